@@ -1,0 +1,56 @@
+#include "platform/testing/TempDir.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvi::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir(std::string_view prefix) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = (base && *base ? std::string(base) : std::string("/tmp")) + "/" + std::string(prefix) + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+    m_path = fs::canonical(pattern).string();
+}
+
+TempDir::~TempDir() {
+    // Test fixtures only: restore permissions a test may have removed, then clear the tree.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
+    }
+    fs::remove_all(m_path, ec);
+}
+
+std::string TempDir::operator/(std::string_view relative) const {
+    return m_path + "/" + std::string(relative);
+}
+
+void TempDir::makeDir(std::string_view relative) const {
+    fs::create_directories(*this / relative);
+}
+
+void TempDir::writeFile(std::string_view relative, std::string_view content) const {
+    fs::path p = *this / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) throw std::runtime_error("cannot write fixture " + p.string());
+}
+
+void TempDir::makeSymlink(std::string_view target, std::string_view relative) const {
+    fs::path p = *this / relative;
+    fs::create_directories(p.parent_path());
+    fs::create_symlink(fs::path(target), p);
+}
+
+}  // namespace sorvi::testing

@@ -1,0 +1,49 @@
+# Warnings and sanitizers live on interface targets that every module links.
+add_library(sorvi_warnings INTERFACE)
+target_compile_options(sorvi_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
+  -Wimplicit-fallthrough -Wformat=2 -Wundef)
+if(SORVI_WERROR)
+  target_compile_options(sorvi_warnings INTERFACE -Werror)
+endif()
+
+if(SORVI_SANITIZE)
+  string(REPLACE "," ";" _sorvi_sanitizers "${SORVI_SANITIZE}")
+  foreach(_s IN LISTS _sorvi_sanitizers)
+    target_compile_options(sorvi_warnings INTERFACE -fsanitize=${_s} -fno-omit-frame-pointer)
+    target_link_options(sorvi_warnings INTERFACE -fsanitize=${_s})
+  endforeach()
+endif()
+
+# sorvi_add_test(NAME target SOURCES ... LIBS ...): one test executable per module.
+function(sorvi_add_test)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT SORVI_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} sorvi_test_support GTest::gtest GTest::gmock GTest::gtest_main sorvi_warnings)
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# sorvi_add_core_domain(NAME target ALIAS alias LIBS ... [TEST_LIBS ...]): one static library for a
+# core/ domain folder, built from the folder's .cpp files, with one test executable from
+# tests/*.cpp named <target>_tests. Files are gathered by folder so that parallel work in one
+# domain adds files without editing a shared list.
+function(sorvi_add_core_domain)
+  cmake_parse_arguments(ARG "" "NAME;ALIAS" "LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${ARG_NAME} STATIC ${_sources})
+  target_sources(${ARG_NAME} PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${_headers})
+  if(ARG_ALIAS)
+    add_library(${ARG_ALIAS} ALIAS ${ARG_NAME})
+  endif()
+  target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${ARG_NAME} PUBLIC SorviPlatform ${ARG_LIBS} PRIVATE sorvi_warnings)
+  target_link_libraries(SorviCore INTERFACE ${ARG_NAME})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(_tests)
+    sorvi_add_test(NAME ${ARG_NAME}_tests SOURCES ${_tests} LIBS ${ARG_NAME} ${ARG_TEST_LIBS})
+  endif()
+endfunction()

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/worker-client/RecordEquality.h"
+
+namespace sorvi::workerclient {
+
+// One analysed folder: its top-level entries, its largest files and its totals. The payload
+// of the worker's analysis, the result of an index snapshot and of the in-process analysis.
+// A plain immutable value; equality compares every field, texts by canonical equivalence.
+struct AnalysisReport {
+    struct Entry {
+        std::optional<std::string> name{};    // "name"
+        std::optional<std::string> path{};    // "path", the entry's full path
+        std::optional<std::int64_t> size{};   // "size", bytes
+        std::optional<bool> isDirectory{};    // "is_dir"
+
+        // The entry's identity in lists: `path`, else `name`, else a new random upper-case
+        // UUID on every call.
+        [[nodiscard]] std::string id() const;
+
+        [[nodiscard]] auto fields() const { return std::tie(name, path, size, isDirectory); }
+        friend bool operator==(const Entry& a, const Entry& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+    };
+
+    std::optional<std::string> path{};      // "path", the analysed folder
+    std::optional<bool> overview{};         // "overview"
+    std::vector<Entry> entries{};           // "entries", top-level entries
+    std::vector<Entry> largeFiles{};        // "large_files"
+    std::optional<std::int64_t> totalSize{};   // "total_size", bytes
+    std::optional<std::int64_t> totalFiles{};  // "total_files"
+
+    // A copy without the entries and large files whose path is one of `paths` (whole-text
+    // canonical equality: a removed folder's own entry goes, entries inside it stay). Entries
+    // without a path always stay; the totals are not changed.
+    [[nodiscard]] AnalysisReport removing(const std::set<std::string>& paths) const;
+
+    [[nodiscard]] auto fields() const { return std::tie(path, overview, entries, largeFiles, totalSize, totalFiles); }
+    friend bool operator==(const AnalysisReport& a, const AnalysisReport& b) {
+        return detail::fieldsEqual(a.fields(), b.fields());
+    }
+};
+
+}  // namespace sorvi::workerclient

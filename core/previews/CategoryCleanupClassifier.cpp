@@ -1,0 +1,232 @@
+#include "core/previews/CategoryCleanupClassifier.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_set>
+
+#include "core/previews/CategoryContentTypes.h"
+#include "platform/UniqueFd.h"
+
+namespace sorvi::previews {
+namespace {
+
+using Kind = CategoryCleanupKind;
+using StringSet = std::unordered_set<std::string_view>;
+
+struct Tables {
+    StringSet music{"aac", "aif", "aiff", "alac", "flac", "m4a", "m4p", "mp3", "ogg", "wav"};
+    StringSet photos{"arw", "avif", "bmp", "cr2", "dng", "gif", "heic", "heif",
+                     "jpeg", "jpg", "nef", "png", "raw", "tif", "tiff", "webp"};
+    StringSet videos{"3gp", "avi", "flv", "m2ts", "m4v", "mkv", "mov", "mp4",
+                     "mpeg", "mpg", "mts", "ogv", "vob", "webm", "wmv"};
+    StringSet documents{"7z",      "csv",   "doc", "docx", "epub", "html", "json", "key", "lrc",
+                        "lrcx",    "md",    "numbers", "pages", "pdf", "plist", "ppt", "pptx", "rar",
+                        "rtf",     "tar",   "txt", "xml", "xls", "xlsx", "yaml", "yml", "zip"};
+    StringSet ambiguous{"ts"};
+    StringSet imageBrands{"avif", "avis", "heic", "heix", "hevc", "hevx", "mif1", "msf1"};
+    StringSet audioBrands{"M4A ", "M4B ", "M4P "};
+    StringSet videoBrands{"3gp4", "3gp5", "avc1", "isom", "iso2", "M4V ", "mp41", "mp42", "qt  "};
+};
+
+const Tables& tables() {
+    static const Tables instance;
+    return instance;
+}
+
+constexpr std::uint32_t kDocumentTypes = ConformsToText | ConformsToPdf | ConformsToRtf | ConformsToSpreadsheet |
+                                         ConformsToPresentation | ConformsToArchive | ConformsToSourceCode |
+                                         ConformsToXml | ConformsToJson;
+
+bool startsWith(std::string_view prefix, std::string_view signature) {
+    return prefix.size() >= signature.size() && prefix.substr(0, signature.size()) == signature;
+}
+
+bool isAscii(std::string_view bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) > 0x7F) return false;
+    }
+    return true;
+}
+
+bool isWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string trimmedLower(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isWhitespace(text[begin])) ++begin;
+    while (end > begin && isWhitespace(text[end - 1])) --end;
+    std::string result(text.substr(begin, end - begin));
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string_view pathExtension(std::string_view path) noexcept {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
+        return {};
+    }
+    return name.substr(dot + 1);
+}
+
+std::optional<std::string> CategoryCleanupClassifier::readContentPrefix(std::string_view path) {
+    const std::string pathText(path);
+    platform::UniqueFd fd(::open(pathText.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    std::string buffer(contentPrefixLength, '\0');
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t count = ::read(fd.get(), buffer.data() + filled, buffer.size() - filled);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
+    }
+    buffer.resize(filled);
+    return buffer;
+}
+
+CategoryCleanupKind CategoryCleanupClassifier::classifyFile(std::string_view path,
+                                                            std::optional<std::string_view> declaredTypeIdentifier,
+                                                            bool allowContentRead) {
+    std::optional<std::string> prefix;
+    if (allowContentRead) {
+        prefix = readContentPrefix(path);
+    }
+    std::optional<std::string_view> prefixView;
+    if (prefix) prefixView = *prefix;
+    return classify(pathExtension(path), declaredTypeIdentifier, prefixView);
+}
+
+CategoryCleanupKind CategoryCleanupClassifier::classify(std::string_view extension,
+                                                        std::optional<std::string_view> declaredTypeIdentifier,
+                                                        std::optional<std::string_view> contentPrefix) {
+    const std::string e = trimmedLower(extension);
+    if (contentPrefix && contentPrefix->empty()) {
+        contentPrefix.reset();
+    }
+    std::optional<Kind> content;
+    bool text = false;
+    if (contentPrefix) {
+        content = kindForContent(*contentPrefix);
+        if (looksLikeTransportStream(*contentPrefix)) {
+            return Kind::Videos;
+        }
+        text = looksLikeText(*contentPrefix);
+    }
+    if (tables().ambiguous.count(e) != 0) {
+        if (text) return Kind::Documents;
+        return content.value_or(Kind::Other);
+    }
+    const std::optional<Kind> byExtension = kindForExtension(e);
+    std::optional<Kind> byType;
+    if (declaredTypeIdentifier) {
+        if (const ContentType* type = contentTypeForIdentifier(*declaredTypeIdentifier)) {
+            byType = kindForType(*type);
+        }
+    }
+    if (!byType && !content) {
+        return byExtension.value_or(Kind::Other);
+    }
+    std::set<Kind> distinct;
+    for (const auto& candidate : {byExtension, byType, content}) {
+        if (candidate) distinct.insert(*candidate);
+    }
+    if (distinct.size() == 1) {
+        return content ? *content : *byType;
+    }
+    return Kind::Other;
+}
+
+std::optional<CategoryCleanupKind> CategoryCleanupClassifier::kindForExtension(std::string_view e) {
+    if (e.empty()) return std::nullopt;
+    if (const ContentType* type = contentTypeForExtension(e)) {
+        if (auto kind = kindForType(*type)) return kind;
+    }
+    const Tables& t = tables();
+    if (t.music.count(e) != 0) return Kind::Music;
+    if (t.photos.count(e) != 0) return Kind::Photos;
+    if (t.videos.count(e) != 0) return Kind::Videos;
+    if (t.documents.count(e) != 0) return Kind::Documents;
+    return std::nullopt;
+}
+
+std::optional<CategoryCleanupKind> CategoryCleanupClassifier::kindForType(const ContentType& type) {
+    if (type.conformsTo(ConformsToMovie) || type.conformsTo(ConformsToVideo)) return Kind::Videos;
+    if (type.conformsTo(ConformsToImage)) return Kind::Photos;
+    if (type.conformsTo(ConformsToAudio)) return Kind::Music;
+    if (type.conformsTo(kDocumentTypes)) return Kind::Documents;
+    return std::nullopt;
+}
+
+std::optional<CategoryCleanupKind> CategoryCleanupClassifier::kindForContent(std::string_view p) {
+    using namespace std::string_view_literals;
+    if (startsWith(p, "%PDF-"sv)) return Kind::Documents;
+    static constexpr std::array photoSignatures{"\xFF\xD8\xFF"sv, "\x89PNG\r\n\x1A\n"sv, "GIF87a"sv, "GIF89a"sv,
+                                               "II*\0"sv,         "MM\0*"sv,             "BM"sv};
+    for (std::string_view signature : photoSignatures) {
+        if (startsWith(p, signature)) return Kind::Photos;
+    }
+    if (p.size() >= 12 && isAscii(p.substr(0, 4)) && p.substr(0, 4) == "RIFF"sv) {
+        const std::string_view form = p.substr(8, 4);
+        if (isAscii(form)) {
+            if (form == "WAVE"sv) return Kind::Music;
+            if (form == "WEBP"sv) return Kind::Photos;
+        }
+    }
+    if (startsWith(p, "ID3"sv) || startsWith(p, "fLaC"sv)) return Kind::Music;
+    if (startsWith(p, "PK\x03\x04"sv) || startsWith(p, "PK\x05\x06"sv)) return Kind::Documents;
+    if (p.size() >= 12 && p.substr(4, 4) == "ftyp"sv) {
+        const std::string_view brand = isAscii(p.substr(8, 4)) ? p.substr(8, 4) : std::string_view{};
+        const Tables& t = tables();
+        if (t.imageBrands.count(brand) != 0) return Kind::Photos;
+        if (t.audioBrands.count(brand) != 0) return Kind::Music;
+        if (t.videoBrands.count(brand) != 0) return Kind::Videos;
+    }
+    if (looksLikeTransportStream(p)) return Kind::Videos;
+    return std::nullopt;
+}
+
+bool CategoryCleanupClassifier::looksLikeTransportStream(std::string_view b) {
+    constexpr char sync = 0x47;
+    if (b.size() > 188 && b[0] == sync && b[188] == sync) return true;
+    if (b.size() >= 197 && b[4] == sync && b[196] == sync) return true;
+    return false;
+}
+
+bool CategoryCleanupClassifier::looksLikeText(std::string_view p) {
+    if (startsWith(p, "\xEF\xBB\xBF")) p.remove_prefix(3);
+    if (p.empty()) return false;
+    std::size_t printable = 0;
+    for (char c : p) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0) return false;
+        if (byte == 0x09 || byte == 0x0A || byte == 0x0D || (byte >= 0x20 && byte <= 0x7E)) ++printable;
+    }
+    return static_cast<double>(printable) / static_cast<double>(p.size()) >= 0.85;
+}
+
+}  // namespace sorvi::previews

@@ -1,0 +1,369 @@
+#include "core/scan-model/ScanItemJson.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/Paths.h"
+
+namespace sorvi::scan {
+namespace {
+
+using nlohmann::json;
+
+// A decoding failure carried up to the public entry point, which turns it into an Error.
+struct DecodeFailure {
+    std::string message;
+    std::string codingPath;
+};
+
+std::string_view jsonTypeName(const json& value) {
+    switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::object: return "a dictionary";
+    case json::value_t::array: return "an array";
+    case json::value_t::string: return "a string";
+    case json::value_t::boolean: return "a bool";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: return "a number";
+    default: return "an unknown value";
+    }
+}
+
+// Walks a document, keeping the coding path for error messages.
+class Reader {
+public:
+    Reader(const json& value, std::string path) : m_value(value), m_path(std::move(path)) {}
+
+    [[noreturn]] void fail(std::string message) const { throw DecodeFailure{std::move(message), m_path}; }
+
+    [[noreturn]] void typeMismatch(std::string_view expected) const {
+        fail(fmt::format("Expected to decode {} but found {} instead.", expected, jsonTypeName(m_value)));
+    }
+
+    const json& value() const { return m_value; }
+
+    Reader child(std::string_view key) const {
+        if (!m_value.is_object()) {
+            typeMismatch("Dictionary<String, Any>");
+        }
+        const auto it = m_value.find(key);
+        if (it == m_value.end()) {
+            fail(fmt::format("No value associated with key \"{}\".", key));
+        }
+        return Reader(*it, m_path.empty() ? std::string(key) : fmt::format("{}.{}", m_path, key));
+    }
+
+    // Absent when the key is missing or holds null.
+    std::optional<Reader> optionalChild(std::string_view key) const {
+        if (!m_value.is_object()) {
+            typeMismatch("Dictionary<String, Any>");
+        }
+        const auto it = m_value.find(key);
+        if (it == m_value.end() || it->is_null()) {
+            return std::nullopt;
+        }
+        return Reader(*it, m_path.empty() ? std::string(key) : fmt::format("{}.{}", m_path, key));
+    }
+
+    std::string string() const {
+        if (!m_value.is_string()) {
+            typeMismatch("String");
+        }
+        return m_value.get<std::string>();
+    }
+
+    std::int64_t int64() const {
+        if (m_value.is_number_unsigned()) {
+            const auto v = m_value.get<std::uint64_t>();
+            if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                fail(fmt::format("Parsed JSON number <{}> does not fit in Int64.", v));
+            }
+            return static_cast<std::int64_t>(v);
+        }
+        if (m_value.is_number_integer()) {
+            return m_value.get<std::int64_t>();
+        }
+        if (m_value.is_number_float()) {
+            fail(fmt::format("Parsed JSON number <{}> does not fit in Int64.", m_value.dump()));
+        }
+        typeMismatch("Int64");
+    }
+
+    std::uint64_t uint64() const {
+        if (m_value.is_number_unsigned()) {
+            return m_value.get<std::uint64_t>();
+        }
+        // A value built in code (not parsed) holds a non-negative integer as signed.
+        if (m_value.is_number_integer() && m_value.get<std::int64_t>() >= 0) {
+            return static_cast<std::uint64_t>(m_value.get<std::int64_t>());
+        }
+        if (m_value.is_number_integer() || m_value.is_number_float()) {
+            fail(fmt::format("Parsed JSON number <{}> does not fit in UInt64.", m_value.dump()));
+        }
+        typeMismatch("UInt64");
+    }
+
+    template <RawValueEnum E>
+    E rawEnum() const {
+        const std::string text = string();
+        const auto value = fromRawValue<E>(text);
+        if (!value) {
+            fail(fmt::format("Cannot initialize {} from invalid String value {}", RawValueTraits<E>::typeName, text));
+        }
+        return *value;
+    }
+
+    // The one case key of a valued enumeration among `caseNames`, and the reader of its
+    // payload object. Keys naming no case are ignored.
+    std::pair<std::size_t, Reader> enumCase(const std::vector<std::string_view>& caseNames) const {
+        if (!m_value.is_object()) {
+            typeMismatch("Dictionary<String, Any>");
+        }
+        std::optional<std::size_t> found;
+        int count = 0;
+        for (std::size_t i = 0; i < caseNames.size(); ++i) {
+            if (m_value.contains(caseNames[i])) {
+                found = i;
+                ++count;
+            }
+        }
+        if (count != 1) {
+            fail("Invalid number of keys found, expected one.");
+        }
+        Reader payload = child(caseNames[*found]);
+        if (!payload.value().is_object()) {
+            payload.typeMismatch("Dictionary<String, Any>");
+        }
+        return {*found, std::move(payload)};
+    }
+
+private:
+    const json& m_value;
+    std::string m_path;
+};
+
+json caseObject(std::string_view name, json payload) {
+    json out = json::object();
+    out[std::string(name)] = std::move(payload);
+    return out;
+}
+
+ScanItemID readID(const Reader& r) { return ScanItemID(r.string()); }
+
+ScanItemSource readSource(const Reader& r) {
+    return ScanItemSource{r.child("feature").rawEnum<ScanFeature>(), r.child("stableID").string()};
+}
+
+FileIdentity readIdentity(const Reader& r) { return FileIdentity{r.child("device").uint64(), r.child("inode").uint64()}; }
+
+ByteMeasurement readMeasurement(const Reader& r) {
+    auto [index, payload] = r.enumCase({"exact", "estimated", "unavailable"});
+    switch (index) {
+    case 0: return ByteMeasurement::exact(payload.child("_0").int64());
+    case 1: return ByteMeasurement::estimated(payload.child("_0").int64());
+    default: return ByteMeasurement::unavailable();
+    }
+}
+
+SharedAllocationReason readReason(const Reader& r) {
+    auto [index, payload] = r.enumCase({"hardLinks", "copyOnWriteUnknown", "other"});
+    switch (index) {
+    case 0: return SharedAllocationReason::hardLinks(payload.child("expectedLinkCount").uint64());
+    case 1: return SharedAllocationReason::copyOnWriteUnknown();
+    default: return SharedAllocationReason::other();
+    }
+}
+
+ReclaimableBytes readReclaimable(const Reader& r) {
+    auto [index, payload] = r.enumCase({"exact", "upperBound", "shared", "unavailable"});
+    switch (index) {
+    case 0: return ReclaimableBytes::exact(payload.child("_0").int64());
+    case 1: return ReclaimableBytes::upperBound(payload.child("_0").int64());
+    case 2: return ReclaimableBytes::shared(payload.child("upperBound").int64(), readReason(payload.child("reason")));
+    default: return ReclaimableBytes::unavailable();
+    }
+}
+
+DeletionDisposition readDisposition(const Reader& r) {
+    auto [index, payload] = r.enumCase({"notEvaluated", "allowed", "blocked"});
+    switch (index) {
+    case 1:
+        return DeletionDisposition::allowed(payload.child("method").rawEnum<DeletionMethod>(),
+                                            payload.child("rationale").rawEnum<DeletionRationale>());
+    case 2: return DeletionDisposition::blocked(payload.child("rationale").rawEnum<NonDeletableRationale>());
+    default: return DeletionDisposition::notEvaluated();
+    }
+}
+
+ScanItem readItem(const Reader& r) {
+    ScanItemFields f;
+    f.id = readID(r.child("id"));
+    f.path = r.child("path").string();
+    if (auto identity = r.optionalChild("fileIdentity")) {
+        f.fileIdentity = readIdentity(*identity);
+    }
+    if (auto links = r.optionalChild("hardLinkCount")) {
+        f.hardLinkCount = links->uint64();
+    }
+    f.logicalBytes = readMeasurement(r.child("logicalBytes"));
+    f.allocatedBytes = readMeasurement(r.child("allocatedBytes"));
+    f.reclaimableBytes = readReclaimable(r.child("reclaimableBytes"));
+    f.deletionDisposition = readDisposition(r.child("deletionDisposition"));
+    f.risk = r.child("risk").rawEnum<DeletionRisk>();
+    f.source = readSource(r.child("source"));
+    f.kind = r.child("kind").rawEnum<ScanItemKind>();
+    return ScanItem(std::move(f));
+}
+
+template <typename T, typename Read>
+platform::Result<T> decode(const json& value, Read read) {
+    try {
+        return read(Reader(value, {}));
+    } catch (const DecodeFailure& failure) {
+        return platform::Error::make("decode", failure.message, failure.codingPath);
+    }
+}
+
+}  // namespace
+
+json toJson(const ScanItemID& id) { return json(id.rawValue()); }
+
+json toJson(const ScanItemSource& source) {
+    return json{{"feature", std::string(rawValue(source.feature))}, {"stableID", source.stableID}};
+}
+
+json toJson(const FileIdentity& identity) { return json{{"device", identity.device}, {"inode", identity.inode}}; }
+
+json toJson(const ByteMeasurement& measurement) {
+    const auto value = measurement.value();
+    return caseObject(caseName(measurement.kind()), value ? json{{"_0", *value}} : json::object());
+}
+
+json toJson(const SharedAllocationReason& reason) {
+    const auto links = reason.expectedLinkCount();
+    return caseObject(caseName(reason.kind()), links ? json{{"expectedLinkCount", *links}} : json::object());
+}
+
+json toJson(const ReclaimableBytes& reclaimable) {
+    json payload = json::object();
+    if (const auto reason = reclaimable.sharedReason()) {
+        payload["upperBound"] = *reclaimable.value();
+        payload["reason"] = toJson(*reason);
+    } else if (const auto value = reclaimable.value()) {
+        payload["_0"] = *value;
+    }
+    return caseObject(caseName(reclaimable.kind()), std::move(payload));
+}
+
+json toJson(const DeletionDisposition& disposition) {
+    json payload = json::object();
+    if (disposition.kind() == DeletionDisposition::Kind::Allowed) {
+        payload["method"] = std::string(rawValue(*disposition.method()));
+        payload["rationale"] = std::string(rawValue(*disposition.allowedReason()));
+    } else if (disposition.kind() == DeletionDisposition::Kind::Blocked) {
+        payload["rationale"] = std::string(rawValue(*disposition.blockedReason()));
+    }
+    return caseObject(caseName(disposition.kind()), std::move(payload));
+}
+
+platform::Result<json> toJson(const ScanItem& item) {
+    const auto refuse = [&](std::string_view field) {
+        return platform::Error::make("encode", fmt::format("{} is not valid UTF-8", field), field == "path" ? item.path() : "");
+    };
+    if (!platform::isValidUtf8(item.path())) {
+        return refuse("path");
+    }
+    if (!platform::isValidUtf8(item.id().rawValue())) {
+        return refuse("id");
+    }
+    if (!platform::isValidUtf8(item.source().stableID)) {
+        return refuse("source.stableID");
+    }
+    json out = json::object();
+    out["id"] = toJson(item.id());
+    out["path"] = item.path();
+    if (item.fileIdentity()) {
+        out["fileIdentity"] = toJson(*item.fileIdentity());
+    }
+    if (item.hardLinkCount()) {
+        out["hardLinkCount"] = *item.hardLinkCount();
+    }
+    out["logicalBytes"] = toJson(item.logicalBytes());
+    out["allocatedBytes"] = toJson(item.allocatedBytes());
+    out["reclaimableBytes"] = toJson(item.reclaimableBytes());
+    out["deletionDisposition"] = toJson(item.deletionDisposition());
+    out["risk"] = toJson(item.risk());
+    out["source"] = toJson(item.source());
+    out["kind"] = toJson(item.kind());
+    return out;
+}
+
+template <>
+platform::Result<ScanItemID> fromJson<ScanItemID>(const json& value) {
+    return decode<ScanItemID>(value, readID);
+}
+template <>
+platform::Result<ScanItemSource> fromJson<ScanItemSource>(const json& value) {
+    return decode<ScanItemSource>(value, readSource);
+}
+template <>
+platform::Result<FileIdentity> fromJson<FileIdentity>(const json& value) {
+    return decode<FileIdentity>(value, readIdentity);
+}
+template <>
+platform::Result<ByteMeasurement> fromJson<ByteMeasurement>(const json& value) {
+    return decode<ByteMeasurement>(value, readMeasurement);
+}
+template <>
+platform::Result<SharedAllocationReason> fromJson<SharedAllocationReason>(const json& value) {
+    return decode<SharedAllocationReason>(value, readReason);
+}
+template <>
+platform::Result<ReclaimableBytes> fromJson<ReclaimableBytes>(const json& value) {
+    return decode<ReclaimableBytes>(value, readReclaimable);
+}
+template <>
+platform::Result<DeletionDisposition> fromJson<DeletionDisposition>(const json& value) {
+    return decode<DeletionDisposition>(value, readDisposition);
+}
+template <>
+platform::Result<ScanItem> fromJson<ScanItem>(const json& value) {
+    return decode<ScanItem>(value, readItem);
+}
+
+#define SORVI_RAW_ENUM_FROM_JSON(E)                                                          \
+    template <>                                                                              \
+    platform::Result<E> fromJson<E>(const json& value) {                                     \
+        return decode<E>(value, [](const Reader& r) { return r.rawEnum<E>(); });             \
+    }
+SORVI_RAW_ENUM_FROM_JSON(ScanFeature)
+SORVI_RAW_ENUM_FROM_JSON(ScanItemKind)
+SORVI_RAW_ENUM_FROM_JSON(DeletionMethod)
+SORVI_RAW_ENUM_FROM_JSON(DeletionRationale)
+SORVI_RAW_ENUM_FROM_JSON(NonDeletableRationale)
+SORVI_RAW_ENUM_FROM_JSON(DeletionRisk)
+#undef SORVI_RAW_ENUM_FROM_JSON
+
+platform::Result<std::string> encodeScanItem(const ScanItem& item) {
+    auto value = toJson(item);
+    if (!value) {
+        return value.error();
+    }
+    return value->dump();
+}
+
+platform::Result<ScanItem> decodeScanItem(std::string_view text) {
+    json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) {
+        return platform::Error::make("parse", "The given data was not valid JSON.");
+    }
+    return fromJson<ScanItem>(parsed);
+}
+
+}  // namespace sorvi::scan

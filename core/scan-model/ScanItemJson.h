@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/scan-model/ScanItem.h"
+#include "platform/Result.h"
+
+namespace sorvi::scan {
+
+// JSON forms of the scan item types. These forms are written into cleanup plan files and
+// enter the plan digest: they are a file format.
+//  - an enumeration with raw values is its bare raw-value string;
+//  - an enumeration whose cases carry values is an object with exactly one key, the case
+//    name, holding an object of the case's values (an unlabelled value under "_0", labelled
+//    values under their labels, {} for a case without values);
+//  - absent optionals are left out; unknown members are ignored when reading.
+// nlohmann::json objects keep their keys sorted, so dump() gives the stable byte form.
+//
+// Texts are written as they are. A ScanItem whose id, path or stable identifier is not
+// valid UTF-8 cannot be written without loss, so toJson(ScanItem) refuses it.
+
+[[nodiscard]] nlohmann::json toJson(const ScanItemID& id);
+[[nodiscard]] nlohmann::json toJson(const ScanItemSource& source);
+[[nodiscard]] nlohmann::json toJson(const FileIdentity& identity);
+[[nodiscard]] nlohmann::json toJson(const ByteMeasurement& measurement);
+[[nodiscard]] nlohmann::json toJson(const SharedAllocationReason& reason);
+[[nodiscard]] nlohmann::json toJson(const ReclaimableBytes& reclaimable);
+[[nodiscard]] nlohmann::json toJson(const DeletionDisposition& disposition);
+[[nodiscard]] platform::Result<nlohmann::json> toJson(const ScanItem& item);
+
+template <RawValueEnum E>
+[[nodiscard]] nlohmann::json toJson(E value) {
+    return nlohmann::json(std::string(rawValue(value)));
+}
+
+// Reads one value. Fails, producing nothing, when a required key is missing or has the
+// wrong JSON type, a raw value names no case, a valued enumeration's object has no known
+// case key or more than one ("Invalid number of keys found, expected one."), or a number
+// does not fit its field. The error's `path` is the coding path ("reclaimableBytes.shared").
+// Reading a ScanItem builds it through its constructor, so stored data is normalised too.
+// Specialised for: ScanItemID, ScanItemSource, FileIdentity, ByteMeasurement,
+// SharedAllocationReason, ReclaimableBytes, DeletionDisposition, ScanItem, ScanFeature,
+// ScanItemKind, DeletionMethod, DeletionRationale, NonDeletableRationale, DeletionRisk.
+template <typename T>
+[[nodiscard]] platform::Result<T> fromJson(const nlohmann::json& json);
+
+// A ScanItem as compact JSON text with sorted keys (the stable byte form).
+[[nodiscard]] platform::Result<std::string> encodeScanItem(const ScanItem& item);
+// Parses JSON text and reads a ScanItem from it.
+[[nodiscard]] platform::Result<ScanItem> decodeScanItem(std::string_view text);
+
+}  // namespace sorvi::scan

@@ -1,0 +1,555 @@
+#include "platform/Trash.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Paths.h"
+#include "platform/UniqueFd.h"
+
+namespace sorvi::platform {
+
+namespace {
+
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+constexpr std::size_t kMaxNameBytes = NAME_MAX;
+constexpr std::size_t kMaxInfoBytes = 64 * 1024;
+constexpr int kMaxNameAttempts = 10000;
+
+struct OpenTrash {
+    std::string root;
+    std::string topdir;  // empty for the home trash
+    UniqueFd files;
+    UniqueFd info;
+};
+
+Error errnoError(std::string operation, std::string path) {
+    return Error::fromErrno(errno, std::move(operation), std::move(path));
+}
+
+Result<UniqueFd> openFolder(const std::string& path, int extraFlags = 0) {
+    const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags);
+    if (fd < 0) return errnoError("open", path);
+    return UniqueFd(fd);
+}
+
+// Opens (creating with `mode` when missing) the folder `name` inside `dirFd`. The folder must be
+// a real folder: a symbolic link in its place is refused.
+Result<UniqueFd> ensureFolderAt(int dirFd, const std::string& name, mode_t mode, const std::string& shownPath) {
+    if (::mkdirat(dirFd, name.c_str(), mode) != 0 && errno != EEXIST) return errnoError("mkdirat", shownPath);
+    const int fd = ::openat(dirFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errnoError("openat", shownPath);
+    return UniqueFd(fd);
+}
+
+// mkdir -p with mode 0700 for the folders it creates (the base-directory rules ask for 0700).
+Status ensurePath(const std::string& path) {
+    const std::string standard = standardizePath(path);
+    if (standard.empty()) return Error::make("trash", "not an absolute path", path);
+    std::string current;
+    std::size_t position = 1;
+    while (position <= standard.size()) {
+        const std::size_t end = std::min(standard.find('/', position), standard.size());
+        current = standard.substr(0, end);
+        position = end + 1;
+        if (current.empty()) continue;
+        if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) return errnoError("mkdir", current);
+    }
+    return {};
+}
+
+std::string formatLocalTime(std::time_t when) {
+    std::tm local{};
+    ::localtime_r(&when, &local);
+    std::array<char, 32> buffer{};
+    const std::size_t length = std::strftime(buffer.data(), buffer.size(), "%Y-%m-%dT%H:%M:%S", &local);
+    return std::string(buffer.data(), length);
+}
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == '~';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string cutUtf8(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end));
+}
+
+// The name to try for the attempt-th time: the item's own name first, then "stem.N.ext"
+// ("stem.N" when the name has no extension, a leading dot not counting as one), cut so
+// that NAME.trashinfo still fits in one file-name component.
+std::string candidateName(const std::string& name, int attempt) {
+    const std::size_t limit = kMaxNameBytes - kInfoSuffix.size();
+    if (attempt == 1) return cutUtf8(name, limit);
+    std::string stem = name;
+    std::string extension;
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
+        stem = name.substr(0, dot);
+        extension = name.substr(dot);
+    }
+    const std::string suffix = "." + std::to_string(attempt) + extension;
+    if (suffix.size() >= limit) return cutUtf8(stem, limit - 8) + "." + std::to_string(attempt);
+    return cutUtf8(stem, limit - suffix.size()) + suffix;
+}
+
+Status writeAll(int fd, std::string_view text, const std::string& path) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errnoError("write", path);
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+Result<std::string> readSmallFileAt(int dirFd, const std::string& name, const std::string& shownPath) {
+    UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return errnoError("openat", shownPath);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return errnoError("fstat", shownPath);
+    if (!S_ISREG(st.st_mode)) return Error::make("read", "not a regular file", shownPath);
+    if (st.st_size > static_cast<off_t>(kMaxInfoBytes)) return Error::make("read", "record too large", shownPath);
+    std::string text;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errnoError("read", shownPath);
+        }
+        if (got == 0) break;
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+        if (text.size() > kMaxInfoBytes) return Error::make("read", "record too large", shownPath);
+    }
+    return text;
+}
+
+Result<std::string> defaultVolumeTopdir(const std::string& folder) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr), &std::free);
+    if (!resolved) return errnoError("realpath", folder);
+    std::string current = resolved.get();
+    struct stat st {};
+    if (::stat(current.c_str(), &st) != 0) return errnoError("stat", current);
+    const dev_t device = st.st_dev;
+    while (current != "/") {
+        const std::string parent = parentPath(current);
+        struct stat parentStat {};
+        if (::stat(parent.c_str(), &parentStat) != 0 || parentStat.st_dev != device) break;
+        current = parent;
+    }
+    return current;
+}
+
+std::string uidText(uid_t uid) { return std::to_string(static_cast<unsigned long long>(uid)); }
+
+}  // namespace
+
+std::string TrashedItem::trashedPath() const { return trashRoot + "/files/" + name; }
+std::string TrashedItem::infoPath() const { return trashRoot + "/info/" + name + std::string(kInfoSuffix); }
+
+Result<FreedesktopTrashOptions> FreedesktopTrashOptions::forCurrentUser() {
+    auto folders = UserFolders::fromEnvironment(processEnvironment());
+    if (!folders) return folders.error();
+    FreedesktopTrashOptions options;
+    options.dataHome = folders->dataHome;
+    options.uid = ::getuid();
+    return options;
+}
+
+std::string encodeTrashPath(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isUnreserved(c) || c == '/') {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+Result<std::string> decodeTrashPath(std::string_view encoded) {
+    std::string out;
+    out.reserve(encoded.size());
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            out += encoded[i];
+            continue;
+        }
+        if (i + 2 >= encoded.size()) return Error::make("decode", "truncated escape in trash path");
+        const int high = hexValue(encoded[i + 1]);
+        const int low = hexValue(encoded[i + 2]);
+        if (high < 0 || low < 0) return Error::make("decode", "malformed escape in trash path");
+        const char decoded = static_cast<char>((high << 4) | low);
+        if (decoded == '\0') return Error::make("decode", "NUL byte in trash path");
+        out += decoded;
+        i += 2;
+    }
+    return out;
+}
+
+std::string makeTrashInfo(std::string_view pathForRecord, std::time_t when) {
+    return "[Trash Info]\nPath=" + encodeTrashPath(pathForRecord) + "\nDeletionDate=" + formatLocalTime(when) + "\n";
+}
+
+Result<TrashInfoRecord> parseTrashInfo(std::string_view text) {
+    TrashInfoRecord record;
+    bool inGroup = false;
+    bool sawHeader = false;
+    bool sawPath = false;
+    std::size_t position = 0;
+    while (position <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', position), text.size());
+        std::string_view line = text.substr(position, end - position);
+        position = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') {
+            if (end == text.size()) break;
+            continue;
+        }
+        if (line.front() == '[') {
+            inGroup = line == "[Trash Info]";
+            sawHeader = sawHeader || inGroup;
+        } else if (inGroup) {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string_view::npos) {
+                const std::string_view key = line.substr(0, equals);
+                const std::string_view value = line.substr(equals + 1);
+                if (key == "Path" && !sawPath) {
+                    auto decoded = decodeTrashPath(value);
+                    if (!decoded) return decoded.error();
+                    record.path = std::move(decoded.value());
+                    sawPath = true;
+                } else if (key == "DeletionDate" && record.deletionDate.empty()) {
+                    record.deletionDate = std::string(value);
+                }
+            }
+        }
+        if (end == text.size()) break;
+    }
+    if (!sawHeader) return Error::make("parse", "no [Trash Info] group");
+    if (!sawPath || record.path.empty()) return Error::make("parse", "no Path= line");
+    return record;
+}
+
+FreedesktopTrash::FreedesktopTrash(FreedesktopTrashOptions options) : m_options(std::move(options)) {}
+
+std::string FreedesktopTrash::homeTrashRoot() const { return standardizePath(m_options.dataHome) + "/Trash"; }
+
+namespace {
+
+// Opens files/ and info/ inside an opened trash root, creating them when missing.
+Result<OpenTrash> openTrashParts(int rootFd, std::string root, std::string topdir) {
+    auto files = ensureFolderAt(rootFd, "files", 0700, root + "/files");
+    if (!files) return files.error();
+    auto info = ensureFolderAt(rootFd, "info", 0700, root + "/info");
+    if (!info) return info.error();
+    return OpenTrash{std::move(root), std::move(topdir), std::move(files.value()), std::move(info.value())};
+}
+
+Result<OpenTrash> openHomeTrash(const std::string& dataHome, const std::string& root) {
+    if (auto made = ensurePath(dataHome); !made) return made.error();
+    auto dataFd = openFolder(standardizePath(dataHome));
+    if (!dataFd) return dataFd.error();
+    if (::mkdirat(dataFd->get(), "Trash", 0700) != 0 && errno != EEXIST) return errnoError("mkdirat", root);
+    // The home trash belongs to the user's own configuration: a linked Trash folder is honoured.
+    auto rootFd = openFolder(root);
+    if (!rootFd) return rootFd.error();
+    return openTrashParts(rootFd->get(), root, {});
+}
+
+// $topdir/.Trash/$uid when $topdir/.Trash is a real sticky folder, else $topdir/.Trash-$uid.
+Result<OpenTrash> openVolumeTrash(const std::string& topdir, uid_t uid) {
+    auto topFd = openFolder(topdir);
+    if (!topFd) return topFd.error();
+    const std::string uidName = uidText(uid);
+
+    struct stat shared {};
+    if (::fstatat(topFd->get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX) != 0) {
+        const int sharedFd = ::openat(topFd->get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sharedFd >= 0) {
+            UniqueFd sharedOwner(sharedFd);
+            const std::string root = topdir + "/.Trash/" + uidName;
+            if (::mkdirat(sharedFd, uidName.c_str(), 0700) == 0 || errno == EEXIST) {
+                struct stat own {};
+                if (::fstatat(sharedFd, uidName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(own.st_mode) &&
+                    own.st_uid == uid) {
+                    auto rootFd = ensureFolderAt(sharedFd, uidName, 0700, root);
+                    if (rootFd) return openTrashParts(rootFd->get(), root, topdir);
+                }
+            }
+        }
+        // Otherwise the shared folder cannot hold our trash; the per-user folder below is used.
+    }
+
+    const std::string name = ".Trash-" + uidName;
+    const std::string root = topdir + "/" + name;
+    if (::mkdirat(topFd->get(), name.c_str(), 0700) != 0 && errno != EEXIST) return errnoError("mkdirat", root);
+    struct stat own {};
+    if (::fstatat(topFd->get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return errnoError("fstatat", root);
+    if (!S_ISDIR(own.st_mode)) return Error::make("trash", "the volume's trash is not a real folder", root);
+    if (own.st_uid != uid) return Error::make("trash", "the volume's trash belongs to another user", root);
+    if ((own.st_mode & 077) != 0) return Error::make("trash", "the volume's trash is open to other users", root);
+    auto rootFd = ensureFolderAt(topFd->get(), name, 0700, root);
+    if (!rootFd) return rootFd.error();
+    return openTrashParts(rootFd->get(), root, topdir);
+}
+
+Result<OpenTrash> chooseTrash(const FreedesktopTrashOptions& options, const std::string& homeRoot,
+                              const std::string& folder, std::uint64_t itemDevice) {
+    auto home = openHomeTrash(options.dataHome, homeRoot);
+    if (home) {
+        struct stat st {};
+        if (::fstat(home->files.get(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == itemDevice) {
+            return home;
+        }
+    }
+    auto topdir = options.volumeTopdir ? options.volumeTopdir(folder) : defaultVolumeTopdir(folder);
+    if (!topdir) return topdir.error();
+    auto volume = openVolumeTrash(standardizePath(topdir.value()), options.uid);
+    if (!volume) return volume.error();
+    struct stat st {};
+    if (::fstat(volume->files.get(), &st) != 0) return errnoError("fstat", volume->root + "/files");
+    if (static_cast<std::uint64_t>(st.st_dev) != itemDevice) {
+        return Error::make("trash", "no trash folder on the item's volume; items are never copied between volumes",
+                           folder);
+    }
+    return volume;
+}
+
+std::string resolvedFolder(int folderFd, const std::string& fallback) {
+    std::array<char, PATH_MAX> buffer{};
+    const std::string link = "/proc/self/fd/" + std::to_string(folderFd);
+    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+    if (length <= 0) return fallback;
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+Result<std::string> FreedesktopTrash::trashRootForFolder(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return errnoError("stat", folder);
+    auto trash = chooseTrash(m_options, homeTrashRoot(), standardizePath(folder), static_cast<std::uint64_t>(st.st_dev));
+    if (!trash) return trash.error();
+    return trash->root;
+}
+
+Result<TrashedItem> FreedesktopTrash::moveToTrash(std::string_view path, std::optional<TrashExpectedIdentity> expected) {
+    const std::string standard = standardizePath(path);
+    if (standard.empty() || standard == "/") return Error::fromErrno(EINVAL, "trash", std::string(path));
+    const std::string folder = parentPath(standard);
+    const std::string name = lastComponent(standard);
+
+    auto folderFd = openFolder(folder);
+    if (!folderFd) return folderFd.error();
+    struct stat before {};
+    if (::fstatat(folderFd->get(), name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errnoError("fstatat", standard);
+    }
+    if (expected && (expected->device != static_cast<std::uint64_t>(before.st_dev) ||
+                     expected->inode != static_cast<std::uint64_t>(before.st_ino))) {
+        return Error{ESTALE, "trash", standard, "the item was replaced since it was checked"};
+    }
+
+    auto trash = chooseTrash(m_options, homeTrashRoot(), folder, static_cast<std::uint64_t>(before.st_dev));
+    if (!trash) return trash.error();
+    if (isWithin(trash->root, standard) || isWithin(standard, trash->root)) {
+        return Error::fromErrno(EINVAL, "trash", standard);
+    }
+
+    // The home trash records absolute paths; a volume's trash records paths relative to the
+    // volume's top folder, so that the volume can be mounted elsewhere.
+    std::string recordPath = standard;
+    if (!trash->topdir.empty()) {
+        const std::string resolved = resolvedFolder(folderFd->get(), folder);
+        const std::string resolvedItem = resolved == "/" ? "/" + name : resolved + "/" + name;
+        if (isStrictlyWithin(resolvedItem, trash->topdir)) {
+            recordPath = trash->topdir == "/" ? resolvedItem.substr(1) : resolvedItem.substr(trash->topdir.size() + 1);
+        }
+    }
+    const std::time_t now = m_options.now ? m_options.now() : std::time(nullptr);
+    const std::string record = makeTrashInfo(recordPath, now);
+
+    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+        const std::string candidate = candidateName(name, attempt);
+        const std::string infoName = candidate + std::string(kInfoSuffix);
+        const std::string infoShown = trash->root + "/info/" + infoName;
+        UniqueFd infoFd(::openat(trash->info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 0600));
+        if (!infoFd) {
+            if (errno == EEXIST) continue;
+            return errnoError("openat", infoShown);
+        }
+        Status written = writeAll(infoFd.get(), record, infoShown);
+        if (written && ::fsync(infoFd.get()) != 0) written = errnoError("fsync", infoShown);
+        infoFd.reset();
+        if (!written) {
+            ::unlinkat(trash->info.get(), infoName.c_str(), 0);
+            return written.error();
+        }
+
+        if (::renameat2(folderFd->get(), name.c_str(), trash->files.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
+            const int code = errno;
+            ::unlinkat(trash->info.get(), infoName.c_str(), 0);
+            if (code == EEXIST) continue;  // files/ holds a stray entry of that name
+            if (code == EXDEV) {
+                return Error{EXDEV, "renameat2", standard,
+                             "the item is on another volume than its trash; items are never copied between volumes"};
+            }
+            return Error::fromErrno(code, "renameat2", standard);
+        }
+
+        struct stat after {};
+        const bool same = ::fstatat(trash->files.get(), candidate.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          after.st_dev == before.st_dev && after.st_ino == before.st_ino;
+        if (!same) {
+            // Something took the item's place between the check and the move: put it back.
+            if (::renameat2(trash->files.get(), candidate.c_str(), folderFd->get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+                ::unlinkat(trash->info.get(), infoName.c_str(), 0);
+            }
+            return Error{ESTALE, "trash", standard, "the item was replaced while it was being moved"};
+        }
+
+        TrashedItem item;
+        item.trashRoot = trash->root;
+        item.name = candidate;
+        item.originalPath = standard;
+        item.deletionDate = parseTrashInfo(record).value().deletionDate;
+        item.device = static_cast<std::uint64_t>(after.st_dev);
+        item.inode = static_cast<std::uint64_t>(after.st_ino);
+        return item;
+    }
+    return Error::make("trash", "no free name in the trash", standard);
+}
+
+namespace {
+
+void listTrashRoot(const std::string& root, const std::string& topdir, std::vector<TrashedItem>& out) {
+    UniqueFd infoFd(::open((root + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd filesFd(::open((root + "/files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!infoFd || !filesFd) return;
+    const int scanFd = ::dup(infoFd.get());
+    if (scanFd < 0) return;
+    struct DirCloser {
+        void operator()(DIR* d) const noexcept { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(scanFd));
+    if (!dir) {
+        ::close(scanFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string infoName = entry->d_name;
+        if (infoName.size() <= kInfoSuffix.size() ||
+            infoName.compare(infoName.size() - kInfoSuffix.size(), kInfoSuffix.size(), kInfoSuffix) != 0) {
+            continue;
+        }
+        auto text = readSmallFileAt(infoFd.get(), infoName, root + "/info/" + infoName);
+        if (!text) continue;
+        auto record = parseTrashInfo(text.value());
+        if (!record) continue;
+        std::string original = record->path;
+        if (original.front() != '/') {
+            if (topdir.empty()) continue;  // the home trash records absolute paths only
+            original = topdir + "/" + original;
+        }
+        original = standardizePath(original);
+        if (original.empty()) continue;
+        TrashedItem item;
+        item.trashRoot = root;
+        item.name = infoName.substr(0, infoName.size() - kInfoSuffix.size());
+        item.originalPath = std::move(original);
+        item.deletionDate = record->deletionDate;
+        struct stat st {};
+        if (::fstatat(filesFd.get(), item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        item.device = static_cast<std::uint64_t>(st.st_dev);
+        item.inode = static_cast<std::uint64_t>(st.st_ino);
+        out.push_back(std::move(item));
+    }
+}
+
+}  // namespace
+
+Result<std::vector<TrashedItem>> FreedesktopTrash::list(const std::vector<std::string>& volumeTopdirs) {
+    std::vector<TrashedItem> items;
+    listTrashRoot(homeTrashRoot(), {}, items);
+    const std::string uidName = uidText(m_options.uid);
+    for (const std::string& given : volumeTopdirs) {
+        const std::string topdir = standardizePath(given);
+        if (topdir.empty()) continue;
+        struct stat shared {};
+        const std::string sharedPath = topdir + "/.Trash";
+        if (::lstat(sharedPath.c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) != 0) {
+            listTrashRoot(sharedPath + "/" + uidName, topdir, items);
+        }
+        listTrashRoot(topdir + "/.Trash-" + uidName, topdir, items);
+    }
+    std::sort(items.begin(), items.end(), [](const TrashedItem& a, const TrashedItem& b) {
+        return a.trashRoot != b.trashRoot ? a.trashRoot < b.trashRoot : a.name < b.name;
+    });
+    return items;
+}
+
+Status FreedesktopTrash::restore(const TrashedItem& item) {
+    const std::string target = standardizePath(item.originalPath);
+    if (target.empty() || target == "/") return Error::fromErrno(EINVAL, "restore", item.originalPath);
+    if (appendComponent("/", item.name).empty()) return Error::fromErrno(EINVAL, "restore", item.name);
+
+    auto filesFd = openFolder(item.trashRoot + "/files", O_NOFOLLOW);
+    if (!filesFd) return filesFd.error();
+    auto infoFd = openFolder(item.trashRoot + "/info", O_NOFOLLOW);
+    if (!infoFd) return infoFd.error();
+    struct stat st {};
+    if (::fstatat(filesFd->get(), item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errnoError("fstatat", item.trashedPath());
+    }
+    if (item.inode != 0 && (static_cast<std::uint64_t>(st.st_dev) != item.device ||
+                            static_cast<std::uint64_t>(st.st_ino) != item.inode)) {
+        return Error{ESTALE, "restore", item.trashedPath(), "the trashed item was replaced since it was listed"};
+    }
+    auto folderFd = openFolder(parentPath(target));
+    if (!folderFd) return folderFd.error();
+    const std::string name = lastComponent(target);
+    if (::renameat2(filesFd->get(), item.name.c_str(), folderFd->get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return Error{EEXIST, "restore", target, "something already exists at the original path"};
+        return errnoError("renameat2", target);
+    }
+    const std::string infoName = item.name + std::string(kInfoSuffix);
+    if (::unlinkat(infoFd->get(), infoName.c_str(), 0) != 0 && errno != ENOENT) {
+        return Error{errno, "unlinkat", item.infoPath(), "the item was restored but its trash record remains"};
+    }
+    return {};
+}
+
+}  // namespace sorvi::platform

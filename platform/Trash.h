@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "platform/Result.h"
+
+namespace sorvi::platform {
+
+// One item that lies in a trash folder, as its ".trashinfo" record describes it.
+struct TrashedItem {
+    std::string trashRoot;     // the trash folder: ~/.local/share/Trash, $topdir/.Trash/$uid or $topdir/.Trash-$uid
+    std::string name;          // the name under files/ (and info/<name>.trashinfo)
+    std::string originalPath;  // absolute, decoded from the record's Path= line
+    std::string deletionDate;  // the record's DeletionDate= text, local time "YYYY-MM-DDThh:mm:ss"
+    std::uint64_t device = 0;  // identity of the item inside files/ (0 when it could not be read)
+    std::uint64_t inode = 0;
+
+    // trashRoot + "/files/" + name
+    [[nodiscard]] std::string trashedPath() const;
+    // trashRoot + "/info/" + name + ".trashinfo"
+    [[nodiscard]] std::string infoPath() const;
+};
+
+// The identity an item must still have when it is moved; a move of anything else is refused.
+struct TrashExpectedIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// The system Trash: moves items into it, lists them and puts them back. Implementations never
+// copy an item: a move either renames it inside its own file system or fails.
+class Trash {
+public:
+    virtual ~Trash() = default;
+
+    // Moves the item at the absolute path (a symbolic link is moved as the link, never
+    // followed) into the trash of its file system. When `expected` is given, the item must
+    // still have that device and inode. Blocking; safe to call from any thread.
+    [[nodiscard]] virtual Result<TrashedItem> moveToTrash(std::string_view path,
+                                                          std::optional<TrashExpectedIdentity> expected = {}) = 0;
+
+    // Every item of the home trash and of the trash folders of the given volume top folders,
+    // sorted by trash root and name. Records that cannot be read are left out.
+    [[nodiscard]] virtual Result<std::vector<TrashedItem>> list(const std::vector<std::string>& volumeTopdirs = {}) = 0;
+
+    // Puts a listed item back at its original path. Fails, changing nothing, when something
+    // already exists there or its folder is gone.
+    [[nodiscard]] virtual Status restore(const TrashedItem& item) = 0;
+};
+
+// Where the freedesktop.org trash lives for one user. Every location is injected so that tests
+// never touch the real home folder or the real Trash.
+struct FreedesktopTrashOptions {
+    std::string dataHome;  // $XDG_DATA_HOME (default ~/.local/share); the home trash is dataHome + "/Trash"
+    uid_t uid = 0;         // the user whose per-volume trash folders are used
+
+    // The top folder of the file system that holds `path` (an absolute, existing folder).
+    // Empty: the highest ancestor of the folder's resolved path on the same device.
+    std::function<Result<std::string>(const std::string& folder)> volumeTopdir;
+
+    // The current time, for the DeletionDate line. Empty: the system clock.
+    std::function<std::time_t()> now;
+
+    // The options for the current user: $XDG_DATA_HOME (when absolute) or $HOME/.local/share,
+    // and getuid(). Fails when neither is usable.
+    [[nodiscard]] static Result<FreedesktopTrashOptions> forCurrentUser();
+};
+
+// The freedesktop.org Trash specification (version 1.0):
+// - an item on the file system of the home trash goes to $XDG_DATA_HOME/Trash;
+// - an item on another file system goes to $topdir/.Trash/$uid when $topdir/.Trash is a real
+//   (not linked) folder with the sticky bit, else to $topdir/.Trash-$uid, which is created with
+//   mode 0700 and must be a real folder owned by the user with no group or other access;
+// - the record info/NAME.trashinfo is created first with O_EXCL, which reserves NAME; a taken
+//   name is retried as "stem.2.ext", "stem.3.ext", ...;
+// - the item is renamed with RENAME_NOREPLACE relative to folder handles, never copied, and its
+//   device and inode are checked again after the move.
+class FreedesktopTrash final : public Trash {
+public:
+    explicit FreedesktopTrash(FreedesktopTrashOptions options);
+
+    [[nodiscard]] Result<TrashedItem> moveToTrash(std::string_view path,
+                                                  std::optional<TrashExpectedIdentity> expected = {}) override;
+    [[nodiscard]] Result<std::vector<TrashedItem>> list(const std::vector<std::string>& volumeTopdirs = {}) override;
+    [[nodiscard]] Status restore(const TrashedItem& item) override;
+
+    // dataHome + "/Trash"
+    [[nodiscard]] std::string homeTrashRoot() const;
+
+    // The trash folder that an item in `folder` (absolute, existing) goes to, created when
+    // missing. Exposed for tests of the per-volume rules.
+    [[nodiscard]] Result<std::string> trashRootForFolder(const std::string& folder);
+
+private:
+    FreedesktopTrashOptions m_options;
+};
+
+// The record text of one trashed item: "[Trash Info]", "Path=" with the percent-encoded path
+// ("/" and unreserved characters kept), "DeletionDate=" with the local time of `when`.
+[[nodiscard]] std::string makeTrashInfo(std::string_view pathForRecord, std::time_t when);
+
+// Percent-encoding of a path for the Path= line, and its inverse (which fails on a malformed
+// escape).
+[[nodiscard]] std::string encodeTrashPath(std::string_view path);
+[[nodiscard]] Result<std::string> decodeTrashPath(std::string_view encoded);
+
+// Parsed ".trashinfo" text: the decoded Path= value (relative values are returned as written)
+// and the DeletionDate= text. Fails when the header or the Path= line is missing.
+struct TrashInfoRecord {
+    std::string path;
+    std::string deletionDate;
+};
+[[nodiscard]] Result<TrashInfoRecord> parseTrashInfo(std::string_view text);
+
+}  // namespace sorvi::platform

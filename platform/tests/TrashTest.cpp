@@ -1,0 +1,357 @@
+#include "platform/Trash.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/CommandRunner.h"
+#include "platform/Paths.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::platform {
+namespace {
+
+using sorvi::testing::TempDir;
+namespace fs = std::filesystem;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+struct stat lstatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+class TrashTest : public ::testing::Test {
+protected:
+    TempDir home{"sorvi-trash-home"};
+    TempDir work{"sorvi-trash-work"};
+
+    FreedesktopTrashOptions options() const {
+        FreedesktopTrashOptions o;
+        o.dataHome = home / "data";
+        o.uid = ::getuid();
+        o.now = [] { return std::time_t{1'700'000'000}; };
+        return o;
+    }
+};
+
+TEST_F(TrashTest, MovesIntoHomeTrashWithRecordAndRestores) {
+    // Names that need escaping in the record: a blank, a percent sign, bytes that are not UTF-8.
+    const std::vector<std::string> names = {"a b.txt", "100%.log", std::string("bad\xff\xfe name"), "plain"};
+    FreedesktopTrash trash(options());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        work.writeFile(name, "content");
+        const std::string original = work / name;
+        const struct stat before = lstatOf(original);
+
+        auto moved = trash.moveToTrash(original);
+        ASSERT_TRUE(moved.ok()) << moved.error().describe();
+        EXPECT_FALSE(exists(original));
+        EXPECT_EQ(moved->trashRoot, home / "data/Trash");
+        EXPECT_EQ(moved->device, static_cast<std::uint64_t>(before.st_dev));
+        EXPECT_EQ(moved->inode, static_cast<std::uint64_t>(before.st_ino));
+        EXPECT_EQ(readText(moved->trashedPath()), "content");
+
+        const std::string record = readText(moved->infoPath());
+        EXPECT_EQ(record, makeTrashInfo(original, 1'700'000'000));
+        EXPECT_TRUE(std::regex_search(record, std::regex("\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$")));
+        EXPECT_EQ(record.find(' ', record.find("Path=")), std::string::npos) << "blank left unescaped";
+        auto parsed = parseTrashInfo(record);
+        ASSERT_TRUE(parsed.ok());
+        EXPECT_EQ(parsed->path, original);
+
+        auto listed = trash.list();
+        ASSERT_TRUE(listed.ok());
+        ASSERT_EQ(listed->size(), 1u);
+        EXPECT_EQ(listed->front().originalPath, original);
+
+        ASSERT_TRUE(trash.restore(listed->front()).ok());
+        EXPECT_EQ(readText(original), "content");
+        EXPECT_FALSE(exists(moved->infoPath()));
+    }
+    const mode_t trashMode = lstatOf(home / "data/Trash").st_mode & 0777;
+    EXPECT_EQ(trashMode, 0700u);
+}
+
+TEST_F(TrashTest, NameCollisionsGetNewNamesAndStrayEntriesAreSkipped) {
+    FreedesktopTrash trash(options());
+    work.writeFile("one/report.txt", "1");
+    work.writeFile("two/report.txt", "2");
+    work.writeFile("three/report.txt", "3");
+    // An entry in files/ without a record still blocks its name: the rename must not replace it.
+    home.writeFile("data/Trash/files/report.3.txt", "stray");
+
+    auto first = trash.moveToTrash(work / "one/report.txt");
+    auto second = trash.moveToTrash(work / "two/report.txt");
+    auto third = trash.moveToTrash(work / "three/report.txt");
+    ASSERT_TRUE(first.ok() && second.ok() && third.ok());
+    EXPECT_EQ(first->name, "report.txt");
+    EXPECT_EQ(second->name, "report.2.txt");
+    EXPECT_EQ(third->name, "report.4.txt");
+    EXPECT_EQ(readText(home / "data/Trash/files/report.3.txt"), "stray");
+    EXPECT_FALSE(exists(home / "data/Trash/info/report.3.txt.trashinfo"));
+    EXPECT_EQ(readText(third->trashedPath()), "3");
+
+    // Restoring onto an existing file fails and changes nothing.
+    work.writeFile("two/report.txt", "new");
+    auto refused = trash.restore(*second);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, EEXIST);
+    EXPECT_EQ(readText(work / "two/report.txt"), "new");
+    EXPECT_EQ(readText(second->trashedPath()), "2");
+}
+
+TEST_F(TrashTest, LongNamesAreCutToFitTheRecordName) {
+    FreedesktopTrash trash(options());
+    // 250 bytes of two-byte characters: NAME.trashinfo would pass the 255-byte limit.
+    std::string name;
+    for (int i = 0; i < 125; ++i) name += "\xc3\xa9";
+    work.writeFile(name, "x");
+    work.writeFile("again/" + name, "y");
+    auto first = trash.moveToTrash(work / name);
+    auto second = trash.moveToTrash(work / ("again/" + name));
+    ASSERT_TRUE(first.ok()) << first.error().describe();
+    ASSERT_TRUE(second.ok()) << second.error().describe();
+    EXPECT_LE(first->name.size() + 10, 255u);
+    EXPECT_NE(first->name, second->name);
+    EXPECT_EQ(first->originalPath, work / name);
+    EXPECT_TRUE(isValidUtf8(first->name)) << "a character was split";
+    EXPECT_TRUE(isValidUtf8(second->name)) << "a character was split";
+}
+
+TEST_F(TrashTest, SymbolicLinkIsMovedAsTheLinkAndIdentityIsChecked) {
+    FreedesktopTrash trash(options());
+    work.writeFile("target.txt", "keep");
+    work.makeSymlink(work / "target.txt", "link");
+    auto moved = trash.moveToTrash(work / "link");
+    ASSERT_TRUE(moved.ok());
+    EXPECT_TRUE(S_ISLNK(lstatOf(moved->trashedPath()).st_mode));
+    EXPECT_EQ(readText(work / "target.txt"), "keep");
+
+    work.writeFile("swapped", "new");
+    const struct stat st = lstatOf(work / "swapped");
+    auto refused = trash.moveToTrash(work / "swapped",
+                                     TrashExpectedIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                                           static_cast<std::uint64_t>(st.st_ino) + 1});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ESTALE);
+    EXPECT_TRUE(exists(work / "swapped"));
+
+    for (const std::string& bad : std::vector<std::string>{"", "relative/path", "/", home / "data/Trash/files"}) {
+        EXPECT_FALSE(trash.moveToTrash(bad).ok()) << bad;
+    }
+    EXPECT_FALSE(trash.moveToTrash(work / "missing").ok());
+}
+
+TEST(TrashInfoTest, ParsesAndRejectsRecords) {
+    struct Case {
+        std::string text;
+        bool ok;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"[Trash Info]\nPath=/a/b%20c\nDeletionDate=2024-01-02T03:04:05\n", true, "/a/b c"},
+        {"# comment\r\n[Trash Info]\r\nDeletionDate=x\r\nPath=rel/x%25\r\n", true, "rel/x%"},
+        {"[Other]\nPath=/a\n", false, ""},
+        {"[Trash Info]\nDeletionDate=x\n", false, ""},
+        {"[Trash Info]\nPath=/a%2\n", false, ""},
+        {"[Trash Info]\nPath=/a%zz\n", false, ""},
+        {"[Trash Info]\nPath=/a%00b\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        auto parsed = parseTrashInfo(c.text);
+        EXPECT_EQ(parsed.ok(), c.ok) << c.text;
+        if (parsed.ok()) {
+            EXPECT_EQ(parsed->path, c.path);
+        }
+    }
+    EXPECT_EQ(encodeTrashPath("/a b/%/\xc3\xa9~-_."), "/a%20b/%25/%C3%A9~-_.");
+}
+
+// Per-volume trash folders need a second file system: /dev/shm is a tmpfs on a normal Linux
+// machine. The volume's top folder is injected, so nothing is made at the real top of /dev/shm.
+class VolumeTrashTest : public TrashTest {
+protected:
+    void SetUp() override {
+        char pattern[] = "/dev/shm/sorvi-volume-XXXXXX";
+        struct stat shm {};
+        struct stat tmp {};
+        if (::stat("/dev/shm", &shm) != 0 || ::stat(work.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev ||
+            ::mkdtemp(pattern) == nullptr) {
+            GTEST_SKIP() << "needs /dev/shm as a writable file system other than the temporary folder's";
+        }
+        m_volume = pattern;
+    }
+    void TearDown() override {
+        if (!m_volume.empty()) {
+            std::error_code ignored;
+            fs::remove_all(m_volume, ignored);  // test fixture only
+        }
+    }
+    FreedesktopTrashOptions volumeOptions() const {
+        FreedesktopTrashOptions o = options();
+        const std::string topdir = m_volume;
+        o.volumeTopdir = [topdir](const std::string&) -> Result<std::string> { return topdir; };
+        return o;
+    }
+    void writeOnVolume(const std::string& relative, const std::string& content) const {
+        fs::create_directories(fs::path(m_volume + "/" + relative).parent_path());
+        std::ofstream(m_volume + "/" + relative) << content;
+    }
+    std::string m_volume;
+};
+
+TEST_F(VolumeTrashTest, UsesPerUserFolderWithRelativeRecordWhenNoSharedTrash) {
+    FreedesktopTrash trash(volumeOptions());
+    writeOnVolume("docs/a.txt", "a");
+    auto moved = trash.moveToTrash(m_volume + "/docs/a.txt");
+    ASSERT_TRUE(moved.ok()) << moved.error().describe();
+    const std::string root = m_volume + "/.Trash-" + std::to_string(::getuid());
+    EXPECT_EQ(moved->trashRoot, root);
+    EXPECT_EQ(lstatOf(root).st_mode & 0777, 0700u);
+    EXPECT_NE(readText(moved->infoPath()).find("\nPath=docs/a.txt\n"), std::string::npos);
+    EXPECT_FALSE(exists(home / "data/Trash/files/a.txt")) << "never copied to the home trash";
+
+    auto listed = trash.list({m_volume});
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().originalPath, m_volume + "/docs/a.txt");
+    ASSERT_TRUE(trash.restore(listed->front()).ok());
+    EXPECT_EQ(readText(m_volume + "/docs/a.txt"), "a");
+}
+
+TEST_F(VolumeTrashTest, SharedTrashIsUsedOnlyWhenStickyAndReal) {
+    const std::string uid = std::to_string(::getuid());
+    struct Case {
+        const char* label;
+        int setup;  // 0: sticky .Trash, 1: .Trash without the sticky bit, 2: .Trash linked to a sticky folder
+        std::string expectedRoot;
+    };
+    const std::vector<Case> cases = {
+        {"sticky", 0, "/.Trash/" + uid},
+        {"not sticky", 1, "/.Trash-" + uid},
+        {"link", 2, "/.Trash-" + uid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TearDown();
+        SetUp();
+        if (c.setup == 0 || c.setup == 1) {
+            fs::create_directory(m_volume + "/.Trash");
+            ::chmod((m_volume + "/.Trash").c_str(), c.setup == 0 ? 01777 : 0777);
+        } else {
+            fs::create_directory(m_volume + "/elsewhere");
+            ::chmod((m_volume + "/elsewhere").c_str(), 01777);
+            fs::create_directory_symlink(m_volume + "/elsewhere", m_volume + "/.Trash");
+        }
+        writeOnVolume("f", "x");
+        FreedesktopTrash trash(volumeOptions());
+        auto moved = trash.moveToTrash(m_volume + "/f");
+        ASSERT_TRUE(moved.ok()) << moved.error().describe();
+        EXPECT_EQ(moved->trashRoot, m_volume + c.expectedRoot);
+        EXPECT_FALSE(exists(m_volume + "/elsewhere/" + uid));
+    }
+}
+
+TEST_F(VolumeTrashTest, UnsafePerUserFolderOrWrongVolumeFailsAndLeavesItem) {
+    const std::string uid = std::to_string(::getuid());
+    writeOnVolume("f", "x");
+    // A per-user folder open to others is refused.
+    fs::create_directory(m_volume + "/.Trash-" + uid);
+    ::chmod((m_volume + "/.Trash-" + uid).c_str(), 0755);
+    FreedesktopTrash open(volumeOptions());
+    auto refused = open.moveToTrash(m_volume + "/f");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(exists(m_volume + "/f"));
+
+    // A top folder on the wrong device: the item is never copied across.
+    FreedesktopTrashOptions wrong = options();
+    const std::string elsewhere = work.path();
+    wrong.volumeTopdir = [elsewhere](const std::string&) -> Result<std::string> { return elsewhere; };
+    FreedesktopTrash wrongTrash(wrong);
+    auto crossed = wrongTrash.moveToTrash(m_volume + "/f");
+    ASSERT_FALSE(crossed.ok());
+    EXPECT_NE(crossed.error().message.find("never copied"), std::string::npos) << crossed.error().describe();
+    EXPECT_EQ(readText(m_volume + "/f"), "x");
+}
+
+// Cross-check with an independent implementation of the same specification: trash-cli reads
+// and restores what we trash, and we read what it trashes.
+class TrashPeerTest : public TrashTest {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"/usr/bin/trash-list", "/usr/bin/trash-restore", "/usr/bin/trash-put"}) {
+            if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed (Debian package trash-cli)";
+        }
+    }
+    Result<CommandOutcome> runPeer(const std::string& program, std::vector<std::string> arguments,
+                                   std::optional<std::string> input = {}) {
+        CommandRequest request;
+        request.program = program;
+        request.arguments = std::move(arguments);
+        request.standardInput = std::move(input);
+        request.environment = std::vector<std::string>{"XDG_DATA_HOME=" + home / "data", "HOME=" + home.path(),
+                                                       "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+        request.timeout = std::chrono::seconds(30);
+        return m_runner.run(request);
+    }
+    LinuxCommandRunner m_runner;
+};
+
+TEST_F(TrashPeerTest, TrashCliListsAndRestoresWhatWeTrashed) {
+    work.writeFile("dir with space/note.txt", "peer");
+    FreedesktopTrash trash(options());
+    auto moved = trash.moveToTrash(work / "dir with space/note.txt");
+    ASSERT_TRUE(moved.ok());
+
+    auto listed = runPeer("/usr/bin/trash-list", {});
+    ASSERT_TRUE(listed.ok()) << listed.error().describe();
+    ASSERT_TRUE(listed->succeeded()) << listed->standardError;
+    const std::string date = moved->deletionDate.substr(0, 10) + " " + moved->deletionDate.substr(11);
+    EXPECT_NE(listed->standardOutput.find(date + " " + (work / "dir with space/note.txt")), std::string::npos)
+        << listed->standardOutput;
+
+    auto restored = runPeer("/usr/bin/trash-restore", {work / "dir with space"}, std::string("0\n"));
+    ASSERT_TRUE(restored.ok()) << restored.error().describe();
+    EXPECT_TRUE(restored->succeeded()) << restored->standardError;
+    EXPECT_EQ(readText(work / "dir with space/note.txt"), "peer");
+    EXPECT_FALSE(exists(moved->infoPath()));
+}
+
+TEST_F(TrashPeerTest, WeListAndRestoreWhatTrashCliTrashed) {
+    work.writeFile("x%y z.txt", "theirs");
+    auto put = runPeer("/usr/bin/trash-put", {"--", work / "x%y z.txt"});
+    ASSERT_TRUE(put.ok()) << put.error().describe();
+    ASSERT_TRUE(put->succeeded()) << put->standardError;
+    ASSERT_FALSE(exists(work / "x%y z.txt"));
+
+    FreedesktopTrash trash(options());
+    auto listed = trash.list();
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().originalPath, work / "x%y z.txt");
+    ASSERT_TRUE(trash.restore(listed->front()).ok());
+    EXPECT_EQ(readText(work / "x%y z.txt"), "theirs");
+}
+
+}  // namespace
+}  // namespace sorvi::platform

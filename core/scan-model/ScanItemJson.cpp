@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/Json.h"
 #include "platform/Paths.h"
 
 namespace sorvi::scan {
@@ -221,6 +222,20 @@ ScanItem readItem(const Reader& r) {
     return ScanItem(std::move(f));
 }
 
+AggregateReclaimable readAggregate(const Reader& r) {
+    auto [index, payload] = r.enumCase({"exact", "upperBound", "unavailable"});
+    switch (index) {
+    case 0: return AggregateReclaimable::exact(payload.child("_0").int64());
+    case 1: return AggregateReclaimable::upperBound(payload.child("_0").int64());
+    default: return AggregateReclaimable::unavailable();
+    }
+}
+
+CapacitySnapshot readSnapshot(const Reader& r) {
+    return {readMeasurement(r.child("logical")), readMeasurement(r.child("allocated")),
+            readReclaimable(r.child("reclaimable"))};
+}
+
 template <typename T, typename Read>
 platform::Result<T> decode(const json& value, Read read) {
     try {
@@ -304,6 +319,26 @@ platform::Result<json> toJson(const ScanItem& item) {
     return out;
 }
 
+json toJson(const AggregateReclaimable& reclaimable) {
+    const auto bytes = reclaimable.bytes();
+    return caseObject(caseName(reclaimable.kind()), bytes ? json{{"_0", *bytes}} : json::object());
+}
+
+json toJson(const CapacitySnapshot& snapshot) {
+    return json{{"logical", toJson(snapshot.logical)},
+                {"allocated", toJson(snapshot.allocated)},
+                {"reclaimable", toJson(snapshot.reclaimable)}};
+}
+
+template <>
+platform::Result<AggregateReclaimable> fromJson<AggregateReclaimable>(const json& value) {
+    return decode<AggregateReclaimable>(value, readAggregate);
+}
+template <>
+platform::Result<CapacitySnapshot> fromJson<CapacitySnapshot>(const json& value) {
+    return decode<CapacitySnapshot>(value, readSnapshot);
+}
+
 template <>
 platform::Result<ScanItemID> fromJson<ScanItemID>(const json& value) {
     return decode<ScanItemID>(value, readID);
@@ -355,15 +390,15 @@ platform::Result<std::string> encodeScanItem(const ScanItem& item) {
     if (!value) {
         return value.error();
     }
-    return value->dump();
+    return platform::json::writeCanonical(*value);
 }
 
 platform::Result<ScanItem> decodeScanItem(std::string_view text) {
-    json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) {
-        return platform::Error::make("parse", "The given data was not valid JSON.");
+    auto parsed = platform::json::parseStrict(text);
+    if (!parsed) {
+        return parsed.error();
     }
-    return fromJson<ScanItem>(parsed);
+    return fromJson<ScanItem>(*parsed);
 }
 
 }  // namespace sorvi::scan

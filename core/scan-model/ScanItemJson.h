@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/scan-model/AggregateReclaimable.h"
+#include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItem.h"
 #include "platform/Result.h"
 
@@ -30,6 +32,8 @@ namespace sorvi::scan {
 [[nodiscard]] nlohmann::json toJson(const ReclaimableBytes& reclaimable);
 [[nodiscard]] nlohmann::json toJson(const DeletionDisposition& disposition);
 [[nodiscard]] platform::Result<nlohmann::json> toJson(const ScanItem& item);
+[[nodiscard]] nlohmann::json toJson(const AggregateReclaimable& reclaimable);
+[[nodiscard]] nlohmann::json toJson(const CapacitySnapshot& snapshot);
 
 template <RawValueEnum E>
 [[nodiscard]] nlohmann::json toJson(E value) {
@@ -43,13 +47,14 @@ template <RawValueEnum E>
 // Reading a ScanItem builds it through its constructor, so stored data is normalised too.
 // Specialised for: ScanItemID, ScanItemSource, FileIdentity, ByteMeasurement,
 // SharedAllocationReason, ReclaimableBytes, DeletionDisposition, ScanItem, ScanFeature,
-// ScanItemKind, DeletionMethod, DeletionRationale, NonDeletableRationale, DeletionRisk.
+// ScanItemKind, DeletionMethod, DeletionRationale, NonDeletableRationale, DeletionRisk,
+// AggregateReclaimable, CapacitySnapshot.
 template <typename T>
 [[nodiscard]] platform::Result<T> fromJson(const nlohmann::json& json);
 
-// A ScanItem as compact JSON text with sorted keys (the stable byte form).
+// A ScanItem in the canonical byte form (compact, keys sorted, "/" not escaped).
 [[nodiscard]] platform::Result<std::string> encodeScanItem(const ScanItem& item);
-// Parses JSON text and reads a ScanItem from it.
+// Parses JSON text strictly (platform::json::parseStrict) and reads a ScanItem from it.
 [[nodiscard]] platform::Result<ScanItem> decodeScanItem(std::string_view text);
 
 }  // namespace sorvi::scan

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "core/scan-model/AggregateReclaimable.h"
+#include "core/scan-model/ByteMeasurement.h"
+#include "core/scan-model/ReclaimableBytes.h"
+#include "core/scan-model/ScanItem.h"
+
+namespace sorvi::scan {
+
+// The three measurements of one item.
+struct CapacitySnapshot {
+    ByteMeasurement logical;
+    ByteMeasurement allocated;
+    ReclaimableBytes reclaimable;
+
+    [[nodiscard]] static CapacitySnapshot fromItem(const ScanItem& item);
+
+    // A file whose content lives in the cloud, of which only a placeholder or part of the
+    // content is on disk: logical exact when not negative; with a local allocation of zero or
+    // more, allocated exact and reclaimable upperBound of it; otherwise both unavailable.
+    [[nodiscard]] static CapacitySnapshot iCloudPlaceholder(std::int64_t logicalBytes,
+                                                            std::optional<std::int64_t> localAllocatedBytes);
+
+    friend bool operator==(const CapacitySnapshot&, const CapacitySnapshot&) = default;
+};
+
+// The three measurements summed over a set of items, each object counted once.
+struct CapacitySummary {
+    ByteMeasurement logical;
+    ByteMeasurement allocated;
+    AggregateReclaimable reclaimable;
+
+    // ScanItemAccounting::aggregate, with its reclaimable summary folded by
+    // AggregateReclaimable::fromSummary. Pure; never fails.
+    [[nodiscard]] static CapacitySummary aggregate(std::span<const ScanItem> items);
+
+    friend bool operator==(const CapacitySummary&, const CapacitySummary&) = default;
+};
+
+}  // namespace sorvi::scan

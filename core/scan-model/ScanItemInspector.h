@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/scan-model/ScanItem.h"
+#include "platform/Result.h"
+
+namespace sorvi::platform {
+class FileInspector;
+}
+
+namespace sorvi::scan {
+
+// The only failure of inspection: the status of `path` (standardised) could not be read.
+struct ScanItemInspectionError {
+    std::string path;
+    std::int32_t errorNumber = 0;
+
+    friend bool operator==(const ScanItemInspectionError&, const ScanItemInspectionError&) = default;
+};
+
+class [[nodiscard]] InspectionResult {
+public:
+    InspectionResult(ScanItem item) : m_state(std::move(item)) {}                  // NOLINT: implicit by design
+    InspectionResult(ScanItemInspectionError error) : m_state(std::move(error)) {}  // NOLINT
+
+    [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
+    explicit operator bool() const noexcept { return ok(); }
+    [[nodiscard]] const ScanItem& value() const { return std::get<0>(m_state); }
+    [[nodiscard]] const ScanItemInspectionError& error() const { return std::get<1>(m_state); }
+    const ScanItem* operator->() const { return &value(); }
+    const ScanItem& operator*() const { return value(); }
+
+private:
+    std::variant<ScanItem, ScanItemInspectionError> m_state;
+};
+
+// Turns one path on disk into a ScanItem by asking the file system about the object itself
+// (a final symbolic link is not followed). Read-only, synchronous, thread-safe.
+struct ScanItemInspector {
+    ScanItemInspector() = delete;
+
+    // `path` is standardised (a relative path is taken against the current folder) and
+    // becomes the item's path. Without an `id`, the id is
+    // ScanItemID::deterministic(source.stableID, standardised path). `kind` replaces the kind
+    // derived from the file type only when it fits that type. Sizes come from the status:
+    // logical = size, allocated = blocks x 512 (unavailable past the signed 64-bit range),
+    // reclaimable: unavailable for a folder; an upper bound for a regular file; exact for
+    // anything else; shared(hardLinks) with two or more links. A symbolic link is always
+    // blocked and protected. Fails only when the status call fails.
+    [[nodiscard]] static InspectionResult inspect(const platform::FileInspector& files, std::string_view path,
+                                                  std::optional<ScanItemID> id, ScanItemSource source,
+                                                  std::optional<ScanItemKind> kind,
+                                                  DeletionDisposition deletionDisposition, DeletionRisk risk);
+    // The same against the running system.
+    [[nodiscard]] static InspectionResult inspect(std::string_view path, std::optional<ScanItemID> id,
+                                                  ScanItemSource source, std::optional<ScanItemKind> kind,
+                                                  DeletionDisposition deletionDisposition, DeletionRisk risk);
+};
+
+// The roots under which the move-to-Trash services accept a path.
+struct ScanPathGuard {
+    ScanPathGuard() = delete;
+
+    // In order: the home folder, "/Applications", home + "/Applications", home + "/Library"
+    // (home standardised).
+    [[nodiscard]] static std::vector<std::string> allowedTrashRoots(std::string_view home,
+                                                                    const platform::FileInspector& files);
+    [[nodiscard]] static std::vector<std::string> allowedTrashRoots(std::string_view home);
+
+    // True when the standardised `path` is one of the roots or lies below one ("root/…").
+    // Text tests on standardised paths, byte for byte; no symbolic link is resolved.
+    [[nodiscard]] static bool isTrashAllowed(std::string_view path, std::string_view home,
+                                             const platform::FileInspector& files);
+    [[nodiscard]] static bool isTrashAllowed(std::string_view path, std::string_view home);
+};
+
+// What a copy-on-write file system says about a file's clones.
+struct APFSStorageEvidence {
+    std::optional<std::uint64_t> cloneID;
+    std::optional<std::int64_t> privateBytes;
+
+    // Nothing when the file system tells neither part (always the case on Linux) or the
+    // question fails. Never fails.
+    [[nodiscard]] static std::optional<APFSStorageEvidence> read(std::string_view path,
+                                                                 const platform::FileInspector& files);
+    [[nodiscard]] static std::optional<APFSStorageEvidence> read(std::string_view path);
+
+    friend bool operator==(const APFSStorageEvidence&, const APFSStorageEvidence&) = default;
+};
+
+// Whether a file's contents are evicted to cloud storage (a dataless file).
+struct CloudOnlyFile {
+    CloudOnlyFile() = delete;
+
+    // True only when the status call succeeds and reports a dataless file; never on Linux.
+    [[nodiscard]] static bool isCloudOnly(std::string_view path, const platform::FileInspector& files);
+    [[nodiscard]] static bool isCloudOnly(std::string_view path);
+};
+
+// The standardised absolute form of `path`, a relative path taken against the current folder
+// of `files`; "" when the path is empty, holds a NUL byte or the current folder is unknown.
+[[nodiscard]] std::string absoluteStandardizedPath(std::string_view path, const platform::FileInspector& files);
+
+}  // namespace sorvi::scan

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/worker-client/JsonFields.h"
+#include "platform/Json.h"
 
 namespace sorvi::workerclient::SystemReportParser {
 
@@ -172,13 +173,11 @@ auto decodeGuarded(const Json& value, Decode decode) -> platform::Result<decltyp
 
 template <typename Decode>
 auto parseGuarded(std::string_view text, Decode decode) -> platform::Result<decltype(decode(Json()))> {
-    Json value;
-    try {
-        value = Json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception& e) {
-        return platform::Error::make("parse", e.what());
+    auto value = platform::json::parseStrict(text);
+    if (!value) {
+        return value.error();
     }
-    return decodeGuarded(value, decode);
+    return decodeGuarded(value.value(), decode);
 }
 
 }  // namespace

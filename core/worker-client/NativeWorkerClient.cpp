@@ -1,0 +1,107 @@
+#include "core/worker-client/NativeWorkerClient.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "platform/Paths.h"
+
+extern char** environ;  // NOLINT: the process environment
+
+namespace sorvi::workerclient {
+
+namespace {
+
+std::mutex& overrideMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<std::string>& overrideLocation() {
+    static std::optional<std::string> location;
+    return location;
+}
+
+bool qualifies(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> ownExecutable() {
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+WorkerEnvironment currentEnvironment() {
+    WorkerEnvironment environment;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos || equals == 0) {
+            continue;
+        }
+        environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+    return environment;
+}
+
+std::optional<NativeWorkerClient> NativeWorkerClient::live(WorkerEnvironment environment, StderrHandler onStderr) {
+    auto location = workerExecutablePath(environment);
+    if (!location) {
+        return std::nullopt;
+    }
+    return NativeWorkerClient{std::move(*location), std::move(environment), kDefaultCancellationGrace,
+                              std::move(onStderr)};
+}
+
+std::optional<std::string> NativeWorkerClient::workerExecutablePath(const WorkerEnvironment& /*environment*/,
+                                                                    const std::optional<std::string>& launchedExecutable) {
+    std::optional<std::string> forced;
+    {
+        std::lock_guard guard(overrideMutex());
+        forced = overrideLocation();
+    }
+    if (forced) {
+        return qualifies(*forced) ? forced : std::nullopt;
+    }
+    const std::optional<std::string> base = launchedExecutable ? launchedExecutable : ownExecutable();
+    if (!base) {
+        return std::nullopt;
+    }
+    const std::string standardized = platform::standardizePath(*base);
+    if (standardized.empty()) {
+        return std::nullopt;
+    }
+    const std::string folder = platform::parentPath(standardized);
+    const std::string above = platform::parentPath(folder);
+    const std::string name(kExecutableName);
+    std::vector<std::string> candidates = {
+        platform::appendComponent(folder, name),
+        platform::appendComponent(platform::appendComponent(folder, "libexec"), name),
+        platform::appendComponent(platform::appendComponent(above, "libexec"), name),
+        platform::appendComponent(platform::appendComponent(above, "worker"), name),
+    };
+#ifdef SORVI_WORKER_INSTALL_PATH
+    candidates.emplace_back(SORVI_WORKER_INSTALL_PATH);
+#endif
+    for (const std::string& candidate : candidates) {
+        if (qualifies(candidate)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+void NativeWorkerClient::useWorkerForBenchmarks(std::optional<std::string> location) {
+    std::lock_guard guard(overrideMutex());
+    overrideLocation() = std::move(location);
+}
+
+}  // namespace sorvi::workerclient

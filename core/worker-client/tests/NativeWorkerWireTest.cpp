@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "core/worker-client/NativeWorkerWire.h"
+
+namespace sorvi::workerclient::wire {
+namespace {
+
+namespace ev = worker_events;
+
+TEST(NativeWorkerWireTest, RequestLeavesOutAnAbsentIndexPathAndRefusesInvalidText) {
+    auto request = encodeAnalysisRequest("id", "/a", std::nullopt);
+    ASSERT_TRUE(request.ok());
+    EXPECT_EQ(*request, R"({"operation":{"kind":"analysis","path":"/a"},"requestID":"id","schemaVersion":"1"})");
+    EXPECT_EQ(request->find('\n'), std::string::npos);
+    EXPECT_FALSE(encodeAnalysisRequest("id", "/a\xFF", std::nullopt).ok());
+    EXPECT_EQ(*encodeCancel("x\"y"), R"({"control":"cancel","requestID":"x\"y","schemaVersion":"1"})");
+}
+
+TEST(NativeWorkerWireTest, MapsEventObjectsWithTheirDefaults) {
+    struct Case {
+        const char* event;
+        NativeWorkerEvent expected;
+    };
+    const Case cases[] = {
+        {R"({"type":"completed"})", ev::Completed{false}},
+        {R"({"type":"cancelled","partial":true})", ev::Cancelled{}},
+        {R"({"type":"failed","error":{"code":"invalid_request","message":"m"}})",
+         ev::Failed{NativeWorkerFailure{"invalid_request", "m", false}}},
+        {R"({"type":"warning","warning":{"code":"partial_scan","message":"3 filesystem objects could not be read."}})",
+         ev::Warning{"partial_scan", "3 filesystem objects could not be read."}},
+        {R"({"type":"analysis_index_written","indexedRecords":12})", ev::AnalysisIndexWritten{12}},
+    };
+    for (const Case& c : cases) {
+        const std::string line =
+            std::string(R"({"schemaVersion":"1","requestID":"r","sequence":18446744073709551615,"extra":1,"event":)") +
+            c.event + "}";
+        auto envelope = decodeEnvelope(line);
+        ASSERT_TRUE(envelope.ok()) << c.event << ": " << envelope.error().describe();
+        EXPECT_EQ(envelope->sequence, UINT64_MAX);
+        auto mapped = mapEvent(envelope->event, false);
+        ASSERT_TRUE(std::holds_alternative<NativeWorkerEvent>(mapped)) << c.event;
+        EXPECT_EQ(std::get<NativeWorkerEvent>(mapped), c.expected) << c.event;
+    }
+}
+
+TEST(NativeWorkerWireTest, IndexRecordsGoToTheSinkOnlyWhenOneIsSet) {
+    auto envelope = decodeEnvelope(
+        R"({"schemaVersion":"1","requestID":"r","sequence":0,"event":{"type":"analysis_index","records":[)"
+        R"({"fileCount":0,"isDirectory":false,"name":"f","parentPath":"/a/..","path":"/a/../f","size":-5}]}})");
+    ASSERT_TRUE(envelope.ok());
+    // Records are taken as they are: no standardizing, no clamping.
+    const AnalysisIndexRecord raw{"f", "/a/../f", "/a/..", -5, false, 0};
+    auto withSink = mapEvent(envelope->event, true);
+    ASSERT_TRUE(std::holds_alternative<IndexRows>(withSink));
+    EXPECT_EQ(std::get<IndexRows>(withSink).records, std::vector<AnalysisIndexRecord>{raw});
+    auto without = mapEvent(envelope->event, false);
+    EXPECT_EQ(std::get<NativeWorkerEvent>(without), NativeWorkerEvent(ev::AnalysisIndex{{raw}}));
+    // Built records are standardized and clamped.
+    EXPECT_EQ(AnalysisIndexRecord::make("f", "/a/../f", "/a/..", -5, false, -1),
+              (AnalysisIndexRecord{"f", "/f", "/", 0, false, 0}));
+}
+
+}  // namespace
+}  // namespace sorvi::workerclient::wire

@@ -259,6 +259,21 @@ bool WorkerProcess::isRunning() {
     return !reapLocked(false);
 }
 
+void WorkerProcess::reapInBackground(std::unique_ptr<WorkerProcess> process, std::chrono::milliseconds grace) {
+    if (!process) {
+        return;
+    }
+    process->closeInput();
+    process->closeOutput();
+    process->closeErrors();
+    std::thread([owned = std::shared_ptr<WorkerProcess>(std::move(process)), grace] {
+        if (!owned->waitForExit(grace)) {
+            owned->signal(SIGKILL);
+            (void)owned->waitForExit();
+        }
+    }).detach();
+}
+
 void WorkerProcess::closeProcessHandle() {
     std::lock_guard guard(m_stateMutex);
     if (m_exit) {

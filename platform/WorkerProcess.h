@@ -77,6 +77,10 @@ public:
     // not run while another thread is inside waitForExit.
     void closeProcessHandle();
 
+    // Gives up on a child: closes our ends of its pipes and lets a background thread wait up to
+    // `grace` for it to end, then kill it; either way it is reaped, so no zombie is left.
+    static void reapInBackground(std::unique_ptr<WorkerProcess> process, std::chrono::milliseconds grace);
+
 private:
     WorkerProcess() = default;
     bool reapLocked(bool block);

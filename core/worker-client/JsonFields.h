@@ -58,6 +58,22 @@ inline std::int64_t asInteger(const nlohmann::json& value, const char* key) {
     wrongKind(key, "a 64-bit integer");
 }
 
+inline std::uint64_t asUnsigned(const nlohmann::json& value, const char* key) {
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>();
+    }
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    }
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (std::isfinite(d) && std::trunc(d) == d && d >= 0 && d < 18446744073709551616.0) {
+            return static_cast<std::uint64_t>(d);
+        }
+    }
+    wrongKind(key, "an unsigned 64-bit integer");
+}
+
 inline double asNumber(const nlohmann::json& value, const char* key) {
     if (!value.is_number()) {
         wrongKind(key, "a number");
@@ -79,6 +95,20 @@ inline std::optional<std::string> optText(const nlohmann::json& object, const ch
 inline std::optional<std::int64_t> optInteger(const nlohmann::json& object, const char* key) {
     const auto* v = member(object, key);
     return v == nullptr ? std::nullopt : std::optional<std::int64_t>(asInteger(*v, key));
+}
+
+inline std::optional<std::uint64_t> optUnsigned(const nlohmann::json& object, const char* key) {
+    const auto* v = member(object, key);
+    return v == nullptr ? std::nullopt : std::optional<std::uint64_t>(asUnsigned(*v, key));
+}
+
+// For required members: a missing key or null fails.
+template <typename T>
+T required(std::optional<T> value, const char* key) {
+    if (!value) {
+        throw JsonFieldError(std::string("missing \"") + key + "\"");
+    }
+    return std::move(*value);
 }
 
 inline std::optional<double> optNumber(const nlohmann::json& object, const char* key) {
@@ -153,6 +183,15 @@ auto optList(const nlohmann::json& object, const char* key, Decode decode)
     const auto* v = member(object, key);
     if (v == nullptr) {
         return std::nullopt;
+    }
+    return objectList(*v, key, decode);
+}
+
+template <typename Decode>
+auto requiredList(const nlohmann::json& object, const char* key, Decode decode) -> std::vector<decltype(decode(object))> {
+    const auto* v = member(object, key);
+    if (v == nullptr) {
+        throw JsonFieldError(std::string("missing \"") + key + "\"");
     }
     return objectList(*v, key, decode);
 }

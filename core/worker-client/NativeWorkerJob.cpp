@@ -414,15 +414,7 @@ NativeWorkerStart NativeWorkerClient::startAnalysis(std::string_view path, std::
     if (auto written = process->writeInput(*request + "\n"); !written) {
         // Closing its input makes the worker end by itself; a reaper waits for it so that no
         // zombie is left, and kills it if it does not go.
-        process->closeInput();
-        process->closeOutput();
-        process->closeErrors();
-        std::thread([owned = std::shared_ptr<platform::WorkerProcess>(std::move(process))] {
-            if (!owned->waitForExit(std::chrono::milliseconds(2000))) {
-                owned->signal(SIGKILL);
-                (void)owned->waitForExit();
-            }
-        }).detach();
+        platform::WorkerProcess::reapInBackground(std::move(process), std::chrono::milliseconds(2000));
         return {nullptr, NativeWorkerFailure::launchFailed(written.error().describe())};
     }
     auto events = std::make_shared<NativeWorkerEventStream>();

@@ -12,13 +12,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-template <typename T>
-T required(std::optional<T> value, const char* key) {
-    if (!value) {
-        throw json::JsonFieldError(std::string("missing \"") + key + "\"");
-    }
-    return std::move(*value);
-}
+using json::required;
 
 Payload decodePayload(const Json& o) {
     json::requireObject(o, "event");

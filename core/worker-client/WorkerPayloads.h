@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Result.h"
+
+// The result payloads of the worker's "summaries", "purge" and "installer" operations, as the
+// application reads them. Keys match exactly; unknown keys are ignored at every level; a
+// required key must be present and not null; numbers must be whole and fit their type. Any
+// failure rejects the whole payload. Decode-only records; thread-safe pure functions.
+namespace sorvi::workerclient {
+
+struct NativeSummaryReport {
+    struct Summary {
+        std::string path;                                  // "path"
+        std::int64_t bytes = 0;                            // "bytes"
+        std::int64_t items = 0;                            // "items"
+        std::optional<bool> truncated;                     // "truncated"
+        std::optional<std::int64_t> inaccessibleItemCount; // "inaccessible_item_count"
+    };
+    std::vector<Summary> summaries;  // "summaries"
+};
+
+struct NativePurgeReport {
+    struct Entry {
+        struct ObjectEvidence {
+            std::string path;                 // "path"
+            std::uint64_t device = 0;         // "device", the full 64-bit st_dev
+            std::uint64_t inode = 0;          // "inode"
+            std::uint64_t hardLinkCount = 0;  // "hard_link_count"
+            std::int64_t logicalBytes = 0;    // "logical_bytes"
+            std::int64_t allocatedBytes = 0;  // "allocated_bytes"
+        };
+        std::string name;                                   // "name"
+        std::string path;                                   // "path"
+        std::string target;                                 // "target"
+        std::int64_t byteCount = 0;                         // "byte_count"
+        std::optional<std::int64_t> fileCount;              // "file_count"
+        std::optional<std::int64_t> directoryCount;         // "directory_count"
+        std::optional<std::int64_t> evidenceVersion;        // "evidence_version"
+        std::optional<std::vector<ObjectEvidence>> objects; // "objects"
+        std::optional<bool> truncated;                      // "truncated"
+        std::optional<std::int64_t> inaccessibleItemCount;  // "inaccessible_item_count"
+    };
+    std::string rootPath;                               // "root_path"
+    std::vector<Entry> entries;                         // "entries"
+    std::optional<std::int64_t> inaccessibleItemCount;  // "inaccessible_item_count"
+};
+
+struct NativeInstallerReport {
+    struct Entry {
+        std::string name;            // "name"
+        std::string path;            // "path"
+        std::string source;          // "source"
+        std::int64_t byteCount = 0;  // "byte_count"
+    };
+    std::vector<Entry> entries;                         // "entries"
+    std::optional<std::int64_t> inaccessibleItemCount;  // "inaccessible_item_count"
+};
+
+[[nodiscard]] platform::Result<NativeSummaryReport> decodeSummaryReport(std::string_view json);
+[[nodiscard]] platform::Result<NativePurgeReport> decodePurgeReport(std::string_view json);
+[[nodiscard]] platform::Result<NativeInstallerReport> decodeInstallerReport(std::string_view json);
+
+}  // namespace sorvi::workerclient

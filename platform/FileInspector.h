@@ -25,8 +25,8 @@ struct FileStatus {
 
 // What a copy-on-write file system tells about a file's clones. Either part may be missing.
 struct CloneEvidence {
-    std::optional<std::uint64_t> cloneID;
-    std::optional<std::int64_t> privateBytes;
+    std::optional<std::uint64_t> cloneID{};
+    std::optional<std::int64_t> privateBytes{};
 
     friend bool operator==(const CloneEvidence&, const CloneEvidence&) = default;
 };

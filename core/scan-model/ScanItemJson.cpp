@@ -110,6 +110,26 @@ public:
         typeMismatch("UInt64");
     }
 
+    bool boolean() const {
+        if (!m_value.is_boolean()) {
+            typeMismatch("Bool");
+        }
+        return m_value.get<bool>();
+    }
+
+    // The readers of an array's elements, in order.
+    std::vector<Reader> elements() const {
+        if (!m_value.is_array()) {
+            typeMismatch("Array<Any>");
+        }
+        std::vector<Reader> out;
+        out.reserve(m_value.size());
+        for (std::size_t i = 0; i < m_value.size(); ++i) {
+            out.emplace_back(m_value[i], fmt::format("{}[{}]", m_path, i));
+        }
+        return out;
+    }
+
     template <RawValueEnum E>
     E rawEnum() const {
         const std::string text = string();
@@ -236,6 +256,31 @@ CapacitySnapshot readSnapshot(const Reader& r) {
             readReclaimable(r.child("reclaimable"))};
 }
 
+VolumeCapacitySample readSample(const Reader& r) {
+    return {r.child("volumeIdentity").string(), r.child("availableBytes").int64()};
+}
+
+VolumeCapacityDelta readDelta(const Reader& r) {
+    return {r.child("volumeIdentity").string(), r.child("availableBefore").int64(), r.child("availableAfter").int64()};
+}
+
+CleanupCapacityReceipt readReceipt(const Reader& r) {
+    const DeletionMethod method = r.child("deletionMethod").rawEnum<DeletionMethod>();
+    const AggregateReclaimable estimatedBefore = readAggregate(r.child("estimatedBefore"));
+    std::optional<AggregateReclaimable> successfulEstimate;
+    if (auto estimate = r.optionalChild("successfulEstimate")) {
+        successfulEstimate = readAggregate(*estimate);
+    }
+    const std::int64_t successful = r.child("successfulItemCount").int64();
+    const std::int64_t failed = r.child("failedItemCount").int64();
+    std::vector<VolumeCapacityDelta> deltas;
+    for (const Reader& element : r.child("volumeDeltas").elements()) {
+        deltas.push_back(readDelta(element));
+    }
+    return CleanupCapacityReceipt::fromStored(method, estimatedBefore, successfulEstimate, successful, failed,
+                                              std::move(deltas));
+}
+
 template <typename T, typename Read>
 platform::Result<T> decode(const json& value, Read read) {
     try {
@@ -328,6 +373,45 @@ json toJson(const CapacitySnapshot& snapshot) {
     return json{{"logical", toJson(snapshot.logical)},
                 {"allocated", toJson(snapshot.allocated)},
                 {"reclaimable", toJson(snapshot.reclaimable)}};
+}
+
+json toJson(const VolumeCapacitySample& sample) {
+    return json{{"volumeIdentity", sample.volumeIdentity}, {"availableBytes", sample.availableBytes}};
+}
+
+json toJson(const VolumeCapacityDelta& delta) {
+    return json{{"volumeIdentity", delta.volumeIdentity},
+                {"availableBefore", delta.availableBefore},
+                {"availableAfter", delta.availableAfter}};
+}
+
+json toJson(const CleanupCapacityReceipt& receipt) {
+    json deltas = json::array();
+    for (const auto& delta : receipt.volumeDeltas()) {
+        deltas.push_back(toJson(delta));
+    }
+    json out{{"deletionMethod", std::string(rawValue(receipt.deletionMethod()))},
+             {"estimatedBefore", toJson(receipt.estimatedBefore())},
+             {"successfulItemCount", receipt.successfulItemCount()},
+             {"failedItemCount", receipt.failedItemCount()},
+             {"volumeDeltas", std::move(deltas)}};
+    if (receipt.successfulEstimate()) {
+        out["successfulEstimate"] = toJson(*receipt.successfulEstimate());
+    }
+    return out;
+}
+
+template <>
+platform::Result<VolumeCapacitySample> fromJson<VolumeCapacitySample>(const json& value) {
+    return decode<VolumeCapacitySample>(value, readSample);
+}
+template <>
+platform::Result<VolumeCapacityDelta> fromJson<VolumeCapacityDelta>(const json& value) {
+    return decode<VolumeCapacityDelta>(value, readDelta);
+}
+template <>
+platform::Result<CleanupCapacityReceipt> fromJson<CleanupCapacityReceipt>(const json& value) {
+    return decode<CleanupCapacityReceipt>(value, readReceipt);
 }
 
 template <>

@@ -8,6 +8,7 @@
 #include "core/scan-model/AggregateReclaimable.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItem.h"
+#include "core/scan-model/VolumeCapacity.h"
 #include "platform/Result.h"
 
 namespace sorvi::scan {
@@ -34,6 +35,10 @@ namespace sorvi::scan {
 [[nodiscard]] platform::Result<nlohmann::json> toJson(const ScanItem& item);
 [[nodiscard]] nlohmann::json toJson(const AggregateReclaimable& reclaimable);
 [[nodiscard]] nlohmann::json toJson(const CapacitySnapshot& snapshot);
+[[nodiscard]] nlohmann::json toJson(const VolumeCapacitySample& sample);
+[[nodiscard]] nlohmann::json toJson(const VolumeCapacityDelta& delta);
+// "successfulEstimate" is left out when absent; signedDelta is never written.
+[[nodiscard]] nlohmann::json toJson(const CleanupCapacityReceipt& receipt);
 
 template <RawValueEnum E>
 [[nodiscard]] nlohmann::json toJson(E value) {
@@ -48,7 +53,8 @@ template <RawValueEnum E>
 // Specialised for: ScanItemID, ScanItemSource, FileIdentity, ByteMeasurement,
 // SharedAllocationReason, ReclaimableBytes, DeletionDisposition, ScanItem, ScanFeature,
 // ScanItemKind, DeletionMethod, DeletionRationale, NonDeletableRationale, DeletionRisk,
-// AggregateReclaimable, CapacitySnapshot.
+// AggregateReclaimable, CapacitySnapshot, VolumeCapacitySample, VolumeCapacityDelta,
+// CleanupCapacityReceipt (whose deltas keep their stored order).
 template <typename T>
 [[nodiscard]] platform::Result<T> fromJson(const nlohmann::json& json);
 

@@ -1,0 +1,214 @@
+#include "platform/VolumeCapacitySource.h"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/Paths.h"
+
+namespace sorvi::platform {
+namespace {
+
+// Undoes the kernel's octal escapes (\ooo); a backslash not followed by three octal digits
+// is kept as it is.
+std::string unescape(std::string_view field) {
+    const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+    std::string out;
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
+            isOctal(field[i + 3])) {
+            const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+            if (value <= 0xFF) {
+                out.push_back(static_cast<char>(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(field[i]);
+    }
+    return out;
+}
+
+template <typename T>
+bool parseNumber(std::string_view text, T& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ') {
+            ++i;
+        }
+        if (i > start) {
+            fields.push_back(line.substr(start, i - start));
+        }
+    }
+    return fields;
+}
+
+std::optional<MountInfoEntry> parseLine(std::string_view line) {
+    const auto fields = splitFields(line);
+    // id parent major:minor root mountpoint options [optional…] - type source superoptions
+    std::size_t separator = 6;
+    while (separator < fields.size() && fields[separator] != "-") {
+        ++separator;
+    }
+    if (fields.size() < 7 || separator + 3 > fields.size()) {
+        return std::nullopt;
+    }
+    MountInfoEntry entry;
+    const std::string_view device = fields[2];
+    const auto colon = device.find(':');
+    if (!parseNumber(fields[0], entry.mountID) || !parseNumber(fields[1], entry.parentID) ||
+        colon == std::string_view::npos || !parseNumber(device.substr(0, colon), entry.major) ||
+        !parseNumber(device.substr(colon + 1), entry.minor)) {
+        return std::nullopt;
+    }
+    entry.root = unescape(fields[3]);
+    entry.mountPoint = unescape(fields[4]);
+    entry.mountOptions = unescape(fields[5]);
+    entry.fileSystemType = unescape(fields[separator + 1]);
+    entry.source = unescape(fields[separator + 2]);
+    entry.superOptions = separator + 3 < fields.size() ? unescape(fields[separator + 3]) : std::string();
+    return entry;
+}
+
+}  // namespace
+
+MountInfoTable parseMountInfo(std::string_view text) {
+    MountInfoTable table;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view line = text.substr(start, end - start);
+        if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
+            if (auto entry = parseLine(line)) {
+                table.entries.push_back(std::move(*entry));
+            } else {
+                ++table.malformedLines;
+            }
+        }
+        start = end + 1;
+    }
+    return table;
+}
+
+Result<MountInfoTable> readMountInfo(const std::string& procRoot) {
+    const std::string path = procRoot + "/self/mountinfo";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return Error::fromErrno(errno == 0 ? ENOENT : errno, "open", path);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseMountInfo(text.str());
+}
+
+std::optional<std::string> fileSystemTypeFor(const MountInfoTable& table, std::uint64_t device, std::string_view path) {
+    const auto major = static_cast<std::uint32_t>(::major(static_cast<dev_t>(device)));
+    const auto minor = static_cast<std::uint32_t>(::minor(static_cast<dev_t>(device)));
+    for (auto it = table.entries.rbegin(); it != table.entries.rend(); ++it) {
+        if (it->major == major && it->minor == minor) {
+            return it->fileSystemType;
+        }
+    }
+    const MountInfoEntry* best = nullptr;
+    for (const MountInfoEntry& entry : table.entries) {
+        if (isWithin(path, entry.mountPoint) && (best == nullptr || entry.mountPoint.size() >= best->mountPoint.size())) {
+            best = &entry;
+        }
+    }
+    return best ? std::optional(best->fileSystemType) : std::nullopt;
+}
+
+LinuxVolumeCapacitySource::LinuxVolumeCapacitySource(std::string procRoot, std::chrono::milliseconds statDeadline)
+    : m_procRoot(std::move(procRoot)), m_statDeadline(statDeadline) {}
+
+bool LinuxVolumeCapacitySource::exists(const std::string& path) const {
+    struct stat st {};
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> LinuxVolumeCapacitySource::volumeIdentifier(const std::string& path) const {
+    struct stat st {};
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return fmt::format("{}", static_cast<std::uint64_t>(st.st_dev));
+}
+
+std::optional<VolumeResourceValues> LinuxVolumeCapacitySource::resourceValues(const std::string& /*path*/) const {
+    return std::nullopt;
+}
+
+Result<FileSystemStatistics> LinuxVolumeCapacitySource::statistics(const std::string& path) const {
+    if (path.find('\0') != std::string::npos) {
+        return Error::fromErrno(EINVAL, "statvfs", path);
+    }
+    struct Outcome {
+        int error = 0;
+        struct statvfs vfs {};
+        struct stat st {};
+        bool haveStat = false;
+    };
+    // The call runs on its own thread so that a hung network mount costs the caller at most
+    // the deadline; the thread owns its copy of the path and its result and ends on its own.
+    auto task = std::make_shared<std::packaged_task<Outcome()>>([path] {
+        Outcome outcome;
+        if (::statvfs(path.c_str(), &outcome.vfs) != 0) {
+            outcome.error = errno;
+            return outcome;
+        }
+        outcome.haveStat = ::stat(path.c_str(), &outcome.st) == 0;
+        return outcome;
+    });
+    std::future<Outcome> future = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (future.wait_for(m_statDeadline) != std::future_status::ready) {
+        return Error::fromErrno(ETIMEDOUT, "statvfs", path);
+    }
+    const Outcome outcome = future.get();
+    if (outcome.error != 0) {
+        return Error::fromErrno(outcome.error, "statvfs", path);
+    }
+    FileSystemStatistics stats;
+    stats.blockSize = outcome.vfs.f_frsize != 0 ? outcome.vfs.f_frsize : outcome.vfs.f_bsize;
+    stats.totalBlocks = outcome.vfs.f_blocks;
+    stats.availableBlocks = outcome.vfs.f_bavail;
+    if (outcome.haveStat) {
+        if (const auto table = readMountInfo(m_procRoot)) {
+            stats.typeName = fileSystemTypeFor(*table, static_cast<std::uint64_t>(outcome.st.st_dev), path).value_or("");
+        }
+    }
+    return stats;
+}
+
+const VolumeCapacitySource& systemVolumeCapacitySource() {
+    static const LinuxVolumeCapacitySource source;
+    return source;
+}
+
+}  // namespace sorvi::platform

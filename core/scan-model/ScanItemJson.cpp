@@ -281,6 +281,12 @@ CleanupCapacityReceipt readReceipt(const Reader& r) {
                                               std::move(deltas));
 }
 
+ScanProgress readProgress(const Reader& r) {
+    return ScanProgress::fromStored(r.child("scannedItems").int64(), r.child("discoveredItems").int64(),
+                                    r.child("scannedBytes").int64(), r.child("discoveredBytes").int64(),
+                                    r.child("isComplete").boolean(), r.child("isCancelled").boolean());
+}
+
 template <typename T, typename Read>
 platform::Result<T> decode(const json& value, Read read) {
     try {
@@ -399,6 +405,17 @@ json toJson(const CleanupCapacityReceipt& receipt) {
         out["successfulEstimate"] = toJson(*receipt.successfulEstimate());
     }
     return out;
+}
+
+json toJson(const ScanProgress& progress) {
+    return json{{"scannedItems", progress.scannedItems()},     {"discoveredItems", progress.discoveredItems()},
+                {"scannedBytes", progress.scannedBytes()},     {"discoveredBytes", progress.discoveredBytes()},
+                {"isComplete", progress.isComplete()},         {"isCancelled", progress.isCancelled()}};
+}
+
+template <>
+platform::Result<ScanProgress> fromJson<ScanProgress>(const json& value) {
+    return decode<ScanProgress>(value, readProgress);
 }
 
 template <>

@@ -8,6 +8,7 @@
 #include "core/scan-model/AggregateReclaimable.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItem.h"
+#include "core/scan-model/ScanProgress.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/Result.h"
 
@@ -39,6 +40,7 @@ namespace sorvi::scan {
 [[nodiscard]] nlohmann::json toJson(const VolumeCapacityDelta& delta);
 // "successfulEstimate" is left out when absent; signedDelta is never written.
 [[nodiscard]] nlohmann::json toJson(const CleanupCapacityReceipt& receipt);
+[[nodiscard]] nlohmann::json toJson(const ScanProgress& progress);
 
 template <RawValueEnum E>
 [[nodiscard]] nlohmann::json toJson(E value) {
@@ -54,7 +56,8 @@ template <RawValueEnum E>
 // SharedAllocationReason, ReclaimableBytes, DeletionDisposition, ScanItem, ScanFeature,
 // ScanItemKind, DeletionMethod, DeletionRationale, NonDeletableRationale, DeletionRisk,
 // AggregateReclaimable, CapacitySnapshot, VolumeCapacitySample, VolumeCapacityDelta,
-// CleanupCapacityReceipt (whose deltas keep their stored order).
+// CleanupCapacityReceipt (whose deltas keep their stored order), ScanProgress (counters as
+// stored, negative ones included).
 template <typename T>
 [[nodiscard]] platform::Result<T> fromJson(const nlohmann::json& json);
 

@@ -1,0 +1,210 @@
+#include "platform/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <stdio.h>  // renameat2 (glibc, _GNU_SOURCE)
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "platform/Paths.h"
+
+namespace sorvi::platform {
+namespace {
+
+struct Location {
+    std::string folder;
+    std::string name;
+};
+
+Result<Location> splitFilePath(const std::string& path, const char* operation) {
+    const std::string standard = standardizePath(path);
+    if (standard.empty() || standard == "/") {
+        return Error{EINVAL, operation, path, "needs an absolute path to a file"};
+    }
+    return Location{parentPath(standard), lastComponent(standard)};
+}
+
+Status writeAll(int fd, std::string_view bytes, const std::string& path) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return Error::fromErrno(errno, "write", path);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+std::atomic<unsigned> s_temporaryCounter{0};
+
+}  // namespace
+
+Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+    Result<Location> location = splitFilePath(path, "write file");
+    if (!location) return location.error();
+
+    UniqueFd folder(::open(location->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return Error::fromErrno(errno, "open", location->folder);
+
+    std::string temporaryName;
+    UniqueFd file;
+    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+        temporaryName = fmt::format(".{}.tmp-{}-{}", location->name, ::getpid(), s_temporaryCounter.fetch_add(1));
+        file.reset(::openat(folder.get(), temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            mode & 07777));
+        if (!file && errno != EEXIST) return Error::fromErrno(errno, "openat", location->folder + "/" + temporaryName);
+    }
+    if (!file) return Error::fromErrno(EEXIST, "openat", location->folder + "/" + temporaryName);
+
+    const std::string temporaryPath = location->folder + "/" + temporaryName;
+    const auto fail = [&](Error error) -> Status {
+        file.reset();
+        ::unlinkat(folder.get(), temporaryName.c_str(), 0);
+        return error;
+    };
+
+    if (::fchmod(file.get(), mode & 07777) != 0) return fail(Error::fromErrno(errno, "fchmod", temporaryPath));
+    if (Status status = writeAll(file.get(), bytes, temporaryPath); !status) return fail(status.error());
+    if (::fsync(file.get()) != 0) return fail(Error::fromErrno(errno, "fsync", temporaryPath));
+    if (::close(file.release()) != 0) return fail(Error::fromErrno(errno, "close", temporaryPath));
+    if (::renameat(folder.get(), temporaryName.c_str(), folder.get(), location->name.c_str()) != 0) {
+        return fail(Error::fromErrno(errno, "renameat", path));
+    }
+    // The new name is in place; a failed folder flush is still reported, since durability
+    // across a crash is not guaranteed without it.
+    if (::fsync(folder.get()) != 0) return Error::fromErrno(errno, "fsync", location->folder);
+    return {};
+}
+
+Result<std::string> readFileLimited(const std::string& path, std::size_t maxBytes) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) return Error::fromErrno(errno, "open", path);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return Error::fromErrno(errno, "fstat", path);
+    if (!S_ISREG(info.st_mode)) return Error{EINVAL, "open", path, "not a regular file"};
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        return Error{EFBIG, "read", path, fmt::format("file is larger than {} bytes", maxBytes)};
+    }
+
+    std::string content;
+    content.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    while (true) {
+        if (filled == content.size()) {
+            // The file may have grown since fstat; read on, but never past the limit.
+            if (content.size() > maxBytes) {
+                return Error{EFBIG, "read", path, fmt::format("file is larger than {} bytes", maxBytes)};
+            }
+            content.resize(std::max<std::size_t>(content.size() * 2, 4096));
+        }
+        const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Error::fromErrno(errno, "read", path);
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > maxBytes) return Error{EFBIG, "read", path, fmt::format("file is larger than {} bytes", maxBytes)};
+    content.resize(filled);
+    return content;
+}
+
+Result<FileLock> FileLock::acquire(const std::string& path, Wait wait) {
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return Error::fromErrno(errno, "open lock file", path);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return Error::fromErrno(errno, "fstat", path);
+    if (!S_ISREG(info.st_mode)) return Error{EINVAL, "open lock file", path, "not a regular file"};
+    const int operation = LOCK_EX | (wait == Wait::Try ? LOCK_NB : 0);
+    while (::flock(fd.get(), operation) != 0) {
+        if (errno == EINTR) continue;
+        return Error::fromErrno(errno, "flock", path);
+    }
+    return FileLock(std::move(fd));
+}
+
+Result<std::string> setAside(const std::string& path, std::string_view reason) {
+    return setAside(path, reason, std::chrono::system_clock::now());
+}
+
+Result<std::string> setAside(const std::string& path, std::string_view reason,
+                             std::chrono::system_clock::time_point now) {
+    if (reason.empty() || reason.find('/') != std::string_view::npos || reason.find('\0') != std::string_view::npos) {
+        return Error{EINVAL, "set aside", path, "invalid reason"};
+    }
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = fmt::format("{}.{}-{}", path, reason, stamp);
+
+    for (int counter = 1; counter <= 1000; ++counter) {
+        const std::string target = counter == 1 ? base : fmt::format("{}-{}", base, counter);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return Error::fromErrno(errno, "renameat2", path);
+        // The file system cannot rename without replacing: a hard link is just as exclusive.
+        if (::link(path.c_str(), target.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            return Error::fromErrno(errno, "link", path);
+        }
+        if (::unlink(path.c_str()) != 0) return Error::fromErrno(errno, "unlink", path);
+        return target;
+    }
+    return Error{EEXIST, "set aside", path, "no free name to set the file aside"};
+}
+
+Status ensurePrivateDirectory(const std::string& path) {
+    const std::string standard = standardizePath(path);
+    if (standard.empty()) return Error{EINVAL, "ensure private directory", path, "needs an absolute path"};
+
+    UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current) return Error::fromErrno(errno, "open", "/");
+    std::string reached;
+    bool createdLeaf = false;
+    std::size_t position = 1;
+    while (position < standard.size()) {
+        const std::size_t end = std::min(standard.find('/', position), standard.size());
+        const std::string name = standard.substr(position, end - position);
+        position = end + 1;
+        reached += "/" + name;
+
+        createdLeaf = false;
+        if (::mkdirat(current.get(), name.c_str(), 0700) == 0) {
+            createdLeaf = true;
+        } else if (errno != EEXIST) {
+            return Error::fromErrno(errno, "mkdirat", reached);
+        }
+        UniqueFd next(::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) {
+            const int error = errno;
+            // With O_DIRECTORY a link is reported as ENOTDIR; look at the entry to say which.
+            struct stat entry {};
+            const bool isLink = ::fstatat(current.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISLNK(entry.st_mode);
+            if (error == ELOOP || isLink) return Error{ELOOP, "ensure private directory", reached, "is a symbolic link"};
+            if (error == ENOTDIR) return Error{ENOTDIR, "ensure private directory", reached, "is not a folder"};
+            return Error::fromErrno(error, "openat", reached);
+        }
+        // The umask may have narrowed the mode; a folder we made is exactly 0700.
+        if (createdLeaf && ::fchmod(next.get(), 0700) != 0) return Error::fromErrno(errno, "fchmod", reached);
+        current = std::move(next);
+    }
+
+    struct stat info {};
+    if (::fstat(current.get(), &info) != 0) return Error::fromErrno(errno, "fstat", standard);
+    if (info.st_uid != ::geteuid()) {
+        return Error{EPERM, "ensure private directory", standard, "is owned by another user"};
+    }
+    return {};
+}
+
+}  // namespace sorvi::platform

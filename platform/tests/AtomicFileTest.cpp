@@ -1,0 +1,204 @@
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::platform {
+namespace {
+
+std::set<std::string> entries(const std::string& folder) {
+    std::set<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.insert(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode;
+}
+
+TEST(AtomicFileTest, WritesAndReplacesWithoutLeavingTemporaryFiles) {
+    sorvi::testing::TempDir dir;
+    const std::string path = dir / "state.json";
+
+    ASSERT_TRUE(writeFileAtomically(path, "first").ok());
+    EXPECT_EQ(readFileLimited(path, 100).valueOr(""), "first");
+    EXPECT_EQ(modeOf(path) & 07777, 0600u);
+
+    const mode_t oldMask = ::umask(0077);
+    ASSERT_TRUE(writeFileAtomically(path, std::string("se\0cond", 7), 0644).ok());
+    ::umask(oldMask);
+    EXPECT_EQ(readFileLimited(path, 100).valueOr(""), std::string("se\0cond", 7));
+    EXPECT_EQ(modeOf(path) & 07777, 0644u);  // exactly the mode asked for, whatever the umask
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"state.json"});
+}
+
+TEST(AtomicFileTest, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
+    sorvi::testing::TempDir dir;
+    dir.writeFile("target", "keep");
+    dir.makeSymlink(dir / "target", "link");
+    ASSERT_TRUE(writeFileAtomically(dir / "link", "new").ok());
+    EXPECT_TRUE(S_ISREG(modeOf(dir / "link")));
+    EXPECT_EQ(readFileLimited(dir / "target", 100).valueOr(""), "keep");
+}
+
+TEST(AtomicFileTest, FailedWriteLeavesNothingBehind) {
+    sorvi::testing::TempDir dir;
+    auto missingFolder = writeFileAtomically(dir / "absent/file", "x");
+    ASSERT_FALSE(missingFolder.ok());
+    EXPECT_EQ(missingFolder.error().code, ENOENT);
+
+    dir.makeDir("occupied");  // a folder cannot be replaced by a file
+    EXPECT_FALSE(writeFileAtomically(dir / "occupied", "x").ok());
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"occupied"});
+    EXPECT_FALSE(writeFileAtomically("relative/file", "x").ok());
+}
+
+TEST(AtomicFileTest, ReadFileLimitedRefusesWhatIsNotASmallRegularFile) {
+    sorvi::testing::TempDir dir;
+    dir.writeFile("ten", "0123456789");
+    dir.makeSymlink(dir / "ten", "link");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    EXPECT_EQ(readFileLimited(dir / "ten", 10).valueOr(""), "0123456789");
+    EXPECT_EQ(readFileLimited(dir / "ten", 9).error().code, EFBIG);
+    EXPECT_EQ(readFileLimited(dir / "missing", 10).error().code, ENOENT);
+    EXPECT_EQ(readFileLimited(dir / "link", 10).error().code, ELOOP);
+    // A FIFO with no writer would block a plain open or read forever.
+    EXPECT_EQ(readFileLimited(dir / "fifo", 10).error().code, EINVAL);
+    EXPECT_EQ(readFileLimited(dir.path(), 10).error().code, EINVAL);
+}
+
+// Runs `body` in a child process and returns its exit status.
+template <typename Body>
+int inChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(AtomicFileTest, FileLockExcludesOtherProcessesAndOtherHolders) {
+    sorvi::testing::TempDir dir;
+    const std::string lockPath = dir / "settings.lock";
+    auto tryInChild = [&] {
+        return inChild([&] {
+            auto lock = FileLock::acquire(lockPath, FileLock::Wait::Try);
+            if (lock.ok()) return 0;
+            return lock.error().code == EWOULDBLOCK ? 1 : 2;
+        });
+    };
+
+    auto held = FileLock::acquire(lockPath, FileLock::Wait::Try);
+    ASSERT_TRUE(held.ok()) << held.error().describe();
+    EXPECT_EQ(modeOf(lockPath) & 07777, 0600u);
+    EXPECT_EQ(tryInChild(), 1);
+    EXPECT_EQ(FileLock::acquire(lockPath, FileLock::Wait::Try).error().code, EWOULDBLOCK);
+
+    FileLock moved = std::move(held).value();
+    EXPECT_TRUE(moved.held());
+    EXPECT_EQ(tryInChild(), 1);
+    moved.release();
+    EXPECT_EQ(tryInChild(), 0);
+
+    // A blocking waiter gets the lock once the holder goes away. The child holds it here:
+    // a forked child would otherwise inherit the parent's locked descriptor.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(pipeFds[0]);
+        auto lock = FileLock::acquire(lockPath, FileLock::Wait::Block);
+        const char byte = lock.ok() ? 'L' : 'E';
+        if (::write(pipeFds[1], &byte, 1) != 1) ::_exit(3);
+        ::usleep(200 * 1000);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    char byte = 0;
+    EXPECT_EQ(::read(pipeFds[0], &byte, 1), 1);
+    ::close(pipeFds[0]);
+    ASSERT_EQ(byte, 'L');
+    EXPECT_EQ(FileLock::acquire(lockPath, FileLock::Wait::Try).error().code, EWOULDBLOCK);
+    auto waited = FileLock::acquire(lockPath, FileLock::Wait::Block);
+    EXPECT_TRUE(waited.ok());
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    dir.makeSymlink(lockPath, "link.lock");
+    EXPECT_EQ(FileLock::acquire(dir / "link.lock").error().code, ELOOP);
+}
+
+TEST(AtomicFileTest, SetAsideKeepsContentUnderATimestampedName) {
+    sorvi::testing::TempDir dir;
+    const std::string path = dir / "settings.json";
+    const auto when = std::chrono::system_clock::time_point(std::chrono::seconds(1797188462));  // 2026-12-13 19:01:02 UTC
+
+    dir.writeFile("settings.json", "broken one");
+    auto first = setAside(path, "corrupt", when);
+    ASSERT_TRUE(first.ok()) << first.error().describe();
+    EXPECT_EQ(*first, path + ".corrupt-20261213T190102Z");
+
+    dir.writeFile("settings.json", "broken two");
+    auto second = setAside(path, "corrupt", when);
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(*second, path + ".corrupt-20261213T190102Z-2");
+
+    EXPECT_EQ(readFileLimited(*first, 100).valueOr(""), "broken one");
+    EXPECT_EQ(readFileLimited(*second, 100).valueOr(""), "broken two");
+    EXPECT_EQ(readFileLimited(path, 100).error().code, ENOENT);
+
+    EXPECT_EQ(setAside(path, "corrupt").error().code, ENOENT);
+    dir.writeFile("settings.json", "x");
+    EXPECT_FALSE(setAside(path, "a/b").ok());
+    EXPECT_FALSE(setAside(path, "").ok());
+}
+
+TEST(AtomicFileTest, EnsurePrivateDirectoryCreatesAndRefusesLinks) {
+    sorvi::testing::TempDir dir;
+    const mode_t oldMask = ::umask(0277);  // would leave a folder we cannot write
+    const Status created = ensurePrivateDirectory(dir / "a/b/c");
+    ::umask(oldMask);
+    ASSERT_TRUE(created.ok()) << created.error().describe();
+    for (const char* folder : {"a", "a/b", "a/b/c"}) {
+        const mode_t mode = modeOf(dir / folder);
+        EXPECT_TRUE(S_ISDIR(mode)) << folder;
+        EXPECT_EQ(mode & 07777, 0700u) << folder;
+    }
+    EXPECT_TRUE(ensurePrivateDirectory(dir / "a/b/c").ok());  // existing is fine
+
+    dir.makeDir("real");
+    dir.makeSymlink(dir / "real", "a/link");
+    auto throughLink = ensurePrivateDirectory(dir / "a/link/d");
+    ASSERT_FALSE(throughLink.ok());
+    EXPECT_EQ(throughLink.error().code, ELOOP);
+    EXPECT_EQ(throughLink.error().path, dir / "a/link");
+    EXPECT_EQ(entries(dir / "real"), std::set<std::string>{});
+    EXPECT_EQ(ensurePrivateDirectory(dir / "a/link").error().code, ELOOP);
+
+    dir.writeFile("a/file", "");
+    EXPECT_EQ(ensurePrivateDirectory(dir / "a/file/d").error().code, ENOTDIR);
+    EXPECT_FALSE(ensurePrivateDirectory("relative").ok());
+}
+
+}  // namespace
+}  // namespace sorvi::platform

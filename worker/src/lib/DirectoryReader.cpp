@@ -1,0 +1,236 @@
+#include "worker/src/lib/DirectoryReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace sorvi::worker {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 128 * 1024;
+
+std::int64_t clampBlocks(std::uint64_t blocks) noexcept {
+    constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 512;
+    if (blocks > limit) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(blocks * 512);
+}
+
+std::int64_t clampSize(std::uint64_t size) noexcept {
+    if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(size);
+}
+
+EntryKind kindOfMode(unsigned mode) noexcept {
+    switch (mode & S_IFMT) {
+        case S_IFREG: return EntryKind::File;
+        case S_IFDIR: return EntryKind::Directory;
+        case S_IFLNK: return EntryKind::Symlink;
+        default: return EntryKind::Other;
+    }
+}
+
+void fromStat(const struct stat& st, EntryStatus& status) noexcept {
+    status.kind = kindOfMode(st.st_mode);
+    status.isMountRoot = false;
+    status.device = static_cast<std::uint64_t>(st.st_dev);
+    status.inode = static_cast<std::uint64_t>(st.st_ino);
+    status.linkCount = static_cast<std::uint64_t>(st.st_nlink);
+    status.allocatedBytes = clampBlocks(static_cast<std::uint64_t>(st.st_blocks));
+    status.logicalBytes = st.st_size < 0 ? 0 : clampSize(static_cast<std::uint64_t>(st.st_size));
+}
+
+bool hasNul(std::string_view text) noexcept {
+    return text.find('\0') != std::string_view::npos;
+}
+
+// A NUL-terminated copy only when the view is not already terminated in place.
+class CName {
+public:
+    explicit CName(std::string_view text) : m_copy(text) {}
+    [[nodiscard]] const char* get() const noexcept { return m_copy.c_str(); }
+
+private:
+    std::string m_copy;
+};
+
+bool s_statxMissing = false;
+
+// Whether the mount with this device number is a devtmpfs, from /proc/self/mountinfo
+// (fields: id parent major:minor root mountpoint options ... - fstype source options).
+bool isDevtmpfsDevice(std::uint64_t device) noexcept {
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string table;
+    char chunk[8192];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        table.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::size_t start = 0;
+    while (start < table.size()) {
+        std::size_t end = table.find('\n', start);
+        if (end == std::string::npos) end = table.size();
+        const std::string_view line(table.data() + start, end - start);
+        start = end + 1;
+        // third field
+        std::size_t a = line.find(' ');
+        if (a == std::string_view::npos) continue;
+        a = line.find(' ', a + 1);
+        if (a == std::string_view::npos) continue;
+        const std::size_t b = line.find(' ', a + 1);
+        if (line.substr(a + 1, b - a - 1) != wanted) continue;
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string_view::npos) continue;
+        const std::size_t typeEnd = line.find(' ', dash + 3);
+        if (line.substr(dash + 3, typeEnd - dash - 3) == "devtmpfs") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+platform::UniqueFd openDirectoryAt(int parentFd, std::string_view name) {
+    if (hasNul(name) || name.empty()) {
+        errno = ENOENT;
+        return platform::UniqueFd();
+    }
+    const CName cname(name);
+    int fd;
+    do {
+        fd = ::openat(parentFd, cname.get(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    return platform::UniqueFd(fd);
+}
+
+bool statEntryAt(int dirFd, std::string_view name, EntryStatus& status) {
+    if (hasNul(name) || name.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    const CName cname(name);
+    if (!s_statxMissing) {
+        struct statx sx;
+        const int rc = ::statx(dirFd, cname.get(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                               STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS, &sx);
+        if (rc == 0) {
+            status.kind = kindOfMode(sx.stx_mode);
+            status.isMountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                                 (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+            status.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+            status.inode = sx.stx_ino;
+            status.linkCount = sx.stx_nlink;
+            status.allocatedBytes = clampBlocks(sx.stx_blocks);
+            status.logicalBytes = clampSize(sx.stx_size);
+            return true;
+        }
+        if (errno != ENOSYS) return false;
+        s_statxMissing = true;
+    }
+    struct stat st;
+    if (::fstatat(dirFd, cname.get(), &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) return false;
+    fromStat(st, status);
+    return true;
+}
+
+bool statFd(int fd, EntryStatus& status) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    fromStat(st, status);
+    return true;
+}
+
+bool statFollowing(std::string_view path, EntryStatus& status) {
+    if (hasNul(path) || path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    const CName cpath(path);
+    struct stat st;
+    if (::stat(cpath.get(), &st) != 0) return false;
+    fromStat(st, status);
+    return true;
+}
+
+bool isPseudoFileSystem(int dirFd) noexcept {
+    struct statfs fs;
+    if (::fstatfs(dirFd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case 0x1cd1:  // devpts
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case PSTOREFS_MAGIC:
+        case BPF_FS_MAGIC:
+        case 0x62656570:  // configfs
+        case 0x65735543:  // fusectl
+        case 0x19800202:  // mqueue
+        case HUGETLBFS_MAGIC:
+        case AUTOFS_SUPER_MAGIC:
+        case 0x42494e4d:  // binfmt_misc
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case SELINUX_MAGIC:
+        case SMACK_MAGIC:
+        case EFIVARFS_MAGIC:
+        case NSFS_MAGIC:
+        case 0x50495045:  // pipefs
+        case SOCKFS_MAGIC:
+            return true;
+        default:
+            break;
+    }
+    // devtmpfs reports the tmpfs magic number; only the mount table tells it apart.
+    if (static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC) {
+        struct stat st;
+        if (::fstat(dirFd, &st) == 0) return isDevtmpfsDevice(static_cast<std::uint64_t>(st.st_dev));
+    }
+    return false;
+}
+
+int DirectoryReader::fill(Batch& batch) noexcept {
+    // One buffer per thread: a reader must not be nested inside another reader's visit on
+    // the same thread.
+    thread_local std::unique_ptr<char[]> storage;
+    if (!storage) storage.reset(new char[kBufferSize]);
+    char* buffer = storage.get();
+    while (true) {
+        const long n = ::syscall(SYS_getdents64, m_fd, buffer, kBufferSize);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == 0 ? EIO : errno;
+        }
+        batch.data = buffer;
+        batch.size = n;
+        return 0;
+    }
+}
+
+DirectoryReader::Hint DirectoryReader::hintOf(unsigned char type) noexcept {
+    switch (type) {
+        case DT_REG: return Hint::File;
+        case DT_DIR: return Hint::Directory;
+        case DT_LNK: return Hint::Symlink;
+        case DT_UNKNOWN: return Hint::Unknown;
+        default: return Hint::Other;
+    }
+}
+
+}  // namespace sorvi::worker

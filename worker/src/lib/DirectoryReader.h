@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/UniqueFd.h"
+
+namespace sorvi::worker {
+
+enum class EntryKind : std::uint8_t { File, Directory, Symlink, Other };
+
+// What a no-follow status of one directory entry says, in the units every scan uses.
+struct EntryStatus {
+    EntryKind kind = EntryKind::Other;
+    bool isMountRoot = false;          // the entry is the root of a mount (bind mounts too)
+    std::uint64_t device = 0;          // full 64-bit st_dev, never narrowed
+    std::uint64_t inode = 0;
+    std::uint64_t linkCount = 1;
+    std::int64_t allocatedBytes = 0;   // 512-byte blocks * 512, at most INT64_MAX
+    std::int64_t logicalBytes = 0;     // st_size, at most INT64_MAX
+};
+
+// Opens a directory for listing without following a symbolic link in the last component
+// (O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC). `parentFd` may be AT_FDCWD. Returns an invalid
+// handle and sets errno on failure. A name or path holding a NUL byte fails with ENOENT.
+[[nodiscard]] platform::UniqueFd openDirectoryAt(int parentFd, std::string_view name);
+
+// No-follow status of `name` relative to `dirFd` (statx; fstatat where statx is missing).
+// Returns false and sets errno on failure.
+[[nodiscard]] bool statEntryAt(int dirFd, std::string_view name, EntryStatus& status);
+[[nodiscard]] bool statFd(int fd, EntryStatus& status);
+
+// Status following symbolic links (stat), for the roots that the operations read that way.
+[[nodiscard]] bool statFollowing(std::string_view path, EntryStatus& status);
+
+// True when the open directory lies on a pseudo or kernel file system (proc, sysfs,
+// devtmpfs, cgroup, debugfs, tracefs, securityfs, pstore, bpf, configfs, fusectl, mqueue,
+// hugetlbfs, autofs, binfmt_misc, …) that no scan descends into.
+[[nodiscard]] bool isPseudoFileSystem(int dirFd) noexcept;
+
+// Reads the entries of an open directory with getdents64 into a large per-thread buffer, so
+// one thread must not start a second reader inside another reader's visit.
+// "." and ".." are skipped. `kind` is the d_type hint: Unknown when the file system does not
+// fill it in.
+class DirectoryReader {
+public:
+    enum class Hint : std::uint8_t { Unknown, File, Directory, Symlink, Other };
+
+    explicit DirectoryReader(int dirFd) noexcept : m_fd(dirFd) {}
+
+    // Visits entries until the directory ends (returns 0), `visit` returns false (returns
+    // 0), or a read fails (returns the errno). `visit(name, hint, inode)` -> bool.
+    template <typename Visit>
+    int forEach(Visit&& visit);
+
+private:
+    struct Batch {
+        const char* data;
+        long size;
+    };
+    [[nodiscard]] int fill(Batch& batch) noexcept;
+    static Hint hintOf(unsigned char type) noexcept;
+
+    int m_fd;
+};
+
+namespace detail {
+struct RawDirent {
+    std::uint64_t ino;
+    std::int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+}  // namespace detail
+
+template <typename Visit>
+int DirectoryReader::forEach(Visit&& visit) {
+    Batch batch{};
+    while (true) {
+        const int error = fill(batch);
+        if (error != 0) return error;
+        if (batch.size == 0) return 0;
+        long offset = 0;
+        while (offset < batch.size) {
+            const auto* entry = reinterpret_cast<const detail::RawDirent*>(batch.data + offset);
+            offset += entry->reclen;
+            const char* name = entry->name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (!visit(std::string_view(name), hintOf(entry->type), entry->ino)) return 0;
+        }
+    }
+}
+
+}  // namespace sorvi::worker

@@ -1,0 +1,331 @@
+#include "worker/src/lib/ParallelWalker.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+
+#include "platform/UniqueFd.h"
+#include "worker/src/lib/PathText.h"
+
+namespace sorvi::worker {
+
+namespace {
+
+struct DirHandle {
+    explicit DirHandle(platform::UniqueFd handle) : fd(std::move(handle)) {}
+    platform::UniqueFd fd;
+};
+
+struct WalkTask {
+    std::string path;
+    std::shared_ptr<DirHandle> parent;  // open handle of the parent; null for a root
+    std::uint32_t nameLength = 0;
+    std::uint32_t root = 0;
+    std::uint64_t id = 0;
+    std::uint64_t device = 0;  // the directory's device as its parent listed it
+    bool checkFileSystem = true;
+};
+
+class ListingChannel {
+public:
+    enum class Receive { Item, Timeout, Closed };
+
+    explicit ListingChannel(std::size_t senders) : m_senders(senders) {}
+
+    bool send(DirectoryListing&& listing) {
+        std::unique_lock lock(m_mutex);
+        m_notFull.wait(lock, [&] { return m_queue.size() < kCapacity || m_receiverGone; });
+        if (m_receiverGone) return false;
+        m_queue.push_back(std::move(listing));
+        lock.unlock();
+        m_notEmpty.notify_one();
+        return true;
+    }
+
+    Receive receive(DirectoryListing& out, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_mutex);
+        if (!m_notEmpty.wait_for(lock, timeout, [&] { return !m_queue.empty() || m_senders == 0; })) {
+            return Receive::Timeout;
+        }
+        if (m_queue.empty()) return Receive::Closed;
+        out = std::move(m_queue.front());
+        m_queue.pop_front();
+        const bool wasFull = m_queue.size() + 1 >= kCapacity;
+        lock.unlock();
+        if (wasFull) m_notFull.notify_all();
+        return Receive::Item;
+    }
+
+    void senderDone() {
+        std::lock_guard lock(m_mutex);
+        if (--m_senders == 0) m_notEmpty.notify_all();
+    }
+
+    void closeReceiver() {
+        std::lock_guard lock(m_mutex);
+        m_receiverGone = true;
+        m_queue.clear();
+        m_notFull.notify_all();
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 256;
+    std::mutex m_mutex;
+    std::condition_variable m_notFull;
+    std::condition_variable m_notEmpty;
+    std::deque<DirectoryListing> m_queue;
+    std::size_t m_senders;
+    bool m_receiverGone = false;
+};
+
+class Walk {
+public:
+    Walk(const std::vector<std::string>& roots, const WalkFilter& filter, unsigned threads)
+        : m_filter(filter), m_channel(threads), m_nextId(roots.size()) {
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            WalkTask task;
+            task.path = roots[i];
+            task.root = static_cast<std::uint32_t>(i);
+            task.id = i;
+            m_pending.push_back(std::move(task));
+        }
+    }
+
+    void threadMain() {
+        WalkTask task;
+        bool holding = false;
+        try {
+            while (take(task)) {
+                holding = true;
+                DirectoryListing listing;
+                std::vector<WalkTask> children;
+                enumerate(task, listing, children);
+                finish(children);
+                holding = false;
+                if (!m_channel.send(std::move(listing))) break;
+            }
+        } catch (const std::exception& error) {
+            fail(holding, error.what());
+        } catch (...) {
+            fail(holding, "unknown exception");
+        }
+        m_channel.senderDone();
+    }
+
+    // A walker thread that could not be started counts as a failed one.
+    void notStarted(const char* what) {
+        fail(false, what);
+        m_channel.senderDone();
+    }
+
+    void consume(const WalkConsumer& consumer) {
+        DirectoryListing listing;
+        while (!m_failed.load()) {
+            const auto result = m_channel.receive(listing, std::chrono::milliseconds(50));
+            if (result == ListingChannel::Receive::Closed) break;
+            if (m_failed.load()) break;
+            const bool goOn = consumer(result == ListingChannel::Receive::Item ? &listing : nullptr);
+            if (!goOn) {
+                stopAll();
+                break;
+            }
+        }
+        m_channel.closeReceiver();
+    }
+
+    WalkOutcome outcome() {
+        WalkOutcome outcome;
+        std::lock_guard lock(m_mutex);
+        outcome.failed = m_failed.load();
+        outcome.failure = m_failure;
+        return outcome;
+    }
+
+private:
+    bool take(WalkTask& task) {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            if (m_done || m_stop.load(std::memory_order_relaxed)) return false;
+            if (!m_pending.empty()) {
+                task = std::move(m_pending.back());
+                m_pending.pop_back();
+                ++m_active;
+                return true;
+            }
+            if (m_active == 0) {
+                m_done = true;
+                lock.unlock();
+                m_wake.notify_all();
+                return false;
+            }
+            m_wake.wait(lock);
+        }
+    }
+
+    void finish(std::vector<WalkTask>& children) {
+        bool wakeAll = false;
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto& child : children) m_pending.push_back(std::move(child));
+            --m_active;
+            if (m_pending.empty() && m_active == 0) {
+                m_done = true;
+                wakeAll = true;
+            }
+        }
+        if (wakeAll || children.size() > 1) {
+            m_wake.notify_all();
+        } else if (children.size() == 1) {
+            m_wake.notify_one();
+        }
+    }
+
+    void stopAll() {
+        m_stop.store(true);
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+    }
+
+    void fail(bool holding, const char* what) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (holding) --m_active;
+            if (!m_failed.load()) m_failure = std::string("a walker thread failed: ") + what;
+            m_failed.store(true);
+            m_done = true;
+        }
+        m_stop.store(true);
+        m_wake.notify_all();
+    }
+
+    void enumerate(WalkTask& task, DirectoryListing& listing, std::vector<WalkTask>& children) {
+        listing.path = std::move(task.path);
+        listing.root = task.root;
+        listing.task = task.id;
+        platform::UniqueFd fd;
+        if (task.parent) {
+            const std::string_view name = std::string_view(listing.path).substr(listing.path.size() - task.nameLength);
+            fd = openDirectoryAt(task.parent->fd.get(), name);
+            task.parent.reset();
+        } else {
+            fd = openDirectoryAt(AT_FDCWD, listing.path);
+            EntryStatus own;
+            if (fd && statFd(fd.get(), own)) task.device = own.device;
+        }
+        if (!fd) {
+            listing.unreadable = 1;
+            return;
+        }
+        if (task.checkFileSystem && isPseudoFileSystem(fd.get())) {
+            listing.unreadable = 1;
+            return;
+        }
+        auto handle = std::make_shared<DirHandle>(std::move(fd));
+        const int dirFd = handle->fd.get();
+        const std::uint64_t dirDevice = task.device;
+        EntryStatus status;
+        DirectoryReader reader(dirFd);
+        const int error = reader.forEach([&](std::string_view name, DirectoryReader::Hint hint, std::uint64_t inode) {
+            if (m_stop.load(std::memory_order_relaxed)) return false;
+            ListedEntry entry;
+            if (hint == DirectoryReader::Hint::Symlink || hint == DirectoryReader::Hint::Other) {
+                entry.kind = hint == DirectoryReader::Hint::Symlink ? EntryKind::Symlink : EntryKind::Other;
+                entry.device = dirDevice;
+                entry.inode = inode;
+            } else {
+                if (!statEntryAt(dirFd, name, status)) {
+                    ++listing.unreadable;
+                    return true;
+                }
+                entry.kind = status.kind;
+                entry.device = status.device;
+                entry.inode = status.inode;
+                if (status.kind == EntryKind::File) {
+                    entry.linkCount = status.linkCount;
+                    entry.allocatedBytes = status.allocatedBytes;
+                } else if (status.kind == EntryKind::Directory) {
+                    entry.isMountPoint = status.isMountRoot;
+                }
+            }
+            if (!m_filter(listing.root, listing.path, name, entry)) return true;
+            entry.nameOffset = static_cast<std::uint32_t>(listing.names.size());
+            entry.nameLength = static_cast<std::uint32_t>(name.size());
+            listing.names.append(name);
+            if (entry.kind == EntryKind::Directory) {
+                entry.childTask = m_nextId.fetch_add(1, std::memory_order_relaxed);
+                WalkTask child;
+                child.path = joinPath(listing.path, name);
+                child.parent = handle;
+                child.nameLength = static_cast<std::uint32_t>(name.size());
+                child.root = listing.root;
+                child.id = entry.childTask;
+                child.device = entry.device;
+                child.checkFileSystem = entry.device != dirDevice || entry.isMountPoint;
+                children.push_back(std::move(child));
+            }
+            listing.entries.push_back(entry);
+            return true;
+        });
+        if (error != 0) ++listing.unreadable;
+    }
+
+    const WalkFilter& m_filter;
+    ListingChannel m_channel;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<WalkTask> m_pending;
+    std::size_t m_active = 0;
+    bool m_done = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failed{false};
+    std::string m_failure;
+    std::atomic<std::uint64_t> m_nextId;
+};
+
+}  // namespace
+
+unsigned availableProcessors() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 4;
+    const int count = CPU_COUNT(&set);
+    return count <= 0 ? 4 : static_cast<unsigned>(count);
+}
+
+unsigned walkerThreadCount() noexcept {
+    const unsigned count = availableProcessors();
+    if (count < 2) return 2;
+    if (count > 8) return 8;
+    return count;
+}
+
+WalkOutcome walkParallelRoots(const std::vector<std::string>& roots, const WalkFilter& filter,
+                              const WalkConsumer& consume, unsigned threads) {
+    if (threads == 0) threads = 1;
+    Walk walk(roots, filter, threads);
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
+            pool.emplace_back([&walk] { walk.threadMain(); });
+        } catch (const std::exception& error) {
+            walk.notStarted(error.what());
+        }
+    }
+    walk.consume(consume);
+    for (auto& thread : pool) thread.join();
+    return walk.outcome();
+}
+
+}  // namespace sorvi::worker

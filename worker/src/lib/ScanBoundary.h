@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvi::worker {
+
+// The volume rule of one scan root: the walk enters only directories on the root's own
+// device (full 64-bit st_dev) and never an excluded path. A root whose status cannot be read
+// allows every device.
+struct ScanBoundary {
+    std::vector<std::uint64_t> devices;
+    std::vector<std::string> excluded;
+
+    // The root's no-follow status gives the allowed device. For the root "/" the macOS data
+    // volume and "/Volumes" are excluded as on the original platform; on Linux those paths
+    // usually do not exist and exclude nothing.
+    [[nodiscard]] static ScanBoundary forRoot(std::string_view root);
+
+    [[nodiscard]] bool allows(std::string_view path, std::uint64_t device) const;
+};
+
+}  // namespace sorvi::worker

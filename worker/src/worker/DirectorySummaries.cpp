@@ -1,0 +1,372 @@
+#include "worker/src/worker/DirectorySummaries.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#include <fcntl.h>
+
+#include "worker/src/lib/DirectoryReader.h"
+#include "worker/src/lib/JsonText.h"
+#include "worker/src/lib/ParallelWalker.h"
+#include "worker/src/lib/PathText.h"
+#include "worker/src/lib/PendingDirectory.h"
+#include "worker/src/lib/Saturating.h"
+#include "worker/src/lib/ScanBoundary.h"
+#include "worker/src/worker/EventWriter.h"
+
+namespace sorvi::worker {
+
+namespace {
+
+constexpr std::uint64_t kOne = 1;
+
+// The component form used to compare paths: "/a//b/" and "/a/b" give "/a/b".
+std::string comparablePath(std::string_view path) {
+    const auto parts = pathComponents(path);
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0 && !(i == 1 && parts[0] == "/")) out += '/';
+        out += parts[i];
+    }
+    return out;
+}
+
+std::uint64_t itemsOf(const SummaryTally& tally) {
+    return saturatingAdd(tally.files, tally.directories);
+}
+
+}  // namespace
+
+UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>& paths, std::uint64_t itemLimit,
+                                                  const WorkerFlags& flags, EventWriter& writer,
+                                                  WalkProgressState& progress, unsigned threads) {
+    struct Kind {
+        bool isFile = false;
+        bool isDirectory = false;
+        std::int64_t bytes = 0;
+        std::size_t root = 0;
+    };
+    std::vector<Kind> kinds(paths.size());
+    std::vector<std::string> roots;
+    EntryStatus status;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!statEntryAt(AT_FDCWD, paths[i], status)) continue;
+        if (status.kind == EntryKind::File) {
+            kinds[i] = Kind{true, false, status.allocatedBytes, 0};
+        } else if (status.kind == EntryKind::Directory) {
+            kinds[i] = Kind{false, true, 0, roots.size()};
+            roots.push_back(paths[i]);
+        }
+    }
+    std::vector<SummaryTally> tallies(roots.size());
+    std::vector<ScanBoundary> boundaries;
+    boundaries.reserve(roots.size());
+    for (const auto& root : roots) boundaries.push_back(ScanBoundary::forRoot(root));
+    const auto done = std::make_unique<std::atomic<bool>[]>(roots.size());
+    std::vector<std::unordered_set<ObjectKey, ObjectKeyHash>> seen(roots.size());
+    bool stopped = false;
+    std::uint64_t objects = 0;
+
+    const WalkFilter filter = [&](std::uint32_t root, std::string_view directory, std::string_view name,
+                                  const ListedEntry& entry) {
+        if (done[root].load(std::memory_order_relaxed)) return false;
+        if (entry.kind == EntryKind::Symlink) return false;
+        if (entry.kind != EntryKind::Directory) return true;
+        if (entry.isMountPoint) return false;
+        return boundaries[root].allows(joinPath(directory, name), entry.device);
+    };
+    const WalkConsumer consumer = [&](DirectoryListing* listing) {
+        if (flags.cancelled()) {
+            stopped = true;
+            return false;
+        }
+        if (listing == nullptr) return true;
+        objects = saturatingAdd(objects, static_cast<std::uint64_t>(listing->entries.size()));
+        progress.emit(writer, objects);
+        SummaryTally& tally = tallies[listing->root];
+        tally.inaccessible = saturatingAdd(tally.inaccessible, listing->unreadable);
+        if (tally.truncated) return true;
+        for (const ListedEntry& entry : listing->entries) {
+            if (entry.kind == EntryKind::Directory) {
+                tally.directories = saturatingAdd(tally.directories, kOne);
+            } else if (entry.kind == EntryKind::File) {
+                tally.files = saturatingAdd(tally.files, kOne);
+                const bool counted = entry.linkCount <= 1 || seen[listing->root].insert({entry.device, entry.inode}).second;
+                if (counted && __builtin_add_overflow(tally.bytes, entry.allocatedBytes, &tally.bytes)) {
+                    tally.bytes = std::numeric_limits<std::int64_t>::max();
+                    tally.inaccessible = saturatingAdd(tally.inaccessible, kOne);
+                    tally.truncated = true;
+                }
+            }
+            if (itemsOf(tally) >= itemLimit) tally.truncated = true;
+            if (tally.truncated) {
+                done[listing->root].store(true, std::memory_order_relaxed);
+                break;
+            }
+        }
+        return true;
+    };
+    UnpartitionedSummaries result;
+    if (!roots.empty()) {
+        const WalkOutcome outcome = walkParallelRoots(roots, filter, consumer, threads == 0 ? walkerThreadCount() : threads);
+        if (outcome.failed) {
+            result.walkFailure = outcome.failure;
+            return result;
+        }
+    }
+    if (stopped) {
+        for (auto& tally : tallies) tally.truncated = true;
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (kinds[i].isFile && kinds[i].bytes > 0) {
+            result.summaries.push_back(DirectorySummary{paths[i], kinds[i].bytes, 1, 0, false});
+        } else if (kinds[i].isDirectory) {
+            const SummaryTally& tally = tallies[kinds[i].root];
+            if (tally.bytes > 0 || tally.files > 0 || tally.directories > 0) {
+                result.summaries.push_back(
+                    DirectorySummary{paths[i], tally.bytes, itemsOf(tally), tally.inaccessible, tally.truncated});
+            }
+        }
+    }
+    return result;
+}
+
+std::vector<std::size_t> summaryPartitions(const std::vector<std::string>& paths) {
+    std::vector<std::size_t> partitions;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        bool contained = false;
+        for (std::size_t j = 0; j < paths.size() && !contained; ++j) {
+            if (i == j || pathEquals(paths[i], paths[j])) continue;
+            contained = pathStartsWith(paths[i], paths[j]);
+        }
+        if (!contained) partitions.push_back(i);
+    }
+    return partitions;
+}
+
+std::optional<std::size_t> owningPath(std::string_view path, const std::vector<std::string>& paths,
+                                      const std::vector<std::size_t>& owners) {
+    std::optional<std::size_t> best;
+    std::size_t bestDepth = 0;
+    for (const std::size_t owner : owners) {
+        if (!pathStartsWith(path, paths[owner])) continue;
+        const std::size_t depth = componentCount(paths[owner]);
+        if (!best || depth >= bestDepth) {
+            best = owner;
+            bestDepth = depth;
+        }
+    }
+    return best;
+}
+
+PartitionResult walkSummaryPartition(std::size_t partitionRoot, const std::vector<std::string>& paths,
+                                     std::uint64_t itemLimit, const WorkerFlags& flags) {
+    PartitionResult result;
+    result.tallies.resize(paths.size());
+    const std::string& root = paths[partitionRoot];
+    // Owners of this partition by comparable path; of equal paths the later one owns.
+    std::vector<std::size_t> owners;
+    std::unordered_map<std::string, std::size_t> ownerByPath;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!pathStartsWith(paths[i], root)) continue;
+        owners.push_back(i);
+        ownerByPath[comparablePath(paths[i])] = i;
+    }
+    const auto ownerOf = [&](std::string_view path, std::optional<std::size_t> inherited) -> std::optional<std::size_t> {
+        const auto it = ownerByPath.find(comparablePath(path));
+        if (it != ownerByPath.end()) return it->second;
+        return inherited;
+    };
+    EntryStatus status;
+    if (!statEntryAt(AT_FDCWD, root, status)) return result;
+    const std::optional<std::size_t> rootOwner = ownerOf(root, std::nullopt);
+    if (status.kind == EntryKind::Symlink) {
+        if (rootOwner) result.tallies[*rootOwner].inaccessible = 1;
+        return result;
+    }
+    if (status.kind == EntryKind::File) {
+        if (rootOwner) {
+            result.tallies[*rootOwner].files = 1;
+            result.attribution[ObjectKey{status.device, status.inode}] = Attribution{*rootOwner, status.allocatedBytes};
+        }
+        return result;
+    }
+    const ScanBoundary boundary = ScanBoundary::forRoot(root);
+    std::vector<PendingDirectory> stack;
+    stack.push_back(PendingDirectory{root, nullptr, 0, 0, 0, rootOwner.value_or(partitionRoot)});
+    const auto markAllTruncated = [&] {
+        for (const std::size_t owner : owners) result.tallies[owner].truncated = true;
+    };
+    bool cancelled = false;
+    while (!stack.empty() && !cancelled) {
+        PendingDirectory directory = std::move(stack.back());
+        stack.pop_back();
+        const std::size_t directoryOwner = directory.owner;
+        const auto handle = directory.open(false);
+        if (!handle) {
+            result.tallies[directoryOwner].inaccessible = saturatingAdd(result.tallies[directoryOwner].inaccessible, kOne);
+            continue;
+        }
+        const int dirFd = handle->get();
+        DirectoryReader reader(dirFd);
+        const int error = reader.forEach([&](std::string_view name, DirectoryReader::Hint hint, std::uint64_t) {
+            if (flags.cancelled()) {
+                markAllTruncated();
+                cancelled = true;
+                return false;
+            }
+            if (hint == DirectoryReader::Hint::Symlink || hint == DirectoryReader::Hint::Other) return true;
+            std::string child = joinPath(directory.path, name);
+            const std::size_t owner = *ownerOf(child, directoryOwner);
+            SummaryTally& tally = result.tallies[owner];
+            if (!statEntryAt(dirFd, name, status)) {
+                tally.inaccessible = saturatingAdd(tally.inaccessible, kOne);
+                return true;
+            }
+            if (status.kind == EntryKind::File) {
+                if (itemsOf(tally) >= itemLimit) {
+                    tally.truncated = true;
+                    return true;
+                }
+                tally.files = saturatingAdd(tally.files, kOne);
+                auto [it, inserted] = result.attribution.try_emplace(ObjectKey{status.device, status.inode},
+                                                                     Attribution{owner, status.allocatedBytes});
+                if (!inserted && it->second.position > owner) it->second = Attribution{owner, status.allocatedBytes};
+            } else if (status.kind == EntryKind::Directory) {
+                if (!boundary.allows(child, status.device)) return true;
+                if (!pathEquals(child, paths[owner])) {
+                    if (itemsOf(tally) >= itemLimit) {
+                        tally.truncated = true;
+                    } else {
+                        tally.directories = saturatingAdd(tally.directories, kOne);
+                    }
+                }
+                stack.push_back(PendingDirectory{std::move(child), handle, static_cast<std::uint32_t>(name.size()),
+                                                 directory.depth + 1, status.device, owner});
+            }
+            return true;
+        });
+        if (error != 0) {
+            result.tallies[directoryOwner].inaccessible = saturatingAdd(result.tallies[directoryOwner].inaccessible, kOne);
+        }
+    }
+    return result;
+}
+
+PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, std::uint64_t itemLimit,
+                                        const WorkerFlags& flags, const std::function<void(std::uint64_t)>& onPartition,
+                                        unsigned threads, PartitionWalk walkPartition) {
+    if (!walkPartition) {
+        walkPartition = [&](std::size_t root) { return walkSummaryPartition(root, paths, itemLimit, flags); };
+    }
+    const std::vector<std::size_t> partitions = summaryPartitions(paths);
+    struct Slot {
+        bool finished = false;
+        std::optional<PartitionResult> result;  // empty: the partition's work failed
+    };
+    std::vector<Slot> slots(partitions.size());
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::size_t> next{0};
+    const auto poolMain = [&] {
+        while (true) {
+            const std::size_t index = next.fetch_add(1);
+            if (index >= partitions.size()) return;
+            std::optional<PartitionResult> result;
+            try {
+                result = walkPartition(partitions[index]);
+            } catch (...) {
+                result.reset();
+            }
+            {
+                std::lock_guard lock(mutex);
+                slots[index].result = std::move(result);
+                slots[index].finished = true;
+            }
+            finished.notify_all();
+        }
+    };
+    const unsigned poolSize = static_cast<unsigned>(
+        std::min<std::size_t>(threads == 0 ? walkerThreadCount() : threads, std::max<std::size_t>(partitions.size(), 1)));
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < poolSize && !partitions.empty(); ++i) {
+        try {
+            pool.emplace_back(poolMain);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (pool.empty()) poolMain();  // no thread could start: the calling thread does the work
+
+    PartitionedSummaries merged;
+    std::vector<SummaryTally> tallies(paths.size());
+    std::unordered_map<ObjectKey, Attribution, ObjectKeyHash> attribution;
+    std::uint64_t itemsSoFar = 0;
+    for (std::size_t index = 0; index < partitions.size(); ++index) {
+        std::optional<PartitionResult> result;
+        {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return slots[index].finished; });
+            result = std::move(slots[index].result);
+        }
+        if (!result) {
+            merged.failedPartitions = saturatingAdd(merged.failedPartitions, kOne);
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                if (pathStartsWith(paths[i], paths[partitions[index]])) {
+                    tallies[i].truncated = true;
+                    tallies[i].inaccessible = saturatingAdd(tallies[i].inaccessible, kOne);
+                }
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < paths.size() && i < result->tallies.size(); ++i) {
+            const SummaryTally& part = result->tallies[i];
+            itemsSoFar = saturatingAdd(itemsSoFar, itemsOf(part));
+            tallies[i].files = saturatingAdd(tallies[i].files, part.files);
+            tallies[i].directories = saturatingAdd(tallies[i].directories, part.directories);
+            tallies[i].inaccessible = saturatingAdd(tallies[i].inaccessible, part.inaccessible);
+            tallies[i].truncated = tallies[i].truncated || part.truncated;
+        }
+        for (const auto& [key, value] : result->attribution) {
+            auto [it, inserted] = attribution.try_emplace(key, value);
+            if (!inserted && value.position < it->second.position) it->second = value;
+        }
+        if (onPartition) onPartition(itemsSoFar);
+    }
+    for (auto& thread : pool) thread.join();
+    for (const auto& [key, value] : attribution) {
+        tallies[value.position].bytes = saturatingAdd(tallies[value.position].bytes, value.bytes);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        merged.summaries.push_back(
+            DirectorySummary{paths[i], tallies[i].bytes, itemsOf(tallies[i]), tallies[i].inaccessible, tallies[i].truncated});
+    }
+    return merged;
+}
+
+std::string summariesPayload(const std::vector<DirectorySummary>& summaries) {
+    std::string out = "{\"summaries\":[";
+    for (std::size_t i = 0; i < summaries.size(); ++i) {
+        const auto& summary = summaries[i];
+        if (i > 0) out += ',';
+        out += "{\"bytes\":";
+        appendSigned(out, summary.bytes);
+        out += ",\"inaccessible_item_count\":";
+        appendUnsigned(out, summary.inaccessible);
+        out += ",\"items\":";
+        appendUnsigned(out, summary.items);
+        out += ",\"path\":";
+        appendJsonString(out, summary.path);
+        out += ",\"truncated\":";
+        out += summary.truncated ? "true" : "false";
+        out += '}';
+    }
+    out += "]}";
+    return out;
+}
+
+}  // namespace sorvi::worker

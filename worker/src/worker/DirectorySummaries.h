@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace sorvi::worker {
+
+class EventWriter;
+class WalkProgressState;
+struct WorkerFlags;
+
+struct DirectorySummary {
+    std::string path;  // the listed path exactly as requested
+    std::int64_t bytes = 0;
+    std::uint64_t items = 0;
+    std::uint64_t inaccessible = 0;
+    bool truncated = false;
+};
+
+struct SummaryTally {
+    std::int64_t bytes = 0;
+    std::uint64_t files = 0;
+    std::uint64_t directories = 0;
+    std::uint64_t inaccessible = 0;
+    bool truncated = false;
+};
+
+// Unpartitioned mode: each listed path on its own, the directories walked together by the
+// parallel walker. Returns only paths that counted something. `walkFailure` is set when a
+// walker thread failed (the summaries are then void).
+struct UnpartitionedSummaries {
+    std::vector<DirectorySummary> summaries;
+    std::optional<std::string> walkFailure;
+};
+[[nodiscard]] UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>& paths,
+                                                                std::uint64_t itemLimit, const WorkerFlags& flags,
+                                                                EventWriter& writer, WalkProgressState& progress,
+                                                                unsigned threads = 0);
+
+// The listed paths that no other listed path contains (an equal one does not count).
+[[nodiscard]] std::vector<std::size_t> summaryPartitions(const std::vector<std::string>& paths);
+
+// The deepest listed path among `owners` (positions into `paths`) that contains `path`.
+[[nodiscard]] std::optional<std::size_t> owningPath(std::string_view path, const std::vector<std::string>& paths,
+                                                    const std::vector<std::size_t>& owners);
+
+struct PartitionedSummaries {
+    std::vector<DirectorySummary> summaries;  // one per listed path, in list order
+    std::uint64_t failedPartitions = 0;
+};
+
+// Partitioned mode: every object below the listed paths is counted for the deepest listed
+// path that holds it, and a hard-linked file adds its bytes to one listed path only. The
+// partitions run on a bounded pool (min(max(processors, 2), 8) threads) and are merged in
+// partition order; `onPartition(items so far)` is called on the calling thread after each
+// partition, in partition order. A partition whose work fails marks its paths truncated with
+// one more inaccessible item. `walkPartition` is injectable for tests (null: the real walk).
+struct ObjectKey {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const ObjectKey&) const = default;
+};
+struct ObjectKeyHash {
+    std::size_t operator()(const ObjectKey& key) const noexcept {
+        return std::hash<std::uint64_t>()(key.inode * 0x9E3779B97F4A7C15ULL ^ key.device);
+    }
+};
+struct Attribution {
+    std::size_t position = 0;  // the listed path the object's bytes belong to
+    std::int64_t bytes = 0;
+};
+struct PartitionResult {
+    std::vector<SummaryTally> tallies;  // one per listed path
+    std::unordered_map<ObjectKey, Attribution, ObjectKeyHash> attribution;
+};
+// The walk of one partition root (a position into `paths`), on a pool thread.
+[[nodiscard]] PartitionResult walkSummaryPartition(std::size_t partitionRoot, const std::vector<std::string>& paths,
+                                                   std::uint64_t itemLimit, const WorkerFlags& flags);
+using PartitionWalk = std::function<PartitionResult(std::size_t partitionRoot)>;
+[[nodiscard]] PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, std::uint64_t itemLimit,
+                                                      const WorkerFlags& flags,
+                                                      const std::function<void(std::uint64_t)>& onPartition,
+                                                      unsigned threads = 0, PartitionWalk walkPartition = nullptr);
+
+// {"summaries":[{"bytes":N,"inaccessible_item_count":N,"items":N,"path":…,"truncated":b}]}
+[[nodiscard]] std::string summariesPayload(const std::vector<DirectorySummary>& summaries);
+
+}  // namespace sorvi::worker

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sorvi::worker {
+
+// The worker's two process-wide flags. A request counts as cancelled when either is set;
+// while `disconnected` is set no event is written. Both are set once and never cleared.
+struct WorkerFlags {
+    std::atomic<bool> cancelRequested{false};
+    std::atomic<bool> disconnected{false};
+
+    [[nodiscard]] bool cancelled() const noexcept {
+        return cancelRequested.load(std::memory_order_relaxed) || disconnected.load(std::memory_order_relaxed);
+    }
+};
+
+// The single writer of envelopes:
+//   {"schemaVersion":"1","requestID":<id>,"sequence":<n>,"event":<event object>}\n
+// Each line is written with one write loop and is complete on the output before the call
+// returns (no user-space buffering survives a call). Used by the request thread only.
+class EventWriter {
+public:
+    // `fd` is the output (1 in the worker); `flags` must outlive the writer.
+    EventWriter(int fd, std::string requestID, WorkerFlags& flags);
+
+    // Writes one envelope around `eventJson` (an object whose members are already in byte
+    // order). Returns false, without moving the sequence, when `disconnected` is set; on a
+    // write failure sets `disconnected` and returns false.
+    bool writeEvent(std::string_view eventJson);
+
+    // For "completed" and "cancelled": at most one terminal event per run; a later one is
+    // discarded.
+    bool writeTerminalEvent(std::string_view eventJson);
+
+    [[nodiscard]] std::uint64_t sequence() const noexcept { return m_sequence; }
+
+private:
+    int m_fd;
+    std::string m_prefix;
+    WorkerFlags& m_flags;
+    std::uint64_t m_sequence = 0;
+    bool m_terminalWritten = false;
+    std::string m_line;
+};
+
+// Event bodies, members in byte order.
+[[nodiscard]] std::string startedEvent(std::string_view operation);
+[[nodiscard]] std::string progressEvent(std::int64_t bytesScanned, std::uint64_t objectsScanned);
+[[nodiscard]] std::string warningEvent(std::string_view code, std::string_view message);
+[[nodiscard]] std::string completedEvent(bool partial);
+[[nodiscard]] std::string cancelledEvent();
+[[nodiscard]] std::string failedEvent(std::string_view message);
+[[nodiscard]] std::string itemsEvent(std::string_view payloadKind, std::string_view payloadJson);
+
+// The rate limit on progress events: one goes out when at least 256 new objects were
+// counted or 250 ms passed since the last one; otherwise the report is dropped.
+class WalkProgressState {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    WalkProgressState() : m_lastTime(Clock::now()) {}
+
+    // The throttle decision for `objects` at time `now`; when it says yes, the caller writes
+    // the event and then calls markSent.
+    [[nodiscard]] bool due(std::uint64_t objects, Clock::time_point now) const noexcept;
+    void markSent(std::uint64_t objects, Clock::time_point now) noexcept;
+
+    // emitWalkProgress: may write {"bytesScanned":bytes,"objectsScanned":objects,...}.
+    // `alwaysFirst` makes objects == 1 always go out (the analysis variant).
+    void emit(EventWriter& writer, std::uint64_t objects, std::int64_t bytes = 0, bool alwaysFirst = false);
+
+private:
+    std::uint64_t m_lastObjects = 0;
+    Clock::time_point m_lastTime;
+};
+
+}  // namespace sorvi::worker

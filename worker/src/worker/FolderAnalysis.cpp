@@ -1,0 +1,411 @@
+#include "worker/src/worker/FolderAnalysis.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <unordered_set>
+
+#include <fcntl.h>
+
+#include "worker/src/lib/DirectoryReader.h"
+#include "worker/src/lib/JsonText.h"
+#include "worker/src/lib/ParallelWalker.h"
+#include "worker/src/lib/PathText.h"
+#include "worker/src/lib/ScanBoundary.h"
+#include "worker/src/lib/Saturating.h"
+#include "worker/src/worker/EventWriter.h"
+
+namespace sorvi::worker {
+
+namespace {
+
+constexpr std::size_t kListLimit = 80;
+constexpr std::size_t kBatchSize = 256;
+constexpr std::int64_t kIndexedFileSize = 1'048'575;
+constexpr std::uint32_t kNoParent = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
+
+struct DirectoryNode {
+    std::string name;
+    std::int64_t size = 0;
+    std::uint32_t parent = kNoParent;
+    std::uint32_t fileCount = 0;
+};
+
+struct DeviceInode {
+    std::uint64_t device;
+    std::uint64_t inode;
+    bool operator==(const DeviceInode&) const = default;
+};
+
+struct DeviceInodeHash {
+    std::size_t operator()(const DeviceInode& key) const noexcept {
+        return std::hash<std::uint64_t>()(key.inode * 0x9E3779B97F4A7C15ULL ^ key.device);
+    }
+};
+
+bool ranksBefore(const ScanEntry& a, const ScanEntry& b) {
+    if (a.size != b.size) return a.size > b.size;
+    return a.path < b.path;
+}
+
+class Analysis {
+public:
+    Analysis(std::string_view root, const WorkerFlags& flags, AnalysisSink& sink, const AnalysisOptions& options)
+        : m_root(root), m_flags(flags), m_sink(sink), m_options(options) {}
+
+    AnalysisSnapshot run() {
+        m_snapshot.path = m_root;
+        EntryStatus rootStatus;
+        if (m_root.find('\0') != std::string::npos || !statEntryAt(AT_FDCWD, m_root, rootStatus) ||
+            rootStatus.kind != EntryKind::Directory) {
+            m_snapshot.unreadable = 1;
+            return std::move(m_snapshot);
+        }
+        if (m_options.home && *m_options.home == m_root) {
+            for (const char* name : {"Desktop", "Documents", "Downloads", "Library/Mobile Documents"}) {
+                m_protected.insert(joinPath(*m_options.home, name));
+            }
+        }
+        m_boundary = ScanBoundary::forRoot(m_root);
+        m_rootPrefix = m_root;
+        if (m_rootPrefix.empty() || m_rootPrefix.back() != '/') m_rootPrefix += '/';
+        topLevelPass();
+        m_nodes.push_back(DirectoryNode{std::string(displayName(m_root)), 0, kNoParent, 0});
+        m_nodeOfTask.assign(1, 0);
+        m_batch.reserve(kBatchSize);
+
+        const bool simpleFilter = m_boundary.excluded.empty() && m_protected.empty();
+        const WalkFilter filter = [&](std::uint32_t, std::string_view directory, std::string_view name,
+                                      const ListedEntry& entry) {
+            if (entry.kind == EntryKind::Symlink) return false;
+            if (entry.kind != EntryKind::Directory) return true;
+            if (entry.isMountPoint) return false;
+            if (simpleFilter) {
+                return m_boundary.devices.empty() ||
+                       std::find(m_boundary.devices.begin(), m_boundary.devices.end(), entry.device) !=
+                           m_boundary.devices.end();
+            }
+            const std::string child = joinPath(directory, name);
+            return m_boundary.allows(child, entry.device) && m_protected.count(child) == 0;
+        };
+        const WalkConsumer consumer = [&](DirectoryListing* listing) { return consume(listing); };
+        const WalkOutcome outcome = walkParallelRoots({m_root}, filter, consumer,
+                                                      m_options.threads == 0 ? walkerThreadCount() : m_options.threads);
+        if (outcome.failed) {
+            m_snapshot.walkFailure = outcome.failure;
+            return std::move(m_snapshot);
+        }
+        if (m_snapshot.cancelled) {
+            m_snapshot.entries.clear();
+            m_snapshot.largeFiles.clear();
+            return std::move(m_snapshot);
+        }
+        flushBatch();
+        rollUp();
+        finishTopLevel();
+        emitDirectoryRows();
+        for (auto& [key, entry] : m_topLevel) m_snapshot.entries.push_back(std::move(entry));
+        sortEntries(m_snapshot.entries);
+        if (m_snapshot.entries.size() > kListLimit) m_snapshot.entries.resize(kListLimit);
+        m_snapshot.largeFiles = std::move(m_largeFiles);
+        sortEntries(m_snapshot.largeFiles);
+        return std::move(m_snapshot);
+    }
+
+private:
+    void topLevelPass() {
+        platform::UniqueFd fd = openDirectoryAt(AT_FDCWD, m_root);
+        if (!fd) return;
+        DirectoryReader reader(fd.get());
+        EntryStatus status;
+        (void)reader.forEach([&](std::string_view name, DirectoryReader::Hint, std::uint64_t) {
+            std::string key = joinPath(m_root, name);
+            if (m_protected.count(key) != 0) return true;
+            bool isDirectory = false;
+            if (statEntryAt(fd.get(), name, status)) {
+                isDirectory = status.kind == EntryKind::Directory;
+                if (isDirectory && !m_boundary.allows(key, status.device)) return true;
+            }
+            ScanEntry entry{std::string(displayName(key)), key, 0, isDirectory};
+            m_topLevel.emplace(std::move(key), std::move(entry));
+            return true;
+        });
+    }
+
+    std::uint32_t nodeForTask(std::uint64_t task, std::string_view name, std::uint32_t parent) {
+        if (task >= m_nodeOfTask.size()) m_nodeOfTask.resize(std::max<std::size_t>(task + 1, m_nodeOfTask.size() * 2), kNoNode);
+        std::uint32_t& slot = m_nodeOfTask[task];
+        if (slot == kNoNode) {
+            slot = static_cast<std::uint32_t>(m_nodes.size());
+            m_nodes.push_back(DirectoryNode{std::string(name), 0, parent, 0});
+        } else if (parent != kNoParent) {
+            m_nodes[slot].parent = parent;
+        }
+        return slot;
+    }
+
+    bool stopRequested() {
+        if (m_flags.cancelled()) {
+            m_snapshot.cancelled = true;
+            return true;
+        }
+        return false;
+    }
+
+    bool consume(DirectoryListing* listing) {
+        if (stopRequested()) return false;
+        if (listing == nullptr) return true;
+        m_snapshot.unreadable = saturatingAdd(m_snapshot.unreadable, listing->unreadable);
+        const bool isRoot = listing->task == 0;
+        const std::uint32_t node = isRoot ? 0 : nodeForTask(listing->task, displayName(listing->path), kNoParent);
+        std::int64_t ownBytes = 0;
+        std::uint32_t ownFiles = 0;
+        for (const ListedEntry& entry : listing->entries) {
+            m_objects = saturatingAdd(m_objects, std::uint64_t{1});
+            if ((m_objects & 0xFF) == 0) {
+                m_sink.progress(m_objects, m_snapshot.totalSize);
+                if (stopRequested()) return false;
+            }
+            if (entry.kind == EntryKind::Directory) {
+                (void)nodeForTask(entry.childTask, listing->name(entry), node);
+                continue;
+            }
+            if (entry.kind != EntryKind::File) continue;
+            std::int64_t counted = entry.allocatedBytes;
+            if (entry.linkCount >= 2 && !m_hardLinks.insert(DeviceInode{entry.device, entry.inode}).second) counted = 0;
+            m_snapshot.totalSize = saturatingAdd(m_snapshot.totalSize, counted);
+            ownBytes = saturatingAdd(ownBytes, counted);
+            if (m_snapshot.totalFiles < std::numeric_limits<std::int64_t>::max()) ++m_snapshot.totalFiles;
+            if (ownFiles < std::numeric_limits<std::uint32_t>::max()) ++ownFiles;
+            const std::string_view name = listing->name(entry);
+            if (isRoot) addToTopLevel(name, counted);
+            if (!isRoot && m_largeFiles.size() >= kListLimit && counted <= kIndexedFileSize && counted < m_largeMinimum) {
+                continue;
+            }
+            std::string filePath;
+            if (m_largeFiles.size() < kListLimit || counted >= m_largeMinimum) {
+                filePath = joinPath(listing->path, name);
+                offerLargeFile(ScanEntry{std::string(displayName(filePath)), filePath, counted, false});
+            }
+            if (counted > kIndexedFileSize) {
+                if (filePath.empty()) filePath = joinPath(listing->path, name);
+                m_batch.push_back(AnalysisIndexRecord{lossyUtf8(filePath), lossyUtf8(listing->path), lossyUtf8(name),
+                                                      counted, false, 0});
+                if (m_batch.size() >= kBatchSize) flushBatch();
+            }
+        }
+        DirectoryNode& own = m_nodes[node];
+        own.size = saturatingAdd(own.size, ownBytes);
+        own.fileCount = saturatingAdd(own.fileCount, ownFiles);
+        m_sink.progress(m_objects, m_snapshot.totalSize);
+        return true;
+    }
+
+    void addToTopLevel(std::string_view name, std::int64_t counted) {
+        std::string key = m_rootPrefix;
+        key += name;
+        auto it = m_topLevel.find(key);
+        if (it == m_topLevel.end()) {
+            ScanEntry entry{std::string(displayName(key)), key, 0, false};
+            it = m_topLevel.emplace(std::move(key), std::move(entry)).first;
+        }
+        it->second.size = saturatingAdd(it->second.size, counted);
+    }
+
+    void offerLargeFile(ScanEntry&& entry) {
+        if (m_largeFiles.size() < kListLimit) {
+            m_largeFiles.push_back(std::move(entry));
+            if (m_largeFiles.size() == kListLimit) recomputeMinimum();
+            return;
+        }
+        std::size_t last = 0;
+        for (std::size_t i = 1; i < m_largeFiles.size(); ++i) {
+            if (ranksBefore(m_largeFiles[last], m_largeFiles[i])) last = i;
+        }
+        if (ranksBefore(entry, m_largeFiles[last])) {
+            m_largeFiles[last] = std::move(entry);
+            recomputeMinimum();
+        }
+    }
+
+    void recomputeMinimum() {
+        m_largeMinimum = std::numeric_limits<std::int64_t>::max();
+        for (const auto& file : m_largeFiles) m_largeMinimum = std::min(m_largeMinimum, file.size);
+    }
+
+    void flushBatch() {
+        if (m_batch.empty()) return;
+        m_sink.rows(std::move(m_batch));
+        m_batch = {};
+        m_batch.reserve(kBatchSize);
+    }
+
+    std::vector<std::uint32_t> depths() const {
+        std::vector<std::uint32_t> depth(m_nodes.size(), kNoNode);
+        std::vector<std::uint32_t> chain;
+        for (std::uint32_t i = 0; i < m_nodes.size(); ++i) {
+            std::uint32_t at = i;
+            chain.clear();
+            while (depth[at] == kNoNode) {
+                chain.push_back(at);
+                if (m_nodes[at].parent == kNoParent) break;
+                at = m_nodes[at].parent;
+            }
+            std::uint32_t base = depth[at] == kNoNode ? 0 : depth[at] + 1;
+            if (depth[at] == kNoNode) {
+                depth[at] = 0;
+                chain.pop_back();
+                base = 1;
+            }
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) depth[*it] = base++;
+        }
+        return depth;
+    }
+
+    void rollUp() {
+        const auto depth = depths();
+        std::vector<std::uint32_t> order;
+        order.reserve(m_nodes.size());
+        for (std::uint32_t i = 1; i < m_nodes.size(); ++i) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] > depth[b]; });
+        for (const std::uint32_t i : order) {
+            const DirectoryNode& node = m_nodes[i];
+            if (node.parent == kNoParent) continue;
+            DirectoryNode& parent = m_nodes[node.parent];
+            parent.size = saturatingAdd(parent.size, node.size);
+            parent.fileCount = saturatingAdd(parent.fileCount, node.fileCount);
+        }
+    }
+
+    void finishTopLevel() {
+        for (std::uint32_t i = 1; i < m_nodes.size(); ++i) {
+            if (m_nodes[i].parent != 0) continue;
+            const auto it = m_topLevel.find(joinPath(m_root, m_nodes[i].name));
+            if (it != m_topLevel.end()) it->second.size = saturatingAdd(it->second.size, m_nodes[i].size);
+        }
+    }
+
+    // Rows for every directory that hangs below the root, depth first, so the index file
+    // receives them in near key order.
+    void emitDirectoryRows() {
+        std::vector<std::uint32_t> firstChild(m_nodes.size(), kNoNode);
+        std::vector<std::uint32_t> nextSibling(m_nodes.size(), kNoNode);
+        for (std::uint32_t i = static_cast<std::uint32_t>(m_nodes.size()); i-- > 1;) {
+            const std::uint32_t parent = m_nodes[i].parent;
+            if (parent == kNoParent) continue;
+            nextSibling[i] = firstChild[parent];
+            firstChild[parent] = i;
+        }
+        struct Frame {
+            std::uint32_t node;
+            std::size_t pathLength;
+        };
+        std::string path = m_root;
+        std::vector<Frame> stack;
+        for (std::uint32_t child = firstChild[0]; child != kNoNode; child = nextSibling[child]) stack.push_back({child, path.size()});
+        while (!stack.empty()) {
+            const Frame frame = stack.back();
+            stack.pop_back();
+            path.resize(frame.pathLength);
+            path = joinPath(path, m_nodes[frame.node].name);
+            const DirectoryNode& node = m_nodes[frame.node];
+            m_batch.push_back(AnalysisIndexRecord{lossyUtf8(path), lossyUtf8(parentPathOf(path)), lossyUtf8(node.name),
+                                                  node.size, true, node.fileCount});
+            if (m_batch.size() >= kBatchSize) flushBatch();
+            for (std::uint32_t child = firstChild[frame.node]; child != kNoNode; child = nextSibling[child]) {
+                stack.push_back({child, path.size()});
+            }
+        }
+        flushBatch();
+    }
+
+    std::string m_root;
+    const WorkerFlags& m_flags;
+    AnalysisSink& m_sink;
+    const AnalysisOptions& m_options;
+    AnalysisSnapshot m_snapshot;
+    ScanBoundary m_boundary;
+    std::unordered_set<std::string> m_protected;
+    std::string m_rootPrefix;
+    std::map<std::string, ScanEntry> m_topLevel;
+    std::vector<DirectoryNode> m_nodes;
+    std::vector<std::uint32_t> m_nodeOfTask;
+    std::unordered_set<DeviceInode, DeviceInodeHash> m_hardLinks;
+    std::vector<ScanEntry> m_largeFiles;
+    std::int64_t m_largeMinimum = std::numeric_limits<std::int64_t>::min();
+    std::vector<AnalysisIndexRecord> m_batch;
+    std::uint64_t m_objects = 0;
+};
+
+void appendEntry(std::string& out, const ScanEntry& entry) {
+    out += "{\"is_dir\":";
+    out += entry.isDirectory ? "true" : "false";
+    out += ",\"name\":";
+    appendJsonString(out, entry.name);
+    out += ",\"path\":";
+    appendJsonString(out, entry.path);
+    out += ",\"size\":";
+    appendSigned(out, entry.size);
+    out += '}';
+}
+
+void appendEntries(std::string& out, const std::vector<ScanEntry>& entries) {
+    out += '[';
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) out += ',';
+        appendEntry(out, entries[i]);
+    }
+    out += ']';
+}
+
+}  // namespace
+
+void sortEntries(std::vector<ScanEntry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(), ranksBefore);
+}
+
+AnalysisSnapshot analyzeFolder(std::string_view path, const WorkerFlags& flags, AnalysisSink& sink,
+                               const AnalysisOptions& options) {
+    return Analysis(path, flags, sink, options).run();
+}
+
+std::string analysisPayload(const AnalysisSnapshot& snapshot) {
+    std::string out = "{\"entries\":";
+    appendEntries(out, snapshot.entries);
+    out += ",\"large_files\":";
+    appendEntries(out, snapshot.largeFiles);
+    out += ",\"overview\":false,\"path\":";
+    appendJsonString(out, snapshot.path);
+    out += ",\"total_files\":";
+    appendSigned(out, snapshot.totalFiles);
+    out += ",\"total_size\":";
+    appendSigned(out, snapshot.totalSize);
+    out += '}';
+    return out;
+}
+
+std::string analysisIndexEvent(const std::vector<AnalysisIndexRecord>& rows) {
+    std::string out = "{\"records\":[";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        if (i > 0) out += ',';
+        out += "{\"fileCount\":";
+        appendUnsigned(out, row.fileCount);
+        out += ",\"isDirectory\":";
+        out += row.isDirectory ? "true" : "false";
+        out += ",\"name\":";
+        appendJsonString(out, row.name);
+        out += ",\"parentPath\":";
+        appendJsonString(out, row.parentPath);
+        out += ",\"path\":";
+        appendJsonString(out, row.path);
+        out += ",\"size\":";
+        appendSigned(out, row.size);
+        out += '}';
+    }
+    out += "],\"type\":\"analysis_index\"}";
+    return out;
+}
+
+}  // namespace sorvi::worker

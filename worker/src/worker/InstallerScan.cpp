@@ -1,0 +1,174 @@
+#include "worker/src/worker/InstallerScan.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "worker/src/lib/DirectoryReader.h"
+#include "worker/src/lib/JsonText.h"
+#include "worker/src/lib/PathText.h"
+#include "worker/src/lib/PendingDirectory.h"
+#include "worker/src/lib/Saturating.h"
+#include "worker/src/lib/ScanBoundary.h"
+#include "worker/src/worker/EventWriter.h"
+
+namespace sorvi::worker {
+
+namespace {
+
+constexpr std::size_t kZipTail = 524'288;
+
+bool isHidden(std::string_view name) {
+    return !name.empty() && name[0] == '.' && isValidUtf8(name);
+}
+
+// Whether the last 512 KiB of an archive name an application or installer inside it.
+bool zipNamesInstaller(int dirFd, std::string_view name) {
+    const std::string cname(name);
+    const int fd = ::openat(dirFd, cname.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    const platform::UniqueFd owner(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, kZipTail));
+    std::string tail(length, '\0');
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, tail.data() + done, length - done, static_cast<off_t>(size - length + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    const std::string lower = asciiLower(tail);
+    for (const char* needle : {".app", ".pkg", ".dmg", ".xip"}) {
+        if (lower.find(needle) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool isInstallerFile(int dirFd, std::string_view name) {
+    const std::string_view extension = extensionOf(name);
+    if (extension.empty() || !isValidUtf8(extension)) return false;
+    const std::string lower = asciiLower(extension);
+    static constexpr std::array<std::string_view, 7> kInstallers{"dmg", "pkg", "iso", "xip", "mpkg", "appinstaller",
+                                                                 "mobileconfig"};
+    if (std::find(kInstallers.begin(), kInstallers.end(), lower) != kInstallers.end()) return true;
+    if (lower != "zip") return false;
+    if (isValidUtf8(name)) {
+        const std::string lowerName = asciiLower(name);
+        if (lowerName.size() >= 8 && lowerName.compare(lowerName.size() - 8, 8, ".app.zip") == 0) return true;
+    }
+    // No file counts as dataless on Linux: every archive is local and may be read.
+    return zipNamesInstaller(dirFd, name);
+}
+
+bool isBundleDirectory(std::string_view name) {
+    const std::string lower = asciiLower(extensionOf(name));
+    return lower == "app" || lower == "pkg" || lower == "bundle" || lower == "framework";
+}
+
+}  // namespace
+
+std::string homebrewDisplayName(std::string_view name) {
+    const std::size_t first = name.find("--");
+    if (first == std::string_view::npos || name.find("--", first + 2) != std::string_view::npos) return std::string(name);
+    const std::string_view prefix = name.substr(0, first);
+    if (prefix.size() != 64) return std::string(name);
+    for (const char c : prefix) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return std::string(name);
+    }
+    return std::string(name.substr(first + 2));
+}
+
+InstallerSnapshot installerSnapshot(const std::vector<WorkerScanPath>& roots, std::uint64_t maxDepth,
+                                    const WorkerFlags& flags, EventWriter& writer, WalkProgressState& progress) {
+    InstallerSnapshot snapshot;
+    std::unordered_set<std::string> recorded;
+    std::uint64_t directoriesRead = 0;
+    EntryStatus status;
+    for (const auto& root : roots) {
+        if (flags.cancelled()) break;
+        if (!statFollowing(root.path, status)) continue;
+        const ScanBoundary boundary = ScanBoundary::forRoot(root.path);
+        std::vector<PendingDirectory> stack;
+        stack.push_back(PendingDirectory{root.path, nullptr, 0, 0, 0, 0});
+        bool abandoned = false;
+        while (!stack.empty() && !abandoned) {
+            PendingDirectory directory = std::move(stack.back());
+            stack.pop_back();
+            const auto handle = directory.open(true);
+            if (!handle) {
+                snapshot.inaccessible = saturatingAdd(snapshot.inaccessible, std::uint64_t{1});
+                continue;
+            }
+            directoriesRead = saturatingAdd(directoriesRead, std::uint64_t{1});
+            progress.emit(writer, directoriesRead);
+            const int dirFd = handle->get();
+            DirectoryReader reader(dirFd);
+            const int error = reader.forEach([&](std::string_view name, DirectoryReader::Hint, std::uint64_t) {
+                if (flags.cancelled()) {
+                    abandoned = true;
+                    return false;
+                }
+                if (isHidden(name)) return true;
+                const std::uint64_t depth = directory.depth + 1;
+                if (depth > maxDepth) return true;
+                if (!statEntryAt(dirFd, name, status)) {
+                    snapshot.inaccessible = saturatingAdd(snapshot.inaccessible, std::uint64_t{1});
+                    return true;
+                }
+                if (status.kind == EntryKind::Directory) {
+                    if (isBundleDirectory(name)) return true;
+                    std::string childPath = joinPath(directory.path, name);
+                    if (!boundary.allows(childPath, status.device)) return true;
+                    stack.push_back(PendingDirectory{std::move(childPath), handle, static_cast<std::uint32_t>(name.size()),
+                                                     depth, status.device, 0});
+                    return true;
+                }
+                if (status.kind != EntryKind::File || !isInstallerFile(dirFd, name)) return true;
+                std::string path = joinPath(directory.path, name);
+                if (!isValidUtf8(path) || !recorded.insert(path).second) return true;
+                std::string display(displayName(path));
+                if (root.source == "Homebrew") display = homebrewDisplayName(display);
+                snapshot.entries.push_back(InstallerEntry{std::move(display), std::move(path), root.source, status.allocatedBytes});
+                return true;
+            });
+            if (error != 0) snapshot.inaccessible = saturatingAdd(snapshot.inaccessible, std::uint64_t{1});
+        }
+        if (abandoned) break;
+    }
+    std::stable_sort(snapshot.entries.begin(), snapshot.entries.end(), [](const InstallerEntry& a, const InstallerEntry& b) {
+        if (a.byteCount != b.byteCount) return a.byteCount > b.byteCount;
+        return a.name < b.name;
+    });
+    return snapshot;
+}
+
+std::string installerPayload(const InstallerSnapshot& snapshot) {
+    std::string out = "{\"entries\":[";
+    for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
+        const auto& entry = snapshot.entries[i];
+        if (i > 0) out += ',';
+        out += "{\"byte_count\":";
+        appendSigned(out, entry.byteCount);
+        out += ",\"name\":";
+        appendJsonString(out, entry.name);
+        out += ",\"path\":";
+        appendJsonString(out, entry.path);
+        out += ",\"source\":";
+        appendJsonString(out, entry.source);
+        out += '}';
+    }
+    out += "],\"inaccessible_item_count\":";
+    appendUnsigned(out, snapshot.inaccessible);
+    out += '}';
+    return out;
+}
+
+}  // namespace sorvi::worker

@@ -1,0 +1,191 @@
+#include "worker/src/worker/RequestExecution.h"
+
+#include <memory>
+#include <unordered_set>
+
+#include "worker/src/index_db/AnalysisIndexWriter.h"
+#include "worker/src/lib/DirectoryReader.h"
+#include "worker/src/lib/ParallelWalker.h"
+#include "worker/src/lib/Saturating.h"
+#include "worker/src/worker/DirectorySummaries.h"
+#include "worker/src/worker/EventWriter.h"
+#include "worker/src/worker/FolderAnalysis.h"
+#include "worker/src/worker/InstallerScan.h"
+#include "worker/src/worker/ProjectArtifactScan.h"
+#include "worker/src/worker/WorkerRequest.h"
+
+namespace sorvi::worker {
+
+namespace {
+
+constexpr char kPartialIndexMessage[] = "Some analysis index batches could not be saved. Folder navigation may be incomplete.";
+constexpr char kIndexUnavailableMessage[] = "The analysis completed, but its navigation index could not be saved.";
+
+std::string threadLossMessage(std::uint64_t count) {
+    return std::to_string(count) + " items could not be scanned because a scan thread failed.";
+}
+
+// storeAnalysisIndexBatch: progress through the throttle, rows into the index file or, when
+// there is none (or it failed), as "analysis_index" events.
+class IndexSink final : public AnalysisSink {
+public:
+    IndexSink(EventWriter& writer, std::unique_ptr<AnalysisIndexWriter> index)
+        : m_writer(writer), m_index(std::move(index)) {}
+
+    void progress(std::uint64_t objects, std::int64_t bytes) override {
+        m_progress.emit(m_writer, objects, bytes, true);
+    }
+
+    void rows(std::vector<AnalysisIndexRecord>&& batch) override {
+        if (m_index) {
+            if (m_index->insert(batch)) return;
+            m_index.reset();
+            (void)m_writer.writeEvent(warningEvent("analysis_index_partial", kPartialIndexMessage));
+        }
+        (void)m_writer.writeEvent(analysisIndexEvent(batch));
+    }
+
+    std::unique_ptr<AnalysisIndexWriter>& index() { return m_index; }
+
+private:
+    EventWriter& m_writer;
+    std::unique_ptr<AnalysisIndexWriter> m_index;
+    WalkProgressState m_progress;
+};
+
+std::optional<std::string> runAnalysis(const AnalysisOperation& op, EventWriter& writer, WorkerFlags& flags,
+                                       const ExecutionOptions& options) {
+    std::unique_ptr<AnalysisIndexWriter> index;
+    if (op.indexPath) index = AnalysisIndexWriter::open(*op.indexPath);
+    IndexSink sink(writer, std::move(index));
+    AnalysisOptions analysisOptions{options.home, options.threads};
+    AnalysisSnapshot snapshot = analyzeFolder(op.path, flags, sink, analysisOptions);
+    if (snapshot.walkFailure) return snapshot.walkFailure;
+    if (snapshot.cancelled || flags.cancelRequested.load()) {
+        sink.index().reset();
+        (void)writer.writeTerminalEvent(cancelledEvent());
+        return std::nullopt;
+    }
+    if (flags.disconnected.load()) return std::nullopt;
+    if (snapshot.unreadable > 0) {
+        (void)writer.writeEvent(
+            warningEvent("partial_scan", std::to_string(snapshot.unreadable) + " filesystem objects could not be read."));
+    }
+    if (sink.index()) {
+        const auto committed = sink.index()->commit();
+        sink.index().reset();
+        const std::string event = committed ? "{\"indexedRecords\":" + std::to_string(*committed) +
+                                                  ",\"type\":\"analysis_index_written\"}"
+                                            : warningEvent("analysis_index_unavailable", kIndexUnavailableMessage);
+        if (!writer.writeEvent(event)) return std::nullopt;
+    }
+    if (!writer.writeEvent("{\"analysis\":" + analysisPayload(snapshot) + ",\"type\":\"items\"}")) return std::nullopt;
+    (void)writer.writeTerminalEvent(completedEvent(snapshot.unreadable > 0));
+    return std::nullopt;
+}
+
+std::optional<std::string> runPurge(const PurgeOperation& op, EventWriter& writer, WorkerFlags& flags) {
+    if (flags.cancelled()) {
+        (void)writer.writeTerminalEvent(cancelledEvent());
+        return std::nullopt;
+    }
+    PurgeSnapshot snapshot;
+    snapshot.rootPath = op.path;
+    std::uint64_t lost = 0;
+    EntryStatus status;
+    if (!statFollowing(op.path, status)) {
+        snapshot.inaccessible = 1;
+    } else {
+        WalkProgressState progress;
+        CandidateScan scan = findPurgeCandidates(op.path, op.maxDepth, flags, writer, progress);
+        snapshot.inaccessible = scan.inaccessible;
+        if (op.fast) {
+            snapshot.entries = purgeFastEntries(scan.candidates);
+        } else if (!flags.cancelled()) {
+            const CandidateSizer sizeOne = [&flags](const PurgeCandidate& candidate, std::atomic<std::int64_t>& budget) {
+                return sizePurgeCandidate(candidate, flags, budget);
+            };
+            SizedCandidates sized = summarizePurgeCandidates(scan.candidates, sizeOne, availableProcessors());
+            lost = sized.lostCandidates;
+            snapshot.entries = std::move(sized.entries);
+            sortPurgeEntriesBySize(snapshot.entries);
+            snapshot.inaccessible = saturatingAdd(snapshot.inaccessible, lost);
+        }
+    }
+    if (flags.cancelled()) {
+        (void)writer.writeTerminalEvent(cancelledEvent());
+        return std::nullopt;
+    }
+    if (lost > 0) (void)writer.writeEvent(warningEvent("partial_scan", threadLossMessage(lost)));
+    if (!writer.writeEvent(itemsEvent("purge", purgePayload(snapshot)))) return std::nullopt;
+    (void)writer.writeTerminalEvent(completedEvent(snapshot.inaccessible > 0));
+    return std::nullopt;
+}
+
+std::optional<std::string> runInstaller(const InstallerOperation& op, EventWriter& writer, WorkerFlags& flags) {
+    WalkProgressState progress;
+    const InstallerSnapshot snapshot = installerSnapshot(op.scanPaths, op.maxDepth, flags, writer, progress);
+    if (flags.cancelled()) {
+        (void)writer.writeTerminalEvent(cancelledEvent());
+        return std::nullopt;
+    }
+    if (!writer.writeEvent(itemsEvent("installer", installerPayload(snapshot)))) return std::nullopt;
+    (void)writer.writeTerminalEvent(completedEvent(snapshot.inaccessible > 0));
+    return std::nullopt;
+}
+
+std::optional<std::string> runSummaries(const SummariesOperation& op, EventWriter& writer, WorkerFlags& flags,
+                                        const ExecutionOptions& options) {
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> seen;
+    for (const auto& path : op.paths) {
+        if (seen.insert(path).second) paths.push_back(path);
+    }
+    std::vector<DirectorySummary> summaries;
+    std::uint64_t failed = 0;
+    if (op.partition) {
+        PartitionedSummaries result = partitionSummaries(
+            paths, op.itemLimit, flags,
+            [&writer](std::uint64_t items) { (void)writer.writeEvent(progressEvent(0, items)); }, options.threads);
+        summaries = std::move(result.summaries);
+        failed = result.failedPartitions;
+    } else {
+        WalkProgressState progress;
+        UnpartitionedSummaries result = summarizePathsConcurrently(paths, op.itemLimit, flags, writer, progress, options.threads);
+        if (result.walkFailure) return result.walkFailure;
+        summaries = std::move(result.summaries);
+    }
+    if (flags.cancelled()) {
+        (void)writer.writeTerminalEvent(cancelledEvent());
+        return std::nullopt;
+    }
+    if (failed > 0) (void)writer.writeEvent(warningEvent("partial_scan", threadLossMessage(failed)));
+    bool partial = failed > 0;
+    for (const auto& summary : summaries) partial = partial || summary.truncated || summary.inaccessible > 0;
+    if (!writer.writeEvent(itemsEvent("summaries", summariesPayload(summaries)))) return std::nullopt;
+    (void)writer.writeTerminalEvent(completedEvent(partial));
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> runRequest(const WorkerRequest& request, EventWriter& writer, WorkerFlags& flags,
+                                      const ExecutionOptions& options) {
+    if (!writer.writeEvent(startedEvent(operationKind(request.operation)))) return std::nullopt;
+    return std::visit(
+        [&](const auto& op) -> std::optional<std::string> {
+            using T = std::decay_t<decltype(op)>;
+            if constexpr (std::is_same_v<T, AnalysisOperation>) {
+                return runAnalysis(op, writer, flags, options);
+            } else if constexpr (std::is_same_v<T, PurgeOperation>) {
+                return runPurge(op, writer, flags);
+            } else if constexpr (std::is_same_v<T, InstallerOperation>) {
+                return runInstaller(op, writer, flags);
+            } else {
+                return runSummaries(op, writer, flags, options);
+            }
+        },
+        request.operation);
+}
+
+}  // namespace sorvi::worker

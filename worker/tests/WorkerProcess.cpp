@@ -1,0 +1,186 @@
+#include "worker/tests/WorkerProcess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace sorvi::worker::testing {
+
+namespace {
+
+void makePipe(int fds[2]) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int in, int out, int err) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("posix_spawn failed: " + std::string(std::strerror(rc)));
+    return pid;
+}
+
+}  // namespace
+
+WorkerProcess::WorkerProcess(const std::vector<std::string>& extraEnvironment) {
+    int in[2], out[2], err[2];
+    makePipe(in);
+    makePipe(out);
+    makePipe(err);
+    ::signal(SIGPIPE, SIG_IGN);
+    m_pid = spawn({SORVI_WORKER_EXECUTABLE}, extraEnvironment, in[0], out[1], err[1]);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    m_in = in[1];
+    m_out = out[0];
+    m_err = err[0];
+}
+
+WorkerProcess::~WorkerProcess() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    for (int fd : {m_in, m_out, m_err}) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+void WorkerProcess::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_in, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("write to worker failed");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void WorkerProcess::closeInput() {
+    if (m_in >= 0) ::close(m_in);
+    m_in = -1;
+}
+
+void WorkerProcess::closeOutput() {
+    if (m_out >= 0) ::close(m_out);
+    m_out = -1;
+}
+
+// Reads what is available on stdout/stderr; false when both are at their end.
+bool WorkerProcess::pump(int timeoutMs) {
+    pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
+    if (m_out < 0 && m_err < 0) return false;
+    const int rc = ::poll(fds, 2, timeoutMs);
+    if (rc <= 0) return true;
+    char chunk[65536];
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+        if (n <= 0) {
+            ::close(fds[i].fd);
+            (i == 0 ? m_out : m_err) = -1;
+            continue;
+        }
+        if (i == 0) {
+            m_outBuffer.append(chunk, static_cast<std::size_t>(n));
+            std::size_t newline;
+            while ((newline = m_outBuffer.find('\n')) != std::string::npos) {
+                m_lines.push_back(m_outBuffer.substr(0, newline));
+                m_outBuffer.erase(0, newline + 1);
+            }
+        } else {
+            m_stderr.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    return m_out >= 0 || m_err >= 0;
+}
+
+std::string WorkerProcess::readLine(bool& ok, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_delivered >= m_lines.size()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !pump(static_cast<int>(left.count()))) {
+            ok = false;
+            return {};
+        }
+    }
+    ok = true;
+    return m_lines[m_delivered++];
+}
+
+int WorkerProcess::finish(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_out >= 0 || m_err >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pump(static_cast<int>(left.count()));
+    }
+    if (!m_outBuffer.empty()) {
+        m_lines.push_back(m_outBuffer + "<no newline>");
+        m_outBuffer.clear();
+    }
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+        if (r == m_pid) {
+            m_pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        ::usleep(2000);
+    }
+    return -1;
+}
+
+std::string WorkerProcess::describe() const {
+    std::string text = "stdout:\n";
+    for (const auto& line : m_lines) text += "  " + line + "\n";
+    text += "stderr:\n" + m_stderr;
+    return text;
+}
+
+int runRequestLine(WorkerProcess& process, std::string_view line) {
+    process.write(line);
+    process.write("\n");
+    const int status = process.finish();
+    return status;
+}
+
+std::string runProgram(const std::vector<std::string>& argv) {
+    int out[2];
+    makePipe(out);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = spawn(argv, {}, -1, out[1], devNull);
+    ::close(out[1]);
+    ::close(devNull);
+    std::string text;
+    char chunk[65536];
+    ssize_t n;
+    while ((n = ::read(out[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return text;
+}
+
+}  // namespace sorvi::worker::testing

@@ -1,0 +1,71 @@
+#include "platform/Sha256.h"
+
+#include <stdexcept>
+
+#include <openssl/evp.h>
+
+namespace sorvi::platform {
+
+// A failure of the EVP calls means OpenSSL itself is broken (out of memory, no SHA-256):
+// a broken invariant, so it throws instead of returning a digest that is not one.
+struct Sha256::Context {
+    Context() : context(EVP_MD_CTX_new()) {
+        if (context == nullptr) throw std::runtime_error("EVP_MD_CTX_new failed");
+        reset();
+    }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    ~Context() { EVP_MD_CTX_free(context); }
+
+    void reset() {
+        if (EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) throw std::runtime_error("EVP_DigestInit_ex failed");
+    }
+
+    EVP_MD_CTX* context;
+};
+
+Sha256::Sha256() : m_context(std::make_unique<Context>()) {}
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes) {
+    if (!m_context) m_context = std::make_unique<Context>();
+    if (EVP_DigestUpdate(m_context->context, bytes.data(), bytes.size()) != 1) {
+        throw std::runtime_error("EVP_DigestUpdate failed");
+    }
+}
+
+Sha256Digest Sha256::finish() {
+    if (!m_context) m_context = std::make_unique<Context>();
+    Sha256Digest digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(m_context->context, digest.data(), &length) != 1 || length != digest.size()) {
+        throw std::runtime_error("EVP_DigestFinal_ex failed");
+    }
+    m_context->reset();
+    return digest;
+}
+
+std::string Sha256::finishHex() { return toHex(finish()); }
+
+std::string toHex(const Sha256Digest& digest) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(digest.size() * 2);
+    for (const std::uint8_t byte : digest) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0F];
+    }
+    return text;
+}
+
+Sha256Digest sha256(std::string_view bytes) {
+    Sha256 hasher;
+    hasher.update(bytes);
+    return hasher.finish();
+}
+
+std::string sha256Hex(std::string_view bytes) { return toHex(sha256(bytes)); }
+
+}  // namespace sorvi::platform

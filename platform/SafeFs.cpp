@@ -1,0 +1,571 @@
+#include "platform/SafeFs.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/Paths.h"
+
+namespace sorvi::platform {
+
+namespace {
+
+std::atomic<ResolveMode> s_resolveMode{ResolveMode::Automatic};
+// 0: not tried yet, 1: the kernel answered, 2: ENOSYS seen.
+std::atomic<int> s_openat2State{0};
+
+constexpr std::uint64_t kBeneath = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+
+FileKind kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileKind::Regular;
+    if (S_ISDIR(mode)) return FileKind::Directory;
+    if (S_ISLNK(mode)) return FileKind::Symlink;
+    return FileKind::Other;
+}
+
+FileStamp stampOf(const struct stat& st) {
+    FileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.kind = kindOf(st.st_mode);
+    stamp.size = static_cast<std::int64_t>(st.st_size);
+    stamp.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
+std::string str(std::string_view text) { return std::string(text); }
+
+bool isSingleComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+// A relative path below a root must be plain: no leading or doubled slash, no "." or "..".
+bool isPlainRelative(std::string_view path) {
+    if (path.empty()) return true;
+    if (path.find('\0') != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (!isSingleComponent(path.substr(start, end - start))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Raw openat2; glibc 2.36 has no wrapper. Returns -1 with errno set, ENOSYS when the kernel
+// (or a seccomp filter) does not know the call.
+int callOpenat2(int dirFd, const char* path, std::uint64_t flags, std::uint64_t resolve) {
+    struct open_how how {};
+    how.flags = flags;
+    how.mode = 0;
+    how.resolve = resolve;
+    int fd;
+    int attempts = 0;
+    do {
+        fd = static_cast<int>(::syscall(SYS_openat2, dirFd, path, &how, sizeof how));
+        // EAGAIN: a concurrent rename made the kernel unsure the walk stayed beneath; retry.
+    } while (fd < 0 && errno == EAGAIN && ++attempts < 8);
+    return fd;
+}
+
+bool useOpenat2() {
+    return s_resolveMode.load(std::memory_order_relaxed) == ResolveMode::Automatic &&
+           s_openat2State.load(std::memory_order_relaxed) != 2;
+}
+
+// Tries openat2; returns false when it is not available so the caller falls back.
+bool tryOpenat2(int dirFd, const char* path, std::uint64_t flags, std::uint64_t resolve, int& fd, int& error) {
+    if (!useOpenat2()) return false;
+    fd = callOpenat2(dirFd, path, flags, resolve);
+    if (fd < 0 && errno == ENOSYS) {
+        s_openat2State.store(2, std::memory_order_relaxed);
+        return false;
+    }
+    if (fd >= 0 || errno != ENOSYS) s_openat2State.store(1, std::memory_order_relaxed);
+    error = fd < 0 ? errno : 0;
+    return true;
+}
+
+// After an open with O_NOFOLLOW failed with ENOTDIR or ELOOP, tells a link (ELOOP) from
+// another kind of object (ENOTDIR) so both resolvers report the same code.
+int classifyOpenFailure(int dirFd, const char* name, int error) {
+    if (error != ENOTDIR && error != ELOOP) return error;
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) return S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+    return error;
+}
+
+// Opens the folder `relative` below dirFd with `finalFlags`, never following a link.
+Result<UniqueFd> openFolderBeneath(int dirFd, std::string_view relative, int finalFlags, std::uint64_t extraResolve,
+                                   const char* operation) {
+    if (!isPlainRelative(relative)) return Error::fromErrno(EINVAL, operation, str(relative));
+    const int flags = finalFlags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (relative.empty()) {
+        int fd = ::openat(dirFd, ".", flags);
+        if (fd < 0) return Error::fromErrno(errno, operation, ".");
+        return UniqueFd(fd);
+    }
+    const std::string path(relative);
+    int fd = -1;
+    int error = 0;
+    if (tryOpenat2(dirFd, path.c_str(), static_cast<std::uint64_t>(flags), kBeneath | extraResolve, fd, error)) {
+        if (fd < 0) return Error::fromErrno(error, operation, path);
+        return UniqueFd(fd);
+    }
+
+    // Component walk: each step opens one name with O_NOFOLLOW relative to the last handle.
+    UniqueFd current;
+    int currentFd = dirFd;
+    struct stat startStat {};
+    const bool checkDevice = (extraResolve & RESOLVE_NO_XDEV) != 0;
+    if (checkDevice && ::fstat(dirFd, &startStat) != 0) return Error::fromErrno(errno, operation, path);
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        const bool last = end == std::string::npos;
+        if (last) end = path.size();
+        const std::string component = path.substr(start, end - start);
+        const int stepFlags = last ? flags : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next = ::openat(currentFd, component.c_str(), stepFlags);
+        if (next < 0) {
+            return Error::fromErrno(classifyOpenFailure(currentFd, component.c_str(), errno), operation,
+                                    path.substr(0, end));
+        }
+        UniqueFd nextFd(next);
+        struct stat st {};
+        if (::fstat(nextFd.get(), &st) != 0) return Error::fromErrno(errno, operation, path.substr(0, end));
+        if (!S_ISDIR(st.st_mode)) {
+            return Error::fromErrno(S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR, operation, path.substr(0, end));
+        }
+        if (checkDevice && st.st_dev != startStat.st_dev) return Error::fromErrno(EXDEV, operation, path.substr(0, end));
+        current = std::move(nextFd);
+        currentFd = current.get();
+        start = end + 1;
+    }
+    return current;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
+struct ChildEntry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+// Reads every name of an open folder (except "." and ".."). The stream works on a duplicate
+// so the caller's handle stays open for the unlinks that follow.
+Result<std::vector<ChildEntry>> readChildren(int dirFd) {
+    int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return Error::fromErrno(errno, "dup");
+    // A duplicate shares the file offset; start from the first entry whatever came before.
+    if (::lseek(copy, 0, SEEK_SET) < 0) {
+        int error = errno;
+        ::close(copy);
+        return Error::fromErrno(error, "lseek");
+    }
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy));
+    if (!dir) {
+        int error = errno;
+        ::close(copy);
+        return Error::fromErrno(error, "fdopendir");
+    }
+    std::vector<ChildEntry> children;
+    for (;;) {
+        errno = 0;
+        dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) return Error::fromErrno(errno, "readdir");
+            break;
+        }
+        std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        children.push_back({std::string(name), entry->d_type});
+    }
+    return children;
+}
+
+// The mount a handle lies on, when the kernel reports it (0 otherwise). Bind mounts of one
+// file system share st_dev, so this is what tells them apart.
+std::uint64_t mountIdOf(int fd) {
+#ifdef STATX_MNT_ID
+    struct statx stx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &stx) == 0 && (stx.stx_mask & STATX_MNT_ID)) {
+        return stx.stx_mnt_id;
+    }
+#else
+    (void)fd;
+#endif
+    return 0;
+}
+
+class TreeRemover {
+public:
+    TreeRemover(const RemoveOptions& options, std::uint64_t device, std::uint64_t mountId, RemovalReport& report)
+        : m_options(options), m_device(device), m_mountId(mountId), m_report(report) {}
+
+    // Empties the folder `top` (held open for reading). Returns true when it is empty.
+    bool emptyFolder(UniqueFd top) {
+        std::vector<Frame> stack;
+        if (!push(stack, std::move(top), {})) return false;
+        bool topComplete = true;
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next == frame.children.size()) {
+                Frame done = std::move(stack.back());
+                stack.pop_back();
+                if (stack.empty()) {
+                    topComplete = !done.incomplete;
+                    break;
+                }
+                Frame& parent = stack.back();
+                if (done.incomplete) {
+                    parent.incomplete = true;
+                    continue;
+                }
+                done.fd.reset();
+                if (::unlinkat(parent.fd.get(), done.name.c_str(), AT_REMOVEDIR) == 0) {
+                    ++m_report.removedDirectories;
+                } else if (errno != ENOENT) {
+                    fail(stack, done.name, Error::fromErrno(errno, "unlinkat"));
+                    parent.incomplete = true;
+                }
+                continue;
+            }
+            const ChildEntry child = frame.children[frame.next++];
+            if (child.type != DT_DIR) {
+                if (::unlinkat(frame.fd.get(), child.name.c_str(), 0) == 0) {
+                    ++m_report.removedFiles;
+                    continue;
+                }
+                if (errno == ENOENT) continue;  // gone already: nothing left to remove
+                if (errno != EISDIR && errno != EPERM) {
+                    fail(stack, child.name, Error::fromErrno(errno, "unlinkat"));
+                    frame.incomplete = true;
+                    continue;
+                }
+                // EISDIR (or EPERM, which unlink(2) may give for a folder): treat as a folder.
+            }
+            descend(stack, child.name);
+        }
+        return topComplete;
+    }
+
+private:
+    struct Frame {
+        UniqueFd fd;
+        std::vector<ChildEntry> children;
+        std::size_t next = 0;
+        std::string name;
+        bool incomplete = false;
+    };
+
+    bool push(std::vector<Frame>& stack, UniqueFd fd, std::string name) {
+        auto children = readChildren(fd.get());
+        if (!children) {
+            fail(stack, name, children.error());
+            if (!stack.empty()) stack.back().incomplete = true;
+            return false;
+        }
+        Frame frame;
+        frame.fd = std::move(fd);
+        frame.children = std::move(children).value();
+        frame.name = std::move(name);
+        stack.push_back(std::move(frame));
+        return true;
+    }
+
+    void descend(std::vector<Frame>& stack, const std::string& name) {
+        Frame& frame = stack.back();
+        if (stack.size() > m_options.maxDepth) {
+            fail(stack, name, Error{ELOOP, "remove", {}, "folders nested deeper than the removal limit"});
+            frame.incomplete = true;
+            return;
+        }
+        auto opened = openFolderBeneath(frame.fd.get(), name, O_RDONLY, RESOLVE_NO_XDEV, "openat");
+        if (!opened) {
+            const int code = opened.error().code;
+            if (code == ENOENT) return;
+            if (code == ELOOP || code == ENOTDIR) {
+                // Replaced by a link or a file since it was listed: remove that entry itself,
+                // which never follows it.
+                if (::unlinkat(frame.fd.get(), name.c_str(), 0) == 0) {
+                    ++m_report.removedFiles;
+                    return;
+                }
+                if (errno == ENOENT) return;
+            }
+            fail(stack, name, opened.error());
+            frame.incomplete = true;
+            return;
+        }
+        struct stat st {};
+        if (::fstat(opened->get(), &st) != 0) {
+            fail(stack, name, Error::fromErrno(errno, "fstat"));
+            frame.incomplete = true;
+            return;
+        }
+        const std::uint64_t mountId = m_mountId != 0 ? mountIdOf(opened->get()) : 0;
+        if (static_cast<std::uint64_t>(st.st_dev) != m_device || (mountId != 0 && mountId != m_mountId)) {
+            fail(stack, name, Error{EXDEV, "remove", {}, "another file system is mounted here"});
+            frame.incomplete = true;
+            return;
+        }
+        push(stack, std::move(opened).value(), name);
+    }
+
+    void fail(const std::vector<Frame>& stack, const std::string& name, Error error) {
+        ++m_report.failureCount;
+        if (m_report.failures.size() >= RemovalReport::kMaxReportedFailures) return;
+        std::string relative;
+        for (std::size_t i = 1; i < stack.size(); ++i) {
+            relative += stack[i].name;
+            relative += '/';
+        }
+        relative += name;
+        if (error.path.empty()) error.path = relative;
+        m_report.failures.push_back({std::move(relative), std::move(error)});
+    }
+
+    const RemoveOptions& m_options;
+    std::uint64_t m_device;
+    std::uint64_t m_mountId;
+    RemovalReport& m_report;
+};
+
+Error stale(std::string_view name) { return Error{ESTALE, "verify", str(name), "changed since it was identified"}; }
+
+}  // namespace
+
+void SafeFs::setResolveMode(ResolveMode mode) noexcept { s_resolveMode.store(mode, std::memory_order_relaxed); }
+
+ResolveMode SafeFs::resolveMode() noexcept { return s_resolveMode.load(std::memory_order_relaxed); }
+
+bool SafeFs::openat2Available() noexcept { return s_openat2State.load(std::memory_order_relaxed) == 1; }
+
+Result<UniqueFd> SafeFs::openRoot(std::string_view absolutePath) {
+    if (absolutePath.empty() || absolutePath.front() != '/' || absolutePath.find('\0') != std::string_view::npos) {
+        return Error::fromErrno(EINVAL, "open", str(absolutePath));
+    }
+    const std::string path(absolutePath);
+    int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        if (error == ENOTDIR || error == ELOOP) {
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0) error = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+        }
+        return Error::fromErrno(error, "open", path);
+    }
+    UniqueFd handle(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Error::fromErrno(errno, "fstat", path);
+    if (!S_ISDIR(st.st_mode)) return Error::fromErrno(S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR, "open", path);
+    return handle;
+}
+
+Result<UniqueFd> SafeFs::openDirectoryBeneath(int rootFd, std::string_view relativePath) {
+    return openFolderBeneath(rootFd, relativePath, O_PATH, 0, "openat");
+}
+
+Result<UniqueFd> SafeFs::openReadableDirectoryBeneath(int rootFd, std::string_view relativePath) {
+    return openFolderBeneath(rootFd, relativePath, O_RDONLY, 0, "openat");
+}
+
+Result<LocatedEntry> SafeFs::locate(int rootFd, std::string_view relativePath) {
+    if (relativePath.empty() || !isPlainRelative(relativePath)) {
+        return Error::fromErrno(EINVAL, "locate", str(relativePath));
+    }
+    const std::size_t slash = relativePath.rfind('/');
+    const std::string_view parentPart = slash == std::string_view::npos ? std::string_view{} : relativePath.substr(0, slash);
+    const std::string_view name = slash == std::string_view::npos ? relativePath : relativePath.substr(slash + 1);
+    auto parent = openDirectoryBeneath(rootFd, parentPart);
+    if (!parent) return parent.error();
+    auto stamp = statEntry(parent->get(), name);
+    if (!stamp) {
+        Error error = stamp.error();
+        error.path = str(relativePath);
+        return error;
+    }
+    return LocatedEntry{std::move(parent).value(), str(name), stamp.value()};
+}
+
+Result<LocatedEntry> SafeFs::locateUnder(std::string_view rootPath, std::string_view absolutePath) {
+    const std::string root = standardizePath(rootPath);
+    const std::string path = standardizePath(absolutePath);
+    if (root.empty() || path.empty() || root != rootPath || path != absolutePath || !isWithin(path, root)) {
+        return Error{EINVAL, "locate", str(absolutePath), "not a standard path at or below " + str(rootPath)};
+    }
+    if (path == root) {
+        if (root == "/") return Error{EINVAL, "locate", root, "the file-system root cannot be an entry"};
+        auto parent = openRoot(parentPath(root));
+        if (!parent) return parent.error();
+        const std::string name = lastComponent(root);
+        auto stamp = statEntry(parent->get(), name);
+        if (!stamp) {
+            Error error = stamp.error();
+            error.path = root;
+            return error;
+        }
+        return LocatedEntry{std::move(parent).value(), name, stamp.value()};
+    }
+    auto rootFd = openRoot(root);
+    if (!rootFd) return rootFd.error();
+    const std::string_view relative = std::string_view(path).substr(root == "/" ? 1 : root.size() + 1);
+    auto located = locate(rootFd->get(), relative);
+    if (!located) {
+        Error error = located.error();
+        error.path = path;
+        return error;
+    }
+    return located;
+}
+
+Result<FileStamp> SafeFs::statHandle(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Error::fromErrno(errno, "fstat");
+    return stampOf(st);
+}
+
+Result<FileStamp> SafeFs::statEntry(int dirFd, std::string_view name) {
+    if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "fstatat", str(name));
+    const std::string entry(name);
+    struct stat st {};
+    if (::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Error::fromErrno(errno, "fstatat", entry);
+    return stampOf(st);
+}
+
+Result<FileStamp> SafeFs::statPath(std::string_view absolutePath) {
+    if (absolutePath.empty() || absolutePath.front() != '/' || absolutePath.find('\0') != std::string_view::npos) {
+        return Error::fromErrno(EINVAL, "lstat", str(absolutePath));
+    }
+    const std::string path(absolutePath);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return Error::fromErrno(errno, "lstat", path);
+    return stampOf(st);
+}
+
+Status SafeFs::verify(int parentFd, std::string_view name, const FileStamp& expected) {
+    if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "verify", str(name));
+    const std::string entry(name);
+    int fd = ::openat(parentFd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Error::fromErrno(errno, "openat", entry);
+    UniqueFd handle(fd);
+    auto onHandle = statHandle(handle.get());
+    if (!onHandle) return onHandle.error();
+    auto onEntry = statEntry(parentFd, entry);
+    if (!onEntry) return onEntry.error();
+    if (expected.kind != FileKind::Symlink &&
+        (onHandle->kind == FileKind::Symlink || onEntry->kind == FileKind::Symlink)) {
+        return Error::fromErrno(ELOOP, "verify", entry);
+    }
+    if (!(onHandle.value() == expected) || !(onEntry.value() == expected)) return stale(entry);
+    return {};
+}
+
+Result<RemovalReport> SafeFs::remove(int parentFd, std::string_view name, const FileStamp& expected,
+                                     const RemoveOptions& options) {
+    if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "remove", str(name));
+    const std::string entry(name);
+    RemovalReport report;
+
+    if (expected.kind != FileKind::Directory) {
+        if (auto checked = verify(parentFd, entry, expected); !checked) return checked.error();
+        // A folder swapped in after the check makes this fail with EISDIR: nothing is removed.
+        if (::unlinkat(parentFd, entry.c_str(), 0) != 0) return Error::fromErrno(errno, "unlinkat", entry);
+        report.removedFiles = 1;
+        report.entryRemoved = true;
+        return report;
+    }
+
+    int fd = ::openat(parentFd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        int error = classifyOpenFailure(parentFd, entry.c_str(), errno);
+        if (error == ENOTDIR) return stale(entry);
+        return Error::fromErrno(error, "openat", entry);
+    }
+    UniqueFd top(fd);
+    auto onHandle = statHandle(top.get());
+    if (!onHandle) return onHandle.error();
+    auto onEntry = statEntry(parentFd, entry);
+    if (!onEntry) return onEntry.error();
+    if (onEntry->kind == FileKind::Symlink) return Error::fromErrno(ELOOP, "verify", entry);
+    if (!(onHandle.value() == expected) || !(onEntry.value() == expected)) return stale(entry);
+
+    auto parentStamp = statHandle(parentFd);
+    if (!parentStamp) return parentStamp.error();
+    const std::uint64_t mountId = mountIdOf(top.get());
+    const std::uint64_t parentMountId = mountIdOf(parentFd);
+    if (parentStamp->device != expected.device || (mountId != 0 && parentMountId != 0 && mountId != parentMountId)) {
+        return Error{EXDEV, "remove", entry, "a mount point cannot be removed"};
+    }
+
+    TreeRemover remover(options, expected.device, mountId, report);
+    if (!remover.emptyFolder(std::move(top))) return report;
+    // A link or a file swapped in for the emptied folder makes AT_REMOVEDIR fail with ENOTDIR.
+    if (::unlinkat(parentFd, entry.c_str(), AT_REMOVEDIR) != 0) {
+        ++report.failureCount;
+        if (report.failures.size() < RemovalReport::kMaxReportedFailures) {
+            report.failures.push_back({"", Error::fromErrno(errno, "unlinkat", entry)});
+        }
+        return report;
+    }
+    ++report.removedDirectories;
+    report.entryRemoved = true;
+    return report;
+}
+
+Status SafeFs::move(int parentFd, std::string_view name, const FileStamp& expected, int destinationDirFd,
+                    std::string_view destinationName) {
+    if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "rename", str(name));
+    if (!isSingleComponent(destinationName)) return Error::fromErrno(EINVAL, "rename", str(destinationName));
+    if (auto checked = verify(parentFd, name, expected); !checked) return checked.error();
+    const std::string from(name);
+    const std::string to(destinationName);
+    if (::renameat2(parentFd, from.c_str(), destinationDirFd, to.c_str(), RENAME_NOREPLACE) != 0) {
+        return Error::fromErrno(errno, "renameat2", from);
+    }
+    // Whatever was moved is now under `to`; make sure it is the object that was checked.
+    // Size and times are left out: moving a folder may touch them.
+    auto moved = statEntry(destinationDirFd, to);
+    if (moved && moved->device == expected.device && moved->inode == expected.inode && moved->kind == expected.kind) {
+        return {};
+    }
+    if (::renameat2(destinationDirFd, to.c_str(), parentFd, from.c_str(), RENAME_NOREPLACE) != 0) {
+        return Error{ESTALE, "renameat2", to, "an object swapped in during the move could not be put back"};
+    }
+    return stale(from);
+}
+
+std::string SafeFs::resolvedPath(std::string_view absolutePath) {
+    std::string path = standardizePath(absolutePath);
+    if (path.empty()) return {};
+    std::string rest;
+    for (;;) {
+        char buffer[PATH_MAX];
+        if (::realpath(path.c_str(), buffer) != nullptr) {
+            std::string resolved(buffer);
+            if (!rest.empty()) resolved = standardizePath(resolved + "/" + rest);
+            return resolved;
+        }
+        if (path == "/") return standardizePath("/" + rest);
+        const std::string last = lastComponent(path);
+        rest = rest.empty() ? last : last + "/" + rest;
+        path = parentPath(path);
+    }
+}
+
+}  // namespace sorvi::platform

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Result.h"
+#include "platform/UniqueFd.h"
+
+// The one safe file-system layer for every removal and move of user data.
+//
+// Everything here is relative to open directory handles: a root is opened once, the path
+// below it is walked without ever following a symbolic link (openat2 with RESOLVE_BENEATH |
+// RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS, or a component-by-component openat with
+// O_NOFOLLOW where openat2 is missing), the identity of the final entry is checked on an open
+// handle and on its directory entry, and only then is it unlinked or renamed relative to its
+// parent handle. A concurrent swap of any component for a symbolic link makes the operation
+// fail instead of reaching outside the root.
+//
+// Error codes (Error::code) that callers may rely on:
+//   ENOENT  the entry (or a folder on the way to it) does not exist
+//   ELOOP   a symbolic link was met where a real file or folder was expected
+//   ENOTDIR a component on the way is not a folder
+//   EXDEV   the operation would cross onto another device or mount
+//   ESTALE  the entry exists but is not the object that was expected (identity changed)
+//   EINVAL  the relative path is not a plain path below the root ("..", empty components)
+// plus whatever errno the failing system call set.
+//
+// All functions are thread-safe and blocking; they keep no state apart from the process-wide
+// resolver switch below.
+namespace sorvi::platform {
+
+enum class FileKind : std::uint8_t { Regular, Directory, Symlink, Other };
+
+// What a file-system object looked like at one moment: enough to tell whether the object
+// found later under the same name is still the same one, unchanged.
+struct FileStamp {
+    std::uint64_t device = 0;  // full 64-bit st_dev
+    std::uint64_t inode = 0;
+    FileKind kind = FileKind::Other;
+    std::int64_t size = 0;     // st_size as the kernel reports it
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// How paths below a root are walked. Automatic uses openat2 and falls back to the component
+// walk when the kernel lacks it (ENOSYS); ComponentWalk forces the fallback (tests use it to
+// cover both paths).
+enum class ResolveMode : std::uint8_t { Automatic, ComponentWalk };
+
+// An entry located below a root: its parent folder held open (an O_PATH handle), its name in
+// that folder and its stamp read without following a link.
+struct LocatedEntry {
+    UniqueFd parent;
+    std::string name;
+    FileStamp stamp;
+};
+
+struct RemovalFailure {
+    std::string relativePath;  // below the removed entry; "" for the entry itself
+    Error error;
+};
+
+// The outcome of a removal that got past the identity check. `failures` keeps the first
+// kMaxReportedFailures problems; `failureCount` counts all of them.
+struct RemovalReport {
+    static constexpr std::size_t kMaxReportedFailures = 32;
+
+    std::int64_t removedFiles = 0;        // everything that is not a folder, links included
+    std::int64_t removedDirectories = 0;
+    std::int64_t failureCount = 0;
+    std::vector<RemovalFailure> failures;
+
+    // True when the entry itself is gone.
+    bool entryRemoved = false;
+    [[nodiscard]] bool complete() const noexcept { return entryRemoved && failureCount == 0; }
+};
+
+struct RemoveOptions {
+    // Folders nested deeper than this below the removed entry are left in place and
+    // reported; one descriptor is held per level, so this also bounds descriptor use.
+    std::size_t maxDepth = 256;
+};
+
+class SafeFs {
+public:
+    SafeFs() = delete;
+
+    // Process-wide resolver switch; the default is Automatic.
+    static void setResolveMode(ResolveMode mode) noexcept;
+    [[nodiscard]] static ResolveMode resolveMode() noexcept;
+    // Whether the kernel answered openat2 (false after an ENOSYS, or before the first use).
+    [[nodiscard]] static bool openat2Available() noexcept;
+
+    // Opens an absolute folder path as a root handle (O_PATH | O_DIRECTORY | O_NOFOLLOW).
+    // The last component must be a real folder, not a link to one; links in the components
+    // above it are followed, as the caller chose the root.
+    [[nodiscard]] static Result<UniqueFd> openRoot(std::string_view absolutePath);
+
+    // Opens the folder at `relativePath` below `rootFd` (O_PATH), refusing links anywhere on
+    // the way and any escape from the root. An empty path gives a new handle on the root.
+    [[nodiscard]] static Result<UniqueFd> openDirectoryBeneath(int rootFd, std::string_view relativePath);
+
+    // Opens the folder at `relativePath` below `rootFd` for reading its entries (O_RDONLY);
+    // otherwise as openDirectoryBeneath.
+    [[nodiscard]] static Result<UniqueFd> openReadableDirectoryBeneath(int rootFd, std::string_view relativePath);
+
+    // Locates `relativePath` (non-empty) below `rootFd`: opens its parent safely and stamps
+    // the final entry without following it (a link is stamped as a link).
+    [[nodiscard]] static Result<LocatedEntry> locate(int rootFd, std::string_view relativePath);
+
+    // Locates an absolute path that lies at or below the absolute root folder `rootPath`
+    // (both in standard form, compared by components). When the path is the root itself,
+    // the root's own parent is opened by path and the root is the entry.
+    [[nodiscard]] static Result<LocatedEntry> locateUnder(std::string_view rootPath, std::string_view absolutePath);
+
+    // Stamps of an open handle, of an entry of an open folder (never following it), and of
+    // an absolute path (never following its last component).
+    [[nodiscard]] static Result<FileStamp> statHandle(int fd);
+    [[nodiscard]] static Result<FileStamp> statEntry(int dirFd, std::string_view name);
+    [[nodiscard]] static Result<FileStamp> statPath(std::string_view absolutePath);
+
+    // Checks that `name` in `parentFd` is still the object `expected` describes: the entry is
+    // opened without following it and both the handle's and the entry's stamps must equal
+    // `expected`. ESTALE when they differ, ELOOP when the entry is now a link (unless a link
+    // was expected), ENOENT when it is gone.
+    [[nodiscard]] static Status verify(int parentFd, std::string_view name, const FileStamp& expected);
+
+    // Removes `name` from `parentFd` for good after verify(): a folder with everything in
+    // it, working only on folder handles, never following a link (a link inside is removed
+    // as a link) and never entering another device or mount. Fails as a whole (nothing
+    // touched) when the identity check fails or the folder is a mount point; once removal
+    // has begun, problems are reported in the RemovalReport.
+    [[nodiscard]] static Result<RemovalReport> remove(int parentFd, std::string_view name, const FileStamp& expected,
+                                                      const RemoveOptions& options = {});
+
+    // Moves `name` from `parentFd` to `destinationName` in `destinationDirFd` with
+    // renameat2(RENAME_NOREPLACE) after verify(). The moved object is stamped again at its
+    // new place; if it is not the expected one (swapped in the instant between check and
+    // rename) it is moved back and the call fails with ESTALE. EEXIST when the destination
+    // name is taken; EXDEV across file systems.
+    [[nodiscard]] static Status move(int parentFd, std::string_view name, const FileStamp& expected,
+                                     int destinationDirFd, std::string_view destinationName);
+
+    // The path with every symbolic link followed, in standard form. Components that do not
+    // exist are kept as written below the deepest existing folder. "" for a path that is not
+    // absolute.
+    [[nodiscard]] static std::string resolvedPath(std::string_view absolutePath);
+};
+
+}  // namespace sorvi::platform

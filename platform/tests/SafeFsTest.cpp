@@ -1,0 +1,304 @@
+#include "platform/SafeFs.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::platform {
+namespace {
+
+using sorvi::testing::TempDir;
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+FileStamp stampOf(const std::string& path) {
+    auto stamp = SafeFs::statPath(path);
+    EXPECT_TRUE(stamp.ok()) << path;
+    return stamp.ok() ? stamp.value() : FileStamp{};
+}
+
+// Every behaviour runs with openat2 (when the kernel has it) and with the forced
+// component-by-component walk.
+class SafeFsTest : public ::testing::TestWithParam<ResolveMode> {
+protected:
+    void SetUp() override { SafeFs::setResolveMode(GetParam()); }
+    void TearDown() override { SafeFs::setResolveMode(ResolveMode::Automatic); }
+
+    TempDir m_dir{"sorvi-safefs"};
+};
+
+TEST_P(SafeFsTest, LocateRefusesLinksAndEscapesOnTheWay) {
+    m_dir.makeDir("root/real/sub");
+    m_dir.writeFile("root/real/sub/file", "x");
+    m_dir.makeDir("outside/sub");
+    m_dir.writeFile("outside/sub/file", "y");
+    m_dir.makeSymlink(m_dir / "outside", "root/link");
+    m_dir.makeSymlink("../outside", "root/relativeLink");
+    auto root = SafeFs::openRoot(m_dir / "root");
+    ASSERT_TRUE(root.ok()) << root.error().describe();
+
+    auto found = SafeFs::locate(root->get(), "real/sub/file");
+    ASSERT_TRUE(found.ok()) << found.error().describe();
+    EXPECT_EQ(found->name, "file");
+    EXPECT_EQ(found->stamp, stampOf(m_dir / "root/real/sub/file"));
+
+    struct Case {
+        const char* relative;
+        int code;
+    };
+    for (const Case& c : {Case{"link/sub/file", ELOOP}, Case{"relativeLink/sub/file", ELOOP},
+                          Case{"../outside/sub/file", EINVAL}, Case{"real/../../outside/sub/file", EINVAL},
+                          Case{"/etc/passwd", EINVAL}, Case{"real//sub/file", EINVAL}, Case{"real/missing/file", ENOENT},
+                          Case{"real/sub/file/deeper", ENOTDIR}}) {
+        auto refused = SafeFs::locate(root->get(), c.relative);
+        ASSERT_FALSE(refused.ok()) << c.relative;
+        EXPECT_EQ(refused.error().code, c.code) << c.relative << ": " << refused.error().describe();
+    }
+    // A final link is located and stamped as a link, never followed.
+    auto finalLink = SafeFs::locate(root->get(), "link");
+    ASSERT_TRUE(finalLink.ok());
+    EXPECT_EQ(finalLink->stamp.kind, FileKind::Symlink);
+}
+
+TEST_P(SafeFsTest, OpenRootRefusesALinkAsTheRoot) {
+    m_dir.makeDir("real");
+    m_dir.makeSymlink(m_dir / "real", "link");
+    auto refused = SafeFs::openRoot(m_dir / "link");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ELOOP);
+    EXPECT_FALSE(SafeFs::openRoot("relative/path").ok());
+}
+
+TEST_P(SafeFsTest, RemovesAFileOnlyWhenItIsTheObjectThatWasStamped) {
+    m_dir.writeFile("root/a", "one");
+    const FileStamp planned = stampOf(m_dir / "root/a");
+    auto root = SafeFs::openRoot(m_dir / "root");
+    ASSERT_TRUE(root.ok());
+
+    // Replaced by another file under the same name: refused, the newcomer stays.
+    ASSERT_EQ(::rename((m_dir / "root/a").c_str(), (m_dir / "root/old").c_str()), 0);
+    m_dir.writeFile("root/a", "two");
+    auto entry = SafeFs::locate(root->get(), "a");
+    ASSERT_TRUE(entry.ok());
+    auto refused = SafeFs::remove(entry->parent.get(), entry->name, planned);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ESTALE);
+    EXPECT_TRUE(exists(m_dir / "root/a"));
+
+    // Replaced by a link to something outside: refused with ELOOP, the target stays.
+    m_dir.writeFile("canary", "keep");
+    ASSERT_EQ(::unlink((m_dir / "root/a").c_str()), 0);
+    m_dir.makeSymlink(m_dir / "canary", "root/a");
+    refused = SafeFs::remove(entry->parent.get(), entry->name, planned);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ELOOP);
+    EXPECT_TRUE(exists(m_dir / "canary"));
+    EXPECT_TRUE(exists(m_dir / "root/a"));
+
+    // The original back in place: removed.
+    ASSERT_EQ(::unlink((m_dir / "root/a").c_str()), 0);
+    ASSERT_EQ(::rename((m_dir / "root/old").c_str(), (m_dir / "root/a").c_str()), 0);
+    auto removed = SafeFs::remove(entry->parent.get(), entry->name, planned);
+    ASSERT_TRUE(removed.ok()) << removed.error().describe();
+    EXPECT_TRUE(removed->complete());
+    EXPECT_EQ(removed->removedFiles, 1);
+    EXPECT_FALSE(exists(m_dir / "root/a"));
+
+    auto gone = SafeFs::remove(entry->parent.get(), entry->name, planned);
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error().code, ENOENT);
+}
+
+TEST_P(SafeFsTest, RemovesAFolderTreeWithoutFollowingLinksInside) {
+    m_dir.writeFile("outside/canary", "keep");
+    m_dir.writeFile("outside/dir/inner", "keep");
+    m_dir.writeFile("root/tree/a/b/c/file", "1");
+    m_dir.writeFile("root/tree/a/file2", "2");
+    m_dir.makeDir("root/tree/empty");
+    m_dir.makeSymlink(m_dir / "outside", "root/tree/a/linkToDir");
+    m_dir.makeSymlink(m_dir / "outside/canary", "root/tree/linkToFile");
+    m_dir.makeSymlink("missing-target", "root/tree/dangling");
+    ASSERT_EQ(::mkfifo((m_dir / "root/tree/fifo").c_str(), 0600), 0);
+
+    auto entry = SafeFs::locateUnder(m_dir / "root", m_dir / "root/tree");
+    ASSERT_TRUE(entry.ok()) << entry.error().describe();
+    auto removed = SafeFs::remove(entry->parent.get(), entry->name, entry->stamp);
+    ASSERT_TRUE(removed.ok()) << removed.error().describe();
+    EXPECT_TRUE(removed->complete()) << (removed->failures.empty() ? "" : removed->failures[0].error.describe());
+    EXPECT_EQ(removed->removedFiles, 6);        // file, file2, three links, fifo
+    EXPECT_EQ(removed->removedDirectories, 5);  // tree, a, b, c, empty
+    EXPECT_FALSE(exists(m_dir / "root/tree"));
+    EXPECT_TRUE(exists(m_dir / "root"));
+    EXPECT_TRUE(exists(m_dir / "outside/canary"));
+    EXPECT_TRUE(exists(m_dir / "outside/dir/inner"));
+}
+
+TEST_P(SafeFsTest, RefusesAFolderSwappedForALinkOrAnotherFolder) {
+    m_dir.writeFile("outside/canary", "keep");
+    m_dir.writeFile("root/tree/file", "1");
+    const FileStamp planned = stampOf(m_dir / "root/tree");
+    auto root = SafeFs::openRoot(m_dir / "root");
+    ASSERT_TRUE(root.ok());
+    auto parent = SafeFs::openDirectoryBeneath(root->get(), "");
+    ASSERT_TRUE(parent.ok());
+
+    ASSERT_EQ(::rename((m_dir / "root/tree").c_str(), (m_dir / "root/moved").c_str()), 0);
+    m_dir.makeSymlink(m_dir / "outside", "root/tree");
+    auto refused = SafeFs::remove(parent->get(), "tree", planned);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ELOOP);
+    EXPECT_TRUE(exists(m_dir / "outside/canary"));
+
+    ASSERT_EQ(::unlink((m_dir / "root/tree").c_str()), 0);
+    m_dir.writeFile("root/tree/other", "new");
+    refused = SafeFs::remove(parent->get(), "tree", planned);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ESTALE);
+    EXPECT_TRUE(exists(m_dir / "root/tree/other"));
+
+    ASSERT_EQ(::unlink((m_dir / "root/tree/other").c_str()), 0);
+    ASSERT_EQ(::rmdir((m_dir / "root/tree").c_str()), 0);
+    m_dir.writeFile("root/tree", "a file now");
+    refused = SafeFs::remove(parent->get(), "tree", planned);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ESTALE);
+    EXPECT_TRUE(exists(m_dir / "root/tree"));
+    EXPECT_TRUE(exists(m_dir / "root/moved/file"));
+}
+
+TEST_P(SafeFsTest, NestingBeyondTheLimitIsReportedAndLeftInPlace) {
+    std::string deep = "root/top";
+    for (int i = 0; i < 6; ++i) deep += "/d" + std::to_string(i);
+    m_dir.writeFile(deep + "/leaf", "x");
+    m_dir.writeFile("root/top/shallow", "x");
+    auto entry = SafeFs::locateUnder(m_dir / "root", m_dir / "root/top");
+    ASSERT_TRUE(entry.ok());
+
+    auto limited = SafeFs::remove(entry->parent.get(), entry->name, entry->stamp, RemoveOptions{3});
+    ASSERT_TRUE(limited.ok());
+    EXPECT_FALSE(limited->entryRemoved);
+    EXPECT_EQ(limited->failureCount, 1);
+    ASSERT_EQ(limited->failures.size(), 1U);
+    EXPECT_EQ(limited->failures[0].relativePath, "d0/d1/d2/d3");
+    EXPECT_FALSE(exists(m_dir / "root/top/shallow"));
+    EXPECT_TRUE(exists(m_dir / deep + "/leaf"));
+
+    // A deep tree within the limit goes completely, without recursion on the call stack.
+    std::string veryDeep = "root/deep";
+    for (int i = 0; i < 200; ++i) veryDeep += "/n";
+    m_dir.writeFile(veryDeep + "/leaf", "x");
+    auto deepEntry = SafeFs::locateUnder(m_dir / "root", m_dir / "root/deep");
+    ASSERT_TRUE(deepEntry.ok());
+    auto all = SafeFs::remove(deepEntry->parent.get(), deepEntry->name, deepEntry->stamp);
+    ASSERT_TRUE(all.ok());
+    EXPECT_TRUE(all->complete());
+    EXPECT_EQ(all->removedDirectories, 201);
+}
+
+TEST_P(SafeFsTest, MoveNeverReplacesAndChecksTheObject) {
+    m_dir.writeFile("root/item", "1");
+    m_dir.writeFile("trash/taken", "already here");
+    auto entry = SafeFs::locateUnder(m_dir / "root", m_dir / "root/item");
+    ASSERT_TRUE(entry.ok());
+    auto trash = SafeFs::openRoot(m_dir / "trash");
+    ASSERT_TRUE(trash.ok());
+
+    auto taken = SafeFs::move(entry->parent.get(), entry->name, entry->stamp, trash->get(), "taken");
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error().code, EEXIST);
+
+    FileStamp wrong = entry->stamp;
+    wrong.size += 1;
+    auto stale = SafeFs::move(entry->parent.get(), entry->name, wrong, trash->get(), "fresh");
+    ASSERT_FALSE(stale.ok());
+    EXPECT_EQ(stale.error().code, ESTALE);
+    EXPECT_TRUE(exists(m_dir / "root/item"));
+
+    ASSERT_TRUE(SafeFs::move(entry->parent.get(), entry->name, entry->stamp, trash->get(), "fresh").ok());
+    EXPECT_FALSE(exists(m_dir / "root/item"));
+    EXPECT_TRUE(exists(m_dir / "trash/fresh"));
+    EXPECT_TRUE(exists(m_dir / "trash/taken"));
+}
+
+TEST_P(SafeFsTest, ResolvedPathFollowsLinksAndKeepsMissingTail) {
+    m_dir.makeDir("real/sub");
+    m_dir.makeSymlink(m_dir / "real", "link");
+    EXPECT_EQ(SafeFs::resolvedPath(m_dir / "link/sub"), m_dir / "real/sub");
+    EXPECT_EQ(SafeFs::resolvedPath(m_dir / "link/missing/x"), m_dir / "real/missing/x");
+    EXPECT_EQ(SafeFs::resolvedPath(m_dir / "link/./sub/../sub/"), m_dir / "real/sub");
+    EXPECT_EQ(SafeFs::resolvedPath("relative"), "");
+}
+
+// A helper thread keeps swapping the planned folder for a link to a folder outside the root
+// while removals run; nothing outside the root may ever be removed.
+TEST_P(SafeFsTest, SwappingAFolderForALinkNeverReachesOutside) {
+    m_dir.writeFile("outside/canary", "keep");
+    m_dir.writeFile("outside/nested/canary", "keep");
+    m_dir.makeDir("root");
+    const std::string victim = m_dir / "root/victim";
+    const std::string spare = m_dir / "root/spare";
+    const std::string link = m_dir / "root/link";
+    ASSERT_EQ(::symlink((m_dir / "outside").c_str(), link.c_str()), 0);
+
+    std::atomic<bool> stop{false};
+    for (int round = 0; round < 40; ++round) {
+        m_dir.writeFile("root/victim/f1", "a");
+        m_dir.writeFile("root/victim/sub/f2", "b");
+        auto entry = SafeFs::locateUnder(m_dir / "root", victim);
+        ASSERT_TRUE(entry.ok());
+        stop = false;
+        std::thread swapper([&] {
+            // Exchange the folder and the link back and forth.
+            while (!stop.load()) {
+                ::renameat2(AT_FDCWD, victim.c_str(), AT_FDCWD, spare.c_str(), RENAME_NOREPLACE);
+                ::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, victim.c_str(), RENAME_NOREPLACE);
+                ::renameat2(AT_FDCWD, victim.c_str(), AT_FDCWD, link.c_str(), RENAME_NOREPLACE);
+                ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, victim.c_str(), RENAME_NOREPLACE);
+            }
+        });
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            (void)SafeFs::remove(entry->parent.get(), "victim", entry->stamp);
+        }
+        stop = true;
+        swapper.join();
+        ASSERT_TRUE(exists(m_dir / "outside/canary"));
+        ASSERT_TRUE(exists(m_dir / "outside/nested/canary"));
+        // Put the fixture back in a known state for the next round: links are unlinked
+        // (never followed), folders are set aside.
+        int junk = 0;
+        for (const std::string& name : {victim, spare, link}) {
+            struct stat st {};
+            if (::lstat(name.c_str(), &st) != 0) continue;
+            if (S_ISLNK(st.st_mode)) {
+                ASSERT_EQ(::unlink(name.c_str()), 0);
+            } else {
+                const std::string aside = m_dir / ("root/junk" + std::to_string(round) + "-" + std::to_string(junk++));
+                ASSERT_EQ(::rename(name.c_str(), aside.c_str()), 0);
+            }
+        }
+        ASSERT_EQ(::symlink((m_dir / "outside").c_str(), link.c_str()), 0);
+        ASSERT_TRUE(exists(link));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothResolvers, SafeFsTest,
+                         ::testing::Values(ResolveMode::Automatic, ResolveMode::ComponentWalk),
+                         [](const ::testing::TestParamInfo<ResolveMode>& param) {
+                             return param.param == ResolveMode::Automatic ? std::string("Openat2")
+                                                                         : std::string("ComponentWalk");
+                         });
+
+}  // namespace
+}  // namespace sorvi::platform

@@ -1,0 +1,692 @@
+#include "core/worker-client/AnalysisIndexStore.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+#include "core/worker-client/RandomId.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+
+namespace sorvi::workerclient {
+
+namespace {
+
+constexpr int kQueryLimit = 80;
+constexpr int kBeginAttempts = 8;
+
+constexpr const char* kErrorNames[] = {"openFailed", "writeFailed", "sessionFinished", "unsafeDirectory"};
+
+std::string directoryPrefix(const std::string& path) { return path.ends_with('/') ? path : path + "/"; }
+
+// True when `path` is `root` or lies below it, by whole components.
+bool atOrBelow(const std::string& path, const std::string& root) {
+    return path == root || path.starts_with(directoryPrefix(root));
+}
+
+bool sameFile(int fd, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+void removeStagingFiles(const std::string& staging) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        (void)::unlink((staging + suffix).c_str());
+    }
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Outcome of trying to claim the lock file of an abandoned staging file.
+enum class Claim { NoLockFile, Owned, Free };
+
+// Opens `lockPath` without creating it and tries its lock. A free lock is held (in `fd`) only
+// while its identity still matches the path, so a session that is starting is never robbed.
+Claim claimLock(const std::string& lockPath, int& fd) {
+    fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return errno == ENOENT ? Claim::NoLockFile : Claim::Owned;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFile(fd, lockPath)) {
+        ::close(fd);
+        fd = -1;
+        return Claim::Owned;
+    }
+    return Claim::Free;
+}
+
+void sweepAbandonedStagingFiles(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.starts_with("staging-")) names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    for (const std::string& name : names) {
+        if (!name.ends_with(".sqlite")) continue;
+        const std::string staging = directory + "/" + name;
+        int fd = -1;
+        const Claim claim = claimLock(staging + ".lock", fd);
+        if (claim == Claim::Owned) continue;
+        removeStagingFiles(staging);
+        if (claim == Claim::Free) {
+            (void)::unlink((staging + ".lock").c_str());
+            ::close(fd);
+        }
+    }
+    for (const std::string& name : names) {
+        if (name.ends_with(".sqlite")) continue;
+        const std::string item = directory + "/" + name;
+        std::string base = item;
+        for (std::string_view suffix : {"-journal", "-wal", "-shm", ".lock"}) {
+            if (base.ends_with(suffix)) base.resize(base.size() - suffix.size());
+        }
+        if (exists(base)) continue;
+        int fd = -1;
+        const Claim claim = claimLock(base + ".lock", fd);
+        if (claim == Claim::Owned) continue;
+        (void)::unlink(item.c_str());
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+bool exec(sqlite3* db, const char* sql) {
+    return db != nullptr && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (db == nullptr || sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    explicit operator bool() const { return m_statement != nullptr; }
+    sqlite3_stmt* get() const { return m_statement; }
+    void bind(int index, const std::string& text) {
+        sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, std::int64_t value) { sqlite3_bind_int64(m_statement, index, value); }
+    void bind(int index, double value) { sqlite3_bind_double(m_statement, index, value); }
+    void reset() {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    std::optional<std::string> text(int column) const {
+        const auto* bytes = sqlite3_column_text(m_statement, column);
+        if (bytes == nullptr) return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)));
+    }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+struct Database {
+    sqlite3* db = nullptr;
+    Database() = default;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database() { sqlite3_close_v2(db); }
+};
+
+// Opens an existing index file; nothing when it cannot be opened.
+bool openExisting(Database& database, const std::string& path, int flags) {
+    if (::access(path.c_str(), R_OK) != 0) return false;
+    if (sqlite3_open_v2(path.c_str(), &database.db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(database.db);
+        database.db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+std::vector<AnalysisReport::Entry> readEntries(Statement& statement) {
+    std::vector<AnalysisReport::Entry> entries;
+    if (!statement) return entries;
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        auto name = statement.text(0);
+        auto path = statement.text(1);
+        if (!name || !path) continue;
+        entries.push_back({std::move(name), std::move(path), sqlite3_column_int64(statement.get(), 2),
+                           sqlite3_column_int64(statement.get(), 3) == 1});
+    }
+    return entries;
+}
+
+}  // namespace
+
+platform::Error makeAnalysisIndexError(AnalysisIndexError error) {
+    platform::Error out;
+    out.operation = kErrorNames[static_cast<int>(error)];
+    return out;
+}
+
+std::optional<AnalysisIndexError> analysisIndexErrorOf(const platform::Error& error) {
+    for (int i = 0; i < 4; ++i) {
+        if (error.code == 0 && error.operation == kErrorNames[i]) return static_cast<AnalysisIndexError>(i);
+    }
+    return std::nullopt;
+}
+
+struct AnalysisIndexStore::State {
+    explicit State(std::string folder) : directory(std::move(folder)) {
+        UErrorCode status = U_ZERO_ERROR;
+        collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        if (U_FAILURE(status)) {
+            collator.reset();
+        } else {
+            collator->setStrength(icu::Collator::SECONDARY);
+        }
+    }
+
+    // Name order for equal sizes in the live view: locale-aware and case-insensitive.
+    bool nameBefore(const std::string& a, const std::string& b) const {
+        if (collator) {
+            UErrorCode status = U_ZERO_ERROR;
+            const auto result = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                                      icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+            if (U_SUCCESS(status) && result != UCOL_EQUAL) return result == UCOL_LESS;
+        }
+        return a < b;
+    }
+
+    void resetLiveLocked(std::string root) {
+        liveRootPath = std::move(root);
+        liveCompleted = false;
+        liveTotalSize = 0;
+        liveTotalFiles = 0;
+        liveByPath.clear();
+        liveChildren.clear();
+    }
+
+    std::optional<AnalysisReport> fileAnswer(const std::string& path) const;
+    std::optional<AnalysisReport> liveAnswer(const std::string& path) const;
+    std::string currentPath() const { return directory + "/current.sqlite"; }
+
+    const std::string directory;
+    std::unique_ptr<icu::Collator> collator;
+    mutable std::mutex mutex;
+    std::optional<std::string> liveRootPath;
+    bool liveCompleted = false;
+    std::int64_t liveTotalSize = 0;
+    std::int64_t liveTotalFiles = 0;
+    std::map<std::string, AnalysisIndexRecord> liveByPath;
+    std::map<std::string, std::map<std::string, AnalysisIndexRecord>> liveChildren;
+};
+
+struct AnalysisIndexSession::Connection {
+    sqlite3* db = nullptr;
+    explicit Connection(sqlite3* handle) : db(handle) {}
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { sqlite3_close_v2(db); }
+};
+
+// The staging file's lock: an exclusive flock held for the session's life. Releasing unlinks
+// the lock file; destruction without release only closes it.
+struct AnalysisIndexSession::Lock {
+    std::string path;
+    int descriptor = -1;
+    Lock(std::string lockPath, int fd) : path(std::move(lockPath)), descriptor(fd) {}
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    ~Lock() {
+        if (descriptor >= 0) ::close(descriptor);
+    }
+    void release() {
+        if (descriptor < 0) return;
+        (void)::unlink(path.c_str());
+        ::close(descriptor);
+        descriptor = -1;
+    }
+};
+
+AnalysisIndexStore::AnalysisIndexStore(std::string directory)
+    : m_state(std::make_shared<State>(platform::standardizePath(directory))) {}
+
+AnalysisIndexStore AnalysisIndexStore::live() {
+    static const AnalysisIndexStore store = [] {
+        auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
+        // Without a home folder there is no private place: the store stays unusable (begin fails).
+        return AnalysisIndexStore(folders ? folders->caches() + "/AnalysisIndex" : std::string());
+    }();
+    return store;
+}
+
+const std::string& AnalysisIndexStore::directory() const { return m_state->directory; }
+
+std::string AnalysisIndexStore::currentIndexPath() const { return m_state->currentPath(); }
+
+platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begin(std::string_view rootPath) {
+    State& state = *m_state;
+    if (state.directory.empty()) {
+        return platform::Error{EINVAL, "analysis index", "", "no private caches folder"};
+    }
+    if (auto prepared = platform::ensurePrivateDirectory(state.directory); !prepared) {
+        if (prepared.error().code == ELOOP) return makeAnalysisIndexError(AnalysisIndexError::UnsafeDirectory);
+        return prepared.error();
+    }
+    sweepAbandonedStagingFiles(state.directory);
+    const std::string root = standardizedIndexPath(rootPath);
+    {
+        std::lock_guard guard(state.mutex);
+        state.resetLiveLocked(root);
+    }
+
+    std::string staging;
+    std::unique_ptr<AnalysisIndexSession::Lock> lock;
+    for (int attempt = 0; attempt < kBeginAttempts && !lock; ++attempt) {
+        std::string uuid = randomUpperCaseUuid();
+        std::transform(uuid.begin(), uuid.end(), uuid.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        staging = state.directory + "/staging-" + uuid + ".sqlite";
+        const std::string lockPath = staging + ".lock";
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return makeAnalysisIndexError(AnalysisIndexError::OpenFailed);
+        // A sweep in another process may have removed the file between our open and our lock;
+        // then we hold a lock on nothing and try again under a new name.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFile(fd, lockPath)) {
+            ::close(fd);
+            continue;
+        }
+        lock = std::make_unique<AnalysisIndexSession::Lock>(lockPath, fd);
+    }
+    if (!lock) return makeAnalysisIndexError(AnalysisIndexError::OpenFailed);
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(staging.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        removeStagingFiles(staging);
+        lock->release();
+        return makeAnalysisIndexError(AnalysisIndexError::OpenFailed);
+    }
+    auto connection = std::make_unique<AnalysisIndexSession::Connection>(db);
+    bool ok = exec(db, "PRAGMA synchronous=NORMAL") && exec(db, "PRAGMA cache_size=-8192") &&
+              exec(db, "PRAGMA cache_spill=ON") &&
+              exec(db,
+                   "CREATE TABLE metadata (root_path TEXT NOT NULL, total_size INTEGER NOT NULL DEFAULT 0, "
+                   "total_files INTEGER NOT NULL DEFAULT 0, partial INTEGER NOT NULL DEFAULT 0, completed_at REAL "
+                   "NOT NULL DEFAULT 0)") &&
+              exec(db,
+                   "CREATE TABLE entries (path TEXT PRIMARY KEY, parent_path TEXT NOT NULL, name TEXT NOT NULL, "
+                   "size INTEGER NOT NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0)") &&
+              exec(db, "BEGIN IMMEDIATE");
+    if (ok) {
+        Statement insert(db, "INSERT INTO metadata(root_path) VALUES (?)");
+        ok = static_cast<bool>(insert);
+        if (ok) {
+            insert.bind(1, root);
+            ok = sqlite3_step(insert.get()) == SQLITE_DONE;
+        }
+    }
+    if (!ok) {
+        connection.reset();
+        removeStagingFiles(staging);
+        lock->release();
+        return makeAnalysisIndexError(AnalysisIndexError::WriteFailed);
+    }
+    return std::unique_ptr<AnalysisIndexSession>(
+        new AnalysisIndexSession(m_state, root, staging, std::move(lock), std::move(connection)));
+}
+
+void AnalysisIndexStore::resetLive(std::string_view rootPath) {
+    std::lock_guard guard(m_state->mutex);
+    m_state->resetLiveLocked(standardizedIndexPath(rootPath));
+}
+
+void AnalysisIndexStore::ingest(const std::vector<AnalysisIndexRecord>& records) {
+    if (records.empty()) return;
+    std::lock_guard guard(m_state->mutex);
+    for (const auto& record : records) {
+        m_state->liveByPath.insert_or_assign(record.path, record);
+        m_state->liveChildren[record.parentPath].insert_or_assign(record.path, record);
+    }
+}
+
+void AnalysisIndexStore::completeLive(std::int64_t totalSize, std::int64_t totalFiles) {
+    std::lock_guard guard(m_state->mutex);
+    m_state->liveCompleted = true;
+    m_state->liveTotalSize = std::max<std::int64_t>(totalSize, 0);
+    m_state->liveTotalFiles = std::max<std::int64_t>(totalFiles, 0);
+}
+
+std::optional<AnalysisReport> AnalysisIndexStore::State::fileAnswer(const std::string& path) const {
+    Database database;
+    if (!openExisting(database, currentPath(), SQLITE_OPEN_READONLY)) return std::nullopt;
+    Statement metadata(database.db, "SELECT root_path, total_size, total_files FROM metadata LIMIT 1");
+    if (!metadata || sqlite3_step(metadata.get()) != SQLITE_ROW) return std::nullopt;
+    const auto root = metadata.text(0);
+    if (!root || !atOrBelow(path, *root)) return std::nullopt;
+
+    Statement children(database.db,
+                       "SELECT name, path, size, is_directory FROM entries WHERE parent_path = ? "
+                       "ORDER BY size DESC, name COLLATE NOCASE LIMIT ?");
+    if (children) {
+        children.bind(1, path);
+        children.bind(2, std::int64_t{kQueryLimit});
+    }
+    auto entries = readEntries(children);
+    const std::string prefix = directoryPrefix(path);
+    Statement files(database.db,
+                    "SELECT name, path, size, is_directory FROM entries WHERE is_directory = 0 AND "
+                    "substr(path, 1, length(?)) = ? ORDER BY size DESC, name COLLATE NOCASE LIMIT ?");
+    if (files) {
+        files.bind(1, prefix);
+        files.bind(2, prefix);
+        files.bind(3, std::int64_t{kQueryLimit});
+    }
+    auto largeFiles = readEntries(files);
+
+    std::int64_t totalSize = 0;
+    std::int64_t totalFiles = 0;
+    if (path == *root) {
+        totalSize = sqlite3_column_int64(metadata.get(), 1);
+        totalFiles = sqlite3_column_int64(metadata.get(), 2);
+    } else {
+        Statement directoryRow(database.db, "SELECT size, file_count FROM entries WHERE path = ? AND is_directory = 1");
+        bool found = false;
+        if (directoryRow) {
+            directoryRow.bind(1, path);
+            if (sqlite3_step(directoryRow.get()) == SQLITE_ROW) {
+                found = true;
+                totalSize = sqlite3_column_int64(directoryRow.get(), 0);
+                totalFiles = sqlite3_column_int64(directoryRow.get(), 1);
+            }
+        }
+        if (!found) {
+            if (entries.empty() && largeFiles.empty()) return std::nullopt;
+            for (const auto& entry : entries) totalSize += entry.size.value_or(0);
+            totalFiles = static_cast<std::int64_t>(largeFiles.size());
+        }
+    }
+    return AnalysisReport{path, false, std::move(entries), std::move(largeFiles), totalSize, totalFiles};
+}
+
+std::optional<AnalysisReport> AnalysisIndexStore::State::liveAnswer(const std::string& path) const {
+    if (!liveRootPath || !atOrBelow(path, *liveRootPath)) return std::nullopt;
+    const auto order = [&](const AnalysisIndexRecord* a, const AnalysisIndexRecord* b) {
+        if (a->size != b->size) return a->size > b->size;
+        return nameBefore(a->name, b->name);
+    };
+    const auto firstEntries = [&](std::vector<const AnalysisIndexRecord*> records) {
+        std::sort(records.begin(), records.end(), order);
+        if (records.size() > static_cast<std::size_t>(kQueryLimit)) records.resize(kQueryLimit);
+        std::vector<AnalysisReport::Entry> out;
+        out.reserve(records.size());
+        for (const auto* record : records) out.push_back(record->entry());
+        return out;
+    };
+    std::vector<const AnalysisIndexRecord*> children;
+    if (const auto it = liveChildren.find(path); it != liveChildren.end()) {
+        for (const auto& [childPath, record] : it->second) children.push_back(&record);
+    }
+    std::vector<const AnalysisIndexRecord*> files;
+    const std::string prefix = directoryPrefix(path);
+    for (auto it = liveByPath.lower_bound(prefix); it != liveByPath.end() && it->first.starts_with(prefix); ++it) {
+        if (!it->second.isDirectory) files.push_back(&it->second);
+    }
+    auto entries = firstEntries(std::move(children));
+    auto largeFiles = firstEntries(std::move(files));
+
+    std::int64_t totalSize = 0;
+    std::int64_t totalFiles = 0;
+    if (path == *liveRootPath) {
+        if (!liveCompleted && entries.empty()) return std::nullopt;
+        totalSize = liveTotalSize;
+        totalFiles = liveTotalFiles;
+    } else if (const auto it = liveByPath.find(path); it != liveByPath.end() && it->second.isDirectory) {
+        totalSize = it->second.size;
+        totalFiles = it->second.fileCount;
+    } else {
+        if (entries.empty() && largeFiles.empty()) return std::nullopt;
+        for (const auto& entry : entries) totalSize += entry.size.value_or(0);
+        totalFiles = static_cast<std::int64_t>(largeFiles.size());
+    }
+    return AnalysisReport{path, false, std::move(entries), std::move(largeFiles), totalSize, totalFiles};
+}
+
+std::optional<AnalysisReport> AnalysisIndexStore::snapshot(std::string_view path) const {
+    const std::string standardized = standardizedIndexPath(path);
+    if (standardized.empty()) return std::nullopt;
+    std::lock_guard guard(m_state->mutex);
+    auto fromFile = m_state->fileAnswer(standardized);
+    if (fromFile && !fromFile->entries.empty()) return fromFile;
+    auto fromLive = m_state->liveAnswer(standardized);
+    if (!fromFile) return fromLive;
+    if (fromLive && !fromLive->entries.empty()) return fromLive;
+    return fromFile;
+}
+
+std::optional<std::pair<AnalysisReport, std::chrono::system_clock::time_point>> AnalysisIndexStore::recentSnapshot(
+    std::string_view path, std::chrono::seconds maxAge, std::chrono::system_clock::time_point now) const {
+    const std::string standardized = standardizedIndexPath(path);
+    if (standardized.empty()) return std::nullopt;
+    std::lock_guard guard(m_state->mutex);
+    double completedAt = 0;
+    {
+        Database database;
+        if (!openExisting(database, m_state->currentPath(), SQLITE_OPEN_READONLY)) return std::nullopt;
+        Statement metadata(database.db, "SELECT root_path, partial, completed_at FROM metadata LIMIT 1");
+        if (!metadata || sqlite3_step(metadata.get()) != SQLITE_ROW) return std::nullopt;
+        if (metadata.text(0) != standardized) return std::nullopt;
+        if (sqlite3_column_int64(metadata.get(), 1) != 0) return std::nullopt;
+        completedAt = sqlite3_column_double(metadata.get(), 2);
+    }
+    const auto completed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(completedAt)));
+    const auto age = now - completed;
+    if (age < std::chrono::system_clock::duration::zero() || age > maxAge) return std::nullopt;
+    auto report = m_state->fileAnswer(standardized);
+    if (!report || report->entries.empty()) return std::nullopt;
+    return std::make_pair(std::move(*report), completed);
+}
+
+void AnalysisIndexStore::remove(const std::set<std::string>& paths) {
+    if (paths.empty()) return;
+    State& state = *m_state;
+    std::lock_guard guard(state.mutex);
+    Database database;
+    std::optional<Statement> remove;
+    if (openExisting(database, state.currentPath(), SQLITE_OPEN_READWRITE)) {
+        remove.emplace(database.db, "DELETE FROM entries WHERE path = ? OR substr(path, 1, length(?)) = ?");
+        (void)exec(database.db, "BEGIN IMMEDIATE");
+    }
+    for (const std::string& given : paths) {
+        const std::string path = standardizedIndexPath(given);
+        if (path.empty()) continue;
+        const std::string prefix = directoryPrefix(path);
+        if (remove && *remove) {
+            remove->reset();
+            remove->bind(1, path);
+            remove->bind(2, prefix);
+            remove->bind(3, prefix);
+            (void)sqlite3_step(remove->get());
+        }
+        const auto gone = [&](const std::string& key) { return key == path || key.starts_with(prefix); };
+        std::erase_if(state.liveByPath, [&](const auto& item) { return gone(item.first); });
+        std::erase_if(state.liveChildren, [&](const auto& item) { return gone(item.first); });
+        for (auto& [parent, children] : state.liveChildren) {
+            std::erase_if(children, [&](const auto& item) { return gone(item.first); });
+        }
+    }
+    remove.reset();
+    if (database.db != nullptr) (void)exec(database.db, "COMMIT");
+}
+
+void AnalysisIndexStore::removeAll() {
+    State& state = *m_state;
+    std::lock_guard guard(state.mutex);
+    state.resetLiveLocked({});
+    state.liveRootPath.reset();
+    if (state.directory.empty()) return;
+    // The folder holds only our flat index, staging and lock files; nothing in it is followed.
+    const int fd = ::open(state.directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    if (DIR* dir = ::fdopendir(fd)) {
+        std::vector<std::string> names;
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        for (const std::string& name : names) (void)::unlinkat(::dirfd(dir), name.c_str(), 0);
+        ::closedir(dir);
+    } else {
+        ::close(fd);
+    }
+    (void)::rmdir(state.directory.c_str());
+}
+
+AnalysisIndexSession::AnalysisIndexSession(std::shared_ptr<AnalysisIndexStore::State> store, std::string rootPath,
+                                           std::string stagingPath, std::unique_ptr<Lock> lock,
+                                           std::unique_ptr<Connection> connection)
+    : m_store(std::move(store)),
+      m_rootPath(std::move(rootPath)),
+      m_stagingPath(std::move(stagingPath)),
+      m_connection(std::move(connection)),
+      m_lock(std::move(lock)) {}
+
+AnalysisIndexSession::~AnalysisIndexSession() { cancel(); }
+
+platform::Status AnalysisIndexSession::append(const std::vector<AnalysisIndexRecord>& records) {
+    if (records.empty()) return {};
+    std::lock_guard guard(m_mutex);
+    if (m_finished || m_handedOff) return makeAnalysisIndexError(AnalysisIndexError::SessionFinished);
+    sqlite3* db = m_connection ? m_connection->db : nullptr;
+    if (!m_inTransaction) {
+        if (!exec(db, "BEGIN IMMEDIATE")) return makeAnalysisIndexError(AnalysisIndexError::WriteFailed);
+        m_inTransaction = true;
+    }
+    Statement insert(db,
+                     "INSERT OR REPLACE INTO entries(path, parent_path, name, size, is_directory, file_count) "
+                     "VALUES (?, ?, ?, ?, ?, ?)");
+    if (!insert) return makeAnalysisIndexError(AnalysisIndexError::WriteFailed);
+    for (const auto& record : records) {
+        insert.reset();
+        insert.bind(1, record.path);
+        insert.bind(2, record.parentPath);
+        insert.bind(3, record.name);
+        insert.bind(4, record.size);
+        insert.bind(5, std::int64_t{record.isDirectory ? 1 : 0});
+        insert.bind(6, record.fileCount);
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) return makeAnalysisIndexError(AnalysisIndexError::WriteFailed);
+    }
+    return {};
+}
+
+platform::Result<std::string> AnalysisIndexSession::handOffRows() {
+    std::lock_guard guard(m_mutex);
+    if (m_finished || m_handedOff) return makeAnalysisIndexError(AnalysisIndexError::SessionFinished);
+    if (m_inTransaction) {
+        if (!m_connection || !exec(m_connection->db, "COMMIT")) {
+            return makeAnalysisIndexError(AnalysisIndexError::WriteFailed);
+        }
+        m_inTransaction = false;
+    }
+    m_connection.reset();
+    m_handedOff = true;
+    return m_stagingPath;
+}
+
+void AnalysisIndexSession::failAndCleanUp() {
+    if (m_connection) (void)exec(m_connection->db, "ROLLBACK");
+    m_connection.reset();
+    m_inTransaction = false;
+    m_finished = true;
+}
+
+platform::Status AnalysisIndexSession::finish(const AnalysisReport& report, bool partial,
+                                              std::chrono::system_clock::time_point completedAt) {
+    {
+        std::unique_lock guard(m_mutex);
+        if (m_finished) return makeAnalysisIndexError(AnalysisIndexError::SessionFinished);
+        const auto fail = [&](AnalysisIndexError error) -> platform::Status {
+            failAndCleanUp();
+            guard.unlock();
+            removeStagingFiles(m_stagingPath);
+            m_lock->release();
+            return makeAnalysisIndexError(error);
+        };
+        if (m_handedOff && !m_connection) {
+            if (::access(m_stagingPath.c_str(), F_OK) != 0) return fail(AnalysisIndexError::OpenFailed);
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(m_stagingPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+                SQLITE_OK) {
+                sqlite3_close_v2(db);
+                return fail(AnalysisIndexError::OpenFailed);
+            }
+            m_connection = std::make_unique<Connection>(db);
+            if (!exec(db, "PRAGMA cache_size=-8192") || !exec(db, "PRAGMA cache_spill=ON")) {
+                return fail(AnalysisIndexError::WriteFailed);
+            }
+        }
+        sqlite3* db = m_connection ? m_connection->db : nullptr;
+        if (!m_inTransaction) {
+            if (!exec(db, "BEGIN IMMEDIATE")) return fail(AnalysisIndexError::WriteFailed);
+            m_inTransaction = true;
+        }
+        if (!exec(db, "CREATE INDEX entries_parent_size ON entries(parent_path, size DESC)") ||
+            !exec(db, "CREATE INDEX entries_kind_size ON entries(is_directory, size DESC)")) {
+            return fail(AnalysisIndexError::WriteFailed);
+        }
+        Statement update(db, "UPDATE metadata SET total_size = ?, total_files = ?, partial = ?, completed_at = ?");
+        if (!update) return fail(AnalysisIndexError::WriteFailed);
+        update.bind(1, report.totalSize.value_or(0));
+        update.bind(2, report.totalFiles.value_or(0));
+        update.bind(3, std::int64_t{partial ? 1 : 0});
+        update.bind(4, std::chrono::duration<double>(completedAt.time_since_epoch()).count());
+        const bool updated = sqlite3_step(update.get()) == SQLITE_DONE;
+        if (!updated) return fail(AnalysisIndexError::WriteFailed);
+        if (!exec(db, "COMMIT")) return fail(AnalysisIndexError::WriteFailed);
+        m_inTransaction = false;
+        m_connection.reset();
+        m_finished = true;
+    }
+    // Promote: one rename replaces the previous index, so readers see the old or the new file.
+    int renameError = 0;
+    {
+        std::lock_guard storeGuard(m_store->mutex);
+        if (::rename(m_stagingPath.c_str(), m_store->currentPath().c_str()) != 0) renameError = errno;
+    }
+    if (renameError != 0) {
+        removeStagingFiles(m_stagingPath);
+        m_lock->release();
+        return platform::Error::fromErrno(renameError, "rename", m_stagingPath);
+    }
+    m_lock->release();
+    return {};
+}
+
+void AnalysisIndexSession::cancel() {
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_finished) return;
+        failAndCleanUp();
+    }
+    removeStagingFiles(m_stagingPath);
+    m_lock->release();
+}
+
+}  // namespace sorvi::workerclient

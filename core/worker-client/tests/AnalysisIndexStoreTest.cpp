@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+
+#include "core/worker-client/AnalysisIndexStore.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::workerclient {
+namespace {
+
+using std::chrono::seconds;
+using Entry = AnalysisReport::Entry;
+
+AnalysisIndexRecord dir(const std::string& path, std::int64_t size, std::int64_t files) {
+    const auto slash = path.rfind('/');
+    return AnalysisIndexRecord::make(path.substr(slash + 1), path, path.substr(0, std::max<std::size_t>(slash, 1)), size,
+                                     true, files);
+}
+
+AnalysisIndexRecord file(const std::string& path, std::int64_t size) {
+    const auto slash = path.rfind('/');
+    return AnalysisIndexRecord::make(path.substr(slash + 1), path, path.substr(0, std::max<std::size_t>(slash, 1)), size,
+                                     false, 0);
+}
+
+std::vector<std::string> listing(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A child process that holds an exclusive flock on `path` until it is killed.
+class ForeignLockHolder {
+public:
+    explicit ForeignLockHolder(const std::string& path) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+            if (fd >= 0 && ::flock(fd, LOCK_EX) == 0) (void)!::write(ready[1], "x", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        m_held = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~ForeignLockHolder() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    [[nodiscard]] bool held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_held = false;
+};
+
+class AnalysisIndexStoreTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AnalysisIndexSession> begin(const std::string& root) {
+        auto session = m_store.begin(root);
+        EXPECT_TRUE(session.ok()) << (session.ok() ? "" : session.error().describe());
+        return session.ok() ? std::move(session).value() : nullptr;
+    }
+
+    void writeIndex(const std::string& root, const std::vector<AnalysisIndexRecord>& records, bool partial = false,
+                    std::chrono::system_clock::time_point at = std::chrono::system_clock::now()) {
+        auto session = begin(root);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->append(records).ok());
+        ASSERT_TRUE(session->finish(AnalysisReport{root, false, {}, {}, 100, 7}, partial, at).ok());
+    }
+
+    sorvi::testing::TempDir m_temp;
+    std::string m_folder = m_temp / "cache/Sorvi/AnalysisIndex";
+    AnalysisIndexStore m_store{m_folder};
+};
+
+TEST_F(AnalysisIndexStoreTest, FinishedSessionBecomesTheCurrentIndexAndAnswersQueries) {
+    writeIndex("/a/b/", {dir("/a/b/c", 10, 1), dir("/a/b/d", 50, 2), file("/a/b/d/big", 40),
+                         file("/a/b/c/x", 10), dir("/a/b/c", 30, 3)});
+    EXPECT_EQ(listing(m_folder), std::vector<std::string>{"current.sqlite"});
+    struct stat st {};
+    ASSERT_EQ(::stat(m_folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    auto root = m_store.snapshot("/a/b/./");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(*root, (AnalysisReport{"/a/b", false,
+                                     {Entry{"d", "/a/b/d", 50, true}, Entry{"c", "/a/b/c", 30, true}},
+                                     {Entry{"big", "/a/b/d/big", 40, false}, Entry{"x", "/a/b/c/x", 10, false}},
+                                     100, 7}));
+    auto sub = m_store.snapshot("/a/b/c");
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->totalSize, 30);
+    EXPECT_EQ(sub->totalFiles, 3);
+}
+
+TEST_F(AnalysisIndexStoreTest, QueriesNeverMatchASiblingThatSharesANamePrefix) {
+    writeIndex("/a", {dir("/a/b", 10, 1), file("/a/b/f", 2 << 20), dir("/a/bc", 20, 1), file("/a/bc/g", 3 << 20)});
+    auto b = m_store.snapshot("/a/b");
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->largeFiles.size(), 1u);
+    EXPECT_EQ(b->largeFiles[0].path, "/a/b/f");
+
+    m_store.remove({"/a/b"});
+    auto a = m_store.snapshot("/a");
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->entries.size(), 1u);
+    EXPECT_EQ(a->entries[0].path, "/a/bc");
+    ASSERT_EQ(a->largeFiles.size(), 1u);
+    EXPECT_EQ(a->largeFiles[0].path, "/a/bc/g");
+    EXPECT_EQ(a->totalSize, 100);  // totals are not reduced
+
+    AnalysisIndexStore other{m_temp / "other"};
+    auto session = other.begin("/x/b");
+    ASSERT_TRUE(session.ok());
+    other.ingest({dir("/x/b/c", 1, 1)});
+    EXPECT_FALSE(other.snapshot("/x/bc").has_value());
+    EXPECT_TRUE(other.snapshot("/x/b").has_value());
+}
+
+TEST_F(AnalysisIndexStoreTest, LiveViewAnswersWhileTheFileHasNothingForThePath) {
+    writeIndex("/a", {dir("/a/b", 10, 1)});
+    m_store.resetLive("/live");
+    EXPECT_FALSE(m_store.snapshot("/live").has_value());  // not complete, no children
+    m_store.ingest({dir("/live/x", 5, 1), file("/live/x/f", 2 << 20), dir("/live/y", 5, 1)});
+    auto live = m_store.snapshot("/live");
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->totalSize, 0);
+    EXPECT_EQ(live->entries.size(), 2u);
+    EXPECT_EQ(live->entries[0].name, "x");  // equal sizes: by name
+    m_store.completeLive(12, -1);
+    EXPECT_EQ(m_store.snapshot("/live")->totalFiles, 0);
+    EXPECT_EQ(m_store.snapshot("/live/x")->totalSize, 5);
+    // The file's answer for its own root wins over the live root elsewhere.
+    EXPECT_EQ(m_store.snapshot("/a")->entries.size(), 1u);
+    EXPECT_FALSE(m_store.snapshot("/elsewhere").has_value());
+}
+
+TEST_F(AnalysisIndexStoreTest, SubfolderWithoutItsOwnRowSumsWhatItLists) {
+    writeIndex("/a", {file("/a/b/f1", 2 << 20), file("/a/b/f2", 3 << 20)});
+    auto b = m_store.snapshot("/a/b");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->totalSize, (2 << 20) + (3 << 20));
+    EXPECT_EQ(b->totalFiles, 2);
+}
+
+TEST_F(AnalysisIndexStoreTest, RecentSnapshotNeedsAFreshCompleteIndexOfExactlyThatFolder) {
+    const auto now = std::chrono::system_clock::now();
+    writeIndex("/a", {dir("/a/b", 1, 1)}, false, now - seconds(600));
+    EXPECT_TRUE(m_store.recentSnapshot("/a", seconds(600), now).has_value());
+    EXPECT_FALSE(m_store.recentSnapshot("/a", seconds(599), now).has_value());
+    EXPECT_FALSE(m_store.recentSnapshot("/a/b", seconds(600), now).has_value());
+    EXPECT_FALSE(m_store.recentSnapshot("/a", seconds(600), now - seconds(601)).has_value());  // completed in the future
+    writeIndex("/a", {dir("/a/b", 1, 1)}, true, now);
+    EXPECT_FALSE(m_store.recentSnapshot("/a", seconds(600), now).has_value());
+}
+
+TEST_F(AnalysisIndexStoreTest, SweepSparesStagingFilesWhoseLockIsHeldAndRemovesAbandonedOnes) {
+    ASSERT_EQ(::mkdir((m_temp / "cache").c_str(), 0700), 0);
+    auto first = begin("/r");  // creates the folder
+    ASSERT_TRUE(first);
+    const std::string owned = m_folder + "/staging-owned.sqlite";
+    const std::string abandoned = m_folder + "/staging-abandoned.sqlite";
+    const std::string orphan = m_folder + "/staging-gone.sqlite-wal";
+    for (const std::string& path : {owned, owned + "-journal", abandoned, abandoned + "-journal", abandoned + "-shm",
+                                    abandoned + ".lock", orphan}) {
+        m_temp.writeFile(path.substr(m_temp.path().size() + 1), "x");
+    }
+    ForeignLockHolder holder(owned + ".lock");
+    ASSERT_TRUE(holder.held());
+
+    auto second = begin("/r");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(exists(owned));
+    EXPECT_TRUE(exists(owned + "-journal"));
+    EXPECT_TRUE(exists(owned + ".lock"));
+    EXPECT_TRUE(exists(first->stagingPath()));
+    EXPECT_TRUE(exists(first->stagingPath() + ".lock"));
+    for (const std::string& path : {abandoned, abandoned + "-journal", abandoned + "-shm", abandoned + ".lock", orphan}) {
+        EXPECT_FALSE(exists(path)) << path;
+    }
+}
+
+TEST_F(AnalysisIndexStoreTest, SessionStatesFollowTheirCallingOrder) {
+    auto session = begin("/r");
+    ASSERT_TRUE(session);
+    const std::string staging = session->stagingPath();
+    auto handed = session->handOffRows();
+    ASSERT_TRUE(handed.ok());
+    EXPECT_EQ(*handed, staging);
+    EXPECT_EQ(analysisIndexErrorOf(session->append({dir("/r/a", 1, 1)}).error()), AnalysisIndexError::SessionFinished);
+    EXPECT_EQ(analysisIndexErrorOf(session->handOffRows().error()), AnalysisIndexError::SessionFinished);
+    ASSERT_TRUE(session->finish(AnalysisReport{}, false, std::chrono::system_clock::now()).ok());
+    EXPECT_TRUE(session->append({}).ok());
+    EXPECT_EQ(analysisIndexErrorOf(session->finish(AnalysisReport{}, false, {}).error()), AnalysisIndexError::SessionFinished);
+    session->cancel();
+    EXPECT_TRUE(exists(m_store.currentIndexPath()));
+
+    auto dropped = begin("/r");
+    ASSERT_TRUE(dropped);
+    const std::string droppedStaging = dropped->stagingPath();
+    dropped.reset();
+    EXPECT_FALSE(exists(droppedStaging));
+    EXPECT_FALSE(exists(droppedStaging + ".lock"));
+}
+
+TEST_F(AnalysisIndexStoreTest, RemoveAllMakesARunningSessionsFinishFailAndTheStoreRecovers) {
+    auto session = begin("/r");
+    ASSERT_TRUE(session);
+    m_store.removeAll();
+    EXPECT_FALSE(exists(m_folder));
+    EXPECT_FALSE(session->finish(AnalysisReport{}, false, std::chrono::system_clock::now()).ok());
+    writeIndex("/r", {dir("/r/a", 1, 1)});
+    EXPECT_TRUE(m_store.snapshot("/r").has_value());
+}
+
+TEST_F(AnalysisIndexStoreTest, SymbolicLinkOnTheWayToTheFolderIsRefused) {
+    m_temp.makeDir("real");
+    m_temp.makeSymlink(m_temp / "real", "link");
+    AnalysisIndexStore store{m_temp / "link/AnalysisIndex"};
+    auto session = store.begin("/r");
+    ASSERT_FALSE(session.ok());
+    EXPECT_EQ(analysisIndexErrorOf(session.error()), AnalysisIndexError::UnsafeDirectory);
+    EXPECT_TRUE(listing(m_temp / "real").empty());
+}
+
+}  // namespace
+}  // namespace sorvi::workerclient

@@ -32,7 +32,15 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<char*> envp;
-    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        bool replaced = false;
+        for (const auto& extra : env) {
+            const std::size_t eq = extra.find('=');
+            replaced = replaced || entry.substr(0, entry.find('=') + 1) == std::string_view(extra).substr(0, eq + 1);
+        }
+        if (!replaced) envp.push_back(*e);
+    }
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t pid = -1;

@@ -1,0 +1,306 @@
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/TempDir.h"
+#include "worker/src/lib/JsonText.h"
+#include "worker/tests/TestJson.h"
+#include "worker/tests/WorkerProcess.h"
+
+namespace sorvi::worker {
+namespace {
+
+using sorvi::testing::TempDir;
+using testing::Envelope;
+using testing::parseEnvelope;
+using testing::WorkerProcess;
+
+std::string analysisLine(const std::string& path, const std::string& indexPath = {}) {
+    std::string line = R"({"schemaVersion":"1","requestID":"a1","operation":{"kind":"analysis","path":)" + jsonString(path);
+    if (!indexPath.empty()) line += ",\"indexPath\":" + jsonString(indexPath);
+    return line + "}}";
+}
+
+void writeBytes(const std::string& path, std::size_t size, char fill = 'x') {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    const std::string block(65536, fill);
+    std::size_t left = size;
+    while (left > 0) {
+        const std::size_t n = std::min(left, block.size());
+        ASSERT_EQ(::write(fd, block.data(), n), static_cast<ssize_t>(n));
+        left -= n;
+    }
+    ::close(fd);
+}
+
+struct Oracle {
+    std::int64_t bytes = 0;
+    std::int64_t files = 0;
+};
+
+// Allocated bytes of the regular files below `root` on its device, hard links once, as find
+// reports them (%b: 512-byte blocks).
+Oracle findOracle(const std::string& root) {
+    const std::string out = testing::runProgram({"/usr/bin/find", root, "-xdev", "-type", "f", "-printf", "%D %i %n %b\n"});
+    Oracle oracle;
+    std::set<std::pair<std::string, std::string>> seen;
+    std::istringstream lines(out);
+    std::string device, inode;
+    long long links = 0, blocks = 0;
+    while (lines >> device >> inode >> links >> blocks) {
+        ++oracle.files;
+        if (links > 1 && !seen.insert({device, inode}).second) continue;
+        oracle.bytes += blocks * 512;
+    }
+    return oracle;
+}
+
+struct WorkerRun {
+    int status = -1;
+    std::vector<Envelope> events;
+    std::string describe;
+
+    [[nodiscard]] std::vector<const Envelope*> ofType(std::string_view type) const {
+        std::vector<const Envelope*> found;
+        for (const auto& e : events) {
+            if (e.type() == type) found.push_back(&e);
+        }
+        return found;
+    }
+    [[nodiscard]] const JsonNode* analysis() const {
+        const auto items = ofType("items");
+        return items.empty() ? nullptr : testing::member(items[0]->event(), "analysis");
+    }
+};
+
+WorkerRun runAnalysis(const std::string& path, const std::string& indexPath = {}, const std::vector<std::string>& env = {}) {
+    WorkerProcess process(env);
+    WorkerRun run;
+    run.status = runRequestLine(process, analysisLine(path, indexPath));
+    run.describe = process.describe();
+    for (const auto& line : process.lines()) {
+        run.events.push_back(parseEnvelope(line));
+        EXPECT_TRUE(run.events.back().valid) << "not one JSON object: " << line;
+    }
+    return run;
+}
+
+// Hundreds of files with the cases that trip analysers: hard links inside and across
+// folders, symbolic links to a file and a folder, a sparse file, names that are not UTF-8 or
+// hold a newline or a quote, and an empty folder.
+void buildTree(const TempDir& dir) {
+    for (int d = 0; d < 20; ++d) {
+        const std::string folder = "dir" + std::to_string(d) + "/sub" + std::to_string(d % 3);
+        for (int f = 0; f < 15; ++f) dir.writeFile(folder + "/f" + std::to_string(f), std::string(100 * (d * 15 + f), 'a'));
+    }
+    writeBytes(dir / "dir0/large.bin", 1536 * 1024);
+    writeBytes(dir / "dir1/new\nline", 1200 * 1024);
+    writeBytes(dir / "dir2/bad\xff\xfe name", 1100 * 1024);
+    dir.writeFile("q\"uote", "quoted");
+    ASSERT_EQ(::link((dir / "dir0/large.bin").c_str(), (dir / "dir3/hard-link.bin").c_str()), 0);
+    ASSERT_EQ(::link((dir / "dir0/large.bin").c_str(), (dir / "dir0/sub0/third-link.bin").c_str()), 0);
+    ASSERT_EQ(::link((dir / "dir4/sub1/f3").c_str(), (dir / "dir4/sub1/f3-again").c_str()), 0);
+    dir.makeSymlink(dir / "dir0/large.bin", "link-to-file");
+    dir.makeSymlink(dir / "dir1", "link-to-dir");
+    const int fd = ::open((dir / "sparse.img").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 64 * 1024 * 1024), 0);
+    ASSERT_EQ(::pwrite(fd, "end", 3, 64 * 1024 * 1024 - 3), 3);
+    ::close(fd);
+    dir.makeDir("empty");
+    dir.makeDir("bad\xc3(dir");
+    dir.writeFile("bad\xc3(dir/inside", std::string(5000, 'b'));
+}
+
+TEST(FolderAnalysisTest, TotalsMatchAnIndependentOracle) {
+    TempDir dir;
+    buildTree(dir);
+    const Oracle oracle = findOracle(dir.path());
+    ASSERT_GT(oracle.files, 300);
+    const WorkerRun run = runAnalysis(dir.path());
+    ASSERT_EQ(run.status, 0) << run.describe;
+    const JsonNode* analysis = run.analysis();
+    ASSERT_NE(analysis, nullptr) << run.describe;
+    EXPECT_EQ(testing::integer(testing::member(analysis, "total_size")), oracle.bytes);
+    EXPECT_EQ(testing::integer(testing::member(analysis, "total_files")), oracle.files);
+    EXPECT_FALSE(testing::boolean(testing::member(run.ofType("completed").at(0)->event(), "partial")));
+
+    // Every top-level entry is listed (fewer than 80), so their sizes add up to the total;
+    // the symbolic links are entries of size 0 that are not folders.
+    std::int64_t sum = 0;
+    std::map<std::string, const JsonNode*> byName;
+    for (const auto& entry : testing::member(analysis, "entries")->items) {
+        sum += testing::integer(testing::member(&entry, "size"));
+        byName[testing::text(testing::member(&entry, "name"))] = &entry;
+    }
+    EXPECT_EQ(sum, oracle.bytes);
+    ASSERT_TRUE(byName.count("link-to-dir"));
+    EXPECT_EQ(testing::integer(testing::member(byName["link-to-dir"], "size")), 0);
+    EXPECT_FALSE(testing::boolean(testing::member(byName["link-to-dir"], "is_dir")));
+    EXPECT_TRUE(byName.count("q\"uote"));
+    EXPECT_TRUE(byName.count("bad\xEF\xBF\xBD(dir")) << "invalid UTF-8 is shown with U+FFFD";
+
+    // Large files: the newline name arrives intact after escaping; a hard-linked file
+    // appears once with its bytes (the other links count 0 bytes).
+    std::multiset<std::string> large;
+    for (const auto& entry : testing::member(analysis, "large_files")->items) large.insert(testing::text(testing::member(&entry, "name")));
+    EXPECT_EQ(large.count("new\nline"), 1u);
+    EXPECT_EQ(large.count("bad\xEF\xBF\xBD\xEF\xBF\xBD name"), 1u);
+
+    // Rows: one per folder below the root, one per file above 1,048,575 counted bytes.
+    std::size_t directoryRows = 0, fileRows = 0;
+    for (const auto* event : run.ofType("analysis_index")) {
+        for (const auto& row : testing::member(event->event(), "records")->items) {
+            (testing::boolean(testing::member(&row, "isDirectory")) ? directoryRows : fileRows)++;
+        }
+    }
+    const std::string dirs = testing::runProgram({"/usr/bin/find", dir.path(), "-xdev", "-mindepth", "1", "-type", "d"});
+    EXPECT_EQ(directoryRows, static_cast<std::size_t>(std::count(dirs.begin(), dirs.end(), '\n')) - 0 /* newline-free names */);
+    EXPECT_EQ(fileRows, 3u) << "large.bin once, new\\nline and the invalid name";
+}
+
+TEST(FolderAnalysisTest, PathThatIsNotAFolderIsAPartialEmptyResult) {
+    TempDir dir;
+    dir.writeFile("file", "x");
+    dir.makeSymlink(dir.path(), "link");
+    for (const std::string& path : {dir / "file", dir / "link", dir / "missing"}) {
+        SCOPED_TRACE(path);
+        const WorkerRun run = runAnalysis(path);
+        ASSERT_EQ(run.status, 0) << run.describe;
+        const auto warnings = run.ofType("warning");
+        ASSERT_EQ(warnings.size(), 1u) << run.describe;
+        EXPECT_EQ(testing::text(testing::member(testing::member(warnings[0]->event(), "warning"), "message")),
+                  "1 filesystem objects could not be read.");
+        EXPECT_EQ(testing::integer(testing::member(run.analysis(), "total_files")), 0);
+        EXPECT_TRUE(testing::boolean(testing::member(run.ofType("completed").at(0)->event(), "partial")));
+    }
+}
+
+TEST(FolderAnalysisTest, HomeFolderHidesPersonalFoldersOnlyWhenNamedExactly) {
+    TempDir dir;
+    dir.writeFile("Desktop/a", "x");
+    dir.writeFile("Documents/b", "x");
+    dir.writeFile("Library/Mobile Documents/c", "x");
+    dir.writeFile("Music/d", "x");
+    const WorkerRun exact = runAnalysis(dir.path(), {}, {"HOME=" + dir.path()});
+    std::set<std::string> names;
+    for (const auto& entry : testing::member(exact.analysis(), "entries")->items) names.insert(testing::text(testing::member(&entry, "name")));
+    EXPECT_EQ(names, (std::set<std::string>{"Library", "Music"})) << exact.describe;
+    EXPECT_EQ(testing::integer(testing::member(exact.analysis(), "total_files")), 1);
+
+    const WorkerRun slash = runAnalysis(dir.path() + "/", {}, {"HOME=" + dir.path()});
+    EXPECT_EQ(testing::integer(testing::member(slash.analysis(), "total_files")), 4) << slash.describe;
+}
+
+// The application's staging index: schema created, committed and closed before the worker.
+std::string makeStagingIndex(const TempDir& dir, const char* extraCheck = "") {
+    const std::string path = dir / "staging.sqlite";
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    const std::string entries = std::string("CREATE TABLE entries (path TEXT PRIMARY KEY, parent_path TEXT NOT NULL, name TEXT NOT NULL, "
+                                            "size INTEGER NOT NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0") +
+                                extraCheck + ")";
+    for (const std::string& sql :
+         {std::string("CREATE TABLE metadata (root_path TEXT NOT NULL, total_size INTEGER NOT NULL DEFAULT 0, total_files INTEGER NOT NULL DEFAULT 0, "
+                      "partial INTEGER NOT NULL DEFAULT 0, completed_at REAL NOT NULL DEFAULT 0)"),
+          entries}) {
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    }
+    sqlite3_close(db);
+    return path;
+}
+
+std::int64_t rowCount(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM entries", -1, &statement, nullptr);
+    std::int64_t count = -1;
+    if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return count;
+}
+
+void makeFolders(const TempDir& dir, int count) {
+    for (int i = 0; i < count; ++i) dir.makeDir("tree/d" + std::to_string(i / 30) + "/e" + std::to_string(i));
+}
+
+TEST(AnalysisIndexTest, RowsGoIntoTheIndexFileInOneCommittedTransaction) {
+    TempDir dir;
+    makeFolders(dir, 600);
+    const std::string index = makeStagingIndex(dir);
+    const WorkerRun run = runAnalysis(dir / "tree", index);
+    ASSERT_EQ(run.status, 0) << run.describe;
+    EXPECT_TRUE(run.ofType("analysis_index").empty()) << run.describe;
+    const auto written = run.ofType("analysis_index_written");
+    ASSERT_EQ(written.size(), 1u) << run.describe;
+    EXPECT_EQ(testing::integer(testing::member(written[0]->event(), "indexedRecords")), 620);
+    EXPECT_EQ(rowCount(index), 620);
+    // Order at the end: index event, then items, then completed.
+    const auto n = run.events.size();
+    EXPECT_EQ(run.events[n - 3].type(), "analysis_index_written");
+    EXPECT_EQ(run.events[n - 2].type(), "items");
+    EXPECT_EQ(run.events[n - 1].type(), "completed");
+}
+
+TEST(AnalysisIndexTest, UnusableIndexFileSendsTheRowsAsEvents) {
+    TempDir dir;
+    makeFolders(dir, 40);
+    const std::string missing = dir / "missing.sqlite";
+    const WorkerRun run = runAnalysis(dir / "tree", missing);
+    ASSERT_EQ(run.status, 0) << run.describe;
+    EXPECT_NE(::access(missing.c_str(), F_OK), 0) << "no file may be created";
+    std::size_t rows = 0;
+    for (const auto* event : run.ofType("analysis_index")) rows += testing::member(event->event(), "records")->items.size();
+    EXPECT_EQ(rows, 42u);
+    EXPECT_TRUE(run.ofType("analysis_index_written").empty());
+    EXPECT_TRUE(run.ofType("warning").empty());
+
+    // A staging file another connection holds a write transaction on: BEGIN IMMEDIATE fails
+    // at once and the rows travel as events too.
+    const std::string index = makeStagingIndex(dir);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(index.c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const WorkerRun locked = runAnalysis(dir / "tree", index);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_FALSE(locked.ofType("analysis_index").empty()) << locked.describe;
+    EXPECT_TRUE(locked.ofType("analysis_index_written").empty());
+    EXPECT_EQ(rowCount(index), 0);
+}
+
+TEST(AnalysisIndexTest, FailedInsertWarnsOnceAndSendsTheFailingAndLaterBatchesAsEvents) {
+    TempDir dir;
+    // A chain of 600 nested folders gives the rows a fixed order (parents first): batches of
+    // 256, 256 and 88 rows, and the folder named "p" at depth 300 fails in the second batch.
+    std::string chain = "tree";
+    for (int depth = 1; depth <= 600; ++depth) chain += depth == 300 ? "/p" : "/d";
+    dir.makeDir(chain);
+    const std::string index = makeStagingIndex(dir, ", CHECK (name <> 'p')");
+    const WorkerRun run = runAnalysis(dir / "tree", index);
+    ASSERT_EQ(run.status, 0) << run.describe;
+    const auto warnings = run.ofType("warning");
+    ASSERT_EQ(warnings.size(), 1u) << run.describe;
+    EXPECT_EQ(testing::text(testing::member(testing::member(warnings[0]->event(), "warning"), "code")), "analysis_index_partial");
+    std::vector<std::size_t> batches;
+    for (const auto* event : run.ofType("analysis_index")) batches.push_back(testing::member(event->event(), "records")->items.size());
+    EXPECT_EQ(batches, (std::vector<std::size_t>{256, 88})) << "the first batch was stored, then lost with the transaction";
+    EXPECT_TRUE(run.ofType("analysis_index_written").empty());
+    EXPECT_EQ(rowCount(index), 0) << "the abandoned transaction leaves the file as handed over";
+    EXPECT_EQ(run.events.back().type(), "completed");
+}
+
+}  // namespace
+}  // namespace sorvi::worker

@@ -1,0 +1,158 @@
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/TempDir.h"
+#include "worker/src/lib/JsonText.h"
+#include "worker/src/lib/ParallelWalker.h"
+#include "worker/src/lib/PathText.h"
+#include "worker/src/worker/EventWriter.h"
+
+namespace sorvi::worker {
+namespace {
+
+using sorvi::testing::TempDir;
+
+void makeTree(const TempDir& dir, int folders, int filesPerFolder) {
+    for (int d = 0; d < folders; ++d) {
+        for (int f = 0; f < filesPerFolder; ++f) dir.writeFile("t/d" + std::to_string(d) + "/f" + std::to_string(f), "x");
+    }
+}
+
+TEST(ParallelWalkerTest, ListsEveryEntryOnceAndNeverEntersSymbolicLinks) {
+    TempDir dir;
+    makeTree(dir, 30, 5);
+    dir.makeSymlink(dir / "t/d0", "t/link");
+    std::set<std::string> seen;
+    std::set<std::uint64_t> tasks;
+    bool sawLink = false;
+    const WalkOutcome outcome = walkParallelRoots(
+        {dir / "t"}, [](std::uint32_t, std::string_view, std::string_view, const ListedEntry&) { return true; },
+        [&](DirectoryListing* listing) {
+            if (listing == nullptr) return true;
+            EXPECT_TRUE(tasks.insert(listing->task).second);
+            EXPECT_NE(listing->path, dir / "t/link") << "a symbolic link was entered";
+            for (const auto& entry : listing->entries) {
+                EXPECT_TRUE(seen.insert(joinPath(listing->path, listing->name(entry))).second);
+                sawLink = sawLink || (entry.kind == EntryKind::Symlink && listing->name(entry) == "link");
+            }
+            return true;
+        },
+        4);
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(seen.size(), 30u + 150u + 1u);
+    EXPECT_EQ(tasks.size(), 31u);
+    EXPECT_TRUE(sawLink);
+}
+
+TEST(ParallelWalkerTest, UnreadableRootAndPseudoFileSystemsYieldOneUnreadableRecord) {
+    TempDir dir;
+    for (const std::string& root : {dir / "missing", std::string("/proc")}) {
+        SCOPED_TRACE(root);
+        std::uint64_t unreadable = 0;
+        std::size_t entries = 0;
+        const WalkOutcome outcome = walkParallelRoots(
+            {root}, [](std::uint32_t, std::string_view, std::string_view, const ListedEntry&) { return true; },
+            [&](DirectoryListing* listing) {
+                if (listing != nullptr) {
+                    unreadable += listing->unreadable;
+                    entries += listing->entries.size();
+                }
+                return true;
+            },
+            2);
+        EXPECT_FALSE(outcome.failed);
+        EXPECT_EQ(unreadable, 1u);
+        EXPECT_EQ(entries, 0u);
+    }
+}
+
+TEST(ParallelWalkerTest, FailingThreadEndsTheWalkPromptlyInsteadOfHanging) {
+    TempDir dir;
+    makeTree(dir, 200, 3);
+    const auto start = std::chrono::steady_clock::now();
+    const WalkOutcome outcome = walkParallelRoots(
+        {dir / "t"},
+        [](std::uint32_t, std::string_view, std::string_view name, const ListedEntry&) {
+            if (name == "d17") throw std::runtime_error("boom");
+            return true;
+        },
+        [](DirectoryListing*) { return true; }, 4);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_NE(outcome.failure.find("boom"), std::string::npos) << outcome.failure;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(ParallelWalkerTest, ConsumerThatStopsEndsTheWalk) {
+    TempDir dir;
+    makeTree(dir, 100, 2);
+    int calls = 0;
+    const WalkOutcome outcome = walkParallelRoots(
+        {dir / "t"}, [](std::uint32_t, std::string_view, std::string_view, const ListedEntry&) { return true; },
+        [&](DirectoryListing*) {
+            ++calls;
+            return false;
+        },
+        4);
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(JsonTextTest, EscapesExactlyAndReplacesInvalidUtf8) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"a\"b\\c", R"("a\"b\\c")"},
+        {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+        {std::string("\x01\x1f", 2), R"("\u0001\u001f")"},
+        {std::string("\0", 1), R"("\u0000")"},
+        {"/\x7f\xC2\x85\xC3\xA9", "\"/\x7f\xC2\x85\xC3\xA9\""},
+        {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+        {"a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},
+        {"\xE2\x82", "\"\xEF\xBF\xBD\""},            // truncated sequence: one replacement
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate: each byte
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // overlong
+    };
+    for (const auto& c : cases) EXPECT_EQ(jsonString(c.in), c.out);
+}
+
+TEST(WalkProgressStateTest, SendsAfter256ObjectsOr250Milliseconds) {
+    using Clock = WalkProgressState::Clock;
+    using std::chrono::milliseconds;
+    WalkProgressState state;
+    const auto t0 = Clock::now();
+    state.markSent(1000, t0);
+    EXPECT_TRUE(state.due(1300, t0 + milliseconds(10)));
+    EXPECT_FALSE(state.due(1255, t0 + milliseconds(100)));
+    EXPECT_TRUE(state.due(1001, t0 + milliseconds(300)));
+    EXPECT_TRUE(state.due(10, t0 + milliseconds(300))) << "a smaller count after 250 ms still goes out";
+    EXPECT_FALSE(state.due(10, t0 + milliseconds(249)));
+}
+
+TEST(EventWriterTest, NumbersLinesAndWritesAtMostOneTerminalEvent) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    WorkerFlags flags;
+    EventWriter writer(fds[1], "r", flags);
+    EXPECT_TRUE(writer.writeEvent(startedEvent("purge")));
+    EXPECT_TRUE(writer.writeTerminalEvent(cancelledEvent()));
+    EXPECT_FALSE(writer.writeTerminalEvent(completedEvent(false)));
+    flags.disconnected = true;
+    EXPECT_FALSE(writer.writeEvent(progressEvent(0, 1)));
+    EXPECT_EQ(writer.sequence(), 2u);
+    ::close(fds[1]);
+    char buffer[512] = {};
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)),
+              "{\"schemaVersion\":\"1\",\"requestID\":\"r\",\"sequence\":0,\"event\":{\"operation\":\"purge\",\"type\":\"started\"}}\n"
+              "{\"schemaVersion\":\"1\",\"requestID\":\"r\",\"sequence\":1,\"event\":{\"type\":\"cancelled\"}}\n");
+}
+
+}  // namespace
+}  // namespace sorvi::worker

@@ -287,6 +287,8 @@ ScanProgress readProgress(const Reader& r) {
                                     r.child("isComplete").boolean(), r.child("isCancelled").boolean());
 }
 
+LocalizedText readLocalizedText(const Reader& r) { return {r.child("zh").string(), r.child("en").string()}; }
+
 template <typename T, typename Read>
 platform::Result<T> decode(const json& value, Read read) {
     try {
@@ -411,6 +413,13 @@ json toJson(const ScanProgress& progress) {
     return json{{"scannedItems", progress.scannedItems()},     {"discoveredItems", progress.discoveredItems()},
                 {"scannedBytes", progress.scannedBytes()},     {"discoveredBytes", progress.discoveredBytes()},
                 {"isComplete", progress.isComplete()},         {"isCancelled", progress.isCancelled()}};
+}
+
+json toJson(const LocalizedText& text) { return json{{"zh", text.zh}, {"en", text.en}}; }
+
+template <>
+platform::Result<LocalizedText> fromJson<LocalizedText>(const json& value) {
+    return decode<LocalizedText>(value, readLocalizedText);
 }
 
 template <>

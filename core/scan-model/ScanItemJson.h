@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/scan-model/AggregateReclaimable.h"
+#include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/ScanProgress.h"
@@ -41,6 +42,8 @@ namespace sorvi::scan {
 // "successfulEstimate" is left out when absent; signedDelta is never written.
 [[nodiscard]] nlohmann::json toJson(const CleanupCapacityReceipt& receipt);
 [[nodiscard]] nlohmann::json toJson(const ScanProgress& progress);
+// {"en": …, "zh": …}; reading requires both as strings.
+[[nodiscard]] nlohmann::json toJson(const LocalizedText& text);
 
 template <RawValueEnum E>
 [[nodiscard]] nlohmann::json toJson(E value) {
@@ -57,7 +60,7 @@ template <RawValueEnum E>
 // ScanItemKind, DeletionMethod, DeletionRationale, NonDeletableRationale, DeletionRisk,
 // AggregateReclaimable, CapacitySnapshot, VolumeCapacitySample, VolumeCapacityDelta,
 // CleanupCapacityReceipt (whose deltas keep their stored order), ScanProgress (counters as
-// stored, negative ones included).
+// stored, negative ones included), LocalizedText.
 template <typename T>
 [[nodiscard]] platform::Result<T> fromJson(const nlohmann::json& json);
 

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/ScanItemJson.h"
+
+namespace sorvi::scan {
+namespace {
+
+using nlohmann::json;
+using Langs = std::vector<std::string>;
+
+platform::Environment environmentOf(std::map<std::string, std::string> variables) {
+    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
+        const auto it = variables.find(std::string(name));
+        return it == variables.end() ? std::nullopt : std::optional(it->second);
+    };
+}
+
+// Sets the process-wide language sources for one test and restores them afterwards.
+class StandardSourcesGuard {
+public:
+    StandardSourcesGuard(AppLanguagePreference preference, Langs languages) : m_saved(AppLocalization::standardSources()) {
+        AppLocalization::setStandardSources({[preference] { return preference; }, [languages] { return languages; }});
+    }
+    ~StandardSourcesGuard() { AppLocalization::setStandardSources(m_saved); }
+
+private:
+    LanguageSources m_saved;
+};
+
+TEST(AppLocalizationTest, ResolvesByPreferenceThenFirstSystemLanguage) {
+    using P = AppLanguagePreference;
+    struct Case {
+        P preference;
+        Langs languages;
+        AppResolvedLanguage expected;
+    };
+    const std::vector<Case> cases = {
+        {P::System, {"zh-Hant-TW", "en-US"}, AppResolvedLanguage::Chinese},
+        {P::System, {"en-GB", "zh-Hans"}, AppResolvedLanguage::English},
+        {P::System, {"ZH-HANS"}, AppResolvedLanguage::Chinese},
+        {P::System, {"zh-HK"}, AppResolvedLanguage::Chinese},
+        {P::System, {}, AppResolvedLanguage::English},
+        {P::System, {"ja-JP"}, AppResolvedLanguage::English},
+        {P::Chinese, {"en-US"}, AppResolvedLanguage::Chinese},
+        {P::English, {"zh-Hans"}, AppResolvedLanguage::English},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppLocalization::resolvedLanguage(c.preference, c.languages), c.expected);
+    }
+    EXPECT_EQ(AppLocalization::text("中", "en", P::Chinese, {"en-US"}), "中");
+    EXPECT_EQ(AppLocalization::text("中", "en", P::English, {"zh-Hans"}), "en");
+    EXPECT_EQ(AppLocalization::text("", "fallback", P::Chinese, {}), "");
+    EXPECT_EQ(AppLocalization::preferenceKey, "sorvi.language.preference");
+}
+
+TEST(AppLocalizationTest, StoredValuesAndRawValues) {
+    using P = AppLanguagePreference;
+    EXPECT_EQ(AppLocalization::preferenceFromStoredValue(std::nullopt), P::System);
+    EXPECT_EQ(AppLocalization::preferenceFromStoredValue("Chinese"), P::System);
+    EXPECT_EQ(AppLocalization::preferenceFromStoredValue("zh"), P::System);
+    EXPECT_EQ(AppLocalization::preferenceFromStoredValue("english"), P::English);
+    EXPECT_EQ(AppLocalization::preferenceFromStoredValue("chinese"), P::Chinese);
+    EXPECT_EQ(AppLocalization::preferenceFromStoredValue("system"), P::System);
+    EXPECT_EQ(fromRawValue<AppResolvedLanguage>("system"), std::nullopt);
+    EXPECT_EQ(fromRawValue<AppLanguagePreference>("System"), std::nullopt);
+    EXPECT_EQ((allCases<AppLanguagePreference>()), (std::array{P::System, P::Chinese, P::English}));
+    EXPECT_EQ(rawValue(AppResolvedLanguage::English), "english");
+}
+
+TEST(AppLocalizationTest, SystemLanguagesComeFromTheEnvironmentInGettextOrder) {
+    struct Case {
+        std::map<std::string, std::string> variables;
+        Langs expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{{"LANG", "zh_CN.UTF-8"}}, {"zh-CN"}},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "zh_TW.UTF-8"}}, {"zh-TW"}},
+        {{{"LANG", "zh_CN.UTF-8"}, {"LC_MESSAGES", "en_GB"}, {"LC_ALL", "de_DE@euro"}}, {"de-DE"}},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "zh_CN:en_US:fr"}}, {"zh-CN", "en-US", "fr"}},
+        {{{"LANG", "C"}, {"LANGUAGE", "zh_CN"}}, {}},  // gettext ignores LANGUAGE under C
+        {{{"LC_ALL", ""}, {"LANG", "POSIX"}}, {}},
+        {{{"LC_ALL", ""}, {"LANG", "ja_JP.eucJP"}, {"LANGUAGE", "::"}}, {"ja-JP"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppLocalization::preferredLanguagesFromEnvironment(environmentOf(c.variables)), c.expected);
+    }
+}
+
+TEST(AppLocalizationTest, CurrentTextFollowsTheStandardSourcesAtEachCall) {
+    {
+        StandardSourcesGuard guard(AppLanguagePreference::System, {"zh-Hant-TW"});
+        EXPECT_EQ(AppLocalization::currentText("中", "en"), "中");
+        EXPECT_EQ((LocalizedText{"中", "en"}.resolved(AppLanguagePreference::System)), "中");
+        EXPECT_EQ((LocalizedText{"中", "en"}.resolved(AppLanguagePreference::English)), "en");
+    }
+    {
+        StandardSourcesGuard guard(AppLanguagePreference::English, {"zh-Hans"});
+        EXPECT_EQ(AppLocalization::currentText("中", "en"), "en");
+    }
+}
+
+TEST(LocalizedTextTest, JsonFormAndEquality) {
+    const LocalizedText text{"清理", "Clean"};
+    EXPECT_EQ(toJson(text).dump(), R"({"en":"Clean","zh":"清理"})");
+    EXPECT_EQ(fromJson<LocalizedText>(json::parse(R"({"zh":"清理","en":"Clean","note":1})")).value(), text);
+    EXPECT_EQ(fromJson<LocalizedText>(json::parse(R"({"zh":"","en":""})")).value(), (LocalizedText{"", ""}));
+    EXPECT_FALSE(fromJson<LocalizedText>(json::parse(R"({"zh":"清理"})")).ok());
+    EXPECT_FALSE(fromJson<LocalizedText>(json::parse(R"({"zh":"清理","en":1})")).ok());
+    EXPECT_NE(text, (LocalizedText{"清理", "clean"}));
+    EXPECT_EQ(std::hash<LocalizedText>{}(text), std::hash<LocalizedText>{}(LocalizedText{"清理", "Clean"}));
+}
+
+}  // namespace
+}  // namespace sorvi::scan

@@ -497,8 +497,10 @@ std::optional<std::pair<AnalysisReport, std::chrono::system_clock::time_point>> 
     }
     const auto completed = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(completedAt)));
-    const auto age = now - completed;
-    if (age < std::chrono::system_clock::duration::zero() || age > maxAge) return std::nullopt;
+    // The completion time is stored as a double: compare ages to the microsecond, so that an age
+    // of exactly maxAge is not lost to rounding.
+    const auto age = std::chrono::round<std::chrono::microseconds>(now - completed);
+    if (age < std::chrono::microseconds::zero() || age > maxAge) return std::nullopt;
     auto report = m_state->fileAnswer(standardized);
     if (!report || report->entries.empty()) return std::nullopt;
     return std::make_pair(std::move(*report), completed);

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "core/worker-client/AnalysisIndexStore.h"
+#include "core/worker-client/NativeWorkerSnapshotBridge.h"
+#include "core/worker-client/tests/WorkerTestSupport.h"
+#include "platform/testing/TempDir.h"
+
+// The client against the real scanning worker, when the build has one.
+namespace sorvi::workerclient {
+namespace {
+
+namespace ev = worker_events;
+using std::chrono::milliseconds;
+
+constexpr std::string_view kRealWorker = SORVI_REAL_WORKER;
+
+class RealWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (kRealWorker.empty()) GTEST_SKIP() << "the scanning worker is not part of this build";
+        NativeWorkerClient::useWorkerForBenchmarks(std::string(kRealWorker));
+        m_tree.writeFile("root/a/big", std::string(2 << 20, 'x'));
+        m_tree.writeFile("root/a/small", "tiny");
+        m_tree.writeFile("root/bc/other", std::string(1 << 20, 'y'));
+        m_tree.makeDir("root/empty");
+    }
+    void TearDown() override { NativeWorkerClient::useWorkerForBenchmarks(std::nullopt); }
+
+    sorvi::testing::TempDir m_tree;
+    sorvi::testing::TempDir m_cache;
+};
+
+TEST_F(RealWorkerTest, StreamingAnalysisFillsTheStagingIndexThatBecomesCurrent) {
+    AnalysisIndexStore store{m_cache / "AnalysisIndex"};
+    const std::string root = m_tree / "root";
+    auto session = store.begin(root);
+    ASSERT_TRUE(session.ok());
+    auto indexPath = session.value()->handOffRows();
+    ASSERT_TRUE(indexPath.ok());
+
+    auto client = NativeWorkerClient::live({});
+    ASSERT_TRUE(client);
+    auto start = client->startAnalysis(root + "/", "0f1e2d3c-real", {}, *indexPath,
+                                       [&](std::vector<AnalysisIndexRecord> records) { store.ingest(records); });
+    ASSERT_TRUE(start) << start.failure->message;
+    const auto events = testsupport::drain(*start.job);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), NativeWorkerEvent(ev::Started{"analysis"}));
+    ASSERT_TRUE(std::holds_alternative<ev::Completed>(events.back())) << "run did not complete";
+    const AnalysisReport* report = nullptr;
+    bool indexWritten = false;
+    for (const auto& event : events) {
+        if (const auto* analysis = std::get_if<ev::Analysis>(&event)) report = &analysis->report;
+        if (std::holds_alternative<ev::AnalysisIndexWritten>(event)) indexWritten = true;
+    }
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->path, root);
+    ASSERT_TRUE(indexWritten);
+    ASSERT_TRUE(session.value()->finish(*report, false, std::chrono::system_clock::now()).ok());
+
+    auto a = store.snapshot(root + "/a");
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->largeFiles.size(), 1u);
+    EXPECT_EQ(a->largeFiles[0].path, root + "/a/big");
+    auto top = store.snapshot(root);
+    ASSERT_TRUE(top);
+    EXPECT_GE(top->entries.size(), 2u);
+    EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+}
+
+TEST_F(RealWorkerTest, OneShotSummariesAndAnalysis) {
+    const std::string root = m_tree / "root";
+    auto summaries = NativeWorkerSnapshotBridge::directorySummaries({root + "/a", root + "/bc"}, 1000, {});
+    ASSERT_TRUE(summaries);
+    ASSERT_EQ(summaries->size(), 2u);
+    EXPECT_GE(summaries->at(root + "/a").bytes, 2u << 20);
+    EXPECT_FALSE(summaries->at(root + "/a").truncated);
+
+    auto report = NativeWorkerSnapshotBridge::analysis(root, {});
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->path, root);
+    EXPECT_GE(report->totalFiles.value_or(0), 3);
+}
+
+TEST_F(RealWorkerTest, CancelledStreamingRunEndsWithCancelledOrItsResult) {
+    auto client = NativeWorkerClient::live({});
+    ASSERT_TRUE(client);
+    auto start = client->startAnalysis(m_tree / "root", "cancel-real", [] { return true; });
+    ASSERT_TRUE(start);
+    const auto events = testsupport::drain(*start.job);
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(std::holds_alternative<ev::Cancelled>(events.back()) ||
+                std::holds_alternative<ev::Completed>(events.back()));
+    EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+}
+
+}  // namespace
+}  // namespace sorvi::workerclient

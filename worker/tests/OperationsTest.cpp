@@ -1,0 +1,246 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/TempDir.h"
+#include "worker/src/lib/JsonText.h"
+#include "worker/src/worker/DirectorySummaries.h"
+#include "worker/src/worker/EventWriter.h"
+#include "worker/src/worker/InstallerScan.h"
+#include "worker/src/worker/ProjectArtifactScan.h"
+#include "worker/tests/TestJson.h"
+#include "worker/tests/WorkerProcess.h"
+
+namespace sorvi::worker {
+namespace {
+
+using sorvi::testing::TempDir;
+
+// An event writer whose output is discarded: the scans' results are checked directly.
+class Quiet {
+public:
+    Quiet() : m_fd(::open("/dev/null", O_WRONLY | O_CLOEXEC)), writer(m_fd, "t", flags) {}
+    ~Quiet() { ::close(m_fd); }
+    int m_fd;
+    WorkerFlags flags;
+    EventWriter writer;
+    WalkProgressState progress;
+};
+
+std::int64_t allocated(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+std::vector<std::string> candidatePaths(const CandidateScan& scan, const std::string& root) {
+    std::vector<std::string> paths;
+    for (const auto& c : scan.candidates) paths.push_back(c.name + " " + c.directory.substr(root.size()));
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+TEST(ProjectArtifactScanTest, FindsRegenerableFoldersByNameWithinDepth) {
+    TempDir dir;
+    for (const char* folder : {"node_modules/x", "app/node_modules", "app/.venv", "app/Build", "app/targets",
+                               "app/coverage", "app/.coverage", "app/.git/node_modules", "app/src/deep/dist",
+                               "app/target/debug/build"}) {
+        dir.makeDir(folder);
+    }
+    dir.makeSymlink(dir / "app/src", "app/vendor");
+    Quiet quiet;
+    const CandidateScan deep = findPurgeCandidates(dir.path(), 8, quiet.flags, quiet.writer, quiet.progress);
+    EXPECT_EQ(candidatePaths(deep, dir.path()),
+              (std::vector<std::string>{".coverage /app/.coverage", ".venv /app/.venv", "coverage /app/coverage",
+                                        "dist /app/src/deep/dist", "node_modules /app/node_modules",
+                                        "node_modules /node_modules", "target /app/target"}));
+    EXPECT_EQ(deep.inaccessible, 0u);
+    const CandidateScan shallow = findPurgeCandidates(dir.path(), 1, quiet.flags, quiet.writer, quiet.progress);
+    EXPECT_EQ(candidatePaths(shallow, dir.path()), (std::vector<std::string>{"node_modules /node_modules"}));
+
+    TempDir idea;
+    idea.makeDir(".idea/system");
+    const CandidateScan ideaScan = findPurgeCandidates(idea / ".idea", 3, quiet.flags, quiet.writer, quiet.progress);
+    EXPECT_EQ(candidatePaths(ideaScan, idea.path()), (std::vector<std::string>{".idea/system /.idea/system"}));
+}
+
+TEST(ProjectArtifactScanTest, SizingCountsHardLinksOnceAndStopsAtTheLimits) {
+    TempDir dir;
+    dir.writeFile("nm/a", std::string(10000, 'a'));
+    dir.writeFile("nm/sub/b", "b");
+    ASSERT_EQ(::link((dir / "nm/a").c_str(), (dir / "nm/sub/a-link").c_str()), 0);
+    WorkerFlags flags;
+    std::atomic<std::int64_t> budget{400'000};
+    const PurgeEntry entry = sizePurgeCandidate(PurgeCandidate{"node_modules", dir / "nm"}, flags, budget);
+    EXPECT_EQ(entry.fileCount, 3u);
+    EXPECT_EQ(entry.directoryCount, 1u);
+    EXPECT_EQ(entry.objects.size(), 3u);
+    EXPECT_EQ(entry.byteCount, allocated(dir / "nm/a") + allocated(dir / "nm/sub/b")) << "the hard link counts once";
+    EXPECT_FALSE(entry.truncated);
+    EXPECT_EQ(entry.evidenceVersion, 2);
+    EXPECT_EQ(budget.load(), 400'000 - 3);
+
+    std::atomic<std::int64_t> nearlyEmpty{2};
+    const PurgeEntry cut = sizePurgeCandidate(PurgeCandidate{"node_modules", dir / "nm"}, flags, nearlyEmpty);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(cut.fileCount, 2u);
+    EXPECT_EQ(nearlyEmpty.load(), 0);
+}
+
+TEST(ProjectArtifactScanTest, FailedScanThreadLosesOnlyItsChunk) {
+    std::vector<PurgeCandidate> candidates;
+    for (int i = 0; i < 9; ++i) candidates.push_back(PurgeCandidate{"dist", "/p" + std::to_string(i)});
+    const CandidateSizer sizer = [](const PurgeCandidate& candidate, std::atomic<std::int64_t>&) {
+        if (candidate.directory == "/p3") throw std::runtime_error("lost");
+        PurgeEntry entry;
+        entry.path = candidate.directory;
+        return entry;
+    };
+    const SizedCandidates sized = summarizePurgeCandidates(candidates, sizer, 8);  // chunks of 2
+    EXPECT_EQ(sized.lostCandidates, 2u);
+    std::vector<std::string> paths;
+    for (const auto& e : sized.entries) paths.push_back(e.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/p0", "/p1", "/p4", "/p5", "/p6", "/p7", "/p8"}));
+}
+
+TEST(ProjectArtifactScanTest, MissingRootGivesAnEmptyPartialReport) {
+    testing::WorkerProcess process;
+    const int status = runRequestLine(
+        process, R"({"schemaVersion":"1","requestID":"p","operation":{"kind":"purge","path":"/no/such/place","maxDepth":4,"fast":false}})");
+    ASSERT_EQ(status, 0) << process.describe();
+    ASSERT_EQ(process.lines().size(), 3u) << process.describe();
+    EXPECT_EQ(process.lines()[1],
+              R"({"schemaVersion":"1","requestID":"p","sequence":1,"event":{"payload":{"entries":[],"inaccessible_item_count":1,)"
+              R"("root_path":"/no/such/place"},"payloadKind":"purge","type":"items"}})");
+    EXPECT_EQ(testing::parseEnvelope(process.lines()[2]).type(), "completed");
+    EXPECT_TRUE(testing::boolean(testing::member(testing::parseEnvelope(process.lines()[2]).event(), "partial")));
+}
+
+TEST(InstallerScanTest, FindsInstallersButNotInsideBundlesHiddenOrTooDeep) {
+    TempDir dir;
+    dir.writeFile("Setup.DMG", std::string(5000, 'd'));
+    dir.writeFile(".hidden.dmg", "x");
+    dir.writeFile("archive.dmg.part", "x");
+    dir.writeFile("Tool.app.zip", "not read");
+    dir.writeFile("Tool.zip", std::string(600000, 'z') + "Tool.APP/Contents");
+    dir.writeFile("Other.zip", "Tool.APP/ is too far from the end" + std::string(600000, 'z'));
+    dir.writeFile("Foo.app/inner.dmg", "x");
+    dir.writeFile("sub/deeper/far.pkg", "x");
+    dir.writeFile("sub/near.iso", "x");
+    dir.makeSymlink(dir / "Setup.DMG", "link.dmg");
+    Quiet quiet;
+    const auto names = [](const InstallerSnapshot& snapshot) {
+        std::vector<std::string> out;
+        for (const auto& e : snapshot.entries) out.push_back(e.name);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const InstallerSnapshot two =
+        installerSnapshot({{dir.path(), "Downloads"}, {dir / "sub", "Other"}}, 2, quiet.flags, quiet.writer, quiet.progress);
+    EXPECT_EQ(names(two), (std::vector<std::string>{"Setup.DMG", "Tool.app.zip", "Tool.zip", "far.pkg", "near.iso"}));
+    for (const auto& e : two.entries) {
+        EXPECT_EQ(e.source, e.name == "far.pkg" ? "Other" : "Downloads") << e.name << ": the first root that reached it";
+    }
+    EXPECT_EQ(two.entries.front().name, "Tool.zip") << "largest first";
+
+    const InstallerSnapshot none = installerSnapshot({{dir.path(), "Downloads"}}, 0, quiet.flags, quiet.writer, quiet.progress);
+    EXPECT_TRUE(none.entries.empty());
+
+    const InstallerSnapshot fileRoot =
+        installerSnapshot({{dir / "Setup.DMG", "x"}, {dir / "missing", "y"}}, 3, quiet.flags, quiet.writer, quiet.progress);
+    EXPECT_EQ(fileRoot.inaccessible, 1u);
+}
+
+TEST(InstallerScanTest, HomebrewNamesLoseTheirDigestPrefixOnlyWhenWellFormed) {
+    const std::string hex64(64, 'a');
+    EXPECT_EQ(homebrewDisplayName(hex64 + "--Firefox 120.dmg"), "Firefox 120.dmg");
+    EXPECT_EQ(homebrewDisplayName(hex64.substr(1) + "--Firefox.dmg"), hex64.substr(1) + "--Firefox.dmg");
+    EXPECT_EQ(homebrewDisplayName(hex64 + "--a--b.dmg"), hex64 + "--a--b.dmg");
+    EXPECT_EQ(homebrewDisplayName(std::string(63, 'a') + "g--x.dmg"), std::string(63, 'a') + "g--x.dmg");
+}
+
+TEST(DirectorySummariesTest, PartitionedModeCountsEachObjectForTheDeepestListedPath) {
+    TempDir dir;
+    dir.writeFile("x/p", std::string(8192, 'p'));
+    dir.writeFile("x/y/q", "q");
+    ASSERT_EQ(::link((dir / "x/p").c_str(), (dir / "x/y/p-link").c_str()), 0);
+    WorkerFlags flags;
+    std::vector<std::uint64_t> progress;
+    const PartitionedSummaries result = partitionSummaries({dir / "x", dir / "x/y", dir / "missing"}, 1000, flags,
+                                                           [&](std::uint64_t items) { progress.push_back(items); });
+    ASSERT_EQ(result.summaries.size(), 3u);
+    EXPECT_EQ(result.summaries[0].items, 1u) << "p only; y is a listed path, not an item of x";
+    EXPECT_EQ(result.summaries[0].bytes, 8192) << "the hard-linked file's bytes go to the earlier listed path";
+    EXPECT_EQ(result.summaries[1].items, 2u);
+    EXPECT_EQ(result.summaries[1].bytes, 4096);
+    EXPECT_EQ(result.summaries[2].items, 0u);
+    EXPECT_EQ(progress.size(), 2u) << "one progress report per partition";
+}
+
+TEST(DirectorySummariesTest, PartitionsRunOnABoundedPoolAndAFailedOneIsMarked) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20; ++i) paths.push_back("/part" + std::to_string(i));
+    std::atomic<int> running{0};
+    std::atomic<int> peak{0};
+    const PartitionWalk walk = [&](std::size_t root) {
+        const int now = ++running;
+        int seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        }
+        ::usleep(2000);
+        --running;
+        if (root == 5) throw std::runtime_error("partition failed");
+        PartitionResult result;
+        result.tallies.resize(paths.size());
+        result.tallies[root].files = 1;
+        return result;
+    };
+    WorkerFlags flags;
+    std::vector<std::uint64_t> progress;
+    const PartitionedSummaries result =
+        partitionSummaries(paths, 10, flags, [&](std::uint64_t items) { progress.push_back(items); }, 3, walk);
+    EXPECT_LE(peak.load(), 3);
+    EXPECT_EQ(result.failedPartitions, 1u);
+    EXPECT_TRUE(result.summaries[5].truncated);
+    EXPECT_EQ(result.summaries[5].inaccessible, 1u);
+    EXPECT_EQ(result.summaries[6].items, 1u);
+    ASSERT_EQ(progress.size(), 19u);
+    EXPECT_EQ(progress.back(), 19u) << "reported in partition order with running totals";
+}
+
+TEST(DirectorySummariesTest, UnpartitionedModeSummarisesEachPathAndHonoursTheItemLimit) {
+    TempDir dir;
+    for (int i = 0; i < 5; ++i) dir.writeFile("five/f" + std::to_string(i), "data");
+    dir.writeFile("x/y/z", "z");
+    dir.makeDir("empty");
+    dir.writeFile("empty-file", "");
+    dir.makeSymlink(dir / "x", "link");
+    Quiet quiet;
+    const UnpartitionedSummaries result = summarizePathsConcurrently(
+        {dir / "five", dir / "x", dir / "x/y", dir / "empty", dir / "empty-file", dir / "link", dir / "missing"}, 3,
+        quiet.flags, quiet.writer, quiet.progress, 2);
+    ASSERT_FALSE(result.walkFailure);
+    std::map<std::string, DirectorySummary> byPath;
+    for (const auto& s : result.summaries) byPath[s.path.substr(dir.path().size())] = s;
+    EXPECT_EQ(byPath.size(), 3u) << "empty, empty-file, link and missing are not reported";
+    EXPECT_EQ(byPath["/five"].items, 3u);
+    EXPECT_TRUE(byPath["/five"].truncated);
+    EXPECT_EQ(byPath["/five"].bytes, 3 * 4096);
+    EXPECT_EQ(byPath["/x"].items, 2u);
+    EXPECT_EQ(byPath["/x/y"].items, 1u) << "a nested listed path is counted in both";
+}
+
+TEST(DirectorySummariesTest, PayloadMembersAreInByteOrder) {
+    EXPECT_EQ(summariesPayload({DirectorySummary{"/a\n", 5, 2, 1, true}}),
+              R"({"summaries":[{"bytes":5,"inaccessible_item_count":1,"items":2,"path":"/a\n","truncated":true}]})");
+}
+
+}  // namespace
+}  // namespace sorvi::worker

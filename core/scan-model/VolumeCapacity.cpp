@@ -109,21 +109,27 @@ LocalVolumeCapacitySampler::LocalVolumeCapacitySampler() : m_source(&platform::s
 
 platform::Result<std::vector<VolumeCapacitySample>> LocalVolumeCapacitySampler::samples(
     std::span<const std::string> paths) const {
+    // Of several paths on one volume the last one with a figure gives it, so walk the list
+    // backwards and read each volume's figure once: one statvfs per volume, not per path.
     std::map<std::string, VolumeCapacitySample> byIdentity;
-    for (const std::string& path : paths) {
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+        const std::string& path = *it;
         if (!m_source->exists(path)) {
             continue;
         }
         const auto identifier = m_source->volumeIdentifier(path);
-        const auto reading = LocalSystemStatus::volumeCapacity(path, std::nullopt, *m_source);
-        if (!reading.available) {
-            continue;
-        }
         std::string identity = identifier ? *identifier : platform::standardizePath(path);
         if (identity.empty()) {
             identity = path;
         }
-        byIdentity.insert_or_assign(identity, VolumeCapacitySample{identity, *reading.available});
+        if (byIdentity.contains(identity)) {
+            continue;
+        }
+        const auto reading = LocalSystemStatus::volumeCapacity(path, std::nullopt, *m_source);
+        if (!reading.available) {
+            continue;
+        }
+        byIdentity.emplace(identity, VolumeCapacitySample{identity, *reading.available});
     }
     std::vector<VolumeCapacitySample> out;
     out.reserve(byIdentity.size());

@@ -77,11 +77,14 @@ TEST(LocalVolumeCapacitySamplerTest, OneSamplePerVolumeInIdentityOrder) {
     source.setLocation("/b/1", {.volumeIdentifier = "vol-b", .statistics = stats(20)});
     source.setLocation("/n/./x", {.volumeIdentifier = std::nullopt, .statistics = stats(40)});
     source.setLocation("/broken", {.volumeIdentifier = "vol-z", .statistics = std::nullopt});
+    source.setLocation("/c/unreadable", {.volumeIdentifier = "vol-c", .statistics = std::nullopt});
     const LocalVolumeCapacitySampler sampler(source);
 
-    const std::vector<std::string> paths = {"/c/1", "/a/1", "/missing", "/b/1", "/a/2", "/n/./x", "/broken"};
+    const std::vector<std::string> paths = {"/c/1", "/a/1", "/missing", "/b/1", "/a/2", "/n/./x", "/broken",
+                                            "/c/unreadable"};
     const auto samples = sampler.samples(paths);
     ASSERT_TRUE(samples.ok());
+    // vol-a: the last path gives the figure; vol-c: its last path has none, so the one before does.
     EXPECT_EQ(*samples, (std::vector<VolumeCapacitySample>{
                             {"/n/x", 40}, {"vol-a", 11}, {"vol-b", 20}, {"vol-c", 30}}));
     EXPECT_TRUE(sampler.samples({}).value().empty());

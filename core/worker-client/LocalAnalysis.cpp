@@ -1,0 +1,299 @@
+#include "core/worker-client/LocalAnalysis.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "core/worker-client/NativeWorkerSnapshotBridge.h"
+#include "platform/Paths.h"
+
+namespace sorvi::workerclient::LocalAnalysis {
+
+namespace {
+
+constexpr std::size_t kReportLimit = 80;
+constexpr std::size_t kBatchSize = 256;
+
+// File systems whose contents are the kernel's, not files: never walked into.
+bool isPseudoFileSystem(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x9fa0UL:      // proc
+        case 0x62656572UL:  // sysfs
+        case 0x1cd1UL:      // devpts
+        case 0x27e0ebUL:    // cgroup
+        case 0x63677270UL:  // cgroup2
+        case 0x64626720UL:  // debugfs
+        case 0x74726163UL:  // tracefs
+        case 0x73636673UL:  // securityfs
+        case 0xcafe4a11UL:  // bpf
+        case 0x6165676cUL:  // pstore
+        case 0x62656570UL:  // configfs
+        case 0x65735543UL:  // fusectl
+        case 0x42494e4dUL:  // binfmt_misc
+        case 0x19800202UL:  // mqueue
+        case 0x0187UL:      // autofs: walking it would trigger mounts
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string childPath(const std::string& parent, const std::string& name) {
+    return parent == "/" ? "/" + name : parent + "/" + name;
+}
+
+std::string lastComponentOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct TopLevelAccumulator {
+    std::string name;
+    std::string path;
+    bool isDirectory = false;
+    std::int64_t size = 0;
+};
+
+struct DirectoryTotal {
+    std::string name;
+    std::string path;
+    std::string parentPath;
+    std::int64_t size = 0;
+    std::int64_t fileCount = 0;
+};
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) { return b > INT64_MAX - a ? INT64_MAX : a + b; }
+
+void sortBySizeDescending(std::vector<AnalysisReport::Entry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.size.value_or(0) > b.size.value_or(0);
+    });
+}
+
+class Walk {
+public:
+    Walk(std::string root, std::set<std::string> excluded, AnalysisIndexStore& store)
+        : m_root(std::move(root)),
+          m_prefix(m_root.ends_with('/') ? m_root : m_root + "/"),
+          m_excluded(std::move(excluded)),
+          m_store(store) {}
+
+    void listTopLevel() {
+        DIR* dir = ::opendir(m_root.c_str());
+        if (dir == nullptr) return;
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.empty() || name.front() == '.') continue;
+            const std::string path = childPath(m_root, name);
+            if (m_excluded.count(path) != 0) continue;
+            struct stat st {};
+            const bool isDirectory = ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            m_topLevel.emplace(path, TopLevelAccumulator{name, path, isDirectory, 0});
+        }
+        ::closedir(dir);
+    }
+
+    void run(AnalysisIndexSession* session) {
+        m_session = session;
+        const int rootFd = ::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat rootStat {};
+        if (rootFd < 0 || ::fstat(rootFd, &rootStat) != 0 || isPseudoFileSystem(rootFd)) {
+            if (rootFd >= 0) ::close(rootFd);
+            m_unreadable = std::max<std::int64_t>(m_unreadable, 1);
+            m_enumerated = false;
+            return;
+        }
+        m_rootDevice = rootStat.st_dev;
+        m_directories.emplace(m_root, DirectoryTotal{lastComponentOf(m_root), m_root, platform::parentPath(m_root), 0, 0});
+
+        struct Frame {
+            DIR* dir;
+            std::string path;
+        };
+        std::vector<Frame> stack;
+        DIR* rootDir = ::fdopendir(rootFd);
+        if (rootDir == nullptr) {
+            ::close(rootFd);
+            m_unreadable = std::max<std::int64_t>(m_unreadable, 1);
+            m_enumerated = false;
+            return;
+        }
+        stack.push_back({rootDir, m_root});
+        while (!stack.empty()) {
+            errno = 0;
+            dirent* entry = ::readdir(stack.back().dir);
+            if (entry == nullptr) {
+                if (errno != 0) ++m_unreadable;
+                ::closedir(stack.back().dir);
+                stack.pop_back();
+                continue;
+            }
+            const std::string name = entry->d_name;
+            if (name.empty() || name.front() == '.') continue;  // ".", ".." and hidden entries
+            const int parentFd = ::dirfd(stack.back().dir);
+            const std::string path = childPath(stack.back().path, name);
+            if (m_excluded.count(path) != 0) continue;
+            struct stat st {};
+            if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                ++m_unreadable;
+                continue;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                if (st.st_dev != m_rootDevice) continue;  // another volume mounted below the root
+                const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0) {
+                    ++m_unreadable;
+                    continue;
+                }
+                if (isPseudoFileSystem(fd)) {
+                    ::close(fd);
+                    continue;
+                }
+                DIR* child = ::fdopendir(fd);
+                if (child == nullptr) {
+                    ::close(fd);
+                    ++m_unreadable;
+                    continue;
+                }
+                m_directories.try_emplace(path, DirectoryTotal{name, path, stack.back().path, 0, 0});
+                stack.push_back({child, path});
+            } else if (S_ISREG(st.st_mode)) {
+                addFile(name, path, stack.back().path, static_cast<std::int64_t>(st.st_blocks) * 512);
+            }
+        }
+        flushBatch();
+        std::vector<AnalysisIndexRecord> chunk;
+        for (const auto& [path, total] : m_directories) {
+            if (path == m_root) continue;
+            chunk.push_back(AnalysisIndexRecord::make(total.name, total.path, total.parentPath, total.size, true,
+                                                      total.fileCount));
+            if (chunk.size() == kBatchSize) feed(chunk);
+        }
+        feed(chunk);
+    }
+
+    AnalysisReport report(const std::string& givenPath) {
+        std::vector<AnalysisReport::Entry> entries;
+        for (const auto& [path, top] : m_topLevel) entries.push_back({top.name, top.path, top.size, top.isDirectory});
+        sortBySizeDescending(entries);
+        sortBySizeDescending(m_files);
+        if (entries.size() > kReportLimit) entries.resize(kReportLimit);
+        if (m_files.size() > kReportLimit) m_files.resize(kReportLimit);
+        std::int64_t totalSize = m_totalSize;
+        if (!m_enumerated) {
+            totalSize = 0;
+            for (const auto& entry : entries) totalSize = saturatingAdd(totalSize, entry.size.value_or(0));
+        }
+        return AnalysisReport{givenPath, false, std::move(entries), std::move(m_files), totalSize, m_totalFiles};
+    }
+
+    [[nodiscard]] std::int64_t totalSize() const { return m_totalSize; }
+    [[nodiscard]] std::int64_t totalFiles() const { return m_totalFiles; }
+    [[nodiscard]] std::int64_t unreadable() const { return m_unreadable; }
+
+private:
+    void addFile(const std::string& name, const std::string& path, const std::string& parent, std::int64_t size) {
+        ++m_totalFiles;
+        m_totalSize = saturatingAdd(m_totalSize, size);
+        for (std::string directory = parent;;) {
+            if (directory != m_root && !directory.starts_with(m_prefix)) break;
+            auto [it, inserted] = m_directories.try_emplace(
+                directory, DirectoryTotal{lastComponentOf(directory), directory, platform::parentPath(directory), 0, 0});
+            it->second.size = saturatingAdd(it->second.size, size);
+            ++it->second.fileCount;
+            if (directory == m_root) break;
+            directory = platform::parentPath(directory);
+        }
+        if (size >= AnalysisIndexRecord::kLargeFileBytes) {
+            m_batch.push_back(AnalysisIndexRecord::make(name, path, parent, size, false, 0));
+            if (m_batch.size() == kBatchSize) flushBatch();
+        }
+        if (path.starts_with(m_prefix)) {
+            const auto slash = path.find('/', m_prefix.size());
+            const std::string key = slash == std::string::npos ? path : path.substr(0, slash);
+            auto it = m_topLevel.find(key);
+            if (it == m_topLevel.end()) {
+                struct stat st {};
+                const bool isDirectory = ::lstat(key.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+                it = m_topLevel.emplace(key, TopLevelAccumulator{lastComponentOf(key), key, isDirectory, 0}).first;
+            }
+            it->second.size = saturatingAdd(it->second.size, size);
+        }
+        m_files.push_back({name, path, size, false});
+    }
+
+    void feed(std::vector<AnalysisIndexRecord>& records) {
+        if (records.empty()) return;
+        m_store.ingest(records);
+        if (m_session != nullptr) (void)m_session->append(records);
+        records.clear();
+    }
+
+    void flushBatch() { feed(m_batch); }
+
+    const std::string m_root;
+    const std::string m_prefix;
+    const std::set<std::string> m_excluded;
+    AnalysisIndexStore& m_store;
+    AnalysisIndexSession* m_session = nullptr;
+    dev_t m_rootDevice = 0;
+    bool m_enumerated = true;
+    std::map<std::string, TopLevelAccumulator> m_topLevel;
+    std::unordered_map<std::string, DirectoryTotal> m_directories;
+    std::vector<AnalysisIndexRecord> m_batch;
+    std::vector<AnalysisReport::Entry> m_files;
+    std::int64_t m_totalSize = 0;
+    std::int64_t m_totalFiles = 0;
+    std::int64_t m_unreadable = 0;
+};
+
+}  // namespace
+
+AnalysisReport snapshot(std::string_view rootPath, bool preferNativeScanner, AnalysisIndexStore& store,
+                        std::string_view homeFolder) {
+    if (preferNativeScanner) {
+        if (auto report = NativeWorkerSnapshotBridge::analysis(rootPath, currentEnvironment())) return *report;
+    }
+    const std::string given(rootPath);
+    const std::string root = standardizedIndexPath(rootPath);
+    struct stat st {};
+    if (root.empty() || ::lstat(root.c_str(), &st) != 0) {
+        return AnalysisReport{given, false, {}, {}, 0, 0};
+    }
+    std::set<std::string> excluded;
+    const std::string home = homeFolder.empty() ? std::string() : standardizedIndexPath(homeFolder);
+    if (!home.empty() && root == home) {
+        for (const char* relative : {"Desktop", "Documents", "Downloads", "Library/Mobile Documents"}) {
+            excluded.insert(platform::standardizePath(home + "/" + relative));
+        }
+    }
+
+    Walk walk(root, std::move(excluded), store);
+    walk.listTopLevel();
+    // begin also resets the live view to this root; without a session the walk still feeds it.
+    auto begun = store.begin(root);
+    std::unique_ptr<AnalysisIndexSession> session = begun.ok() ? std::move(begun).value() : nullptr;
+    walk.run(session.get());
+    AnalysisReport report = walk.report(given);
+    store.completeLive(walk.totalSize(), walk.totalFiles());
+    if (session) {
+        (void)session->finish(report, walk.unreadable() > 0, std::chrono::system_clock::now());
+    }
+    return report;
+}
+
+std::optional<AnalysisReport> cachedSnapshot(std::string_view rootPath, const AnalysisIndexStore& store) {
+    return store.snapshot(rootPath);
+}
+
+}  // namespace sorvi::workerclient::LocalAnalysis

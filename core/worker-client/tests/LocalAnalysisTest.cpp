@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "core/worker-client/LocalAnalysis.h"
+#include "core/worker-client/NativeWorkerClient.h"
+#include "core/worker-client/tests/WorkerTestSupport.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::workerclient {
+namespace {
+
+std::int64_t allocated(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+class LocalAnalysisTest : public ::testing::Test {
+protected:
+    sorvi::testing::TempDir m_tree;
+    sorvi::testing::TempDir m_cache;
+    AnalysisIndexStore m_store{m_cache / "AnalysisIndex"};
+};
+
+TEST_F(LocalAnalysisTest, HomeFolderLeavesOutItsPersonalFoldersEntirely) {
+    const std::string home = m_tree / "home";
+    for (const char* personal : {"Desktop/a", "Documents/b", "Downloads/c", "Library/Mobile Documents/d"}) {
+        m_tree.writeFile(std::string("home/") + personal, std::string(2 << 20, 'p'));
+    }
+    m_tree.writeFile("home/Library/Caches/e", "cache");
+    m_tree.writeFile("home/Music/f", "music");
+
+    const AnalysisReport report = LocalAnalysis::snapshot(home, false, m_store, home);
+    std::set<std::string> names;
+    for (const auto& entry : report.entries) names.insert(*entry.name);
+    EXPECT_EQ(names, (std::set<std::string>{"Library", "Music"}));
+    EXPECT_EQ(report.totalFiles, 2);
+    EXPECT_EQ(report.totalSize, allocated(home + "/Library/Caches/e") + allocated(home + "/Music/f"));
+    EXPECT_FALSE(m_store.snapshot(home + "/Documents").has_value());
+    auto library = m_store.snapshot(home + "/Library");
+    ASSERT_TRUE(library);
+    for (const auto& entry : library->entries) EXPECT_NE(entry.name, "Mobile Documents");
+
+    // Inside the home folder nothing is excluded.
+    const AnalysisReport inside = LocalAnalysis::snapshot(home + "/Library", false, m_store, home);
+    EXPECT_EQ(inside.totalFiles, 2);
+}
+
+TEST_F(LocalAnalysisTest, CountsRegularFilesOnlyAndSkipsHiddenOnes) {
+    const std::string root = m_tree / "root";
+    m_tree.makeDir("root/empty");
+    m_tree.writeFile("root/top.txt", "x");
+    m_tree.writeFile("root/dir/inner", std::string(5000, 'i'));
+    m_tree.writeFile("root/.hidden", std::string(9000, 'h'));
+    m_tree.writeFile("root/dir/.secret/deep", std::string(9000, 'h'));
+    m_tree.makeSymlink(root + "/dir/inner", "root/link");
+
+    const AnalysisReport report = LocalAnalysis::snapshot(root + "/./", false, m_store, "/nonexistent-home");
+    EXPECT_EQ(report.path, root + "/./");
+    EXPECT_EQ(report.totalFiles, 2);
+    const std::int64_t inner = allocated(root + "/dir/inner");
+    const std::int64_t top = allocated(root + "/top.txt");
+    EXPECT_EQ(report.totalSize, inner + top);
+    if (inner == top) GTEST_SKIP() << "file system allocates both files alike";
+    // A symbolic link is listed at the top level but counts nothing; entries of equal size keep
+    // no particular order.
+    ASSERT_EQ(report.entries.size(), 4u);
+    EXPECT_EQ(report.entries[0], (AnalysisReport::Entry{"dir", root + "/dir", inner, true}));
+    EXPECT_EQ(report.entries[1], (AnalysisReport::Entry{"top.txt", root + "/top.txt", top, false}));
+    const std::set<std::string> zeroSized{*report.entries[2].name, *report.entries[3].name};
+    EXPECT_EQ(zeroSized, (std::set<std::string>{"empty", "link"}));
+    EXPECT_EQ(report.entries[2].size, 0);
+    EXPECT_EQ(report.entries[3].size, 0);
+    ASSERT_EQ(report.largeFiles.size(), 2u);
+
+    auto indexed = m_store.snapshot(root);
+    ASSERT_TRUE(indexed);
+    EXPECT_EQ(indexed->totalFiles, 2);
+    auto dir = m_store.snapshot(root + "/dir");
+    ASSERT_TRUE(dir);
+    EXPECT_EQ(dir->totalSize, inner);
+}
+
+TEST_F(LocalAnalysisTest, LargeFilesAreTheEightyLargestAndOnlyMebibyteFilesGetRows) {
+    const std::string root = m_tree / "root";
+    for (int i = 0; i < 81; ++i) m_tree.writeFile("root/small/f" + std::to_string(i), std::string(10 + i, 's'));
+    m_tree.writeFile("root/big/exact", std::string(1 << 20, 'b'));
+    m_tree.writeFile("root/big/under", std::string((1 << 20) - 8192, 'b'));
+
+    const AnalysisReport report = LocalAnalysis::snapshot(root, false, m_store, "");
+    EXPECT_EQ(report.largeFiles.size(), 80u);
+    EXPECT_EQ(report.totalFiles, 83);
+    EXPECT_EQ(report.largeFiles[0].path, root + "/big/exact");
+
+    auto big = m_store.snapshot(root + "/big");
+    ASSERT_TRUE(big);
+    std::vector<std::string> rows;
+    for (const auto& entry : big->largeFiles) rows.push_back(*entry.path);
+    const bool underIsLarge = allocated(root + "/big/under") >= AnalysisIndexRecord::kLargeFileBytes;
+    if (underIsLarge) GTEST_SKIP() << "file system rounds the smaller file up to a mebibyte";
+    EXPECT_EQ(rows, std::vector<std::string>{root + "/big/exact"});
+    EXPECT_EQ(big->totalFiles, 2);  // from the directory row, which counts every file
+}
+
+TEST_F(LocalAnalysisTest, MissingRootGivesAnEmptyReportAndWritesNothing) {
+    const std::string missing = m_tree / "missing/";
+    const AnalysisReport report = LocalAnalysis::snapshot(missing, false, m_store, "");
+    EXPECT_EQ(report, (AnalysisReport{missing, false, {}, {}, 0, 0}));
+    struct stat st {};
+    EXPECT_NE(::stat(m_store.currentIndexPath().c_str(), &st), 0);
+}
+
+TEST_F(LocalAnalysisTest, WorkersReportIsReturnedAsItIsWhenPreferred) {
+    NativeWorkerClient::useWorkerForBenchmarks(std::string(SORVI_STUB_WORKER));
+    ::setenv("STUB_LINES",
+             (testsupport::envelope(0, R"({"analysis":{"path":"/from/worker","total_size":1},"type":"items"})") +
+              testsupport::envelope(1, R"({"type":"completed"})"))
+                 .c_str(),
+             1);
+    const AnalysisReport report = LocalAnalysis::snapshot(m_tree.path(), true, m_store, "");
+    ::unsetenv("STUB_LINES");
+    NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+    EXPECT_EQ(report.path, "/from/worker");
+    EXPECT_FALSE(m_store.snapshot(m_tree.path()).has_value());
+}
+
+}  // namespace
+}  // namespace sorvi::workerclient

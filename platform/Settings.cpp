@@ -212,6 +212,26 @@ Status validateSettingValue(const SettingValue& value) {
     }
 }
 
+Status validateSettings(const SettingValue::Dictionary& values) {
+    for (const auto& [key, value] : values) {
+        if (Status status = validateSettingKey(key); !status) return status;
+        if (Status status = validateSettingValue(value); !status) return status;
+    }
+    return {};
+}
+
+Status SettingsStore::setValue(std::string_view key, SettingValue value) {
+    if (Status status = validateSettingKey(key); !status) return status;
+    if (Status status = validateSettingValue(value); !status) return status;
+    return update([&](SettingValue::Dictionary& values) { values.insert_or_assign(std::string(key), std::move(value)); });
+}
+
+Status SettingsStore::remove(std::string_view key) {
+    return update([&](SettingValue::Dictionary& values) {
+        if (const auto found = values.find(key); found != values.end()) values.erase(found);
+    });
+}
+
 Result<Json> encodeSettingValue(const SettingValue& value) {
     if (Status status = validateSettingValue(value); !status) return status.error();
     return std::visit(
@@ -435,18 +455,6 @@ SettingValue::Dictionary FileSettingsStore::values() const {
     return std::move(values).value();
 }
 
-Status FileSettingsStore::setValue(std::string_view key, SettingValue value) {
-    if (Status status = validateSettingKey(key); !status) return status;
-    if (Status status = validateSettingValue(value); !status) return status;
-    return update([&](SettingValue::Dictionary& values) { values.insert_or_assign(std::string(key), std::move(value)); });
-}
-
-Status FileSettingsStore::remove(std::string_view key) {
-    return update([&](SettingValue::Dictionary& values) {
-        if (const auto found = values.find(key); found != values.end()) values.erase(found);
-    });
-}
-
 Status FileSettingsStore::update(const std::function<void(SettingValue::Dictionary&)>& change) {
     std::lock_guard guard(m_mutex);
     const std::string folder = parentPath(m_path);
@@ -470,10 +478,7 @@ Status FileSettingsStore::update(const std::function<void(SettingValue::Dictiona
     }
 
     change(values);
-    for (const auto& [key, value] : values) {
-        if (Status status = validateSettingKey(key); !status) return status;
-        if (Status status = validateSettingValue(value); !status) return status;
-    }
+    if (Status status = validateSettings(values); !status) return status;
     Result<std::string> text = encodeDocument(values);
     if (!text) return text.error();
     if (Status status = writeFileAtomically(m_path, *text, 0600); !status) return status;

@@ -66,6 +66,8 @@ private:
 // UTF-8 texts and dictionary keys (so that every store can keep it). Both stores check this.
 [[nodiscard]] Status validateSettingKey(std::string_view key);
 [[nodiscard]] Status validateSettingValue(const SettingValue& value);
+// Every key and value of a whole store.
+[[nodiscard]] Status validateSettings(const SettingValue::Dictionary& values);
 
 // The typed-JSON form of one value: an object with exactly one member named after the type:
 //   {"bool": true}  {"int": -5}  {"double": 2.5}  {"string": "text"}
@@ -88,9 +90,10 @@ public:
     // The stored value, or std::nullopt when the key is not stored (or the store cannot be read).
     [[nodiscard]] virtual std::optional<SettingValue> value(std::string_view key) const = 0;
     // Stores `value` under `key`, replacing an earlier value; refuses an invalid key or value.
-    [[nodiscard]] virtual Status setValue(std::string_view key, SettingValue value) = 0;
-    // Removes the key; removing a key that is not stored succeeds.
-    [[nodiscard]] virtual Status remove(std::string_view key) = 0;
+    // The default implementation is one update().
+    [[nodiscard]] virtual Status setValue(std::string_view key, SettingValue value);
+    // Removes the key; removing a key that is not stored succeeds. One update() by default.
+    [[nodiscard]] virtual Status remove(std::string_view key);
     // All stored keys, in byte order.
     [[nodiscard]] virtual std::vector<std::string> keys() const = 0;
     // A copy of every stored value.
@@ -193,8 +196,6 @@ public:
     [[nodiscard]] Result<SettingValue::Dictionary> load() const;
 
     [[nodiscard]] std::optional<SettingValue> value(std::string_view key) const override;
-    [[nodiscard]] Status setValue(std::string_view key, SettingValue value) override;
-    [[nodiscard]] Status remove(std::string_view key) override;
     [[nodiscard]] std::vector<std::string> keys() const override;
     [[nodiscard]] SettingValue::Dictionary values() const override;
     [[nodiscard]] Status update(const std::function<void(SettingValue::Dictionary&)>& change) override;

@@ -9,18 +9,6 @@ std::optional<SettingValue> FakeSettingsStore::value(std::string_view key) const
     return found->second;
 }
 
-Status FakeSettingsStore::setValue(std::string_view key, SettingValue value) {
-    if (Status status = validateSettingKey(key); !status) return status;
-    if (Status status = validateSettingValue(value); !status) return status;
-    return update([&](SettingValue::Dictionary& values) { values.insert_or_assign(std::string(key), std::move(value)); });
-}
-
-Status FakeSettingsStore::remove(std::string_view key) {
-    return update([&](SettingValue::Dictionary& values) {
-        if (const auto found = values.find(key); found != values.end()) values.erase(found);
-    });
-}
-
 std::vector<std::string> FakeSettingsStore::keys() const {
     std::lock_guard guard(m_mutex);
     std::vector<std::string> names;
@@ -39,10 +27,7 @@ Status FakeSettingsStore::update(const std::function<void(SettingValue::Dictiona
     if (m_writeFailure) return *m_writeFailure;
     SettingValue::Dictionary values = m_values;
     change(values);
-    for (const auto& [key, value] : values) {
-        if (Status status = validateSettingKey(key); !status) return status;
-        if (Status status = validateSettingValue(value); !status) return status;
-    }
+    if (Status status = validateSettings(values); !status) return status;
     m_values = std::move(values);
     ++m_writeCount;
     return {};

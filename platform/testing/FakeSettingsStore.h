@@ -20,8 +20,6 @@ public:
     explicit FakeSettingsStore(SettingValue::Dictionary initial) : m_values(std::move(initial)) {}
 
     [[nodiscard]] std::optional<SettingValue> value(std::string_view key) const override;
-    [[nodiscard]] Status setValue(std::string_view key, SettingValue value) override;
-    [[nodiscard]] Status remove(std::string_view key) override;
     [[nodiscard]] std::vector<std::string> keys() const override;
     [[nodiscard]] SettingValue::Dictionary values() const override;
     [[nodiscard]] Status update(const std::function<void(SettingValue::Dictionary&)>& change) override;

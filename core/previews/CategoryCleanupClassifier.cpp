@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "core/previews/CategoryContentTypes.h"
+#include "core/previews/CategoryNameOrder.h"
 #include "platform/UniqueFd.h"
 
 namespace sorvi::previews {
@@ -64,11 +65,7 @@ std::string trimmedLower(std::string_view text) {
     std::size_t end = text.size();
     while (begin < end && isWhitespace(text[begin])) ++begin;
     while (end > begin && isWhitespace(text[end - 1])) --end;
-    std::string result(text.substr(begin, end - begin));
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
+    return asciiLowercased(text.substr(begin, end - begin));
 }
 
 }  // namespace

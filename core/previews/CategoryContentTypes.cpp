@@ -1,5 +1,7 @@
 #include "core/previews/CategoryContentTypes.h"
 
+#include "core/previews/CategoryNameOrder.h"
+
 #include <array>
 #include <string>
 #include <unordered_map>
@@ -136,10 +138,7 @@ const ContentType* contentTypeForIdentifier(std::string_view identifier) noexcep
 }
 
 const ContentType* contentTypeForExtension(std::string_view extension) noexcept {
-    std::string lowered(extension);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lowered = asciiLowercased(extension);
     const auto& map = registry().byExtension;
     const auto found = map.find(std::string_view(lowered));
     if (found == map.end() || !found->second->conformsTo(ConformsToData)) {

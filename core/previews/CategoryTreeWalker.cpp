@@ -12,6 +12,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "core/previews/CategoryNameOrder.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFd.h"
 
@@ -133,11 +134,7 @@ bool isPackageName(std::string_view name) {
         "playground", "pkg", "mpkg"};
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
-    std::string extension(name.substr(dot + 1));
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return extensions.count(extension) != 0;
+    return extensions.count(asciiLowercased(name.substr(dot + 1))) != 0;
 }
 
 platform::Status CategoryTreeWalker::walk(std::string_view root, const Options& options, const Visitor& visitor,

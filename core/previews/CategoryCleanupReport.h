@@ -1,0 +1,127 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/previews/CategoryCleanupKind.h"
+#include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/FileIdentity.h"
+#include "core/scan-model/ScanItem.h"
+
+namespace sorvi::previews {
+
+// One file-system object whose bytes a category entry stands for.
+struct CategoryAccountingObject {
+    std::optional<scan::FileIdentity> fileIdentity;
+    std::string fallbackPath;  // the object's identity when fileIdentity is absent
+    std::int64_t byteCount = 0;  // allocated bytes, never negative
+    scan::ScanItem scanItem;
+
+    // From an inspected item: its identity, path and allocated bytes (0 when unknown).
+    [[nodiscard]] static CategoryAccountingObject fromScanItem(scan::ScanItem item);
+    // From bare values; the scan item is made up as a "legacy" object (allocated exact,
+    // reclaimable upper bound of the bytes, allowed to the Trash for the user's choice).
+    [[nodiscard]] static CategoryAccountingObject legacy(std::optional<scan::FileIdentity> fileIdentity,
+                                                         std::string path, std::int64_t byteCount);
+
+    friend bool operator==(const CategoryAccountingObject&, const CategoryAccountingObject&) = default;
+};
+
+// One row of a category: a file or a folder.
+struct CategoryCleanupEntry {
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    std::string name;
+    std::string path;  // also the entry's identifier
+    std::string source;
+    std::int64_t byteCount = 0;
+    std::optional<TimePoint> modifiedAt;
+    bool isDirectory = false;
+    std::optional<std::int64_t> localByteCount;
+    std::optional<bool> isDownloaded;
+    std::optional<scan::FileIdentity> fileIdentity;
+    std::vector<CategoryAccountingObject> accountingObjects;
+    scan::CapacitySummary capacity;  // of the accounting objects, computed when made
+
+    // Without accounting objects the entry gets one legacy object of its own identity, path
+    // and bytes. The capacity counts an object that several objects share once.
+    [[nodiscard]] static CategoryCleanupEntry make(std::string name, std::string path, std::string source,
+                                                   std::int64_t byteCount, std::optional<TimePoint> modifiedAt,
+                                                   bool isDirectory, std::optional<std::int64_t> localByteCount,
+                                                   std::optional<bool> isDownloaded,
+                                                   std::optional<scan::FileIdentity> fileIdentity,
+                                                   std::optional<std::vector<CategoryAccountingObject>> accountingObjects);
+
+    [[nodiscard]] const std::string& id() const noexcept { return path; }
+    [[nodiscard]] std::string sizeText() const;
+    [[nodiscard]] std::optional<std::string> localSizeText() const;
+    // The scan item that stands for the row in review lists and removal plans; with a kind,
+    // re-sourced to that category.
+    [[nodiscard]] scan::ScanItem reviewScanItem(std::optional<CategoryCleanupKind> kind = std::nullopt) const;
+
+    friend bool operator==(const CategoryCleanupEntry&, const CategoryCleanupEntry&) = default;
+};
+
+// One category of a report.
+struct CategoryCleanupSummary {
+    CategoryCleanupKind kind = CategoryCleanupKind::Other;
+    std::vector<CategoryCleanupEntry> entries;  // largest first
+    std::int64_t totalByteCount = 0;
+    std::int64_t discoveredCount = 0;  // more than entries.size() when the list was cut
+    std::int64_t inaccessibleRootCount = 0;
+    scan::CapacitySummary capacity;
+
+    // Without a capacity: logical unavailable, allocated exact and reclaimable upper bound of
+    // the total (0 when negative).
+    [[nodiscard]] static CategoryCleanupSummary make(CategoryCleanupKind kind, std::vector<CategoryCleanupEntry> entries,
+                                                     std::int64_t totalByteCount, std::int64_t discoveredCount,
+                                                     std::int64_t inaccessibleRootCount,
+                                                     std::optional<scan::CapacitySummary> capacity = std::nullopt);
+    // The summary of a kind with no entries.
+    [[nodiscard]] static CategoryCleanupSummary empty(CategoryCleanupKind kind, std::int64_t inaccessibleRootCount = 0);
+
+    [[nodiscard]] CategoryCleanupKind id() const noexcept { return kind; }
+    [[nodiscard]] std::string sizeText() const;
+    [[nodiscard]] bool isTruncated() const noexcept {
+        return static_cast<std::int64_t>(entries.size()) < discoveredCount;
+    }
+
+    friend bool operator==(const CategoryCleanupSummary&, const CategoryCleanupSummary&) = default;
+};
+
+// The result of a category scan: what is shown (at most 500 entries per summary after
+// deduplication) and, kept aside, every entry for capacities and removal. A plain value.
+class CategoryCleanupReport {
+public:
+    static constexpr std::size_t maximumVisibleEntries = 500;
+
+    CategoryCleanupReport() = default;
+    // Sorts the summaries by kind in display order (stable); nothing is merged or cut.
+    explicit CategoryCleanupReport(std::vector<CategoryCleanupSummary> summaries);
+
+    // Counts every file-system object once across all summaries, in the priority developer,
+    // mail, videos, photos, music, documents, other, creator caches; recomputes totals and
+    // capacities; cuts the visible lists to 500 entries. Entries themselves are never removed.
+    [[nodiscard]] static CategoryCleanupReport deduplicating(std::vector<CategoryCleanupSummary> summaries);
+
+    [[nodiscard]] const std::vector<CategoryCleanupSummary>& summaries() const noexcept { return m_summaries; }
+    // The first visible summary of the kind, or nothing.
+    [[nodiscard]] const CategoryCleanupSummary* summary(CategoryCleanupKind kind) const;
+    // The capacity of the entries whose paths are chosen (all entries, not only visible ones).
+    [[nodiscard]] scan::CapacitySummary capacity(const std::set<std::string>& paths) const;
+    [[nodiscard]] std::int64_t accountedByteCount(const std::set<std::string>& paths) const;
+    // A report without the cleaned paths, deduplicated again.
+    [[nodiscard]] CategoryCleanupReport removing(const std::set<std::string>& paths) const;
+
+    friend bool operator==(const CategoryCleanupReport&, const CategoryCleanupReport&) = default;
+
+private:
+    std::vector<CategoryCleanupSummary> m_summaries;
+    std::vector<CategoryCleanupSummary> m_completeSummaries;
+};
+
+}  // namespace sorvi::previews

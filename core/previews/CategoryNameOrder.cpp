@@ -1,0 +1,64 @@
+#include "core/previews/CategoryNameOrder.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/stringpiece.h>
+
+#include <memory>
+
+namespace sorvi::previews {
+namespace {
+
+// Secondary strength ignores case but keeps accents apart. One collator per thread: a
+// collator's compare is cheap to run from a private copy and needs no lock.
+std::unique_ptr<icu::Collator> makeCollator(bool numeric) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !collator) {
+        status = U_ZERO_ERROR;
+        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    }
+    if (collator) {
+        collator->setStrength(icu::Collator::SECONDARY);
+        status = U_ZERO_ERROR;
+        collator->setAttribute(UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF, status);
+    }
+    return collator;
+}
+
+int compareWith(icu::Collator* collator, std::string_view a, std::string_view b) {
+    if (collator != nullptr) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult result = collator->compareUTF8(
+            icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+            icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+        if (U_SUCCESS(status)) {
+            if (result != UCOL_EQUAL) return result == UCOL_LESS ? -1 : 1;
+            // Names that collate equal still get a stable order by their bytes.
+        }
+    }
+    const int bytes = a.compare(b);
+    return bytes < 0 ? -1 : (bytes > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+std::string asciiLowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+int compareNamesCaseInsensitive(std::string_view a, std::string_view b) {
+    thread_local std::unique_ptr<icu::Collator> collator = makeCollator(false);
+    return compareWith(collator.get(), a, b);
+}
+
+int compareNamesStandard(std::string_view a, std::string_view b) {
+    thread_local std::unique_ptr<icu::Collator> collator = makeCollator(true);
+    return compareWith(collator.get(), a, b);
+}
+
+}  // namespace sorvi::previews

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorvi::previews {
+
+// Orders of names shown to the user, by the user's current locale (ICU collation of the
+// default locale). Both are thread-safe.
+
+// A localized, case-insensitive comparison: negative when a comes first, 0 when equal.
+[[nodiscard]] int compareNamesCaseInsensitive(std::string_view a, std::string_view b);
+
+// The bytes with ASCII capitals lowered; other bytes (UTF-8 sequences included) unchanged.
+// For extensions and names that the rules compare case-insensitively.
+[[nodiscard]] std::string asciiLowercased(std::string_view text);
+
+// The Finder's name order: localized, case-insensitive, with runs of digits compared by their
+// numeric value ("a9" before "a10").
+[[nodiscard]] int compareNamesStandard(std::string_view a, std::string_view b);
+
+}  // namespace sorvi::previews

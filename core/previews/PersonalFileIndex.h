@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/previews/CategoryCleanupReport.h"
+#include "core/previews/CategoryFileRules.h"
+
+namespace sorvi::scan {
+class ScanCancellationToken;
+struct ScanProgress;
+}  // namespace sorvi::scan
+
+namespace sorvi::previews {
+
+// The five personal kinds, in the order the index lists its summaries.
+inline constexpr std::array<CategoryCleanupKind, 5> personalFileKinds{
+    CategoryCleanupKind::Documents, CategoryCleanupKind::Music, CategoryCleanupKind::Videos,
+    CategoryCleanupKind::Photos, CategoryCleanupKind::Other};
+
+[[nodiscard]] bool isPersonalFileKind(CategoryCleanupKind kind) noexcept;
+
+// One summary per personal kind.
+struct ClassifiedFileIndex {
+    std::vector<CategoryCleanupSummary> summaries;
+
+    [[nodiscard]] const CategoryCleanupSummary* summary(CategoryCleanupKind kind) const;
+};
+
+// A file found by the walk, waiting to be classified.
+struct PersonalFileCandidate {
+    std::string path;  // standardised
+    TreeEntryStat values;
+};
+
+// Walks Music, Movies, Pictures, Documents, Desktop and Downloads of a home folder once and
+// files every regular file under documents, music, videos, photos or other. The walk runs on
+// the caller's thread; classification (which may read a file's first bytes) runs in batches of
+// 1024 files on a small pool of at most eight threads, sized from the processors this process
+// may run on. The progress callback is only ever called on the caller's thread.
+class PersonalFileIndex {
+public:
+    using ProgressCallback = std::function<void(const scan::ScanProgress&)>;
+
+    static constexpr std::size_t batchSize = 1024;
+
+    PersonalFileIndex() = delete;
+
+    // Never fails: what it cannot read it counts in every summary's inaccessibleRootCount.
+    // A cancelled call returns the summaries of the batches classified before the stop.
+    [[nodiscard]] static ClassifiedFileIndex index(const std::string& home,
+                                                   const scan::ScanCancellationToken* cancellation,
+                                                   const ProgressCallback& onProgress);
+
+    // The six personal sources of a home folder, in walk order.
+    [[nodiscard]] static std::vector<CategorySource> personalSources(const std::string& home);
+
+    // Threads used for a batch: the active processor count, at least 1, at most 8.
+    [[nodiscard]] static unsigned workerCount(long activeProcessorCount) noexcept;
+    // The processors this process may run on (its CPU affinity), at least 1.
+    [[nodiscard]] static long activeProcessorCount() noexcept;
+
+    // Slot i holds the kind and entry of candidate i, or nothing (not a personal kind, no bytes).
+    // Uses up to `workers` threads; returns when all are done.
+    [[nodiscard]] static std::vector<std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>>
+    classifyBatch(const std::vector<PersonalFileCandidate>& batch, const CategorySource& source, unsigned workers);
+
+    [[nodiscard]] static std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>
+    personalEntry(const PersonalFileCandidate& candidate, const CategorySource& source);
+};
+
+}  // namespace sorvi::previews

@@ -1,0 +1,193 @@
+#include "core/previews/ProjectPurgePreview.h"
+
+#include <unordered_set>
+
+#include "core/previews/CategoryTreeWalker.h"
+#include "core/previews/DeveloperCleanupRules.h"
+#include "core/previews/ProjectCleanupService.h"
+#include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/ScanCancellationToken.h"
+#include "core/scan-model/ScanItemInspector.h"
+#include "platform/Json.h"
+#include "platform/Paths.h"
+
+namespace sorvi::previews {
+namespace {
+
+using Visit = CategoryTreeWalker::Visit;
+
+PurgePreviewReport emptyReport(const std::string& rootPath) {
+    return PurgePreviewReport::make(rootPath, {}, std::chrono::system_clock::now(), false);
+}
+
+bool isRealDirectory(const std::string& path) {
+    const auto stat = lstatPath(path);
+    return stat.ok() && stat.value().isDirectory();
+}
+
+const std::vector<const DeveloperCleanupRule*>& hiddenRules() {
+    static const std::vector<const DeveloperCleanupRule*> rules = [] {
+        std::vector<const DeveloperCleanupRule*> hidden;
+        for (const DeveloperCleanupRule& rule : DeveloperCleanupRule::all()) {
+            if (rule.directoryName && !rule.directoryName->empty() && rule.directoryName->front() == '.') {
+                hidden.push_back(&rule);
+            }
+        }
+        return hidden;
+    }();
+    return rules;
+}
+
+class InProcessWalk {
+public:
+    explicit InProcessWalk(std::string root) : m_root(std::move(root)) {}
+
+    // Reports the folder when a rule recognises it and allows it here.
+    bool examine(const std::string& path) {
+        const DeveloperCleanupRule* rule = DeveloperCleanupRule::matching(path);
+        if (rule == nullptr) return false;
+        if (rule->isGated() && !rule->allows(path, m_root)) return false;
+        if (!m_reported.insert(path).second) return false;
+        PurgeDirectorySummary summary = LocalPurgePreview::directorySummary(path, rule->risk);
+        m_entries.push_back(PurgePreviewEntry::make(makePurgeEntryID(), rule->matchKey(), path, rule->matchKey(),
+                                                    summary.bytes, summary.files, summary.directories,
+                                                    std::move(summary.items), std::nullopt));
+        return true;
+    }
+
+    // Hidden candidates are found by name, since the walk skips hidden entries.
+    void probeHidden(const std::string& folder) {
+        for (const DeveloperCleanupRule* rule : hiddenRules()) {
+            const std::string child = platform::appendComponent(folder, *rule->directoryName);
+            if (!child.empty() && isRealDirectory(child)) examine(child);
+        }
+    }
+
+    std::vector<PurgePreviewEntry> takeEntries() { return std::move(m_entries); }
+
+private:
+    std::string m_root;
+    std::unordered_set<std::string> m_reported;
+    std::vector<PurgePreviewEntry> m_entries;
+};
+
+}  // namespace
+
+std::optional<PurgePreviewReport> LocalPurgePreview::cachedSnapshot(const std::string&, int) { return std::nullopt; }
+
+std::optional<PurgePreviewReport> LocalPurgePreview::fastSnapshot(const std::string& rootPath, int maxDepth,
+                                                                  const scan::ScanCancellationToken* cancellation,
+                                                                  const ProgressCallback& onProgress,
+                                                                  const PurgeWorkerRun& worker) {
+    if (!worker) return std::nullopt;
+    const auto payload = worker(rootPath, maxDepth, true, cancellation, onProgress);
+    if (!payload) return std::nullopt;
+    auto native = NativePurgeReport::decode(*payload);
+    if (!native.ok()) return std::nullopt;
+    return applyingRuleGates(convertNativePurgeReport(native.value(), false));
+}
+
+PurgePreviewReport LocalPurgePreview::snapshot(const std::string& rootPath, int maxDepth,
+                                               const scan::ScanCancellationToken* cancellation,
+                                               const ProgressCallback& onProgress, const PurgeWorkerRun& worker) {
+    if (worker) {
+        if (const auto payload = worker(rootPath, maxDepth, false, cancellation, onProgress)) {
+            auto native = NativePurgeReport::decode(*payload);
+            if (native.ok()) return applyingRuleGates(convertNativePurgeReport(native.value(), true));
+        }
+    }
+    return walkInProcess(rootPath, maxDepth, cancellation);
+}
+
+PurgePreviewReport LocalPurgePreview::walkInProcess(const std::string& rootPath, int maxDepth,
+                                                    const scan::ScanCancellationToken* cancellation) {
+    if (cancellation != nullptr && cancellation->isCancelled()) return emptyReport(rootPath);
+    const std::string root = platform::standardizePath(rootPath);
+    if (root.empty() || !pathExistsFollowingLinks(root)) return emptyReport(rootPath);
+
+    // The root must open as a real folder; a link or a file is no root.
+    if (!isRealDirectory(root)) return emptyReport(rootPath);
+    InProcessWalk walk(root);
+    // A reported folder is never searched for further candidates, the root included.
+    if (walk.examine(root)) {
+        return PurgePreviewReport::make(rootPath, walk.takeEntries(), std::chrono::system_clock::now(), true);
+    }
+    if (maxDepth >= 1) walk.probeHidden(root);
+    bool complete = true;
+    const platform::Status walked = CategoryTreeWalker::walk(
+        root, {.skipHidden = true, .skipPackageContents = true},
+        [&](const CategoryTreeWalker::Entry& entry) {
+            if (!entry.stat.isDirectory()) return Visit::SkipDescendants;
+            if (entry.onOtherDevice) {
+                complete = false;
+                return Visit::SkipDescendants;
+            }
+            if (entry.depth > maxDepth) return Visit::SkipDescendants;
+            if (walk.examine(entry.path)) return Visit::SkipDescendants;
+            if (entry.depth < maxDepth) walk.probeHidden(entry.path);
+            return Visit::Descend;
+        },
+        [&](const std::string&, int) { complete = false; });
+    if (!walked.ok()) return emptyReport(rootPath);
+    return PurgePreviewReport::make(rootPath, walk.takeEntries(), std::chrono::system_clock::now(), complete);
+}
+
+PurgePreviewReport LocalPurgePreview::applyingRuleGates(const PurgePreviewReport& report) {
+    const std::string root = platform::standardizePath(report.rootPath);
+    std::vector<PurgePreviewEntry> kept;
+    for (const PurgePreviewEntry& entry : report.entries) {
+        // Only a folder that a rule recognises by its own path, strictly inside the root,
+        // real (not a link, not a file), and allowed by the rule's markers is kept: a worker
+        // entry that names a rule only through its target is not trusted.
+        if (root.empty() || !platform::isStrictlyWithin(entry.path, root)) continue;
+        const DeveloperCleanupRule* rule = DeveloperCleanupRule::matching(entry.path);
+        if (rule == nullptr) continue;
+        if (rule->isGated() && !rule->allows(entry.path, root)) continue;
+        if (!isRealDirectory(entry.path)) continue;
+        kept.push_back(entry);
+    }
+    return PurgePreviewReport::make(report.rootPath, std::move(kept), report.generatedAt, report.discoveryIsComplete);
+}
+
+PurgeDirectorySummary LocalPurgePreview::directorySummary(const std::string& path, scan::DeletionRisk risk) {
+    PurgeDirectorySummary summary;
+    bool incomplete = false;
+    const auto disposition =
+        scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::RegenerableData);
+    const platform::Status walked = CategoryTreeWalker::walk(
+        path, {.skipHidden = false, .skipPackageContents = true},
+        [&](const CategoryTreeWalker::Entry& entry) {
+            if (entry.stat.isDirectory()) {
+                if (entry.onOtherDevice) incomplete = true;
+                ++summary.directories;
+            } else if (entry.stat.isRegularFile()) {
+                auto item = scan::ScanItemInspector::inspect(entry.path, std::nullopt,
+                                                             scan::ScanItemSource::projectCleanup(), std::nullopt,
+                                                             disposition, risk);
+                if (!item.ok() || item.value().kind() != scan::ScanItemKind::File) {
+                    incomplete = true;
+                    return Visit::SkipDescendants;
+                }
+                ++summary.files;
+                summary.items.push_back(item.value());
+            } else {
+                return Visit::SkipDescendants;
+            }
+            if (summary.files + summary.directories >= maximumCountedObjects) {
+                incomplete = true;
+                return Visit::Stop;
+            }
+            return Visit::Descend;
+        },
+        [&](const std::string&, int) { incomplete = true; });
+    if (!walked.ok()) {
+        summary = {};
+        summary.items.push_back(makeIncompleteScanMarker("project-cleanup.incomplete", path));
+        return summary;
+    }
+    summary.bytes = scan::CapacitySummary::aggregate(summary.items).allocated.bytes().value_or(0);
+    if (incomplete) summary.items.push_back(makeIncompleteScanMarker("project-cleanup.incomplete", path));
+    return summary;
+}
+
+}  // namespace sorvi::previews

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/previews/ProjectCleanupReport.h"
+#include "core/scan-model/DeletionDisposition.h"
+
+namespace sorvi::scan {
+class ScanCancellationToken;
+}
+
+namespace sorvi::previews {
+
+// The size of one folder as the purge preview measures it: allocated bytes of the regular files
+// below it (each object once), the files and folders counted, one scan item per counted file,
+// plus the incomplete-scan marker when the examination stopped short.
+struct PurgeDirectorySummary {
+    std::int64_t bytes = 0;
+    std::int64_t files = 0;
+    std::int64_t directories = 0;
+    std::vector<scan::ScanItem> items;
+};
+
+// Runs the scanning worker's one-shot "purge" operation and gives the raw purge payload, or
+// nothing when the worker is missing, fails, is cancelled or sends no payload. Arguments: root
+// path, maximum depth, whether this is the fast run, the token and the progress callback.
+using PurgeWorkerRun = std::function<std::optional<std::string>(
+    const std::string& rootPath, int maxDepth, bool fast, const scan::ScanCancellationToken* cancellation,
+    const std::function<void(std::int64_t)>& onProgress)>;
+
+// Finds the regenerable folders of developer projects (dependencies, build output, tool caches)
+// below a chosen folder. Every candidate, from the worker or from the in-process walk, must be
+// a real folder (never a link, never a file) recognised by a developer rule by its own path,
+// pass that rule's marker test, and lie strictly inside the root. Stateless; runs on the
+// caller's thread; never fails.
+class LocalPurgePreview {
+public:
+    using ProgressCallback = std::function<void(std::int64_t)>;
+
+    static constexpr std::int64_t maximumCountedObjects = 50'000;
+
+    LocalPurgePreview() = delete;
+
+    // Nothing is ever kept between calls.
+    [[nodiscard]] static std::optional<PurgePreviewReport> cachedSnapshot(const std::string& rootPath, int maxDepth);
+
+    // The worker's fast run, converted without object evidence and gated; nothing when the
+    // worker gave nothing usable (or no worker is given).
+    [[nodiscard]] static std::optional<PurgePreviewReport> fastSnapshot(const std::string& rootPath, int maxDepth,
+                                                                        const scan::ScanCancellationToken* cancellation,
+                                                                        const ProgressCallback& onProgress,
+                                                                        const PurgeWorkerRun& worker);
+
+    // The worker's full run when `worker` is given and answers; otherwise the in-process walk.
+    // A token already cancelled before the walk, a missing root or a root that cannot be opened
+    // give an empty report whose discovery is incomplete.
+    [[nodiscard]] static PurgePreviewReport snapshot(const std::string& rootPath, int maxDepth,
+                                                     const scan::ScanCancellationToken* cancellation,
+                                                     const ProgressCallback& onProgress, const PurgeWorkerRun& worker);
+
+    // The in-process walk alone.
+    [[nodiscard]] static PurgePreviewReport walkInProcess(const std::string& rootPath, int maxDepth,
+                                                          const scan::ScanCancellationToken* cancellation);
+
+    // Keeps the entries that pass the candidate rules above, in report order.
+    [[nodiscard]] static PurgePreviewReport applyingRuleGates(const PurgePreviewReport& report);
+
+    // Sizes a folder (hidden entries included, package contents and links not entered, one
+    // device), stopping after 50,000 counted files and folders. Items carry the Project Cleanup
+    // source and the given risk.
+    [[nodiscard]] static PurgeDirectorySummary directorySummary(const std::string& path, scan::DeletionRisk risk);
+};
+
+}  // namespace sorvi::previews

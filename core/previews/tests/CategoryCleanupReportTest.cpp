@@ -1,0 +1,112 @@
+#include "core/previews/CategoryCleanupReport.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvi::previews {
+namespace {
+
+using Kind = CategoryCleanupKind;
+using scan::ByteMeasurement;
+
+CategoryAccountingObject identified(std::string path, std::uint64_t inode, std::int64_t bytes) {
+    return CategoryAccountingObject::legacy(scan::FileIdentity{1, inode}, std::move(path), bytes);
+}
+
+CategoryCleanupEntry fileEntry(std::string path, std::int64_t bytes, std::vector<CategoryAccountingObject> objects) {
+    return CategoryCleanupEntry::make(path.substr(path.rfind('/') + 1), path, "Documents", bytes, std::nullopt, false,
+                                      std::nullopt, std::nullopt, std::nullopt, std::move(objects));
+}
+
+CategoryCleanupSummary summaryOf(Kind kind, std::vector<CategoryCleanupEntry> entries) {
+    const auto count = static_cast<std::int64_t>(entries.size());
+    return CategoryCleanupSummary::make(kind, std::move(entries), 0, count, 0);
+}
+
+TEST(CategoryCleanupReportTest, CountsAnObjectInTheFirstCategoryByPriorityWhileBothListIt) {
+    const auto shared = identified("/h/Pictures/a.png", 10, 4096);
+    for (const bool reversed : {false, true}) {
+        std::vector<CategoryCleanupSummary> input{
+            summaryOf(Kind::Other, {fileEntry("/h/Pictures/a.png", 4096, {shared})}),
+            summaryOf(Kind::Photos, {fileEntry("/h/Pictures/a.png", 4096, {shared})}),
+            summaryOf(Kind::CreatorCaches, {fileEntry("/h/Movies/c", 100, {identified("/h/Movies/c", 20, 100)})}),
+            summaryOf(Kind::Developer, {fileEntry("/h/dev/c", 100, {identified("/h/dev/c", 20, 100)})}),
+        };
+        if (reversed) std::reverse(input.begin(), input.end());
+        const auto report = CategoryCleanupReport::deduplicating(input);
+        ASSERT_EQ(report.summaries().size(), 4u);
+        EXPECT_EQ(report.summaries()[0].kind, Kind::Developer);  // display order
+        EXPECT_EQ(report.summary(Kind::Photos)->totalByteCount, 4096);
+        EXPECT_EQ(report.summary(Kind::Other)->totalByteCount, 0);
+        EXPECT_EQ(report.summary(Kind::Other)->entries.size(), 1u);
+        EXPECT_EQ(report.summary(Kind::Developer)->totalByteCount, 100);
+        EXPECT_EQ(report.summary(Kind::CreatorCaches)->totalByteCount, 0);
+        EXPECT_EQ(report.summary(Kind::Mail), nullptr);
+        // A selection across both listings still counts the object once.
+        EXPECT_EQ(report.accountedByteCount({"/h/Pictures/a.png"}), 4096);
+    }
+}
+
+TEST(CategoryCleanupReportTest, PathsWithoutIdentityAreComparedStandardised) {
+    const auto a = CategoryAccountingObject::legacy(std::nullopt, "/h/Documents/./x.txt", 50);
+    const auto b = CategoryAccountingObject::legacy(std::nullopt, "/h/Documents/x.txt", 50);
+    const auto report = CategoryCleanupReport::deduplicating(
+        {summaryOf(Kind::Documents, {fileEntry("/h/Documents/x.txt", 50, {a}), fileEntry("/h/Documents/y", 50, {b})})});
+    EXPECT_EQ(report.summary(Kind::Documents)->totalByteCount, 50);
+}
+
+TEST(CategoryCleanupReportTest, CutsVisibleEntriesAtFiveHundredAndKeepsTheRestForCapacityAndRemoval) {
+    std::vector<CategoryCleanupEntry> entries;
+    for (int i = 0; i < 501; ++i) {
+        const std::string path = "/h/Documents/f" + std::to_string(i);
+        entries.push_back(fileEntry(path, 1000 - i, {identified(path, 100 + i, 1000 - i)}));
+    }
+    const auto report = CategoryCleanupReport::deduplicating({summaryOf(Kind::Documents, entries)});
+    const auto* visible = report.summary(Kind::Documents);
+    EXPECT_EQ(visible->entries.size(), 500u);
+    EXPECT_EQ(visible->discoveredCount, 501);
+    EXPECT_TRUE(visible->isTruncated());
+    EXPECT_EQ(report.accountedByteCount({"/h/Documents/f500"}), 500);
+
+    const auto reduced = report.removing({"/h/Documents/f0", "/h/Documents/f1"});
+    const auto* after = reduced.summary(Kind::Documents);
+    EXPECT_EQ(after->entries.size(), 499u);
+    EXPECT_FALSE(after->isTruncated());
+    EXPECT_EQ(after->entries.back().path, "/h/Documents/f500");
+
+    const auto none = report.capacity({});
+    EXPECT_EQ(none.logical, ByteMeasurement::exact(0));
+    EXPECT_EQ(none.reclaimable, scan::AggregateReclaimable::exact(0));
+    EXPECT_EQ(report.capacity({"/nowhere"}), scan::CapacitySummary::aggregate({}));
+}
+
+TEST(CategoryCleanupReportTest, ReviewItemReusesTheMatchingObjectOrDescribesTheRow) {
+    const auto legacyEntry = CategoryCleanupEntry::make("a.pdf", "/h/Documents/a.pdf", "Documents", 300, std::nullopt,
+                                                        false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_EQ(legacyEntry.accountingObjects.size(), 1u);
+    EXPECT_EQ(legacyEntry.reviewScanItem(), legacyEntry.accountingObjects[0].scanItem);
+    const auto resourced = legacyEntry.reviewScanItem(Kind::Documents);
+    EXPECT_EQ(resourced.source().stableID, "category.documents");
+    EXPECT_EQ(resourced.id(), legacyEntry.accountingObjects[0].scanItem.id());
+
+    const auto folder = CategoryCleanupEntry::make(
+        "Proj", "/h/DerivedData/Proj", "DerivedData", 200, std::nullopt, true, std::nullopt, std::nullopt,
+        std::nullopt,
+        std::vector{identified("/h/DerivedData/Proj/a", 1, 100), identified("/h/DerivedData/Proj/b", 2, 100)});
+    const auto item = folder.reviewScanItem(Kind::Developer);
+    EXPECT_EQ(item.kind(), scan::ScanItemKind::Directory);
+    EXPECT_EQ(item.deletionDisposition().allowedReason(), scan::DeletionRationale::RegenerableData);
+    EXPECT_EQ(item.allocatedBytes(), ByteMeasurement::exact(200));
+    EXPECT_EQ(item.id(), scan::ScanItemID::deterministic("category.developer", "/h/DerivedData/Proj"));
+}
+
+TEST(CategoryCleanupReportTest, KindsRoundTripExactly) {
+    EXPECT_EQ(categoryCleanupKindFromRawValue("documents"), Kind::Documents);
+    EXPECT_EQ(categoryCleanupKindFromRawValue("Documents"), std::nullopt);
+    EXPECT_EQ(rawValue(Kind::CreatorCaches), "creatorCaches");
+    const auto empty = CategoryCleanupSummary::empty(Kind::Mail);
+    EXPECT_EQ(empty.capacity.allocated, ByteMeasurement::exact(0));
+    EXPECT_EQ(empty.capacity.logical, ByteMeasurement::unavailable());
+}
+
+}  // namespace
+}  // namespace sorvi::previews

@@ -1,0 +1,204 @@
+#include "core/previews/CategoryCleanupScanner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "core/previews/PersonalFileIndex.h"
+#include "core/scan-model/ScanCancellationToken.h"
+#include "core/scan-model/ScanProgress.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::previews {
+namespace {
+
+using Kind = CategoryCleanupKind;
+
+std::int64_t allocated(const std::string& path) {
+    struct stat s {};
+    EXPECT_EQ(::lstat(path.c_str(), &s), 0) << path;
+    return static_cast<std::int64_t>(s.st_blocks) * 512;
+}
+
+std::string png(std::size_t size) {
+    std::string bytes = "\x89PNG\r\n\x1A\n";
+    bytes.resize(size, 'p');
+    return bytes;
+}
+
+std::map<std::string, std::int64_t> sizesByName(const CategoryCleanupSummary& summary) {
+    std::map<std::string, std::int64_t> sizes;
+    for (const auto& entry : summary.entries) sizes[entry.name] = entry.byteCount;
+    return sizes;
+}
+
+// A home folder with personal files of every kind, and things that must stay out: hidden
+// files, application bundles, packages, links.
+struct HomeFixture {
+    testing::TempDir dir{"sorvi-home"};
+    std::string home = dir / "home";
+
+    HomeFixture() {
+        dir.writeFile("home/Music/song.mp3", "ID3" + std::string(6000, 'm'));
+        dir.writeFile("home/Music/Album/track.flac", "fLaC" + std::string(9000, 'f'));
+        dir.writeFile("home/Movies/clip.mov", std::string(4, '\0') + "ftypqt  " + std::string(12'000, 'v'));
+        dir.writeFile("home/Documents/report.pdf", "%PDF-1.7\n" + std::string(3000, 'd'));
+        dir.writeFile("home/Documents/notes.txt", "plain notes\n");
+        dir.writeFile("home/Downloads/archive.zip", "PK\x03\x04" + std::string(7000, 'z'));
+        dir.writeFile("home/Downloads/backup.tar", std::string(2048, 't'));
+        dir.writeFile("home/Desktop/Screenshot 2026-01-01.png", png(5000));
+        dir.writeFile("home/Pictures/holiday.jpg", "\xFF\xD8\xFF" + std::string(8000, 'j'));
+        dir.writeFile("home/Downloads/mystery.bin", std::string(900, '\x01'));
+        dir.writeFile("home/Documents/.hidden.pdf", "%PDF-1.4 hidden");
+        dir.writeFile("home/Downloads/Tool.app/Contents/Resources/icon.png", png(300));
+        dir.writeFile("home/Pictures/Lib.photoslibrary/originals/raw.jpg", "\xFF\xD8\xFF" + std::string(50, 'r'));
+        dir.writeFile("home/Documents/empty.pdf", "");
+        dir.writeFile("outside/secret.pdf", "%PDF-1.7 outside");
+        dir.makeSymlink(dir / "outside", "home/Documents/linked");
+        dir.makeSymlink(dir / "outside/secret.pdf", "home/Documents/link.pdf");
+    }
+};
+
+TEST(CategoryCleanupScannerTest, PersonalIndexFilesEveryKindWithItsAllocatedSize) {
+    HomeFixture fixture;
+    std::vector<scan::ScanProgress> reports;
+    const auto index = PersonalFileIndex::index(fixture.home, nullptr,
+                                                [&](const scan::ScanProgress& p) { reports.push_back(p); });
+    ASSERT_EQ(index.summaries.size(), 5u);
+    const std::string& h = fixture.home;
+    using Sizes = std::map<std::string, std::int64_t>;
+    EXPECT_EQ(sizesByName(*index.summary(Kind::Music)),
+              (Sizes{{"song.mp3", allocated(h + "/Music/song.mp3")}, {"track.flac", allocated(h + "/Music/Album/track.flac")}}));
+    EXPECT_EQ(sizesByName(*index.summary(Kind::Videos)), (Sizes{{"clip.mov", allocated(h + "/Movies/clip.mov")}}));
+    EXPECT_EQ(sizesByName(*index.summary(Kind::Documents)),
+              (Sizes{{"report.pdf", allocated(h + "/Documents/report.pdf")},
+                     {"notes.txt", allocated(h + "/Documents/notes.txt")},
+                     {"archive.zip", allocated(h + "/Downloads/archive.zip")},
+                     {"backup.tar", allocated(h + "/Downloads/backup.tar")}}));
+    EXPECT_EQ(sizesByName(*index.summary(Kind::Photos)),
+              (Sizes{{"Screenshot 2026-01-01.png", allocated(h + "/Desktop/Screenshot 2026-01-01.png")},
+                     {"holiday.jpg", allocated(h + "/Pictures/holiday.jpg")}}));
+    EXPECT_EQ(sizesByName(*index.summary(Kind::Other)), (Sizes{{"mystery.bin", allocated(h + "/Downloads/mystery.bin")}}));
+
+    const auto& documents = *index.summary(Kind::Documents);
+    std::int64_t total = 0;
+    for (const auto& entry : documents.entries) total += entry.byteCount;
+    EXPECT_EQ(documents.totalByteCount, total);
+    EXPECT_EQ(documents.inaccessibleRootCount, 0);
+    for (std::size_t i = 1; i < documents.entries.size(); ++i) {
+        EXPECT_GE(documents.entries[i - 1].byteCount, documents.entries[i].byteCount);
+    }
+    const auto& song = index.summary(Kind::Music)->entries;
+    EXPECT_TRUE(song[0].fileIdentity.has_value());
+    EXPECT_EQ(song[0].source, "Music");
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(reports.back().isComplete());
+    EXPECT_FALSE(reports.back().isCancelled());
+}
+
+TEST(CategoryCleanupScannerTest, LinkedRootIsCountedAndACancelledIndexIsMarked) {
+    testing::TempDir dir;
+    dir.writeFile("real/doc.pdf", "%PDF-1.7");
+    dir.makeDir("home");
+    dir.makeSymlink(dir / "real", "home/Documents");
+    const auto index = PersonalFileIndex::index(dir / "home", nullptr, nullptr);
+    for (const auto& summary : index.summaries) {
+        EXPECT_TRUE(summary.entries.empty());
+        EXPECT_EQ(summary.inaccessibleRootCount, 1);
+    }
+    HomeFixture fixture;
+    scan::ScanCancellationToken token;
+    token.cancel();
+    std::optional<scan::ScanProgress> last;
+    const auto cancelled = PersonalFileIndex::index(fixture.home, &token, [&](const scan::ScanProgress& p) { last = p; });
+    EXPECT_EQ(cancelled.summaries.size(), 5u);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_TRUE(last->isCancelled());
+    EXPECT_FALSE(last->isComplete());
+}
+
+TEST(CategoryCleanupScannerTest, BatchesSplitOverAtMostEightWorkers) {
+    EXPECT_EQ(PersonalFileIndex::workerCount(0), 1u);
+    EXPECT_EQ(PersonalFileIndex::workerCount(2), 2u);
+    EXPECT_EQ(PersonalFileIndex::workerCount(16), 8u);
+    HomeFixture fixture;
+    const auto source = PersonalFileIndex::personalSources(fixture.home)[3];
+    std::vector<PersonalFileCandidate> batch;
+    for (const char* name : {"report.pdf", "notes.txt", "empty.pdf"}) {
+        const std::string path = fixture.home + "/Documents/" + name;
+        batch.push_back({path, lstatPath(path).value()});
+    }
+    for (unsigned workers : {1u, 2u, 8u}) {
+        const auto slots = PersonalFileIndex::classifyBatch(batch, source, workers);
+        ASSERT_EQ(slots.size(), 3u);
+        EXPECT_EQ(slots[0]->second.name, "report.pdf");
+        EXPECT_EQ(slots[1]->first, Kind::Documents);
+        EXPECT_FALSE(slots[2].has_value());  // an empty file occupies nothing
+    }
+}
+
+TEST(CategoryCleanupScannerTest, DeveloperAndMailRootsAreWalkedByTheirOwnRules) {
+    testing::TempDir dir;
+    const std::string home = dir / "home";
+    dir.writeFile("home/Library/Developer/Xcode/DerivedData/App-abc/Build/x.o", std::string(4000, 'o'));
+    dir.writeFile("home/Library/Developer/Xcode/DerivedData/App-abc/.hidden-index", std::string(1000, 'i'));
+    dir.writeFile("home/Library/Developer/Xcode/DerivedData/loose.log", "log");
+    dir.writeFile("home/Library/Developer/Xcode/DerivedData/.DS_Store", "x");
+    dir.writeFile("home/Library/Mail Downloads/A/B/attachment.pdf", "%PDF");
+    dir.writeFile("home/Library/Mail Downloads/Viewer.app/Contents/x", "x");
+    dir.writeFile("home/.cursor/cache/blob", std::string(100, 'c'));
+
+    const auto developer = LocalCategoryCleanup::scanSummary(Kind::Developer, home, nullptr,
+                                                             {{"Cursor", {".cursor/cache", ".cursor/settings.json"}}});
+    const auto sizes = sizesByName(developer);
+    const std::string derived = home + "/Library/Developer/Xcode/DerivedData/App-abc";
+    EXPECT_EQ(sizes.at("App-abc"), allocated(derived + "/Build/x.o") + allocated(derived + "/.hidden-index"));
+    EXPECT_EQ(sizes.count("loose.log"), 1u);
+    EXPECT_EQ(sizes.count(".DS_Store"), 0u);
+    EXPECT_EQ(sizes.count("blob"), 1u);
+    EXPECT_EQ(developer.inaccessibleRootCount, 0);
+    for (const auto& entry : developer.entries) {
+        if (entry.name == "App-abc") {
+            EXPECT_TRUE(entry.isDirectory);
+        }
+    }
+
+    const auto mail = LocalCategoryCleanup::scanSummary(Kind::Mail, home, nullptr);
+    EXPECT_EQ(sizesByName(mail).count("attachment.pdf"), 1u);
+    EXPECT_EQ(mail.entries.size(), 1u);
+
+    testing::TempDir linked;
+    linked.writeFile("elsewhere/Proj/x", "x");
+    linked.makeDir("home/Library/Developer/Xcode");
+    linked.makeSymlink(linked / "elsewhere", "home/Library/Developer/Xcode/DerivedData");
+    const auto refused = LocalCategoryCleanup::scanSummary(Kind::Developer, linked / "home", nullptr);
+    EXPECT_TRUE(refused.entries.empty());
+    EXPECT_EQ(refused.inaccessibleRootCount, 1);
+}
+
+TEST(CategoryCleanupScannerTest, RemovalCheckFollowsTheKindsRoots) {
+    HomeFixture fixture;
+    const std::string& h = fixture.home;
+    struct Case {
+        std::string path;
+        Kind kind;
+        bool allowed;
+    };
+    const std::vector<Case> cases{
+        {h + "/Documents/report.pdf", Kind::Documents, true},
+        {h + "/Documents/report.pdf", Kind::Photos, false},
+        {h + "/Documents", Kind::Documents, false},                 // the root itself
+        {h + "/Documents/linked/secret.pdf", Kind::Documents, false},  // below a link
+        {h + "/Documents/link.pdf", Kind::Documents, false},        // a link
+        {fixture.dir / "outside/secret.pdf", Kind::Documents, false},
+        {h + "/Downloads/Tool.app/Contents/Resources/icon.png", Kind::Photos, false},
+        {h + "/Library/Mail Downloads/x/y.pdf", Kind::Mail, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LocalCategoryCleanup::isTrashAllowed(c.path, c.kind, h), c.allowed) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace sorvi::previews

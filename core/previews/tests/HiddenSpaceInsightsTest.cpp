@@ -1,0 +1,136 @@
+#include "core/previews/HiddenSpaceInsights.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/scan-model/AppLocalization.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::previews {
+namespace {
+
+using Kind = HiddenSpaceInsight::Kind;
+using Clock = std::chrono::system_clock;
+
+class FakeHiddenSpaceSystem final : public HiddenSpaceSystem {
+public:
+    std::vector<std::string> lines;
+    std::optional<VolumeFigures> figures;
+    int listings = 0;
+
+    std::vector<std::string> localSnapshotLines() override {
+        ++listings;
+        return lines;
+    }
+    std::optional<VolumeFigures> volumeFigures(const std::string&) override { return figures; }
+};
+
+void setModified(const std::string& path, Clock::time_point when) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+    struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::int64_t allocated(const std::string& path) {
+    struct stat s {};
+    EXPECT_EQ(::lstat(path.c_str(), &s), 0);
+    return static_cast<std::int64_t>(s.st_blocks) * 512;
+}
+
+class HiddenSpaceInsightsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scan::AppLocalization::setStandardSources(
+            {[] { return scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{}; }});
+    }
+    testing::TempDir dir{"sorvi-hidden"};
+    std::string home = dir / "home";
+    FakeHiddenSpaceSystem system;
+    Clock::time_point now = Clock::time_point(std::chrono::seconds(2'000'000'000));
+};
+
+TEST_F(HiddenSpaceInsightsTest, QuietHomeGivesNoNotices) {
+    dir.writeFile("home/Downloads/new.zip", "fresh");
+    dir.makeDir("home/Library/Application Support/MobileSync/Backup");  // exists, holds 0 bytes
+    dir.writeFile("home/.npm/_cacache/index", std::string(1000, 'n'));
+    setModified(home + "/Downloads/new.zip", now);
+    system.figures = HiddenSpaceSystem::VolumeFigures{0, HiddenSpaceInsightScanner::purgeableThreshold - 1};
+    const auto report = HiddenSpaceInsightScanner::snapshot(home, {.now = now, .includeVolumePurgeable = true}, system);
+    EXPECT_TRUE(report.insights.empty());
+    EXPECT_EQ(system.listings, 1);
+}
+
+TEST_F(HiddenSpaceInsightsTest, EveryNoticeInItsFixedOrder) {
+    dir.writeFile("home/Library/Application Support/MobileSync/Backup/device/Manifest.db", std::string(5000, 'b'));
+    const auto cutoff = now - std::chrono::seconds(HiddenSpaceInsightScanner::staleDownloadAge);
+    dir.writeFile("home/Downloads/at-cutoff.dmg", "x");
+    dir.writeFile("home/Downloads/old/setup.pkg.zip", std::string(3000, 'o'));
+    dir.writeFile("elsewhere/ancient.iso", std::string(9000, 'a'));
+    dir.makeSymlink(dir / "elsewhere/ancient.iso", "home/Downloads/link.iso");
+    setModified(home + "/Downloads/at-cutoff.dmg", cutoff);
+    setModified(home + "/Downloads/old/setup.pkg.zip", cutoff - std::chrono::seconds(1));
+    setModified(dir / "elsewhere/ancient.iso", cutoff - std::chrono::hours(1000));
+    system.lines = {"Snapshots for disk /:", "com.apple.TimeMachine.2026-01-01-000000.local", "   ",
+                    "com.apple.os.update-ABC", "com.apple.TimeMachine.2026-01-02-000000.local"};
+    system.figures = HiddenSpaceSystem::VolumeFigures{1000, 1000 + HiddenSpaceInsightScanner::purgeableThreshold};
+    const std::string cache = home + "/.cargo/registry/cache/big.crate";
+    {
+        dir.makeDir("home/.cargo/registry/cache");
+        const int fd = ::open(cache.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::posix_fallocate(fd, 0, 16 * 1024 * 1024 + 4096), 0);
+        ::close(fd);
+    }
+
+    const auto report = HiddenSpaceInsightScanner::snapshot(home, {.now = now, .includeVolumePurgeable = true}, system);
+    ASSERT_EQ(report.insights.size(), 5u);
+    EXPECT_EQ(report.insights[0].kind, Kind::IosBackup);
+    EXPECT_EQ(report.insights[0].byteCount,
+              allocated(home + "/Library/Application Support/MobileSync/Backup/device/Manifest.db"));
+    EXPECT_EQ(report.insights[0].destination, "analyze");
+    EXPECT_EQ(report.insights[1].kind, Kind::StaleDownloads);
+    EXPECT_EQ(report.insights[1].itemCount, 1);  // not the file at the cutoff, not the link
+    EXPECT_EQ(report.insights[1].byteCount, allocated(home + "/Downloads/old/setup.pkg.zip"));
+    EXPECT_EQ(report.insights[2].kind, Kind::TimeMachineSnapshots);
+    EXPECT_EQ(report.insights[2].itemCount, 3);
+    EXPECT_EQ(report.insights[2].detail.rfind("This Mac has 3 APFS snapshots.", 0), 0u);
+    EXPECT_EQ(report.insights[3].kind, Kind::PurgeableSpace);
+    EXPECT_EQ(report.insights[3].byteCount, HiddenSpaceInsightScanner::purgeableThreshold);
+    EXPECT_EQ(report.insights[4].kind, Kind::DeveloperCaches);
+    EXPECT_EQ(report.insights[4].byteCount, allocated(cache));
+    EXPECT_EQ(report.insights[4].destination, "clean");
+    EXPECT_EQ(report.insights[4].path, std::nullopt);
+}
+
+TEST_F(HiddenSpaceInsightsTest, GivenSnapshotNamesReplaceTheSystemAndPurgeableNeedsOwnHome) {
+    system.lines = {"com.apple.TimeMachine.x.local"};
+    system.figures = HiddenSpaceSystem::VolumeFigures{0, HiddenSpaceInsightScanner::purgeableThreshold * 2};
+    const auto report = HiddenSpaceInsightScanner::snapshot(
+        home, {.now = now, .localSnapshotNames = std::vector<std::string>{}}, system);
+    EXPECT_EQ(system.listings, 0);
+    EXPECT_TRUE(report.insights.empty());  // a temporary folder is not the user's own home
+}
+
+TEST_F(HiddenSpaceInsightsTest, WorkerSizesAreUsedWhenGivenAndLinuxKnowsNoSnapshots) {
+    dir.writeFile("home/Library/Application Support/MobileSync/Backup/x", "x");
+    int asked = 0;
+    const HiddenSpaceWorkerSizer sizer = [&](const std::string&) {
+        ++asked;
+        return std::optional<HiddenSpaceFolderSize>(HiddenSpaceFolderSize{123, 4});
+    };
+    const auto report = HiddenSpaceInsightScanner::snapshot(
+        home, {.now = now, .workerSizer = sizer, .includeVolumePurgeable = false}, system);
+    ASSERT_FALSE(report.insights.empty());
+    EXPECT_EQ(report.insights[0].byteCount, 123);
+    EXPECT_EQ(asked, 1);
+
+    LinuxHiddenSpaceSystem linuxSystem(nullptr);
+    EXPECT_TRUE(linuxSystem.localSnapshotLines().empty());
+    EXPECT_EQ(linuxSystem.volumeFigures(home), std::nullopt);
+    EXPECT_EQ(hiddenSpaceInsightKindFromRawValue("purgeableSpace"), Kind::PurgeableSpace);
+    EXPECT_EQ(hiddenSpaceInsightKindFromRawValue("PurgeableSpace"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sorvi::previews

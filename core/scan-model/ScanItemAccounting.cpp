@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -111,6 +112,12 @@ ReclaimableBytes mergeReclaimable(std::span<const ReclaimableBytes> values) {
 
 ScanItem ScanItemAccounting::mergePath(std::span<const ScanItem* const> items, const std::string& standardizedPath) {
     const ScanItem& head = *items.front();
+    if (items.size() == 1) {
+        // Every merge of one normalised item gives that item back; only the path changes.
+        ScanItemFields f = head.fields();
+        f.path = standardizedPath;
+        return ScanItem(std::move(f));
+    }
     ScanItemFields f;
     f.id = head.id();
     f.source = head.source();
@@ -174,15 +181,20 @@ ScanItem ScanItemAccounting::mergePath(std::span<const ScanItem* const> items, c
 
 ScanItemAccounting ScanItemAccounting::aggregate(std::span<const ScanItem> items) {
     // A: group by standardised path, keeping first-seen order.
+    // `groups` never reallocates (reserved for the worst case), so the keys may view its paths.
     std::vector<PathGroup> groups;
-    std::unordered_map<std::string, std::size_t> groupIndex;
+    groups.reserve(items.size());
+    std::unordered_map<std::string_view, std::size_t> groupIndex;
+    groupIndex.reserve(items.size());
     for (const ScanItem& item : items) {
         std::string path = standardizedKey(item.path());
-        auto [it, inserted] = groupIndex.try_emplace(path, groups.size());
-        if (inserted) {
-            groups.push_back(PathGroup{std::move(path), {}});
+        const auto found = groupIndex.find(path);
+        if (found != groupIndex.end()) {
+            groups[found->second].items.push_back(&item);
+            continue;
         }
-        groups[it->second].items.push_back(&item);
+        groups.push_back(PathGroup{std::move(path), {&item}});
+        groupIndex.emplace(groups.back().path, groups.size() - 1);
     }
 
     // B: one merged item per path.
@@ -195,6 +207,8 @@ ScanItemAccounting ScanItemAccounting::aggregate(std::span<const ScanItem> items
     // C: group the merged items by object.
     std::vector<Object> objects;
     std::unordered_map<FileIdentity, std::size_t> byIdentity;
+    byIdentity.reserve(merged.size());
+    objects.reserve(merged.size());
     for (std::size_t i = 0; i < merged.size(); ++i) {
         if (const auto& identity = merged[i].fileIdentity()) {
             auto [it, inserted] = byIdentity.try_emplace(*identity, objects.size());
@@ -218,9 +232,9 @@ ScanItemAccounting ScanItemAccounting::aggregate(std::span<const ScanItem> items
     const auto total = [&](auto field) {
         bool anyEstimated = false;
         std::int64_t sum = 0;
+        std::vector<ByteMeasurement> values;
         for (const Object& object : objects) {
-            std::vector<ByteMeasurement> values;
-            values.reserve(object.members.size());
+            values.clear();
             for (std::size_t i : object.members) {
                 values.push_back(field(merged[i]));
             }
@@ -247,9 +261,10 @@ ScanItemAccounting ScanItemAccounting::aggregate(std::span<const ScanItem> items
             overflowed = true;
         }
     };
+    std::vector<const ScanItem*> allowed;
     for (const Object& object : objects) {
         bool anyNotEvaluated = false;
-        std::vector<const ScanItem*> allowed;
+        allowed.clear();
         for (std::size_t i : object.members) {
             const auto kind = merged[i].deletionDisposition().kind();
             if (kind == DeletionDisposition::Kind::Blocked) {

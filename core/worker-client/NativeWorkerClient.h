@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/scan-model/ScanCancellationToken.h"
 #include "core/worker-client/AnalysisIndexRecord.h"
 #include "core/worker-client/NativeWorkerFailure.h"
 
@@ -21,6 +22,11 @@ using WorkerEnvironment = std::map<std::string, std::string>;
 // Answers true once the caller's cancellation token is cancelled. Called from background
 // threads; must be thread-safe and cheap. An empty function means "never cancelled".
 using CancellationProbe = std::function<bool()>;
+// A probe that reads `token` (under its own lock); empty for no token.
+[[nodiscard]] inline CancellationProbe cancellationProbe(std::shared_ptr<const scan::ScanCancellationToken> token) {
+    if (!token) return {};
+    return [token = std::move(token)] { return token->isCancelled(); };
+}
 // Receives each standard-error chunk of the worker that is valid UTF-8 text on its own.
 using StderrHandler = std::function<void(std::string_view)>;
 // Receives the index rows the worker streams instead of writing them itself.

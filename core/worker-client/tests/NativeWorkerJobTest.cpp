@@ -209,12 +209,14 @@ TEST(NativeWorkerJobTest, CancelWritesOneCancelLineAndTheWorkersCancelledEventEn
 }
 
 TEST(NativeWorkerJobTest, TokenCancelledBeforeStartSendsTheCancelLineRightAway) {
+    auto token = std::make_shared<scan::ScanCancellationToken>();
+    token->cancel();
     sorvi::testing::TempDir dir;
     const std::string recordFile = dir / "input";
     auto start = stubClient({{"STUB_WAIT", "cancel"},
                              {"STUB_ON_CANCEL", envelope(0, R"({"type":"cancelled"})")},
                              {"STUB_RECORD", recordFile}})
-                     .startAnalysis("/r", "req-10", [] { return true; });
+                     .startAnalysis("/r", "req-10", cancellationProbe(token));
     ASSERT_TRUE(start);
     EXPECT_EQ(drain(*start.job), std::vector<NativeWorkerEvent>{ev::Cancelled{}});
     ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));

@@ -249,10 +249,12 @@ TEST(WorkerProtocolTest, ClosingInputMidRequestEndsQuietlyWithStatusZero) {
     const std::string first = process.readLine(ok);
     ASSERT_TRUE(ok) << process.describe();
     EXPECT_EQ(parseEnvelope(first).type(), "started");
-    // The worker now blocks on the large "analysis_index" event until we read; close input
-    // first, so the end of input is seen before anything after that event is written.
-    ::usleep(300 * 1000);
+    // The worker now blocks on the large "analysis_index" event until we read. Close its
+    // input and give its control reader time to see the end of input before reading on, so
+    // nothing after that event may be written.
+    ::usleep(200 * 1000);
     process.closeInput();
+    ::usleep(300 * 1000);
     EXPECT_EQ(process.finish(), 0) << process.describe();
     EXPECT_EQ(process.standardError(), "");
     expectWellFormedStream(process);

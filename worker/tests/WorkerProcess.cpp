@@ -163,7 +163,9 @@ int WorkerProcess::finish(int timeoutMs) {
 
 std::string WorkerProcess::describe() const {
     std::string text = "stdout:\n";
-    for (const auto& line : m_lines) text += "  " + line + "\n";
+    for (const auto& line : m_lines) {
+        text += "  " + (line.size() > 300 ? line.substr(0, 300) + "… (" + std::to_string(line.size()) + " bytes)" : line) + "\n";
+    }
     text += "stderr:\n" + m_stderr;
     return text;
 }

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/Settings.h"
+
 namespace sorvi::scan {
 namespace {
 
@@ -45,6 +47,26 @@ AppLanguagePreference AppLocalization::preferenceFromStoredValue(const std::opti
         return AppLanguagePreference::System;
     }
     return fromRawValue<AppLanguagePreference>(*stored).value_or(AppLanguagePreference::System);
+}
+
+AppLanguagePreference AppLocalization::loadPreference(const platform::SettingsStore& defaults) {
+    return preferenceFromStoredValue(defaults.stringValue(preferenceKey));
+}
+
+platform::Status AppLocalization::savePreference(AppLanguagePreference preference, platform::SettingsStore& defaults) {
+    return defaults.setValue(preferenceKey, platform::SettingValue(rawValue(preference)));
+}
+
+LanguageSources AppLocalization::sourcesFrom(std::shared_ptr<const platform::SettingsStore> defaults,
+                                             platform::Environment environment) {
+    LanguageSources sources;
+    sources.preference = [defaults = std::move(defaults)] {
+        return defaults ? loadPreference(*defaults) : AppLanguagePreference::System;
+    };
+    sources.preferredLanguages = [environment = std::move(environment)] {
+        return preferredLanguagesFromEnvironment(environment);
+    };
+    return sources;
 }
 
 AppResolvedLanguage AppLocalization::resolvedLanguage(AppLanguagePreference preference,

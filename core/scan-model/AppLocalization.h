@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,11 @@
 
 #include "core/scan-model/RawValue.h"
 #include "platform/Paths.h"
+#include "platform/Result.h"
+
+namespace sorvi::platform {
+class SettingsStore;
+}
 
 namespace sorvi::scan {
 
@@ -49,6 +55,20 @@ struct AppLocalization {
     // The preference of a stored value: nothing, a non-string or an unknown string reads as
     // System (exact, case-sensitive match of "system", "chinese", "english").
     [[nodiscard]] static AppLanguagePreference preferenceFromStoredValue(const std::optional<std::string>& stored);
+
+    // The preference stored under preferenceKey (read afresh on every call); a missing,
+    // non-text or unknown value reads as System.
+    [[nodiscard]] static AppLanguagePreference loadPreference(const platform::SettingsStore& defaults);
+
+    // Stores the raw-value string under preferenceKey for every case (System as "system";
+    // the key is never removed). Fails only when the store refuses the write.
+    [[nodiscard]] static platform::Status savePreference(AppLanguagePreference preference,
+                                                         platform::SettingsStore& defaults);
+
+    // Sources that read the preference from `defaults` and the languages from `environment`
+    // each time a text is built.
+    [[nodiscard]] static LanguageSources sourcesFrom(std::shared_ptr<const platform::SettingsStore> defaults,
+                                                     platform::Environment environment);
 
     // chinese / english decide alone; system takes the first tag (or "" for an empty list),
     // lower-cased: Chinese when it begins with "zh", English otherwise.

@@ -6,6 +6,8 @@
 
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanItemJson.h"
+#include "core/scan-model/SizeText.h"
+#include "platform/testing/FakeSettingsStore.h"
 
 namespace sorvi::scan {
 namespace {
@@ -103,6 +105,41 @@ TEST(AppLocalizationTest, CurrentTextFollowsTheStandardSourcesAtEachCall) {
         StandardSourcesGuard guard(AppLanguagePreference::English, {"zh-Hans"});
         EXPECT_EQ(AppLocalization::currentText("中", "en"), "en");
     }
+}
+
+TEST(AppLocalizationTest, PreferenceIsStoredAsItsRawValue) {
+    using P = AppLanguagePreference;
+    platform::testing::FakeSettingsStore defaults;
+    EXPECT_EQ(AppLocalization::loadPreference(defaults), P::System);
+    for (const auto preference : {P::Chinese, P::English, P::System}) {
+        ASSERT_TRUE(AppLocalization::savePreference(preference, defaults).ok());
+        EXPECT_EQ(defaults.stringValue("sorvi.language.preference"), std::string(rawValue(preference)));
+        EXPECT_EQ(AppLocalization::loadPreference(defaults), preference);
+    }
+    struct Case {
+        platform::SettingValue stored;
+        P expected;
+    };
+    const std::vector<Case> cases = {{"english", P::English}, {"Chinese", P::System}, {"zh", P::System},
+                                     {std::int64_t{1}, P::System}, {true, P::System}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(defaults.setValue(AppLocalization::preferenceKey, c.stored).ok());
+        EXPECT_EQ(AppLocalization::loadPreference(defaults), c.expected);
+    }
+
+    defaults.failWrites(platform::Error::make("write", "disk full"));
+    EXPECT_FALSE(AppLocalization::savePreference(P::Chinese, defaults).ok());
+}
+
+TEST(AppLocalizationTest, StandardSourcesReadTheStoreAtEveryText) {
+    auto defaults = std::make_shared<platform::testing::FakeSettingsStore>();
+    const LanguageSources saved = AppLocalization::standardSources();
+    AppLocalization::setStandardSources(
+        AppLocalization::sourcesFrom(defaults, environmentOf({{"LANG", "zh_TW.UTF-8"}})));
+    EXPECT_EQ(SizeText::bytes(std::nullopt), "未知");  // system -> first language zh-TW
+    ASSERT_TRUE(AppLocalization::savePreference(AppLanguagePreference::English, *defaults).ok());
+    EXPECT_EQ(SizeText::bytes(std::nullopt), "Unknown");  // no cached language
+    AppLocalization::setStandardSources(saved);
 }
 
 TEST(LocalizedTextTest, JsonFormAndEquality) {

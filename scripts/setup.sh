@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libfmt-dev libicu-dev libhowardhinnant-date-dev libplist-dev
   # Peers used by cross-check tests and benchmarks.
-  trash-cli libglib2.0-bin gdu ncdu procps findutils
+  trash-cli libglib2.0-bin gdu ncdu procps findutils time sqlite3
 )
 
 missing=()

@@ -84,6 +84,10 @@ Result<ProcessOwner> parseProcStatusOwner(std::string_view text) {
     return Error::make("parse", "no Uid line in process status");
 }
 
+CurrentProcess currentProcess() {
+    return CurrentProcess{::getpid(), ::getpgrp(), ::getuid(), ::geteuid()};
+}
+
 LinuxProcessTable::LinuxProcessTable(ProcReader proc) : m_proc(std::move(proc)) {}
 
 Result<std::vector<std::int64_t>> LinuxProcessTable::pids() {

@@ -53,6 +53,15 @@ struct ProcessRecord {
     std::optional<ProcessOwner> owner;
 };
 
+// Who this process is: identifier, process group and users.
+struct CurrentProcess {
+    std::int64_t pid = 0;
+    std::int64_t pgrp = 0;
+    std::uint32_t realUid = 0;
+    std::uint32_t effectiveUid = 0;
+};
+[[nodiscard]] CurrentProcess currentProcess();
+
 // The running processes and the one way to signal them. Implementations are thread-safe.
 class ProcessTable {
 public:

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvi::status {
+
+// Which of the two texts of a pair to show.
+enum class StatusLanguage { Chinese, English };
+
+// A text in Chinese and English; the caller shows one of them by the language preference.
+struct LocalizedPair {
+    std::string zh;
+    std::string en;
+
+    [[nodiscard]] const std::string& in(StatusLanguage language) const {
+        return language == StatusLanguage::Chinese ? zh : en;
+    }
+    friend bool operator==(const LocalizedPair&, const LocalizedPair&) = default;
+};
+
+// Trims ASCII white space and line breaks (space, tab, CR, LF, VT, FF) and the Unicode
+// line and paragraph separators, plus no-break space, at both ends.
+[[nodiscard]] std::string trimmed(std::string_view text);
+
+// "%.1f GB" of bytes / 2^30, such as "16.0 GB".
+[[nodiscard]] std::string gigabytesText(double bytes);
+
+// Reads an optional sign and decimal digits, nothing else.
+[[nodiscard]] std::optional<std::int64_t> parseInteger(std::string_view text);
+// Reads a plain decimal number ("85", "85.5", "-1.25"); nothing else may be in the text.
+[[nodiscard]] std::optional<double> parseDecimal(std::string_view text);
+[[nodiscard]] std::optional<std::uint64_t> parseUnsigned(std::string_view text);
+
+}  // namespace sorvi::status

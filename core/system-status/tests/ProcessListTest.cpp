@@ -1,0 +1,105 @@
+#include "core/system-status/ProcessList.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ProcReader.h"
+#include "platform/testing/FakeProcessTable.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::status {
+namespace {
+
+TEST(ProcessListTest, ParsesRecordedPsOutput) {
+    constexpr const char* kPs =
+        "    1     0   0.0  0.1 /sbin/launchd\n"
+        "  412     1  12.5  2.3 /Applications/Google Chrome.app/Contents/MacOS/Google Chrome\n"
+        "  500   5.0   1.2 /usr/bin/odd\n"
+        "  abc     1   0.0  0.0 /bin/bad\n"
+        "\n"
+        "  733     1   0.0  0.0 /\n";
+    auto rows = parseProcessSnapshot(kPs);
+    ASSERT_EQ(rows.size(), 4u);
+
+    EXPECT_EQ(rows[0].pid, 1);
+    EXPECT_EQ(rows[0].ppid, 0);
+    EXPECT_EQ(rows[0].cpu, 0.0);
+    EXPECT_EQ(rows[0].memory, 0.1);
+    EXPECT_EQ(rows[0].command, "/sbin/launchd");
+    EXPECT_EQ(rows[0].name, "launchd");
+
+    EXPECT_EQ(rows[1].command, "/Applications/Google Chrome.app/Contents/MacOS/Google Chrome");
+    EXPECT_EQ(rows[1].name, "Google Chrome");
+
+    // The second column is not an integer: four-column form.
+    EXPECT_EQ(rows[2].pid, 500);
+    EXPECT_FALSE(rows[2].ppid.has_value());
+    EXPECT_EQ(rows[2].cpu, 5.0);
+    EXPECT_EQ(rows[2].memory, 1.2);
+    EXPECT_EQ(rows[2].name, "odd");
+
+    EXPECT_EQ(rows[3].name, "/");  // empty last component: the whole command
+}
+
+TEST(ProcessListTest, SortsBusiestFirstKeepingPsOrder) {
+    std::vector<SystemReport::ProcessInfo> rows(4);
+    rows[0].pid = 1;
+    rows[0].cpu = 1.0;
+    rows[1].pid = 2;  // no share: counts as 0
+    rows[2].pid = 3;
+    rows[2].cpu = 1.0;
+    rows[3].pid = 4;
+    rows[3].cpu = 0.0;
+    sortBusiestFirst(rows);
+    std::vector<std::int64_t> order;
+    for (const auto& row : rows) order.push_back(*row.pid);
+    EXPECT_EQ(order, (std::vector<std::int64_t>{1, 3, 2, 4}));
+}
+
+TEST(ProcessListTest, SamplerComputesSharesBetweenListings) {
+    sorvi::testing::TempDir root;
+    root.writeFile("uptime", "1000.00 3000.00\n");
+    root.writeFile("meminfo", "MemTotal: 1000000 kB\n");
+    platform::ProcReader proc(root.path());
+    platform::testing::FakeProcessTable table;
+    platform::ProcessRecord busy;
+    busy.pid = 300;
+    busy.ppid = 1;
+    busy.comm = "busy";
+    busy.executable = "/usr/bin/busy";
+    busy.startTicks = 50000;  // started at 500 s, so 500 s old
+    busy.cpuTicks = 25000;    // 250 s of processor time: 50 % over its life
+    busy.rssBytes = 102400000;
+    table.add(busy);
+    platform::ProcessRecord kernel;
+    kernel.pid = 2;
+    kernel.comm = "kthreadd";
+    table.add(kernel);
+
+    auto now = std::chrono::steady_clock::time_point{};
+    ProcessListSampler sampler(table, proc, [&] { return now; });
+    auto first = sampler.sample();
+    ASSERT_EQ(first.rows.size(), 2u);
+    EXPECT_EQ(first.rows[0].pid, 300);
+    EXPECT_DOUBLE_EQ(*first.rows[0].cpu, 50.0);
+    EXPECT_DOUBLE_EQ(*first.rows[0].memory, 10.0);
+    EXPECT_EQ(first.rows[0].name, "busy");
+    EXPECT_EQ(first.rows[1].name, "kthreadd");
+    EXPECT_EQ(first.rows[1].command, "kthreadd");
+    EXPECT_EQ(first.startTicks.at(300), 50000u);
+
+    // 3 s later it used 150 ticks = 1.5 s: 50 % of one core since the last listing.
+    now += std::chrono::seconds(3);
+    busy.cpuTicks += 150;
+    table.add(busy);
+    EXPECT_DOUBLE_EQ(*sampler.sample().rows[0].cpu, 50.0);
+
+    // Same pid, new process (other start time): its lifetime average, not a delta.
+    now += std::chrono::seconds(3);
+    busy.startTicks = 99000;  // 990 s: 10 s old
+    busy.cpuTicks = 100;      // 1 s
+    table.add(busy);
+    EXPECT_DOUBLE_EQ(*sampler.sample().rows[0].cpu, 10.0);
+}
+
+}  // namespace
+}  // namespace sorvi::status

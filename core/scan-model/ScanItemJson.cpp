@@ -493,6 +493,7 @@ SORVI_RAW_ENUM_FROM_JSON(DeletionMethod)
 SORVI_RAW_ENUM_FROM_JSON(DeletionRationale)
 SORVI_RAW_ENUM_FROM_JSON(NonDeletableRationale)
 SORVI_RAW_ENUM_FROM_JSON(DeletionRisk)
+SORVI_RAW_ENUM_FROM_JSON(CleanupDestination)
 #undef SORVI_RAW_ENUM_FROM_JSON
 
 platform::Result<std::string> encodeScanItem(const ScanItem& item) {

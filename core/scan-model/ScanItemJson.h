@@ -8,6 +8,7 @@
 #include "core/scan-model/AggregateReclaimable.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/CleanupDestination.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/ScanProgress.h"
 #include "core/scan-model/VolumeCapacity.h"
@@ -57,7 +58,7 @@ template <RawValueEnum E>
 // Reading a ScanItem builds it through its constructor, so stored data is normalised too.
 // Specialised for: ScanItemID, ScanItemSource, FileIdentity, ByteMeasurement,
 // SharedAllocationReason, ReclaimableBytes, DeletionDisposition, ScanItem, ScanFeature,
-// ScanItemKind, DeletionMethod, DeletionRationale, NonDeletableRationale, DeletionRisk,
+// ScanItemKind, DeletionMethod, DeletionRationale, NonDeletableRationale, DeletionRisk, CleanupDestination,
 // AggregateReclaimable, CapacitySnapshot, VolumeCapacitySample, VolumeCapacityDelta,
 // CleanupCapacityReceipt (whose deltas keep their stored order), ScanProgress (counters as
 // stored, negative ones included), LocalizedText.

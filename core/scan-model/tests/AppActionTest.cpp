@@ -7,6 +7,7 @@
 
 #include "core/scan-model/AppAction.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/ScanItemJson.h"
 
 namespace sorvi::scan {
 namespace {
@@ -215,6 +216,10 @@ TEST(CleanupDestinationTest, ResolvesToPermanentUnlessTrash) {
     EXPECT_EQ(fromRawValue<CleanupDestination>("Trash"), std::nullopt);
     EXPECT_EQ(deletionMethod(CleanupDestination::Trash), DeletionMethod::MoveToTrash);
     EXPECT_EQ(deletionMethod(CleanupDestination::Permanent), DeletionMethod::Permanent);
+    EXPECT_EQ(toJson(CleanupDestination::Trash).dump(), R"("trash")");
+    EXPECT_EQ(fromJson<CleanupDestination>(nlohmann::json("permanent")).value(), CleanupDestination::Permanent);
+    EXPECT_FALSE(fromJson<CleanupDestination>(nlohmann::json("Trash")).ok());
+    EXPECT_FALSE(fromJson<CleanupDestination>(nlohmann::json(1)).ok());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/previews/CategoryNameOrder.h"
 #include "core/previews/CategoryTexts.h"
 #include "core/previews/CategoryTreeWalker.h"
+#include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 
@@ -147,6 +148,19 @@ std::optional<HiddenSpaceInsight::Kind> hiddenSpaceInsightKindFromRawValue(std::
         if (kKindRaw[i] == text) return static_cast<HiddenSpaceInsight::Kind>(i);
     }
     return std::nullopt;
+}
+
+HiddenSpaceWorkerSizer nativeHiddenSpaceFolderSizer() {
+    return [](const std::string& path) -> std::optional<HiddenSpaceFolderSize> {
+        const auto summaries = workerclient::NativeWorkerSnapshotBridge::directorySummaries(
+            {path}, std::numeric_limits<std::int64_t>::max(), workerclient::currentEnvironment());
+        if (!summaries) return std::nullopt;
+        const auto found = summaries->find(path);
+        if (found == summaries->end()) return std::nullopt;
+        const auto maximum = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        return HiddenSpaceFolderSize{static_cast<std::int64_t>(std::min(found->second.bytes, maximum)),
+                                     found->second.items};
+    };
 }
 
 LinuxHiddenSpaceSystem::LinuxHiddenSpaceSystem(std::shared_ptr<platform::CommandRunner> runner)

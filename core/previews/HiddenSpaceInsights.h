@@ -79,6 +79,10 @@ struct HiddenSpaceFolderSize {
 };
 using HiddenSpaceWorkerSizer = std::function<std::optional<HiddenSpaceFolderSize>(const std::string& path)>;
 
+// Sizes one folder per run of the scanning worker's "summaries" operation, without an item
+// limit, with the process environment.
+[[nodiscard]] HiddenSpaceWorkerSizer nativeHiddenSpaceFolderSizer();
+
 // Up to five notices, in a fixed order: iPhone and iPad backups, Downloads older than the
 // cutoff, Time Machine local snapshots, purgeable space, developer and editor caches. Only
 // informs; removes nothing. Stateless; blocks the caller while commands and walks run.

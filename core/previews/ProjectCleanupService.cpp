@@ -1,87 +1,21 @@
 #include "core/previews/ProjectCleanupService.h"
 
 #include "core/previews/DeveloperCleanupRules.h"
-#include "platform/Json.h"
+#include "core/scan-model/ScanCancellationToken.h"
+#include "core/worker-client/NativeWorkerSnapshotBridge.h"
+
+#include <nlohmann/json.hpp>
 
 namespace sorvi::previews {
 namespace {
 
-namespace json = platform::json;
 using scan::ByteMeasurement;
 using scan::ReclaimableBytes;
 using scan::ScanItem;
 
-// Unwraps a read or leaves the enclosing decode with its error.
-#define SORVI_READ(target, expression)               \
-    do {                                             \
-        auto read_ = (expression);                   \
-        if (!read_.ok()) return read_.error();       \
-        target = std::move(read_).value();           \
-    } while (false)
-
-platform::Result<NativePurgeReport::ObjectEvidence> decodeObject(const json::Json& node) {
-    NativePurgeReport::ObjectEvidence object;
-    SORVI_READ(object.path, json::readString(node, "path"));
-    SORVI_READ(object.device, json::readUInt64(node, "device"));
-    SORVI_READ(object.inode, json::readUInt64(node, "inode"));
-    SORVI_READ(object.hardLinkCount, json::readUInt64(node, "hard_link_count"));
-    SORVI_READ(object.logicalBytes, json::readInt64(node, "logical_bytes"));
-    SORVI_READ(object.allocatedBytes, json::readInt64(node, "allocated_bytes"));
-    return object;
-}
-
-platform::Result<NativePurgeReport::Entry> decodeEntry(const json::Json& node) {
-    NativePurgeReport::Entry entry;
-    SORVI_READ(entry.name, json::readString(node, "name"));
-    SORVI_READ(entry.path, json::readString(node, "path"));
-    SORVI_READ(entry.target, json::readString(node, "target"));
-    SORVI_READ(entry.byteCount, json::readInt64(node, "byte_count"));
-    SORVI_READ(entry.fileCount, json::readOptionalInt64(node, "file_count"));
-    SORVI_READ(entry.directoryCount, json::readOptionalInt64(node, "directory_count"));
-    SORVI_READ(entry.evidenceVersion, json::readOptionalInt64(node, "evidence_version"));
-    SORVI_READ(entry.truncated, json::readOptionalBool(node, "truncated"));
-    SORVI_READ(entry.inaccessibleItemCount, json::readOptionalInt64(node, "inaccessible_item_count"));
-    if (node.contains("objects") && !node.at("objects").is_null()) {
-        const json::Json* objects = nullptr;
-        SORVI_READ(objects, json::readArray(node, "objects"));
-        std::vector<NativePurgeReport::ObjectEvidence> decoded;
-        decoded.reserve(objects->size());
-        for (const json::Json& object : *objects) {
-            auto one = decodeObject(object);
-            if (!one.ok()) return one.error();
-            decoded.push_back(std::move(one).value());
-        }
-        entry.objects = std::move(decoded);
-    }
-    return entry;
-}
-
-#undef SORVI_READ
-
 }  // namespace
 
-platform::Result<NativePurgeReport> NativePurgeReport::decode(std::string_view payload) {
-    auto parsed = json::parseStrict(payload);
-    if (!parsed.ok()) return parsed.error();
-    const json::Json& root = parsed.value();
-    NativePurgeReport report;
-    auto rootPath = json::readString(root, "root_path");
-    if (!rootPath.ok()) return rootPath.error();
-    report.rootPath = std::move(rootPath).value();
-    auto inaccessible = json::readOptionalInt64(root, "inaccessible_item_count");
-    if (!inaccessible.ok()) return inaccessible.error();
-    report.inaccessibleItemCount = inaccessible.value();
-    auto entries = json::readArray(root, "entries");
-    if (!entries.ok()) return entries.error();
-    for (const json::Json& node : *entries.value()) {
-        auto entry = decodeEntry(node);
-        if (!entry.ok()) return entry.error();
-        report.entries.push_back(std::move(entry).value());
-    }
-    return report;
-}
-
-ScanItem makePurgeObjectItem(const NativePurgeReport::ObjectEvidence& object, scan::DeletionRisk risk) {
+ScanItem makePurgeObjectItem(const NativePurgeReport::Entry::ObjectEvidence& object, scan::DeletionRisk risk) {
     const auto measured = [](std::int64_t value) {
         return value >= 0 ? ByteMeasurement::exact(value) : ByteMeasurement::unavailable();
     };
@@ -148,9 +82,22 @@ PurgePreviewReport convertNativePurgeReport(const NativePurgeReport& report, boo
                                     report.inaccessibleItemCount.value_or(0) == 0);
 }
 
-std::future<PurgePreviewReport> PurgePreviewService::snapshot(std::string rootPath, PurgeWorkerRun worker,
+PurgeWorkerRun nativePurgeWorkerRun() {
+    return [](const std::string& rootPath, int maxDepth, bool fast, const scan::ScanCancellationToken* cancellation,
+              const std::function<void(std::int64_t)>& onProgress) -> std::optional<std::string> {
+        const nlohmann::json operation{{"kind", "purge"}, {"path", rootPath}, {"maxDepth", maxDepth}, {"fast", fast}};
+        workerclient::CancellationProbe probe;
+        if (cancellation != nullptr) probe = [cancellation] { return cancellation->isCancelled(); };
+        return workerclient::NativeWorkerSnapshotBridge::runOperation(operation, "purge",
+                                                                      workerclient::currentEnvironment(), probe,
+                                                                      onProgress);
+    };
+}
+
+std::future<PurgePreviewReport> PurgePreviewService::snapshot(std::string rootPath,
                                                               const scan::ScanCancellationToken* cancellation,
-                                                              LocalPurgePreview::ProgressCallback onProgress) {
+                                                              LocalPurgePreview::ProgressCallback onProgress,
+                                                              PurgeWorkerRun worker) {
     return std::async(std::launch::async, [rootPath = std::move(rootPath), worker = std::move(worker), cancellation,
                                            onProgress = std::move(onProgress)] {
         return LocalPurgePreview::snapshot(rootPath, maximumDepth, cancellation, onProgress, worker);

@@ -8,7 +8,6 @@
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
-#include "platform/Json.h"
 #include "platform/Paths.h"
 
 namespace sorvi::previews {
@@ -82,7 +81,7 @@ std::optional<PurgePreviewReport> LocalPurgePreview::fastSnapshot(const std::str
     if (!worker) return std::nullopt;
     const auto payload = worker(rootPath, maxDepth, true, cancellation, onProgress);
     if (!payload) return std::nullopt;
-    auto native = NativePurgeReport::decode(*payload);
+    auto native = workerclient::decodePurgeReport(*payload);
     if (!native.ok()) return std::nullopt;
     return applyingRuleGates(convertNativePurgeReport(native.value(), false));
 }
@@ -92,7 +91,7 @@ PurgePreviewReport LocalPurgePreview::snapshot(const std::string& rootPath, int 
                                                const ProgressCallback& onProgress, const PurgeWorkerRun& worker) {
     if (worker) {
         if (const auto payload = worker(rootPath, maxDepth, false, cancellation, onProgress)) {
-            auto native = NativePurgeReport::decode(*payload);
+            auto native = workerclient::decodePurgeReport(*payload);
             if (native.ok()) return applyingRuleGates(convertNativePurgeReport(native.value(), true));
         }
     }

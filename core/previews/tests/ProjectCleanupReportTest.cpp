@@ -17,8 +17,8 @@ PurgePreviewEntry sized(std::string path, std::int64_t bytes) {
                                    std::nullopt, std::nullopt, std::vector<scan::ScanItem>{}, std::nullopt);
 }
 
-NativePurgeReport::ObjectEvidence object(std::string path, std::uint64_t links, std::int64_t allocated) {
-    return NativePurgeReport::ObjectEvidence{std::move(path), 7, 42, links, 100, allocated};
+NativePurgeReport::Entry::ObjectEvidence object(std::string path, std::uint64_t links, std::int64_t allocated) {
+    return NativePurgeReport::Entry::ObjectEvidence{std::move(path), 7, 42, links, 100, allocated};
 }
 
 TEST(ProjectCleanupReportTest, EntryWithoutItemsGetsALegacyItemAndIsIncomplete) {
@@ -109,7 +109,7 @@ TEST(ProjectCleanupConversionTest, EvidenceIsUsedOnlyForVersionTwoWhenAsked) {
     }
 
     auto truncated = entry;
-    truncated.objects = std::vector<NativePurgeReport::ObjectEvidence>{};
+    truncated.objects = std::vector<NativePurgeReport::Entry::ObjectEvidence>{};
     EXPECT_TRUE(convertNativePurgeEntry(truncated, true).isComplete);
     truncated.truncated = true;
     const auto partial = convertNativePurgeEntry(truncated, true);
@@ -123,15 +123,13 @@ TEST(ProjectCleanupConversionTest, DecodesTheWorkerPayloadAndJudgesDiscovery) {
         R"({"entries":[{"byte_count":-3,"directory_count":0,"evidence_version":2,"file_count":0,)"
         R"("inaccessible_item_count":0,"name":"x","objects":[],"path":"/p/app/x","target":"target","truncated":false}],)"
         R"("inaccessible_item_count":1,"root_path":"/p"})";
-    auto decoded = NativePurgeReport::decode(payload);
+    auto decoded = workerclient::decodePurgeReport(payload);
     ASSERT_TRUE(decoded.ok()) << decoded.error().describe();
     const auto report = convertNativePurgeReport(decoded.value(), true);
     EXPECT_FALSE(report.discoveryIsComplete);
     ASSERT_EQ(report.entries.size(), 1u);
     EXPECT_EQ(report.entries[0].byteCount, 0);
-    EXPECT_FALSE(NativePurgeReport::decode(R"({"entries":[{"name":1}],"root_path":"/p"})").ok());
-    EXPECT_FALSE(NativePurgeReport::decode("not json").ok());
-}
+    }
 
 }  // namespace
 }  // namespace sorvi::previews

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/Paths.h"
+#include "platform/SafeFs.h"
 #include "platform/UniqueFd.h"
 
 namespace sorvi::platform {
@@ -371,18 +372,17 @@ Result<TrashedItem> FreedesktopTrash::moveToTrash(std::string_view path, std::op
     const std::string folder = parentPath(standard);
     const std::string name = lastComponent(standard);
 
-    auto folderFd = openFolder(folder);
+    // The item's own folder must be a real folder; links above it are followed as the caller chose.
+    auto folderFd = SafeFs::openRoot(folder);
     if (!folderFd) return folderFd.error();
-    struct stat before {};
-    if (::fstatat(folderFd->get(), name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errnoError("fstatat", standard);
-    }
-    if (expected && (expected->device != static_cast<std::uint64_t>(before.st_dev) ||
-                     expected->inode != static_cast<std::uint64_t>(before.st_ino))) {
+    auto stamped = SafeFs::statEntry(folderFd->get(), name);
+    if (!stamped) return stamped.error();
+    const FileStamp before = stamped.value();
+    if (expected && (expected->device != before.device || expected->inode != before.inode)) {
         return Error{ESTALE, "trash", standard, "the item was replaced since it was checked"};
     }
 
-    auto trash = chooseTrash(m_options, homeTrashRoot(), folder, static_cast<std::uint64_t>(before.st_dev));
+    auto trash = chooseTrash(m_options, homeTrashRoot(), folder, before.device);
     if (!trash) return trash.error();
     if (isWithin(trash->root, standard) || isWithin(standard, trash->root)) {
         return Error::fromErrno(EINVAL, "trash", standard);
@@ -419,26 +419,19 @@ Result<TrashedItem> FreedesktopTrash::moveToTrash(std::string_view path, std::op
             return written.error();
         }
 
-        if (::renameat2(folderFd->get(), name.c_str(), trash->files.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
-            const int code = errno;
+        // Checked again on the handle, renamed without replacing anything, stamped again at its
+        // new place (and moved back if something else arrived there).
+        const Status moved = SafeFs::move(folderFd->get(), name, before, trash->files.get(), candidate);
+        if (!moved) {
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
+            const int code = moved.error().code;
             if (code == EEXIST) continue;  // files/ holds a stray entry of that name
             if (code == EXDEV) {
                 return Error{EXDEV, "renameat2", standard,
                              "the item is on another volume than its trash; items are never copied between volumes"};
             }
-            return Error::fromErrno(code, "renameat2", standard);
-        }
-
-        struct stat after {};
-        const bool same = ::fstatat(trash->files.get(), candidate.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          after.st_dev == before.st_dev && after.st_ino == before.st_ino;
-        if (!same) {
-            // Something took the item's place between the check and the move: put it back.
-            if (::renameat2(trash->files.get(), candidate.c_str(), folderFd->get(), name.c_str(), RENAME_NOREPLACE) == 0) {
-                ::unlinkat(trash->info.get(), infoName.c_str(), 0);
-            }
-            return Error{ESTALE, "trash", standard, "the item was replaced while it was being moved"};
+            if (code == ESTALE) return Error{ESTALE, "trash", standard, "the item changed while it was being moved"};
+            return moved.error();
         }
 
         TrashedItem item;
@@ -446,8 +439,8 @@ Result<TrashedItem> FreedesktopTrash::moveToTrash(std::string_view path, std::op
         item.name = candidate;
         item.originalPath = standard;
         item.deletionDate = parseTrashInfo(record).value().deletionDate;
-        item.device = static_cast<std::uint64_t>(after.st_dev);
-        item.inode = static_cast<std::uint64_t>(after.st_ino);
+        item.device = before.device;
+        item.inode = before.inode;
         return item;
     }
     return Error::make("trash", "no free name in the trash", standard);
@@ -530,20 +523,19 @@ Status FreedesktopTrash::restore(const TrashedItem& item) {
     if (!filesFd) return filesFd.error();
     auto infoFd = openFolder(item.trashRoot + "/info", O_NOFOLLOW);
     if (!infoFd) return infoFd.error();
-    struct stat st {};
-    if (::fstatat(filesFd->get(), item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errnoError("fstatat", item.trashedPath());
-    }
-    if (item.inode != 0 && (static_cast<std::uint64_t>(st.st_dev) != item.device ||
-                            static_cast<std::uint64_t>(st.st_ino) != item.inode)) {
+    auto stamped = SafeFs::statEntry(filesFd->get(), item.name);
+    if (!stamped) return stamped.error();
+    if (item.inode != 0 && (stamped->device != item.device || stamped->inode != item.inode)) {
         return Error{ESTALE, "restore", item.trashedPath(), "the trashed item was replaced since it was listed"};
     }
-    auto folderFd = openFolder(parentPath(target));
+    auto folderFd = SafeFs::openRoot(parentPath(target));
     if (!folderFd) return folderFd.error();
     const std::string name = lastComponent(target);
-    if (::renameat2(filesFd->get(), item.name.c_str(), folderFd->get(), name.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) return Error{EEXIST, "restore", target, "something already exists at the original path"};
-        return errnoError("renameat2", target);
+    if (const Status moved = SafeFs::move(filesFd->get(), item.name, stamped.value(), folderFd->get(), name); !moved) {
+        if (moved.error().code == EEXIST) {
+            return Error{EEXIST, "restore", target, "something already exists at the original path"};
+        }
+        return moved.error();
     }
     const std::string infoName = item.name + std::string(kInfoSuffix);
     if (::unlinkat(infoFd->get(), infoName.c_str(), 0) != 0 && errno != ENOENT) {

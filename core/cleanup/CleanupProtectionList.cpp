@@ -1,0 +1,109 @@
+#include "core/cleanup/CleanupProtectionList.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "core/cleanup/CleanupProtectionListMatcher.h"
+#include "core/cleanup/CleanupProtectionListStore.h"
+#include "platform/Paths.h"
+
+namespace sorvi::cleanup {
+
+namespace {
+
+// The folder with its links followed, or "" when no prefix of it can be resolved.
+std::string realFolder(const std::string& folder) {
+    struct FreeDeleter {
+        void operator()(char* p) const noexcept { std::free(p); }
+    };
+    std::string existing = folder;
+    std::string rest;
+    for (;;) {
+        std::unique_ptr<char, FreeDeleter> resolved(::realpath(existing.c_str(), nullptr));
+        if (resolved) {
+            std::string result = resolved.get();
+            if (!rest.empty()) result = (result == "/" ? "" : result) + rest;
+            return platform::standardizePath(result);
+        }
+        if (existing == "/" || existing.empty()) return {};
+        rest = "/" + platform::lastComponent(existing) + rest;
+        existing = platform::parentPath(existing);
+    }
+}
+
+}  // namespace
+
+CleanupProtectionList::CleanupProtectionList(std::vector<std::string> patterns, std::string home, bool isUnreadable)
+    : m_patterns(std::move(patterns)), m_home(std::move(home)), m_isUnreadable(isUnreadable),
+      m_resolver(&CleanupProtectionList::resolveParentLinks) {}
+
+CleanupProtectionList CleanupProtectionList::current(std::string_view home) {
+    auto patterns = CleanWhitelistStore::readPatterns(home);
+    if (!patterns) return CleanupProtectionList({}, std::string(home), true);
+    return CleanupProtectionList(std::move(patterns.value()), std::string(home), false);
+}
+
+std::string CleanupProtectionList::resolveParentLinks(const std::string& standardizedPath) {
+    if (standardizedPath.empty() || standardizedPath == "/") return standardizedPath;
+    const std::string folder = realFolder(platform::parentPath(standardizedPath));
+    if (folder.empty()) return standardizedPath;
+    return folder == "/" ? "/" + platform::lastComponent(standardizedPath)
+                         : folder + "/" + platform::lastComponent(standardizedPath);
+}
+
+bool CleanupProtectionList::blocksRemoval(std::string_view path) const {
+    if (m_isUnreadable) return true;
+    const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
+    if (CleanWhitelistMatcher::blocksRemoval(standard, m_patterns, m_home)) return true;
+    if (!m_resolver || standard.empty()) return false;
+
+    // The item's real place, and the home folder's real place for "$HOME" and "~" patterns.
+    std::vector<std::string> paths = {standard};
+    if (std::string resolved = m_resolver(standard); !resolved.empty() && resolved != standard) {
+        paths.push_back(std::move(resolved));
+    }
+    std::vector<std::string> homes = {m_home};
+    const std::string standardHome = CleanWhitelistMatcher::standardizedPath(m_home);
+    if (const std::string probe = platform::appendComponent(standardHome, "x"); !probe.empty()) {
+        const std::string realHome = platform::parentPath(m_resolver(probe));
+        if (!realHome.empty() && realHome != standardHome) homes.push_back(realHome);
+    }
+    for (const std::string& candidate : paths) {
+        for (const std::string& home : homes) {
+            if (candidate == standard && home == m_home) continue;  // tested above
+            if (CleanWhitelistMatcher::blocksRemoval(candidate, m_patterns, home)) return true;
+        }
+    }
+    return false;
+}
+
+bool CleanupProtectionList::blocksRemovalWithinAllowedRoots(std::string_view path,
+                                                            const std::vector<std::string>& allowedRoots) const {
+    const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
+    for (const std::string& root : allowedRoots) {
+        const bool inside = standard == root || (root == "/" ? standard.size() > 1
+                                                              : standard.size() > root.size() + 1 &&
+                                                                    standard.compare(0, root.size(), root) == 0 &&
+                                                                    standard[root.size()] == '/');
+        if (inside) return within(root).blocksRemoval(path);
+    }
+    return blocksRemoval(path);
+}
+
+CleanupProtectionList CleanupProtectionList::within(std::string_view root) const {
+    CleanupProtectionList narrowed(CleanWhitelistMatcher::patterns(m_patterns, root, m_home), m_home, m_isUnreadable);
+    narrowed.m_resolver = m_resolver;
+    return narrowed;
+}
+
+std::string_view CleanupProtectionList::skipReason() const noexcept {
+    return m_isUnreadable ? unreadableReason : protectedReason;
+}
+
+CleanupProtectionList CleanupProtectionList::withPathResolver(PathResolver resolver) const {
+    CleanupProtectionList copy = *this;
+    copy.m_resolver = std::move(resolver);
+    return copy;
+}
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvi::cleanup {
+
+// The user's protection list as handed to removal code: the patterns as read, the home folder
+// they were read for, and whether reading the file failed (then every removal is refused).
+// An immutable value: a later edit of the file reaches removal code only through a new
+// current(). Thread-safe to share.
+//
+// Besides the standardised path, every test also looks at the path with the symbolic links of
+// its parent folders followed (the item's own name is not followed), so that a link in a
+// parent folder cannot carry a protected folder's contents past the list.
+class CleanupProtectionList {
+public:
+    static constexpr std::string_view protectedReason = "protected by whitelist";
+    static constexpr std::string_view unreadableReason = "protection list unreadable";
+
+    // Turns an absolute standardised path into the same path with the links of its existing
+    // parent folders followed. The default uses the file system; tests may inject one.
+    using PathResolver = std::function<std::string(const std::string& standardizedPath)>;
+
+    CleanupProtectionList(std::vector<std::string> patterns, std::string home, bool isUnreadable);
+
+    // The list as now on disk for this home folder. Never fails: an unreadable file gives an
+    // empty list with isUnreadable set.
+    [[nodiscard]] static CleanupProtectionList current(std::string_view home);
+
+    [[nodiscard]] const std::vector<std::string>& patterns() const noexcept { return m_patterns; }
+    [[nodiscard]] const std::string& home() const noexcept { return m_home; }
+    [[nodiscard]] bool isUnreadable() const noexcept { return m_isUnreadable; }
+
+    // True when the list is unreadable, or a pattern protects the path or may protect something
+    // inside it (by its standardised or its resolved form).
+    [[nodiscard]] bool blocksRemoval(std::string_view path) const;
+
+    // For a cleanup confined to allowed roots (the iCloud scope): the list narrowed to the first
+    // root that holds the path (within()), then blocksRemoval(path). Without such a root, the
+    // plain blocksRemoval(path). The unreadable flag always carries over.
+    [[nodiscard]] bool blocksRemovalWithinAllowedRoots(std::string_view path,
+                                                       const std::vector<std::string>& allowedRoots) const;
+
+    // The list for a cleanup confined to `root`: patterns that protect the root only through one
+    // of its ancestors are dropped. Same home, same unreadable flag, same resolver.
+    [[nodiscard]] CleanupProtectionList within(std::string_view root) const;
+
+    // "protection list unreadable" when unreadable, else "protected by whitelist".
+    [[nodiscard]] std::string_view skipReason() const noexcept;
+
+    [[nodiscard]] CleanupProtectionList withPathResolver(PathResolver resolver) const;
+
+    // The default resolver: the longest existing prefix of the parent folder with its links
+    // followed (realpath), the rest and the item's own name appended as written.
+    [[nodiscard]] static std::string resolveParentLinks(const std::string& standardizedPath);
+
+    // Equal when patterns, home and flag are equal (the resolver is not compared).
+    friend bool operator==(const CleanupProtectionList& a, const CleanupProtectionList& b) {
+        return a.m_patterns == b.m_patterns && a.m_home == b.m_home && a.m_isUnreadable == b.m_isUnreadable;
+    }
+
+private:
+    std::vector<std::string> m_patterns;
+    std::string m_home;
+    bool m_isUnreadable = false;
+    PathResolver m_resolver;
+};
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvi::cleanup {
+
+// Pure tests of a path against the user's protection patterns. Every function is stateless and
+// thread-safe; none touches the disk.
+//
+// Pattern syntax: an absolute path, or one written with "~" (the whole pattern, or "~/" at its
+// start) or "$HOME" (anywhere) for the home folder; it protects the path and everything beneath
+// it. "*" is the only wildcard and matches any run of characters, "/" included. Letter case and
+// trailing "/" are ignored. The keyword "FINDER_METADATA" protects ".DS_Store" files and
+// anything inside "com.apple.finder" / "com.apple.Finder" folders. A pattern that after
+// expansion begins neither with "/" nor with "*" protects nothing.
+//
+// Texts are compared after Unicode lower-casing and canonical composition (NFC), so that two
+// spellings of one accented name are one name to the list: a pattern protects more, never less.
+class CleanWhitelistMatcher {
+public:
+    CleanWhitelistMatcher() = delete;
+
+    static constexpr std::string_view finderMetadataKeyword = "FINDER_METADATA";
+
+    // A pattern protects the path itself.
+    [[nodiscard]] static bool isProtected(std::string_view path, const std::vector<std::string>& patterns,
+                                          std::string_view home);
+
+    // A pattern names, or a wildcard may reach, something strictly inside the path. Applied to
+    // every path, folder or not; "FINDER_METADATA" never counts here.
+    [[nodiscard]] static bool mayProtectDescendant(std::string_view path, const std::vector<std::string>& patterns,
+                                                   std::string_view home);
+
+    // isProtected || mayProtectDescendant.
+    [[nodiscard]] static bool blocksRemoval(std::string_view path, const std::vector<std::string>& patterns,
+                                            std::string_view home);
+
+    // The patterns (as written, in order) that stay in force for a cleanup confined to `root`:
+    // a pattern that protects the root only because it protects one of the root's ancestors
+    // is dropped.
+    [[nodiscard]] static std::vector<std::string> patterns(const std::vector<std::string>& list,
+                                                          std::string_view root, std::string_view home);
+
+    // Building blocks, exposed for tests and for callers that match many paths.
+
+    // The standardised absolute form of a path: a relative path is taken against the current
+    // folder, "." and ".." are resolved, no trailing "/"; letter case kept; no link resolved.
+    [[nodiscard]] static std::string standardizedPath(std::string_view path);
+
+    // $HOME and a leading "~" expanded with the standardised home, "//" collapsed, trailing "/"
+    // removed, lower-cased (and composed). Never called for "FINDER_METADATA".
+    [[nodiscard]] static std::string normalizePattern(std::string_view pattern, std::string_view standardizedHome);
+
+    // Lower-case (and composed) form of a text, as paths are compared.
+    [[nodiscard]] static std::string foldCase(std::string_view text);
+
+    // One normalised pattern against one folded standardised path.
+    [[nodiscard]] static bool matches(std::string_view normalizedPattern, std::string_view foldedPath);
+
+    // "/users/a/b" -> "/users/a", "/users", "/"; "/" has none.
+    [[nodiscard]] static std::vector<std::string> ancestors(std::string_view path);
+
+    // "*" matches any run (including "/" and the empty run); every other character itself; the
+    // whole text must be covered. Linear in practice, with no backtracking blow-up.
+    [[nodiscard]] static bool wildcardMatch(std::string_view expression, std::string_view text);
+};
+
+}  // namespace sorvi::cleanup

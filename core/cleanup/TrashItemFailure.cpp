@@ -1,0 +1,85 @@
+#include "core/cleanup/TrashItemFailure.h"
+
+#include <cerrno>
+
+#include "core/scan-model/AppLocalization.h"
+#include "platform/Result.h"
+
+namespace sorvi::cleanup {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+}  // namespace
+
+BilingualText errorDescription(TrashItemFailure failure) {
+    switch (failure) {
+    case TrashItemFailure::AppInUse:
+        return {"应用仍在运行，无法移到废纸篓。请先退出后再试。",
+                "The app is still running, so it could not be moved to Trash. Quit it and try again."};
+    case TrashItemFailure::PermissionDenied:
+        return {"没有权限移到废纸篓。macOS 可能会要求确认。",
+                "Permission denied when moving to Trash. macOS may ask for confirmation."};
+    case TrashItemFailure::ContainerProtected:
+        return {"没有权限清理应用容器。请在系统设置里给 Sorvi 打开完整磁盘访问后重试。",
+                "Permission denied when cleaning this app container. Grant Sorvi Full Disk Access in System Settings and try again."};
+    case TrashItemFailure::CouldNotMove:
+        break;
+    }
+    return {"无法移到废纸篓。iPhone/iPad 应用有时需要在启动台里删除。",
+            "The item could not be moved to Trash. iPhone/iPad apps sometimes have to be deleted from Launchpad."};
+}
+
+RemovalError RemovalError::from(TrashItemFailure failure) {
+    const BilingualText text = errorDescription(failure);
+    return RemovalError{std::string(removal_domain::trashItem), static_cast<std::int64_t>(failure), std::string(text.en),
+                        failure};
+}
+
+RemovalError RemovalError::fromPlatform(const platform::Error& error) {
+    return RemovalError{std::string(removal_domain::posix), error.code, error.describe(), std::nullopt};
+}
+
+RemovalError RemovalError::unavailableService(std::string_view service) {
+    return RemovalError{std::string(removal_domain::unavailable), ENOSYS,
+                        std::string(service) + " is not available on this system", std::nullopt};
+}
+
+std::string userFacingReason(const RemovalError& error, const TextChooser& choose) {
+    if (error.failure) {
+        const BilingualText text = errorDescription(*error.failure);
+        return std::string(choose(text.zh, text.en));
+    }
+    std::string text = trimmed(error.description);
+    if (text.empty()) {
+        const BilingualText fallback = errorDescription(TrashItemFailure::CouldNotMove);
+        return std::string(choose(fallback.zh, fallback.en));
+    }
+    return text;
+}
+
+std::string localizedDescription(TrashItemFailure failure) {
+    const BilingualText text = errorDescription(failure);
+    return scan::AppLocalization::currentText(text.zh, text.en);
+}
+
+std::string userFacingReason(const RemovalError& error) { return userFacingReason(error, currentLanguageChooser()); }
+
+bool isEscalatable(const RemovalError& error) {
+    if (error.domain == removal_domain::file) {
+        return error.code == 513 || error.code == 257 || error.code == 255 || error.code == 640;
+    }
+    if (error.domain == removal_domain::posix) {
+        return error.code == EPERM || error.code == EACCES || error.code == EBUSY;
+    }
+    return false;
+}
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,303 @@
+#include "core/cleanup/CleanupProtectionList.h"
+
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/cleanup/CleanupProtectionListMatcher.h"
+#include "core/cleanup/CleanupProtectionListStore.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::cleanup {
+namespace {
+
+using sorvi::testing::TempDir;
+
+const std::string kHome = "/Users/u";
+
+std::vector<std::string> one(std::string pattern) { return {std::move(pattern)}; }
+
+TEST(CleanWhitelistMatcherTest, ProtectsPathsAndDescendantsAsDocumented) {
+    struct Case {
+        std::string pattern;
+        std::string path;
+        bool isProtected;
+        bool mayProtectDescendant;
+    };
+    const std::vector<Case> cases = {
+        // "~" and "$HOME" spellings, letter case and trailing "/" ignored.
+        {"~/Library/Caches/", "/Users/u/Library/Caches", true, false},
+        {"$HOME/library/caches", "/Users/u/LIBRARY/Caches/x/y", true, false},
+        {"~", "/Users/u/anything", true, false},
+        {"~", "/Users", false, true},
+        {"~user/x", "/Users/u/x", false, false},
+        // A name that merely begins like the protected folder is not inside it.
+        {"$HOME/Library/Caches", "/Users/u/Library/CachesOld", false, false},
+        // Trailing "*" is a prefix; the folder before it is reached, not protected. A wildcard
+        // may reach inside every path at or below its literal start.
+        {"$HOME/.m2/repository/*", "/Users/u/.m2/repository/a", true, true},
+        {"$HOME/.m2/repository/*", "/Users/u/.m2/repository", false, true},
+        {"$HOME/.m2/repository/*", "/Users/u/.m2", false, true},
+        {"$HOME/Library/Caches/JetBrains*", "/Users/u/Library/Caches/JetBrainsToolbox/x", true, true},
+        {"$HOME/Library/Caches/JetBrains*", "/Users/u/Library/Caches/JetBrains", true, true},
+        // Inner wildcards cover the whole path.
+        {"$HOME/Library/Caches/*/index.db", "/Users/u/Library/Caches/app/index.db", true, true},
+        {"$HOME/Library/Caches/*/index.db", "/Users/u/Library/Caches/a/b/index.db", true, true},
+        {"$HOME/Library/Caches/*/index.db", "/Users/u/Library/Caches/app/index.db.bak", false, true},
+        {"$HOME/Library/Caches/*/index.db", "/Users/u/Library/Caches", false, true},
+        {"$HOME/Library/Caches/*/index.db", "/Users/u/Library", false, true},
+        {"$HOME/Library/Caches/*/cache*", "/Users/u/Library/Caches/app/cache2/x", true, true},
+        // Only "*" is special.
+        {"/data/a?b[1].txt", "/data/a?b[1].txt", true, false},
+        {"/data/a?b[1]*x", "/data/aXb1zx", false, false},
+        // A leading "*" reaches everything.
+        {"*.log", "/var/x.log", true, true},
+        {"*.log", "/var/x.txt", false, true},
+        {"/", "/anything/at/all", true, false},
+        // Relative patterns protect nothing.
+        {"Library/Caches", "/Users/u/Library/Caches", false, false},
+        // Finder metadata: case-sensitive tests on the path as written, never blocking a folder.
+        {"FINDER_METADATA", "/x/.DS_Store", true, false},
+        {"FINDER_METADATA", "/x/.ds_store", false, false},
+        {"FINDER_METADATA", "/Users/u/Library/Caches/com.apple.finder/x", true, false},
+        {"FINDER_METADATA", "/Users/u/Library/Caches/com.apple.finder", false, false},
+        {"finder_metadata", "/x/.DS_Store", false, false},
+        // Unicode: case folding beyond ASCII and one name for both spellings of an accent.
+        {"$HOME/Élan", "/Users/u/élan/x", true, false},
+        {"$HOME/Caf\xc3\xa9", "/Users/u/Cafe\xcc\x81", true, false},
+        // Relative paths are taken against the current folder, and ".." is resolved.
+        {"/tmp/keep", "/tmp/other/../keep/x", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern + " vs " + c.path);
+        EXPECT_EQ(CleanWhitelistMatcher::isProtected(c.path, one(c.pattern), kHome), c.isProtected);
+        EXPECT_EQ(CleanWhitelistMatcher::mayProtectDescendant(c.path, one(c.pattern), kHome), c.mayProtectDescendant);
+        EXPECT_EQ(CleanWhitelistMatcher::blocksRemoval(c.path, one(c.pattern), kHome),
+                  c.isProtected || c.mayProtectDescendant);
+    }
+    EXPECT_FALSE(CleanWhitelistMatcher::blocksRemoval("/a", {}, kHome));
+}
+
+// The wildcard matcher must agree with a regular expression built from the same pattern, on
+// many short generated inputs that mix "*", "/" and characters special to regular expressions.
+TEST(CleanWhitelistMatcherTest, AgreesWithRegularExpressionReference) {
+    std::mt19937 random(20261213);
+    const std::string patternAlphabet = "ab/*.?[";
+    const std::string textAlphabet = "ab/.?[";
+    auto generate = [&](const std::string& alphabet, std::size_t maxLength) {
+        std::string text;
+        const std::size_t length = random() % (maxLength + 1);
+        for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        return text;
+    };
+    auto reference = [](const std::string& pattern) {
+        std::string expression;
+        for (const char c : pattern) {
+            if (c == '*') {
+                expression += "[\\s\\S]*";
+            } else {
+                if (std::string("\\^$.|?*+()[]{}/").find(c) != std::string::npos) expression += '\\';
+                expression += c;
+            }
+        }
+        return std::regex(expression);
+    };
+    int disagreements = 0;
+    int matched = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const std::string pattern = generate(patternAlphabet, 7);
+        const std::regex expression = reference(pattern);
+        for (int probe = 0; probe < 8; ++probe) {
+            const std::string text = generate(textAlphabet, 9);
+            const bool expected = std::regex_match(text, expression);
+            const bool actual = CleanWhitelistMatcher::wildcardMatch(pattern, text);
+            matched += expected ? 1 : 0;
+            if (expected != actual && ++disagreements < 10) {
+                ADD_FAILURE() << "pattern '" << pattern << "' text '" << text << "' expected " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GT(matched, 1000) << "the generator should produce plenty of matches";
+
+    // matches(): whole-path semantics on top of the wildcard, against the same reference.
+    for (int round = 0; round < 3000; ++round) {
+        std::string pattern = "/" + generate(patternAlphabet, 6);
+        std::string path = "/" + generate("ab/", 7);
+        bool expected = false;
+        const std::size_t star = pattern.find('*');
+        if (star != std::string::npos && star == pattern.size() - 1) {
+            expected = path.rfind(pattern.substr(0, star), 0) == 0;
+        } else if (star != std::string::npos) {
+            expected = std::regex_match(path, reference(pattern));
+        } else {
+            expected = path == pattern || (pattern == "/" ? path.size() > 1 : path.rfind(pattern + "/", 0) == 0);
+        }
+        ASSERT_EQ(CleanWhitelistMatcher::matches(pattern, path), expected) << pattern << " vs " << path;
+    }
+}
+
+TEST(CleanWhitelistMatcherTest, PatternsWithinRootDropOnlyAncestorProtection) {
+    const std::string root = "/Users/u/Library/Mobile Documents/com~apple~CloudDocs";
+    const std::vector<std::string> patterns = {
+        "$HOME/Library/Mobile Documents*",           // protects the root through its ancestor: dropped
+        "$HOME/Library/Mobile Documents/com~apple~CloudDocs",  // names the root itself: kept
+        "$HOME/Library/Mobile Documents/com~apple~CloudDocs/Keep",  // inside: kept
+        "FINDER_METADATA",
+        "/elsewhere",
+    };
+    EXPECT_EQ(CleanWhitelistMatcher::patterns(patterns, root, kHome),
+              (std::vector<std::string>{patterns[1], patterns[2], patterns[3], patterns[4]}));
+    EXPECT_EQ(CleanWhitelistMatcher::ancestors("/users/a/b"), (std::vector<std::string>{"/users/a", "/users", "/"}));
+    EXPECT_TRUE(CleanWhitelistMatcher::ancestors("/").empty());
+
+    // The iCloud case end to end: the default list does not block items inside the root...
+    const CleanupProtectionList defaults(CleanWhitelistStore::defaultPatterns(), kHome, false);
+    const auto noLinks = [](const std::string& p) { return p; };
+    const CleanupProtectionList list = defaults.withPathResolver(noLinks);
+    EXPECT_TRUE(list.blocksRemoval(root + "/doc.txt"));
+    EXPECT_FALSE(list.blocksRemovalWithinAllowedRoots(root + "/doc.txt", {"/other", root}));
+    // ...while a pattern for a folder inside the root still blocks it and its ancestors.
+    const CleanupProtectionList inner({"$HOME/Library/Mobile Documents*", root + "/Keep"}, kHome, false);
+    const CleanupProtectionList innerList = inner.withPathResolver(noLinks);
+    EXPECT_TRUE(innerList.blocksRemovalWithinAllowedRoots(root + "/Keep/a", {root}));
+    EXPECT_TRUE(innerList.blocksRemovalWithinAllowedRoots(root, {root}));
+    EXPECT_FALSE(innerList.blocksRemovalWithinAllowedRoots(root + "/Other", {root}));
+    // Outside every allowed root the whole list applies; an unreadable list blocks every scope.
+    EXPECT_TRUE(innerList.blocksRemovalWithinAllowedRoots("/Users/u/Library/Mobile Documents/x", {root}));
+    const CleanupProtectionList unreadable({}, kHome, true);
+    EXPECT_TRUE(unreadable.blocksRemovalWithinAllowedRoots(root + "/doc.txt", {root}));
+    EXPECT_TRUE(unreadable.within(root).isUnreadable());
+    EXPECT_EQ(unreadable.skipReason(), "protection list unreadable");
+    EXPECT_EQ(list.skipReason(), "protected by whitelist");
+}
+
+class CleanWhitelistStoreTest : public ::testing::Test {
+protected:
+    TempDir home{"sorvi-whitelist"};
+    std::string current() const { return CleanWhitelistStore::configURL(home.path()); }
+    std::string legacy() const { return CleanWhitelistStore::legacyConfigURL(home.path()); }
+};
+
+TEST_F(CleanWhitelistStoreTest, ReadsFileLinesAsDocumented) {
+    struct Case {
+        const char* label;
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string>& defaults = CleanWhitelistStore::defaultPatterns();
+    const std::vector<Case> cases = {
+        {"duplicates and blanks", "\na\na\nb\n\n", {"a", "b"}},
+        {"only the header", std::string(CleanWhitelistStore::headerLine1) + "\n" +
+                                std::string(CleanWhitelistStore::headerLine2) + "\n\n", defaults},
+        {"empty", "", defaults},
+        {"CRLF, tabs, comments", "\t/x \r\n  # note\r\n/y\r\n", {"/x", "/y"}},
+        {"Unicode space and separators", "\xe3\x80\x80/a\xc2\xa0\xe2\x80\xa8/b\xc2\x85/c", {"/a", "/b", "/c"}},
+        {"case kept, exact duplicates only", "/A\n/a\n/A\n", {"/A", "/a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        home.writeFile(".config/sorvi/whitelist", c.text);
+        auto read = CleanWhitelistStore::readPatterns(home.path());
+        ASSERT_TRUE(read.ok()) << read.error().describe();
+        EXPECT_EQ(read.value(), c.expected);
+    }
+    ASSERT_EQ(defaults.size(), 21u);
+    EXPECT_EQ(defaults.front(), "$HOME/Library/Caches/ms-playwright*");
+    EXPECT_EQ(defaults.back(), "FINDER_METADATA");
+}
+
+TEST_F(CleanWhitelistStoreTest, ChoosesCurrentThenLegacyThenDefaults) {
+    EXPECT_FALSE(CleanWhitelistStore::activeConfigURL(home.path()).has_value());
+    EXPECT_EQ(CleanWhitelistStore::readPatterns(home.path()).value(), CleanWhitelistStore::defaultPatterns());
+
+    home.writeFile(".config/quarn/whitelist", "/legacy\n");
+    EXPECT_EQ(CleanWhitelistStore::activeConfigURL(home.path()), legacy());
+    EXPECT_EQ(CleanWhitelistStore::readPatterns(home.path()).value(), std::vector<std::string>{"/legacy"});
+
+    // The first save creates the current file; from then on the legacy file is ignored.
+    ASSERT_TRUE(CleanWhitelistStore::save(CleanWhitelistState{{" /new ", "", "/new", "# kept as comment"}}, home.path()).ok());
+    EXPECT_EQ(CleanWhitelistStore::activeConfigURL(home.path()), current());
+    EXPECT_EQ(CleanWhitelistStore::load(home.path()).value(), CleanWhitelistState{{"/new"}});
+    std::ifstream in(current());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "# Sorvi Whitelist - Protected paths won't be deleted\n"
+              "# Add one path or pattern per line to keep it safe.\n"
+              "\n/new\n# kept as comment\n");
+    EXPECT_EQ(CleanWhitelistStore::savedText({}),
+              "# Sorvi Whitelist - Protected paths won't be deleted\n"
+              "# Add one path or pattern per line to keep it safe.\n\n");
+    std::ifstream legacyIn(legacy());
+    std::stringstream legacyText;
+    legacyText << legacyIn.rdbuf();
+    EXPECT_EQ(legacyText.str(), "/legacy\n") << "the legacy file is never written";
+}
+
+TEST_F(CleanWhitelistStoreTest, UnusableCurrentFileMakesListUnreadableWithoutLegacyFallback) {
+    home.writeFile(".config/quarn/whitelist", "/legacy\n");
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        {"folder", [&] { home.makeDir(".config/sorvi/whitelist"); }},
+        {"invalid UTF-8", [&] { home.writeFile(".config/sorvi/whitelist", "/ok\n/bad\xff\n"); }},
+        {"symbolic link", [&] { home.writeFile("elsewhere", "/x\n"); home.makeSymlink(home / "elsewhere", ".config/sorvi/whitelist"); }},
+        {"dangling link", [&] { home.makeSymlink(home / "gone", ".config/sorvi/whitelist"); }},
+        // A FIFO would block a plain open until a writer comes; it must be refused at once.
+        {"fifo", [&] { home.makeDir(".config/sorvi"); ASSERT_EQ(::mkfifo(current().c_str(), 0600), 0); }},
+        {"too large", [&] { home.writeFile(".config/sorvi/whitelist", std::string(CleanWhitelistStore::maximumFileBytes + 1, 'a')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ::unlink(current().c_str());
+        ::rmdir(current().c_str());
+        c.make();
+        EXPECT_FALSE(CleanWhitelistStore::readPatterns(home.path()).ok());
+        EXPECT_FALSE(CleanWhitelistStore::currentPatterns(home.path()).has_value());
+        const CleanupProtectionList list = CleanupProtectionList::current(home.path());
+        EXPECT_TRUE(list.isUnreadable());
+        EXPECT_TRUE(list.patterns().empty());
+        EXPECT_TRUE(list.blocksRemoval(home / "anything/at/all"));
+    }
+}
+
+// A link in a parent folder must not carry a protected folder's contents past the list.
+TEST(CleanupProtectionListTest, ProtectedFolderBehindLinkedParentSurvives) {
+    TempDir root{"sorvi-protect-link"};
+    const std::string home = root / "home";
+    root.writeFile("home/Library/Caches/JetBrains/index/data.bin", "x");
+    root.writeFile("home/.m2/repository/org/lib.jar", "x");
+    root.makeSymlink(home + "/Library/Caches", "shortcut");  // outside the home folder
+    root.makeSymlink(home + "/.m2", "home/Projects/m2link");
+    const CleanupProtectionList list(CleanWhitelistStore::defaultPatterns(), home, false);
+
+    // Through the link, the item's standardised path names nothing protected...
+    EXPECT_FALSE(CleanWhitelistMatcher::blocksRemoval(root / "shortcut/JetBrains/index", list.patterns(), home));
+    // ...but its real place is protected, and so is a folder that holds protected content.
+    EXPECT_TRUE(list.blocksRemoval(root / "shortcut/JetBrains/index"));
+    EXPECT_TRUE(list.blocksRemoval(root / "shortcut/JetBrains"));
+    EXPECT_TRUE(list.blocksRemoval(home + "/Projects/m2link/repository"));
+    EXPECT_TRUE(list.blocksRemoval(home + "/Projects/m2link/repository/org/lib.jar"));
+    // The link itself may go: removing a link never removes what it points to.
+    EXPECT_FALSE(list.blocksRemoval(home + "/Projects/m2link"));
+    EXPECT_FALSE(list.blocksRemoval(root / "shortcut"));
+    // A path whose tail does not exist yet is resolved through its existing prefix.
+    EXPECT_TRUE(list.blocksRemoval(root / "shortcut/JetBrains/not/yet/there"));
+    EXPECT_FALSE(list.blocksRemoval(root / "shortcut/Other/x"));
+
+    // A home folder reached through a link: "$HOME" patterns match the real spelling too.
+    root.makeSymlink(home, "homelink");
+    const CleanupProtectionList viaLink(CleanWhitelistStore::defaultPatterns(), root / "homelink", false);
+    EXPECT_TRUE(viaLink.blocksRemoval(home + "/Library/Caches/JetBrains/index"));
+}
+
+}  // namespace
+}  // namespace sorvi::cleanup

@@ -550,6 +550,19 @@ Status SafeFs::move(int parentFd, std::string_view name, const FileStamp& expect
     return stale(from);
 }
 
+Status SafeFs::setDirectoryMode(std::string_view absolutePath, unsigned mode) {
+    auto folder = openRoot(absolutePath);
+    if (!folder) return folder.error();
+    // fchmod refuses O_PATH handles: reopen the folder itself (".") for reading.
+    int fd = ::openat(folder->get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Error::fromErrno(errno, "openat", str(absolutePath));
+    UniqueFd handle(fd);
+    if (::fchmod(handle.get(), static_cast<mode_t>(mode & 07777)) != 0) {
+        return Error::fromErrno(errno, "fchmod", str(absolutePath));
+    }
+    return {};
+}
+
 std::string SafeFs::resolvedPath(std::string_view absolutePath) {
     std::string path = standardizePath(absolutePath);
     if (path.empty()) return {};

@@ -146,6 +146,10 @@ public:
     [[nodiscard]] static Status move(int parentFd, std::string_view name, const FileStamp& expected,
                                      int destinationDirFd, std::string_view destinationName);
 
+    // Sets the permission bits of the folder at an absolute path, opened without following
+    // a final link (ELOOP for a link, ENOTDIR for anything but a folder).
+    [[nodiscard]] static Status setDirectoryMode(std::string_view absolutePath, unsigned mode);
+
     // The path with every symbolic link followed, in standard form. Components that do not
     // exist are kept as written below the deepest existing folder. "" for a path that is not
     // absolute.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/cleanup/CleanupPlan.h"
+#include "core/cleanup/CleanupPlanError.h"
+
+namespace sorvi::cleanup {
+
+// Issues and consumes single-use approval tokens for cleanup plans. All brokers of a process
+// share one registry under a mutex; tokens live only in this process's memory and never
+// survive it. A token is bound to one plan and its digest, valid for a short time, and spent
+// by its first presentation whether that succeeds or not. Thread-safe.
+class CleanupApprovalBroker {
+public:
+    // Issues a token for a plan the factory made in this process (a plan read back from disk
+    // is refused with approvalRequired: approval belongs to the moment the user confirmed what
+    // was planned). The approval ends `validFor` seconds after `now` (at least 1 second) but
+    // never after the plan's expiry. Fails with the plan's digest errors.
+    [[nodiscard]] PlanResult<std::string> issueApproval(const CleanupPlan& plan, double validFor, PlanTime now) const;
+
+    // Spends the token; succeeds only when it was issued here for this plan id and digest and
+    // `now` is before its end. Every failure is invalidApproval.
+    [[nodiscard]] PlanStatus consumeApproval(std::string_view token, const CleanupPlan& plan, PlanTime now) const;
+};
+
+}  // namespace sorvi::cleanup

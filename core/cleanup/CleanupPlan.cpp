@@ -1,0 +1,284 @@
+#include "core/cleanup/CleanupPlan.h"
+
+#include <cmath>
+
+#include "core/cleanup/CleanupJsonFields.h"
+#include "core/scan-model/ScanItemJson.h"
+#include "platform/Json.h"
+#include "platform/Sha256.h"
+
+namespace sorvi::cleanup {
+
+namespace jf = jsonfields;
+using nlohmann::json;
+
+namespace {
+
+json payloadJson(const CleanupPlan& plan) {
+    json items = json::array();
+    for (const auto& item : plan.items) items.push_back(toJson(item));
+    json out = json::object();
+    out["schemaVersion"] = plan.schemaVersion;
+    out["id"] = plan.id.rawValue();
+    out["createdAt"] = plan.createdAt.milliseconds;
+    out["expiresAt"] = plan.expiresAt.milliseconds;
+    out["caller"] = plan.caller;
+    out["sessionID"] = plan.sessionID;
+    out["scope"] = std::string(scan::rawValue(plan.scope));
+    if (plan.pluginID) out["pluginID"] = *plan.pluginID;
+    out["destination"] = std::string(scan::rawValue(plan.destination));
+    out["allowedRoots"] = plan.allowedRoots;
+    out["items"] = std::move(items);
+    out["requestedCapacity"] = toJson(plan.requestedCapacity);
+    return out;
+}
+
+template <typename T>
+platform::Result<std::vector<T>> readArray(const json& object, std::string_view key,
+                                           platform::Result<T> (*read)(const json&)) {
+    auto value = jf::member(object, key);
+    if (!value) return value.error();
+    if (!(*value)->is_array()) return jf::wrongType(key, "an array");
+    std::vector<T> out;
+    out.reserve((*value)->size());
+    for (const json& element : **value) {
+        auto one = read(element);
+        if (!one) {
+            platform::Error error = one.error();
+            error.path = std::string(key) + (error.path.empty() ? "" : "." + error.path);
+            return error;
+        }
+        out.push_back(std::move(one).value());
+    }
+    return out;
+}
+
+platform::Result<std::string> readStringElement(const json& value) {
+    if (!value.is_string()) return jf::wrongType("", "a string");
+    return value.get<std::string>();
+}
+
+}  // namespace
+
+scan::ScanItem PlannedCleanupItem::scanItem() const {
+    return scan::ScanItem(scan::ScanItemFields{
+        .id = id,
+        .path = path,
+        .fileIdentity = identity.fileIdentity,
+        .hardLinkCount = std::nullopt,
+        .logicalBytes = scan::ByteMeasurement::exact(identity.logicalSize),
+        .allocatedBytes = allocatedBytes,
+        .reclaimableBytes = reclaimableBytes,
+        .deletionDisposition = scan::DeletionDisposition::allowed(method, rationale),
+        .risk = scan::DeletionRisk::Review,
+        .source = source,
+        .kind = identity.kind,
+    });
+}
+
+bool isSupportedSchemaVersion(std::string_view version) {
+    std::size_t start = 0;
+    while (start <= version.size()) {
+        std::size_t end = version.find('.', start);
+        if (end == std::string_view::npos) end = version.size();
+        if (end > start) return version.substr(start, end - start) == "1";
+        start = end + 1;
+    }
+    return false;
+}
+
+PlanResult<std::string> CleanupPlanDigest::canonicalPayload(const CleanupPlan& plan) {
+    auto written = platform::json::writeCanonical(payloadJson(plan));
+    if (!written) return CleanupPlanError::encoding(written.error().describe());
+    return std::move(written).value();
+}
+
+PlanResult<std::string> CleanupPlanDigest::compute(const CleanupPlan& plan) {
+    auto payload = canonicalPayload(plan);
+    if (!payload) return payload.error();
+    return platform::sha256Hex(payload.value());
+}
+
+PlanStatus CleanupPlan::validateDigest() const {
+    if (!isSupportedSchemaVersion(schemaVersion)) return CleanupPlanError::unsupportedSchema();
+    auto computed = CleanupPlanDigest::compute(*this);
+    if (!computed) return computed.error();
+    if (computed.value() != digest) return CleanupPlanError::tampered();
+    return {};
+}
+
+json toJson(const CleanupPlanIdentity& identity) {
+    json out = json::object();
+    out["fileIdentity"] = scan::toJson(identity.fileIdentity);
+    out["kind"] = std::string(scan::rawValue(identity.kind));
+    out["logicalSize"] = identity.logicalSize;
+    out["modifiedAtNanoseconds"] = identity.modifiedAtNanoseconds;
+    return out;
+}
+
+json toJson(const PlannedCleanupItem& item) {
+    json out = json::object();
+    out["id"] = scan::toJson(item.id);
+    out["path"] = item.path;
+    out["identity"] = toJson(item.identity);
+    out["allocatedBytes"] = scan::toJson(item.allocatedBytes);
+    out["reclaimableBytes"] = scan::toJson(item.reclaimableBytes);
+    out["source"] = scan::toJson(item.source);
+    out["method"] = std::string(scan::rawValue(item.method));
+    out["rationale"] = std::string(scan::rawValue(item.rationale));
+    return out;
+}
+
+json toJson(const CapacitySummaryCodable& capacity) {
+    json out = json::object();
+    out["logical"] = scan::toJson(capacity.logical);
+    out["allocated"] = scan::toJson(capacity.allocated);
+    out["reclaimable"] = scan::toJson(capacity.reclaimable);
+    return out;
+}
+
+json toJson(const CleanupPlan& plan) {
+    json out = payloadJson(plan);
+    out["digest"] = plan.digest;
+    return out;
+}
+
+json toJson(const CleanupPlanRecord& record) {
+    json out = json::object();
+    out["plan"] = toJson(record.plan);
+    out["state"] = std::string(scan::rawValue(record.state));
+    if (record.receipt) out["receipt"] = toJson(*record.receipt);
+    if (record.rejectionReason) out["rejectionReason"] = *record.rejectionReason;
+    return out;
+}
+
+platform::Result<CleanupPlanIdentity> cleanupPlanIdentityFromJson(const json& value) {
+    CleanupPlanIdentity identity;
+    auto fileIdentity = jf::scanMember<scan::FileIdentity>(value, "fileIdentity");
+    if (!fileIdentity) return fileIdentity.error();
+    identity.fileIdentity = fileIdentity.value();
+    auto kind = jf::rawMember<scan::ScanItemKind>(value, "kind");
+    if (!kind) return kind.error();
+    identity.kind = kind.value();
+    auto size = jf::int64(value, "logicalSize");
+    if (!size) return size.error();
+    identity.logicalSize = size.value();
+    auto modified = jf::int64(value, "modifiedAtNanoseconds");
+    if (!modified) return modified.error();
+    identity.modifiedAtNanoseconds = modified.value();
+    return identity;
+}
+
+platform::Result<PlannedCleanupItem> plannedCleanupItemFromJson(const json& value) {
+    PlannedCleanupItem item;
+    auto id = jf::scanMember<scan::ScanItemID>(value, "id");
+    if (!id) return id.error();
+    item.id = std::move(id).value();
+    auto path = jf::string(value, "path");
+    if (!path) return path.error();
+    item.path = std::move(path).value();
+    auto identityJson = jf::member(value, "identity");
+    if (!identityJson) return identityJson.error();
+    auto identity = cleanupPlanIdentityFromJson(**identityJson);
+    if (!identity) return identity.error();
+    item.identity = identity.value();
+    auto allocated = jf::scanMember<scan::ByteMeasurement>(value, "allocatedBytes");
+    if (!allocated) return allocated.error();
+    item.allocatedBytes = allocated.value();
+    auto reclaimable = jf::scanMember<scan::ReclaimableBytes>(value, "reclaimableBytes");
+    if (!reclaimable) return reclaimable.error();
+    item.reclaimableBytes = reclaimable.value();
+    auto source = jf::scanMember<scan::ScanItemSource>(value, "source");
+    if (!source) return source.error();
+    item.source = std::move(source).value();
+    auto method = jf::rawMember<scan::DeletionMethod>(value, "method");
+    if (!method) return method.error();
+    item.method = method.value();
+    auto rationale = jf::rawMember<scan::DeletionRationale>(value, "rationale");
+    if (!rationale) return rationale.error();
+    item.rationale = rationale.value();
+    return item;
+}
+
+platform::Result<CapacitySummaryCodable> capacitySummaryCodableFromJson(const json& value) {
+    CapacitySummaryCodable capacity;
+    auto logical = jf::scanMember<scan::ByteMeasurement>(value, "logical");
+    if (!logical) return logical.error();
+    capacity.logical = logical.value();
+    auto allocated = jf::scanMember<scan::ByteMeasurement>(value, "allocated");
+    if (!allocated) return allocated.error();
+    capacity.allocated = allocated.value();
+    auto reclaimable = jf::scanMember<scan::AggregateReclaimable>(value, "reclaimable");
+    if (!reclaimable) return reclaimable.error();
+    capacity.reclaimable = reclaimable.value();
+    return capacity;
+}
+
+platform::Result<CleanupPlan> cleanupPlanFromJson(const json& value) {
+    CleanupPlan plan;
+    auto schema = jf::string(value, "schemaVersion");
+    if (!schema) return schema.error();
+    plan.schemaVersion = std::move(schema).value();
+    auto id = jf::string(value, "id");
+    if (!id) return id.error();
+    plan.id = CleanupPlanID(std::move(id).value());
+    auto created = jf::number(value, "createdAt");
+    if (!created) return created.error();
+    plan.createdAt = {created.value()};
+    auto expires = jf::number(value, "expiresAt");
+    if (!expires) return expires.error();
+    plan.expiresAt = {expires.value()};
+    auto caller = jf::string(value, "caller");
+    if (!caller) return caller.error();
+    plan.caller = std::move(caller).value();
+    auto session = jf::string(value, "sessionID");
+    if (!session) return session.error();
+    plan.sessionID = std::move(session).value();
+    auto scope = jf::rawMember<CleanupPlanScope>(value, "scope");
+    if (!scope) return scope.error();
+    plan.scope = scope.value();
+    auto pluginID = jf::optionalString(value, "pluginID");
+    if (!pluginID) return pluginID.error();
+    plan.pluginID = std::move(pluginID).value();
+    auto destination = jf::rawMember<CleanupDestination>(value, "destination");
+    if (!destination) return destination.error();
+    plan.destination = destination.value();
+    auto roots = readArray<std::string>(value, "allowedRoots", &readStringElement);
+    if (!roots) return roots.error();
+    plan.allowedRoots = std::move(roots).value();
+    auto items = readArray<PlannedCleanupItem>(value, "items", &plannedCleanupItemFromJson);
+    if (!items) return items.error();
+    plan.items = std::move(items).value();
+    auto capacityJson = jf::member(value, "requestedCapacity");
+    if (!capacityJson) return capacityJson.error();
+    auto capacity = capacitySummaryCodableFromJson(**capacityJson);
+    if (!capacity) return capacity.error();
+    plan.requestedCapacity = capacity.value();
+    auto digest = jf::string(value, "digest");
+    if (!digest) return digest.error();
+    plan.digest = std::move(digest).value();
+    return plan;
+}
+
+platform::Result<CleanupPlanRecord> cleanupPlanRecordFromJson(const json& value) {
+    CleanupPlanRecord record;
+    auto planJson = jf::member(value, "plan");
+    if (!planJson) return planJson.error();
+    auto plan = cleanupPlanFromJson(**planJson);
+    if (!plan) return plan.error();
+    record.plan = std::move(plan).value();
+    auto state = jf::rawMember<CleanupPlanState>(value, "state");
+    if (!state) return state.error();
+    record.state = state.value();
+    if (auto receiptJson = jf::member(value, "receipt"); receiptJson) {
+        auto receipt = cleanupPlanExecutionReceiptFromJson(**receiptJson);
+        if (!receipt) return receipt.error();
+        record.receipt = std::move(receipt).value();
+    }
+    auto reason = jf::optionalString(value, "rejectionReason");
+    if (!reason) return reason.error();
+    record.rejectionReason = std::move(reason).value();
+    return record;
+}
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "core/scan-model/AppLocalization.h"
+
+namespace sorvi::cleanup {
+
+// Every failure of the plan road: preparation, digest checks, the plan store, approvals and
+// the executor. The cases from OutsideAllowedScope to Storage (and Encoding) carry a text
+// payload; two errors are equal when their cases are, and their payloads for those cases.
+class CleanupPlanError {
+public:
+    enum class Kind : std::uint8_t {
+        OutsideAllowedScope,
+        SymbolicLink,
+        ProtectedPath,
+        OnProtectionList,
+        MissingIdentity,
+        IdentityConflict,
+        Rejected,
+        Storage,
+        Empty,
+        UnsupportedSchema,
+        InvalidDestination,
+        ProtectionListUnreadable,
+        Expired,
+        Tampered,
+        AlreadyApplying,
+        ApprovalRequired,
+        InvalidApproval,
+        // Not a plan case but the JSON writer's own error: a plan that cannot be written in
+        // its canonical form (a point in time that is not finite, a text that is not valid
+        // UTF-8) is never sealed. The payload is the writer's message, shown as it is.
+        Encoding,
+    };
+
+    [[nodiscard]] static CleanupPlanError outsideAllowedScope(std::string path) { return {Kind::OutsideAllowedScope, std::move(path)}; }
+    [[nodiscard]] static CleanupPlanError symbolicLink(std::string path) { return {Kind::SymbolicLink, std::move(path)}; }
+    [[nodiscard]] static CleanupPlanError protectedPath(std::string path) { return {Kind::ProtectedPath, std::move(path)}; }
+    [[nodiscard]] static CleanupPlanError onProtectionList(std::string path) { return {Kind::OnProtectionList, std::move(path)}; }
+    [[nodiscard]] static CleanupPlanError missingIdentity(std::string path) { return {Kind::MissingIdentity, std::move(path)}; }
+    [[nodiscard]] static CleanupPlanError identityConflict(std::string path) { return {Kind::IdentityConflict, std::move(path)}; }
+    [[nodiscard]] static CleanupPlanError rejected(std::string reason) { return {Kind::Rejected, std::move(reason)}; }
+    [[nodiscard]] static CleanupPlanError storage(std::string message) { return {Kind::Storage, std::move(message)}; }
+    [[nodiscard]] static CleanupPlanError encoding(std::string message) { return {Kind::Encoding, std::move(message)}; }
+    [[nodiscard]] static CleanupPlanError empty() { return {Kind::Empty, {}}; }
+    [[nodiscard]] static CleanupPlanError unsupportedSchema() { return {Kind::UnsupportedSchema, {}}; }
+    [[nodiscard]] static CleanupPlanError invalidDestination() { return {Kind::InvalidDestination, {}}; }
+    [[nodiscard]] static CleanupPlanError protectionListUnreadable() { return {Kind::ProtectionListUnreadable, {}}; }
+    [[nodiscard]] static CleanupPlanError expired() { return {Kind::Expired, {}}; }
+    [[nodiscard]] static CleanupPlanError tampered() { return {Kind::Tampered, {}}; }
+    [[nodiscard]] static CleanupPlanError alreadyApplying() { return {Kind::AlreadyApplying, {}}; }
+    [[nodiscard]] static CleanupPlanError approvalRequired() { return {Kind::ApprovalRequired, {}}; }
+    [[nodiscard]] static CleanupPlanError invalidApproval() { return {Kind::InvalidApproval, {}}; }
+
+    [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    // The text payload; empty for the cases without one.
+    [[nodiscard]] const std::string& payload() const noexcept { return m_payload; }
+    [[nodiscard]] bool hasPayload() const noexcept;
+
+    // The message in the given language.
+    [[nodiscard]] std::string message(scan::AppResolvedLanguage language) const;
+    // The message in the language in force, read from the standard language sources at the
+    // moment of the call (never cached). Thread-safe.
+    [[nodiscard]] std::string errorDescription() const;
+
+    friend bool operator==(const CleanupPlanError& a, const CleanupPlanError& b) {
+        return a.m_kind == b.m_kind && (!a.hasPayload() || a.m_payload == b.m_payload);
+    }
+
+private:
+    CleanupPlanError(Kind kind, std::string payload) : m_kind(kind), m_payload(std::move(payload)) {}
+
+    Kind m_kind;
+    std::string m_payload;
+};
+
+// The English-only texts of the plan store (payloads of storage and rejected).
+namespace storemessage {
+inline constexpr const char* lockUnavailable = "Cleanup plan lock is unavailable.";
+inline constexpr const char* lockNotAcquired = "Cleanup plan lock could not be acquired.";
+inline constexpr const char* storageUnavailable = "Cleanup plan storage is unavailable.";
+inline constexpr const char* alreadyExists = "Cleanup plan already exists.";
+inline constexpr const char* notSaved = "Cleanup plan could not be saved.";
+inline constexpr const char* notFound = "Cleanup plan was not found.";
+inline constexpr const char* notDecoded = "Cleanup plan could not be decoded.";
+inline constexpr const char* notApplying = "Cleanup plan is not being applied.";
+inline constexpr const char* wasRejected = "Cleanup plan was rejected.";
+}  // namespace storemessage
+
+// The value of a plan operation, or the plan error that stopped it.
+template <typename T>
+class [[nodiscard]] PlanResult {
+public:
+    PlanResult(T value) : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+    PlanResult(CleanupPlanError error) : m_state(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+
+    [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
+    explicit operator bool() const noexcept { return ok(); }
+    [[nodiscard]] T& value() & { assert(ok()); return std::get<0>(m_state); }
+    [[nodiscard]] const T& value() const& { assert(ok()); return std::get<0>(m_state); }
+    [[nodiscard]] T&& value() && { assert(ok()); return std::get<0>(std::move(m_state)); }
+    [[nodiscard]] const CleanupPlanError& error() const { assert(!ok()); return std::get<1>(m_state); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+
+private:
+    std::variant<T, CleanupPlanError> m_state;
+};
+
+template <>
+class [[nodiscard]] PlanResult<void> {
+public:
+    PlanResult() = default;
+    PlanResult(CleanupPlanError error) : m_error(std::move(error)) {}  // NOLINT
+
+    [[nodiscard]] bool ok() const noexcept { return !m_error.has_value(); }
+    explicit operator bool() const noexcept { return ok(); }
+    [[nodiscard]] const CleanupPlanError& error() const { assert(!ok()); return *m_error; }
+
+private:
+    std::optional<CleanupPlanError> m_error;
+};
+
+using PlanStatus = PlanResult<void>;
+
+}  // namespace sorvi::cleanup

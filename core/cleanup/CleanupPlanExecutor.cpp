@@ -1,0 +1,179 @@
+#include "core/cleanup/CleanupPlanExecutor.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/cleanup/CleanupApprovalBroker.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/CleanupProtectionCheck.h"
+#include "core/scan-model/ScanItemAccounting.h"
+#include "core/scan-model/VolumeCapacity.h"
+#include "platform/Paths.h"
+
+namespace sorvi::cleanup {
+
+namespace {
+
+// Safe-layer failures that mean the planned object is not there as planned, told as the plan
+// errors the user knows.
+std::optional<CleanupPlanError> planErrorFor(const platform::Error& error, const std::string& path) {
+    switch (error.code) {
+        case ENOENT: return CleanupPlanError::missingIdentity(path);
+        case ELOOP: return CleanupPlanError::symbolicLink(path);
+        case ESTALE:
+        case ENOTDIR: return CleanupPlanError::identityConflict(path);
+        default: return std::nullopt;
+    }
+}
+
+std::vector<scan::VolumeCapacitySample> sample(const scan::VolumeCapacitySampling* sampler,
+                                               const std::vector<std::string>& folders) {
+    if (sampler == nullptr) return {};
+    auto samples = sampler->samples(folders);
+    if (!samples) return {};
+    return std::move(samples).value();
+}
+
+}  // namespace
+
+platform::Status SafePermanentRemoval::removePermanently(const LocatedCleanupItem& item) const {
+    auto report = platform::SafeFs::remove(item.parentFd, item.name, item.stamp);
+    if (!report) return report.error();
+    if (report->complete()) return {};
+    std::string message = std::to_string(report->failureCount) + " entr" + (report->failureCount == 1 ? "y" : "ies") +
+                          " inside could not be removed";
+    if (!report->failures.empty()) message += "; first: " + report->failures.front().error.describe();
+    const int code = report->failures.empty() ? EIO : report->failures.front().error.code;
+    return platform::Error{code, "remove", std::string(item.path), message};
+}
+
+CleanupPlanExecutor::CleanupPlanExecutor(CleanupPlanPolicy policy, CleanupPlanExecutorServices services)
+    : m_policy(std::move(policy)), m_services(std::move(services)) {}
+
+std::string CleanupPlanExecutor::reasonFor(const platform::Error& error) const {
+    if (m_services.failureReason) return m_services.failureReason(error);
+    if (!error.message.empty()) return error.message;
+    if (error.code != 0) return std::strerror(error.code);
+    return error.describe().empty() ? std::string("could not remove") : error.describe();
+}
+
+PlanResult<platform::LocatedEntry> CleanupPlanExecutor::locateAndCheck(const PlannedCleanupItem& item,
+                                                                      const CleanupPlan& plan) const {
+    auto root = m_policy.validate(item.path, item.source, plan.allowedRoots);
+    if (!root) return root.error();
+    auto located = platform::SafeFs::locateUnder(root.value(), item.path);
+    if (!located) {
+        if (auto planError = planErrorFor(located.error(), item.path)) return *planError;
+        if (located.error().code == EINVAL) return CleanupPlanError::outsideAllowedScope(item.path);
+        return CleanupPlanError::missingIdentity(item.path);
+    }
+    if (located->stamp.kind == platform::FileKind::Symlink) return CleanupPlanError::symbolicLink(item.path);
+    if (planIdentityFromStamp(located->stamp, item.path) != item.identity) {
+        return CleanupPlanError::identityConflict(item.path);
+    }
+    return std::move(located).value();
+}
+
+PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanID& planID,
+                                                              std::optional<std::string_view> approvalToken,
+                                                              const CleanupPlanStore& store,
+                                                              const CleanupApprovalBroker* approvalBroker,
+                                                              PlanTime now) const {
+    auto loaded = store.load(planID);
+    if (!loaded) return loaded.error();
+    if (loaded->state == CleanupPlanState::Applied && loaded->receipt) {
+        return CleanupPlanApplication{loaded->receipt->replayed(), std::nullopt};
+    }
+    if (!(now < loaded->plan.expiresAt)) return CleanupPlanError::expired();
+    if (!approvalToken || approvalBroker == nullptr) return CleanupPlanError::approvalRequired();
+    if (auto approved = approvalBroker->consumeApproval(*approvalToken, loaded->plan, now); !approved) {
+        return approved.error();
+    }
+
+    auto claimed = store.claim(planID, now);
+    if (!claimed) return claimed.error();
+    if (claimed->state == CleanupPlanState::Applied && claimed->receipt) {
+        return CleanupPlanApplication{claimed->receipt->replayed(), std::nullopt};
+    }
+    const CleanupPlan& plan = claimed->plan;
+
+    auto stop = [&](const CleanupPlanError& error) -> PlanResult<CleanupPlanApplication> {
+        (void)store.reject(planID, error.errorDescription());
+        return error;
+    };
+    if (auto valid = plan.validateDigest(); !valid) return stop(valid.error());
+    if (!(now < plan.expiresAt)) return stop(CleanupPlanError::expired());
+    for (const auto& item : plan.items) {
+        if (auto checked = locateAndCheck(item, plan); !checked) return stop(checked.error());
+    }
+
+    std::vector<std::string> folders;
+    folders.reserve(plan.items.size());
+    for (const auto& item : plan.items) folders.push_back(platform::parentPath(item.path));
+    const auto before = sample(m_services.capacitySampler, folders);
+
+    static const SafePermanentRemoval safeRemoval;
+    const PermanentRemoval& permanent = m_services.permanent != nullptr ? *m_services.permanent : safeRemoval;
+    std::vector<CleanupPlanItemReceipt> receipts;
+    receipts.reserve(plan.items.size());
+    std::vector<scan::ScanItem> removed;
+    std::int64_t failedCount = 0;
+    for (const auto& item : plan.items) {
+        if (m_services.protection != nullptr &&
+            m_services.protection->blocksRemoval(item.path, plan.scope, plan.allowedRoots)) {
+            receipts.push_back({item.id, CleanupItemResult::Skipped, m_services.protection->skipReason()});
+            continue;
+        }
+        std::optional<std::string> failure;
+        auto located = locateAndCheck(item, plan);
+        if (!located) {
+            failure = located.error().errorDescription();
+        } else {
+            const LocatedCleanupItem target{located->parent.get(), located->name, located->stamp, item.path};
+            platform::Status done = platform::Error::make("move to Trash", "Moving to the Trash is not available.");
+            if (plan.destination == CleanupDestination::Trash) {
+                if (m_services.trash != nullptr) done = m_services.trash->moveToTrash(target);
+            } else {
+                done = permanent.removePermanently(target);
+            }
+            if (!done) {
+                auto planError = planErrorFor(done.error(), item.path);
+                failure = planError ? planError->errorDescription() : reasonFor(done.error());
+            }
+        }
+        if (failure) {
+            ++failedCount;
+            receipts.push_back({item.id, CleanupItemResult::Failed, std::move(failure)});
+        } else {
+            receipts.push_back({item.id, CleanupItemResult::Succeeded, std::nullopt});
+            removed.push_back(item.scanItem());
+        }
+    }
+
+    const auto after = sample(m_services.capacitySampler, folders);
+    const auto successful = scan::AggregateReclaimable::fromSummary(scan::ScanItemAccounting::aggregate(removed).reclaimable);
+    const auto capacity = scan::CleanupCapacityReceipt::make(
+        deletionMethod(plan.destination), plan.requestedCapacity.reclaimable, successful,
+        static_cast<std::int64_t>(removed.size()), failedCount, before, after);
+
+    CleanupPlanExecutionReceipt receipt;
+    receipt.planID = plan.id;
+    receipt.startedAt = now;
+    receipt.finishedAt = m_services.clock ? m_services.clock() : PlanTime::now();
+    receipt.destination = plan.destination;
+    receipt.requestedEstimate = capacity.estimatedBefore();
+    receipt.successfulEstimate = capacity.successfulEstimate().value_or(scan::AggregateReclaimable::unavailable());
+    receipt.itemReceipts = std::move(receipts);
+    receipt.volumeDeltas = capacity.volumeDeltas();
+    receipt.isReplay = false;
+
+    // Items already removed stay removed whatever happens to the record: the caller gets the
+    // receipt that tells so, with the storing failure beside it.
+    CleanupPlanApplication application{std::move(receipt), std::nullopt};
+    if (auto completed = store.complete(planID, application.receipt); !completed) {
+        application.storeFailure = completed.error();
+    }
+    return application;
+}
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/cleanup/CleanupPlan.h"
+#include "core/cleanup/CleanupPlanError.h"
+#include "core/cleanup/CleanupPlanPolicy.h"
+#include "platform/Result.h"
+#include "platform/SafeFs.h"
+
+namespace sorvi::scan {
+class VolumeCapacitySampling;
+}
+
+namespace sorvi::cleanup {
+
+class CleanupApprovalBroker;
+class CleanupPlanStore;
+class CleanupProtectionCheck;
+
+// One planned item, found again and checked right before its removal: its parent folder held
+// open, its name there, the stamp it was verified with, and its standardized path.
+struct LocatedCleanupItem {
+    int parentFd = -1;
+    std::string_view name;
+    const platform::FileStamp& stamp;
+    std::string_view path;
+};
+
+// Where the executor sends items of a Trash plan. An implementation moves the entry relative
+// to `parentFd` (SafeFs::move) or, when it must work by path, first checks that the path still
+// holds the object of `stamp` (device and inode), and never follows a link. A failure's
+// Error::message, when set, is the one-line reason shown in the receipt. Thread-safe.
+class TrashDestination {
+public:
+    virtual ~TrashDestination() = default;
+    [[nodiscard]] virtual platform::Status moveToTrash(const LocatedCleanupItem& item) const = 0;
+};
+
+// How the executor removes items of a permanent plan. The default removes through the safe
+// file-system layer (SafeFs::remove); tests may inject failures.
+class PermanentRemoval {
+public:
+    virtual ~PermanentRemoval() = default;
+    [[nodiscard]] virtual platform::Status removePermanently(const LocatedCleanupItem& item) const = 0;
+};
+
+// SafeFs::remove: a folder with everything in it, never following a link, never crossing a
+// mount. A folder that could be emptied only in part fails with a message counting what was
+// left.
+class SafePermanentRemoval final : public PermanentRemoval {
+public:
+    [[nodiscard]] platform::Status removePermanently(const LocatedCleanupItem& item) const override;
+};
+
+// The services an executor works with. Pointers are not owned and must outlive the executor.
+struct CleanupPlanExecutorServices {
+    // Free space before and after; none: no volume deltas.
+    const scan::VolumeCapacitySampling* capacitySampler = nullptr;
+    // Needed for Trash plans; without it every item of such a plan fails.
+    const TrashDestination* trash = nullptr;
+    // None: SafePermanentRemoval.
+    const PermanentRemoval* permanent = nullptr;
+    // The user's protection list; none: no item is tested against a list.
+    const CleanupProtectionCheck* protection = nullptr;
+    // The receipt reason of a removal error that is not a plan error. None: the error's
+    // message, or the system's text for its errno.
+    std::function<std::string(const platform::Error&)> failureReason;
+    // The clock read for the receipt's finishedAt. None: the system clock.
+    std::function<PlanTime()> clock;
+};
+
+// The outcome of one application: the receipt, and, when the receipt could not be stored
+// after items were removed, that storing failure. The receipt is truthful either way.
+struct CleanupPlanApplication {
+    CleanupPlanExecutionReceipt receipt;
+    std::optional<CleanupPlanError> storeFailure;
+};
+
+// The only component that removes what a cleanup plan lists. Holds no mutable state: one
+// executor may run several applications, also at the same time; each blocks its caller.
+class CleanupPlanExecutor {
+public:
+    CleanupPlanExecutor(CleanupPlanPolicy policy, CleanupPlanExecutorServices services);
+
+    // Loads the stored plan, replays an applied one, checks expiry and the approval token,
+    // claims the plan, re-checks digest, expiry and every item (policy, identity read through
+    // open handles, no links) before touching anything, then removes item by item, each
+    // found again and checked right before removal, fd-relative. Failures before any removal
+    // are errors (after the claim, the plan is stored as rejected); a single item's failure is
+    // its receipt's.
+    [[nodiscard]] PlanResult<CleanupPlanApplication> apply(const CleanupPlanID& planID,
+                                                           std::optional<std::string_view> approvalToken,
+                                                           const CleanupPlanStore& store,
+                                                           const CleanupApprovalBroker* approvalBroker,
+                                                           PlanTime now) const;
+
+    // Finds one planned item under its allowed root through open handles and checks it against
+    // the policy and its planned identity. Fails with the plan error that stops it.
+    [[nodiscard]] PlanResult<platform::LocatedEntry> locateAndCheck(const PlannedCleanupItem& item,
+                                                                    const CleanupPlan& plan) const;
+
+private:
+    [[nodiscard]] std::string reasonFor(const platform::Error& error) const;
+
+    CleanupPlanPolicy m_policy;
+    CleanupPlanExecutorServices m_services;
+};
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,139 @@
+#include "core/cleanup/CleanupPlanFactory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <unordered_set>
+
+#include "core/cleanup/CleanupProtectionCheck.h"
+#include "core/scan-model/CapacitySummary.h"
+#include "platform/Paths.h"
+#include "platform/Random.h"
+#include "platform/SafeFs.h"
+
+namespace sorvi::cleanup {
+
+namespace {
+
+std::string lowercaseUuid() {
+    std::string uuid = platform::makeUuid();
+    for (char& c : uuid) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return uuid;
+}
+
+bool hasPlannedAncestor(const std::string& path, const std::unordered_set<std::string>& paths) {
+    std::string parent = platform::parentPath(path);
+    while (!parent.empty() && parent != path) {
+        if (paths.count(parent) != 0) return true;
+        if (parent == "/") break;
+        parent = platform::parentPath(parent);
+    }
+    return false;
+}
+
+CleanupPlanError notUtf8() {
+    return CleanupPlanError::encoding("A cleanup path is not valid UTF-8 and cannot be sealed into a plan.");
+}
+
+}  // namespace
+
+PlanResult<CleanupPlan> CleanupPlanFactory::prepare(const CleanupPlanRequest& request, const CleanupPlanPolicy& policy) {
+    if (request.items.empty()) return CleanupPlanError::empty();
+
+    std::set<std::string> rootSet;
+    for (const std::string& root : request.allowedRoots) {
+        std::string standardized = standardizedPlanPath(root);
+        if (!standardized.empty()) rootSet.insert(std::move(standardized));
+    }
+    if (rootSet.empty()) return CleanupPlanError::outsideAllowedScope({});
+    const std::vector<std::string> roots(rootSet.begin(), rootSet.end());
+    for (const std::string& root : roots) {
+        if (root == "/") return CleanupPlanError::protectedPath("/");
+        if (!platform::isValidUtf8(root)) return notUtf8();
+        if (auto stamp = platform::SafeFs::statPath(root); stamp && stamp->kind == platform::FileKind::Symlink) {
+            return CleanupPlanError::symbolicLink(root);
+        }
+    }
+
+    std::vector<const scan::ScanItem*> sorted;
+    sorted.reserve(request.items.size());
+    for (const auto& item : request.items) sorted.push_back(&item);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const scan::ScanItem* a, const scan::ScanItem* b) { return a->path() < b->path(); });
+
+    std::unordered_set<std::string> allPaths;
+    for (const scan::ScanItem* item : sorted) allPaths.insert(standardizedPlanPath(item->path()));
+
+    const scan::DeletionMethod wanted = deletionMethod(request.destination);
+    std::unordered_set<std::string> taken;
+    std::vector<PlannedCleanupItem> planned;
+    for (const scan::ScanItem* item : sorted) {
+        if (item->kind() == scan::ScanItemKind::SymbolicLink) return CleanupPlanError::symbolicLink(item->path());
+        if (!platform::isValidUtf8(item->path())) return notUtf8();
+        const auto& disposition = item->deletionDisposition();
+        if (disposition.kind() != scan::DeletionDisposition::Kind::Allowed) return CleanupPlanError::invalidDestination();
+        if (disposition.method() != wanted) return CleanupPlanError::invalidDestination();
+
+        std::string path = standardizedPlanPath(item->path());
+        if (path.empty()) return CleanupPlanError::outsideAllowedScope(item->path());
+        if (!taken.insert(path).second) continue;
+        // Removed together with the planned folder that holds it: planning it again would
+        // count its bytes twice and report it failed once its folder is gone.
+        if (hasPlannedAncestor(path, allPaths)) continue;
+
+        if (auto valid = policy.validate(path, item->source(), roots); !valid) return valid.error();
+        if (request.protection != nullptr) {
+            if (request.protection->isUnreadable()) return CleanupPlanError::protectionListUnreadable();
+            if (request.protection->blocksRemoval(path, request.scope, roots)) {
+                return CleanupPlanError::onProtectionList(path);
+            }
+        }
+        auto identity = readPlanIdentity(path);
+        if (!identity) return identity.error();
+        if (identity->kind == scan::ScanItemKind::SymbolicLink) return CleanupPlanError::symbolicLink(path);
+        if (item->fileIdentity() && *item->fileIdentity() != identity->fileIdentity) {
+            return CleanupPlanError::identityConflict(path);
+        }
+
+        PlannedCleanupItem plannedItem;
+        plannedItem.id = item->id();
+        plannedItem.path = std::move(path);
+        plannedItem.identity = identity.value();
+        plannedItem.allocatedBytes = item->allocatedBytes();
+        plannedItem.reclaimableBytes = item->reclaimableBytes();
+        plannedItem.source = item->source();
+        plannedItem.method = *disposition.method();
+        plannedItem.rationale = *disposition.allowedReason();
+        planned.push_back(std::move(plannedItem));
+    }
+    if (planned.empty()) return CleanupPlanError::empty();
+
+    CleanupPlan plan;
+    plan.schemaVersion = std::string(CleanupPlan::currentSchemaVersion);
+    plan.id = CleanupPlanID(lowercaseUuid());
+
+    std::vector<scan::ScanItem> scanItems;
+    scanItems.reserve(planned.size());
+    for (const auto& item : planned) scanItems.push_back(item.scanItem());
+    plan.requestedCapacity = CapacitySummaryCodable::from(scan::CapacitySummary::aggregate(scanItems));
+
+    const double validity = std::isnan(request.expiresAfter) ? 1.0 : std::max(request.expiresAfter, 1.0);
+    plan.createdAt = request.now;
+    plan.expiresAt = request.now.plusSeconds(validity);
+    plan.caller = request.caller;
+    plan.sessionID = request.sessionID;
+    plan.scope = request.scope;
+    plan.pluginID = request.pluginID;
+    plan.destination = request.destination;
+    plan.allowedRoots = roots;
+    plan.items = std::move(planned);
+    auto digest = CleanupPlanDigest::compute(plan);
+    if (!digest) return digest.error();
+    plan.digest = std::move(digest).value();
+    plan.m_fromFactory = true;
+    return plan;
+}
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/cleanup/CleanupPlan.h"
+#include "core/cleanup/CleanupPlanError.h"
+#include "core/cleanup/CleanupPlanPolicy.h"
+#include "core/scan-model/ScanItem.h"
+
+namespace sorvi::cleanup {
+
+class CleanupProtectionCheck;
+
+// Everything a caller hands the factory for one plan.
+struct CleanupPlanRequest {
+    std::vector<scan::ScanItem> items;
+    std::string caller;
+    std::string sessionID;
+    CleanupPlanScope scope = CleanupPlanScope::SmartClean;
+    std::optional<std::string> pluginID;
+    std::vector<std::string> allowedRoots;
+    CleanupDestination destination = CleanupDestination::Permanent;
+    double expiresAfter = 0;  // seconds; below 1 (or not a number) counts as 1
+    PlanTime now;
+    // The user's protection list, when the caller has one: an unreadable list refuses the
+    // plan with protectionListUnreadable, a blocked item with onProtectionList. Not owned.
+    const CleanupProtectionCheck* protection = nullptr;
+};
+
+// The only maker of cleanup plans. Stateless; reads the file system afresh on every call and
+// may run on any thread. It stores nothing: the caller inserts the plan into the plan store.
+class CleanupPlanFactory {
+public:
+    CleanupPlanFactory() = delete;
+
+    // Checks every root and item, reads each item's identity without following links, sums
+    // the requested capacity and seals the plan with its digest. The first failure ends it.
+    // Items are sorted by path; an item whose standardized path repeats an earlier one, or lies
+    // inside another item of the plan (removed with it), is dropped; an item whose scanned
+    // identity differs from the one on disk fails with identityConflict; a path that is not
+    // valid UTF-8 fails with encoding, as it cannot be sealed without loss.
+    [[nodiscard]] static PlanResult<CleanupPlan> prepare(const CleanupPlanRequest& request,
+                                                         const CleanupPlanPolicy& policy);
+};
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,163 @@
+#include "core/cleanup/CleanupPlanPolicy.h"
+
+#include <array>
+#include <climits>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unistd.h>
+
+#include "platform/Paths.h"
+#include "platform/SafeFs.h"
+
+namespace sorvi::cleanup {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kSystemPrefixes{"/System", "/usr", "/bin", "/sbin", "/private/etc",
+                                                         "/private/var/db", "/Library"};
+
+constexpr std::array<std::string_view, 19> kHomeFoldersKeptWhole{
+    "Library",         "Library/Application Support", "Library/Caches",          "Library/Containers",
+    "Library/Group Containers", "Library/Preferences", "Library/Logs",          "Library/Developer",
+    "Library/LaunchAgents", "Library/Mobile Documents", "Library/CloudStorage", "Applications",
+    "Desktop",         "Documents",                   "Downloads",               "Movies",
+    "Music",           "Pictures",                    "Public"};
+
+constexpr std::array<std::string_view, 8> kPrivateHomeFolders{
+    "Library/Keychains", "Library/Mail",     "Library/Messages", "Library/Accounts",
+    "Library/Safari",    "Library/Calendars", "Library/Contacts", "Library/Application Support/AddressBook"};
+
+constexpr std::array<std::string_view, 3> kLibrarySuffixes{".photoslibrary", ".photolibrary", ".musiclibrary"};
+
+// The Unicode default lowercase mapping; a text that is not valid UTF-8 has only its ASCII
+// letters lowered, so its other bytes are kept as they are.
+std::string lowercased(std::string_view text) {
+    if (!platform::isValidUtf8(text)) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
+bool beginsWithFolder(std::string_view path, std::string_view folder) {
+    if (folder == "/") return path.size() > 1 && path.front() == '/';
+    return path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
+}
+
+bool atOrBelow(std::string_view path, std::string_view folder) { return path == folder || beginsWithFolder(path, folder); }
+
+}  // namespace
+
+std::string standardizedPlanPath(std::string_view path) {
+    if (path.empty()) return {};
+    if (path.front() == '/') return platform::standardizePath(path);
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
+    return platform::standardizePath(std::string(buffer) + "/" + std::string(path));
+}
+
+CleanupPlanIdentity planIdentityFromStamp(const platform::FileStamp& stamp, std::string_view path) {
+    CleanupPlanIdentity identity;
+    identity.fileIdentity = scan::FileIdentity{stamp.device, stamp.inode};
+    switch (stamp.kind) {
+        case platform::FileKind::Regular: identity.kind = scan::ScanItemKind::File; break;
+        case platform::FileKind::Directory:
+            identity.kind = path.size() >= 4 && path.substr(path.size() - 4) == ".app" ? scan::ScanItemKind::ApplicationPackage
+                                                                                      : scan::ScanItemKind::Directory;
+            break;
+        case platform::FileKind::Symlink: identity.kind = scan::ScanItemKind::SymbolicLink; break;
+        case platform::FileKind::Other: identity.kind = scan::ScanItemKind::Other; break;
+    }
+    identity.logicalSize = stamp.size < 0 ? 0 : stamp.size;
+    std::int64_t nanoseconds = 0;
+    if (__builtin_mul_overflow(stamp.modifiedSeconds, std::int64_t{1'000'000'000}, &nanoseconds) ||
+        __builtin_add_overflow(nanoseconds, stamp.modifiedNanoseconds, &nanoseconds)) {
+        nanoseconds = 0;
+    }
+    identity.modifiedAtNanoseconds = nanoseconds;
+    return identity;
+}
+
+PlanResult<CleanupPlanIdentity> readPlanIdentity(std::string_view path) {
+    auto stamp = platform::SafeFs::statPath(path);
+    if (!stamp) return CleanupPlanError::missingIdentity(std::string(path));
+    return planIdentityFromStamp(stamp.value(), path);
+}
+
+CleanupPlanPolicy::CleanupPlanPolicy(std::string_view homeDirectory) : m_home(standardizedPlanPath(homeDirectory)) {}
+
+PlanStatus CleanupPlanPolicy::checkProtected(std::string_view path, scan::ScanFeature feature) const {
+    const std::string lower = lowercased(path);
+    const std::string home = lowercased(m_home);
+    auto refuse = [&] { return CleanupPlanError::protectedPath(std::string(path)); };
+
+    if (lower == "/") return refuse();
+    for (std::string_view prefix : kSystemPrefixes) {
+        if (atOrBelow(lower, lowercased(prefix))) return refuse();
+    }
+    if (lower == "/applications") return refuse();
+    if (beginsWithFolder(lower, "/applications") && feature != scan::ScanFeature::Uninstall) return refuse();
+    if (lower == "/users" || lower == "/volumes") return refuse();
+    if (lower.size() > 9 && lower.compare(0, 9, "/volumes/") == 0 && lower.find('/', 9) == std::string::npos) {
+        return refuse();
+    }
+    if (!home.empty()) {
+        const std::string homeBase = home == "/" ? std::string() : home;
+        for (std::string_view folder : kHomeFoldersKeptWhole) {
+            if (lower == homeBase + "/" + lowercased(folder)) return refuse();
+        }
+        if (lower == home) return refuse();
+        for (std::string_view folder : kPrivateHomeFolders) {
+            if (atOrBelow(lower, homeBase + "/" + lowercased(folder))) return refuse();
+        }
+    }
+    std::size_t start = 0;
+    while (start < lower.size()) {
+        std::size_t end = lower.find('/', start);
+        if (end == std::string::npos) end = lower.size();
+        const std::string_view component = std::string_view(lower).substr(start, end - start);
+        for (std::string_view suffix : kLibrarySuffixes) {
+            if (component.size() >= suffix.size() && component.substr(component.size() - suffix.size()) == suffix) {
+                return refuse();
+            }
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+PlanResult<std::string> CleanupPlanPolicy::validate(std::string_view path, const scan::ScanItemSource& source,
+                                                    const std::vector<std::string>& allowedRoots) const {
+    const std::string standardized = standardizedPlanPath(path);
+    if (standardized.empty()) return CleanupPlanError::outsideAllowedScope(std::string(path));
+    const std::string resolved = platform::SafeFs::resolvedPath(standardized);
+    if (auto checked = checkProtected(standardized, source.feature); !checked) return checked.error();
+    if (resolved != standardized) {
+        if (auto checked = checkProtected(resolved, source.feature); !checked) return checked.error();
+    }
+    const std::string* matched = nullptr;
+    for (const std::string& root : allowedRoots) {
+        if (atOrBelow(standardized, root)) {
+            matched = &root;
+            break;
+        }
+    }
+    if (matched == nullptr) return CleanupPlanError::outsideAllowedScope(standardized);
+    const std::string root = standardizedPlanPath(*matched);
+    if (auto stamp = platform::SafeFs::statPath(root); stamp && stamp->kind == platform::FileKind::Symlink) {
+        return CleanupPlanError::symbolicLink(root);
+    }
+    const std::string resolvedRoot = platform::SafeFs::resolvedPath(root);
+    if (!atOrBelow(resolved, resolvedRoot)) return CleanupPlanError::outsideAllowedScope(standardized);
+    return root;
+}
+
+}  // namespace sorvi::cleanup

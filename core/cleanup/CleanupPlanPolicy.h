@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cleanup/CleanupPlan.h"
+#include "core/cleanup/CleanupPlanError.h"
+#include "core/scan-model/ScanItemSource.h"
+
+namespace sorvi::platform {
+struct FileStamp;
+}
+
+namespace sorvi::cleanup {
+
+// The absolute path with "." and ".." removed and no trailing "/"; a relative path is taken
+// against the process's current folder. No link is followed. "" when no usable path results.
+[[nodiscard]] std::string standardizedPlanPath(std::string_view path);
+
+// The identity of the object at `path`, read without following a final link; fails with
+// missingIdentity carrying the path.
+[[nodiscard]] PlanResult<CleanupPlanIdentity> readPlanIdentity(std::string_view path);
+
+// The plan identity of an object stamped by the safe file-system layer; `path` decides the
+// application-package kind of a folder (a name ending in ".app", case-sensitive).
+[[nodiscard]] CleanupPlanIdentity planIdentityFromStamp(const platform::FileStamp& stamp, std::string_view path);
+
+// Decides whether one path may be planned at all: keeps out protected system, volume, home and
+// personal-data locations, and anything outside the allowed roots, also through links.
+// Stateless apart from the home folder; thread-safe; every call reads the file system afresh.
+class CleanupPlanPolicy {
+public:
+    explicit CleanupPlanPolicy(std::string_view homeDirectory);
+
+    [[nodiscard]] const std::string& home() const noexcept { return m_home; }
+
+    // Checks the standardized and the resolved path against the protected locations and the
+    // allowed roots (standardized paths). Returns the matched root. Fails with protectedPath,
+    // outsideAllowedScope or symbolicLink.
+    [[nodiscard]] PlanResult<std::string> validate(std::string_view path, const scan::ScanItemSource& source,
+                                                   const std::vector<std::string>& allowedRoots) const;
+
+    // The protected-path test for one path and one feature; fails with protectedPath naming the
+    // path as given.
+    [[nodiscard]] PlanStatus checkProtected(std::string_view path, scan::ScanFeature feature) const;
+
+private:
+    std::string m_home;
+};
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,96 @@
+#include "core/cleanup/CleanupPlanReceipt.h"
+
+#include <chrono>
+
+#include "core/cleanup/CleanupJsonFields.h"
+#include "core/scan-model/ScanItemJson.h"
+
+namespace sorvi::cleanup {
+
+namespace jf = jsonfields;
+using nlohmann::json;
+
+PlanTime PlanTime::now() noexcept {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return {std::chrono::duration<double, std::milli>(since).count()};
+}
+
+json toJson(const CleanupPlanItemReceipt& receipt) {
+    json out = json::object();
+    out["itemID"] = scan::toJson(receipt.itemID);
+    out["result"] = std::string(scan::rawValue(receipt.result));
+    if (receipt.reason) out["reason"] = *receipt.reason;
+    return out;
+}
+
+json toJson(const CleanupPlanExecutionReceipt& receipt) {
+    json items = json::array();
+    for (const auto& item : receipt.itemReceipts) items.push_back(toJson(item));
+    json deltas = json::array();
+    for (const auto& delta : receipt.volumeDeltas) deltas.push_back(scan::toJson(delta));
+    json out = json::object();
+    out["planID"] = receipt.planID.rawValue();
+    out["startedAt"] = receipt.startedAt.milliseconds;
+    out["finishedAt"] = receipt.finishedAt.milliseconds;
+    out["destination"] = std::string(scan::rawValue(receipt.destination));
+    out["requestedEstimate"] = scan::toJson(receipt.requestedEstimate);
+    out["successfulEstimate"] = scan::toJson(receipt.successfulEstimate);
+    out["itemReceipts"] = std::move(items);
+    out["volumeDeltas"] = std::move(deltas);
+    out["isReplay"] = receipt.isReplay;
+    return out;
+}
+
+platform::Result<CleanupPlanItemReceipt> cleanupPlanItemReceiptFromJson(const json& value) {
+    auto id = jf::scanMember<scan::ScanItemID>(value, "itemID");
+    if (!id) return id.error();
+    auto result = jf::rawMember<CleanupItemResult>(value, "result");
+    if (!result) return result.error();
+    auto reason = jf::optionalString(value, "reason");
+    if (!reason) return reason.error();
+    return CleanupPlanItemReceipt{std::move(id).value(), result.value(), std::move(reason).value()};
+}
+
+platform::Result<CleanupPlanExecutionReceipt> cleanupPlanExecutionReceiptFromJson(const json& value) {
+    CleanupPlanExecutionReceipt receipt;
+    auto planID = jf::string(value, "planID");
+    if (!planID) return planID.error();
+    receipt.planID = CleanupPlanID(std::move(planID).value());
+    auto started = jf::number(value, "startedAt");
+    if (!started) return started.error();
+    receipt.startedAt = {started.value()};
+    auto finished = jf::number(value, "finishedAt");
+    if (!finished) return finished.error();
+    receipt.finishedAt = {finished.value()};
+    auto destination = jf::rawMember<CleanupDestination>(value, "destination");
+    if (!destination) return destination.error();
+    receipt.destination = destination.value();
+    auto requested = jf::scanMember<scan::AggregateReclaimable>(value, "requestedEstimate");
+    if (!requested) return requested.error();
+    receipt.requestedEstimate = requested.value();
+    auto successful = jf::scanMember<scan::AggregateReclaimable>(value, "successfulEstimate");
+    if (!successful) return successful.error();
+    receipt.successfulEstimate = successful.value();
+    auto items = jf::member(value, "itemReceipts");
+    if (!items) return items.error();
+    if (!(*items)->is_array()) return jf::wrongType("itemReceipts", "an array");
+    for (const json& item : **items) {
+        auto read = cleanupPlanItemReceiptFromJson(item);
+        if (!read) return read.error();
+        receipt.itemReceipts.push_back(std::move(read).value());
+    }
+    auto deltas = jf::member(value, "volumeDeltas");
+    if (!deltas) return deltas.error();
+    if (!(*deltas)->is_array()) return jf::wrongType("volumeDeltas", "an array");
+    for (const json& delta : **deltas) {
+        auto read = scan::fromJson<scan::VolumeCapacityDelta>(delta);
+        if (!read) return read.error();
+        receipt.volumeDeltas.push_back(std::move(read).value());
+    }
+    auto replay = jf::boolean(value, "isReplay");
+    if (!replay) return replay.error();
+    receipt.isReplay = replay.value();
+    return receipt;
+}
+
+}  // namespace sorvi::cleanup

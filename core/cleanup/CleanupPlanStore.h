@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/cleanup/CleanupPlan.h"
+#include "core/cleanup/CleanupPlanError.h"
+#include "platform/Result.h"
+
+namespace sorvi::platform {
+struct UserFolders;
+}
+
+namespace sorvi::cleanup {
+
+// Keeps every cleanup plan as one JSON file per plan in a private folder, with its state,
+// receipt and rejection reason, and is the only component that moves a plan from one state
+// to the next. Every operation takes an exclusive flock on the folder's ".lock" file (between
+// threads and processes alike), re-reads the record, decides, and writes it back whole and
+// atomically. A value holding only the folder; copies share nothing; usable from any thread.
+// All failure texts are English only.
+class CleanupPlanStore {
+public:
+    // Writes one plan file; injectable so tests can make a write fail.
+    using FileWriter = std::function<platform::Status(const std::string& path, std::string_view bytes)>;
+
+    // Uses the standardized `rootPath` itself as the plans folder. Touches nothing on disk.
+    explicit CleanupPlanStore(std::string_view rootPath);
+
+    // <application data>/CleanupPlans, that is $XDG_DATA_HOME/Sorvi/CleanupPlans.
+    [[nodiscard]] static CleanupPlanStore forUser(const platform::UserFolders& folders);
+
+    [[nodiscard]] const std::string& rootPath() const noexcept { return m_root; }
+
+    // A copy that writes plan files through `writer` instead of the atomic file writer.
+    [[nodiscard]] CleanupPlanStore withFileWriter(FileWriter writer) const;
+
+    // "<id>.json" when the identifier is a usable file name: non-empty, valid UTF-8, made only
+    // of letters, numbers and "-". Identifiers that are not are refused by every operation, so
+    // two identifiers can never share one file.
+    [[nodiscard]] static std::optional<std::string> fileNameFor(const CleanupPlanID& id);
+
+    // Stores a new plan as prepared. The digest is checked first (nothing on disk is touched
+    // when it fails); an existing file is never replaced.
+    [[nodiscard]] PlanStatus insert(const CleanupPlan& plan) const;
+
+    // The record as stored, its plan's digest checked. Writes nothing.
+    [[nodiscard]] PlanResult<CleanupPlanRecord> load(const CleanupPlanID& id) const;
+
+    // prepared -> applying, or the reason it cannot be: expired (a prepared plan at or past
+    // its expiry, which is then stored as expired), alreadyApplying, rejected (with the stored
+    // reason), expired. An applied record is returned as read, at any time.
+    [[nodiscard]] PlanResult<CleanupPlanRecord> claim(const CleanupPlanID& id, PlanTime now) const;
+
+    // applying -> applied with the receipt; any other state fails.
+    [[nodiscard]] PlanStatus complete(const CleanupPlanID& id, const CleanupPlanExecutionReceipt& receipt) const;
+
+    // applying -> rejected with the reason; any other state is left as it is (success).
+    [[nodiscard]] PlanStatus reject(const CleanupPlanID& id, std::string_view reason) const;
+
+private:
+    template <typename Body>
+    auto locked(Body&& body) const -> decltype(body());
+    [[nodiscard]] PlanStatus ensureDirectory() const;
+    [[nodiscard]] PlanResult<CleanupPlanRecord> read(const CleanupPlanID& id) const;
+    [[nodiscard]] PlanStatus write(const CleanupPlanRecord& record) const;
+    [[nodiscard]] std::string filePath(const std::string& fileName) const;
+
+    std::string m_root;
+    FileWriter m_writer;
+};
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cleanup/CleanupPlan.h"
+
+namespace sorvi::cleanup {
+
+// What the plan road needs of the user's protection list. The factory refuses a plan that the
+// list blocks, and the executor skips any item that it blocks at the moment of removal. The
+// real list plugs in through an adapter; tests use small fakes. Implementations must be
+// immutable values, safe to call from any thread.
+class CleanupProtectionCheck {
+public:
+    static constexpr std::string_view protectedReason = "protected by whitelist";
+    static constexpr std::string_view unreadableReason = "protection list unreadable";
+
+    virtual ~CleanupProtectionCheck() = default;
+
+    // The list file exists but could not be read: every removal is then refused.
+    [[nodiscard]] virtual bool isUnreadable() const = 0;
+
+    // True when the list blocks the removal of `standardizedPath` for a plan of `scope`
+    // confined to `allowedRoots` (the path itself is protected, or something inside it may
+    // be). An unreadable list blocks everything.
+    [[nodiscard]] virtual bool blocksRemoval(std::string_view standardizedPath, CleanupPlanScope scope,
+                                             const std::vector<std::string>& allowedRoots) const = 0;
+
+    // The reason written into the receipt of an item the list blocks.
+    [[nodiscard]] std::string skipReason() const {
+        return std::string(isUnreadable() ? unreadableReason : protectedReason);
+    }
+};
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,96 @@
+#include "core/cleanup/CleanupReceipt.h"
+
+#include "core/cleanup/CleanupJsonFields.h"
+#include "core/scan-model/ScanItemJson.h"
+
+namespace sorvi::cleanup {
+
+namespace jf = jsonfields;
+using nlohmann::json;
+
+CleanupDestination resolveCleanupDestination(const std::optional<std::string>& rawValue) {
+    return rawValue && *rawValue == "trash" ? CleanupDestination::Trash : defaultCleanupDestination;
+}
+
+scan::DeletionMethod deletionMethod(CleanupDestination destination) noexcept {
+    return destination == CleanupDestination::Trash ? scan::DeletionMethod::MoveToTrash : scan::DeletionMethod::Permanent;
+}
+
+CleanupExecutionReceipt CleanupExecutionReceipt::addingSkipped(const std::vector<CleanupItemReceipt>& skipped,
+                                                               std::int64_t newRequestedCount) const {
+    CleanupExecutionReceipt result = *this;
+    result.requestedCount = newRequestedCount;
+    result.skippedCount = skippedCount + static_cast<std::int64_t>(skipped.size());
+    result.itemReceipts = skipped;
+    result.itemReceipts.insert(result.itemReceipts.end(), itemReceipts.begin(), itemReceipts.end());
+    return result;
+}
+
+json toJson(const CleanupItemReceipt& receipt) {
+    json out = json::object();
+    out["path"] = receipt.path;
+    out["result"] = std::string(scan::rawValue(receipt.result));
+    if (receipt.reason) out["reason"] = *receipt.reason;
+    return out;
+}
+
+json toJson(const CleanupExecutionReceipt& receipt) {
+    json items = json::array();
+    for (const auto& item : receipt.itemReceipts) items.push_back(toJson(item));
+    json out = json::object();
+    out["requestedCount"] = receipt.requestedCount;
+    out["succeededCount"] = receipt.succeededCount;
+    out["skippedCount"] = receipt.skippedCount;
+    out["failedCount"] = receipt.failedCount;
+    out["estimatedBytesBefore"] = scan::toJson(receipt.estimatedBytesBefore);
+    out["itemReceipts"] = std::move(items);
+    out["destination"] = std::string(scan::rawValue(receipt.destination));
+    return out;
+}
+
+platform::Result<CleanupDestination> cleanupDestinationFromJson(const json& value) {
+    return jf::rawValue<CleanupDestination>(value, "destination");
+}
+
+platform::Result<CleanupItemResult> cleanupItemResultFromJson(const json& value) {
+    return jf::rawValue<CleanupItemResult>(value, "result");
+}
+
+platform::Result<CleanupItemReceipt> cleanupItemReceiptFromJson(const json& value) {
+    auto path = jf::string(value, "path");
+    if (!path) return path.error();
+    auto result = jf::rawMember<CleanupItemResult>(value, "result");
+    if (!result) return result.error();
+    auto reason = jf::optionalString(value, "reason");
+    if (!reason) return reason.error();
+    return CleanupItemReceipt{std::move(path).value(), result.value(), std::move(reason).value()};
+}
+
+platform::Result<CleanupExecutionReceipt> cleanupExecutionReceiptFromJson(const json& value) {
+    CleanupExecutionReceipt receipt;
+    for (auto [key, field] : {std::pair{"requestedCount", &receipt.requestedCount},
+                              std::pair{"succeededCount", &receipt.succeededCount},
+                              std::pair{"skippedCount", &receipt.skippedCount},
+                              std::pair{"failedCount", &receipt.failedCount}}) {
+        auto count = jf::int64(value, key);
+        if (!count) return count.error();
+        *field = count.value();
+    }
+    auto estimate = jf::scanMember<scan::AggregateReclaimable>(value, "estimatedBytesBefore");
+    if (!estimate) return estimate.error();
+    receipt.estimatedBytesBefore = estimate.value();
+    auto items = jf::member(value, "itemReceipts");
+    if (!items) return items.error();
+    if (!(*items)->is_array()) return jf::wrongType("itemReceipts", "an array");
+    for (const json& item : **items) {
+        auto read = cleanupItemReceiptFromJson(item);
+        if (!read) return read.error();
+        receipt.itemReceipts.push_back(std::move(read).value());
+    }
+    auto destination = jf::rawMember<CleanupDestination>(value, "destination");
+    if (!destination) return destination.error();
+    receipt.destination = destination.value();
+    return receipt;
+}
+
+}  // namespace sorvi::cleanup

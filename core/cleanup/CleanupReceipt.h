@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/scan-model/AggregateReclaimable.h"
+#include "core/scan-model/DeletionDisposition.h"
+#include "core/scan-model/RawValue.h"
+#include "platform/Result.h"
+
+namespace sorvi::cleanup {
+
+// Where a removal sends its items. Permanent is the default.
+enum class CleanupDestination { Permanent, Trash };
+
+// The outcome of one item of a removal.
+enum class CleanupItemResult { Succeeded, Skipped, Failed };
+
+}  // namespace sorvi::cleanup
+
+template <>
+struct sorvi::scan::RawValueTraits<sorvi::cleanup::CleanupDestination> {
+    static constexpr std::string_view typeName = "CleanupDestination";
+    static constexpr std::array<std::string_view, 2> names{"permanent", "trash"};
+};
+
+template <>
+struct sorvi::scan::RawValueTraits<sorvi::cleanup::CleanupItemResult> {
+    static constexpr std::string_view typeName = "CleanupItemResult";
+    static constexpr std::array<std::string_view, 3> names{"succeeded", "skipped", "failed"};
+};
+
+namespace sorvi::cleanup {
+
+inline constexpr CleanupDestination defaultCleanupDestination = CleanupDestination::Permanent;
+
+// "trash" gives Trash; every other text (another letter case included) and no text give the
+// default, Permanent. Never fails.
+[[nodiscard]] CleanupDestination resolveCleanupDestination(const std::optional<std::string>& rawValue);
+
+[[nodiscard]] scan::DeletionMethod deletionMethod(CleanupDestination destination) noexcept;
+
+struct CleanupItemReceipt {
+    std::string path;
+    CleanupItemResult result = CleanupItemResult::Skipped;
+    std::optional<std::string> reason;
+
+    friend bool operator==(const CleanupItemReceipt&, const CleanupItemReceipt&) = default;
+};
+
+// The record of one removal run. The counts and the item receipts are set by the producer;
+// the record itself enforces no relation between them.
+struct CleanupExecutionReceipt {
+    std::int64_t requestedCount = 0;
+    std::int64_t succeededCount = 0;
+    std::int64_t skippedCount = 0;
+    std::int64_t failedCount = 0;
+    scan::AggregateReclaimable estimatedBytesBefore;
+    std::vector<CleanupItemReceipt> itemReceipts;
+    CleanupDestination destination = CleanupDestination::Permanent;
+
+    [[nodiscard]] bool canRecoverFromTrash() const noexcept {
+        return destination == CleanupDestination::Trash && succeededCount > 0;
+    }
+
+    // A new receipt with `skipped` in front of the item receipts, skippedCount raised by their
+    // number and requestedCount replaced (not added to). The receipts are taken as they are.
+    [[nodiscard]] CleanupExecutionReceipt addingSkipped(const std::vector<CleanupItemReceipt>& skipped,
+                                                        std::int64_t newRequestedCount) const;
+
+    friend bool operator==(const CleanupExecutionReceipt&, const CleanupExecutionReceipt&) = default;
+};
+
+[[nodiscard]] nlohmann::json toJson(const CleanupItemReceipt& receipt);
+[[nodiscard]] nlohmann::json toJson(const CleanupExecutionReceipt& receipt);
+[[nodiscard]] platform::Result<CleanupItemReceipt> cleanupItemReceiptFromJson(const nlohmann::json& json);
+[[nodiscard]] platform::Result<CleanupExecutionReceipt> cleanupExecutionReceiptFromJson(const nlohmann::json& json);
+
+// Reads a bare raw-value string of a CleanupDestination / CleanupItemResult; anything else fails.
+[[nodiscard]] platform::Result<CleanupDestination> cleanupDestinationFromJson(const nlohmann::json& json);
+[[nodiscard]] platform::Result<CleanupItemResult> cleanupItemResultFromJson(const nlohmann::json& json);
+
+}  // namespace sorvi::cleanup

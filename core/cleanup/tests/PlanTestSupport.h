@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/cleanup/CleanupPlan.h"
+#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/ScanItem.h"
+
+namespace sorvi::cleanup::testsupport {
+
+// A reviewed scan item allowed for removal with `method`.
+inline scan::ScanItem allowedItem(const std::string& path,
+                                  scan::DeletionMethod method = scan::DeletionMethod::Permanent,
+                                  scan::ScanItemKind kind = scan::ScanItemKind::File, std::int64_t bytes = 10) {
+    return scan::ScanItem(scan::ScanItemFields{
+        .id = scan::ScanItemID::deterministic("smart-cleanup", path),
+        .path = path,
+        .logicalBytes = scan::ByteMeasurement::exact(bytes),
+        .allocatedBytes = scan::ByteMeasurement::exact(bytes),
+        .reclaimableBytes = scan::ReclaimableBytes::exact(bytes),
+        .deletionDisposition = scan::DeletionDisposition::allowed(method, scan::DeletionRationale::RegenerableData),
+        .risk = scan::DeletionRisk::Safe,
+        .source = scan::ScanItemSource::smartCleanup(),
+        .kind = kind,
+    });
+}
+
+// Sets the process-wide language preference for the life of the object.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(scan::AppLanguagePreference preference, std::vector<std::string> languages = {"en-US"})
+        : m_saved(scan::AppLocalization::standardSources()) {
+        scan::AppLocalization::setStandardSources(
+            {[preference] { return preference; }, [languages] { return languages; }});
+    }
+    ~ScopedLanguage() { scan::AppLocalization::setStandardSources(m_saved); }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+
+private:
+    scan::LanguageSources m_saved;
+};
+
+}  // namespace sorvi::cleanup::testsupport

@@ -178,7 +178,11 @@ Result<FileSystemStatistics> LinuxVolumeCapacitySource::statistics(const std::st
     // the deadline; the thread owns its copy of the path and its result and ends on its own.
     auto task = std::make_shared<std::packaged_task<Outcome()>>([path] {
         Outcome outcome;
-        if (::statvfs(path.c_str(), &outcome.vfs) != 0) {
+        int rc = 0;
+        do {
+            rc = ::statvfs(path.c_str(), &outcome.vfs);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
             outcome.error = errno;
             return outcome;
         }

@@ -217,8 +217,15 @@ CategoryCleanupReport CategoryCleanupReport::deduplicating(std::vector<CategoryC
     CategoryCleanupReport report;
     report.m_summaries.reserve(complete.size());
     for (const CategoryCleanupSummary& summary : complete) {
-        CategoryCleanupSummary visible = summary;
-        if (visible.entries.size() > maximumVisibleEntries) visible.entries.resize(maximumVisibleEntries);
+        // Only the visible part of the entries is copied.
+        CategoryCleanupSummary visible;
+        visible.kind = summary.kind;
+        const std::size_t shown = std::min(summary.entries.size(), maximumVisibleEntries);
+        visible.entries.assign(summary.entries.begin(), summary.entries.begin() + static_cast<std::ptrdiff_t>(shown));
+        visible.totalByteCount = summary.totalByteCount;
+        visible.discoveredCount = summary.discoveredCount;
+        visible.inaccessibleRootCount = summary.inaccessibleRootCount;
+        visible.capacity = summary.capacity;
         report.m_summaries.push_back(std::move(visible));
     }
     sortByDisplayOrder(report.m_summaries);

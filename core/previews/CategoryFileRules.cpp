@@ -126,10 +126,25 @@ std::optional<CategoryCleanupEntry> CategoryFileRules::fileEntry(const std::stri
 }
 
 void CategoryFileRules::sortEntries(std::vector<CategoryCleanupEntry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const CategoryCleanupEntry& a, const CategoryCleanupEntry& b) {
-        if (a.byteCount != b.byteCount) return a.byteCount > b.byteCount;
-        return compareNamesCaseInsensitive(a.name, b.name) < 0;
+    // Sorts light keys (size, collation key, position) and moves each entry once.
+    struct Key {
+        std::int64_t bytes;
+        std::string name;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        keys.push_back(Key{entries[i].byteCount, sortKeyCaseInsensitive(entries[i].name), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.bytes != b.bytes) return a.bytes > b.bytes;
+        return a.name < b.name;
     });
+    std::vector<CategoryCleanupEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Key& key : keys) sorted.push_back(std::move(entries[key.index]));
+    entries = std::move(sorted);
 }
 
 CategoryCleanupSummary CategoryFileRules::summary(CategoryCleanupKind kind, std::vector<CategoryCleanupEntry> entries,

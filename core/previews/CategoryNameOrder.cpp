@@ -3,6 +3,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
+#include <unicode/unistr.h>
 
 #include <memory>
 
@@ -41,7 +42,33 @@ int compareWith(icu::Collator* collator, std::string_view a, std::string_view b)
     return bytes < 0 ? -1 : (bytes > 0 ? 1 : 0);
 }
 
+std::string sortKeyWith(icu::Collator* collator, std::string_view name) {
+    std::string key;
+    if (collator != nullptr) {
+        const icu::UnicodeString text =
+            icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+        const int32_t length = collator->getSortKey(text, nullptr, 0);
+        if (length > 0) {
+            key.resize(static_cast<std::size_t>(length));
+            collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), length);
+            // The key ends with its own 0 byte and holds no other; the raw name after it breaks ties.
+        }
+    }
+    key.append(name);
+    return key;
+}
+
 }  // namespace
+
+std::string sortKeyCaseInsensitive(std::string_view name) {
+    thread_local std::unique_ptr<icu::Collator> collator = makeCollator(false);
+    return sortKeyWith(collator.get(), name);
+}
+
+std::string sortKeyStandard(std::string_view name) {
+    thread_local std::unique_ptr<icu::Collator> collator = makeCollator(true);
+    return sortKeyWith(collator.get(), name);
+}
 
 std::string asciiLowercased(std::string_view text) {
     std::string result(text);

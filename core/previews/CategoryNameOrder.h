@@ -11,6 +11,11 @@ namespace sorvi::previews {
 // A localized, case-insensitive comparison: negative when a comes first, 0 when equal.
 [[nodiscard]] int compareNamesCaseInsensitive(std::string_view a, std::string_view b);
 
+// Byte strings that order like the comparisons above when compared as plain bytes (ties broken
+// by the names' own bytes): build them once per name to sort many names.
+[[nodiscard]] std::string sortKeyCaseInsensitive(std::string_view name);
+[[nodiscard]] std::string sortKeyStandard(std::string_view name);
+
 // The bytes with ASCII capitals lowered; other bytes (UTF-8 sequences included) unchanged.
 // For extensions and names that the rules compare case-insensitively.
 [[nodiscard]] std::string asciiLowercased(std::string_view text);

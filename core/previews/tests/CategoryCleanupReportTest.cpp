@@ -1,5 +1,7 @@
 #include "core/previews/CategoryCleanupReport.h"
 
+#include "core/previews/CategoryFileRules.h"
+
 #include <gtest/gtest.h>
 
 namespace sorvi::previews {
@@ -97,6 +99,15 @@ TEST(CategoryCleanupReportTest, ReviewItemReusesTheMatchingObjectOrDescribesTheR
     EXPECT_EQ(item.deletionDisposition().allowedReason(), scan::DeletionRationale::RegenerableData);
     EXPECT_EQ(item.allocatedBytes(), ByteMeasurement::exact(200));
     EXPECT_EQ(item.id(), scan::ScanItemID::deterministic("category.developer", "/h/DerivedData/Proj"));
+}
+
+TEST(CategoryCleanupReportTest, EntriesSortLargestFirstThenByNameIgnoringCase) {
+    std::vector<CategoryCleanupEntry> entries{fileEntry("/h/d/beta", 10, {}), fileEntry("/h/d/small", 1, {}),
+                                              fileEntry("/h/d/Alpha", 10, {}), fileEntry("/h/d/big", 99, {})};
+    CategoryFileRules::sortEntries(entries);
+    std::vector<std::string> names;
+    for (const auto& entry : entries) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"big", "Alpha", "beta", "small"}));
 }
 
 TEST(CategoryCleanupReportTest, KindsRoundTripExactly) {

@@ -1,0 +1,94 @@
+#include "core/previews/CleanPreviewReport.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "core/scan-model/ScanItemID.h"
+
+namespace sorvi::previews {
+
+namespace {
+
+std::optional<std::int64_t> nonNegative(std::optional<std::int64_t> value) {
+    return value && *value >= 0 ? value : std::nullopt;
+}
+
+}  // namespace
+
+CleanPreviewEntry::CleanPreviewEntry(std::string id, std::string section, std::string path,
+                                     std::optional<std::string> note, CleanPreviewEntryStatus status,
+                                     std::optional<std::int64_t> allocatedBytes,
+                                     std::optional<std::int64_t> measuredItemCount, bool isCapacityPartial,
+                                     std::vector<std::string> excludedDescendantPaths)
+    : m_id(std::move(id)),
+      m_section(std::move(section)),
+      m_path(std::move(path)),
+      m_note(std::move(note)),
+      m_status(status),
+      m_allocatedBytes(nonNegative(allocatedBytes)),
+      m_measuredItemCount(nonNegative(measuredItemCount)),
+      m_isCapacityPartial(isCapacityPartial),
+      m_excludedDescendantPaths(std::move(excludedDescendantPaths)) {
+    std::sort(m_excludedDescendantPaths.begin(), m_excludedDescendantPaths.end());
+    m_excludedDescendantPaths.erase(std::unique(m_excludedDescendantPaths.begin(), m_excludedDescendantPaths.end()),
+                                    m_excludedDescendantPaths.end());
+}
+
+scan::ScanItem CleanPreviewEntry::reviewScanItem() const {
+    using scan::ByteMeasurement;
+    using scan::DeletionDisposition;
+    using scan::DeletionMethod;
+    using scan::DeletionRationale;
+    using scan::DeletionRisk;
+    const std::int64_t bytes = std::max<std::int64_t>(m_allocatedBytes.value_or(0), 0);
+    scan::ScanItemFields fields;
+    // The review identifier deliberately uses "smart-clean" while the source says "smart-cleanup":
+    // review lists and plans never share identifiers.
+    fields.id = scan::ScanItemID::deterministic("smart-clean", m_path);
+    fields.path = m_path;
+    if (bytes > 0) {
+        fields.logicalBytes = ByteMeasurement::exact(bytes);
+        fields.allocatedBytes = ByteMeasurement::exact(bytes);
+        fields.reclaimableBytes = scan::ReclaimableBytes::upperBound(bytes);
+    }
+    switch (m_status) {
+        case CleanPreviewEntryStatus::Cleanable:
+            fields.deletionDisposition =
+                DeletionDisposition::allowed(DeletionMethod::Permanent, DeletionRationale::RegenerableData);
+            fields.risk = DeletionRisk::Safe;
+            break;
+        case CleanPreviewEntryStatus::Review:
+            fields.deletionDisposition =
+                DeletionDisposition::allowed(DeletionMethod::Permanent, DeletionRationale::RegenerableData);
+            fields.risk = DeletionRisk::Dangerous;
+            break;
+        default:
+            fields.deletionDisposition = DeletionDisposition::blocked(scan::NonDeletableRationale::SourcePolicy);
+            fields.risk = DeletionRisk::Protected;
+            break;
+    }
+    fields.source = scan::ScanItemSource::smartCleanup();
+    fields.kind = scan::ScanItemKind::Directory;
+    return scan::ScanItem(std::move(fields));
+}
+
+CleanPreviewReport::CleanPreviewReport(std::vector<Entry> entries, Clock::time_point generatedAt,
+                                       std::optional<std::string> summary,
+                                       scan::AggregateReclaimable estimatedReclaimable,
+                                       std::optional<std::int64_t> observedAllocatedBytes,
+                                       bool hasPartialCapacityEvidence)
+    : m_entries(std::move(entries)),
+      m_generatedAt(generatedAt),
+      m_summary(std::move(summary)),
+      m_estimatedReclaimable(estimatedReclaimable),
+      m_observedAllocatedBytes(nonNegative(observedAllocatedBytes)),
+      m_hasPartialCapacityEvidence(hasPartialCapacityEvidence) {}
+
+std::size_t CleanPreviewReport::sectionCount() const {
+    std::set<std::string_view> sections;
+    for (const Entry& entry : m_entries) sections.insert(entry.section());
+    return sections.size();
+}
+
+}  // namespace sorvi::previews

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/scan-model/AggregateReclaimable.h"
+#include "core/scan-model/RawValue.h"
+#include "core/scan-model/ScanItem.h"
+
+namespace sorvi::previews {
+
+// What one row of a Smart Clean preview is. Only Cleanable and Review rows may ever be
+// removed; every other status is shown and never touched.
+enum class CleanPreviewEntryStatus { Cleanable, Done, Skipped, Info, Detail, Review, Summary };
+
+}  // namespace sorvi::previews
+
+template <>
+struct sorvi::scan::RawValueTraits<sorvi::previews::CleanPreviewEntryStatus> {
+    static constexpr std::string_view typeName = "CleanPreviewReport.EntryStatus";
+    static constexpr std::array<std::string_view, 7> names{"cleanable", "done",   "skipped", "info",
+                                                           "detail",    "review", "summary"};
+};
+
+namespace sorvi::previews {
+
+// True for the two statuses the executor accepts (cleanable, review).
+[[nodiscard]] constexpr bool isRemovableStatus(CleanPreviewEntryStatus status) noexcept {
+    return status == CleanPreviewEntryStatus::Cleanable || status == CleanPreviewEntryStatus::Review;
+}
+
+// One row of a Smart Clean preview. An immutable value; the constructor normalises: a
+// negative byte or item count is stored as absent, and the excluded descendant paths are
+// de-duplicated and sorted ascending (byte order).
+class CleanPreviewEntry {
+public:
+    CleanPreviewEntry(std::string id, std::string section, std::string path, std::optional<std::string> note,
+                      CleanPreviewEntryStatus status, std::optional<std::int64_t> allocatedBytes,
+                      std::optional<std::int64_t> measuredItemCount, bool isCapacityPartial,
+                      std::vector<std::string> excludedDescendantPaths);
+
+    // The row's identity: an upper-case UUID text, fresh for every row the preview makes.
+    [[nodiscard]] const std::string& id() const noexcept { return m_id; }
+    [[nodiscard]] const std::string& section() const noexcept { return m_section; }
+    // The absolute path of the location; a skipped row may carry a message here instead.
+    [[nodiscard]] const std::string& path() const noexcept { return m_path; }
+    [[nodiscard]] const std::optional<std::string>& note() const noexcept { return m_note; }
+    [[nodiscard]] CleanPreviewEntryStatus status() const noexcept { return m_status; }
+    [[nodiscard]] std::optional<std::int64_t> allocatedBytes() const noexcept { return m_allocatedBytes; }
+    [[nodiscard]] std::optional<std::int64_t> measuredItemCount() const noexcept { return m_measuredItemCount; }
+    [[nodiscard]] bool isCapacityPartial() const noexcept { return m_isCapacityPartial; }
+    [[nodiscard]] const std::vector<std::string>& excludedDescendantPaths() const noexcept {
+        return m_excludedDescendantPaths;
+    }
+
+    // The scan item a review list shows for this row: identifier deterministic("smart-clean",
+    // path); sizes exact and reclaimable an upper bound when the row has a positive size, all
+    // unavailable otherwise; cleanable rows allowed (permanent, regenerable data) and safe,
+    // review rows allowed and dangerous, every other row blocked (source policy) and protected;
+    // source smart-cleanup, kind directory.
+    [[nodiscard]] scan::ScanItem reviewScanItem() const;
+
+    friend bool operator==(const CleanPreviewEntry&, const CleanPreviewEntry&) = default;
+
+private:
+    std::string m_id;
+    std::string m_section;
+    std::string m_path;
+    std::optional<std::string> m_note;
+    CleanPreviewEntryStatus m_status;
+    std::optional<std::int64_t> m_allocatedBytes;
+    std::optional<std::int64_t> m_measuredItemCount;
+    bool m_isCapacityPartial;
+    std::vector<std::string> m_excludedDescendantPaths;
+};
+
+// The result of a Smart Clean preview. It travels unchanged from the preview to the review
+// list and back with the removal request to the executor, which removes only what the report
+// itself calls removable. An immutable value; a negative observed byte count is stored as absent.
+class CleanPreviewReport {
+public:
+    using Entry = CleanPreviewEntry;
+    using EntryStatus = CleanPreviewEntryStatus;
+    using Clock = std::chrono::system_clock;
+
+    CleanPreviewReport(std::vector<Entry> entries, Clock::time_point generatedAt, std::optional<std::string> summary,
+                       scan::AggregateReclaimable estimatedReclaimable, std::optional<std::int64_t> observedAllocatedBytes,
+                       bool hasPartialCapacityEvidence);
+
+    [[nodiscard]] const std::vector<Entry>& entries() const noexcept { return m_entries; }
+    [[nodiscard]] Clock::time_point generatedAt() const noexcept { return m_generatedAt; }
+    [[nodiscard]] const std::optional<std::string>& summary() const noexcept { return m_summary; }
+    [[nodiscard]] const scan::AggregateReclaimable& estimatedReclaimable() const noexcept {
+        return m_estimatedReclaimable;
+    }
+    [[nodiscard]] std::optional<std::int64_t> observedAllocatedBytes() const noexcept {
+        return m_observedAllocatedBytes;
+    }
+    [[nodiscard]] bool hasPartialCapacityEvidence() const noexcept { return m_hasPartialCapacityEvidence; }
+
+    // The number of distinct section texts over all rows, whatever their status.
+    [[nodiscard]] std::size_t sectionCount() const;
+
+    friend bool operator==(const CleanPreviewReport&, const CleanPreviewReport&) = default;
+
+private:
+    std::vector<Entry> m_entries;
+    Clock::time_point m_generatedAt;
+    std::optional<std::string> m_summary;
+    scan::AggregateReclaimable m_estimatedReclaimable;
+    std::optional<std::int64_t> m_observedAllocatedBytes;
+    bool m_hasPartialCapacityEvidence;
+};
+
+}  // namespace sorvi::previews

@@ -1,0 +1,256 @@
+#include "core/previews/SmartCleanTraversalPlan.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+
+#include "core/previews/CategoryTreeWalker.h"
+#include "core/scan-model/FileIdentity.h"
+#include "core/scan-model/ScanCancellationToken.h"
+
+namespace sorvi::previews {
+
+namespace {
+
+constexpr std::int64_t kProgressInterval = 128;
+
+struct Accumulator {
+    std::int64_t itemCount = 0;
+    std::int64_t inaccessibleItemCount = 0;
+    bool isTruncated = false;
+};
+
+// An object met more than once (only files with several links can be): its bytes when all
+// meetings agree, and every ownership that met it.
+struct ObjectRecord {
+    std::optional<std::int64_t> bytes;
+    std::vector<std::size_t> owners;  // first meeting first, each once
+};
+
+bool addChecked(std::int64_t& total, std::int64_t value) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(total, value, &sum)) return false;
+    total = sum;
+    return true;
+}
+
+std::optional<std::int64_t> allocatedBytesOf(const TreeEntryStat& stat) {
+    return stat.allocatedBytes >= 0 ? std::optional(stat.allocatedBytes) : std::nullopt;
+}
+
+class Scan {
+public:
+    Scan(const ScanRootPartition& partition, std::int64_t limit, const scan::ScanCancellationToken* cancellation,
+         const SmartCleanTraversalPlan::ProgressCallback& onProgress)
+        : m_partition(partition),
+          m_limit(limit),
+          m_cancellation(cancellation),
+          m_onProgress(onProgress),
+          m_accumulators(partition.roots().size()),
+          m_bytes(partition.roots().size(), 0) {
+        for (std::size_t i = 0; i < partition.roots().size(); ++i) m_indexByPath.emplace(partition.roots()[i].path, i);
+    }
+
+    SmartCleanTraversalPlan::Result run() {
+        for (const std::string& traversalRoot : m_partition.traversalRoots()) {
+            if (cancelled()) break;
+            walkTraversalRoot(traversalRoot);
+        }
+        attributeSharedObjects();
+        return finish();
+    }
+
+private:
+    bool cancelled() const { return m_cancellation != nullptr && m_cancellation->isCancelled(); }
+
+    std::size_t rootIndex(const std::string& path) const { return m_indexByPath.at(path); }
+
+    // The deepest of `candidates` (longest first) that contains `path`.
+    static std::optional<std::size_t> firstContaining(const std::vector<std::size_t>& candidates,
+                                                      const std::vector<ScanRootPartition::Root>& roots,
+                                                      std::string_view path) {
+        for (std::size_t index : candidates) {
+            if (locationContains(roots[index].path, path)) return index;
+        }
+        return std::nullopt;
+    }
+
+    void walkTraversalRoot(const std::string& traversalPath) {
+        const auto& roots = m_partition.roots();
+        std::vector<std::size_t> candidates;
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            if (locationContains(traversalPath, roots[i].path)) candidates.push_back(i);
+        }
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [&](std::size_t a, std::size_t b) { return roots[a].path.size() > roots[b].path.size(); });
+
+        if (!pathExistsFollowingLinks(traversalPath)) return;
+        const auto rootStat = lstatPath(traversalPath);
+        if (!rootStat || rootStat->isSymbolicLink()) {
+            for (std::size_t index : candidates) ++m_accumulators[index].inaccessibleItemCount;
+            return;
+        }
+        const std::size_t traversalIndex = rootIndex(traversalPath);
+        if (rootStat->isRegularFile()) {
+            countEntry(traversalIndex, *rootStat);
+            ++m_scanned;
+            return;
+        }
+
+        // The owner of every open folder level: a folder that is itself a location owns what
+        // lies under it; anything else inherits its parent's owner.
+        std::vector<std::size_t> ownerAtDepth{traversalIndex};
+        const auto visitor = [&](const CategoryTreeWalker::Entry& entry) {
+            if (cancelled()) return CategoryTreeWalker::Visit::Stop;
+            const auto depth = static_cast<std::size_t>(entry.depth);
+            std::size_t owner = ownerAtDepth[depth - 1];
+            bool isLocationItself = false;
+            if (entry.stat.isDirectory() || entry.stat.isRegularFile()) {
+                if (const auto found = m_indexByPath.find(entry.path); found != m_indexByPath.end()) {
+                    owner = found->second;
+                    isLocationItself = true;
+                }
+            }
+            if (entry.stat.isSymbolicLink()) return CategoryTreeWalker::Visit::SkipDescendants;
+            ++m_scanned;
+            // A nested location that is a folder is counted by nobody (its contents are); one
+            // that is a single file counts for itself.
+            if (!isLocationItself || entry.stat.isRegularFile()) countEntry(owner, entry.stat);
+            if (entry.onOtherDevice) {
+                // A mount below a location is never entered: its contents stay uncounted.
+                ++m_accumulators[owner].inaccessibleItemCount;
+            }
+            if (entry.stat.isDirectory()) {
+                if (ownerAtDepth.size() <= depth) ownerAtDepth.resize(depth + 1);
+                ownerAtDepth[depth] = owner;
+            }
+            reportProgressIfDue();
+            return CategoryTreeWalker::Visit::Descend;
+        };
+        const auto onError = [&](const std::string& path, int /*error*/) {
+            const auto owner = firstContaining(candidates, roots, path);
+            ++m_accumulators[owner.value_or(traversalIndex)].inaccessibleItemCount;
+        };
+        const platform::Status walked = CategoryTreeWalker::walk(traversalPath, {}, visitor, onError);
+        if (!walked) {
+            const auto owner = m_partition.owner(traversalPath);
+            ++m_accumulators[owner ? rootIndex(owner->path) : traversalIndex].inaccessibleItemCount;
+        }
+    }
+
+    void countEntry(std::size_t owner, const TreeEntryStat& stat) {
+        Accumulator& accumulator = m_accumulators[owner];
+        if (!stat.isDirectory() && !stat.isRegularFile()) return;
+        if (accumulator.itemCount >= m_limit) {
+            accumulator.isTruncated = true;
+            return;
+        }
+        ++accumulator.itemCount;
+        if (!stat.isRegularFile()) return;
+        const std::optional<std::int64_t> bytes = allocatedBytesOf(stat);
+        if (stat.linkCount <= 1) {
+            // Met only once in this scan: the locations do not overlap and the walk never
+            // crosses a link, so only a file with several names can be met again.
+            if (!bytes) {
+                ++accumulator.inaccessibleItemCount;
+            } else if (!addChecked(m_bytes[owner], *bytes)) {
+                ++accumulator.inaccessibleItemCount;
+            }
+            return;
+        }
+        const scan::FileIdentity key{stat.device, stat.inode};
+        auto [found, inserted] = m_objects.try_emplace(key);
+        ObjectRecord& record = found->second;
+        if (inserted) {
+            record.bytes = bytes;
+            record.owners.push_back(owner);
+            return;
+        }
+        if (std::find(record.owners.begin(), record.owners.end(), owner) == record.owners.end()) {
+            record.owners.push_back(owner);
+        }
+        if (record.bytes != bytes) record.bytes.reset();
+    }
+
+    void attributeSharedObjects() {
+        for (auto& [key, record] : m_objects) {
+            if (!record.bytes) {
+                for (std::size_t owner : record.owners) ++m_accumulators[owner].inaccessibleItemCount;
+                continue;
+            }
+            // Root order decides, whatever order the walk met the names in.
+            const std::size_t first = *std::min_element(record.owners.begin(), record.owners.end());
+            if (!addChecked(m_bytes[first], *record.bytes)) ++m_accumulators[first].inaccessibleItemCount;
+        }
+    }
+
+    std::int64_t discoveredItems() const {
+        std::int64_t total = 0;
+        for (const Accumulator& accumulator : m_accumulators) total += accumulator.itemCount;
+        return total;
+    }
+
+    void reportProgressIfDue() {
+        if (!m_onProgress || m_scanned % kProgressInterval != 0) return;
+        m_onProgress(scan::ScanProgress(m_scanned, discoveredItems(), 0, 0, false, false));
+    }
+
+    SmartCleanTraversalPlan::Result finish() {
+        SmartCleanTraversalPlan::Result result;
+        const auto& roots = m_partition.roots();
+        std::int64_t byteTotal = 0;
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            const Accumulator& accumulator = m_accumulators[i];
+            result.summariesByPath[roots[i].path] = SmartCleanTraversalPlan::Summary{
+                m_bytes[i], accumulator.itemCount, accumulator.inaccessibleItemCount, accumulator.isTruncated};
+            result.excludedDescendantsByPath[roots[i].path] = m_partition.excludedDescendants(roots[i].ownershipID);
+            std::int64_t sum = 0;
+            if (!__builtin_add_overflow(byteTotal, m_bytes[i], &sum)) byteTotal = sum;
+        }
+        result.scannedItems = m_scanned;
+        result.isCancelled = cancelled();
+        if (m_onProgress) {
+            m_onProgress(scan::ScanProgress(m_scanned, discoveredItems(), byteTotal, byteTotal, !result.isCancelled,
+                                            result.isCancelled));
+        }
+        return result;
+    }
+
+    const ScanRootPartition& m_partition;
+    std::int64_t m_limit;
+    const scan::ScanCancellationToken* m_cancellation;
+    const SmartCleanTraversalPlan::ProgressCallback& m_onProgress;
+    std::unordered_map<std::string, std::size_t> m_indexByPath;
+    std::vector<Accumulator> m_accumulators;
+    std::vector<std::int64_t> m_bytes;
+    std::unordered_map<scan::FileIdentity, ObjectRecord> m_objects;
+    std::int64_t m_scanned = 0;
+};
+
+std::vector<ScanRootPartition::Root> makeRoots(const std::vector<std::string>& locations) {
+    std::vector<ScanRootPartition::Root> roots;
+    roots.reserve(locations.size());
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+        roots.emplace_back(ScanOwnershipID{"smart-clean-" + std::to_string(i)}, locations[i]);
+    }
+    return roots;
+}
+
+}  // namespace
+
+bool SmartCleanTraversalPlan::Result::hasPartialCapacityEvidence() const {
+    return isCancelled || std::any_of(summariesByPath.begin(), summariesByPath.end(),
+                                      [](const auto& entry) { return !entry.second.isComplete(); });
+}
+
+SmartCleanTraversalPlan::SmartCleanTraversalPlan(const std::vector<std::string>& locations,
+                                                 std::int64_t itemLimitPerOwnership)
+    : m_partition(makeRoots(locations)), m_itemLimit(std::max<std::int64_t>(itemLimitPerOwnership, 1)) {}
+
+SmartCleanTraversalPlan::Result SmartCleanTraversalPlan::scan(const scan::ScanCancellationToken* cancellation,
+                                                              const ProgressCallback& onProgress) const {
+    return Scan(m_partition, m_itemLimit, cancellation, onProgress).run();
+}
+
+}  // namespace sorvi::previews

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/scan-model/CleanupDestination.h"
+
 namespace sorvi::previews {
 
 // The eight cleanup categories, in display order (also the order reports list summaries in).
@@ -28,6 +30,13 @@ inline constexpr std::array<CategoryCleanupKind, 8> allCategoryCleanupKinds{
 
 // The kind whose raw value equals `text` exactly (case-sensitive), or nothing.
 [[nodiscard]] std::optional<CategoryCleanupKind> categoryCleanupKindFromRawValue(std::string_view text) noexcept;
+
+// Where items of the kind go when cleaned: developer caches follow the user's chosen method,
+// every other kind always goes to the Trash.
+[[nodiscard]] constexpr scan::CleanupDestination destination(CategoryCleanupKind kind,
+                                                             scan::CleanupDestination preferred) noexcept {
+    return kind == CategoryCleanupKind::Developer ? preferred : scan::CleanupDestination::Trash;
+}
 
 // Position of the kind in display order (0 for developer … 7 for other).
 [[nodiscard]] constexpr int displayIndex(CategoryCleanupKind kind) noexcept { return static_cast<int>(kind); }

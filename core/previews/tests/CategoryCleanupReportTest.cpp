@@ -114,6 +114,12 @@ TEST(CategoryCleanupReportTest, KindsRoundTripExactly) {
     EXPECT_EQ(categoryCleanupKindFromRawValue("documents"), Kind::Documents);
     EXPECT_EQ(categoryCleanupKindFromRawValue("Documents"), std::nullopt);
     EXPECT_EQ(rawValue(Kind::CreatorCaches), "creatorCaches");
+    for (Kind kind : allCategoryCleanupKinds) {
+        const bool developer = kind == Kind::Developer;
+        EXPECT_EQ(destination(kind, scan::CleanupDestination::Permanent),
+                  developer ? scan::CleanupDestination::Permanent : scan::CleanupDestination::Trash);
+        EXPECT_EQ(destination(kind, scan::CleanupDestination::Trash), scan::CleanupDestination::Trash);
+    }
     const auto empty = CategoryCleanupSummary::empty(Kind::Mail);
     EXPECT_EQ(empty.capacity.allocated, ByteMeasurement::exact(0));
     EXPECT_EQ(empty.capacity.logical, ByteMeasurement::unavailable());

@@ -93,5 +93,17 @@ TEST_F(ProjectPurgeParityTest, WorkerAndInProcessWalkOfferTheSameFolders) {
     EXPECT_EQ(fastPaths, fullPaths);
 }
 
+TEST_F(ProjectPurgeParityTest, ARootThatIsItselfACandidateIsOfferedOnlyByTheInProcessWalk) {
+    // The in-process walk examines the chosen folder itself; entries from the worker must lie
+    // strictly inside the chosen folder, so the worker path never offers the root as a whole.
+    const std::string root = dir / "projects/web/node_modules";
+    const auto inProcess = LocalPurgePreview::walkInProcess(root, PurgePreviewService::maximumDepth, nullptr);
+    ASSERT_EQ(inProcess.entries.size(), 1u);
+    EXPECT_EQ(inProcess.entries[0].path, root);
+    const auto fromWorker = LocalPurgePreview::snapshot(root, PurgePreviewService::maximumDepth, nullptr, nullptr,
+                                                        nativePurgeWorkerRun());
+    for (const auto& entry : fromWorker.entries) EXPECT_NE(entry.path, root);
+}
+
 }  // namespace
 }  // namespace sorvi::previews

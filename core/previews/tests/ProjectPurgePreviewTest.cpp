@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -164,6 +165,25 @@ TEST(ProjectPurgePreviewTest, WorkerAnswerIsPreferredAndAFailedWorkerFallsBackIn
     ASSERT_EQ(fromWorker.entries.size(), 1u);
     EXPECT_EQ(fromWorker.entries[0].byteCount, 7);
     EXPECT_TRUE(fromWorker.discoveryIsComplete);
+}
+
+TEST(ProjectPurgePreviewTest, FolderSizingStopsAtFiftyThousandObjectsAndSaysSo) {
+    testing::TempDir dir;
+    dir.makeDir("node_modules");
+    const std::string folder = dir / "node_modules";
+    for (int i = 0; i <= LocalPurgePreview::maximumCountedObjects; ++i) {
+        const std::string path = folder + "/f" + std::to_string(i);
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const auto summary = LocalPurgePreview::directorySummary(folder, scan::DeletionRisk::Safe);
+    EXPECT_EQ(summary.files + summary.directories, LocalPurgePreview::maximumCountedObjects);
+    ASSERT_EQ(summary.items.size(), static_cast<std::size_t>(LocalPurgePreview::maximumCountedObjects) + 1);
+    EXPECT_EQ(summary.items.back().path(), folder + "/.sorvi-incomplete-scan");
+    const auto entry = PurgePreviewEntry::make("id", "node_modules", folder, "node_modules", summary.bytes,
+                                               summary.files, summary.directories, summary.items, std::nullopt);
+    EXPECT_FALSE(entry.isComplete);
 }
 
 TEST(ProjectCleanupGroupingTest, GroupsByParentFolderAndOrdersProjects) {

@@ -369,17 +369,30 @@ Result<std::string> FreedesktopTrash::trashRootForFolder(const std::string& fold
 Result<TrashedItem> FreedesktopTrash::moveToTrash(std::string_view path, std::optional<TrashExpectedIdentity> expected) {
     const std::string standard = standardizePath(path);
     if (standard.empty() || standard == "/") return Error::fromErrno(EINVAL, "trash", std::string(path));
-    const std::string folder = parentPath(standard);
-    const std::string name = lastComponent(standard);
-
     // The item's own folder must be a real folder; links above it are followed as the caller chose.
-    auto folderFd = SafeFs::openRoot(folder);
+    auto folderFd = SafeFs::openRoot(parentPath(standard));
     if (!folderFd) return folderFd.error();
+    const std::string name = lastComponent(standard);
     auto stamped = SafeFs::statEntry(folderFd->get(), name);
     if (!stamped) return stamped.error();
-    const FileStamp before = stamped.value();
-    if (expected && (expected->device != before.device || expected->inode != before.inode)) {
+    if (expected && (expected->device != stamped->device || expected->inode != stamped->inode)) {
         return Error{ESTALE, "trash", standard, "the item was replaced since it was checked"};
+    }
+    return moveEntryToTrash(folderFd->get(), name, stamped.value(), standard);
+}
+
+Result<TrashedItem> FreedesktopTrash::moveEntryToTrash(int parentFd, std::string_view entryName, const FileStamp& before,
+                                                       std::string_view originalPath) {
+    const std::string standard = standardizePath(originalPath);
+    const std::string name(entryName);
+    if (standard.empty() || standard == "/" || lastComponent(standard) != name) {
+        return Error::fromErrno(EINVAL, "trash", std::string(originalPath));
+    }
+    const std::string folder = parentPath(standard);
+    if (auto current = SafeFs::statEntry(parentFd, name); !current) {
+        return current.error();
+    } else if (!(current.value() == before)) {
+        return Error{ESTALE, "trash", standard, "the item changed since it was checked"};
     }
 
     auto trash = chooseTrash(m_options, homeTrashRoot(), folder, before.device);
@@ -392,7 +405,7 @@ Result<TrashedItem> FreedesktopTrash::moveToTrash(std::string_view path, std::op
     // volume's top folder, so that the volume can be mounted elsewhere.
     std::string recordPath = standard;
     if (!trash->topdir.empty()) {
-        const std::string resolved = resolvedFolder(folderFd->get(), folder);
+        const std::string resolved = resolvedFolder(parentFd, folder);
         const std::string resolvedItem = resolved == "/" ? "/" + name : resolved + "/" + name;
         if (isStrictlyWithin(resolvedItem, trash->topdir)) {
             recordPath = trash->topdir == "/" ? resolvedItem.substr(1) : resolvedItem.substr(trash->topdir.size() + 1);
@@ -421,7 +434,7 @@ Result<TrashedItem> FreedesktopTrash::moveToTrash(std::string_view path, std::op
 
         // Checked again on the handle, renamed without replacing anything, stamped again at its
         // new place (and moved back if something else arrived there).
-        const Status moved = SafeFs::move(folderFd->get(), name, before, trash->files.get(), candidate);
+        const Status moved = SafeFs::move(parentFd, name, before, trash->files.get(), candidate);
         if (!moved) {
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
             const int code = moved.error().code;

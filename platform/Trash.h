@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include "platform/Result.h"
+#include "platform/SafeFs.h"
 
 namespace sorvi::platform {
 
@@ -46,6 +47,14 @@ public:
     // still have that device and inode. Blocking; safe to call from any thread.
     [[nodiscard]] virtual Result<TrashedItem> moveToTrash(std::string_view path,
                                                           std::optional<TrashExpectedIdentity> expected = {}) = 0;
+
+    // Moves the entry `name` of the open folder `parentFd` (an O_PATH handle is enough) that
+    // must still match `expected` exactly (device, inode, kind, size, modification time), as a
+    // caller that already located and checked it holds it. `originalPath` is the entry's
+    // absolute standardised path, recorded for restoring.
+    [[nodiscard]] virtual Result<TrashedItem> moveEntryToTrash(int parentFd, std::string_view name,
+                                                               const FileStamp& expected,
+                                                               std::string_view originalPath) = 0;
 
     // Every item of the home trash and of the trash folders of the given volume top folders,
     // sorted by trash root and name. Records that cannot be read are left out.
@@ -89,6 +98,8 @@ public:
 
     [[nodiscard]] Result<TrashedItem> moveToTrash(std::string_view path,
                                                   std::optional<TrashExpectedIdentity> expected = {}) override;
+    [[nodiscard]] Result<TrashedItem> moveEntryToTrash(int parentFd, std::string_view name, const FileStamp& expected,
+                                                       std::string_view originalPath) override;
     [[nodiscard]] Result<std::vector<TrashedItem>> list(const std::vector<std::string>& volumeTopdirs = {}) override;
     [[nodiscard]] Status restore(const TrashedItem& item) override;
 

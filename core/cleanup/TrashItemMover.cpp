@@ -32,13 +32,15 @@ TrashItemMover::TrashOperation liveTrash() {
     auto options = platform::FreedesktopTrashOptions::forCurrentUser();
     if (!options) {
         const platform::Error error = options.error();
-        return [error](const std::string&, const std::optional<platform::TrashExpectedIdentity>&) -> TrashOutcome {
+        return [error](const std::string&, const TrashItemLocation*) -> TrashOutcome {
             return RemovalError::fromPlatform(error);
         };
     }
     auto trash = std::make_shared<platform::FreedesktopTrash>(std::move(options.value()));
-    return [trash](const std::string& path, const std::optional<platform::TrashExpectedIdentity>& expected) -> TrashOutcome {
-        auto moved = trash->moveToTrash(path, expected);
+    return [trash](const std::string& path, const TrashItemLocation* located) -> TrashOutcome {
+        auto moved = located != nullptr
+                         ? trash->moveEntryToTrash(located->parentFd, located->name, located->stamp, path)
+                         : trash->moveToTrash(path);
         if (!moved) return RemovalError::fromPlatform(moved.error());
         return {};
     };
@@ -122,18 +124,16 @@ const TrashItemMover& TrashItemMover::live() {
     return mover;
 }
 
-TrashOutcome TrashItemMover::moveToTrashWithLiveMover(std::string_view path,
-                                                      const std::optional<platform::TrashExpectedIdentity>& expected) {
-    return live().moveToTrash(path, expected);
+TrashOutcome TrashItemMover::moveToTrashWithLiveMover(std::string_view path, const TrashItemLocation* located) {
+    return live().moveToTrash(path, located);
 }
 
-TrashOutcome TrashItemMover::moveToTrash(std::string_view givenPath,
-                                         const std::optional<platform::TrashExpectedIdentity>& expected) const {
+TrashOutcome TrashItemMover::moveToTrash(std::string_view givenPath, const TrashItemLocation* located) const {
     const std::string path(givenPath);
     if (TrashOutcome quit = m_operations.quitRunning(path); !quit) return quit;
     if (AppSandboxContainer::isManagedRoot(path)) return trashContainerContents(path);
     if (m_operations.isIOSWrapper(path)) return escalate(path, std::nullopt);
-    TrashOutcome trashed = m_operations.fileManagerTrash(path, expected);
+    TrashOutcome trashed = m_operations.fileManagerTrash(path, located);
     if (trashed) return trashed;
     if (hasAppExtension(CleanWhitelistMatcher::standardizedPath(path)) || isEscalatable(trashed.error())) {
         return escalate(path, trashed.error());
@@ -144,7 +144,7 @@ TrashOutcome TrashItemMover::moveToTrash(std::string_view givenPath,
 TrashOutcome TrashItemMover::trashContainerContents(const std::string& path) const {
     std::optional<RemovalError> lastError;
     for (const std::string& child : AppSandboxContainer::reclaimableChildren(path)) {
-        TrashOutcome moved = m_operations.fileManagerTrash(child, std::nullopt);
+        TrashOutcome moved = m_operations.fileManagerTrash(child, nullptr);
         if (!moved) lastError = moved.error();
     }
     if (!AppSandboxContainer::hasReclaimableContent(path)) return {};

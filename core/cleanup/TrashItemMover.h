@@ -23,12 +23,20 @@ namespace sorvi::cleanup {
 // Each service is one replaceable operation, so that every branch can be exercised without the
 // platform. Operations may be called from any thread; moveToTrash blocks its caller (quitting
 // waits up to 8 seconds).
+// An item a caller already located and checked: its folder held open, its name there and the
+// stamp it must still have.
+struct TrashItemLocation {
+    int parentFd = -1;
+    std::string_view name;
+    const platform::FileStamp& stamp;
+};
+
 class TrashItemMover {
 public:
     using Operation = std::function<TrashOutcome(const std::string& path)>;
-    // The Trash itself; `expected` is the identity the item must still have (when known).
-    using TrashOperation =
-        std::function<TrashOutcome(const std::string& path, const std::optional<platform::TrashExpectedIdentity>& expected)>;
+    // The Trash itself. With a location, the item is moved from its held folder and only while
+    // it still matches the stamp; without one (entries of a container), by its path.
+    using TrashOperation = std::function<TrashOutcome(const std::string& path, const TrashItemLocation* located)>;
     using Predicate = std::function<bool(const std::string& path)>;
 
     // The six operations; an empty one takes the live operation of the same name.
@@ -45,12 +53,11 @@ public:
 
     // The shared live mover, made once (thread-safe).
     [[nodiscard]] static const TrashItemMover& live();
-    // live().moveToTrash(path, expected): the trash operation handed to the plan executor.
-    [[nodiscard]] static TrashOutcome moveToTrashWithLiveMover(
-        std::string_view path, const std::optional<platform::TrashExpectedIdentity>& expected = {});
+    // live().moveToTrash(path, located): the trash operation handed to the plan executor.
+    [[nodiscard]] static TrashOutcome moveToTrashWithLiveMover(std::string_view path,
+                                                               const TrashItemLocation* located = nullptr);
 
-    [[nodiscard]] TrashOutcome moveToTrash(std::string_view path,
-                                           const std::optional<platform::TrashExpectedIdentity>& expected = {}) const;
+    [[nodiscard]] TrashOutcome moveToTrash(std::string_view path, const TrashItemLocation* located = nullptr) const;
 
     // The live operations on this system.
     [[nodiscard]] static Operations liveOperations();

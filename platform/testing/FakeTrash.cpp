@@ -45,6 +45,31 @@ Result<TrashedItem> FakeTrash::moveToTrash(std::string_view path, std::optional<
     return item;
 }
 
+Result<TrashedItem> FakeTrash::moveEntryToTrash(int parentFd, std::string_view name, const platform::FileStamp& expected,
+                                                std::string_view originalPath) {
+    const std::lock_guard lock(m_mutex);
+    const std::string given(originalPath);
+    m_requested.push_back(given);
+    if (const auto failure = m_failures.find(given); failure != m_failures.end()) return failure->second;
+    TrashedItem item;
+    item.trashRoot = m_holdingFolder;
+    item.name = std::to_string(m_items.size() + 1) + "-" + std::string(name);
+    item.originalPath = given;
+    item.device = expected.device;
+    item.inode = expected.inode;
+    if (!m_holdingFolder.empty()) {
+        auto holding = platform::SafeFs::openRoot(m_holdingFolder);
+        if (!holding) return holding.error();
+        if (auto moved = platform::SafeFs::move(parentFd, name, expected, holding->get(), item.name); !moved) {
+            return moved.error();
+        }
+    } else if (auto current = platform::SafeFs::statEntry(parentFd, name); !current || !(current.value() == expected)) {
+        return Error{ESTALE, "trash", given, "the item changed since it was checked"};
+    }
+    m_items.push_back(item);
+    return item;
+}
+
 Result<std::vector<TrashedItem>> FakeTrash::list(const std::vector<std::string>&) {
     const std::lock_guard lock(m_mutex);
     return m_items;

@@ -21,6 +21,9 @@ public:
 
     [[nodiscard]] platform::Result<platform::TrashedItem> moveToTrash(
         std::string_view path, std::optional<platform::TrashExpectedIdentity> expected = {}) override;
+    [[nodiscard]] platform::Result<platform::TrashedItem> moveEntryToTrash(int parentFd, std::string_view name,
+                                                                           const platform::FileStamp& expected,
+                                                                           std::string_view originalPath) override;
     [[nodiscard]] platform::Result<std::vector<platform::TrashedItem>> list(
         const std::vector<std::string>& volumeTopdirs = {}) override;
     [[nodiscard]] platform::Status restore(const platform::TrashedItem& item) override;

@@ -13,6 +13,7 @@
 
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
+#include "platform/SafeFs.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::platform {
@@ -160,6 +161,32 @@ TEST_F(TrashTest, SymbolicLinkIsMovedAsTheLinkAndIdentityIsChecked) {
         EXPECT_FALSE(trash.moveToTrash(bad).ok()) << bad;
     }
     EXPECT_FALSE(trash.moveToTrash(work / "missing").ok());
+}
+
+TEST_F(TrashTest, EntryMoveChecksTheFullStampOnTheHeldFolder) {
+    FreedesktopTrash trash(options());
+    work.writeFile("held/data.bin", "1234");
+    auto folder = SafeFs::openRoot(work / "held");
+    ASSERT_TRUE(folder.ok());
+    auto stamp = SafeFs::statEntry(folder->get(), "data.bin");
+    ASSERT_TRUE(stamp.ok());
+
+    work.writeFile("held/data.bin", "12345");  // same inode, new size
+    auto refused = trash.moveEntryToTrash(folder->get(), "data.bin", stamp.value(), work / "held/data.bin");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ESTALE);
+    EXPECT_EQ(readText(work / "held/data.bin"), "12345");
+    EXPECT_FALSE(trash.moveEntryToTrash(folder->get(), "data.bin", stamp.value(), work / "held/other").ok())
+        << "the recorded path must name the entry";
+
+    auto fresh = SafeFs::statEntry(folder->get(), "data.bin");
+    ASSERT_TRUE(fresh.ok());
+    // The folder is held by its handle: renaming it on the way does not redirect the move.
+    ASSERT_EQ(::rename((work / "held").c_str(), (work / "renamed").c_str()), 0);
+    auto moved = trash.moveEntryToTrash(folder->get(), "data.bin", fresh.value(), work / "held/data.bin");
+    ASSERT_TRUE(moved.ok()) << moved.error().describe();
+    EXPECT_FALSE(exists(work / "renamed/data.bin"));
+    EXPECT_EQ(readText(moved->trashedPath()), "12345");
 }
 
 TEST(TrashInfoTest, ParsesAndRejectsRecords) {

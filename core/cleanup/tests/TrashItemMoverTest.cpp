@@ -37,7 +37,7 @@ struct Script {
     TrashItemMover mover() {
         TrashItemMover::Operations ops;
         ops.quitRunning = [this](const std::string& p) { calls.push_back("quit " + p); return quit; };
-        ops.fileManagerTrash = [this](const std::string& p, const std::optional<platform::TrashExpectedIdentity>&) {
+        ops.fileManagerTrash = [this](const std::string& p, const TrashItemLocation*) {
             calls.push_back("trash " + p);
             const auto found = trash.find(p);
             return found == trash.end() ? TrashOutcome() : found->second;
@@ -375,8 +375,9 @@ TEST(TrashItemMoverTest, LiveOperationsMoveIntoTheFreedesktopTrash) {
     options.uid = ::getuid();
     auto trash = std::make_shared<platform::FreedesktopTrash>(options);
     TrashItemMover::Operations ops;
-    ops.fileManagerTrash = [trash](const std::string& p, const std::optional<platform::TrashExpectedIdentity>& e) -> TrashOutcome {
-        auto moved = trash->moveToTrash(p, e);
+    ops.fileManagerTrash = [trash](const std::string& p, const TrashItemLocation* located) -> TrashOutcome {
+        auto moved = located != nullptr ? trash->moveEntryToTrash(located->parentFd, located->name, located->stamp, p)
+                                        : trash->moveToTrash(p);
         if (!moved) return RemovalError::fromPlatform(moved.error());
         return {};
     };
@@ -386,6 +387,22 @@ TEST(TrashItemMoverTest, LiveOperationsMoveIntoTheFreedesktopTrash) {
     struct stat st {};
     EXPECT_NE(::lstat((work / "old.log").c_str(), &st), 0);
     EXPECT_EQ(::lstat((data / "Trash/files/old.log").c_str(), &st), 0);
+
+    // A located item that changed after it was checked stays where it is.
+    work.writeFile("held/a.txt", "1");
+    auto folderFd = platform::SafeFs::openRoot(work / "held");
+    ASSERT_TRUE(folderFd.ok());
+    const platform::FileStamp stamp = platform::SafeFs::statEntry(folderFd->get(), "a.txt").value();
+    work.writeFile("held/a.txt", "22");
+    const TrashItemLocation located{folderFd->get(), "a.txt", stamp};
+    TrashOutcome changed = mover.moveToTrash(work / "held/a.txt", &located);
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error().code, ESTALE);
+    EXPECT_EQ(::lstat((work / "held/a.txt").c_str(), &st), 0);
+    const platform::FileStamp fresh = platform::SafeFs::statEntry(folderFd->get(), "a.txt").value();
+    const TrashItemLocation current{folderFd->get(), "a.txt", fresh};
+    EXPECT_TRUE(mover.moveToTrash(work / "held/a.txt", &current));
+    EXPECT_EQ(::lstat((data / "Trash/files/a.txt").c_str(), &st), 0);
 
     // A missing item fails with the Trash's own error, not an escalation hint.
     TrashOutcome missing = mover.moveToTrash(work / "missing");

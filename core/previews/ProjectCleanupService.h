@@ -37,7 +37,8 @@ using NativePurgeReport = workerclient::NativePurgeReport;
 
 // The asynchronous entry point of a full project-folder scan: the in-process preview with the
 // worker preferred and a depth of 6, run on a thread of its own. Cancelling is only through
-// the token; the future always gives a report.
+// the token, which the caller keeps alive until the future is ready; the future always gives
+// a report.
 class PurgePreviewService {
 public:
     PurgePreviewService() = delete;

@@ -4,6 +4,7 @@
 #include "core/previews/ReviewPresentationModel.h"
 #include "core/previews/SmartCleanReviewPlan.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/SizeText.h"
 
 namespace sorvi::previews {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(ReviewPresentationModelTest, SelectionTotalsCountEachPathOnce) {
     EXPECT_EQ(model.requiresReviewItems, 1);
     EXPECT_TRUE(ReviewPresentationModel::isSelectable(model.items[1]));
     EXPECT_FALSE(ReviewPresentationModel::isSelectable(model.items[2]));
-    EXPECT_EQ(model.selectedCapacityText(), "2 selected · 300 KB");
+    EXPECT_EQ(model.selectedCapacityText(), "2 selected · " + scan::SizeText::bytes(300));
 
     // An unsized or informational row in the selection makes the size unknown.
     auto withEmpty = rows;

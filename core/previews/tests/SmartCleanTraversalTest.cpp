@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "core/previews/ScanRootPartition.h"
+#include "core/previews/SmartCleanTraversalPlan.h"
+#include "core/scan-model/ScanCancellationToken.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::previews {
+namespace {
+
+using Root = ScanRootPartition::Root;
+
+std::int64_t allocated(const std::string& path) {
+    struct stat s {};
+    EXPECT_EQ(::lstat(path.c_str(), &s), 0) << path;
+    return static_cast<std::int64_t>(s.st_blocks) * 512;
+}
+
+TEST(ScanRootPartitionTest, KeepsFirstRootOfAPathAndFindsTraversalRoots) {
+    const ScanRootPartition same({Root({"x"}, "/a"), Root({"y"}, "/a/./")});
+    ASSERT_EQ(same.roots().size(), 1u);
+    EXPECT_EQ(same.roots()[0].ownershipID.rawValue, "x");
+
+    const ScanRootPartition nested({Root({"b"}, "/b/x"), Root({"a"}, "/a/y"), Root({"top"}, "/b")});
+    EXPECT_EQ(nested.traversalRoots(), (std::vector<std::string>{"/a/y", "/b"}));
+    EXPECT_EQ(nested.excludedDescendants({"top"}), (std::vector<std::string>{"/b/x"}));
+    EXPECT_TRUE(nested.excludedDescendants({"nobody"}).empty());
+
+    const ScanRootPartition siblings({Root({"1"}, "/a/b"), Root({"2"}, "/a/bc")});
+    EXPECT_EQ(siblings.traversalRoots().size(), 2u);
+    EXPECT_EQ(siblings.owner("/a/bc/x")->ownershipID.rawValue, "2");
+}
+
+TEST(ScanRootPartitionTest, OwnerIsTheDeepestContainingRoot) {
+    const ScanRootPartition chain({Root({"a"}, "/a"), Root({"ab"}, "/a/b"), Root({"abc"}, "/a/b/c")});
+    EXPECT_EQ(chain.traversalRoots(), (std::vector<std::string>{"/a"}));
+    EXPECT_EQ(chain.excludedDescendants({"a"}), (std::vector<std::string>{"/a/b", "/a/b/c"}));
+    EXPECT_EQ(chain.excludedDescendants({"ab"}), (std::vector<std::string>{"/a/b/c"}));
+    EXPECT_TRUE(chain.excludedDescendants({"abc"}).empty());
+
+    const ScanRootPartition two({Root({"a"}, "/a"), Root({"abc"}, "/a/b/c")});
+    EXPECT_EQ(two.owner("/a/b/c/d")->ownershipID.rawValue, "abc");
+    EXPECT_EQ(two.owner("/a/b")->ownershipID.rawValue, "a");
+    EXPECT_EQ(two.owner("/a/b/../x")->ownershipID.rawValue, "a");
+    EXPECT_FALSE(two.owner("/z").has_value());
+}
+
+class SmartCleanTraversalTest : public ::testing::Test {
+protected:
+    testing::TempDir dir{"sorvi-traversal"};
+};
+
+TEST_F(SmartCleanTraversalTest, NestedRootsOwnTheirEntriesAndHardLinksCountOnce) {
+    dir.writeFile("A/top.bin", std::string(10000, 'a'));
+    dir.writeFile("A/B/inner.bin", std::string(30000, 'b'));
+    dir.makeDir("A/empty");
+    ASSERT_EQ(::link((dir / "A/B/inner.bin").c_str(), (dir / "A/link.bin").c_str()), 0);
+    const std::int64_t top = allocated(dir / "A/top.bin");
+    const std::int64_t inner = allocated(dir / "A/B/inner.bin");
+
+    const auto forward = SmartCleanTraversalPlan({dir / "A", dir / "A/B"}, 100).scan(nullptr, {});
+    const auto& a = forward.summariesByPath.at(dir / "A");
+    const auto& b = forward.summariesByPath.at(dir / "A/B");
+    EXPECT_EQ(a.itemCount, 3);  // top.bin, empty, link.bin; the folder B counts for nobody
+    EXPECT_EQ(b.itemCount, 1);
+    // The shared object goes to the earlier root in plan order.
+    EXPECT_EQ(a.allocatedBytes, top + inner);
+    EXPECT_EQ(b.allocatedBytes, 0);
+    EXPECT_EQ(forward.excludedDescendantsByPath.at(dir / "A"), (std::vector<std::string>{dir / "A/B"}));
+    EXPECT_EQ(forward.scannedItems, 5);
+    EXPECT_FALSE(forward.hasPartialCapacityEvidence());
+
+    const auto backward = SmartCleanTraversalPlan({dir / "A/B", dir / "A"}, 100).scan(nullptr, {});
+    EXPECT_EQ(backward.summariesByPath.at(dir / "A").allocatedBytes, top);
+    EXPECT_EQ(backward.summariesByPath.at(dir / "A/B").allocatedBytes, inner);
+}
+
+TEST_F(SmartCleanTraversalTest, LinksFifosAndMissingRootsAreNotCounted) {
+    dir.writeFile("real/file", "x");
+    dir.makeDir("A");
+    dir.makeSymlink(dir / "real", "A/link");
+    ASSERT_EQ(::mkfifo((dir / "A/pipe").c_str(), 0600), 0);
+    dir.makeSymlink(dir / "real", "linkedRoot");
+    dir.makeSymlink(dir / "nowhere", "dangling");
+
+    const auto result =
+        SmartCleanTraversalPlan({dir / "A", dir / "linkedRoot", dir / "dangling", dir / "missing"}, 10)
+            .scan(nullptr, {});
+    const auto& a = result.summariesByPath.at(dir / "A");
+    EXPECT_EQ(a.itemCount, 0);
+    EXPECT_EQ(result.scannedItems, 1);  // the FIFO; the link is not scanned
+    EXPECT_EQ(result.summariesByPath.at(dir / "linkedRoot").inaccessibleItemCount, 1);
+    EXPECT_TRUE(result.summariesByPath.at(dir / "dangling").isComplete());
+    EXPECT_TRUE(result.summariesByPath.at(dir / "missing").isComplete());
+    EXPECT_TRUE(result.hasPartialCapacityEvidence());
+}
+
+TEST_F(SmartCleanTraversalTest, LimitTruncatesAndFileRootsAreMeasured) {
+    for (int i = 0; i < 5; ++i) dir.writeFile("A/f" + std::to_string(i), "data");
+    dir.writeFile("Logs/app.log", std::string(5000, 'l'));
+    dir.writeFile("single.log", std::string(5000, 's'));
+
+    int progressCalls = 0;
+    const auto result = SmartCleanTraversalPlan({dir / "A", dir / "single.log", dir / "Logs", dir / "Logs/app.log"}, 0)
+                            .scan(nullptr, [&](const scan::ScanProgress&) { ++progressCalls; });
+    EXPECT_EQ(progressCalls, 1);  // only the final report for so few entries
+    const auto& a = result.summariesByPath.at(dir / "A");
+    EXPECT_EQ(a.itemCount, 1);
+    EXPECT_TRUE(a.isTruncated);
+    EXPECT_FALSE(a.isComplete());
+    EXPECT_EQ(result.summariesByPath.at(dir / "single.log").allocatedBytes, allocated(dir / "single.log"));
+    EXPECT_EQ(result.summariesByPath.at(dir / "single.log").itemCount, 1);
+    // A nested location that is a single file counts for itself, not for its folder.
+    EXPECT_EQ(result.summariesByPath.at(dir / "Logs/app.log").allocatedBytes, allocated(dir / "Logs/app.log"));
+    EXPECT_EQ(result.summariesByPath.at(dir / "Logs").allocatedBytes, 0);
+}
+
+TEST_F(SmartCleanTraversalTest, ProgressEvery128AndCancellation) {
+    for (int i = 0; i < 130; ++i) dir.writeFile("A/f" + std::to_string(i), "");
+    std::vector<scan::ScanProgress> reports;
+    const auto result =
+        SmartCleanTraversalPlan({dir / "A"}, 1000).scan(nullptr, [&](const scan::ScanProgress& p) { reports.push_back(p); });
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].scannedItems(), 128);
+    EXPECT_EQ(reports[0].scannedBytes(), 0);
+    EXPECT_TRUE(reports[1].isComplete());
+    EXPECT_EQ(result.scannedItems, 130);
+
+    scan::ScanCancellationToken token;
+    token.cancel();
+    reports.clear();
+    const auto cancelled = SmartCleanTraversalPlan({dir / "A"}, 1000)
+                               .scan(&token, [&](const scan::ScanProgress& p) { reports.push_back(p); });
+    EXPECT_TRUE(cancelled.isCancelled);
+    EXPECT_EQ(cancelled.scannedItems, 0);
+    EXPECT_EQ(cancelled.summariesByPath.at(dir / "A"), SmartCleanTraversalPlan::Summary{});
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].isCancelled());
+    EXPECT_FALSE(reports[0].isComplete());
+    EXPECT_TRUE(cancelled.hasPartialCapacityEvidence());
+
+    const SmartCleanTraversalPlan repeated({dir / "A", dir / "B", dir / "A/./", dir / "C"}, 5);
+    ASSERT_EQ(repeated.partition().roots().size(), 3u);
+    EXPECT_EQ(repeated.partition().roots()[2].ownershipID.rawValue, "smart-clean-3");
+}
+
+}  // namespace
+}  // namespace sorvi::previews

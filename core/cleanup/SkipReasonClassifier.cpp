@@ -1,0 +1,240 @@
+#include "core/cleanup/SkipReasonClassifier.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/cleanup/CleanupProtectionListMatcher.h"
+#include "core/scan-model/AppLocalization.h"
+
+namespace sorvi::cleanup {
+
+namespace {
+
+struct KindTexts {
+    BilingualText title;
+    BilingualText detail;
+};
+
+KindTexts textsOf(CleanupSkipKind kind) {
+    switch (kind) {
+    case CleanupSkipKind::SystemUpdateCache:
+        return {{"系统更新缓存", "System update cache"},
+                {"这些是 macOS 软件更新缓存（/Library/Updates），例如 Command Line Tools 安装包。文件属于系统，你的账户没有写权限。Sorvi 不会移动它们。不要在访达里手动删除，以免打断正在进行的更新。",
+                 "These are macOS Software Update files in /Library/Updates, such as Command Line Tools packages. They are owned by the system, and your account cannot write them. Sorvi will not move them. Do not delete them in Finder; that can interrupt an in-progress update."}};
+    case CleanupSkipKind::ProtectedSystemPath:
+        return {{"受保护的系统路径", "Protected system path"},
+                {"这些路径在系统保护范围内，例如 /System 或 /Library。Sorvi 不会移动它们。不要在访达里手动删除。",
+                 "These paths are inside a protected system location such as /System or /Library. Sorvi will not move them. Do not delete them in Finder."}};
+    case CleanupSkipKind::OutsideAllowedScope:
+        return {{"超出允许范围", "Outside allowed scope"},
+                {"这些文件不在 Sorvi 允许移到废纸篓的范围内。如果它们是你自己的文件，可以在访达中打开后自行删除。",
+                 "These files are outside the locations Sorvi is allowed to move to Trash. If they are your files, you can delete them in Finder."}};
+    case CleanupSkipKind::SymbolicLink:
+        return {{"符号链接", "Symbolic link"},
+                {"Sorvi 会跳过符号链接，避免跟着链接删掉真正的文件。可在访达中查看它指向哪里，再决定要不要删目标。",
+                 "Sorvi skips symbolic links so it does not follow them and delete the real file. Check the link target in Finder before you delete anything."}};
+    case CleanupSkipKind::Whitelist:
+        return {{"清理保护名单", "Cleanup protection list"},
+                {"这些路径在你的清理保护名单里，或者里面有名单保护的内容，因此被跳过。可在设置中修改保护名单后再清理。",
+                 "These paths are on your cleanup protection list, or contain something that is, so Sorvi skipped them. Change the list in Settings if you want to clean them later."}};
+    case CleanupSkipKind::ProtectionListUnreadable:
+        return {{"保护名单读不出来", "Protection list can't be read"},
+                {"Sorvi 读不出你的保护名单文件，不知道你要保护哪些位置，所以这次什么都没有删除。在设置里打开「保护名单」查看原因并修复，或恢复默认后保存，再清理一次。",
+                 "Sorvi can't read your protection list file, so it doesn't know what you protect and removed nothing. Open Protection List in Settings to see why and fix it, or restore the defaults and save, then clean again."}};
+    case CleanupSkipKind::Missing:
+        return {{"文件已不在", "File no longer there"},
+                {"这些文件已经不在原路径，可能已被移走或删除。不必再手动删除。",
+                 "These files are no longer at the original path. They may already have been moved or deleted. You do not need to delete them again."}};
+    case CleanupSkipKind::NotEligible:
+        return {{"不符合清理条件", "Not eligible"},
+                {"这些项目当前不符合清理条件，Sorvi 没有处理它们。",
+                 "These items are not eligible for cleanup right now, so Sorvi left them alone."}};
+    case CleanupSkipKind::NoCleanupTargets:
+        return {{"没有可清理内容", "Nothing to clean"},
+                {"这些项目没有可清理的内容，因此被跳过。", "These items had nothing to clean, so Sorvi skipped them."}};
+    case CleanupSkipKind::ChangedSinceScan:
+        return {{"扫描后有变化", "Changed since scan"},
+                {"这些文件在扫描后被修改、替换或移动过，可能已经不是重复文件。重新扫描后再决定。",
+                 "These files were modified, replaced, or moved after the scan and may no longer be duplicates. Scan again before deciding."}};
+    case CleanupSkipKind::LastVerifiedCopy:
+        return {{"唯一剩下的副本", "Last remaining copy"},
+                {"删除这些文件后，这一组将不再有未改动过的副本，所以 Sorvi 保留了它们。",
+                 "Removing these would leave the group without an unchanged copy, so Sorvi kept them."}};
+    case CleanupSkipKind::AgentRunning:
+        return {{"还在使用", "Still in use"},
+                {"清理时它们还在被使用：所属的应用正在运行，或者有程序在那个 worktree 里工作，所以 Sorvi 跳过了。用完后再清理一次。",
+                 "They were still in use during cleanup: the app they belong to was running, or a program was working in that worktree, so Sorvi skipped them. Clean again once you're done."}};
+    case CleanupSkipKind::UncommittedChanges:
+        return {{"有没提交的改动", "Uncommitted changes"},
+                {"清理前再检查时，这个 worktree 有没提交或没跟踪的改动，所以 Sorvi 没有动它。",
+                 "When checked again before cleanup, this worktree had uncommitted or untracked changes, so Sorvi left it alone."}};
+    case CleanupSkipKind::Unknown:
+        break;
+    }
+    return {{"其他原因", "Other reason"},
+            {"Sorvi 因保护规则或当前状态跳过了这些项目，没有把它们移到废纸篓。",
+             "Sorvi skipped these items because of a protection rule or their current state, and did not move them to Trash."}};
+}
+
+struct ReasonEntry {
+    std::string_view text;
+    CleanupSkipKind kind;
+};
+
+// Exact, case-sensitive texts, in the order they are compared.
+constexpr std::array<ReasonEntry, 13> kReasons = {{
+    {"system update cache", CleanupSkipKind::SystemUpdateCache},
+    {"protected system path", CleanupSkipKind::ProtectedSystemPath},
+    {"symbolic link", CleanupSkipKind::SymbolicLink},
+    {"protected by whitelist", CleanupSkipKind::Whitelist},
+    {"protection list unreadable", CleanupSkipKind::ProtectionListUnreadable},
+    {"missing", CleanupSkipKind::Missing},
+    {"not eligible", CleanupSkipKind::NotEligible},
+    {"no cleanup targets", CleanupSkipKind::NoCleanupTargets},
+    {"changed since scan", CleanupSkipKind::ChangedSinceScan},
+    {"last verified copy", CleanupSkipKind::LastVerifiedCopy},
+    {"agent running", CleanupSkipKind::AgentRunning},
+    {"in use", CleanupSkipKind::AgentRunning},
+    {"uncommitted changes", CleanupSkipKind::UncommittedChanges},
+}};
+
+constexpr std::string_view kOutsideAllowedScope = "outside allowed scope";
+
+bool isUpdateCache(std::string_view path) {
+    constexpr std::string_view updates = "/Library/Updates";
+    return path == updates ||
+           (path.size() > updates.size() && path.substr(0, updates.size()) == updates && path[updates.size()] == '/');
+}
+
+// The last component, a trailing "/" ignored; "/" stays "/".
+std::string lastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return "/";
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+std::string CleanupSkipGroup::title() const {
+    const BilingualText text = textsOf(kind).title;
+    return scan::AppLocalization::currentText(text.zh, text.en);
+}
+
+std::string CleanupSkipGroup::detail() const {
+    const BilingualText text = textsOf(kind).detail;
+    return scan::AppLocalization::currentText(text.zh, text.en);
+}
+
+std::vector<SkippedItem> CleanupSkipClassifier::skippedItems(const CleanupExecutionReceipt& receipt) {
+    std::vector<SkippedItem> skipped;
+    for (const CleanupItemReceipt& item : receipt.itemReceipts) {
+        if (item.result == CleanupItemResult::Skipped) skipped.push_back(SkippedItem{item.path, item.reason});
+    }
+    return skipped;
+}
+
+std::vector<CleanupSkipGroup> CleanupSkipClassifier::groups(const CleanupExecutionReceipt& receipt) {
+    return groups(skippedItems(receipt));
+}
+
+std::optional<std::string> CleanupSkipClassifier::tooltip(const CleanupExecutionReceipt& receipt) {
+    return tooltip(receipt.skippedCount, skippedItems(receipt), currentLanguageChooser());
+}
+BilingualText CleanupSkipClassifier::title(CleanupSkipKind kind) { return textsOf(kind).title; }
+BilingualText CleanupSkipClassifier::detail(CleanupSkipKind kind) { return textsOf(kind).detail; }
+
+bool CleanupSkipClassifier::isProtectedSystemPath(std::string_view standardizedPath) {
+    for (const std::string_view root : protectedSystemRoots) {
+        if (standardizedPath == root) return true;
+        if (standardizedPath.size() > root.size() && standardizedPath.substr(0, root.size()) == root &&
+            standardizedPath[root.size()] == '/') {
+            return true;
+        }
+    }
+    return false;
+}
+
+CleanupSkipKind CleanupSkipClassifier::kind(const std::optional<std::string>& reason, std::string_view path) {
+    const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
+    if (isUpdateCache(standard)) return CleanupSkipKind::SystemUpdateCache;
+    const CleanupSkipKind fallback =
+        isProtectedSystemPath(standard) ? CleanupSkipKind::ProtectedSystemPath : CleanupSkipKind::Unknown;
+    if (!reason) return fallback;
+    for (const ReasonEntry& entry : kReasons) {
+        if (*reason == entry.text) return entry.kind;
+    }
+    if (*reason == kOutsideAllowedScope) {
+        return fallback == CleanupSkipKind::ProtectedSystemPath ? fallback : CleanupSkipKind::OutsideAllowedScope;
+    }
+    return fallback;
+}
+
+std::string CleanupSkipClassifier::storedReason(std::string_view deniedPath) {
+    switch (kind(std::string(kOutsideAllowedScope), deniedPath)) {
+    case CleanupSkipKind::SystemUpdateCache:
+        return "system update cache";
+    case CleanupSkipKind::ProtectedSystemPath:
+        return "protected system path";
+    default:
+        return std::string(kOutsideAllowedScope);
+    }
+}
+
+std::vector<std::string> CleanupSkipClassifier::exampleNames(const std::vector<std::string>& paths) {
+    std::vector<std::string> names;
+    for (const std::string& path : paths) {
+        std::string name = lastPathComponent(path);
+        if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
+        names.push_back(std::move(name));
+        if (names.size() == 3) break;
+    }
+    return names;
+}
+
+std::vector<CleanupSkipGroup> CleanupSkipClassifier::groups(const std::vector<SkippedItem>& skipped) {
+    std::map<CleanupSkipKind, std::vector<std::string>> byKind;
+    for (const SkippedItem& item : skipped) byKind[kind(item.reason, item.path)].push_back(item.path);
+    std::vector<CleanupSkipGroup> result;
+    for (const CleanupSkipKind k : displayOrder) {
+        const auto found = byKind.find(k);
+        if (found == byKind.end()) continue;
+        result.push_back(CleanupSkipGroup{k, static_cast<std::int64_t>(found->second.size()), exampleNames(found->second)});
+    }
+    return result;
+}
+
+std::optional<std::string> CleanupSkipClassifier::tooltip(std::int64_t skippedCount,
+                                                          const std::vector<SkippedItem>& skipped,
+                                                          const TextChooser& choose) {
+    if (skippedCount < 1) return std::nullopt;
+    const std::string count = std::to_string(skippedCount);
+    std::vector<std::string> lines;
+    lines.push_back(std::string(choose("跳过 " + count + " 项。Sorvi 没有把它们移到废纸篓。",
+                                       "Skipped " + count + " items. Sorvi did not move them to Trash.")));
+    const std::vector<CleanupSkipGroup> found = groups(skipped);
+    for (const CleanupSkipGroup& group : found) {
+        const BilingualText groupTitle = title(group.kind);
+        const BilingualText groupDetail = detail(group.kind);
+        lines.emplace_back();
+        lines.push_back(std::string(choose(groupTitle.zh, groupTitle.en)) + " (" + std::to_string(group.count) + ")");
+        lines.emplace_back(choose(groupDetail.zh, groupDetail.en));
+        if (!group.exampleNames.empty()) {
+            std::string names;
+            for (const std::string& name : group.exampleNames) names += (names.empty() ? "" : ", ") + name;
+            lines.push_back(std::string(choose("例如：" + names, "Example: " + names)));
+        }
+    }
+    if (found.empty()) {
+        lines.emplace_back(choose("原因通常是保护规则、权限或文件已经不在原路径。",
+                                  "This is usually a protection rule, a permissions limit, or a file that is no longer at that path."));
+    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/SkipReasonText.h"
+
+namespace sorvi::cleanup {
+
+// Why an item was left in place, as shown to the user.
+enum class CleanupSkipKind : std::uint8_t {
+    SystemUpdateCache,
+    ProtectedSystemPath,
+    OutsideAllowedScope,
+    SymbolicLink,
+    Whitelist,
+    ProtectionListUnreadable,
+    Missing,
+    NotEligible,
+    NoCleanupTargets,
+    ChangedSinceScan,
+    LastVerifiedCopy,
+    AgentRunning,
+    UncommittedChanges,
+    Unknown,
+};
+
+// The skipped items of one kind: how many, and up to three distinct example names.
+struct CleanupSkipGroup {
+    CleanupSkipKind kind = CleanupSkipKind::Unknown;
+    std::int64_t count = 0;
+    std::vector<std::string> exampleNames;
+
+    // The texts of the group's kind in the language in force when called.
+    [[nodiscard]] std::string title() const;
+    [[nodiscard]] std::string detail() const;
+
+    friend bool operator==(const CleanupSkipGroup&, const CleanupSkipGroup&) = default;
+};
+
+// One skipped item as the classifier sees it: its path and the receipt's reason text.
+struct SkippedItem {
+    std::string path;
+    std::optional<std::string> reason;
+};
+
+// Turns the free-text reasons of skipped items into kinds, groups them for display and builds
+// the bilingual tooltip. Pure functions; thread-safe.
+class CleanupSkipClassifier {
+public:
+    CleanupSkipClassifier() = delete;
+
+    static constexpr std::array<std::string_view, 7> protectedSystemRoots = {
+        "/System", "/usr", "/bin", "/sbin", "/private/etc", "/private/var/db", "/Library"};
+
+    // The fixed relative order of groups. The kinds it leaves out (unreadable protection list,
+    // in use, uncommitted changes) are placed where they read best: the unreadable list right
+    // after the protection list, in use and uncommitted changes after the last verified copy.
+    static constexpr std::array<CleanupSkipKind, 14> displayOrder = {
+        CleanupSkipKind::SystemUpdateCache,  CleanupSkipKind::ProtectedSystemPath,
+        CleanupSkipKind::OutsideAllowedScope, CleanupSkipKind::SymbolicLink,
+        CleanupSkipKind::Whitelist,          CleanupSkipKind::ProtectionListUnreadable,
+        CleanupSkipKind::ChangedSinceScan,   CleanupSkipKind::LastVerifiedCopy,
+        CleanupSkipKind::AgentRunning,       CleanupSkipKind::UncommittedChanges,
+        CleanupSkipKind::Missing,            CleanupSkipKind::NotEligible,
+        CleanupSkipKind::NoCleanupTargets,   CleanupSkipKind::Unknown,
+    };
+
+    // A standardised path equal to, or beneath, one of protectedSystemRoots (case-sensitive).
+    [[nodiscard]] static bool isProtectedSystemPath(std::string_view standardizedPath);
+
+    [[nodiscard]] static CleanupSkipKind kind(const std::optional<std::string>& reason, std::string_view path);
+
+    // The reason to store for a path refused as outside the allowed locations:
+    // "system update cache", "protected system path" or "outside allowed scope".
+    [[nodiscard]] static std::string storedReason(std::string_view deniedPath);
+
+    // Groups in display order; kinds with no item give no group.
+    [[nodiscard]] static std::vector<CleanupSkipGroup> groups(const std::vector<SkippedItem>& skipped);
+    // The groups of a receipt's item receipts whose result is skipped.
+    [[nodiscard]] static std::vector<CleanupSkipGroup> groups(const CleanupExecutionReceipt& receipt);
+
+    // Up to three distinct, non-empty last path components, in order.
+    [[nodiscard]] static std::vector<std::string> exampleNames(const std::vector<std::string>& paths);
+
+    // The multi-line tooltip for a run with `skippedCount` skipped items, or none when it is
+    // below 1. Lines are chosen in one language by `choose`.
+    [[nodiscard]] static std::optional<std::string> tooltip(std::int64_t skippedCount,
+                                                            const std::vector<SkippedItem>& skipped,
+                                                            const TextChooser& choose);
+
+    // The tooltip of a receipt (its skippedCount and skipped item receipts) in the language in
+    // force.
+    [[nodiscard]] static std::optional<std::string> tooltip(const CleanupExecutionReceipt& receipt);
+
+    // The skipped item receipts of a receipt, in order.
+    [[nodiscard]] static std::vector<SkippedItem> skippedItems(const CleanupExecutionReceipt& receipt);
+
+    [[nodiscard]] static BilingualText title(CleanupSkipKind kind);
+    [[nodiscard]] static BilingualText detail(CleanupSkipKind kind);
+};
+
+}  // namespace sorvi::cleanup

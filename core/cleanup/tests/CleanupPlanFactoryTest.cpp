@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
+
+#include "core/cleanup/CleanupPlanFactory.h"
+#include "core/cleanup/CleanupProtectionCheck.h"
+#include "core/cleanup/tests/PlanTestSupport.h"
+#include "platform/SafeFs.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::cleanup {
+namespace {
+
+using scan::DeletionMethod;
+using scan::ScanFeature;
+using sorvi::testing::TempDir;
+using testsupport::allowedItem;
+
+TEST(CleanupPlanPolicyTest, ProtectedPathTable) {
+    const CleanupPlanPolicy policy("/Users/me");
+    struct Case {
+        const char* path;
+        ScanFeature feature;
+        bool isProtected;
+    };
+    const Case cases[] = {
+        {"/", ScanFeature::SmartCleanup, true},
+        {"/System", ScanFeature::SmartCleanup, true},
+        {"/System/Library/x", ScanFeature::SmartCleanup, true},
+        {"/system/library/X", ScanFeature::SmartCleanup, true},
+        {"/SYSTEM/x", ScanFeature::SmartCleanup, true},
+        {"/usr/local/bin/tool", ScanFeature::SmartCleanup, true},
+        {"/usrx/tool", ScanFeature::SmartCleanup, false},
+        {"/private/var/db/x", ScanFeature::SmartCleanup, true},
+        {"/Library/Caches/com.x", ScanFeature::SmartCleanup, true},
+        {"/Applications", ScanFeature::Uninstall, true},
+        {"/Applications/Foo.app", ScanFeature::SmartCleanup, true},
+        {"/Applications/Foo.app", ScanFeature::Uninstall, false},
+        {"/Users", ScanFeature::SmartCleanup, true},
+        {"/Volumes", ScanFeature::SmartCleanup, true},
+        {"/Volumes/Backup", ScanFeature::SmartCleanup, true},
+        {"/Volumes/Backup/old", ScanFeature::SmartCleanup, false},
+        {"/Users/me", ScanFeature::SmartCleanup, true},
+        {"/Users/me/Library", ScanFeature::SmartCleanup, true},
+        {"/Users/me/Library/Caches", ScanFeature::SmartCleanup, true},
+        {"/Users/me/library/caches", ScanFeature::SmartCleanup, true},
+        {"/Users/me/Library/Caches/com.example", ScanFeature::SmartCleanup, false},
+        {"/Users/me/Documents", ScanFeature::SmartCleanup, true},
+        {"/Users/me/Documents/report.pdf", ScanFeature::SmartCleanup, false},
+        {"/Users/me/Library/Mail", ScanFeature::SmartCleanup, true},
+        {"/Users/me/Library/Mail/V10/a/b", ScanFeature::SmartCleanup, true},
+        {"/Users/me/Library/Application Support/AddressBook/x", ScanFeature::SmartCleanup, true},
+        {"/Users/me/Library/Application Support/Other", ScanFeature::SmartCleanup, false},
+        {"/Users/me/Pictures/Photos Library.PhotosLibrary/x", ScanFeature::SmartCleanup, true},
+        {"/data/Music.musiclibrary", ScanFeature::SmartCleanup, true},
+        {"/Users/other/Library/Caches", ScanFeature::SmartCleanup, false},
+    };
+    for (const Case& c : cases) {
+        auto checked = policy.checkProtected(c.path, c.feature);
+        EXPECT_EQ(!checked.ok(), c.isProtected) << c.path;
+        if (!checked.ok()) EXPECT_EQ(checked.error(), CleanupPlanError::protectedPath(c.path));
+    }
+}
+
+// Tests the path through the real file system in a temporary folder.
+class CleanupPlanFactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir.makeDir("home");
+        m_dir.makeDir("root/cache");
+        m_dir.writeFile("root/cache/a.bin", "aaaa");
+        m_dir.writeFile("root/cache/b.bin", "bb");
+        m_dir.writeFile("outside/secret", "keep");
+    }
+
+    CleanupPlanRequest request(std::vector<scan::ScanItem> items) const {
+        CleanupPlanRequest r;
+        r.items = std::move(items);
+        r.caller = "test";
+        r.sessionID = "session";
+        r.scope = CleanupPlanScope::SmartClean;
+        r.allowedRoots = {m_dir / "root"};
+        r.destination = CleanupDestination::Permanent;
+        r.expiresAfter = 900;
+        r.now = PlanTime::fromSeconds(1'765'650'000);
+        return r;
+    }
+
+    PlanResult<CleanupPlan> prepare(const CleanupPlanRequest& r) const { return CleanupPlanFactory::prepare(r, m_policy); }
+
+    TempDir m_dir{"sorvi-factory"};
+    CleanupPlanPolicy m_policy{m_dir / "home"};
+};
+
+TEST_F(CleanupPlanFactoryTest, SealsASortedPlanWithIdentitiesAndCapacity) {
+    auto r = request({allowedItem(m_dir / "root/cache/b.bin"), allowedItem(m_dir / "root/cache/a.bin", DeletionMethod::Permanent,
+                                                                            scan::ScanItemKind::File, 30)});
+    r.pluginID = "plugin.smart";
+    auto plan = prepare(r);
+    ASSERT_TRUE(plan.ok()) << plan.error().errorDescription();
+    EXPECT_TRUE(plan->validateDigest().ok());
+    EXPECT_TRUE(plan->isFromFactory());
+    EXPECT_EQ(plan->schemaVersion, "1.1");
+    EXPECT_EQ(plan->id.rawValue().size(), 36U);
+    for (char c : plan->id.rawValue()) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-');
+    EXPECT_EQ(plan->pluginID, std::optional<std::string>("plugin.smart"));
+    ASSERT_EQ(plan->items.size(), 2U);
+    EXPECT_EQ(plan->items[0].path, m_dir / "root/cache/a.bin");
+    EXPECT_EQ(plan->items[1].path, m_dir / "root/cache/b.bin");
+    const auto stamp = platform::SafeFs::statPath(m_dir / "root/cache/a.bin").value();
+    EXPECT_EQ(plan->items[0].identity.fileIdentity, (scan::FileIdentity{stamp.device, stamp.inode}));
+    EXPECT_EQ(plan->items[0].identity.logicalSize, 4);
+    EXPECT_EQ(plan->items[0].identity.modifiedAtNanoseconds, stamp.modifiedSeconds * 1'000'000'000 + stamp.modifiedNanoseconds);
+    EXPECT_EQ(plan->requestedCapacity.logical, scan::ByteMeasurement::exact(6));
+    EXPECT_EQ(plan->requestedCapacity.reclaimable, scan::AggregateReclaimable::exact(40));
+    EXPECT_EQ(plan->expiresAt.milliseconds - plan->createdAt.milliseconds, 900'000.0);
+}
+
+TEST_F(CleanupPlanFactoryTest, RootsAreStandardizedDeduplicatedAndChecked) {
+    EXPECT_EQ(prepare(request({})).error(), CleanupPlanError::empty());
+
+    auto noRoots = request({allowedItem(m_dir / "root/cache/a.bin")});
+    noRoots.allowedRoots = {};
+    EXPECT_EQ(prepare(noRoots).error(), CleanupPlanError::outsideAllowedScope(""));
+
+    auto repeated = request({allowedItem(m_dir / "root/cache/a.bin")});
+    repeated.allowedRoots = {m_dir / "root/", m_dir / "root/./cache/..", m_dir / "missing-root", m_dir / "root/cache"};
+    auto plan = prepare(repeated);
+    ASSERT_TRUE(plan.ok()) << plan.error().errorDescription();
+    EXPECT_EQ(plan->allowedRoots, (std::vector<std::string>{m_dir / "missing-root", m_dir / "root", m_dir / "root/cache"}));
+
+    auto slash = request({allowedItem(m_dir / "root/cache/a.bin")});
+    slash.allowedRoots = {m_dir / "root", "/tmp/../"};
+    EXPECT_EQ(prepare(slash).error(), CleanupPlanError::protectedPath("/"));
+
+    m_dir.makeSymlink(m_dir / "root", "linkRoot");
+    auto linked = request({allowedItem(m_dir / "root/cache/a.bin")});
+    linked.allowedRoots = {m_dir / "linkRoot"};
+    EXPECT_EQ(prepare(linked).error(), CleanupPlanError::symbolicLink(m_dir / "linkRoot"));
+}
+
+TEST_F(CleanupPlanFactoryTest, RepeatsAndItemsInsidePlannedFoldersArePlannedOnce) {
+    auto plan = prepare(request({allowedItem(m_dir / "root/cache/a.bin", DeletionMethod::Permanent, scan::ScanItemKind::File, 5),
+                                 allowedItem(m_dir / "root/cache/./a.bin", DeletionMethod::Permanent, scan::ScanItemKind::File, 7),
+                                 allowedItem(m_dir / "root/cache", DeletionMethod::Permanent, scan::ScanItemKind::Directory, 100),
+                                 allowedItem(m_dir / "root/cache/b.bin")}));
+    ASSERT_TRUE(plan.ok()) << plan.error().errorDescription();
+    ASSERT_EQ(plan->items.size(), 1U);
+    EXPECT_EQ(plan->items[0].path, m_dir / "root/cache");
+    EXPECT_EQ(plan->requestedCapacity.reclaimable, scan::AggregateReclaimable::exact(100));
+
+    // Of two spellings of one path, the one that sorts first is kept.
+    auto repeats = prepare(request({allowedItem(m_dir / "root/cache/./a.bin", DeletionMethod::Permanent, scan::ScanItemKind::File, 7),
+                                    allowedItem(m_dir / "root/cache/a.bin", DeletionMethod::Permanent, scan::ScanItemKind::File, 5)}));
+    ASSERT_TRUE(repeats.ok());
+    ASSERT_EQ(repeats->items.size(), 1U);
+    EXPECT_EQ(repeats->requestedCapacity.reclaimable, scan::AggregateReclaimable::exact(7));
+}
+
+TEST_F(CleanupPlanFactoryTest, ItemRefusals) {
+    m_dir.makeSymlink(m_dir / "outside", "root/escape");
+    m_dir.makeSymlink(m_dir / "outside/secret", "root/cache/link");
+    m_dir.makeDir("root/Tool.app");
+    m_dir.makeDir("root/Tool.APP");
+
+    // Refused even though it repeats the path of an earlier, valid item.
+    auto symlinkItem = allowedItem(m_dir / "root/cache/a.bin", DeletionMethod::Permanent, scan::ScanItemKind::SymbolicLink);
+    EXPECT_EQ(prepare(request({allowedItem(m_dir / "root/cache/a.bin"), symlinkItem})).error(),
+              CleanupPlanError::symbolicLink(m_dir / "root/cache/a.bin"));
+
+    auto trashRequest = request({allowedItem(m_dir / "root/cache/a.bin", DeletionMethod::Permanent)});
+    trashRequest.destination = CleanupDestination::Trash;
+    EXPECT_EQ(prepare(trashRequest).error(), CleanupPlanError::invalidDestination());
+
+    auto unevaluatedFields = allowedItem(m_dir / "root/cache/a.bin").fields();
+    unevaluatedFields.deletionDisposition = scan::DeletionDisposition::notEvaluated();
+    EXPECT_EQ(prepare(request({scan::ScanItem(unevaluatedFields)})).error(), CleanupPlanError::invalidDestination());
+
+    EXPECT_EQ(prepare(request({allowedItem(m_dir / "outside/secret")})).error(),
+              CleanupPlanError::outsideAllowedScope(m_dir / "outside/secret"));
+    EXPECT_EQ(prepare(request({allowedItem(m_dir / "root/escape/secret")})).error(),
+              CleanupPlanError::outsideAllowedScope(m_dir / "root/escape/secret"));
+    EXPECT_EQ(prepare(request({allowedItem(m_dir / "root/cache/gone")})).error(),
+              CleanupPlanError::missingIdentity(m_dir / "root/cache/gone"));
+    EXPECT_EQ(prepare(request({allowedItem(m_dir / "root/cache/link")})).error(),
+              CleanupPlanError::outsideAllowedScope(m_dir / "root/cache/link"));
+
+    auto app = prepare(request({allowedItem(m_dir / "root/Tool.app", DeletionMethod::Permanent, scan::ScanItemKind::Directory),
+                                allowedItem(m_dir / "root/Tool.APP", DeletionMethod::Permanent, scan::ScanItemKind::Directory)}));
+    ASSERT_TRUE(app.ok());
+    EXPECT_EQ(app->items[0].identity.kind, scan::ScanItemKind::Directory);            // Tool.APP sorts first
+    EXPECT_EQ(app->items[1].identity.kind, scan::ScanItemKind::ApplicationPackage);  // Tool.app
+
+    // A path that is not valid UTF-8 cannot be sealed and is refused with a clear reason.
+    const std::string badName = m_dir / "root/cache/bad\xff";
+    m_dir.writeFile("root/cache/bad\xff", "x");
+    auto invalid = prepare(request({allowedItem(badName)}));
+    ASSERT_FALSE(invalid.ok());
+    EXPECT_EQ(invalid.error().kind(), CleanupPlanError::Kind::Encoding);
+}
+
+TEST_F(CleanupPlanFactoryTest, AScannedIdentityThatNoLongerMatchesIsRefused) {
+    auto fields = allowedItem(m_dir / "root/cache/a.bin").fields();
+    const auto stamp = platform::SafeFs::statPath(m_dir / "root/cache/a.bin").value();
+    fields.fileIdentity = scan::FileIdentity{stamp.device, stamp.inode};
+    EXPECT_TRUE(prepare(request({scan::ScanItem(fields)})).ok());
+    fields.fileIdentity = scan::FileIdentity{stamp.device, stamp.inode + 1};
+    EXPECT_EQ(prepare(request({scan::ScanItem(fields)})).error(),
+              CleanupPlanError::identityConflict(m_dir / "root/cache/a.bin"));
+}
+
+TEST_F(CleanupPlanFactoryTest, ValidityIsAtLeastOneSecondAndInfinityCannotBeSealed) {
+    for (double validity : {0.0, -5.0, std::nan("")}) {
+        auto r = request({allowedItem(m_dir / "root/cache/a.bin")});
+        r.expiresAfter = validity;
+        auto plan = prepare(r);
+        ASSERT_TRUE(plan.ok());
+        EXPECT_EQ(plan->expiresAt.milliseconds, r.now.milliseconds + 1000.0) << validity;
+    }
+    auto r = request({allowedItem(m_dir / "root/cache/a.bin")});
+    r.expiresAfter = std::numeric_limits<double>::infinity();
+    auto plan = prepare(r);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error().kind(), CleanupPlanError::Kind::Encoding);
+}
+
+class FakeProtection final : public CleanupProtectionCheck {
+public:
+    FakeProtection(bool unreadable, std::string blocked) : m_unreadable(unreadable), m_blocked(std::move(blocked)) {}
+    bool isUnreadable() const override { return m_unreadable; }
+    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&) const override {
+        return m_unreadable || path == m_blocked;
+    }
+
+private:
+    bool m_unreadable;
+    std::string m_blocked;
+};
+
+TEST_F(CleanupPlanFactoryTest, ConsultsTheProtectionList) {
+    const FakeProtection unreadable(true, "");
+    const FakeProtection blocksA(false, m_dir / "root/cache/a.bin");
+    auto r = request({allowedItem(m_dir / "root/cache/a.bin"), allowedItem(m_dir / "root/cache/b.bin")});
+    r.protection = &unreadable;
+    EXPECT_EQ(prepare(r).error(), CleanupPlanError::protectionListUnreadable());
+    r.protection = &blocksA;
+    EXPECT_EQ(prepare(r).error(), CleanupPlanError::onProtectionList(m_dir / "root/cache/a.bin"));
+    r.items = {allowedItem(m_dir / "root/cache/b.bin")};
+    EXPECT_TRUE(prepare(r).ok());
+}
+
+TEST(CleanupPlanIdentityTest, ModificationTimeThatOverflowsIsZeroAndNegativeSizeIsZero) {
+    platform::FileStamp stamp;
+    stamp.kind = platform::FileKind::Regular;
+    stamp.size = -4;
+    stamp.modifiedSeconds = std::numeric_limits<std::int64_t>::max() / 1000;
+    stamp.modifiedNanoseconds = 5;
+    const auto identity = planIdentityFromStamp(stamp, "/x");
+    EXPECT_EQ(identity.logicalSize, 0);
+    EXPECT_EQ(identity.modifiedAtNanoseconds, 0);
+    stamp.modifiedSeconds = 2;
+    EXPECT_EQ(planIdentityFromStamp(stamp, "/x").modifiedAtNanoseconds, 2'000'000'005);
+}
+
+}  // namespace
+}  // namespace sorvi::cleanup

@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "core/cleanup/CleanupApprovalBroker.h"
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanFactory.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/CleanupProtectionCheck.h"
+#include "core/cleanup/tests/PlanTestSupport.h"
+#include "core/scan-model/VolumeCapacity.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/SafeFs.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::cleanup {
+namespace {
+
+using scan::DeletionMethod;
+using scan::ScanItemKind;
+using sorvi::testing::TempDir;
+using testsupport::allowedItem;
+using testsupport::ScopedLanguage;
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Moves items into a folder of the test through the safe layer, as a real Trash does.
+class FakeTrash final : public TrashDestination {
+public:
+    explicit FakeTrash(std::string folder) : m_folder(std::move(folder)) {}
+    platform::Status moveToTrash(const LocatedCleanupItem& item) const override {
+        if (!m_failure.empty()) return platform::Error{EACCES, "move", std::string(item.path), m_failure};
+        auto trash = platform::SafeFs::openRoot(m_folder);
+        if (!trash) return trash.error();
+        return platform::SafeFs::move(item.parentFd, item.name, item.stamp, trash->get(),
+                                      std::to_string(m_count++) + "-" + std::string(item.name));
+    }
+    std::string m_failure;
+
+private:
+    std::string m_folder;
+    mutable std::atomic<int> m_count{0};
+};
+
+class FakeSampler final : public scan::VolumeCapacitySampling {
+public:
+    platform::Result<std::vector<scan::VolumeCapacitySample>> samples(std::span<const std::string> paths) const override {
+        m_lastPaths.assign(paths.begin(), paths.end());
+        if (m_fail) return platform::Error::make("statvfs", "unavailable");
+        return std::vector<scan::VolumeCapacitySample>{{"volume-1", 1000 + 100 * m_calls++}};
+    }
+    bool m_fail = false;
+    mutable int m_calls = 0;
+    mutable std::vector<std::string> m_lastPaths;
+};
+
+class FakeProtection final : public CleanupProtectionCheck {
+public:
+    FakeProtection(bool unreadable, std::string blocked) : m_unreadable(unreadable), m_blocked(std::move(blocked)) {}
+    bool isUnreadable() const override { return m_unreadable; }
+    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&) const override {
+        return m_unreadable || path == m_blocked;
+    }
+
+private:
+    bool m_unreadable;
+    std::string m_blocked;
+};
+
+// Runs a step before each removal, then removes through the safe layer.
+class HookedRemoval final : public PermanentRemoval {
+public:
+    explicit HookedRemoval(std::function<void(std::string_view path)> before) : m_before(std::move(before)) {}
+    platform::Status removePermanently(const LocatedCleanupItem& item) const override {
+        m_before(item.path);
+        return SafePermanentRemoval().removePermanently(item);
+    }
+
+private:
+    std::function<void(std::string_view)> m_before;
+};
+
+class CleanupPlanExecutorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir.makeDir("home");
+        m_dir.makeDir("trash");
+        m_dir.writeFile("root/a.log", "aaaa");
+        m_dir.writeFile("root/b.log", "bb");
+        m_dir.writeFile("root/cache/x/y", "yyy");
+        m_dir.writeFile("outside/canary", "keep");
+    }
+
+    CleanupPlan prepare(std::vector<scan::ScanItem> items, CleanupDestination destination = CleanupDestination::Permanent,
+                        double validity = 900) {
+        CleanupPlanRequest request;
+        request.items = std::move(items);
+        request.caller = "test";
+        request.sessionID = "s";
+        request.allowedRoots = {m_dir / "root"};
+        request.destination = destination;
+        request.expiresAfter = validity;
+        request.now = m_now;
+        auto plan = CleanupPlanFactory::prepare(request, m_policy);
+        EXPECT_TRUE(plan.ok()) << (plan.ok() ? "" : plan.error().errorDescription());
+        EXPECT_TRUE(m_store.insert(plan.value()).ok());
+        return plan.value();
+    }
+
+    std::string approve(const CleanupPlan& plan) { return m_broker.issueApproval(plan, 300, m_now).value(); }
+
+    CleanupPlanExecutor executor(CleanupPlanExecutorServices services = {}) const {
+        if (services.capacitySampler == nullptr) services.capacitySampler = &m_sampler;
+        if (services.trash == nullptr) services.trash = &m_trash;
+        services.clock = [now = m_now] { return now.plusSeconds(2); };
+        return CleanupPlanExecutor(m_policy, std::move(services));
+    }
+
+    PlanResult<CleanupPlanApplication> apply(const CleanupPlan& plan, const CleanupPlanExecutor& runner) {
+        return runner.apply(plan.id, approve(plan), m_store, &m_broker, m_now);
+    }
+
+    TempDir m_dir{"sorvi-executor"};
+    PlanTime m_now = PlanTime::now();
+    CleanupPlanPolicy m_policy{m_dir / "home"};
+    CleanupPlanStore m_store{m_dir / "plans"};
+    CleanupApprovalBroker m_broker;
+    FakeSampler m_sampler;
+    FakeTrash m_trash{m_dir / "trash"};
+    ScopedLanguage m_english{scan::AppLanguagePreference::English};
+};
+
+TEST_F(CleanupPlanExecutorTest, AppliesAPermanentPlanAndReplaysItsReceipt) {
+    const auto plan = prepare({allowedItem(m_dir / "root/a.log"), allowedItem(m_dir / "root/cache", DeletionMethod::Permanent,
+                                                                                ScanItemKind::Directory, 50)});
+    auto applied = apply(plan, executor());
+    ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
+    const auto& receipt = applied->receipt;
+    EXPECT_FALSE(applied->storeFailure.has_value());
+    EXPECT_EQ(receipt.succeededCount(), 2);
+    EXPECT_FALSE(receipt.isPartial());
+    EXPECT_FALSE(receipt.isReplay);
+    EXPECT_EQ(receipt.startedAt, m_now);
+    EXPECT_EQ(receipt.finishedAt, m_now.plusSeconds(2));
+    EXPECT_EQ(receipt.successfulEstimate, scan::AggregateReclaimable::exact(60));
+    ASSERT_EQ(receipt.volumeDeltas.size(), 1U);
+    EXPECT_EQ(receipt.volumeDeltas[0].availableBefore, 1000);
+    EXPECT_EQ(receipt.volumeDeltas[0].availableAfter, 1100);
+    EXPECT_EQ(m_sampler.m_lastPaths, (std::vector<std::string>{m_dir / "root", m_dir / "root"}));
+    EXPECT_FALSE(exists(m_dir / "root/a.log"));
+    EXPECT_FALSE(exists(m_dir / "root/cache"));
+    EXPECT_TRUE(exists(m_dir / "root/b.log"));
+
+    auto record = m_store.load(plan.id);
+    ASSERT_TRUE(record.ok());
+    EXPECT_EQ(record->state, CleanupPlanState::Applied);
+    EXPECT_EQ(record->receipt, std::optional(receipt));
+
+    // Applied again: the stored receipt as a replay, without a token, after expiry, writing nothing.
+    const std::string stored = readAll(m_dir / "plans/" + plan.id.rawValue() + ".json");
+    auto replay = executor().apply(plan.id, std::nullopt, m_store, nullptr, m_now.plusSeconds(100'000));
+    ASSERT_TRUE(replay.ok());
+    EXPECT_TRUE(replay->receipt.isReplay);
+    EXPECT_EQ(replay->receipt, receipt.replayed());
+    EXPECT_EQ(readAll(m_dir / "plans/" + plan.id.rawValue() + ".json"), stored);
+}
+
+TEST_F(CleanupPlanExecutorTest, FailuresBeforeTheClaimLeaveThePlanPrepared) {
+    const auto plan = prepare({allowedItem(m_dir / "root/a.log")}, CleanupDestination::Permanent, 60);
+    const auto runner = executor();
+    const std::string token = approve(plan);
+
+    EXPECT_EQ(runner.apply(plan.id, token, m_store, &m_broker, plan.expiresAt).error(), CleanupPlanError::expired());
+    EXPECT_EQ(runner.apply(plan.id, std::nullopt, m_store, &m_broker, m_now).error(), CleanupPlanError::approvalRequired());
+    EXPECT_EQ(runner.apply(plan.id, token, m_store, nullptr, m_now).error(), CleanupPlanError::approvalRequired());
+    EXPECT_EQ(runner.apply(plan.id, std::string("forged"), m_store, &m_broker, m_now).error(),
+              CleanupPlanError::invalidApproval());
+    EXPECT_EQ(runner.apply(CleanupPlanID("no-such-plan"), token, m_store, &m_broker, m_now).error(),
+              CleanupPlanError::storage(storemessage::notFound));
+    EXPECT_EQ(m_store.load(plan.id)->state, CleanupPlanState::Prepared);
+    EXPECT_TRUE(exists(m_dir / "root/a.log"));
+
+    // The token that was never spent still applies the plan.
+    auto applied = runner.apply(plan.id, token, m_store, &m_broker, m_now);
+    ASSERT_TRUE(applied.ok());
+    EXPECT_EQ(applied->receipt.succeededCount(), 1);
+}
+
+TEST_F(CleanupPlanExecutorTest, ASecondApplicationWhileOneRunsIsRefused) {
+    const auto plan = prepare({allowedItem(m_dir / "root/a.log")});
+    ASSERT_TRUE(m_store.claim(plan.id, m_now).ok());  // another application holds it
+    EXPECT_EQ(apply(plan, executor()).error(), CleanupPlanError::alreadyApplying());
+    EXPECT_TRUE(exists(m_dir / "root/a.log"));
+}
+
+TEST_F(CleanupPlanExecutorTest, PreflightStopsAChangedOrMissingPlanBeforeAnyRemoval) {
+    const auto changed = prepare({allowedItem(m_dir / "root/a.log"), allowedItem(m_dir / "root/b.log")});
+    ASSERT_EQ(::rename((m_dir / "root/b.log").c_str(), (m_dir / "root/b.old").c_str()), 0);
+    m_dir.writeFile("root/b.log", "bb");  // same name and size, another file
+    const std::string message = "A cleanup item changed after the plan was prepared. Prepare a new plan.";
+    EXPECT_EQ(apply(changed, executor()).error(), CleanupPlanError::identityConflict(m_dir / "root/b.log"));
+    EXPECT_TRUE(exists(m_dir / "root/a.log"));
+    auto record = m_store.load(changed.id);
+    EXPECT_EQ(record->state, CleanupPlanState::Rejected);
+    EXPECT_EQ(record->rejectionReason, std::optional<std::string>(message));
+    EXPECT_EQ(apply(changed, executor()).error(), CleanupPlanError::rejected(message));
+
+    const auto missing = prepare({allowedItem(m_dir / "root/a.log")});
+    ASSERT_EQ(::unlink((m_dir / "root/a.log").c_str()), 0);
+    EXPECT_EQ(apply(missing, executor()).error(), CleanupPlanError::missingIdentity(m_dir / "root/a.log"));
+    EXPECT_EQ(m_store.load(missing.id)->state, CleanupPlanState::Rejected);
+
+    // A planned folder swapped for a link to a place outside the root.
+    const auto swapped = prepare({allowedItem(m_dir / "root/cache", DeletionMethod::Permanent, ScanItemKind::Directory)});
+    ASSERT_EQ(::rename((m_dir / "root/cache").c_str(), (m_dir / "root/cache.old").c_str()), 0);
+    m_dir.makeSymlink(m_dir / "outside", "root/cache");
+    EXPECT_FALSE(apply(swapped, executor()).ok());
+    EXPECT_TRUE(exists(m_dir / "outside/canary"));
+    EXPECT_EQ(m_store.load(swapped.id)->state, CleanupPlanState::Rejected);
+}
+
+TEST_F(CleanupPlanExecutorTest, AnItemThatChangesAfterThePreflightFailsAloneAndOthersGo) {
+    m_dir.writeFile("root/c.log", "c");
+    const auto plan = prepare({allowedItem(m_dir / "root/a.log"), allowedItem(m_dir / "root/b.log"),
+                               allowedItem(m_dir / "root/c.log")});
+    const HookedRemoval removal([&](std::string_view path) {
+        if (path == m_dir / "root/a.log") m_dir.writeFile("root/b.log", "grown since the plan");
+    });
+    CleanupPlanExecutorServices services;
+    services.permanent = &removal;
+    auto applied = apply(plan, executor(services));
+    ASSERT_TRUE(applied.ok());
+    const auto& items = applied->receipt.itemReceipts;
+    ASSERT_EQ(items.size(), 3U);
+    EXPECT_EQ(items[0].result, CleanupItemResult::Succeeded);
+    EXPECT_EQ(items[1].result, CleanupItemResult::Failed);
+    EXPECT_EQ(items[1].reason,
+              std::optional<std::string>("A cleanup item changed after the plan was prepared. Prepare a new plan."));
+    EXPECT_EQ(items[2].result, CleanupItemResult::Succeeded);
+    EXPECT_TRUE(exists(m_dir / "root/b.log"));
+    EXPECT_EQ(applied->receipt.successfulEstimate, scan::AggregateReclaimable::exact(20));
+}
+
+TEST_F(CleanupPlanExecutorTest, TheProtectionListSkipsItems) {
+    struct Case {
+        bool unreadable;
+        std::string blocked;
+        std::vector<CleanupItemResult> results;
+        std::optional<std::string> reason;
+    };
+    const Case cases[] = {
+        {true, "", {CleanupItemResult::Skipped, CleanupItemResult::Skipped}, "protection list unreadable"},
+        {false, m_dir / "root/b.log", {CleanupItemResult::Succeeded, CleanupItemResult::Skipped}, "protected by whitelist"},
+    };
+    for (const Case& c : cases) {
+        m_dir.writeFile("root/a.log", "aaaa");
+        m_dir.writeFile("root/b.log", "bb");
+        const auto plan = prepare({allowedItem(m_dir / "root/a.log"), allowedItem(m_dir / "root/b.log")});
+        const FakeProtection protection(c.unreadable, c.blocked);
+        CleanupPlanExecutorServices services;
+        services.protection = &protection;
+        auto applied = apply(plan, executor(services));
+        ASSERT_TRUE(applied.ok());
+        ASSERT_EQ(applied->receipt.itemReceipts.size(), 2U);
+        for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(applied->receipt.itemReceipts[i].result, c.results[i]);
+        EXPECT_EQ(applied->receipt.itemReceipts[1].reason, c.reason);
+        EXPECT_TRUE(exists(m_dir / "root/b.log"));
+    }
+}
+
+TEST_F(CleanupPlanExecutorTest, TrashPlansMoveThroughTheTrashDestination) {
+    const auto plan = prepare({allowedItem(m_dir / "root/a.log", DeletionMethod::MoveToTrash),
+                               allowedItem(m_dir / "root/cache", DeletionMethod::MoveToTrash, ScanItemKind::Directory)},
+                              CleanupDestination::Trash);
+    auto applied = apply(plan, executor());
+    ASSERT_TRUE(applied.ok());
+    EXPECT_EQ(applied->receipt.succeededCount(), 2);
+    EXPECT_EQ(applied->receipt.destination, CleanupDestination::Trash);
+    EXPECT_FALSE(exists(m_dir / "root/a.log"));
+    EXPECT_TRUE(exists(m_dir / "trash/0-a.log"));
+    EXPECT_TRUE(exists(m_dir / "trash/1-cache/x/y"));
+
+    m_dir.writeFile("root/a.log", "again");
+    const auto failing = prepare({allowedItem(m_dir / "root/a.log", DeletionMethod::MoveToTrash)}, CleanupDestination::Trash);
+    FakeTrash refusing(m_dir / "trash");
+    refusing.m_failure = "Sorvi doesn't have permission to move this item to the Trash.";
+    CleanupPlanExecutorServices services;
+    services.trash = &refusing;
+    m_sampler.m_fail = true;
+    auto failed = apply(failing, executor(services));
+    ASSERT_TRUE(failed.ok());
+    EXPECT_EQ(failed->receipt.itemReceipts[0].result, CleanupItemResult::Failed);
+    EXPECT_EQ(failed->receipt.itemReceipts[0].reason, std::optional<std::string>(refusing.m_failure));
+    EXPECT_TRUE(failed->receipt.volumeDeltas.empty());
+    EXPECT_TRUE(failed->receipt.isPartial());
+}
+
+// The record cannot be completed after items were removed: the receipt still comes back, true
+// to what happened, with the storing failure beside it.
+TEST_F(CleanupPlanExecutorTest, AStoreFailureAfterRemovalStillReturnsATruthfulReceipt) {
+    const auto plan = prepare({allowedItem(m_dir / "root/a.log"), allowedItem(m_dir / "root/b.log")});
+    std::atomic<int> writes{0};
+    const auto flaky = m_store.withFileWriter([&](const std::string& path, std::string_view bytes) -> platform::Status {
+        if (++writes >= 2) return platform::Error::fromErrno(ENOSPC, "write", path);  // the claim passes, completing fails
+        return platform::writeFileAtomically(path, bytes, 0600);
+    });
+    auto applied = executor().apply(plan.id, approve(plan), flaky, &m_broker, m_now);
+    ASSERT_TRUE(applied.ok());
+    ASSERT_TRUE(applied->storeFailure.has_value());
+    EXPECT_EQ(*applied->storeFailure, CleanupPlanError::storage(storemessage::notSaved));
+    EXPECT_EQ(applied->receipt.succeededCount(), 2);
+    EXPECT_EQ(applied->receipt.failedCount(), 0);
+    EXPECT_FALSE(exists(m_dir / "root/a.log"));
+    EXPECT_EQ(m_store.load(plan.id)->state, CleanupPlanState::Applying);
+}
+
+// A helper thread keeps swapping a planned folder for a link to a folder outside the root
+// while plans execute; nothing outside the root is ever removed.
+TEST_F(CleanupPlanExecutorTest, SwappingAPlannedFolderForALinkNeverRemovesAnythingOutside) {
+    m_dir.writeFile("outside/nested/canary", "keep");
+    const std::string victim = m_dir / "root/victim";
+    const std::string spare = m_dir / "root/spare";
+    const std::string link = m_dir / "root/link";
+    for (platform::ResolveMode mode : {platform::ResolveMode::Automatic, platform::ResolveMode::ComponentWalk}) {
+        platform::SafeFs::setResolveMode(mode);
+        for (int round = 0; round < 15; ++round) {
+            m_dir.writeFile("root/victim/f", "a");
+            m_dir.writeFile("root/victim/sub/g", "b");
+            ASSERT_EQ(::symlink((m_dir / "outside").c_str(), link.c_str()), 0);
+            const auto plan = prepare({allowedItem(victim, DeletionMethod::Permanent, ScanItemKind::Directory)});
+            std::atomic<bool> stop{false};
+            std::thread swapper([&] {
+                while (!stop.load()) {
+                    ::renameat2(AT_FDCWD, victim.c_str(), AT_FDCWD, spare.c_str(), RENAME_NOREPLACE);
+                    ::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, victim.c_str(), RENAME_NOREPLACE);
+                    ::renameat2(AT_FDCWD, victim.c_str(), AT_FDCWD, link.c_str(), RENAME_NOREPLACE);
+                    ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, victim.c_str(), RENAME_NOREPLACE);
+                }
+            });
+            (void)apply(plan, executor());
+            stop = true;
+            swapper.join();
+            ASSERT_TRUE(exists(m_dir / "outside/canary"));
+            ASSERT_TRUE(exists(m_dir / "outside/nested/canary"));
+            int aside = 0;
+            for (const std::string& name : {victim, spare, link}) {
+                struct stat st {};
+                if (::lstat(name.c_str(), &st) != 0) continue;
+                if (S_ISLNK(st.st_mode)) {
+                    ASSERT_EQ(::unlink(name.c_str()), 0);
+                } else {
+                    const std::string to = m_dir / ("root/aside-" + std::to_string(static_cast<int>(mode)) + "-" +
+                                                    std::to_string(round) + "-" + std::to_string(aside++));
+                    ASSERT_EQ(::rename(name.c_str(), to.c_str()), 0);
+                }
+            }
+        }
+    }
+    platform::SafeFs::setResolveMode(platform::ResolveMode::Automatic);
+}
+
+}  // namespace
+}  // namespace sorvi::cleanup

@@ -210,6 +210,24 @@ Status WorkerProcess::writeInput(std::string_view bytes, std::chrono::millisecon
     return {};
 }
 
+bool WorkerProcess::readAvailable(int fd, std::string& out) {
+    if (fd < 0) {
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            out.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
 void WorkerProcess::closeInput() {
     std::lock_guard guard(m_inputMutex);
     m_input.reset();

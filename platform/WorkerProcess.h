@@ -60,6 +60,10 @@ public:
     [[nodiscard]] Status writeInput(std::string_view bytes,
                                     std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
     void closeInput();
+    // Append what the child's standard output / error holds right now to `out`. False once the
+    // stream has ended (or failed for good); the descriptor stays open until closed.
+    bool readOutput(std::string& out) { return readAvailable(m_output.get(), out); }
+    bool readErrors(std::string& out) { return readAvailable(m_errors.get(), out); }
     void closeOutput() noexcept { m_output.reset(); }
     void closeErrors() noexcept { m_errors.reset(); }
 
@@ -83,6 +87,7 @@ public:
 
 private:
     WorkerProcess() = default;
+    static bool readAvailable(int fd, std::string& out);
     bool reapLocked(bool block);
 
     pid_t m_pid = -1;

@@ -299,9 +299,7 @@ platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begi
     std::string staging;
     std::unique_ptr<AnalysisIndexSession::Lock> lock;
     for (int attempt = 0; attempt < kBeginAttempts && !lock; ++attempt) {
-        std::string uuid = randomUpperCaseUuid();
-        std::transform(uuid.begin(), uuid.end(), uuid.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        staging = state.directory + "/staging-" + uuid + ".sqlite";
+        staging = state.directory + "/staging-" + randomLowerCaseUuid() + ".sqlite";
         const std::string lockPath = staging + ".lock";
         const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) return makeAnalysisIndexError(AnalysisIndexError::OpenFailed);

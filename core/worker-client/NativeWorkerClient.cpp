@@ -52,6 +52,15 @@ WorkerEnvironment currentEnvironment() {
     return environment;
 }
 
+std::vector<std::string> environmentEntries(const WorkerEnvironment& environment) {
+    std::vector<std::string> entries;
+    entries.reserve(environment.size());
+    for (const auto& [name, value] : environment) {
+        entries.push_back(name + "=" + value);
+    }
+    return entries;
+}
+
 std::optional<NativeWorkerClient> NativeWorkerClient::live(WorkerEnvironment environment, StderrHandler onStderr) {
     auto location = workerExecutablePath(environment);
     if (!location) {

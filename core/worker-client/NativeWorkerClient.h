@@ -34,6 +34,8 @@ using IndexSink = std::function<void(std::vector<AnalysisIndexRecord>)>;
 
 // The process environment as a map (read once per call).
 [[nodiscard]] WorkerEnvironment currentEnvironment();
+// The map as "NAME=value" entries, for starting a child.
+[[nodiscard]] std::vector<std::string> environmentEntries(const WorkerEnvironment& environment);
 
 // The outcome of NativeWorkerClient::startAnalysis: a running job, or the failure that kept
 // it from starting (no process is left running for it then).

@@ -28,30 +28,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text);
 }
 
-// Reads what is available now; false at end of file or on an error that will not go away.
-bool readAvailable(int fd, std::string& out) {
-    std::array<char, 65536> buffer;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got > 0) {
-            out.append(buffer.data(), static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-        return false;
-    }
-}
-
-std::vector<std::string> environmentEntries(const WorkerEnvironment& environment) {
-    std::vector<std::string> entries;
-    entries.reserve(environment.size());
-    for (const auto& [name, value] : environment) {
-        entries.push_back(name + "=" + value);
-    }
-    return entries;
-}
-
 }  // namespace
 
 // The state of one run. The reader thread holds it strongly until the worker has ended and its
@@ -157,13 +133,13 @@ private:
             }
             if (outputIndex >= 0 && fds[outputIndex].revents != 0) {
                 std::string chunk;
-                outputOpen = readAvailable(m_process->outputFd(), chunk);
+                outputOpen = m_process->readOutput(chunk);
                 std::lock_guard io(m_ioLock);
                 handleStdout(chunk);
             }
             if (errorsIndex >= 0 && fds[errorsIndex].revents != 0) {
                 std::string chunk;
-                errorsOpen = readAvailable(m_process->errorsFd(), chunk);
+                errorsOpen = m_process->readErrors(chunk);
                 std::lock_guard io(m_ioLock);
                 handleStderr(chunk);
             }
@@ -279,8 +255,8 @@ private:
     void handleTermination(int status) {
         std::string restOut;
         std::string restErr;
-        if (m_process->outputFd() >= 0) (void)readAvailable(m_process->outputFd(), restOut);
-        if (m_process->errorsFd() >= 0) (void)readAvailable(m_process->errorsFd(), restErr);
+        (void)m_process->readOutput(restOut);
+        (void)m_process->readErrors(restErr);
         handleStdout(restOut);
         handleStderr(restErr);
         std::string lastLine;

@@ -142,26 +142,6 @@ private:
     bool m_invalid = false;
 };
 
-std::string lowerCaseUuid() {
-    std::string id = randomUpperCaseUuid();
-    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return id;
-}
-
-// Reads what is available; false at end of file or on a lasting error.
-bool readAvailable(int fd, std::string& out) {
-    std::array<char, 65536> buffer;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got > 0) {
-            out.append(buffer.data(), static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> runOperation(const Json& operation, std::string_view payloadKind,
@@ -173,16 +153,14 @@ std::optional<std::string> runOperation(const Json& operation, std::string_view 
     if (!executable) return std::nullopt;
     if (!operation.is_object()) return std::nullopt;
 
-    const std::string requestID = lowerCaseUuid();
+    const std::string requestID = randomLowerCaseUuid();
     auto request = platform::json::writeCanonical(
         Json{{"schemaVersion", "1"}, {"requestID", requestID}, {"operation", operation}});
     auto cancelLine = platform::json::writeCanonical(
         Json{{"schemaVersion", "1"}, {"requestID", requestID}, {"control", "cancel"}});
     if (!request || !cancelLine) return std::nullopt;
 
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
-    auto spawned = platform::WorkerProcess::spawn(*executable, entries);
+    auto spawned = platform::WorkerProcess::spawn(*executable, environmentEntries(environment));
     if (!spawned) return std::nullopt;
     std::unique_ptr<platform::WorkerProcess> process = std::move(spawned).value();
     if (!process->writeInput(*request + "\n")) {
@@ -208,13 +186,13 @@ std::optional<std::string> runOperation(const Json& operation, std::string_view 
             if (fds[i].revents == 0) continue;
             std::string chunk;
             if (fds[i].fd == process->outputFd()) {
-                outputOpen = readAvailable(fds[i].fd, chunk);
+                outputOpen = process->readOutput(chunk);
                 const auto counts = parser.consume(chunk);
                 if (onProgress) {
                     for (std::int64_t c : counts) onProgress(c);
                 }
             } else {
-                errorsOpen = readAvailable(fds[i].fd, chunk);  // read and dropped
+                errorsOpen = process->readErrors(chunk);  // read and dropped
             }
         }
     };

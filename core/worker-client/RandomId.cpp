@@ -31,4 +31,12 @@ std::string randomUpperCaseUuid() {
     return out;
 }
 
+std::string randomLowerCaseUuid() {
+    std::string id = randomUpperCaseUuid();
+    for (char& c : id) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return id;
+}
+
 }  // namespace sorvi::workerclient

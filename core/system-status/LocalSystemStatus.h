@@ -1,0 +1,133 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/system-status/DiskSampling.h"
+#include "core/system-status/HardwareOverview.h"
+#include "core/system-status/NetworkSampling.h"
+#include "core/system-status/PowerSampling.h"
+#include "core/system-status/ProcessList.h"
+#include "core/system-status/StatusText.h"
+#include "core/worker-client/SystemReport.h"
+#include "platform/ProcReader.h"
+#include "platform/SysfsReader.h"
+
+namespace sorvi::platform {
+class DesktopFactsSource;
+class NetworkInterfaceSource;
+class ProcessTable;
+class VolumeSpaceProbe;
+}  // namespace sorvi::platform
+
+namespace sorvi::status {
+
+using workerclient::SystemReport;
+
+// 100 − 0.15 × processor − 0.2 × memory − 0.2 × disk (each term left out when unknown),
+// rounded half away from zero and limited to 0…100.
+[[nodiscard]] std::int64_t healthScore(std::optional<double> cpuUsage, std::optional<double> memoryUsedPercent,
+                                       std::optional<double> diskUsedPercent);
+// "Good" above 75, "Fair" above 45, else "High Pressure".
+[[nodiscard]] std::string healthScoreMessage(std::int64_t score);
+
+// "2d 3h" / "2 天 3 小时", "1h 1m", "0m".
+[[nodiscard]] LocalizedPair uptimeText(double seconds);
+
+// The chip (or processor) name, with ", <n>GPU" when the graphics core count is known.
+[[nodiscard]] std::optional<std::string> chipText(const LocalSystemOverview& overview,
+                                                  const std::optional<std::string>& fallbackChip);
+// "16.0 GB/926.4 GB", either half alone, or absent.
+[[nodiscard]] std::optional<std::string> memoryAndDiskText(const std::optional<SystemReport::Memory>& memory,
+                                                           const std::optional<SystemReport::Disk>& disk,
+                                                           std::optional<std::int64_t> physicalMemory);
+// "MacBook Pro · Apple M3 Pro, 18GPU · 36.0 GB/926.4 GB · 120Hz · macOS 14.5"; a base that
+// already holds " · " is returned unchanged, and so is the base when no piece is known.
+[[nodiscard]] std::string decoratedHost(const std::string& base, const std::optional<SystemReport::Memory>& memory,
+                                        const std::optional<SystemReport::Disk>& disk,
+                                        const LocalSystemOverview& overview,
+                                        const std::optional<std::string>& fallbackChip);
+
+// Everything the sampler reads from, injectable for tests. The defaults read this machine.
+struct StatusSources {
+    platform::ProcReader proc;
+    platform::SysfsReader sysfs;
+    std::string etcRoot = "/etc";
+    platform::ProcessTable* processes = nullptr;
+    platform::NetworkInterfaceSource* network = nullptr;
+    platform::VolumeSpaceProbe* volumes = nullptr;
+    platform::DesktopFactsSource* desktop = nullptr;
+    std::string homePath;
+    // The folder whose size is shown as the Trash (the freedesktop.org home trash's "files").
+    std::string trashPath;
+    StatusLanguage language = StatusLanguage::English;
+    DiskLayout layout = DiskLayout::linux();
+    // The computer's name; absent: "This Mac" / "这台 Mac".
+    std::optional<std::string> hostName;
+    std::function<std::chrono::system_clock::time_point()> wallClock;
+    std::function<std::chrono::steady_clock::time_point()> monotonicClock;
+    std::function<void(std::chrono::milliseconds)> sleep;
+};
+
+// The live system sampler. One long-lived object per application holds the state that the
+// samples need between refreshes (previous counters, 60-value histories, the Trash size of the
+// last 30 seconds, and the hardware overview and battery details read once).
+//
+// Thread-safe: every piece of state has its own lock, held only to read or write it, never
+// while a source is read and never together with another.
+class LocalSystemStatus {
+public:
+    // Builds the default Linux sources for `homePath` (the home trash below it).
+    [[nodiscard]] static std::unique_ptr<LocalSystemStatus> forThisMachine(const std::string& homePath,
+                                                                            StatusLanguage language);
+
+    explicit LocalSystemStatus(StatusSources sources);
+    ~LocalSystemStatus();
+    LocalSystemStatus(const LocalSystemStatus&) = delete;
+    LocalSystemStatus& operator=(const LocalSystemStatus&) = delete;
+
+    // The whole process list, busiest first, with the start times that identify its rows.
+    [[nodiscard]] ProcessListing processSnapshot();
+
+    // One status record. `topProcesses` is the list of processSnapshot() (its first five rows
+    // become the top processes); without it the list is taken here. Never fails: what cannot
+    // be read stays absent. Blocks for the processor sampler's 200 ms pause.
+    [[nodiscard]] SystemReport snapshot(const std::optional<std::vector<SystemReport::ProcessInfo>>& topProcesses);
+
+    [[nodiscard]] LocalSystemOverview systemOverview();
+    [[nodiscard]] BatteryDetails batteryDetails();
+
+    struct TrashSize {
+        std::optional<std::int64_t> bytes;
+        bool approximate = false;
+    };
+    // Measured at most every 30 seconds (an absent size is measured again at once).
+    [[nodiscard]] TrashSize trashSize();
+
+private:
+    struct Owned;
+    StatusSources m_sources;
+    std::unique_ptr<Owned> m_owned;
+
+    std::once_flag m_overviewOnce;
+    LocalSystemOverview m_overview;
+    std::once_flag m_batteryOnce;
+    BatteryDetails m_batteryDetails;
+
+    std::mutex m_trashMutex;
+    std::optional<std::int64_t> m_trashBytes;
+    bool m_trashApproximate = false;
+    std::optional<std::chrono::system_clock::time_point> m_trashMeasuredAt;
+
+    std::unique_ptr<ProcessListSampler> m_processes;
+    DiskThroughput m_disk;
+    NetworkSampler m_network;
+};
+
+}  // namespace sorvi::status

@@ -1,0 +1,149 @@
+#include "core/system-status/LocalSystemStatus.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/FakeDesktopFacts.h"
+#include "platform/testing/FakeNetworkInterfaces.h"
+#include "platform/testing/FakeProcessTable.h"
+#include "platform/testing/FakeVolumeSpaceProbe.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::status {
+namespace {
+
+TEST(SnapshotRulesTest, HealthScoreAndMessage) {
+    struct Case {
+        std::optional<double> cpu, memory, disk;
+        std::int64_t score;
+        const char* message;
+    };
+    const Case cases[] = {
+        {40, 50, 60, 72, "Fair"},      {30, 0, 0, 96, "Good"},       {100, 100, 100, 45, "High Pressure"},
+        {{}, {}, {}, 100, "Good"},     {{}, 50, 75, 75, "Fair"},
+    };
+    for (const Case& c : cases) {
+        const auto score = healthScore(c.cpu, c.memory, c.disk);
+        EXPECT_EQ(score, c.score);
+        EXPECT_EQ(healthScoreMessage(score), c.message);
+    }
+    EXPECT_EQ(healthScore(1000, 1000, 1000), 0);
+}
+
+TEST(SnapshotRulesTest, UptimeTexts) {
+    EXPECT_EQ(uptimeText(90061), (LocalizedPair{"1 天 1 小时", "1d 1h"}));
+    EXPECT_EQ(uptimeText(3700), (LocalizedPair{"1 小时 1 分钟", "1h 1m"}));
+    EXPECT_EQ(uptimeText(59), (LocalizedPair{"0 分钟", "0m"}));
+}
+
+TEST(SnapshotRulesTest, HostLine) {
+    LocalSystemOverview overview;
+    overview.modelName = "MacBook Pro";
+    overview.chipName = "Apple M3 Pro";
+    overview.gpuCoreCount = 18;
+    overview.displayRefreshRate = 120;
+    overview.osVersion = "14.5";
+    SystemReport::Memory memory;
+    memory.total = 38654705664;
+    SystemReport::Disk disk;
+    disk.total = 994662584320;
+    EXPECT_EQ(decoratedHost("Ann's Mac", memory, disk, overview, std::nullopt),
+              "MacBook Pro \xC2\xB7 Apple M3 Pro, 18GPU \xC2\xB7 36.0 GB/926.4 GB \xC2\xB7 120Hz \xC2\xB7 macOS 14.5");
+    EXPECT_EQ(decoratedHost("a \xC2\xB7 b", memory, disk, overview, std::nullopt), "a \xC2\xB7 b");
+    EXPECT_EQ(decoratedHost("This Mac", std::nullopt, std::nullopt, LocalSystemOverview{}, std::nullopt), "This Mac");
+    EXPECT_EQ(decoratedHost("This Mac", memory, std::nullopt, LocalSystemOverview{}, std::nullopt),
+              "This Mac \xC2\xB7 36.0 GB");
+    EXPECT_EQ(memoryAndDiskText(std::nullopt, disk, 17179869184), "16.0 GB/926.4 GB");
+}
+
+// A whole snapshot over recorded /proc and /sys files and fake sources.
+TEST(LocalSystemStatusTest, SnapshotFromRecordedMachine) {
+    sorvi::testing::TempDir root;
+    root.writeFile("proc/stat", "cpu 0 0 0 0\ncpu0 100 0 100 800 0 0 0 0\ncpu1 100 0 100 800 0 0 0 0\n");
+    root.writeFile("proc/loadavg", "1.00 0.50 0.25 1/100 42\n");
+    root.writeFile("proc/meminfo", "MemTotal: 16777216 kB\nMemAvailable: 8388608 kB\nCached: 1024 kB\n");
+    root.writeFile("proc/uptime", "90061.50 100.00\n");
+    root.writeFile("proc/diskstats", " 259 0 nvme0n1 1 0 2048 0 1 0 4096 0 0 0 0\n");
+    root.writeFile("proc/self/mountinfo", "22 1 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n");
+    root.writeFile("sys/block/nvme0n1/device/model", "x");
+    root.writeFile("sys/class/power_supply/BAT0/uevent",
+                   "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_STATUS=Full\nPOWER_SUPPLY_CAPACITY=100\nPOWER_SUPPLY_TEMP=305\n");
+    root.writeFile("etc/os-release", "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n");
+    root.writeFile("home/.local/share/Trash/files/old.bin", std::string(10000, 'x'));
+
+    platform::testing::FakeProcessTable processes;
+    for (std::int64_t pid = 200; pid < 207; ++pid) {
+        platform::ProcessRecord record;
+        record.pid = pid;
+        record.comm = "p" + std::to_string(pid);
+        processes.add(record);
+    }
+    platform::testing::FakeNetworkInterfaces network;  // no interface up
+    platform::testing::FakeVolumeSpaceProbe volumes;
+    volumes.answers.emplace("/", platform::VolumeSpace{1000000000000, 500000000000, 450000000000});
+    platform::testing::FakeDesktopFacts desktop;
+
+    StatusSources sources;
+    sources.proc = platform::ProcReader(root / "proc");
+    sources.sysfs = platform::SysfsReader(root / "sys");
+    sources.etcRoot = root / "etc";
+    sources.processes = &processes;
+    sources.network = &network;
+    sources.volumes = &volumes;
+    sources.desktop = &desktop;
+    sources.homePath = root / "home";
+    sources.trashPath = root / "home/.local/share/Trash/files";
+    auto now = std::chrono::system_clock::time_point{} + std::chrono::hours(500000);
+    sources.wallClock = [&] { return now; };
+    sources.sleep = [&](std::chrono::milliseconds) {
+        root.writeFile("proc/stat", "cpu 0 0 0 0\ncpu0 150 0 150 900 0 0 0 0\ncpu1 100 0 100 900 0 0 0 0\n");
+    };
+    LocalSystemStatus status(std::move(sources));
+
+    auto report = status.snapshot(std::nullopt);
+    ASSERT_TRUE(report.cpu && report.memory && report.disks);
+    EXPECT_NEAR(*report.cpu->usage, 100.0 / 3.0, 1e-9);  // 100 busy of 300 ticks
+    EXPECT_EQ(report.cpu->perCore, (std::vector<double>{50.0, 0.0}));
+    EXPECT_DOUBLE_EQ(*report.memory->usedPercent, 50.0);
+    ASSERT_EQ(report.disks->size(), 1u);
+    EXPECT_DOUBLE_EQ(*report.disks->front().usedPercent, 50.0);
+    // 100 − 33.3 × 0.15 − 50 × 0.2 − 50 × 0.2 = 75: not above 75.
+    EXPECT_EQ(report.healthScore, 75);
+    EXPECT_EQ(report.healthScoreMsg, "Fair");
+    EXPECT_EQ(report.uptime, "1d 1h");
+    EXPECT_EQ(report.uptimeSeconds, 90061);
+    EXPECT_EQ(report.procs, 7);
+    EXPECT_EQ(report.topProcesses.size(), 5u);
+    EXPECT_FALSE(report.network.has_value());
+    ASSERT_TRUE(report.networkHistory.has_value());
+    EXPECT_EQ(report.networkHistory->rxHistory, std::vector<double>{0.0});
+    ASSERT_TRUE(report.diskIO.has_value());
+    EXPECT_FALSE(report.diskIO->readRate.has_value());  // first sample: no rate yet
+    EXPECT_FALSE(report.proxy.has_value());
+    ASSERT_EQ(report.batteries.size(), 1u);
+    EXPECT_EQ(report.batteries[0].charging, true);
+    ASSERT_TRUE(report.thermal.has_value());
+    EXPECT_DOUBLE_EQ(*report.thermal->batteryTemp, 30.5);
+    EXPECT_FALSE(report.thermal->cpuTemp.has_value());
+    EXPECT_GE(*report.trashSize, 10000);
+    EXPECT_EQ(report.trashApprox, false);
+    EXPECT_EQ(report.hardware->osVersion, "Debian GNU/Linux 12");
+    EXPECT_TRUE(report.gpu.empty());
+
+    // The Trash is measured again only after 30 seconds.
+    root.writeFile("home/.local/share/Trash/files/new.bin", std::string(100000, 'y'));
+    now += std::chrono::seconds(10);
+    EXPECT_EQ(status.trashSize().bytes, report.trashSize);
+    now += std::chrono::seconds(21);
+    EXPECT_GT(*status.trashSize().bytes, *report.trashSize);
+
+    // A passed-in list is used as given.
+    std::vector<SystemReport::ProcessInfo> given(2);
+    given[0].pid = 9;
+    given[1].pid = 8;
+    auto second = status.snapshot(given);
+    EXPECT_EQ(second.procs, 2);
+    EXPECT_EQ(second.topProcesses[0].pid, 9);
+}
+
+}  // namespace
+}  // namespace sorvi::status

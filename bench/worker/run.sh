@@ -69,10 +69,11 @@ measure() {  # name, command...
   else
     /usr/bin/time -v "$@" >/dev/null 2>"$work/time.log"
   fi
-  local wall rss
+  local wall rss cpu
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,p,":"); s=0; for(i=1;i<=n;i++) s=s*60+p[i]; print s}' "$work/time.log")
   rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.log")
-  echo "$name $wall $rss" >>"$work/results"
+  cpu=$(awk -F': ' '/User time|System time/ {s+=$2} END {print s}' "$work/time.log")
+  echo "$name $wall $rss $cpu" >>"$work/results"
 }
 
 echo "warming the cache …"
@@ -90,17 +91,21 @@ done
 
 echo
 echo "Tree: $tree ($(nproc) processors online, $rounds rounds, warm cache; median of the rounds)"
-printf '%-8s %12s %14s\n' tool "wall (s)" "peak RSS (MiB)"
-declare -A wall_of rss_of
+echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine skews wall times)"
+printf '%-8s %12s %14s %12s\n' tool "wall (s)" "peak RSS (MiB)" "CPU (s)"
+declare -A wall_of rss_of cpu_of
 for tool in worker gdu du ncdu; do
   n=$(awk -v t="$tool" '$1==t' "$work/results" | wc -l)
   k=$(((n + 1) / 2))
   w=$(awk -v t="$tool" '$1==t {print $2}' "$work/results" | sort -g | sed -n "${k}p")
   m=$(awk -v t="$tool" '$1==t {print $3}' "$work/results" | sort -g | sed -n "${k}p")
-  wall_of[$tool]=$w; rss_of[$tool]=$m
-  printf '%-8s %12.3f %14.1f\n' "$tool" "$w" "$(awk -v k="$m" 'BEGIN{print k/1024}')"
+  c=$(awk -v t="$tool" '$1==t {print $4}' "$work/results" | sort -g | sed -n "${k}p")
+  wall_of[$tool]=$w; rss_of[$tool]=$m; cpu_of[$tool]=$c
+  printf '%-8s %12.3f %14.1f %12.2f\n' "$tool" "$w" "$(awk -v k="$m" 'BEGIN{print k/1024}')" "$c"
 done
 echo
-awk -v ww="${wall_of[worker]}" -v gw="${wall_of[gdu]}" -v wm="${rss_of[worker]}" -v gm="${rss_of[gdu]}" 'BEGIN {
+awk -v ww="${wall_of[worker]}" -v gw="${wall_of[gdu]}" -v wm="${rss_of[worker]}" -v gm="${rss_of[gdu]}" \
+    -v wc="${cpu_of[worker]}" -v gc="${cpu_of[gdu]}" 'BEGIN {
   printf "worker/gdu wall time: %.2f (target <= 0.50)\n", ww/gw
-  printf "worker/gdu peak memory: %.2f (target <= 0.25)\n", wm/gm }'
+  printf "worker/gdu peak memory: %.2f (target <= 0.25)\n", wm/gm
+  printf "worker/gdu CPU time: %.2f\n", wc/gc }'

@@ -31,7 +31,7 @@ TEST(ParallelWalkerTest, ListsEveryEntryOnceAndNeverEntersSymbolicLinks) {
     std::set<std::uint64_t> tasks;
     bool sawLink = false;
     const WalkOutcome outcome = walkParallelRoots(
-        {dir / "t"}, [](std::uint32_t, std::string_view, std::string_view, const ListedEntry&) { return true; },
+        {dir / "t"}, [](std::uint32_t, std::string_view, std::string_view, const ListedEntry&) { return WalkDecision::Keep; },
         [&](DirectoryListing* listing) {
             if (listing == nullptr) return true;
             EXPECT_TRUE(tasks.insert(listing->task).second);
@@ -56,7 +56,7 @@ TEST(ParallelWalkerTest, UnreadableRootAndPseudoFileSystemsYieldOneUnreadableRec
         std::uint64_t unreadable = 0;
         std::size_t entries = 0;
         const WalkOutcome outcome = walkParallelRoots(
-            {root}, [](std::uint32_t, std::string_view, std::string_view, const ListedEntry&) { return true; },
+            {root}, [](std::uint32_t, std::string_view, std::string_view, const ListedEntry&) { return WalkDecision::Keep; },
             [&](DirectoryListing* listing) {
                 if (listing != nullptr) {
                     unreadable += listing->unreadable;
@@ -79,7 +79,7 @@ TEST(ParallelWalkerTest, FailingThreadEndsTheWalkPromptlyInsteadOfHanging) {
         {dir / "t"},
         [](std::uint32_t, std::string_view, std::string_view name, const ListedEntry&) {
             if (name == "d17") throw std::runtime_error("boom");
-            return true;
+            return WalkDecision::Keep;
         },
         [](DirectoryListing*) { return true; }, 4);
     EXPECT_TRUE(outcome.failed);
@@ -92,7 +92,7 @@ TEST(ParallelWalkerTest, ConsumerThatStopsEndsTheWalk) {
     makeTree(dir, 100, 2);
     int calls = 0;
     const WalkOutcome outcome = walkParallelRoots(
-        {dir / "t"}, [](std::uint32_t, std::string_view, std::string_view, const ListedEntry&) { return true; },
+        {dir / "t"}, [](std::uint32_t, std::string_view, std::string_view, const ListedEntry&) { return WalkDecision::Keep; },
         [&](DirectoryListing*) {
             ++calls;
             return false;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "platform/UniqueFd.h"
 #include "worker/src/lib/PathText.h"
+#include "worker/src/lib/Saturating.h"
 
 namespace sorvi::worker {
 
@@ -34,31 +36,38 @@ struct WalkTask {
     bool checkFileSystem = true;
 };
 
+// Listings travel in batches, so a walker thread wakes the consumer once per batch rather than
+// once per directory. The bound is in listings: senders block while 256 or more are queued.
 class ListingChannel {
 public:
     enum class Receive { Item, Timeout, Closed };
 
     explicit ListingChannel(std::size_t senders) : m_senders(senders) {}
 
-    bool send(DirectoryListing&& listing) {
+    bool send(std::vector<DirectoryListing>&& batch) {
+        if (batch.empty()) return !m_receiverGone;
         std::unique_lock lock(m_mutex);
-        m_notFull.wait(lock, [&] { return m_queue.size() < kCapacity || m_receiverGone; });
+        m_notFull.wait(lock, [&] { return m_queued < kCapacity || m_receiverGone; });
         if (m_receiverGone) return false;
-        m_queue.push_back(std::move(listing));
+        m_queued += batch.size();
+        m_queue.push_back(std::move(batch));
+        const bool wake = m_consumerWaiting;
         lock.unlock();
-        m_notEmpty.notify_one();
+        if (wake) m_notEmpty.notify_one();
         return true;
     }
 
-    Receive receive(DirectoryListing& out, std::chrono::milliseconds timeout) {
+    Receive receive(std::vector<DirectoryListing>& out, std::chrono::milliseconds timeout) {
         std::unique_lock lock(m_mutex);
-        if (!m_notEmpty.wait_for(lock, timeout, [&] { return !m_queue.empty() || m_senders == 0; })) {
-            return Receive::Timeout;
-        }
+        m_consumerWaiting = true;
+        const bool ready = m_notEmpty.wait_for(lock, timeout, [&] { return !m_queue.empty() || m_senders == 0; });
+        m_consumerWaiting = false;
+        if (!ready) return Receive::Timeout;
         if (m_queue.empty()) return Receive::Closed;
         out = std::move(m_queue.front());
         m_queue.pop_front();
-        const bool wasFull = m_queue.size() + 1 >= kCapacity;
+        const bool wasFull = m_queued >= kCapacity;
+        m_queued -= out.size();
         lock.unlock();
         if (wasFull) m_notFull.notify_all();
         return Receive::Item;
@@ -81,13 +90,18 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_notFull;
     std::condition_variable m_notEmpty;
-    std::deque<DirectoryListing> m_queue;
+    std::deque<std::vector<DirectoryListing>> m_queue;
+    std::size_t m_queued = 0;
     std::size_t m_senders;
+    bool m_consumerWaiting = false;
     bool m_receiverGone = false;
 };
 
 class Walk {
 public:
+    static constexpr std::size_t kBatchListings = 64;
+    static constexpr std::size_t kBatchEntries = 4096;
+
     Walk(const std::vector<std::string>& roots, const WalkFilter& filter, unsigned threads)
         : m_filter(filter), m_channel(threads), m_nextId(roots.size()) {
         for (std::size_t i = 0; i < roots.size(); ++i) {
@@ -102,16 +116,26 @@ public:
     void threadMain() {
         WalkTask task;
         bool holding = false;
+        std::vector<DirectoryListing> batch;
+        std::size_t batchEntries = 0;
         try {
-            while (take(task)) {
+            while (true) {
+                if (!takeOrFlush(task, batch, batchEntries)) break;
                 holding = true;
                 DirectoryListing listing;
                 std::vector<WalkTask> children;
                 enumerate(task, listing, children);
                 finish(children);
                 holding = false;
-                if (!m_channel.send(std::move(listing))) break;
+                batchEntries += listing.entries.size() + 1;
+                batch.push_back(std::move(listing));
+                if (batch.size() >= kBatchListings || batchEntries >= kBatchEntries) {
+                    if (!m_channel.send(std::move(batch))) break;
+                    batch.clear();
+                    batchEntries = 0;
+                }
             }
+            (void)m_channel.send(std::move(batch));
         } catch (const std::exception& error) {
             fail(holding, error.what());
         } catch (...) {
@@ -127,16 +151,21 @@ public:
     }
 
     void consume(const WalkConsumer& consumer) {
-        DirectoryListing listing;
-        while (!m_failed.load()) {
-            const auto result = m_channel.receive(listing, std::chrono::milliseconds(50));
+        std::vector<DirectoryListing> batch;
+        bool goOn = true;
+        while (goOn && !m_failed.load()) {
+            const auto result = m_channel.receive(batch, std::chrono::milliseconds(50));
             if (result == ListingChannel::Receive::Closed) break;
             if (m_failed.load()) break;
-            const bool goOn = consumer(result == ListingChannel::Receive::Item ? &listing : nullptr);
-            if (!goOn) {
-                stopAll();
-                break;
+            if (result == ListingChannel::Receive::Timeout) {
+                goOn = consumer(nullptr);
+            } else {
+                for (auto& listing : batch) {
+                    goOn = consumer(&listing);
+                    if (!goOn || m_failed.load()) break;
+                }
             }
+            if (!goOn) stopAll();
         }
         m_channel.closeReceiver();
     }
@@ -150,7 +179,9 @@ public:
     }
 
 private:
-    bool take(WalkTask& task) {
+    // Takes the next task. Before waiting for work the thread hands over what it has
+    // listed, so no listing is held back while the thread idles.
+    bool takeOrFlush(WalkTask& task, std::vector<DirectoryListing>& batch, std::size_t& batchEntries) {
         std::unique_lock lock(m_mutex);
         while (true) {
             if (m_done || m_stop.load(std::memory_order_relaxed)) return false;
@@ -166,12 +197,23 @@ private:
                 m_wake.notify_all();
                 return false;
             }
+            if (!batch.empty()) {
+                lock.unlock();
+                if (!m_channel.send(std::move(batch))) return false;
+                batch.clear();
+                batchEntries = 0;
+                lock.lock();
+                continue;
+            }
+            ++m_idle;
             m_wake.wait(lock);
+            --m_idle;
         }
     }
 
     void finish(std::vector<WalkTask>& children) {
         bool wakeAll = false;
+        std::size_t wake = 0;
         {
             std::lock_guard lock(m_mutex);
             for (auto& child : children) m_pending.push_back(std::move(child));
@@ -180,12 +222,14 @@ private:
                 m_done = true;
                 wakeAll = true;
             }
+            // Wake only as many idle threads as there is new work for.
+            wake = std::min(children.size(), m_idle);
         }
-        if (wakeAll || children.size() > 1) {
+        if (wakeAll) {
             m_wake.notify_all();
-        } else if (children.size() == 1) {
-            m_wake.notify_one();
+            return;
         }
+        for (std::size_t i = 0; i < wake; ++i) m_wake.notify_one();
     }
 
     void stopAll() {
@@ -258,7 +302,16 @@ private:
                     entry.isMountPoint = status.isMountRoot;
                 }
             }
-            if (!m_filter(listing.root, listing.path, name, entry)) return true;
+            const WalkDecision decision = m_filter(listing.root, listing.path, name, entry);
+            if (decision == WalkDecision::Drop) return true;
+            if (decision == WalkDecision::Fold && entry.kind != EntryKind::Directory) {
+                ++listing.foldedEntries;
+                if (entry.kind == EntryKind::File) {
+                    ++listing.foldedFiles;
+                    listing.foldedBytes = saturatingAdd(listing.foldedBytes, entry.allocatedBytes);
+                }
+                return true;
+            }
             entry.nameOffset = static_cast<std::uint32_t>(listing.names.size());
             entry.nameLength = static_cast<std::uint32_t>(name.size());
             listing.names.append(name);
@@ -286,6 +339,7 @@ private:
     std::condition_variable m_wake;
     std::vector<WalkTask> m_pending;
     std::size_t m_active = 0;
+    std::size_t m_idle = 0;
     bool m_done = false;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_failed{false};

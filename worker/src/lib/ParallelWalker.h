@@ -31,15 +31,24 @@ struct DirectoryListing {
     std::string names;
     std::vector<ListedEntry> entries;  // kept by the filter, in enumeration order
     std::uint64_t unreadable = 0;      // records of this directory that could not be read
+    // Entries the filter folded: counted here, not listed (WalkDecision::Fold).
+    std::uint64_t foldedEntries = 0;
+    std::uint64_t foldedFiles = 0;     // of those, regular files
+    std::int64_t foldedBytes = 0;      // their allocated bytes, saturating
 
     [[nodiscard]] std::string_view name(const ListedEntry& entry) const {
         return std::string_view(names).substr(entry.nameOffset, entry.nameLength);
     }
 };
 
-// Called on walker threads, several at once: (root, directory path, name, entry) -> keep.
-// A kept directory is also walked. Must only read state that does not change during the walk.
-using WalkFilter = std::function<bool(std::uint32_t, std::string_view, std::string_view, const ListedEntry&)>;
+// What the filter does with one entry. A kept directory is also walked. A folded entry is
+// only counted in the listing's folded totals, which spares the consumer the per-entry work
+// for the many entries it would merely add up.
+enum class WalkDecision : std::uint8_t { Drop, Keep, Fold };
+
+// Called on walker threads, several at once: (root, directory path, name, entry). Must only
+// read state that does not change during the walk (or atomics).
+using WalkFilter = std::function<WalkDecision(std::uint32_t, std::string_view, std::string_view, const ListedEntry&)>;
 
 // Called on the calling thread with one listing at a time (in arrival order, not tree order)
 // or with nullptr when 50 ms passed without a listing. Returns false to stop the walk.

@@ -73,11 +73,11 @@ UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>
 
     const WalkFilter filter = [&](std::uint32_t root, std::string_view directory, std::string_view name,
                                   const ListedEntry& entry) {
-        if (done[root].load(std::memory_order_relaxed)) return false;
-        if (entry.kind == EntryKind::Symlink) return false;
-        if (entry.kind != EntryKind::Directory) return true;
-        if (entry.isMountPoint) return false;
-        return boundaries[root].allows(joinPath(directory, name), entry.device);
+        if (done[root].load(std::memory_order_relaxed)) return WalkDecision::Drop;
+        if (entry.kind == EntryKind::Symlink) return WalkDecision::Drop;
+        if (entry.kind != EntryKind::Directory) return WalkDecision::Keep;
+        if (entry.isMountPoint) return WalkDecision::Drop;
+        return boundaries[root].allows(joinPath(directory, name), entry.device) ? WalkDecision::Keep : WalkDecision::Drop;
     };
     const WalkConsumer consumer = [&](DirectoryListing* listing) {
         if (flags.cancelled()) {

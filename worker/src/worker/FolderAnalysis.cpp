@@ -1,6 +1,7 @@
 #include "worker/src/worker/FolderAnalysis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <map>
 #include <unordered_set>
@@ -78,16 +79,28 @@ public:
         const bool simpleFilter = m_boundary.excluded.empty() && m_protected.empty();
         const WalkFilter filter = [&](std::uint32_t, std::string_view directory, std::string_view name,
                                       const ListedEntry& entry) {
-            if (entry.kind == EntryKind::Symlink) return false;
-            if (entry.kind != EntryKind::Directory) return true;
-            if (entry.isMountPoint) return false;
-            if (simpleFilter) {
-                return m_boundary.devices.empty() ||
-                       std::find(m_boundary.devices.begin(), m_boundary.devices.end(), entry.device) !=
-                           m_boundary.devices.end();
+            if (entry.kind == EntryKind::Symlink) return WalkDecision::Drop;
+            if (entry.kind == EntryKind::Other) return WalkDecision::Fold;
+            if (entry.kind == EntryKind::File) {
+                // Only files the consumer must see one by one stay listed: the root's own
+                // (top-level entries), possible hard links, index rows and large-file
+                // candidates. The rest are summed on this thread.
+                const bool keep = entry.linkCount >= 2 || entry.allocatedBytes > kIndexedFileSize ||
+                                  entry.allocatedBytes >= m_largeThreshold.load(std::memory_order_relaxed) ||
+                                  directory == m_root;
+                return keep ? WalkDecision::Keep : WalkDecision::Fold;
             }
-            const std::string child = joinPath(directory, name);
-            return m_boundary.allows(child, entry.device) && m_protected.count(child) == 0;
+            if (entry.isMountPoint) return WalkDecision::Drop;
+            bool allowed = false;
+            if (simpleFilter) {
+                allowed = m_boundary.devices.empty() ||
+                          std::find(m_boundary.devices.begin(), m_boundary.devices.end(), entry.device) !=
+                              m_boundary.devices.end();
+            } else {
+                const std::string child = joinPath(directory, name);
+                allowed = m_boundary.allows(child, entry.device) && m_protected.count(child) == 0;
+            }
+            return allowed ? WalkDecision::Keep : WalkDecision::Drop;
         };
         const WalkConsumer consumer = [&](DirectoryListing* listing) { return consume(listing); };
         const WalkOutcome outcome = walkParallelRoots({m_root}, filter, consumer,
@@ -159,14 +172,13 @@ private:
         m_snapshot.unreadable = saturatingAdd(m_snapshot.unreadable, listing->unreadable);
         const bool isRoot = listing->task == 0;
         const std::uint32_t node = isRoot ? 0 : nodeForTask(listing->task, displayName(listing->path), kNoParent);
-        std::int64_t ownBytes = 0;
-        std::uint32_t ownFiles = 0;
+        std::int64_t ownBytes = listing->foldedBytes;
+        std::uint32_t ownFiles = static_cast<std::uint32_t>(std::min<std::uint64_t>(listing->foldedFiles, kNoNode));
+        m_snapshot.totalSize = saturatingAdd(m_snapshot.totalSize, listing->foldedBytes);
+        m_snapshot.totalFiles = saturatingAdd(m_snapshot.totalFiles, static_cast<std::int64_t>(listing->foldedFiles));
+        if (countObjects(listing->foldedEntries)) return false;
         for (const ListedEntry& entry : listing->entries) {
-            m_objects = saturatingAdd(m_objects, std::uint64_t{1});
-            if ((m_objects & 0xFF) == 0) {
-                m_sink.progress(m_objects, m_snapshot.totalSize);
-                if (stopRequested()) return false;
-            }
+            if (countObjects(1)) return false;
             if (entry.kind == EntryKind::Directory) {
                 (void)nodeForTask(entry.childTask, listing->name(entry), node);
                 continue;
@@ -202,6 +214,19 @@ private:
         return true;
     }
 
+    // Counts objects; every time the count passes a multiple of 256 a progress report goes
+    // out and the flags are checked. True when the analysis must stop.
+    bool countObjects(std::uint64_t count) {
+        if (count == 0) return false;
+        const std::uint64_t before = m_objects;
+        m_objects = saturatingAdd(m_objects, count);
+        if ((before >> 8) != (m_objects >> 8)) {
+            m_sink.progress(m_objects, m_snapshot.totalSize);
+            return stopRequested();
+        }
+        return false;
+    }
+
     void addToTopLevel(std::string_view name, std::int64_t counted) {
         std::string key = m_rootPrefix;
         key += name;
@@ -232,6 +257,8 @@ private:
     void recomputeMinimum() {
         m_largeMinimum = std::numeric_limits<std::int64_t>::max();
         for (const auto& file : m_largeFiles) m_largeMinimum = std::min(m_largeMinimum, file.size);
+        // Walker threads fold files below it; a stale (lower) value only keeps more files.
+        m_largeThreshold.store(m_largeMinimum, std::memory_order_relaxed);
     }
 
     void flushBatch() {
@@ -286,24 +313,35 @@ private:
         }
     }
 
-    // Rows for every directory that hangs below the root, depth first, so the index file
-    // receives them in near key order.
+    // Rows for every directory that hangs below the root, depth first with siblings in name
+    // order, so the index file receives them in nearly ascending key order (its primary-key
+    // index then grows at its right edge instead of at random pages).
     void emitDirectoryRows() {
-        std::vector<std::uint32_t> firstChild(m_nodes.size(), kNoNode);
-        std::vector<std::uint32_t> nextSibling(m_nodes.size(), kNoNode);
-        for (std::uint32_t i = static_cast<std::uint32_t>(m_nodes.size()); i-- > 1;) {
-            const std::uint32_t parent = m_nodes[i].parent;
-            if (parent == kNoParent) continue;
-            nextSibling[i] = firstChild[parent];
-            firstChild[parent] = i;
+        const auto count = static_cast<std::uint32_t>(m_nodes.size());
+        std::vector<std::uint32_t> firstChild(count + 1, 0);
+        for (std::uint32_t i = 1; i < count; ++i) {
+            if (m_nodes[i].parent != kNoParent) ++firstChild[m_nodes[i].parent + 1];
         }
+        for (std::uint32_t i = 0; i < count; ++i) firstChild[i + 1] += firstChild[i];
+        std::vector<std::uint32_t> children(firstChild[count]);
+        std::vector<std::uint32_t> fill(firstChild.begin(), firstChild.end() - 1);
+        for (std::uint32_t i = 1; i < count; ++i) {
+            if (m_nodes[i].parent != kNoParent) children[fill[m_nodes[i].parent]++] = i;
+        }
+        const auto byNameDescending = [&](std::uint32_t a, std::uint32_t b) { return m_nodes[a].name > m_nodes[b].name; };
         struct Frame {
             std::uint32_t node;
             std::size_t pathLength;
         };
         std::string path = m_root;
         std::vector<Frame> stack;
-        for (std::uint32_t child = firstChild[0]; child != kNoNode; child = nextSibling[child]) stack.push_back({child, path.size()});
+        const auto pushChildren = [&](std::uint32_t node) {
+            const auto begin = children.begin() + firstChild[node];
+            const auto end = children.begin() + firstChild[node + 1];
+            std::sort(begin, end, byNameDescending);  // popped in ascending order
+            for (auto it = begin; it != end; ++it) stack.push_back({*it, path.size()});
+        };
+        pushChildren(0);
         while (!stack.empty()) {
             const Frame frame = stack.back();
             stack.pop_back();
@@ -313,9 +351,7 @@ private:
             m_batch.push_back(AnalysisIndexRecord{lossyUtf8(path), lossyUtf8(parentPathOf(path)), lossyUtf8(node.name),
                                                   node.size, true, node.fileCount});
             if (m_batch.size() >= kBatchSize) flushBatch();
-            for (std::uint32_t child = firstChild[frame.node]; child != kNoNode; child = nextSibling[child]) {
-                stack.push_back({child, path.size()});
-            }
+            pushChildren(frame.node);
         }
         flushBatch();
     }
@@ -334,6 +370,7 @@ private:
     std::unordered_set<DeviceInode, DeviceInodeHash> m_hardLinks;
     std::vector<ScanEntry> m_largeFiles;
     std::int64_t m_largeMinimum = std::numeric_limits<std::int64_t>::min();
+    std::atomic<std::int64_t> m_largeThreshold{std::numeric_limits<std::int64_t>::min()};
     std::vector<AnalysisIndexRecord> m_batch;
     std::uint64_t m_objects = 0;
 };

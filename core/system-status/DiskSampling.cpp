@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "platform/Paths.h"
+#include "platform/VolumeCapacitySource.h"
 #include "platform/VolumeSpaceProbe.h"
 
 namespace sorvi::status {
@@ -34,23 +35,6 @@ std::vector<std::string_view> splitSpaces(std::string_view text) {
     return fields;
 }
 
-std::string unescapeMountField(std::string_view field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string_view digits = field.substr(i + 1, 3);
-            if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
-                out += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
@@ -72,7 +56,7 @@ VolumeFigures figuresFrom(const platform::Result<platform::VolumeSpace>& space) 
     if (!space || space->totalBytes <= 0) return figures;
     figures.total = space->totalBytes;
     figures.available = space->availableBytes;
-    figures.used = std::max<std::int64_t>(space->totalBytes - space->freeBytes, 0);
+    figures.used = std::max<std::int64_t>(space->totalBytes - space->availableBytes, 0);
     figures.usedPercent = static_cast<double>(*figures.used) / static_cast<double>(space->totalBytes) * 100.0;
     return figures;
 }
@@ -106,29 +90,12 @@ MountTable parseMountTable(std::string_view text) {
     return table;
 }
 
-std::vector<MountInfoLine> parseMountInfo(std::string_view text) {
-    std::vector<MountInfoLine> lines;
-    for (std::string_view line : nonEmptyLines(text)) {
-        const auto fields = splitSpaces(line);
-        auto separator = std::find(fields.begin(), fields.end(), std::string_view("-"));
-        if (fields.size() < 6 || separator == fields.end() || separator - fields.begin() < 6 ||
-            fields.end() - separator < 3) {
-            continue;
-        }
-        MountInfoLine entry;
-        entry.majorMinor = std::string(fields[2]);
-        entry.mountPoint = unescapeMountField(fields[4]);
-        entry.fstype = unescapeMountField(*(separator + 1));
-        entry.source = unescapeMountField(*(separator + 2));
-        lines.push_back(std::move(entry));
+MountTable mountTableFromMountInfo(const platform::MountInfoTable& table) {
+    MountTable mounts;
+    for (const auto& entry : table.entries) {
+        mounts.insert_or_assign(entry.mountPoint, MountInfo{entry.source, entry.fileSystemType});
     }
-    return lines;
-}
-
-MountTable mountTableFromMountInfo(const std::vector<MountInfoLine>& lines) {
-    MountTable table;
-    for (const MountInfoLine& line : lines) table.insert_or_assign(line.mountPoint, MountInfo{line.source, line.fstype});
-    return table;
+    return mounts;
 }
 
 DiskLayout DiskLayout::macOS() { return DiskLayout{"/System/Volumes/Data", {"/"}, {"/Volumes/"}, "Macintosh HD"}; }
@@ -219,11 +186,11 @@ bool isPseudoFileSystem(std::string_view fstype) {
 std::vector<SystemReport::Disk> diskSnapshot(const std::optional<std::string>& mountInfoText,
                                              platform::VolumeSpaceProbe& probe, const DiskLayout& layout,
                                              const std::string& homePath, StatusLanguage language) {
-    std::vector<MountInfoLine> lines = mountInfoText ? parseMountInfo(*mountInfoText) : std::vector<MountInfoLine>{};
-    const MountTable mounts = mountTableFromMountInfo(lines);
+    const platform::MountInfoTable table = mountInfoText ? platform::parseMountInfo(*mountInfoText) : platform::MountInfoTable{};
+    const MountTable mounts = mountTableFromMountInfo(table);
     std::vector<SystemReport::Disk> records;
     std::set<std::string> probed;
-    for (const MountInfoLine& line : lines) {
+    for (const platform::MountInfoEntry& line : table.entries) {
         if (!probed.insert(line.mountPoint).second) continue;
         VolumeCandidate candidate{line.mountPoint, std::nullopt, std::nullopt};
         const MountInfo& top = mounts.at(line.mountPoint);

@@ -15,6 +15,7 @@
 
 namespace sorvi::platform {
 class VolumeSpaceProbe;
+struct MountInfoTable;
 }
 
 namespace sorvi::status {
@@ -34,20 +35,9 @@ using MountTable = std::map<std::string, MountInfo>;
 // for the same mount point replaces an earlier one.
 [[nodiscard]] MountTable parseMountTable(std::string_view text);
 
-// One line of /proc/self/mountinfo with its octal escapes (\040 space, \011 tab, \012 line
-// feed, \134 backslash) decoded.
-struct MountInfoLine {
-    std::string majorMinor;
-    std::string mountPoint;
-    std::string fstype;
-    std::string source;
-    friend bool operator==(const MountInfoLine&, const MountInfoLine&) = default;
-};
-// Malformed lines (too few fields, no " - " separator) are skipped.
-[[nodiscard]] std::vector<MountInfoLine> parseMountInfo(std::string_view text);
-// The same table shape as the macOS mount table; the later line for a mount point wins
-// (it is the one on top).
-[[nodiscard]] MountTable mountTableFromMountInfo(const std::vector<MountInfoLine>& lines);
+// The same table shape from /proc/self/mountinfo; the later entry for a mount point wins
+// (it is the one mounted on top).
+[[nodiscard]] MountTable mountTableFromMountInfo(const platform::MountInfoTable& table);
 
 // Which mount points are shown as disks and how they are named.
 struct DiskLayout {

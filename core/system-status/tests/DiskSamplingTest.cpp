@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/VolumeCapacitySource.h"
 #include "platform/testing/FakeVolumeSpaceProbe.h"
 
 namespace sorvi::status {
@@ -30,21 +31,15 @@ TEST(MountTableTest, ParsesRecordedMacMountOutput) {
     EXPECT_EQ(table.at("/Volumes/Twice"), (MountInfo{"/dev/disk10", "exfat"}));
 }
 
-TEST(MountTableTest, ParsesLinuxMountInfoWithEscapes) {
-    constexpr const char* kMountInfo =
-        "22 1 259:2 / / rw,relatime shared:1 - ext4 /dev/nvme0n1p2 rw,errors=remount-ro\n"
-        "25 22 0:22 / /proc rw,nosuid shared:12 - proc proc rw\n"
-        "90 22 8:17 / /media/ann/My\\040Stick rw,nosuid shared:60 - vfat /dev/sdb1 rw,uid=1000\n"
-        "91 22 0:50 / /mnt/back\\134slash\\011tab rw - nfs4 server:/export rw\n"
-        "garbage line\n"
-        "92 22 0:51 / /short rw shared:1 ext4\n";
-    auto lines = parseMountInfo(kMountInfo);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], (MountInfoLine{"259:2", "/", "ext4", "/dev/nvme0n1p2"}));
-    EXPECT_EQ(lines[2].mountPoint, "/media/ann/My Stick");
-    EXPECT_EQ(lines[3].mountPoint, "/mnt/back\\slash\ttab");
-    EXPECT_EQ(lines[3].source, "server:/export");
-    EXPECT_TRUE(isNetworkFileSystem(lines[3].fstype));
+TEST(MountTableTest, LinuxMountInfoGivesDeviceAndTypeOfTopMount) {
+    auto mounts = mountTableFromMountInfo(platform::parseMountInfo(
+        "22 1 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+        "90 22 8:17 / /media/ann/My\\040Stick rw - vfat /dev/sdb1 rw\n"
+        "91 90 8:18 / /media/ann/My\\040Stick rw - exfat /dev/sdc1 rw\n"));
+    EXPECT_EQ(mounts.at("/"), (MountInfo{"/dev/nvme0n1p2", "ext4"}));
+    EXPECT_EQ(mounts.at("/media/ann/My Stick"), (MountInfo{"/dev/sdc1", "exfat"}));
+    EXPECT_TRUE(isNetworkFileSystem("nfs4"));
+    EXPECT_FALSE(isNetworkFileSystem("ext4"));
 }
 
 SystemReport::Disk disk(std::string mount, std::optional<bool> external) {
@@ -111,8 +106,8 @@ TEST(DiskListTest, LinuxSnapshotProbesShownVolumesOnly) {
     ASSERT_EQ(disks.size(), 4u);
     EXPECT_EQ(disks[0].mount, "/");
     EXPECT_EQ(disks[0].name, "Internal Disk");
-    EXPECT_EQ(disks[0].used, 600);  // total − free
-    EXPECT_DOUBLE_EQ(*disks[0].usedPercent, 60.0);
+    EXPECT_EQ(disks[0].used, 700);  // total − available
+    EXPECT_DOUBLE_EQ(*disks[0].usedPercent, 70.0);
     EXPECT_EQ(disks[1].mount, "/home");
     EXPECT_EQ(disks[2].mount, "/media/ann/Stick");
     EXPECT_EQ(disks[2].external, true);

@@ -105,9 +105,9 @@ TEST(LocalSystemStatusTest, SnapshotFromRecordedMachine) {
     EXPECT_EQ(report.cpu->perCore, (std::vector<double>{50.0, 0.0}));
     EXPECT_DOUBLE_EQ(*report.memory->usedPercent, 50.0);
     ASSERT_EQ(report.disks->size(), 1u);
-    EXPECT_DOUBLE_EQ(*report.disks->front().usedPercent, 50.0);
-    // 100 − 33.3 × 0.15 − 50 × 0.2 − 50 × 0.2 = 75: not above 75.
-    EXPECT_EQ(report.healthScore, 75);
+    EXPECT_DOUBLE_EQ(*report.disks->front().usedPercent, 55.0);  // total − available
+    // 100 − 33.3 × 0.15 − 50 × 0.2 − 55 × 0.2 = 74
+    EXPECT_EQ(report.healthScore, 74);
     EXPECT_EQ(report.healthScoreMsg, "Fair");
     EXPECT_EQ(report.uptime, "1d 1h");
     EXPECT_EQ(report.uptimeSeconds, 90061);

@@ -186,6 +186,29 @@ TEST(FolderAnalysisTest, PathThatIsNotAFolderIsAPartialEmptyResult) {
     }
 }
 
+TEST(FolderAnalysisTest, UnreadableFolderIsCountedAndMakesTheResultPartial) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    dir.writeFile("open/a", "a");
+    dir.writeFile("locked/b", "b");
+    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
+    WorkerProcess process({}, WorkerProcess::Privileges::DropToNobody);
+    const int status = runRequestLine(process, analysisLine(dir.path()));
+    ::chmod((dir / "locked").c_str(), 0755);
+    ASSERT_EQ(status, 0) << process.describe();
+    std::vector<std::string> types;
+    std::string warning;
+    for (const auto& line : process.lines()) {
+        const Envelope envelope = parseEnvelope(line);
+        types.push_back(envelope.type());
+        if (envelope.type() == "warning") warning = testing::text(testing::member(testing::member(envelope.event(), "warning"), "message"));
+    }
+    EXPECT_EQ(warning, "1 filesystem objects could not be read.") << process.describe();
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.back(), "completed");
+    EXPECT_TRUE(testing::boolean(testing::member(parseEnvelope(process.lines().back()).event(), "partial")));
+}
+
 TEST(FolderAnalysisTest, HomeFolderHidesPersonalFoldersOnlyWhenNamedExactly) {
     TempDir dir;
     dir.writeFile("Desktop/a", "x");

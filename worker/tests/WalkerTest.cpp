@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <set>
 #include <stdexcept>
@@ -55,12 +56,14 @@ TEST(ParallelWalkerTest, UnreadableRootAndPseudoFileSystemsYieldOneUnreadableRec
         SCOPED_TRACE(root);
         std::uint64_t unreadable = 0;
         std::size_t entries = 0;
+        std::vector<UnreadablePlace> places;
         const WalkOutcome outcome = walkParallelRoots(
             {root}, [](std::uint32_t, std::string_view, std::string_view, const ListedEntry&) { return WalkDecision::Keep; },
             [&](DirectoryListing* listing) {
                 if (listing != nullptr) {
                     unreadable += listing->unreadable;
                     entries += listing->entries.size();
+                    places.insert(places.end(), listing->unreadablePlaces.begin(), listing->unreadablePlaces.end());
                 }
                 return true;
             },
@@ -68,6 +71,9 @@ TEST(ParallelWalkerTest, UnreadableRootAndPseudoFileSystemsYieldOneUnreadableRec
         EXPECT_FALSE(outcome.failed);
         EXPECT_EQ(unreadable, 1u);
         EXPECT_EQ(entries, 0u);
+        ASSERT_EQ(places.size(), 1u) << "failures are data: the place and its errno";
+        EXPECT_EQ(places[0].path, root);
+        EXPECT_EQ(places[0].error, root == "/proc" ? EXDEV : ENOENT);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -52,13 +53,33 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
 }  // namespace
 
-WorkerProcess::WorkerProcess(const std::vector<std::string>& extraEnvironment) {
+// fork and exec with the privileges dropped in the child before exec.
+pid_t spawnUnprivileged(const char* program, int in, int out, int err) {
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(127);
+        char* const argv[] = {const_cast<char*>(program), nullptr};
+        ::execve(program, argv, environ);
+        ::_exit(127);
+    }
+    return pid;
+}
+
+WorkerProcess::WorkerProcess(const std::vector<std::string>& extraEnvironment, Privileges privileges) {
     int in[2], out[2], err[2];
     makePipe(in);
     makePipe(out);
     makePipe(err);
     ::signal(SIGPIPE, SIG_IGN);
-    m_pid = spawn({SORVI_WORKER_EXECUTABLE}, extraEnvironment, in[0], out[1], err[1]);
+    if (privileges == Privileges::DropToNobody && ::geteuid() == 0) {
+        m_pid = spawnUnprivileged(SORVI_WORKER_EXECUTABLE, in[0], out[1], err[1]);
+    } else {
+        m_pid = spawn({SORVI_WORKER_EXECUTABLE}, extraEnvironment, in[0], out[1], err[1]);
+    }
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);

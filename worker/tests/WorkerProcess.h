@@ -13,7 +13,12 @@ namespace sorvi::worker::testing {
 // test instead of hanging it.
 class WorkerProcess {
 public:
-    explicit WorkerProcess(const std::vector<std::string>& extraEnvironment = {});
+    enum class Privileges { Inherit, DropToNobody };
+
+    // `DropToNobody` runs the worker as user and group 65534 when the tests run as root (CI
+    // does), so permission checks apply to it; as any other user it changes nothing.
+    explicit WorkerProcess(const std::vector<std::string>& extraEnvironment = {},
+                           Privileges privileges = Privileges::Inherit);
     ~WorkerProcess();
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;

@@ -1,6 +1,7 @@
 #include "worker/src/lib/ParallelWalker.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
@@ -268,11 +269,11 @@ private:
             if (fd && statFd(fd.get(), own)) task.device = own.device;
         }
         if (!fd) {
-            listing.unreadable = 1;
+            noteUnreadable(listing, listing.path, errno);
             return;
         }
         if (task.checkFileSystem && isPseudoFileSystem(fd.get())) {
-            listing.unreadable = 1;
+            noteUnreadable(listing, listing.path, EXDEV);
             return;
         }
         auto handle = std::make_shared<DirHandle>(std::move(fd));
@@ -289,7 +290,7 @@ private:
                 entry.inode = inode;
             } else {
                 if (!statEntryAt(dirFd, name, status)) {
-                    ++listing.unreadable;
+                    noteUnreadable(listing, joinPath(listing.path, name), errno);
                     return true;
                 }
                 entry.kind = status.kind;
@@ -330,7 +331,12 @@ private:
             listing.entries.push_back(entry);
             return true;
         });
-        if (error != 0) ++listing.unreadable;
+        if (error != 0) noteUnreadable(listing, listing.path, error);
+    }
+
+    static void noteUnreadable(DirectoryListing& listing, std::string path, int error) {
+        ++listing.unreadable;
+        if (listing.unreadablePlaces.size() < 4) listing.unreadablePlaces.push_back(UnreadablePlace{std::move(path), error});
     }
 
     const WalkFilter& m_filter;

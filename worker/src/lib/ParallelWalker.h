@@ -23,6 +23,12 @@ struct ListedEntry {
     std::uint64_t childTask = 0;      // for a kept directory: the task that walks it
 };
 
+// One place that could not be read, with the reason.
+struct UnreadablePlace {
+    std::string path;
+    int error = 0;  // errno
+};
+
 // What one walker thread sends for one enumerated directory.
 struct DirectoryListing {
     std::string path;         // the directory's path (bytes, not necessarily UTF-8)
@@ -31,6 +37,7 @@ struct DirectoryListing {
     std::string names;
     std::vector<ListedEntry> entries;  // kept by the filter, in enumeration order
     std::uint64_t unreadable = 0;      // records of this directory that could not be read
+    std::vector<UnreadablePlace> unreadablePlaces;  // the first few of them (at most 4)
     // Entries the filter folded: counted here, not listed (WalkDecision::Fold).
     std::uint64_t foldedEntries = 0;
     std::uint64_t foldedFiles = 0;     // of those, regular files

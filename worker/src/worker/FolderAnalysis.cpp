@@ -129,7 +129,7 @@ public:
 private:
     void topLevelPass() {
         platform::UniqueFd fd = openDirectoryAt(AT_FDCWD, m_root);
-        if (!fd) return;
+        if (!fd || isPseudoFileSystem(fd.get())) return;
         DirectoryReader reader(fd.get());
         EntryStatus status;
         (void)reader.forEach([&](std::string_view name, DirectoryReader::Hint, std::uint64_t) {
@@ -170,6 +170,9 @@ private:
         if (stopRequested()) return false;
         if (listing == nullptr) return true;
         m_snapshot.unreadable = saturatingAdd(m_snapshot.unreadable, listing->unreadable);
+        for (auto& place : listing->unreadablePlaces) {
+            if (m_snapshot.unreadablePlaces.size() < 8) m_snapshot.unreadablePlaces.push_back(std::move(place));
+        }
         const bool isRoot = listing->task == 0;
         const std::uint32_t node = isRoot ? 0 : nodeForTask(listing->task, displayName(listing->path), kNoParent);
         std::int64_t ownBytes = listing->foldedBytes;

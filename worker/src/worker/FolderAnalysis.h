@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "worker/src/index_db/AnalysisIndexWriter.h"
+#include "worker/src/lib/ParallelWalker.h"
 
 namespace sorvi::worker {
 
@@ -28,6 +29,9 @@ struct AnalysisSnapshot {
     std::int64_t totalSize = 0;         // allocated bytes of regular files, hard links once
     std::int64_t totalFiles = 0;
     std::uint64_t unreadable = 0;
+    // The first places (at most 8) that could not be read, with errno. The wire format has
+    // no member for them; they are kept for callers in process and for diagnostics.
+    std::vector<UnreadablePlace> unreadablePlaces;
     bool cancelled = false;
     std::optional<std::string> walkFailure;  // a walker thread failed: the result is void
 };

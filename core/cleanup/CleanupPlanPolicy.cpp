@@ -33,7 +33,9 @@ constexpr std::array<std::string_view, 3> kLibrarySuffixes{".photoslibrary", ".p
 // The Unicode default lowercase mapping; a text that is not valid UTF-8 has only its ASCII
 // letters lowered, so its other bytes are kept as they are.
 std::string lowercased(std::string_view text) {
-    if (!platform::isValidUtf8(text)) {
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii || !platform::isValidUtf8(text)) {
         std::string out(text);
         for (char& c : out) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -53,6 +55,13 @@ bool beginsWithFolder(std::string_view path, std::string_view folder) {
 }
 
 bool atOrBelow(std::string_view path, std::string_view folder) { return path == folder || beginsWithFolder(path, folder); }
+
+template <std::size_t N>
+std::array<std::string, N> lowered(const std::array<std::string_view, N>& table) {
+    std::array<std::string, N> out;
+    for (std::size_t i = 0; i < N; ++i) out[i] = lowercased(table[i]);
+    return out;
+}
 
 }  // namespace
 
@@ -92,16 +101,21 @@ PlanResult<CleanupPlanIdentity> readPlanIdentity(std::string_view path) {
     return planIdentityFromStamp(stamp.value(), path);
 }
 
-CleanupPlanPolicy::CleanupPlanPolicy(std::string_view homeDirectory) : m_home(standardizedPlanPath(homeDirectory)) {}
+CleanupPlanPolicy::CleanupPlanPolicy(std::string_view homeDirectory)
+    : m_home(standardizedPlanPath(homeDirectory)), m_lowercaseHome(lowercased(m_home)) {}
 
 PlanStatus CleanupPlanPolicy::checkProtected(std::string_view path, scan::ScanFeature feature) const {
+    // The tables are lowered once, the path on every call.
+    static const auto systemPrefixes = lowered(kSystemPrefixes);
+    static const auto homeFoldersKeptWhole = lowered(kHomeFoldersKeptWhole);
+    static const auto privateHomeFolders = lowered(kPrivateHomeFolders);
     const std::string lower = lowercased(path);
-    const std::string home = lowercased(m_home);
+    const std::string& home = m_lowercaseHome;
     auto refuse = [&] { return CleanupPlanError::protectedPath(std::string(path)); };
 
     if (lower == "/") return refuse();
-    for (std::string_view prefix : kSystemPrefixes) {
-        if (atOrBelow(lower, lowercased(prefix))) return refuse();
+    for (const std::string& prefix : systemPrefixes) {
+        if (atOrBelow(lower, prefix)) return refuse();
     }
     if (lower == "/applications") return refuse();
     if (beginsWithFolder(lower, "/applications") && feature != scan::ScanFeature::Uninstall) return refuse();
@@ -111,12 +125,12 @@ PlanStatus CleanupPlanPolicy::checkProtected(std::string_view path, scan::ScanFe
     }
     if (!home.empty()) {
         const std::string homeBase = home == "/" ? std::string() : home;
-        for (std::string_view folder : kHomeFoldersKeptWhole) {
-            if (lower == homeBase + "/" + lowercased(folder)) return refuse();
+        for (const std::string& folder : homeFoldersKeptWhole) {
+            if (lower == homeBase + "/" + folder) return refuse();
         }
         if (lower == home) return refuse();
-        for (std::string_view folder : kPrivateHomeFolders) {
-            if (atOrBelow(lower, homeBase + "/" + lowercased(folder))) return refuse();
+        for (const std::string& folder : privateHomeFolders) {
+            if (atOrBelow(lower, homeBase + "/" + folder)) return refuse();
         }
     }
     std::size_t start = 0;

@@ -47,6 +47,7 @@ public:
 
 private:
     std::string m_home;
+    std::string m_lowercaseHome;
 };
 
 }  // namespace sorvi::cleanup

@@ -60,7 +60,9 @@ TEST(CleanupPlanPolicyTest, ProtectedPathTable) {
     for (const Case& c : cases) {
         auto checked = policy.checkProtected(c.path, c.feature);
         EXPECT_EQ(!checked.ok(), c.isProtected) << c.path;
-        if (!checked.ok()) EXPECT_EQ(checked.error(), CleanupPlanError::protectedPath(c.path));
+        if (!checked.ok()) {
+            EXPECT_EQ(checked.error(), CleanupPlanError::protectedPath(c.path));
+        }
     }
 }
 

@@ -1,0 +1,193 @@
+// Times the whole plan road (prepare, store, approve, apply) over 10,000 small files, beside
+// the public tools that remove the same tree. Everything happens below one temporary folder:
+// HOME and XDG_DATA_HOME of the peers point there too, so no real Trash is touched.
+//
+//   bench_cleanup [file-count]      (default 10000; run it from a Release build)
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/cleanup/CleanupApprovalBroker.h"
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanFactory.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "platform/CommandRunner.h"
+#include "platform/Trash.h"
+
+namespace {
+
+using namespace sorvi;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFilesPerFolder = 100;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// `count` files of 16 bytes in folders of 100; returns the file paths.
+std::vector<std::string> makeTree(const std::string& root, int count) {
+    std::vector<std::string> files;
+    files.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string folder = root + "/d" + std::to_string(i / kFilesPerFolder);
+        if (i % kFilesPerFolder == 0) std::filesystem::create_directories(folder);
+        std::string path = folder + "/f" + std::to_string(i) + ".cache";
+        std::ofstream(path, std::ios::binary) << "0123456789abcdef";
+        files.push_back(std::move(path));
+    }
+    return files;
+}
+
+std::vector<scan::ScanItem> itemsFor(const std::vector<std::string>& files, scan::DeletionMethod method) {
+    std::vector<scan::ScanItem> items;
+    items.reserve(files.size());
+    for (const auto& path : files) {
+        items.emplace_back(scan::ScanItemFields{
+            .id = scan::ScanItemID::deterministic("bench", path),
+            .path = path,
+            .logicalBytes = scan::ByteMeasurement::exact(16),
+            .allocatedBytes = scan::ByteMeasurement::exact(4096),
+            .reclaimableBytes = scan::ReclaimableBytes::exact(4096),
+            .deletionDisposition = scan::DeletionDisposition::allowed(method, scan::DeletionRationale::RegenerableData),
+            .risk = scan::DeletionRisk::Safe,
+            .source = scan::ScanItemSource::smartCleanup(),
+            .kind = scan::ScanItemKind::File,
+        });
+    }
+    return items;
+}
+
+class BenchTrash final : public cleanup::TrashDestination {
+public:
+    explicit BenchTrash(platform::FreedesktopTrash& trash) : m_trash(trash) {}
+    platform::Status moveToTrash(const cleanup::LocatedCleanupItem& item) const override {
+        auto moved = m_trash.moveEntryToTrash(item.parentFd, item.name, item.stamp, item.path);
+        if (!moved) return moved.error();
+        return {};
+    }
+
+private:
+    platform::FreedesktopTrash& m_trash;
+};
+
+struct RoadTimes {
+    double prepare = 0;
+    double apply = 0;
+    std::int64_t succeeded = 0;
+};
+
+RoadTimes runPlan(const std::string& base, const std::string& root, const std::vector<std::string>& files,
+                  cleanup::CleanupDestination destination, const cleanup::TrashDestination* trash) {
+    const cleanup::CleanupPlanPolicy policy(base + "/home");
+    const cleanup::CleanupPlanStore store(base + "/data/Sorvi/CleanupPlans");
+    const cleanup::CleanupApprovalBroker broker;
+    cleanup::CleanupPlanRequest request;
+    request.items = itemsFor(files, destination == cleanup::CleanupDestination::Trash ? scan::DeletionMethod::MoveToTrash
+                                                                                    : scan::DeletionMethod::Permanent);
+    request.caller = "bench";
+    request.sessionID = "bench";
+    request.allowedRoots = {root};
+    request.destination = destination;
+    request.expiresAfter = 3600;
+    request.now = cleanup::PlanTime::now();
+
+    RoadTimes times;
+    auto start = Clock::now();
+    auto plan = cleanup::CleanupPlanFactory::prepare(request, policy);
+    if (!plan || !store.insert(plan.value())) {
+        std::fprintf(stderr, "prepare failed: %s\n", plan ? "store" : plan.error().errorDescription().c_str());
+        std::exit(1);
+    }
+    times.prepare = secondsSince(start);
+
+    cleanup::CleanupPlanExecutorServices services;
+    services.trash = trash;
+    const cleanup::CleanupPlanExecutor executor(policy, services);
+    start = Clock::now();
+    const auto now = cleanup::PlanTime::now();
+    auto token = broker.issueApproval(plan.value(), 300, now);
+    auto applied = executor.apply(plan->id, token.value(), store, &broker, now);
+    times.apply = secondsSince(start);
+    if (!applied) {
+        std::fprintf(stderr, "apply failed: %s\n", applied.error().errorDescription().c_str());
+        std::exit(1);
+    }
+    times.succeeded = applied->receipt.succeededCount();
+    return times;
+}
+
+double runPeer(platform::CommandRunner& runner, const std::string& program, std::vector<std::string> arguments,
+               const std::string& base) {
+    platform::CommandRequest request;
+    request.program = program;
+    request.arguments = std::move(arguments);
+    request.environment = std::vector<std::string>{"HOME=" + base + "/home", "XDG_DATA_HOME=" + base + "/data",
+                                                   "PATH=/usr/bin:/bin", "LANG=C"};
+    request.timeout = std::chrono::minutes(5);
+    const auto start = Clock::now();
+    auto outcome = runner.run(request);
+    const double seconds = secondsSince(start);
+    if (!outcome || !outcome->succeeded()) {
+        std::fprintf(stderr, "%s failed: %s\n", program.c_str(),
+                     outcome ? outcome->standardError.c_str() : outcome.error().describe().c_str());
+        return -1;
+    }
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    char pattern[] = "/tmp/sorvi-bench-cleanup-XXXXXX";
+    if (const char* dir = std::getenv("SORVI_BENCH_DIR"); dir != nullptr && *dir != '\0') {
+        std::filesystem::create_directories(dir);
+    }
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr) return 1;
+    const std::string base = std::filesystem::canonical(made).string();
+    std::filesystem::create_directories(base + "/home");
+    std::filesystem::create_directories(base + "/data");
+    platform::LinuxCommandRunner runner;
+
+    std::printf("cleanup road over %d files of 16 bytes (%d per folder), in %s\n", count, kFilesPerFolder, base.c_str());
+
+    auto files = makeTree(base + "/permanent", count);
+    const RoadTimes permanent = runPlan(base, base + "/permanent", files, cleanup::CleanupDestination::Permanent, nullptr);
+    makeTree(base + "/rm", count);
+    const double rm = runPeer(runner, "/usr/bin/rm", {"-r", base + "/rm"}, base);
+    std::printf("permanent: sorvi prepare %.3f s + apply %.3f s = %.3f s (%lld removed); rm -r %.3f s; ratio %.2f\n",
+                permanent.prepare, permanent.apply, permanent.prepare + permanent.apply,
+                static_cast<long long>(permanent.succeeded), rm, rm > 0 ? (permanent.prepare + permanent.apply) / rm : 0.0);
+
+    platform::FreedesktopTrashOptions options;
+    options.dataHome = base + "/data";
+    options.uid = ::getuid();
+    platform::FreedesktopTrash trash(options);
+    const BenchTrash destination(trash);
+    files = makeTree(base + "/trash", count);
+    const RoadTimes trashed = runPlan(base, base + "/trash", files, cleanup::CleanupDestination::Trash, &destination);
+    double gio = -1;
+    if (std::filesystem::exists("/usr/bin/gio")) {
+        auto gioFiles = makeTree(base + "/gio", count);
+        std::vector<std::string> arguments{"trash"};
+        arguments.insert(arguments.end(), gioFiles.begin(), gioFiles.end());
+        gio = runPeer(runner, "/usr/bin/gio", std::move(arguments), base);
+    }
+    std::printf("trash:     sorvi prepare %.3f s + apply %.3f s = %.3f s (%lld moved); gio trash %s; ratio %.2f\n",
+                trashed.prepare, trashed.apply, trashed.prepare + trashed.apply,
+                static_cast<long long>(trashed.succeeded), gio > 0 ? (std::to_string(gio) + " s").c_str() : "n/a",
+                gio > 0 ? (trashed.prepare + trashed.apply) / gio : 0.0);
+
+    // Leave nothing behind: the bench's own tree, removed with rm.
+    (void)runPeer(runner, "/usr/bin/rm", {"-rf", base}, base);
+    return 0;
+}

@@ -1,0 +1,601 @@
+#include "core/previews/LocalCleanPreview.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "core/previews/CategoryTreeWalker.h"
+#include "core/previews/SmartCleanRunningApps.h"
+#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/ScanCancellationToken.h"
+#include "core/scan-model/ScanItemInspector.h"
+#include "core/scan-model/SizeText.h"
+#include "core/worker-client/NativeWorkerClient.h"
+#include "core/worker-client/NativeWorkerSnapshotBridge.h"
+#include "core/worker-client/WorkerPayloads.h"
+#include "platform/Paths.h"
+#include "platform/Random.h"
+
+namespace sorvi::previews {
+
+namespace {
+
+using Status = CleanPreviewEntryStatus;
+using Clock = std::chrono::system_clock;
+
+struct Text {
+    std::string_view zh;
+    std::string_view en;
+    [[nodiscard]] std::string current() const { return scan::AppLocalization::currentText(zh, en); }
+};
+
+struct PlainLocation {
+    PlainLocation(Text t, std::string_view relative, Status s = Status::Cleanable,
+                  std::optional<Text> extra = std::nullopt)
+        : title(t), relativePath(relative), status(s), extraNote(extra) {}
+
+    Text title;
+    std::string_view relativePath;
+    Status status;
+    std::optional<Text> extraNote;
+};
+
+struct Browser {
+    std::string_view name;
+    std::vector<std::string_view> relativePaths;
+    std::vector<std::string_view> processNames;
+};
+
+constexpr Text kUserEssentials{"用户基础项目", "User essentials"};
+constexpr Text kBrowsers{"浏览器", "Browsers"};
+constexpr Text kDeveloperTools{"开发者工具", "Developer tools"};
+constexpr Text kAiEditorCaches{"AI / 编辑器缓存", "AI / editor caches"};
+constexpr Text kRunningApps{"正在运行的应用", "Running apps"};
+constexpr Text kDiagnostics{"诊断与崩溃报告", "Diagnostics and crash reports"};
+constexpr Text kTrash{"废纸篓", "Trash"};
+constexpr Text kRunningSkipped{" 正在运行，缓存清理已跳过", " is running, cache cleanup skipped"};
+
+const std::vector<PlainLocation>& userEssentialLocations() {
+    static const std::vector<PlainLocation> locations{
+        {{"用户应用缓存", "User app caches"}, "Library/Caches"},
+        {{"用户应用日志", "User app logs"}, "Library/Logs"},
+        {{"应用保存状态", "Saved app states"}, "Library/Saved Application State"},
+        {{"网页临时存储", "Web temporary storage"}, "Library/HTTPStorages"},
+    };
+    return locations;
+}
+
+const std::vector<Browser>& browsers() {
+    static const std::vector<Browser> list{
+        {"Safari", {"Library/Caches/com.apple.Safari"}, {"Safari"}},
+        {"Google Chrome",
+         {"Library/Caches/Google/Chrome", "Library/Application Support/Google/Chrome/Default/Service Worker/CacheStorage",
+          "Library/Application Support/Google/Chrome/Default/Code Cache"},
+         {"Google Chrome", "Google Chrome Helper"}},
+        {"Microsoft Edge",
+         {"Library/Caches/Microsoft Edge", "Library/Application Support/Microsoft Edge/Default/Service Worker/CacheStorage",
+          "Library/Application Support/Microsoft Edge/Default/Code Cache"},
+         {"Microsoft Edge", "Microsoft Edge Helper"}},
+        {"Brave Browser",
+         {"Library/Caches/BraveSoftware/Brave-Browser",
+          "Library/Application Support/BraveSoftware/Brave-Browser/Default/Service Worker/CacheStorage",
+          "Library/Application Support/BraveSoftware/Brave-Browser/Default/Code Cache"},
+         {"Brave Browser", "Brave Browser Helper"}},
+        {"Firefox", {"Library/Caches/Firefox", "Library/Caches/Mozilla"}, {"Firefox"}},
+    };
+    return list;
+}
+
+const std::vector<PlainLocation>& developerLocations() {
+    static const std::vector<PlainLocation> locations{
+        {{"Xcode DerivedData", "Xcode DerivedData"}, "Library/Developer/Xcode/DerivedData"},
+        {{"Xcode Archives", "Xcode Archives"},
+         "Library/Developer/Xcode/Archives",
+         Status::Review,
+         Text{"无法重新生成", "Can't be rebuilt"}},
+        {{"Xcode ModuleCache", "Xcode ModuleCache"}, "Library/Developer/Xcode/DerivedData/ModuleCache.noindex"},
+        {{"CoreSimulator Caches", "CoreSimulator Caches"}, "Library/Developer/CoreSimulator/Caches"},
+        {{"npm cache", "npm cache"}, ".npm"},
+        {{"Yarn cache", "Yarn cache"}, "Library/Caches/Yarn"},
+        {{"pnpm store", "pnpm store"}, "Library/pnpm/store"},
+        {{"Gradle cache", "Gradle cache"}, ".gradle/caches"},
+        {{"Cargo registry cache", "Cargo registry cache"}, ".cargo/registry/cache"},
+    };
+    return locations;
+}
+
+const std::vector<PlainLocation>& diagnosticLocations() {
+    static const std::vector<PlainLocation> locations{
+        {{"崩溃报告", "Crash reports"}, "Library/Application Support/CrashReporter"},
+        {{"诊断报告", "Diagnostic reports"}, "Library/Logs/DiagnosticReports"},
+        {{"旧更新日志", "Old update logs"}, "Library/Logs/InstallAssistant"},
+    };
+    return locations;
+}
+
+constexpr Text kUserTrashTitle{"用户废纸篓", "User Trash"};
+constexpr std::string_view kTrashRelativePath = ".Trash";
+
+std::int64_t cappedBytes(std::uint64_t bytes) {
+    constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(bytes, max));
+}
+
+std::uint64_t addSaturating(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
+}
+
+std::vector<std::string> excludedFor(const std::string& location, const LocalCleanPreview::Measurement& measurement) {
+    const auto found = measurement.excludedDescendantsByPath.find(location);
+    return found == measurement.excludedDescendantsByPath.end() ? std::vector<std::string>{} : found->second;
+}
+
+std::string joinNote(std::initializer_list<std::string> parts) {
+    std::string note;
+    for (const std::string& part : parts) {
+        if (!note.empty()) note += " · ";
+        note += part;
+    }
+    return note;
+}
+
+CleanPreviewEntry locationEntry(const std::string& section, const std::string& location, std::string note,
+                                Status status, const LocalCleanPreview::CleanSummary& summary,
+                                const LocalCleanPreview::Measurement& measurement) {
+    return CleanPreviewEntry(platform::makeUuid(), section, location, std::move(note), status, cappedBytes(summary.bytes),
+                             summary.items, summary.isApproximate, excludedFor(location, measurement));
+}
+
+// One skipped row for a running application: its message stands in the path field.
+CleanPreviewEntry runningEntry(const std::string& section, std::string_view name,
+                               const std::vector<LocalCleanPreview::CleanSummary>& measured) {
+    std::uint64_t bytes = 0;
+    std::int64_t items = 0;
+    bool approximate = false;
+    for (const auto& summary : measured) {
+        bytes = addSaturating(bytes, summary.bytes);
+        items += summary.items;
+        approximate = approximate || summary.isApproximate;
+    }
+    return CleanPreviewEntry(platform::makeUuid(), section, std::string(name) + kRunningSkipped.current(),
+                             LocalCleanPreview::sizeNote(bytes, items, approximate), Status::Skipped,
+                             cappedBytes(bytes), items, approximate, {});
+}
+
+void plainEntries(LocalCleanPreview::Entries& out, const Text& group, const std::vector<PlainLocation>& locations,
+                  std::string_view home, const LocalCleanPreview::Measurement& measurement) {
+    const std::string section = group.current();
+    for (const PlainLocation& location : locations) {
+        const std::string path = appendRelativePath(home, location.relativePath);
+        const auto summary = LocalCleanPreview::measuredSummary(home, path, measurement.summariesByPath);
+        if (!summary || (summary->bytes == 0 && summary->items < 1)) continue;
+        std::string note = joinNote({location.title.current(),
+                                     LocalCleanPreview::sizeNote(summary->bytes, summary->items, summary->isApproximate)});
+        if (location.extraNote) note = joinNote({note, location.extraNote->current()});
+        out.push_back(locationEntry(section, path, std::move(note), location.status, *summary, measurement));
+    }
+}
+
+struct PreviewCacheEntry {
+    std::string homePath;
+    std::string runningAppsKey;
+    Clock::time_point capturedAt;
+    CleanPreviewReport report;
+};
+
+std::mutex& previewCacheLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::optional<PreviewCacheEntry>& previewCache() {
+    static std::optional<PreviewCacheEntry> cache;
+    return cache;
+}
+
+std::string runningAppsKey(const RunningProcessNames& running) {
+    std::string key;
+    bool first = true;
+    for (const std::string& name : running) {  // the set is sorted by plain byte order
+        if (!first) key += '\x1e';
+        key += name;
+        first = false;
+    }
+    return key;
+}
+
+CleanPreviewReport cancelledReport() {
+    return CleanPreviewReport({}, Clock::now(), scan::AppLocalization::currentText("预览已取消", "Preview cancelled"),
+                              scan::AggregateReclaimable::unavailable(), std::nullopt, true);
+}
+
+bool isCancelled(const scan::ScanCancellationToken* token) { return token != nullptr && token->isCancelled(); }
+
+}  // namespace
+
+LocalCleanPreview::WorkerRun LocalCleanPreview::nativeWorkerRun() {
+    return [](const nlohmann::json& operation, const scan::ScanCancellationToken* cancellation,
+              const std::function<void(std::int64_t)>& onProgress) -> std::optional<std::string> {
+        workerclient::CancellationProbe probe;
+        if (cancellation != nullptr) probe = [cancellation] { return cancellation->isCancelled(); };
+        return workerclient::NativeWorkerSnapshotBridge::runOperation(operation, "summaries",
+                                                                      workerclient::currentEnvironment(), probe,
+                                                                      onProgress);
+    };
+}
+
+std::vector<std::string> LocalCleanPreview::traversalLocations(std::string_view home,
+                                                               const RunningProcessNames& running,
+                                                               const std::optional<std::string>& freedesktopTrash) {
+    std::vector<std::string> locations;
+    const auto addRelative = [&](std::string_view relative) { locations.push_back(appendRelativePath(home, relative)); };
+    for (const auto& location : userEssentialLocations()) addRelative(location.relativePath);
+    for (const auto& browser : browsers()) {
+        for (std::string_view relative : browser.relativePaths) addRelative(relative);
+    }
+    for (const auto& location : developerLocations()) addRelative(location.relativePath);
+    for (const auto& location : diagnosticLocations()) addRelative(location.relativePath);
+    addRelative(kTrashRelativePath);
+    for (std::string& url : CleanupCacheCatalog::urls(home, CleanupCacheTarget::Kind::AiEditor)) {
+        locations.push_back(std::move(url));
+    }
+    for (std::string& url : CleanupCacheCatalog::runningSensitiveURLs(home, running)) {
+        locations.push_back(std::move(url));
+    }
+    if (freedesktopTrash) locations.push_back(*freedesktopTrash);
+
+    std::set<std::string> seen;
+    std::vector<std::string> unique;
+    for (std::string& location : locations) {
+        if (seen.insert(location).second) unique.push_back(std::move(location));
+    }
+    return unique;
+}
+
+bool LocalCleanPreview::isReachableWithoutLinks(std::string_view home, std::string_view location) {
+    const std::string root = standardizedLocation(home);
+    const std::string path = standardizedLocation(location);
+    if (root.empty() || path.empty() || !locationContains(root, path)) return false;
+    std::size_t next = root == "/" ? 1 : root.size() + 1;
+    while (next < path.size()) {
+        const std::size_t slash = path.find('/', next);
+        if (slash == std::string::npos) break;  // the location itself is checked by its caller
+        const auto stat = lstatPath(std::string_view(path).substr(0, slash));
+        if (!stat || !stat->isDirectory()) return false;
+        next = slash + 1;
+    }
+    return true;
+}
+
+std::optional<LocalCleanPreview::CleanSummary> LocalCleanPreview::measuredSummary(
+    std::string_view home, const std::string& location,
+    const std::map<std::string, SmartCleanTraversalPlan::Summary>& summariesByPath) {
+    if (!pathExistsFollowingLinks(location)) return std::nullopt;
+    const auto item = scan::ScanItemInspector::inspect(location, std::nullopt, scan::ScanItemSource::smartCleanup(),
+                                                       std::nullopt, scan::DeletionDisposition::notEvaluated(),
+                                                       scan::DeletionRisk::Review);
+    if (!item || item->kind() == scan::ScanItemKind::SymbolicLink) return std::nullopt;
+    if (!isReachableWithoutLinks(home, location)) return std::nullopt;
+    const auto found = summariesByPath.find(location);
+    if (found == summariesByPath.end()) return std::nullopt;
+    const auto& summary = found->second;
+    return CleanSummary{summary.bytes(), summary.itemCount, summary.isTruncated || summary.inaccessibleItemCount != 0};
+}
+
+std::string LocalCleanPreview::sizeNote(std::uint64_t bytes, std::int64_t items, bool isApproximate) {
+    const std::string b = scan::SizeText::bytes(cappedBytes(bytes));
+    const std::string n = std::to_string(items);
+    if (!isApproximate) {
+        return scan::AppLocalization::currentText("磁盘占用 " + b + ", " + n + " 项", b + " disk usage, " + n + " items");
+    }
+    return scan::AppLocalization::currentText("已统计磁盘占用至少 " + b + ", " + n + "+ 项",
+                                              "at least " + b + " disk usage counted, " + n + "+ items");
+}
+
+LocalCleanPreview::Entries LocalCleanPreview::userEssentialEntries(std::string_view home,
+                                                                   const Measurement& measurement) {
+    Entries entries;
+    plainEntries(entries, kUserEssentials, userEssentialLocations(), home, measurement);
+    return entries;
+}
+
+LocalCleanPreview::Entries LocalCleanPreview::browserEntries(std::string_view home, const Measurement& measurement,
+                                                             const RunningProcessNames& running) {
+    Entries entries;
+    const std::string section = kBrowsers.current();
+    for (const Browser& browser : browsers()) {
+        std::vector<std::pair<std::string, CleanSummary>> measured;
+        for (std::string_view relative : browser.relativePaths) {
+            std::string path = appendRelativePath(home, relative);
+            if (auto summary = measuredSummary(home, path, measurement.summariesByPath)) {
+                measured.emplace_back(std::move(path), *summary);
+            }
+        }
+        if (measured.empty()) continue;
+        const bool isRunning = std::any_of(browser.processNames.begin(), browser.processNames.end(),
+                                           [&](std::string_view name) { return running.contains(name); });
+        if (isRunning) {
+            std::vector<CleanSummary> summaries;
+            for (const auto& [path, summary] : measured) summaries.push_back(summary);
+            entries.push_back(runningEntry(section, browser.name, summaries));
+            continue;
+        }
+        for (const auto& [path, summary] : measured) {
+            entries.push_back(locationEntry(section, path, sizeNote(summary.bytes, summary.items, summary.isApproximate),
+                                            Status::Cleanable, summary, measurement));
+        }
+    }
+    return entries;
+}
+
+LocalCleanPreview::Entries LocalCleanPreview::developerToolEntries(std::string_view home,
+                                                                   const Measurement& measurement) {
+    Entries entries;
+    plainEntries(entries, kDeveloperTools, developerLocations(), home, measurement);
+    return entries;
+}
+
+LocalCleanPreview::Entries LocalCleanPreview::aiEditorCacheEntries(std::string_view home,
+                                                                   const Measurement& measurement,
+                                                                   const RunningProcessNames& running) {
+    Entries entries;
+    const std::string section = kAiEditorCaches.current();
+    for (const CleanupCacheTarget& target : CleanupCacheCatalog::aiEditorTargets()) {
+        std::vector<std::pair<std::string, CleanSummary>> measured;
+        for (std::string& path : target.urls(home)) {
+            if (auto summary = measuredSummary(home, path, measurement.summariesByPath)) {
+                measured.emplace_back(std::move(path), *summary);
+            }
+        }
+        if (measured.empty()) continue;
+        if (target.isRunning(running)) {
+            std::vector<CleanSummary> summaries;
+            for (const auto& [path, summary] : measured) summaries.push_back(summary);
+            entries.push_back(runningEntry(section, target.displayName, summaries));
+            continue;
+        }
+        for (const auto& [path, summary] : measured) {
+            if (summary.bytes == 0 && summary.items <= 0) continue;
+            entries.push_back(locationEntry(
+                section, path,
+                joinNote({target.displayName, sizeNote(summary.bytes, summary.items, summary.isApproximate)}),
+                Status::Cleanable, summary, measurement));
+        }
+    }
+    return entries;
+}
+
+LocalCleanPreview::Entries LocalCleanPreview::runningAppCacheEntries(std::string_view home,
+                                                                     const Measurement& measurement,
+                                                                     const RunningProcessNames& running) {
+    Entries entries;
+    const std::string section = kRunningApps.current();
+    for (const CleanupCacheTarget& target : CleanupCacheCatalog::runningAppTargets()) {
+        if (!target.isRunning(running)) continue;
+        std::vector<CleanSummary> measured;
+        for (const std::string& path : target.urls(home)) {
+            if (auto summary = measuredSummary(home, path, measurement.summariesByPath)) measured.push_back(*summary);
+        }
+        if (!measured.empty()) entries.push_back(runningEntry(section, target.displayName, measured));
+    }
+    return entries;
+}
+
+LocalCleanPreview::Entries LocalCleanPreview::diagnosticEntries(std::string_view home,
+                                                                const Measurement& measurement) {
+    Entries entries;
+    plainEntries(entries, kDiagnostics, diagnosticLocations(), home, measurement);
+    return entries;
+}
+
+LocalCleanPreview::Entries LocalCleanPreview::trashEntries(std::string_view home, const Measurement& measurement,
+                                                           const std::optional<std::string>& freedesktopTrash) {
+    Entries entries;
+    plainEntries(entries, kTrash, {PlainLocation(kUserTrashTitle, kTrashRelativePath)}, home, measurement);
+    if (freedesktopTrash) {
+        const std::string path = standardizedLocation(*freedesktopTrash);
+        const auto summary = measuredSummary(home, path, measurement.summariesByPath);
+        if (summary && (summary->bytes != 0 || summary->items >= 1)) {
+            entries.push_back(locationEntry(
+                kTrash.current(), path,
+                joinNote({kUserTrashTitle.current(), sizeNote(summary->bytes, summary->items, summary->isApproximate)}),
+                Status::Cleanable, *summary, measurement));
+        }
+    }
+    return entries;
+}
+
+SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Options& options,
+                                                                    const RunningProcessNames& running) {
+    const std::string home = standardizedLocation(options.home);
+    std::optional<std::string> trash;
+    if (options.freedesktopTrash) trash = standardizedLocation(*options.freedesktopTrash);
+    const SmartCleanTraversalPlan plan(traversalLocations(home, running, trash), kItemLimit);
+    const auto report = [&](const scan::ScanProgress& progress) {
+        if (options.onProgress) options.onProgress(progress);
+    };
+
+    if (options.preferNativeScanner && !isCancelled(options.cancellation)) {
+        nlohmann::json paths = nlohmann::json::array();
+        for (const auto& root : plan.partition().roots()) paths.push_back(root.path);
+        if (!paths.empty()) {
+            const nlohmann::json operation{
+                {"kind", "summaries"}, {"paths", paths}, {"itemLimit", kItemLimit}, {"partition", true}};
+            const WorkerRun worker = options.worker ? options.worker : nativeWorkerRun();
+            const auto relay = [&](std::int64_t scanned) {
+                const std::int64_t n = std::max<std::int64_t>(scanned, 0);
+                report(scan::ScanProgress(n, n, 0, 0, false, false));
+            };
+            const auto payload = worker(operation, options.cancellation, relay);
+            const auto decoded = payload ? workerclient::decodeSummaryReport(*payload)
+                                         : platform::Result<workerclient::NativeSummaryReport>(
+                                               platform::Error::make("summaries", "no payload", ""));
+            if (decoded) {
+                SmartCleanTraversalPlan::Result result;
+                std::int64_t byteTotal = 0;
+                for (const auto& record : decoded->summaries) {
+                    // A repeated path in the answer: the later record wins.
+                    result.summariesByPath[record.path] = SmartCleanTraversalPlan::Summary{
+                        std::max<std::int64_t>(record.bytes, 0), record.items,
+                        record.inaccessibleItemCount.value_or(0), record.truncated.value_or(false)};
+                }
+                for (const auto& [path, summary] : result.summariesByPath) {
+                    result.scannedItems += summary.itemCount;
+                    std::int64_t sum = 0;
+                    if (!__builtin_add_overflow(byteTotal, summary.allocatedBytes, &sum)) byteTotal = sum;
+                }
+                for (const auto& root : plan.partition().roots()) {
+                    result.excludedDescendantsByPath[root.path] = plan.partition().excludedDescendants(root.ownershipID);
+                }
+                report(scan::ScanProgress(result.scannedItems, result.scannedItems, byteTotal, byteTotal, false, false));
+                result.isCancelled = false;
+                return result;
+            }
+        }
+    }
+    return plan.scan(options.cancellation, report);
+}
+
+CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
+    const std::string homePath = standardizedLocation(options.home);
+    const RunningProcessNames running = options.runningApps ? *options.runningApps
+                                        : options.runningApplications != nullptr
+                                            ? options.runningApplications->runningProcessNames()
+                                            : systemRunningApplications().runningProcessNames();
+    std::string key = runningAppsKey(running);
+    std::optional<std::string> trash;
+    if (options.freedesktopTrash) {
+        trash = standardizedLocation(*options.freedesktopTrash);
+        key += '\x1d' + *trash;  // a different trash is a different preview
+    }
+    const Clock::time_point capturedAt = Clock::now();
+    const scan::ScanCancellationToken* token = options.cancellation;
+
+    if (token == nullptr) {
+        const std::lock_guard lock(previewCacheLock());
+        const auto& cache = previewCache();
+        if (options.preferNativeScanner && cache && cache->homePath == homePath && cache->runningAppsKey == key &&
+            capturedAt - cache->capturedAt < kCacheLifetime) {
+            return cache->report;
+        }
+    } else if (token->isCancelled()) {
+        if (options.onProgress) options.onProgress(scan::ScanProgress(0, 0, 0, 0, false, true));
+        return cancelledReport();
+    }
+
+    Options measuring = options;
+    measuring.home = homePath;
+    measuring.freedesktopTrash = trash;
+    measuring.onProgress = [&options](const scan::ScanProgress& progress) {
+        if (options.onProgress && !progress.isComplete() && !progress.isCancelled()) options.onProgress(progress);
+    };
+    const Measurement measurement = measureLocations(measuring, running);
+
+    Entries entries;
+    const std::vector<std::function<Entries()>> groups{
+        [&] { return userEssentialEntries(homePath, measurement); },
+        [&] { return browserEntries(homePath, measurement, running); },
+        [&] { return developerToolEntries(homePath, measurement); },
+        [&] { return aiEditorCacheEntries(homePath, measurement, running); },
+        [&] { return runningAppCacheEntries(homePath, measurement, running); },
+        [&] { return diagnosticEntries(homePath, measurement); },
+        [&] { return trashEntries(homePath, measurement, trash); },
+    };
+    for (const auto& group : groups) {
+        if (isCancelled(token)) break;
+        Entries more = group();
+        entries.insert(entries.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+
+    std::int64_t byteTotal = 0;
+    bool overflowed = false;
+    std::int64_t itemTotal = 0;
+    std::int64_t cleanableCount = 0;
+    bool partialRow = false;
+    std::set<std::string> sections;
+    for (const CleanPreviewEntry& entry : entries) {
+        if (entry.status() != Status::Cleanable) continue;
+        ++cleanableCount;
+        sections.insert(entry.section());
+        if (entry.allocatedBytes()) {
+            if (!overflowed && __builtin_add_overflow(byteTotal, *entry.allocatedBytes(), &byteTotal)) overflowed = true;
+        } else {
+            partialRow = true;
+        }
+        if (entry.measuredItemCount()) itemTotal += *entry.measuredItemCount();
+        partialRow = partialRow || entry.isCapacityPartial();
+    }
+    const std::int64_t shownBytes = overflowed ? 0 : std::max<std::int64_t>(byteTotal, 0);
+    const bool cancelledNow = isCancelled(token);
+    const bool partial = partialRow || overflowed || measurement.hasPartialCapacityEvidence() || cancelledNow;
+    const std::string b = scan::SizeText::bytes(shownBytes);
+    const std::string n = std::to_string(itemTotal);
+    const std::string c = std::to_string(sections.size());
+    std::string summary =
+        partial ? scan::AppLocalization::currentText("已统计磁盘占用：" + b + "+ | 项目：" + n + "+ | 分类：" + c,
+                                                     "Disk usage counted: " + b + "+ | Items: " + n +
+                                                         "+ | Categories: " + c)
+                : scan::AppLocalization::currentText("磁盘占用：" + b + " | 项目：" + n + " | 分类：" + c,
+                                                     "Disk usage: " + b + " | Items: " + n + " | Categories: " + c);
+    CleanPreviewReport report(std::move(entries), Clock::now(), std::move(summary),
+                              partial ? scan::AggregateReclaimable::unavailable()
+                                      : scan::AggregateReclaimable::upperBound(shownBytes),
+                              overflowed ? std::nullopt : std::optional(shownBytes), partial);
+
+    if (options.preferNativeScanner && !cancelledNow) {
+        const std::lock_guard lock(previewCacheLock());
+        previewCache() = PreviewCacheEntry{homePath, key, capturedAt, report};
+    }
+    if (options.onProgress) {
+        options.onProgress(scan::ScanProgress(std::max<std::int64_t>(measurement.scannedItems, 0), cleanableCount,
+                                              shownBytes, shownBytes, !cancelledNow, cancelledNow));
+    }
+    return report;
+}
+
+void LocalCleanPreview::invalidateCache() {
+    const std::lock_guard lock(previewCacheLock());
+    previewCache().reset();
+}
+
+std::future<CleanPreviewReport> CleanPreviewService::snapshot(
+    LocalCleanPreview::Options options, std::shared_ptr<const scan::ScanCancellationToken> cancellation) {
+    auto promise = std::make_shared<std::promise<CleanPreviewReport>>();
+    std::future<CleanPreviewReport> future = promise->get_future();
+    // A thread of its own that nobody joins: dropping the future neither waits for nor stops the
+    // preview; only the token does. The token is kept alive by the thread.
+    std::thread([promise, options = std::move(options), cancellation = std::move(cancellation)]() mutable {
+        options.cancellation = cancellation.get();
+        try {
+            promise->set_value(LocalCleanPreview::snapshot(options));
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    }).detach();
+    return future;
+}
+
+std::future<CleanPreviewReport> CleanPreviewService::snapshot(
+    std::shared_ptr<const scan::ScanCancellationToken> cancellation, LocalCleanPreview::ProgressCallback onProgress) {
+    LocalCleanPreview::Options options;
+    options.onProgress = std::move(onProgress);
+    const auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
+    if (!folders) {
+        // Without a home folder there is nothing to look at; the answer is an empty, partial report.
+        std::promise<CleanPreviewReport> promise;
+        promise.set_value(CleanPreviewReport({}, std::chrono::system_clock::now(), std::nullopt,
+                                             scan::AggregateReclaimable::unavailable(), std::nullopt, true));
+        return promise.get_future();
+    }
+    options.home = folders->home;
+    options.freedesktopTrash = folders->dataHome + "/Trash";
+    return snapshot(std::move(options), std::move(cancellation));
+}
+
+}  // namespace sorvi::previews

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/previews/CleanPreviewReport.h"
+#include "core/previews/CleanupCacheCatalog.h"
+#include "core/previews/SmartCleanTraversalPlan.h"
+
+namespace sorvi::scan {
+class ScanCancellationToken;
+}
+
+namespace sorvi::previews {
+
+class RunningApplicationSource;
+
+// The Smart Clean preview: measures a fixed set of regenerable home-folder locations (caches,
+// logs, saved states, web storage, browser, developer and AI/editor caches, diagnostics and the
+// Trash), turns the measurement into rows in seven groups and returns the report. It never
+// removes anything and does not read the protection list; the executor does both.
+struct LocalCleanPreview {
+    LocalCleanPreview() = delete;
+
+    using ProgressCallback = std::function<void(const scan::ScanProgress&)>;
+    // One run of the scanning worker: the operation object, the token (may be null) and a relay
+    // of scanned counts; the raw payload JSON, or nothing when the worker cannot help.
+    using WorkerRun = std::function<std::optional<std::string>(
+        const nlohmann::json& operation, const scan::ScanCancellationToken* cancellation,
+        const std::function<void(std::int64_t)>& onProgress)>;
+
+    static constexpr std::int64_t kItemLimit = 20'000;
+    static constexpr std::chrono::seconds kCacheLifetime{60};
+
+    // The measurement of one location.
+    struct CleanSummary {
+        std::uint64_t bytes = 0;
+        std::int64_t items = 0;
+        bool isApproximate = false;  // the counts are lower bounds
+
+        friend bool operator==(const CleanSummary&, const CleanSummary&) = default;
+    };
+
+    struct Options {
+        std::string home;
+        bool preferNativeScanner = true;
+        // The running process names; absent: asked of `runningApplications` on every call.
+        std::optional<RunningProcessNames> runningApps;
+        const scan::ScanCancellationToken* cancellation = nullptr;
+        ProgressCallback onProgress;
+        // Default: the process table of the running system.
+        const RunningApplicationSource* runningApplications = nullptr;
+        // Default: the scanning worker (nativeWorkerRun).
+        WorkerRun worker;
+        // The freedesktop.org home trash ($XDG_DATA_HOME/Trash), measured as a second "User
+        // Trash" row when given. Callers on Linux pass it; tests inject a folder of theirs.
+        std::optional<std::string> freedesktopTrash;
+    };
+
+    // Never fails: cancellation and unreadable places show in the report. Without a token and
+    // with the worker preferred, a report of the same home and running set made less than 60 s
+    // before is returned unchanged. Blocks the calling thread.
+    [[nodiscard]] static CleanPreviewReport snapshot(const Options& options);
+    // Empties the preview cache (after a cleanup). Thread-safe.
+    static void invalidateCache();
+
+    // The scanning worker through the worker client, with the process environment.
+    [[nodiscard]] static WorkerRun nativeWorkerRun();
+
+    // The measured locations in order: the 29 fixed ones, the AI/editor caches, the caches of
+    // running applications, then the freedesktop trash when given; repeats dropped.
+    [[nodiscard]] static std::vector<std::string> traversalLocations(std::string_view home,
+                                                                     const RunningProcessNames& running,
+                                                                     const std::optional<std::string>& freedesktopTrash = {});
+
+    // The worker's summaries when preferred and usable, else the in-process walk.
+    [[nodiscard]] static SmartCleanTraversalPlan::Result measureLocations(const Options& options,
+                                                                          const RunningProcessNames& running);
+
+    // The summary of a location that exists, is not a link, is reached from `home` through no
+    // linked folder, and was measured; nothing otherwise.
+    [[nodiscard]] static std::optional<CleanSummary> measuredSummary(
+        std::string_view home, const std::string& location,
+        const std::map<std::string, SmartCleanTraversalPlan::Summary>& summariesByPath);
+
+    // "B disk usage, N items" or "at least B disk usage counted, N+ items" (or the Chinese forms).
+    [[nodiscard]] static std::string sizeNote(std::uint64_t bytes, std::int64_t items, bool isApproximate);
+
+    // The seven groups, called in this order by snapshot.
+    using Entries = std::vector<CleanPreviewEntry>;
+    using Measurement = SmartCleanTraversalPlan::Result;
+    [[nodiscard]] static Entries userEssentialEntries(std::string_view home, const Measurement& measurement);
+    [[nodiscard]] static Entries browserEntries(std::string_view home, const Measurement& measurement,
+                                                const RunningProcessNames& running);
+    [[nodiscard]] static Entries developerToolEntries(std::string_view home, const Measurement& measurement);
+    [[nodiscard]] static Entries aiEditorCacheEntries(std::string_view home, const Measurement& measurement,
+                                                      const RunningProcessNames& running);
+    [[nodiscard]] static Entries runningAppCacheEntries(std::string_view home, const Measurement& measurement,
+                                                        const RunningProcessNames& running);
+    [[nodiscard]] static Entries diagnosticEntries(std::string_view home, const Measurement& measurement);
+    [[nodiscard]] static Entries trashEntries(std::string_view home, const Measurement& measurement,
+                                              const std::optional<std::string>& freedesktopTrash = {});
+
+    // True when every folder from `home` (exclusive) down to `location` (exclusive) is a real
+    // folder, not a symbolic link; false for a location outside `home`.
+    [[nodiscard]] static bool isReachableWithoutLinks(std::string_view home, std::string_view location);
+};
+
+// The entry point of the engine's Smart Clean job: the preview of the current user's home
+// (from $HOME, with the freedesktop trash of $XDG_DATA_HOME), worker preferred, on a thread of
+// its own. Only the token stops it; dropping the future does not. The future always holds a report.
+struct CleanPreviewService {
+    CleanPreviewService() = delete;
+
+    [[nodiscard]] static std::future<CleanPreviewReport> snapshot(
+        std::shared_ptr<const scan::ScanCancellationToken> cancellation, LocalCleanPreview::ProgressCallback onProgress);
+    // The same with every input given (tests inject home, trash, running set and worker).
+    [[nodiscard]] static std::future<CleanPreviewReport> snapshot(
+        LocalCleanPreview::Options options, std::shared_ptr<const scan::ScanCancellationToken> cancellation);
+};
+
+}  // namespace sorvi::previews

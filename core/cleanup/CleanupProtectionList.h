@@ -7,6 +7,8 @@
 
 namespace sorvi::cleanup {
 
+enum class CleanupPlanScope;
+
 // The user's protection list as handed to removal code: the patterns as read, the home folder
 // they were read for, and whether reading the file failed (then every removal is refused).
 // An immutable value: a later edit of the file reaches removal code only through a new
@@ -43,6 +45,11 @@ public:
     // plain blocksRemoval(path). The unreadable flag always carries over.
     [[nodiscard]] bool blocksRemovalWithinAllowedRoots(std::string_view path,
                                                        const std::vector<std::string>& allowedRoots) const;
+
+    // The plan road's form: for the iCloud scope, blocksRemovalWithinAllowedRoots; for every
+    // other scope, blocksRemoval(path). (Defined with the plan's protection check.)
+    [[nodiscard]] bool blocksRemoval(std::string_view path, CleanupPlanScope scope,
+                                     const std::vector<std::string>& allowedRoots) const;
 
     // The list for a cleanup confined to `root`: patterns that protect the root only through one
     // of its ancestors are dropped. Same home, same unreadable flag, same resolver.

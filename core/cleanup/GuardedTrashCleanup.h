@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cleanup/CleanupPlan.h"
+#include "core/cleanup/CleanupReceipt.h"
+#include "core/scan-model/AggregateReclaimable.h"
+#include "core/scan-model/DeletionDisposition.h"
+#include "core/scan-model/ScanItemSource.h"
+
+namespace sorvi::cleanup {
+
+class CleanupPlanExecutor;
+class CleanupPlanStore;
+class CleanupProtectionList;
+
+// A feature's list of paths to remove, as the plugin host hands it over.
+struct GuardedTrashRequest {
+    std::vector<std::string> paths;
+    scan::AggregateReclaimable estimatedBytesBefore;  // copied into the receipt unchanged
+    CleanupPlanScope scope = CleanupPlanScope::SmartClean;
+    std::optional<std::string> pluginID;
+    scan::ScanItemSource source;                       // of every inspected item
+    scan::DeletionRationale rationale = scan::DeletionRationale::Other;
+    CleanupDestination destination = CleanupDestination::Trash;
+};
+
+// What the guarded path works with. References are not owned and must outlive the call.
+struct GuardedTrashServices {
+    const CleanupPlanStore& store;
+    const CleanupPlanExecutor& executor;  // its Trash is normally TrashItemMoverDestination
+    const CleanupProtectionList& protection;
+    // The caller's own test of whether a path may be removed; called once per path, in order.
+    std::function<bool(std::string_view path)> isAllowed;
+    // The user's home folder for the plan policy.
+    std::string home;
+    // The current time; none: the system clock.
+    std::function<PlanTime()> clock;
+};
+
+// The checked road by which the plugin host removes a feature's paths: the caller's test, the
+// protection list (by the standardised and the resolved path), an identity read of every item,
+// the plan policy and digest, the plan store, a one-time approval and the executor's re-checks.
+// Never fails: every path comes back in the receipt. Synchronous; blocks until the executor has
+// finished; adds no lock of its own.
+class GuardedTrashCleanup {
+public:
+    GuardedTrashCleanup() = delete;
+
+    static constexpr std::string_view caller = "sorvi-app-ui";
+    static constexpr double planLifetimeSeconds = 900;
+    static constexpr double approvalLifetimeSeconds = 300;
+
+    [[nodiscard]] static CleanupExecutionReceipt execute(const GuardedTrashRequest& request,
+                                                         const GuardedTrashServices& services);
+
+    // The paths of the receipt's succeeded item receipts (skipped and failed never count).
+    [[nodiscard]] static std::set<std::string> succeededPaths(const CleanupExecutionReceipt& receipt);
+};
+
+}  // namespace sorvi::cleanup

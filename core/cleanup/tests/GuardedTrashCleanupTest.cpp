@@ -1,0 +1,201 @@
+#include "core/cleanup/GuardedTrashCleanup.h"
+
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/CleanupProtectionList.h"
+#include "core/cleanup/CleanupProtectionListCheck.h"
+#include "core/cleanup/CleanupProtectionListStore.h"
+#include "core/cleanup/TrashItemMoverDestination.h"
+#include "platform/Trash.h"
+#include "platform/testing/TempDir.h"
+#include "core/cleanup/tests/PlanTestSupport.h"
+
+namespace sorvi::cleanup {
+namespace {
+
+using sorvi::testing::TempDir;
+namespace fs = std::filesystem;
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::size_t filesIn(const std::string& folder) {
+    std::error_code error;
+    if (!fs::exists(folder, error)) return 0;
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().extension() == ".json" ? 1 : 0;
+    return count;
+}
+
+// A home folder, a Trash in a temporary data folder, a plan store and an executor whose Trash
+// is the item mover (with quitting turned off: no real process is touched).
+class GuardedTrashCleanupTest : public ::testing::Test {
+protected:
+    GuardedTrashCleanupTest() {
+        platform::FreedesktopTrashOptions trashOptions;
+        trashOptions.dataHome = data.path();
+        trashOptions.uid = ::getuid();
+        auto trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
+        TrashItemMover::Operations ops;
+        ops.fileManagerTrash = [trash](const std::string& path, const TrashItemLocation* located) -> TrashOutcome {
+            auto moved = located != nullptr
+                             ? trash->moveEntryToTrash(located->parentFd, located->name, located->stamp, path)
+                             : trash->moveToTrash(path);
+            if (!moved) return RemovalError::fromPlatform(moved.error());
+            return {};
+        };
+        ops.quitRunning = [](const std::string&) { return TrashOutcome(); };
+        mover = std::make_unique<TrashItemMover>(ops);
+        destination = std::make_unique<TrashItemMoverDestination>(*mover);
+    }
+
+    CleanupExecutionReceipt run(const std::vector<std::string>& paths, const CleanupProtectionList& protection,
+                                std::function<bool(std::string_view)> isAllowed = nullptr) {
+        if (!isAllowed) isAllowed = [this](std::string_view p) { return platform::isWithin(p, home.path()); };
+        const CleanupProtectionListCheck check(protection);
+        CleanupPlanExecutorServices executorServices;
+        executorServices.trash = destination.get();
+        executorServices.protection = &check;
+        const CleanupPlanExecutor executor(CleanupPlanPolicy(home.path()), executorServices);
+        GuardedTrashRequest request;
+        request.paths = paths;
+        request.estimatedBytesBefore = scan::AggregateReclaimable::upperBound(123);
+        request.scope = CleanupPlanScope::Installers;
+        request.pluginID = "com.sorvi.installers";
+        request.source = scan::ScanItemSource::installerCleanup();
+        request.rationale = scan::DeletionRationale::Other;
+        request.destination = CleanupDestination::Trash;
+        const GuardedTrashServices services{store, executor, protection, isAllowed, home.path(), nullptr};
+        return GuardedTrashCleanup::execute(request, services);
+    }
+
+    CleanupProtectionList defaults() const {
+        return CleanupProtectionList(CleanWhitelistStore::defaultPatterns(), home.path(), false);
+    }
+
+    testsupport::ScopedLanguage english{scan::AppLanguagePreference::English};
+    TempDir home{"sorvi-guarded-home"};
+    TempDir data{"sorvi-guarded-data"};
+    TempDir plans{"sorvi-guarded-plans"};
+    CleanupPlanStore store{plans.path()};
+    std::unique_ptr<TrashItemMover> mover;
+    std::unique_ptr<TrashItemMoverDestination> destination;
+};
+
+TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
+    home.writeFile("Downloads/setup.pkg", "pkg");
+    home.writeFile("Downloads/old/archive.zip", "zip");
+    home.writeFile("Library/Caches/JetBrains/index.bin", "keep");
+    home.writeFile("target.txt", "keep");
+    home.makeSymlink(home / "target.txt", "Downloads/link");
+    const std::vector<std::string> paths = {
+        "/Library/Updates/061-1234/pkg",            // the caller refuses: system update cache
+        "/private/var/db/x",                        // the caller refuses: protected system path
+        home / "Library/Caches/JetBrains/index.bin",  // protection list
+        home / "Downloads/setup.pkg",
+        home / "Downloads/missing.dmg",             // cannot be inspected
+        home / "Downloads/link",                    // a link is never followed or moved
+        home / "Downloads/./old/../setup.pkg",      // the same file again
+        home / "Downloads/old/",
+    };
+    const CleanupExecutionReceipt receipt = run(paths, defaults());
+
+    const std::vector<CleanupItemReceipt> expected = {
+        {paths[0], CleanupItemResult::Skipped, "system update cache"},
+        {paths[1], CleanupItemResult::Skipped, "protected system path"},
+        {paths[2], CleanupItemResult::Skipped, "protected by whitelist"},
+        {paths[4], CleanupItemResult::Failed, "identity unavailable"},
+        {paths[5], CleanupItemResult::Skipped, "symbolic link"},
+        {home / "Downloads/old", CleanupItemResult::Succeeded, std::nullopt},
+        {home / "Downloads/setup.pkg", CleanupItemResult::Succeeded, std::nullopt},
+    };
+    EXPECT_EQ(receipt.itemReceipts, expected);
+    EXPECT_EQ(receipt.requestedCount, 8);
+    EXPECT_EQ(receipt.succeededCount, 2);
+    EXPECT_EQ(receipt.skippedCount, 4);
+    EXPECT_EQ(receipt.failedCount, 1);
+    EXPECT_EQ(receipt.estimatedBytesBefore, scan::AggregateReclaimable::upperBound(123));
+    EXPECT_EQ(receipt.destination, CleanupDestination::Trash);
+    EXPECT_EQ(GuardedTrashCleanup::succeededPaths(receipt),
+              (std::set<std::string>{home / "Downloads/old", home / "Downloads/setup.pkg"}));
+
+    EXPECT_FALSE(exists(home / "Downloads/setup.pkg"));
+    EXPECT_TRUE(exists(data / "Trash/files/setup.pkg"));
+    EXPECT_TRUE(exists(data / "Trash/files/old/archive.zip"));
+    EXPECT_TRUE(exists(home / "Library/Caches/JetBrains/index.bin"));
+    EXPECT_TRUE(exists(home / "Downloads/link"));
+    EXPECT_TRUE(exists(home / "target.txt"));
+    EXPECT_EQ(filesIn(plans.path()), 1u) << "one stored plan";
+}
+
+TEST_F(GuardedTrashCleanupTest, NoPlanWhenNothingPassesTheChecks) {
+    const CleanupExecutionReceipt empty = run({}, defaults());
+    EXPECT_EQ(empty, (CleanupExecutionReceipt{0, 0, 0, 0, scan::AggregateReclaimable::upperBound(123), {},
+                                              CleanupDestination::Trash}));
+    EXPECT_TRUE(GuardedTrashCleanup::succeededPaths(empty).empty());
+
+    home.writeFile("a.log", "a");
+    home.writeFile("b.log", "b");
+    const CleanupProtectionList unreadable({}, home.path(), true);
+    const CleanupExecutionReceipt refused =
+        run({home / "a.log", "/outside/b.log", home / "b.log"}, unreadable);
+    EXPECT_EQ(refused.itemReceipts,
+              (std::vector<CleanupItemReceipt>{{home / "a.log", CleanupItemResult::Skipped, "protection list unreadable"},
+                                               {"/outside/b.log", CleanupItemResult::Skipped, "outside allowed scope"},
+                                               {home / "b.log", CleanupItemResult::Skipped, "protection list unreadable"}}));
+    EXPECT_EQ(refused.skippedCount, 3);
+    EXPECT_EQ(refused.succeededCount, 0);
+    EXPECT_EQ(filesIn(plans.path()), 0u);
+    EXPECT_TRUE(exists(home / "a.log"));
+}
+
+TEST_F(GuardedTrashCleanupTest, OneRefusedItemFailsTheWholePlanAndMovesNothing) {
+    home.writeFile("Downloads/a.dmg", "a");
+    home.writeFile("Documents/report.txt", "r");
+    // The plan policy keeps the Documents folder whole: the factory refuses the plan.
+    const CleanupExecutionReceipt receipt = run({home / "Downloads/a.dmg", home / "Documents"}, defaults());
+    ASSERT_EQ(receipt.itemReceipts.size(), 2u);
+    const std::string reason = CleanupPlanError::protectedPath(home / "Documents").errorDescription();
+    for (const CleanupItemReceipt& item : receipt.itemReceipts) {
+        EXPECT_EQ(item.result, CleanupItemResult::Failed);
+        EXPECT_EQ(item.reason, reason);
+    }
+    EXPECT_EQ(receipt.itemReceipts[0].path, home / "Downloads/a.dmg");
+    EXPECT_EQ(receipt.failedCount, 2);
+    EXPECT_TRUE(exists(home / "Downloads/a.dmg"));
+    EXPECT_TRUE(exists(home / "Documents/report.txt"));
+}
+
+TEST_F(GuardedTrashCleanupTest, ProtectedFolderBehindLinkedParentSurvives) {
+    home.writeFile(".m2/repository/org/lib.jar", "jar");
+    home.writeFile("Library/Caches/JetBrains/idx/data", "d");
+    home.makeSymlink(home / ".m2", "Projects/maven");
+    home.makeSymlink(home / "Library/Caches", "Projects/caches");
+    const CleanupExecutionReceipt receipt =
+        run({home / "Projects/maven/repository", home / "Projects/caches/JetBrains/idx"}, defaults());
+    EXPECT_EQ(receipt.skippedCount, 2);
+    for (const CleanupItemReceipt& item : receipt.itemReceipts) EXPECT_EQ(item.reason, "protected by whitelist");
+    EXPECT_TRUE(exists(home / ".m2/repository/org/lib.jar"));
+    EXPECT_TRUE(exists(home / "Library/Caches/JetBrains/idx/data"));
+
+    // The protection list file on disk is what the host loads for each run.
+    home.writeFile(".config/sorvi/whitelist", home / "Downloads/keep\n");
+    home.writeFile("Downloads/keep/x", "x");
+    home.writeFile("Downloads/go/y", "y");
+    const CleanupExecutionReceipt fromFile =
+        run({home / "Downloads/keep", home / "Downloads/go"}, CleanupProtectionList::current(home.path()));
+    EXPECT_EQ(fromFile.itemReceipts[0].reason, "protected by whitelist");
+    EXPECT_EQ(GuardedTrashCleanup::succeededPaths(fromFile), std::set<std::string>{home / "Downloads/go"});
+}
+
+}  // namespace
+}  // namespace sorvi::cleanup

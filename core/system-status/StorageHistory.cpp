@@ -1,0 +1,244 @@
+#include "core/system-status/StorageHistory.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "core/system-status/LowSpaceAlertPolicy.h"
+#include "platform/Paths.h"
+
+namespace sorvi::status {
+namespace {
+
+namespace json = platform::json;
+
+std::vector<std::string> components(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        std::size_t slash = path.find('/', pos);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > pos) parts.emplace_back(path.substr(pos, slash - pos));
+        pos = slash + 1;
+    }
+    return parts;
+}
+
+std::string suffix(const std::vector<std::string>& parts, std::size_t n) {
+    const std::size_t take = std::min(n, parts.size());
+    std::string text;
+    for (std::size_t i = parts.size() - take; i < parts.size(); ++i) {
+        if (!text.empty()) text += '/';
+        text += parts[i];
+    }
+    return text;
+}
+
+std::string lastComponentOf(const std::string& path) {
+    const auto parts = components(path);
+    return parts.empty() ? std::string() : parts.back();
+}
+
+bool isUuidText(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+        } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string_view rawValue(StorageHistoryKind kind) {
+    switch (kind) {
+        case StorageHistoryKind::directory: return "directory";
+        case StorageHistoryKind::file: return "file";
+        case StorageHistoryKind::application: return "application";
+        case StorageHistoryKind::project: return "project";
+        case StorageHistoryKind::cache: return "cache";
+    }
+    return "directory";
+}
+
+std::optional<StorageHistoryKind> storageHistoryKind(std::string_view raw) {
+    for (StorageHistoryKind kind : allStorageHistoryKinds) {
+        if (rawValue(kind) == raw) return kind;
+    }
+    return std::nullopt;
+}
+
+StorageHistoryEntry StorageHistoryEntry::make(std::string_view displayPath, std::int64_t byteCount,
+                                              StorageHistoryKind kind, bool isComplete,
+                                              std::optional<std::string> pathKey) {
+    std::string absolute(displayPath);
+    if (absolute.empty() || absolute.front() != '/') {
+        std::error_code error;
+        const std::string cwd = std::filesystem::current_path(error).string();
+        absolute = (error ? std::string("/") : cwd) + "/" + absolute;
+    }
+    std::string standard = platform::standardizePath(absolute);
+    StorageHistoryEntry entry;
+    entry.pathKey = pathKey ? std::move(*pathKey) : makePathKey(standard);
+    entry.displayPath = std::move(standard);
+    entry.byteCount = std::max<std::int64_t>(byteCount, 0);
+    entry.kind = kind;
+    entry.isComplete = isComplete;
+    return entry;
+}
+
+std::string StorageHistoryEntry::makePathKey(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char* kHex = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 0xF];
+    }
+    return hex;
+}
+
+std::string StorageHistoryEntry::name() const { return lastComponentOf(displayPath); }
+
+json::Json StorageHistoryEntry::toJson() const {
+    json::Json object = json::Json::object();
+    object["pathKey"] = pathKey;
+    object["displayPath"] = displayPath;
+    object["byteCount"] = byteCount;
+    object["kind"] = std::string(rawValue(kind));
+    object["isComplete"] = isComplete;
+    return object;
+}
+
+platform::Result<StorageHistoryEntry> StorageHistoryEntry::fromJson(const json::Json& object) {
+    auto key = json::readString(object, "pathKey");
+    if (!key) return key.error();
+    auto path = json::readString(object, "displayPath");
+    if (!path) return path.error();
+    auto bytes = json::readInt64(object, "byteCount");
+    if (!bytes) return bytes.error();
+    auto kindText = json::readString(object, "kind");
+    if (!kindText) return kindText.error();
+    auto kind = storageHistoryKind(*kindText);
+    if (!kind) return platform::Error::make("read JSON", "unknown storage history kind \"" + *kindText + "\"", "kind");
+    auto complete = json::readBool(object, "isComplete");
+    if (!complete) return complete.error();
+    return StorageHistoryEntry{*key, *path, *bytes, *kind, *complete};
+}
+
+StorageHistorySnapshot StorageHistorySnapshot::make(std::string id, TimePoint recordedAt,
+                                                    std::optional<std::int64_t> volumeAvailableBytes,
+                                                    std::optional<std::int64_t> volumeTotalBytes,
+                                                    std::vector<StorageHistoryEntry> entries, std::int64_t schemaVersion) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.byteCount > b.byteCount; });
+    return StorageHistorySnapshot{std::move(id), recordedAt, volumeAvailableBytes, volumeTotalBytes, std::move(entries),
+                                  schemaVersion};
+}
+
+json::Json StorageHistorySnapshot::toJson() const {
+    json::Json object = json::Json::object();
+    object["id"] = id;
+    object["recordedAt"] = secondsSinceReferenceDate(recordedAt);
+    json::setOptional(object, "volumeAvailableBytes", volumeAvailableBytes);
+    json::setOptional(object, "volumeTotalBytes", volumeTotalBytes);
+    json::Json list = json::Json::array();
+    for (const auto& entry : entries) list.push_back(entry.toJson());
+    object["entries"] = std::move(list);
+    object["schemaVersion"] = schemaVersion;
+    return object;
+}
+
+platform::Result<StorageHistorySnapshot> StorageHistorySnapshot::fromJson(const json::Json& object) {
+    auto id = json::readString(object, "id");
+    if (!id) return id.error();
+    if (!isUuidText(*id)) return platform::Error::make("read JSON", "not a UUID", "id");
+    std::string upper = *id;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    auto recordedAt = json::readDouble(object, "recordedAt");
+    if (!recordedAt) return recordedAt.error();
+    auto available = json::readOptionalInt64(object, "volumeAvailableBytes");
+    if (!available) return available.error();
+    auto total = json::readOptionalInt64(object, "volumeTotalBytes");
+    if (!total) return total.error();
+    auto list = json::readArray(object, "entries");
+    if (!list) return list.error();
+    auto version = json::readInt64(object, "schemaVersion");
+    if (!version) return version.error();
+    StorageHistorySnapshot snapshot;
+    snapshot.id = std::move(upper);
+    snapshot.recordedAt = fromReferenceDateSeconds(*recordedAt);
+    snapshot.volumeAvailableBytes = *available;
+    snapshot.volumeTotalBytes = *total;
+    snapshot.schemaVersion = *version;
+    for (const auto& item : **list) {
+        auto entry = StorageHistoryEntry::fromJson(item);
+        if (!entry) return entry.error();
+        snapshot.entries.push_back(std::move(entry).value());
+    }
+    return snapshot;
+}
+
+StorageGrowthDelta StorageGrowthDelta::make(std::string pathKey, std::string displayPath, StorageHistoryKind kind,
+                                            std::int64_t previousBytes, std::int64_t currentBytes, bool isNew) {
+    return StorageGrowthDelta{std::move(pathKey), std::move(displayPath), kind, std::max<std::int64_t>(previousBytes, 0),
+                              std::max<std::int64_t>(currentBytes, 0), isNew};
+}
+
+std::string StorageGrowthDelta::name() const { return lastComponentOf(displayPath); }
+
+std::string StorageGrowthDelta::chartLabel(const StorageGrowthDelta& delta, const std::vector<StorageGrowthDelta>& shown) {
+    std::vector<std::vector<std::string>> others;
+    for (const auto& other : shown) {
+        if (other.pathKey != delta.pathKey) others.push_back(components(other.displayPath));
+    }
+    const std::string name = delta.name();
+    const bool clash = std::any_of(others.begin(), others.end(), [&](const auto& parts) {
+        return (parts.empty() ? std::string() : parts.back()) == name;
+    });
+    if (!clash) return name;
+    const auto parts = components(delta.displayPath);
+    const std::size_t longest = std::max<std::size_t>(parts.size(), 2);
+    for (std::size_t n = 2; n <= longest; ++n) {
+        const std::string label = suffix(parts, n);
+        const bool same = std::any_of(others.begin(), others.end(), [&](const auto& o) { return suffix(o, n) == label; });
+        if (!same) return label;
+    }
+    return suffix(parts, parts.size());
+}
+
+std::string_view rawValue(StorageHistoryWindow window) {
+    switch (window) {
+        case StorageHistoryWindow::day: return "day";
+        case StorageHistoryWindow::week: return "week";
+        case StorageHistoryWindow::month: return "month";
+    }
+    return "day";
+}
+
+std::optional<StorageHistoryWindow> storageHistoryWindow(std::string_view raw) {
+    for (StorageHistoryWindow window : allStorageHistoryWindows) {
+        if (rawValue(window) == raw) return window;
+    }
+    return std::nullopt;
+}
+
+double duration(StorageHistoryWindow window) {
+    switch (window) {
+        case StorageHistoryWindow::day: return 86400;
+        case StorageHistoryWindow::week: return 604800;
+        case StorageHistoryWindow::month: return 2592000;
+    }
+    return 86400;
+}
+
+}  // namespace sorvi::status

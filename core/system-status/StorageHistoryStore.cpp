@@ -1,0 +1,232 @@
+#include "core/system-status/StorageHistoryStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+
+#include "core/scan-model/VolumeCapacity.h"
+#include "core/worker-client/RandomId.h"
+#include "platform/AllocatedSize.h"
+#include "platform/AtomicFile.h"
+#include "platform/Json.h"
+#include "platform/Paths.h"
+
+namespace sorvi::status {
+namespace {
+
+namespace json = platform::json;
+
+// Far above what 60 snapshots can take after halving; a larger file is treated as broken.
+constexpr std::size_t kMaximumFileBytes = 64u * 1024u * 1024u;
+
+void sortOldestFirst(std::vector<StorageHistorySnapshot>& snapshots) {
+    std::stable_sort(snapshots.begin(), snapshots.end(),
+                     [](const auto& a, const auto& b) { return a.recordedAt < b.recordedAt; });
+}
+
+platform::Result<std::vector<StorageHistorySnapshot>> decodeFile(const std::string& text) {
+    auto document = json::parseStrict(text);
+    if (!document) return document.error();
+    auto version = json::readInt64(*document, "schemaVersion");
+    if (!version) return version.error();
+    auto list = json::readArray(*document, "snapshots");
+    if (!list) return list.error();
+    std::vector<StorageHistorySnapshot> snapshots;
+    for (const auto& item : **list) {
+        auto snapshot = StorageHistorySnapshot::fromJson(item);
+        if (!snapshot) return snapshot.error();
+        if (snapshot->schemaVersion <= StorageHistorySnapshot::currentSchemaVersion) {
+            snapshots.push_back(std::move(snapshot).value());
+        }
+    }
+    sortOldestFirst(snapshots);
+    return snapshots;
+}
+
+platform::Result<std::string> encodeList(const std::vector<StorageHistorySnapshot>& snapshots) {
+    json::Json list = json::Json::array();
+    for (const auto& snapshot : snapshots) list.push_back(snapshot.toJson());
+    json::Json document = json::Json::object();
+    document["schemaVersion"] = 1;
+    document["snapshots"] = std::move(list);
+    return json::writeCanonical(document);
+}
+
+}  // namespace
+
+StorageHistoryStore::StorageHistoryStore(std::string fileURL) : m_fileURL(std::move(fileURL)) {}
+
+std::string StorageHistoryStore::defaultFileURL(const std::string& applicationDataFolder) {
+    return applicationDataFolder + "/storage-history.json";
+}
+
+platform::Result<std::vector<StorageHistorySnapshot>> StorageHistoryStore::loadChecked() const {
+    auto text = platform::readFileLimited(m_fileURL, kMaximumFileBytes);
+    if (!text) {
+        if (text.error().code == ENOENT) return std::vector<StorageHistorySnapshot>{};
+        return text.error();
+    }
+    return decodeFile(*text);
+}
+
+std::vector<StorageHistorySnapshot> StorageHistoryStore::load() const {
+    auto loaded = loadChecked();
+    return loaded ? std::move(loaded).value() : std::vector<StorageHistorySnapshot>{};
+}
+
+platform::Result<std::string> StorageHistoryStore::encode(const std::vector<StorageHistorySnapshot>& snapshots) {
+    std::vector<StorageHistorySnapshot> kept = trim(snapshots, maximumSnapshots);
+    auto bytes = encodeList(kept);
+    if (!bytes) return bytes.error();
+    if (bytes->size() > maximumPayloadBytes) {
+        kept = trim(std::move(kept), std::max<std::size_t>(kept.size(), 16) / 2);
+        bytes = encodeList(kept);
+    }
+    return bytes;
+}
+
+platform::Status StorageHistoryStore::writeLocked(const std::vector<StorageHistorySnapshot>& snapshots) const {
+    auto bytes = encode(snapshots);
+    if (!bytes) return bytes.error();
+    return platform::writeFileAtomically(m_fileURL, *bytes, 0600);
+}
+
+platform::Status StorageHistoryStore::save(const std::vector<StorageHistorySnapshot>& snapshots) const {
+    std::error_code error;
+    std::filesystem::create_directories(platform::parentPath(m_fileURL), error);
+    if (error) return platform::Error::fromErrno(error.value(), "create folder", platform::parentPath(m_fileURL));
+    auto lock = platform::FileLock::acquire(m_fileURL + ".lock");
+    if (!lock) return lock.error();
+    return writeLocked(snapshots);
+}
+
+platform::Status StorageHistoryStore::append(const StorageHistorySnapshot& snapshot) const {
+    std::error_code error;
+    std::filesystem::create_directories(platform::parentPath(m_fileURL), error);
+    if (error) return platform::Error::fromErrno(error.value(), "create folder", platform::parentPath(m_fileURL));
+    auto lock = platform::FileLock::acquire(m_fileURL + ".lock");
+    if (!lock) return lock.error();
+    std::vector<StorageHistorySnapshot> snapshots;
+    auto loaded = loadChecked();
+    if (loaded) {
+        snapshots = std::move(loaded).value();
+    } else if (auto aside = platform::setAside(m_fileURL, "corrupt"); !aside) {
+        // Neither readable nor movable: leave it alone rather than lose it.
+        return aside.error();
+    }
+    snapshots.push_back(snapshot);
+    return writeLocked(snapshots);
+}
+
+platform::Status StorageHistoryStore::clear() const {
+    auto lock = platform::FileLock::acquire(m_fileURL + ".lock");
+    if (!lock) return lock.error();
+    std::error_code error;
+    std::filesystem::remove(m_fileURL, error);
+    if (error && error.value() != ENOENT) return platform::Error::fromErrno(error.value(), "remove", m_fileURL);
+    return {};
+}
+
+std::vector<StorageHistorySnapshot> StorageHistoryStore::trim(std::vector<StorageHistorySnapshot> snapshots,
+                                                              std::size_t maxCount) {
+    sortOldestFirst(snapshots);
+    if (maxCount >= snapshots.size()) return snapshots;
+    return std::vector<StorageHistorySnapshot>(snapshots.end() - static_cast<std::ptrdiff_t>(maxCount), snapshots.end());
+}
+
+bool StorageHistoryStore::isAutomaticSnapshotDue(std::optional<StorageHistorySnapshot::TimePoint> lastRecordedAt,
+                                                 StorageHistorySnapshot::TimePoint now) {
+    if (!lastRecordedAt) return true;
+    const double elapsed = std::chrono::duration<double>(now - *lastRecordedAt).count();
+    return elapsed >= automaticSnapshotInterval || elapsed < 0;
+}
+
+std::vector<StorageGrowthDelta> StorageHistoryStore::growth(std::vector<StorageHistorySnapshot> snapshots,
+                                                            StorageHistoryWindow window,
+                                                            StorageHistorySnapshot::TimePoint now, std::size_t limit) {
+    sortOldestFirst(snapshots);
+    if (snapshots.empty()) return {};
+    const StorageHistorySnapshot& newest = snapshots.back();
+    const auto cutoff = now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                  std::chrono::duration<double>(duration(window)));
+    const StorageHistorySnapshot* baseline = &snapshots.front();
+    for (const auto& snapshot : snapshots) {
+        if (snapshot.recordedAt <= cutoff) baseline = &snapshot;
+    }
+    if (baseline->id == newest.id) return {};
+    // A key held twice by the baseline: the first entry serves.
+    std::map<std::string, std::int64_t> previous;
+    for (const auto& entry : baseline->entries) previous.emplace(entry.pathKey, entry.byteCount);
+    std::vector<StorageGrowthDelta> deltas;
+    for (const auto& entry : newest.entries) {
+        auto found = previous.find(entry.pathKey);
+        const bool isNew = found == previous.end();
+        auto delta = StorageGrowthDelta::make(entry.pathKey, entry.displayPath, entry.kind, isNew ? 0 : found->second,
+                                              entry.byteCount, isNew);
+        if (delta.deltaBytes() > 0 || isNew) deltas.push_back(std::move(delta));
+    }
+    std::stable_sort(deltas.begin(), deltas.end(), [](const auto& a, const auto& b) { return a.deltaBytes() > b.deltaBytes(); });
+    if (deltas.size() > limit) deltas.resize(limit);
+    return deltas;
+}
+
+std::vector<StorageHistorySnapshot> StorageHistoryStore::chartSnapshots(std::vector<StorageHistorySnapshot> snapshots,
+                                                                        StorageHistoryWindow window,
+                                                                        StorageHistorySnapshot::TimePoint now) {
+    sortOldestFirst(snapshots);
+    const auto cutoff = now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                  std::chrono::duration<double>(duration(window)));
+    std::optional<std::size_t> anchor;
+    std::vector<StorageHistorySnapshot> chart;
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        if (snapshots[i].recordedAt <= cutoff) anchor = i;
+    }
+    if (anchor) chart.push_back(snapshots[*anchor]);
+    for (const auto& snapshot : snapshots) {
+        if (snapshot.recordedAt > cutoff) chart.push_back(snapshot);
+    }
+    return chart;
+}
+
+StorageHistorySampler::Measurement StorageHistorySampler::measureAllocatedBytes(const std::string& path,
+                                                                                std::int64_t limit) {
+    platform::AllocatedSizeOptions options;
+    options.itemLimit = limit;
+    options.skipHidden = true;
+    const auto measured = platform::measureAllocatedSize(path, options);
+    if (!measured.exists) return Measurement{0, true};
+    return Measurement{measured.bytes, measured.complete};
+}
+
+StorageHistorySnapshot StorageHistorySampler::capture(const std::string& home, StorageHistorySnapshot::TimePoint now) {
+    struct Location {
+        const char* relative;
+        StorageHistoryKind kind;
+    };
+    static const Location kLocations[] = {
+        {"Desktop", StorageHistoryKind::directory},
+        {"Documents", StorageHistoryKind::directory},
+        {"Downloads", StorageHistoryKind::directory},
+        {"Movies", StorageHistoryKind::directory},
+        {"Music", StorageHistoryKind::directory},
+        {"Pictures", StorageHistoryKind::directory},
+        {"Library/Caches", StorageHistoryKind::cache},
+        {"Library/Developer", StorageHistoryKind::project},
+        {"Library/Application Support", StorageHistoryKind::directory},
+        {"Applications", StorageHistoryKind::application},
+    };
+    std::vector<StorageHistoryEntry> entries;
+    for (const Location& location : kLocations) {
+        const std::string path = home + "/" + location.relative;
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) continue;
+        const Measurement measured = measureAllocatedBytes(path, itemLimit);
+        entries.push_back(StorageHistoryEntry::make(path, measured.bytes, location.kind, measured.isComplete));
+    }
+    const auto volume = scan::LocalSystemStatus::volumeCapacity(home);
+    return StorageHistorySnapshot::make(workerclient::randomUpperCaseUuid(), now, volume.available, volume.total,
+                                        std::move(entries));
+}
+
+}  // namespace sorvi::status

@@ -1,0 +1,282 @@
+#include "core/system-status/StorageHistory.h"
+#include "core/system-status/StorageHistoryStore.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/system-status/LowSpaceAlertPolicy.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::status {
+namespace {
+
+using namespace std::chrono_literals;
+using TimePoint = StorageHistorySnapshot::TimePoint;
+
+const TimePoint kNow = fromReferenceDateSeconds(790000000);
+
+StorageHistorySnapshot snapshotAt(TimePoint when, std::vector<StorageHistoryEntry> entries = {}, std::string id = {}) {
+    static int counter = 0;
+    if (id.empty()) {
+        char text[40];
+        std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", ++counter);
+        id = text;
+    }
+    return StorageHistorySnapshot::make(id, when, 100, 200, std::move(entries));
+}
+
+StorageHistoryEntry entry(const std::string& path, std::int64_t bytes) {
+    return StorageHistoryEntry::make(path, bytes, StorageHistoryKind::directory, true);
+}
+
+TEST(StorageHistoryModelTest, EntriesSnapshotsAndJson) {
+    auto a = entry("/Users/a/Documents/../Desktop/", 10);
+    EXPECT_EQ(a.displayPath, "/Users/a/Desktop");
+    EXPECT_EQ(a.pathKey, StorageHistoryEntry::makePathKey("/Users/a/Desktop"));
+    EXPECT_EQ(a.name(), "Desktop");
+    EXPECT_EQ(StorageHistoryEntry::makePathKey("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_NE(StorageHistoryEntry::makePathKey("/Users/A"), StorageHistoryEntry::makePathKey("/Users/a"));
+    EXPECT_EQ(entry("/x", -5).byteCount, 0);
+    EXPECT_EQ(StorageHistoryEntry::make("/x", 1, StorageHistoryKind::cache, false, std::string("given")).pathKey, "given");
+
+    auto snapshot = StorageHistorySnapshot::make("3F2504E0-4F89-41D3-9A0C-0305E82C3301", kNow, std::nullopt, 5000,
+                                                 {entry("/a", 5), entry("/b", 9), entry("/c", 9), entry("/d", 1)});
+    std::vector<std::string> order;
+    for (const auto& e : snapshot.entries) order.push_back(e.displayPath);
+    EXPECT_EQ(order, (std::vector<std::string>{"/b", "/c", "/a", "/d"}));
+
+    auto json = snapshot.toJson();
+    EXPECT_FALSE(json.contains("volumeAvailableBytes"));
+    auto back = StorageHistorySnapshot::fromJson(json);
+    ASSERT_TRUE(back.ok()) << back.error().describe();
+    EXPECT_EQ(back->entries, snapshot.entries);
+    EXPECT_EQ(back->volumeTotalBytes, 5000);
+    EXPECT_FALSE(back->volumeAvailableBytes.has_value());
+    EXPECT_NEAR(std::chrono::duration<double>(back->recordedAt - snapshot.recordedAt).count(), 0.0, 1e-6);
+
+    json["id"] = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
+    EXPECT_EQ(StorageHistorySnapshot::fromJson(json)->id, "3F2504E0-4F89-41D3-9A0C-0305E82C3301");
+    for (const char* broken : {"entries", "id", "recordedAt", "schemaVersion"}) {
+        auto copy = snapshot.toJson();
+        copy.erase(broken);
+        EXPECT_FALSE(StorageHistorySnapshot::fromJson(copy).ok()) << broken;
+    }
+    auto badKind = snapshot.toJson();
+    badKind["entries"][0]["kind"] = "folder";
+    EXPECT_FALSE(StorageHistorySnapshot::fromJson(badKind).ok());
+    auto badId = snapshot.toJson();
+    badId["id"] = "not-a-uuid";
+    EXPECT_FALSE(StorageHistorySnapshot::fromJson(badId).ok());
+
+    EXPECT_EQ(duration(StorageHistoryWindow::week), 604800);
+    EXPECT_EQ(storageHistoryWindow("month"), StorageHistoryWindow::month);
+    EXPECT_EQ(storageHistoryWindow("year"), std::nullopt);
+    EXPECT_EQ(storageHistoryKind("cache"), StorageHistoryKind::cache);
+}
+
+TEST(StorageHistoryModelTest, ChartLabelsTellBarsApart) {
+    auto delta = [](std::string key, std::string path) {
+        return StorageGrowthDelta::make(std::move(key), std::move(path), StorageHistoryKind::directory, -1, 10, false);
+    };
+    const auto support = delta("1", "/Users/a/Library/Application Support");
+    EXPECT_EQ(support.previousBytes, 0);
+    EXPECT_EQ(support.deltaBytes(), 10);
+    EXPECT_EQ(StorageGrowthDelta::chartLabel(support, {}), "Application Support");
+    EXPECT_EQ(StorageGrowthDelta::chartLabel(support, {support}), "Application Support");
+    EXPECT_EQ(StorageGrowthDelta::chartLabel(support, {support, delta("2", "/Users/a/Library/Caches")}),
+              "Application Support");
+    EXPECT_EQ(StorageGrowthDelta::chartLabel(support, {support, delta("2", "/Users/a/Documents/Application Support")}),
+              "Library/Application Support");
+    EXPECT_EQ(StorageGrowthDelta::chartLabel(support, {support, delta("2", "/Users/a/Library/Application Support")}),
+              "Users/a/Library/Application Support");
+    EXPECT_EQ(StorageGrowthDelta::chartLabel(delta("1", "/Users"), {delta("2", "/home/Users")}), "Users");
+}
+
+TEST(StorageHistoryStoreTest, TrimDueGrowthAndChart) {
+    std::vector<StorageHistorySnapshot> many;
+    for (int i = 60; i >= 0; --i) many.push_back(snapshotAt(kNow - std::chrono::hours(i)));
+    std::reverse(many.begin(), many.end());
+    auto trimmed = StorageHistoryStore::trim(many, 60);
+    ASSERT_EQ(trimmed.size(), 60u);
+    EXPECT_EQ(trimmed.back().recordedAt, kNow);
+    EXPECT_EQ(trimmed.front().recordedAt, kNow - 59h);
+    EXPECT_EQ(StorageHistoryStore::trim(many, 100).size(), 61u);
+
+    EXPECT_TRUE(StorageHistoryStore::isAutomaticSnapshotDue(std::nullopt, kNow));
+    EXPECT_FALSE(StorageHistoryStore::isAutomaticSnapshotDue(kNow - 86399s, kNow));
+    EXPECT_TRUE(StorageHistoryStore::isAutomaticSnapshotDue(kNow - 86400s, kNow));
+    EXPECT_TRUE(StorageHistoryStore::isAutomaticSnapshotDue(kNow + 1s, kNow));
+
+    const auto d40 = snapshotAt(kNow - 40 * 24h, {entry("/grew", 5), entry("/shrank", 9), entry("/gone", 3)});
+    const auto d10 = snapshotAt(kNow - 10 * 24h, {entry("/grew", 5), entry("/shrank", 9), entry("/gone", 3)});
+    const auto d2 = snapshotAt(kNow - 2 * 24h, {entry("/grew", 7), entry("/shrank", 4), entry("/empty-new", 0),
+                                                 entry("/big-new", 100)});
+    const std::vector<StorageHistorySnapshot> history{d2, d40, d10};
+    auto growth = StorageHistoryStore::growth(history, StorageHistoryWindow::week, kNow, 20);
+    ASSERT_EQ(growth.size(), 3u);
+    EXPECT_EQ(growth[0].displayPath, "/big-new");
+    EXPECT_TRUE(growth[0].isNew);
+    EXPECT_EQ(growth[1].displayPath, "/grew");
+    EXPECT_EQ(growth[1].previousBytes, 5);  // baseline: the snapshot of 10 days ago
+    EXPECT_EQ(growth[1].deltaBytes(), 2);
+    EXPECT_EQ(growth[2].displayPath, "/empty-new");
+    EXPECT_EQ(growth[2].deltaBytes(), 0);
+    EXPECT_TRUE(StorageHistoryStore::growth(history, StorageHistoryWindow::week, kNow, 0).empty());
+    EXPECT_TRUE(StorageHistoryStore::growth({d2}, StorageHistoryWindow::week, kNow, 20).empty());
+    // Both newer than the cutoff: the older one is the baseline.
+    auto recent = StorageHistoryStore::growth({d10, d2}, StorageHistoryWindow::month, kNow, 20);
+    ASSERT_EQ(recent.size(), 3u);
+    EXPECT_EQ(recent[1].previousBytes, 5);
+
+    auto chart = StorageHistoryStore::chartSnapshots(history, StorageHistoryWindow::week, kNow);
+    ASSERT_EQ(chart.size(), 2u);
+    EXPECT_EQ(chart[0].id, d10.id);
+    EXPECT_EQ(chart[1].id, d2.id);
+    const auto atCutoff = snapshotAt(kNow - 7 * 24h);
+    const auto future = snapshotAt(kNow + 1h);
+    auto edge = StorageHistoryStore::chartSnapshots({atCutoff, d2, future}, StorageHistoryWindow::week, kNow);
+    ASSERT_EQ(edge.size(), 3u);
+    EXPECT_EQ(edge[0].id, atCutoff.id);
+    EXPECT_EQ(edge[2].id, future.id);
+}
+
+TEST(StorageHistoryStoreTest, SavesLoadsAndSetsBrokenFilesAside) {
+    sorvi::testing::TempDir dir;
+    StorageHistoryStore store(dir / "Sorvi/storage-history.json");
+    EXPECT_TRUE(store.load().empty());
+    ASSERT_TRUE(store.append(snapshotAt(kNow - 1h, {entry("/a", 1)})).ok());
+    ASSERT_TRUE(store.append(snapshotAt(kNow - 2h)).ok());
+    auto loaded = store.load();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_LT(loaded[0].recordedAt, loaded[1].recordedAt);  // oldest first
+    struct stat st {};
+    ASSERT_EQ(::stat(store.fileURL().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Newer snapshot versions are dropped, whatever the file's own version says.
+    auto v2 = snapshotAt(kNow).toJson();
+    v2["schemaVersion"] = 2;
+    auto v0 = snapshotAt(kNow).toJson();
+    v0["schemaVersion"] = 0;
+    dir.writeFile("Sorvi/storage-history.json",
+                  R"({"schemaVersion":7,"snapshots":[)" + v2.dump() + "," + v0.dump() + "]}");
+    EXPECT_EQ(store.load().size(), 1u);
+
+    // A file with an unknown kind loads as empty; the next append sets it aside intact.
+    const std::string broken = R"({"schemaVersion":1,"snapshots":[{"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3301",)"
+                               R"("recordedAt":1,"entries":[{"pathKey":"k","displayPath":"/p","byteCount":1,)"
+                               R"("kind":"folder","isComplete":true}],"schemaVersion":1}]})";
+    dir.writeFile("Sorvi/storage-history.json", broken);
+    EXPECT_TRUE(store.load().empty());
+    EXPECT_FALSE(store.loadChecked().ok());
+    ASSERT_TRUE(store.append(snapshotAt(kNow)).ok());
+    EXPECT_EQ(store.load().size(), 1u);
+    int asideFiles = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir / "Sorvi")) {
+        const std::string name = item.path().filename().string();
+        if (name.rfind("storage-history.json.corrupt-", 0) == 0) {
+            ++asideFiles;
+            std::ifstream in(item.path());
+            std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(content, broken);
+        }
+    }
+    EXPECT_EQ(asideFiles, 1);
+
+    ASSERT_TRUE(store.clear().ok());
+    EXPECT_FALSE(std::filesystem::exists(store.fileURL()));
+    EXPECT_TRUE(store.clear().ok());
+}
+
+TEST(StorageHistoryStoreTest, BoundsTheFileByCountAndSize) {
+    auto big = [](int i, std::size_t pathBytes) {
+        std::vector<StorageHistoryEntry> entries;
+        entries.push_back(entry("/" + std::string(pathBytes, 'p'), i));
+        return snapshotAt(kNow - std::chrono::hours(100 - i), std::move(entries));
+    };
+    auto countOf = [](const std::vector<StorageHistorySnapshot>& list) {
+        auto bytes = StorageHistoryStore::encode(list);
+        EXPECT_TRUE(bytes.ok());
+        auto document = platform::json::parseStrict(*bytes);
+        return (*document)["snapshots"].size();
+    };
+    std::vector<StorageHistorySnapshot> sixty, ten, five;
+    for (int i = 0; i < 60; ++i) sixty.push_back(big(i, 26000));  // about 1.57 MB together
+    for (int i = 0; i < 10; ++i) ten.push_back(big(i, 200000));
+    for (int i = 0; i < 5; ++i) five.push_back(big(i, 400000));
+    EXPECT_EQ(countOf(sixty), 30u);
+    EXPECT_EQ(countOf(ten), 8u);
+    EXPECT_EQ(countOf(five), 5u);  // halving 16 gives 8, more than there are
+    std::vector<StorageHistorySnapshot> small;
+    for (int i = 0; i < 70; ++i) small.push_back(big(i, 10));
+    EXPECT_EQ(countOf(small), 60u);
+    auto newest = StorageHistoryStore::trim(sixty, 30);
+    auto bytes = StorageHistoryStore::encode(sixty);
+    EXPECT_NE(bytes->find(newest.back().id), std::string::npos);
+    EXPECT_EQ(bytes->find(sixty.front().id), std::string::npos);
+}
+
+TEST(StorageHistoryStoreTest, ConcurrentAppendsLoseNothing) {
+    sorvi::testing::TempDir dir;
+    StorageHistoryStore store(dir / "storage-history.json");
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < 10; ++i) EXPECT_TRUE(store.append(snapshotAt(kNow + std::chrono::minutes(w * 10 + i))).ok());
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(store.load().size(), 40u);
+}
+
+TEST(StorageHistorySamplerTest, MeasuresTrackedLocations) {
+    sorvi::testing::TempDir home;
+    home.writeFile("Documents/a.txt", std::string(5000, 'a'));
+    home.writeFile("Documents/sub/b.txt", std::string(5000, 'b'));
+    home.writeFile("Documents/.hidden", std::string(100000, 'h'));
+    home.makeSymlink("/usr", "Documents/link");
+    home.writeFile("Downloads/one.bin", std::string(20000, 'x'));
+    home.makeDir("Library/Caches");
+    for (const char* name : {"Desktop", "Music", "Pictures", "Library/Developer", "Library/Application Support",
+                             "Applications"}) {
+        home.makeDir(name);
+    }
+    auto snapshot = StorageHistorySampler::capture(home.path(), kNow);
+    EXPECT_EQ(snapshot.entries.size(), 9u);  // no Movies
+    EXPECT_EQ(snapshot.recordedAt, kNow);
+    EXPECT_EQ(snapshot.id.size(), 36u);
+    EXPECT_TRUE(snapshot.volumeTotalBytes.has_value());
+    ASSERT_FALSE(snapshot.entries.empty());
+    EXPECT_EQ(snapshot.entries[0].name(), "Downloads");  // largest first
+    const auto documents = std::find_if(snapshot.entries.begin(), snapshot.entries.end(),
+                                        [](const auto& e) { return e.name() == "Documents"; });
+    ASSERT_NE(documents, snapshot.entries.end());
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat((home / "Documents/a.txt").c_str(), &a), 0);
+    ASSERT_EQ(::stat((home / "Documents/sub/b.txt").c_str(), &b), 0);
+    EXPECT_EQ(documents->byteCount, (a.st_blocks + b.st_blocks) * 512);  // hidden and link left out
+    EXPECT_EQ(documents->kind, StorageHistoryKind::directory);
+    EXPECT_EQ(documents->displayPath, home / "Documents");
+
+    // sub, a.txt, b.txt, link: four visible items.
+    EXPECT_TRUE(StorageHistorySampler::measureAllocatedBytes(home / "Documents", 4).isComplete);
+    auto cut = StorageHistorySampler::measureAllocatedBytes(home / "Documents", 3);
+    EXPECT_FALSE(cut.isComplete);
+    auto missing = StorageHistorySampler::measureAllocatedBytes(home / "nothing", 10);
+    EXPECT_EQ(missing.bytes, 0);
+    EXPECT_TRUE(missing.isComplete);
+    EXPECT_EQ(StorageHistorySampler::measureAllocatedBytes(home / "Downloads/one.bin", 10).bytes, 0 + [&] {
+        struct stat st {};
+        ::stat((home / "Downloads/one.bin").c_str(), &st);
+        return static_cast<std::int64_t>(st.st_blocks) * 512;
+    }());
+}
+
+}  // namespace
+}  // namespace sorvi::status

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,7 +194,7 @@ TEST(FolderAnalysisTest, UnreadableFolderIsCountedAndMakesTheResultPartial) {
     dir.writeFile("open/a", "a");
     dir.writeFile("locked/b", "b");
     ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
-    WorkerProcess process({}, WorkerProcess::Privileges::DropToNobody);
+    WorkerProcess process({}, WorkerProcess::dropPrivileges);
     const int status = runRequestLine(process, analysisLine(dir.path()));
     ::chmod((dir / "locked").c_str(), 0755);
     ASSERT_EQ(status, 0) << process.describe();
@@ -207,6 +209,47 @@ TEST(FolderAnalysisTest, UnreadableFolderIsCountedAndMakesTheResultPartial) {
     ASSERT_FALSE(types.empty());
     EXPECT_EQ(types.back(), "completed");
     EXPECT_TRUE(testing::boolean(testing::member(parseEnvelope(process.lines().back()).event(), "partial")));
+}
+
+TEST(FolderAnalysisTest, MountPointsInsideTheFolderAreNotEntered) {
+    TempDir dir;
+    dir.writeFile("plain/a", std::string(100, 'a'));
+    dir.writeFile("source/s", std::string(100, 's'));
+    dir.makeDir("bound");
+    dir.makeDir("tmpfs");
+    const std::string bound = dir / "bound";
+    const std::string source = dir / "source";
+    const std::string tmpfs = dir / "tmpfs";
+    const std::string tmpfsFile = dir / "tmpfs/t";
+    // In a private mount namespace of the worker's own: a tmpfs (another device) and a bind
+    // mount of a folder of the tree (same device, but a mount point).
+    const auto mounts = [&] {
+        if (::unshare(CLONE_NEWNS) != 0) return false;
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+        if (::mount("tmpfs", tmpfs.c_str(), "tmpfs", 0, "size=1m") != 0) return false;
+        const int fd = ::open(tmpfsFile.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0 || ::write(fd, "t", 1) != 1) return false;
+        ::close(fd);
+        return ::mount(source.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    };
+    WorkerProcess process({}, mounts);
+    const int status = runRequestLine(process, analysisLine(dir.path()));
+    if (status == 77) GTEST_SKIP() << "no private mount namespace here";
+    ASSERT_EQ(status, 0) << process.describe();
+    const Envelope items = parseEnvelope(process.lines().at(process.lines().size() - 2));
+    const JsonNode* analysis = testing::member(items.event(), "analysis");
+    ASSERT_NE(analysis, nullptr) << process.describe();
+    EXPECT_EQ(testing::integer(testing::member(analysis, "total_files")), 2) << "plain/a and source/s only\n" << process.describe();
+    std::map<std::string, std::int64_t> sizes;
+    for (const auto& entry : testing::member(analysis, "entries")->items) {
+        sizes[testing::text(testing::member(&entry, "name"))] = testing::integer(testing::member(&entry, "size"));
+    }
+    EXPECT_EQ(sizes.count("tmpfs"), 0u) << "a folder on another device is not an entry";
+    ASSERT_EQ(sizes.count("bound"), 1u);
+    EXPECT_EQ(sizes["bound"], 0) << "a mount point on the same device is listed but not entered";
+    for (const auto& line : process.lines()) {
+        EXPECT_EQ(line.find(dir.path() + "/bound/"), std::string::npos) << "no row below the mount point";
+    }
 }
 
 TEST(FolderAnalysisTest, HomeFolderHidesPersonalFoldersOnlyWhenNamedExactly) {

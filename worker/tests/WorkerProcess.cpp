@@ -51,32 +51,55 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return pid;
 }
 
-}  // namespace
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& env) {
+    std::vector<std::string> merged;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        bool replaced = false;
+        for (const auto& extra : env) {
+            replaced = replaced || entry.substr(0, entry.find('=') + 1) == std::string_view(extra).substr(0, extra.find('=') + 1);
+        }
+        if (!replaced) merged.emplace_back(entry);
+    }
+    merged.insert(merged.end(), env.begin(), env.end());
+    return merged;
+}
 
-// fork and exec with the privileges dropped in the child before exec.
-pid_t spawnUnprivileged(const char* program, int in, int out, int err) {
+pid_t forkAndExec(const char* program, const std::vector<std::string>& env, const WorkerProcess::ChildSetup& inChild,
+                  int in, int out, int err) {
+    const std::vector<std::string> merged = mergedEnvironment(env);
+    std::vector<char*> envp;
+    for (const auto& e : merged) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(127);
+        if (!inChild()) ::_exit(77);
         char* const argv[] = {const_cast<char*>(program), nullptr};
-        ::execve(program, argv, environ);
+        ::execve(program, argv, envp.data());
         ::_exit(127);
     }
     return pid;
 }
 
-WorkerProcess::WorkerProcess(const std::vector<std::string>& extraEnvironment, Privileges privileges) {
+}  // namespace
+
+bool WorkerProcess::dropPrivileges() {
+    if (::geteuid() != 0) return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+WorkerProcess::WorkerProcess(const std::vector<std::string>& extraEnvironment, ChildSetup inChild) {
     int in[2], out[2], err[2];
     makePipe(in);
     makePipe(out);
     makePipe(err);
     ::signal(SIGPIPE, SIG_IGN);
-    if (privileges == Privileges::DropToNobody && ::geteuid() == 0) {
-        m_pid = spawnUnprivileged(SORVI_WORKER_EXECUTABLE, in[0], out[1], err[1]);
+    if (inChild) {
+        m_pid = forkAndExec(SORVI_WORKER_EXECUTABLE, extraEnvironment, inChild, in[0], out[1], err[1]);
     } else {
         m_pid = spawn({SORVI_WORKER_EXECUTABLE}, extraEnvironment, in[0], out[1], err[1]);
     }

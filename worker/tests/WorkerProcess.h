@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +14,15 @@ namespace sorvi::worker::testing {
 // test instead of hanging it.
 class WorkerProcess {
 public:
-    enum class Privileges { Inherit, DropToNobody };
+    // Runs in the child between fork and exec (only async-signal-safe calls); false makes the
+    // child exit with status 77, which tests treat as "not possible here".
+    using ChildSetup = std::function<bool()>;
 
-    // `DropToNobody` runs the worker as user and group 65534 when the tests run as root (CI
-    // does), so permission checks apply to it; as any other user it changes nothing.
-    explicit WorkerProcess(const std::vector<std::string>& extraEnvironment = {},
-                           Privileges privileges = Privileges::Inherit);
+    explicit WorkerProcess(const std::vector<std::string>& extraEnvironment = {}, ChildSetup inChild = nullptr);
+
+    // A ChildSetup that runs the worker as user and group 65534 when the tests run as root
+    // (CI does), so permission checks apply to it; as any other user it changes nothing.
+    static bool dropPrivileges();
     ~WorkerProcess();
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;

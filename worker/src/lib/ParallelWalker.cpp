@@ -35,6 +35,7 @@ struct WalkTask {
     std::uint64_t id = 0;
     std::uint64_t device = 0;  // the directory's device as its parent listed it
     bool checkFileSystem = true;
+    bool verify = false;  // check device and mount point on the opened handle
 };
 
 // Listings travel in batches, so a walker thread wakes the consumer once per batch rather than
@@ -103,8 +104,8 @@ public:
     static constexpr std::size_t kBatchListings = 64;
     static constexpr std::size_t kBatchEntries = 4096;
 
-    Walk(const std::vector<std::string>& roots, const WalkFilter& filter, unsigned threads)
-        : m_filter(filter), m_channel(threads), m_nextId(roots.size()) {
+    Walk(const std::vector<std::string>& roots, const WalkFilter& filter, unsigned threads, DirectoryCheck check)
+        : m_filter(filter), m_check(check), m_channel(threads), m_nextId(roots.size()) {
         for (std::size_t i = 0; i < roots.size(); ++i) {
             WalkTask task;
             task.path = roots[i];
@@ -265,12 +266,20 @@ private:
             task.parent.reset();
         } else {
             fd = openDirectoryAt(AT_FDCWD, listing.path);
-            EntryStatus own;
-            if (fd && statFd(fd.get(), own)) task.device = own.device;
         }
         if (!fd) {
             noteUnreadable(listing, listing.path, errno);
             return;
+        }
+        if (task.verify || task.root == task.id) {
+            EntryStatus own;
+            if (statOpenDirectory(fd.get(), own)) {
+                if (task.verify && (own.isMountRoot || own.device != task.device)) {
+                    listing.excluded = true;
+                    return;
+                }
+                task.device = own.device;
+            }
         }
         if (task.checkFileSystem && isPseudoFileSystem(fd.get())) {
             noteUnreadable(listing, listing.path, EXDEV);
@@ -286,6 +295,10 @@ private:
             ListedEntry entry;
             if (hint == DirectoryReader::Hint::Symlink || hint == DirectoryReader::Hint::Other) {
                 entry.kind = hint == DirectoryReader::Hint::Symlink ? EntryKind::Symlink : EntryKind::Other;
+                entry.device = dirDevice;
+                entry.inode = inode;
+            } else if (hint == DirectoryReader::Hint::Directory && m_check == DirectoryCheck::VerifyOnOpen) {
+                entry.kind = EntryKind::Directory;
                 entry.device = dirDevice;
                 entry.inode = inode;
             } else {
@@ -326,6 +339,7 @@ private:
                 child.id = entry.childTask;
                 child.device = entry.device;
                 child.checkFileSystem = entry.device != dirDevice || entry.isMountPoint;
+                child.verify = m_check == DirectoryCheck::VerifyOnOpen;
                 children.push_back(std::move(child));
             }
             listing.entries.push_back(entry);
@@ -340,6 +354,7 @@ private:
     }
 
     const WalkFilter& m_filter;
+    DirectoryCheck m_check;
     ListingChannel m_channel;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -371,9 +386,9 @@ unsigned walkerThreadCount() noexcept {
 }
 
 WalkOutcome walkParallelRoots(const std::vector<std::string>& roots, const WalkFilter& filter,
-                              const WalkConsumer& consume, unsigned threads) {
+                              const WalkConsumer& consume, unsigned threads, DirectoryCheck check) {
     if (threads == 0) threads = 1;
-    Walk walk(roots, filter, threads);
+    Walk walk(roots, filter, threads, check);
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {

@@ -31,6 +31,7 @@ struct DirectoryNode {
     std::int64_t size = 0;
     std::uint32_t parent = kNoParent;
     std::uint32_t fileCount = 0;
+    bool excluded = false;  // a mount point or another device, found when it was opened
 };
 
 struct DeviceInode {
@@ -72,7 +73,7 @@ public:
         m_rootPrefix = m_root;
         if (m_rootPrefix.empty() || m_rootPrefix.back() != '/') m_rootPrefix += '/';
         topLevelPass();
-        m_nodes.push_back(DirectoryNode{std::string(displayName(m_root)), 0, kNoParent, 0});
+        m_nodes.push_back(DirectoryNode{std::string(displayName(m_root)), 0, kNoParent, 0, false});
         m_nodeOfTask.assign(1, 0);
         m_batch.reserve(kBatchSize);
 
@@ -103,8 +104,11 @@ public:
             return allowed ? WalkDecision::Keep : WalkDecision::Drop;
         };
         const WalkConsumer consumer = [&](DirectoryListing* listing) { return consume(listing); };
+        // On one device the mount and device check of each folder can wait until it is opened,
+        // which spares a name lookup per folder.
+        const DirectoryCheck check = m_boundary.devices.size() == 1 ? DirectoryCheck::VerifyOnOpen : DirectoryCheck::StatEach;
         const WalkOutcome outcome = walkParallelRoots({m_root}, filter, consumer,
-                                                      m_options.threads == 0 ? walkerThreadCount() : m_options.threads);
+                                                      m_options.threads == 0 ? walkerThreadCount() : m_options.threads, check);
         if (outcome.failed) {
             m_snapshot.walkFailure = outcome.failure;
             return std::move(m_snapshot);
@@ -151,8 +155,8 @@ private:
         std::uint32_t& slot = m_nodeOfTask[task];
         if (slot == kNoNode) {
             slot = static_cast<std::uint32_t>(m_nodes.size());
-            m_nodes.push_back(DirectoryNode{std::string(name), 0, parent, 0});
-        } else if (parent != kNoParent) {
+            m_nodes.push_back(DirectoryNode{std::string(name), 0, parent, 0, false});
+        } else if (parent != kNoParent && !m_nodes[slot].excluded) {
             m_nodes[slot].parent = parent;
         }
         return slot;
@@ -175,6 +179,12 @@ private:
         }
         const bool isRoot = listing->task == 0;
         const std::uint32_t node = isRoot ? 0 : nodeForTask(listing->task, displayName(listing->path), kNoParent);
+        if (listing->excluded) {
+            // Its parent listed it as a folder; detach it so it adds nothing and gets no row.
+            m_nodes[node].excluded = true;
+            m_nodes[node].parent = kNoParent;
+            return true;
+        }
         std::int64_t ownBytes = listing->foldedBytes;
         std::uint32_t ownFiles = static_cast<std::uint32_t>(std::min<std::uint64_t>(listing->foldedFiles, kNoNode));
         m_snapshot.totalSize = saturatingAdd(m_snapshot.totalSize, listing->foldedBytes);

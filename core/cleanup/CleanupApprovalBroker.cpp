@@ -6,7 +6,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/Random.h"
 
 namespace sorvi::cleanup {
 
@@ -29,19 +28,12 @@ ApprovalRegistry& registry() {
     return *shared;
 }
 
-std::string lowercaseUuid() {
-    std::string uuid = platform::makeUuid();
-    std::transform(uuid.begin(), uuid.end(), uuid.begin(),
-                   [](char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return uuid;
-}
-
 }  // namespace
 
 PlanResult<std::string> CleanupApprovalBroker::issueApproval(const CleanupPlan& plan, double validFor, PlanTime now) const {
     if (auto valid = plan.validateDigest(); !valid) return valid.error();
     if (!plan.isFromFactory()) return CleanupPlanError::approvalRequired();
-    std::string token = lowercaseUuid() + lowercaseUuid();
+    std::string token = makeLowercaseUuid() + makeLowercaseUuid();
     const double seconds = std::isnan(validFor) ? 1.0 : std::max(validFor, 1.0);
     PlanTime end = now.plusSeconds(seconds);
     if (!(end < plan.expiresAt)) end = plan.expiresAt;

@@ -8,20 +8,11 @@
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "platform/Paths.h"
-#include "platform/Random.h"
 #include "platform/SafeFs.h"
 
 namespace sorvi::cleanup {
 
 namespace {
-
-std::string lowercaseUuid() {
-    std::string uuid = platform::makeUuid();
-    for (char& c : uuid) {
-        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return uuid;
-}
 
 bool hasPlannedAncestor(const std::string& path, const std::unordered_set<std::string>& paths) {
     std::string parent = platform::parentPath(path);
@@ -112,7 +103,7 @@ PlanResult<CleanupPlan> CleanupPlanFactory::prepare(const CleanupPlanRequest& re
 
     CleanupPlan plan;
     plan.schemaVersion = std::string(CleanupPlan::currentSchemaVersion);
-    plan.id = CleanupPlanID(lowercaseUuid());
+    plan.id = CleanupPlanID(makeLowercaseUuid());
 
     std::vector<scan::ScanItem> scanItems;
     scanItems.reserve(planned.size());

@@ -1,16 +1,15 @@
 #include "platform/SafeFs.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/testing/FolderLinkSwapper.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::platform {
@@ -252,44 +251,19 @@ TEST_P(SafeFsTest, SwappingAFolderForALinkNeverReachesOutside) {
     const std::string link = m_dir / "root/link";
     ASSERT_EQ(::symlink((m_dir / "outside").c_str(), link.c_str()), 0);
 
-    std::atomic<bool> stop{false};
     for (int round = 0; round < 40; ++round) {
         m_dir.writeFile("root/victim/f1", "a");
         m_dir.writeFile("root/victim/sub/f2", "b");
         auto entry = SafeFs::locateUnder(m_dir / "root", victim);
         ASSERT_TRUE(entry.ok());
-        stop = false;
-        std::thread swapper([&] {
-            // Exchange the folder and the link back and forth.
-            while (!stop.load()) {
-                ::renameat2(AT_FDCWD, victim.c_str(), AT_FDCWD, spare.c_str(), RENAME_NOREPLACE);
-                ::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, victim.c_str(), RENAME_NOREPLACE);
-                ::renameat2(AT_FDCWD, victim.c_str(), AT_FDCWD, link.c_str(), RENAME_NOREPLACE);
-                ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, victim.c_str(), RENAME_NOREPLACE);
-            }
-        });
+        sorvi::testing::FolderLinkSwapper swapper(victim, link, spare);
         for (int attempt = 0; attempt < 20; ++attempt) {
             (void)SafeFs::remove(entry->parent.get(), "victim", entry->stamp);
         }
-        stop = true;
-        swapper.join();
+        swapper.stopAndClear(m_dir / ("root/aside-" + std::to_string(round) + "-"));
         ASSERT_TRUE(exists(m_dir / "outside/canary"));
         ASSERT_TRUE(exists(m_dir / "outside/nested/canary"));
-        // Put the fixture back in a known state for the next round: links are unlinked
-        // (never followed), folders are set aside.
-        int junk = 0;
-        for (const std::string& name : {victim, spare, link}) {
-            struct stat st {};
-            if (::lstat(name.c_str(), &st) != 0) continue;
-            if (S_ISLNK(st.st_mode)) {
-                ASSERT_EQ(::unlink(name.c_str()), 0);
-            } else {
-                const std::string aside = m_dir / ("root/junk" + std::to_string(round) + "-" + std::to_string(junk++));
-                ASSERT_EQ(::rename(name.c_str(), aside.c_str()), 0);
-            }
-        }
         ASSERT_EQ(::symlink((m_dir / "outside").c_str(), link.c_str()), 0);
-        ASSERT_TRUE(exists(link));
     }
 }
 

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
@@ -19,6 +18,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
+#include "platform/testing/FolderLinkSwapper.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::cleanup {
@@ -28,6 +28,7 @@ using scan::DeletionMethod;
 using scan::ScanItemKind;
 using sorvi::testing::TempDir;
 using testsupport::allowedItem;
+using testsupport::FakeProtection;
 using testsupport::ScopedLanguage;
 
 bool exists(const std::string& path) {
@@ -70,19 +71,6 @@ public:
     bool m_fail = false;
     mutable int m_calls = 0;
     mutable std::vector<std::string> m_lastPaths;
-};
-
-class FakeProtection final : public CleanupProtectionCheck {
-public:
-    FakeProtection(bool unreadable, std::string blocked) : m_unreadable(unreadable), m_blocked(std::move(blocked)) {}
-    bool isUnreadable() const override { return m_unreadable; }
-    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&) const override {
-        return m_unreadable || path == m_blocked;
-    }
-
-private:
-    bool m_unreadable;
-    std::string m_blocked;
 };
 
 // Runs a step before each removal, then removes through the safe layer.
@@ -346,32 +334,12 @@ TEST_F(CleanupPlanExecutorTest, SwappingAPlannedFolderForALinkNeverRemovesAnythi
             m_dir.writeFile("root/victim/sub/g", "b");
             ASSERT_EQ(::symlink((m_dir / "outside").c_str(), link.c_str()), 0);
             const auto plan = prepare({allowedItem(victim, DeletionMethod::Permanent, ScanItemKind::Directory)});
-            std::atomic<bool> stop{false};
-            std::thread swapper([&] {
-                while (!stop.load()) {
-                    ::renameat2(AT_FDCWD, victim.c_str(), AT_FDCWD, spare.c_str(), RENAME_NOREPLACE);
-                    ::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, victim.c_str(), RENAME_NOREPLACE);
-                    ::renameat2(AT_FDCWD, victim.c_str(), AT_FDCWD, link.c_str(), RENAME_NOREPLACE);
-                    ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, victim.c_str(), RENAME_NOREPLACE);
-                }
-            });
+            sorvi::testing::FolderLinkSwapper swapper(victim, link, spare);
             (void)apply(plan, executor());
-            stop = true;
-            swapper.join();
+            swapper.stopAndClear(m_dir / ("root/aside-" + std::to_string(static_cast<int>(mode)) + "-" +
+                                          std::to_string(round) + "-"));
             ASSERT_TRUE(exists(m_dir / "outside/canary"));
             ASSERT_TRUE(exists(m_dir / "outside/nested/canary"));
-            int aside = 0;
-            for (const std::string& name : {victim, spare, link}) {
-                struct stat st {};
-                if (::lstat(name.c_str(), &st) != 0) continue;
-                if (S_ISLNK(st.st_mode)) {
-                    ASSERT_EQ(::unlink(name.c_str()), 0);
-                } else {
-                    const std::string to = m_dir / ("root/aside-" + std::to_string(static_cast<int>(mode)) + "-" +
-                                                    std::to_string(round) + "-" + std::to_string(aside++));
-                    ASSERT_EQ(::rename(name.c_str(), to.c_str()), 0);
-                }
-            }
         }
     }
     platform::SafeFs::setResolveMode(platform::ResolveMode::Automatic);

@@ -17,6 +17,7 @@ using scan::DeletionMethod;
 using scan::ScanFeature;
 using sorvi::testing::TempDir;
 using testsupport::allowedItem;
+using testsupport::FakeProtection;
 
 TEST(CleanupPlanPolicyTest, ProtectedPathTable) {
     const CleanupPlanPolicy policy("/Users/me");
@@ -227,19 +228,6 @@ TEST_F(CleanupPlanFactoryTest, ValidityIsAtLeastOneSecondAndInfinityCannotBeSeal
     ASSERT_FALSE(plan.ok());
     EXPECT_EQ(plan.error().kind(), CleanupPlanError::Kind::Encoding);
 }
-
-class FakeProtection final : public CleanupProtectionCheck {
-public:
-    FakeProtection(bool unreadable, std::string blocked) : m_unreadable(unreadable), m_blocked(std::move(blocked)) {}
-    bool isUnreadable() const override { return m_unreadable; }
-    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&) const override {
-        return m_unreadable || path == m_blocked;
-    }
-
-private:
-    bool m_unreadable;
-    std::string m_blocked;
-};
 
 TEST_F(CleanupPlanFactoryTest, ConsultsTheProtectionList) {
     const FakeProtection unreadable(true, "");

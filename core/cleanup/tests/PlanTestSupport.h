@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/cleanup/CleanupPlan.h"
+#include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanItem.h"
 
@@ -40,6 +41,20 @@ public:
 
 private:
     scan::LanguageSources m_saved;
+};
+
+// A protection list that is unreadable, or blocks exactly one path.
+class FakeProtection final : public CleanupProtectionCheck {
+public:
+    FakeProtection(bool unreadable, std::string blocked) : m_unreadable(unreadable), m_blocked(std::move(blocked)) {}
+    bool isUnreadable() const override { return m_unreadable; }
+    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&) const override {
+        return m_unreadable || path == m_blocked;
+    }
+
+private:
+    bool m_unreadable;
+    std::string m_blocked;
 };
 
 }  // namespace sorvi::cleanup::testsupport

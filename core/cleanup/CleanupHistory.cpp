@@ -281,6 +281,11 @@ CleanupHistoryEvent CleanupHistoryEvent::make(std::string_view pluginID, const C
     return event;
 }
 
+CleanupHistoryEvent CleanupHistoryEvent::make(scan::AppFeature feature, const CleanupExecutionReceipt& execution,
+                                              const scan::CleanupCapacityReceipt* capacity, HistoryTime recordedAt) {
+    return make(scan::rawValue(feature), execution, capacity, recordedAt);
+}
+
 CleanupHistoryStore::CleanupHistoryStore(std::string fileURL) : m_fileURL(std::move(fileURL)) {}
 
 std::string CleanupHistoryStore::defaultFileURL(std::string_view applicationDataFolder) {

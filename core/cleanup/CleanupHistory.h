@@ -10,6 +10,7 @@
 
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/scan-model/AggregateReclaimable.h"
+#include "core/scan-model/AppAction.h"
 #include "core/scan-model/RawValue.h"
 #include "platform/Result.h"
 
@@ -81,10 +82,13 @@ struct CleanupHistoryEvent {
     // The event of one removal run, from its cleanup receipt and (when sampled) its capacity
     // receipt: a new UUID; the plugin identifier (or a feature's raw value) as both
     // featureRawValue and pluginID; the receipt's counts and destination; the capacity
-    // receipt's estimates when present; the sum of its volumes' signed deltas. For a built-in
-    // feature, pass the feature's raw value as the plugin identifier.
+    // receipt's estimates when present; the sum of its volumes' signed deltas.
     [[nodiscard]] static CleanupHistoryEvent make(std::string_view pluginID, const CleanupExecutionReceipt& execution,
                                                      const scan::CleanupCapacityReceipt* capacity, HistoryTime recordedAt);
+
+    // The same for a built-in feature: its raw value in both featureRawValue and pluginID.
+    [[nodiscard]] static CleanupHistoryEvent make(scan::AppFeature feature, const CleanupExecutionReceipt& execution,
+                                                  const scan::CleanupCapacityReceipt* capacity, HistoryTime recordedAt);
 
     // pluginID when present, else featureRawValue.
     [[nodiscard]] const std::string& ownerID() const noexcept { return pluginID ? *pluginID : featureRawValue; }
@@ -138,6 +142,8 @@ public:
     [[nodiscard]] static std::vector<CleanupHistoryEvent> trim(std::vector<CleanupHistoryEvent> events,
                                                                std::size_t maxCount);
     // Sums over the events recorded at or after now - windowSeconds (later events count too).
+    // Callers pass the window's duration (86,400 s for a day, 604,800 for a week, 2,592,000
+    // for a month: duration(StorageHistoryWindow)).
     [[nodiscard]] static CleanupHistoryTrend trend(const std::vector<CleanupHistoryEvent>& events, double windowSeconds,
                                                    HistoryTime now);
 

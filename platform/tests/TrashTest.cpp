@@ -357,9 +357,12 @@ TEST_F(TrashPeerTest, TrashCliListsAndRestoresWhatWeTrashed) {
     EXPECT_NE(listed->standardOutput.find(date + " " + (work / "dir with space/note.txt")), std::string::npos)
         << listed->standardOutput;
 
+    // trash-restore 0.17 takes the folder as its only argument and ignores anything after "--";
+    // the path is absolute, so it cannot be read as an option.
     auto restored = runPeer("/usr/bin/trash-restore", {work / "dir with space"}, std::string("0\n"));
     ASSERT_TRUE(restored.ok()) << restored.error().describe();
     EXPECT_TRUE(restored->succeeded()) << restored->standardError;
+    SCOPED_TRACE("trash-restore said: " + restored->standardOutput + restored->standardError);
     EXPECT_EQ(readText(work / "dir with space/note.txt"), "peer");
     EXPECT_FALSE(exists(moved->infoPath()));
 }

@@ -116,6 +116,10 @@ TEST(CleanupHistoryEventTest, MakeFromRunUsesCapacityReceiptWhenPresent) {
     EXPECT_EQ(without.estimatedBytesBefore, AggregateReclaimable::exact(7000));
     EXPECT_NE(without.id, withCapacity.id);
 
+    const CleanupHistoryEvent feature = CleanupHistoryEvent::make(scan::AppFeature::ICloudCleanup, execution, nullptr, 1);
+    EXPECT_EQ(feature.featureRawValue, "iCloudCleanup");
+    EXPECT_EQ(feature.ownerID(), "iCloudCleanup");
+
     const scan::CleanupCapacityReceipt noDeltas(scan::DeletionMethod::Permanent, AggregateReclaimable::exact(1),
                                                 std::nullopt, 0, 0, {});
     EXPECT_FALSE(CleanupHistoryEvent::make("p", execution, &noDeltas, 1).observedAvailableDeltaBytes.has_value());

@@ -54,9 +54,13 @@ std::optional<std::string> CleanupPlanStore::fileNameFor(const CleanupPlanID& id
 std::string CleanupPlanStore::filePath(const std::string& fileName) const { return m_root + "/" + fileName; }
 
 PlanStatus CleanupPlanStore::ensureDirectory() const {
-    // The folder must be a real folder of ours: a link anywhere on the way, or a folder owned
-    // by someone else, is refused rather than followed or trusted.
-    if (m_root.empty() || !platform::ensurePrivateDirectory(m_root) || !platform::SafeFs::setDirectoryMode(m_root, 0700)) {
+    if (m_root.empty() || m_root == "/") return CleanupPlanError::storage(sm::storageUnavailable);
+    // Links above the folder are the user's own layout (a home folder reached through a link)
+    // and are followed; the folder itself must be a real folder owned by the user, never a
+    // link and never someone else's.
+    const std::string folder = platform::SafeFs::resolvedPath(platform::parentPath(m_root)) + "/" +
+                               platform::lastComponent(m_root);
+    if (!platform::ensurePrivateDirectory(folder) || !platform::SafeFs::setDirectoryMode(folder, 0700)) {
         return CleanupPlanError::storage(sm::storageUnavailable);
     }
     return {};

@@ -179,13 +179,21 @@ TEST_F(CleanupPlanStoreTest, APreparedPlanAtItsExpiryIsStoredAsExpired) {
     EXPECT_EQ(m_store.claim(plan.id, PlanTime{1'000.0}).error(), CleanupPlanError::expired());
 }
 
-TEST_F(CleanupPlanStoreTest, RefusesAFolderThatIsALinkAndReportsWriteFailures) {
+TEST_F(CleanupPlanStoreTest, RefusesAFolderThatIsALinkButFollowsLinksAboveIt) {
     m_dir.makeDir("elsewhere");
     m_dir.makeSymlink(m_dir / "elsewhere", "linked");
     const CleanupPlanStore linked(m_dir / "linked");
     EXPECT_EQ(linked.insert(sealedPlan("x")).error(), CleanupPlanError::storage(sm::storageUnavailable));
     EXPECT_EQ(linked.load(CleanupPlanID("x")).error(), CleanupPlanError::storage(sm::storageUnavailable));
 
+    // A link above the folder is followed; only the folder itself must be real.
+    m_dir.makeSymlink(m_dir / "elsewhere", "parentLink");
+    const CleanupPlanStore belowLink(m_dir / "parentLink/Plans");
+    ASSERT_TRUE(belowLink.insert(sealedPlan("x")).ok());
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "elsewhere/Plans/x.json"));
+}
+
+TEST_F(CleanupPlanStoreTest, AFailedWriteLeavesTheRecordAsItWas) {
     const auto failing = m_store.withFileWriter(
         [](const std::string&, std::string_view) -> platform::Status { return platform::Error::fromErrno(ENOSPC, "write"); });
     EXPECT_EQ(failing.insert(sealedPlan("x")).error(), CleanupPlanError::storage(sm::notSaved));

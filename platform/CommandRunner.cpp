@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/Pidfd.h"
 #include "platform/UniqueFd.h"
 
 extern char** environ;  // NOLINT: the process environment, inherited when none is given
@@ -27,13 +28,6 @@ using Clock = std::chrono::steady_clock;
 // How long a child that ignored SIGKILL (stuck in the kernel, e.g. on a dead network
 // mount) is waited for before a background thread takes over its reaping.
 constexpr std::chrono::milliseconds kKilledChildWait{2'000};
-
-// glibc 2.36's <sys/pidfd.h> declares its functions without extern "C" (fixed in 2.37), so
-// C++ cannot link against them; the system calls are made directly instead.
-int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U)); }
-int pidfdSendSignal(int pidfd, int signo) {
-    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signo, nullptr, 0U));
-}
 
 bool containsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 

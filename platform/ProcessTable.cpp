@@ -10,6 +10,7 @@
 #include <charconv>
 #include <climits>
 
+#include "platform/Pidfd.h"
 #include "platform/UniqueFd.h"
 
 namespace sorvi::platform {
@@ -34,12 +35,6 @@ std::vector<std::string_view> splitSpaces(std::string_view text) {
         if (i > start) fields.push_back(text.substr(start, i - start));
     }
     return fields;
-}
-
-// pidfd system calls are made directly: glibc 2.36's <sys/pidfd.h> lacks extern "C".
-int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U)); }
-int pidfdSendSignal(int pidfd, int signo) {
-    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signo, nullptr, 0U));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "core/system-status/DiskSampling.h"
 
 #include <algorithm>
-#include <random>
 #include <regex>
 
+#include "core/worker-client/RandomId.h"
 #include "platform/Paths.h"
 #include "platform/VolumeCapacitySource.h"
 #include "platform/VolumeSpaceProbe.h"
@@ -37,18 +37,6 @@ std::vector<std::string_view> splitSpaces(std::string_view text) {
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-std::string randomUuidText() {
-    static thread_local std::mt19937_64 engine{std::random_device{}()};
-    const std::uint64_t a = engine();
-    const std::uint64_t b = engine();
-    char text[40];
-    std::snprintf(text, sizeof text, "%08X-%04X-4%03X-%04X-%012llX", static_cast<unsigned>(a >> 32),
-                  static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFF),
-                  static_cast<unsigned>(0x8000 | ((b >> 48) & 0x3FFF)),
-                  static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
-    return text;
 }
 
 VolumeFigures figuresFrom(const platform::Result<platform::VolumeSpace>& space) {
@@ -141,7 +129,7 @@ std::vector<SystemReport::Disk> deduplicatedDisks(const std::vector<SystemReport
     std::vector<SystemReport::Disk> kept;
     for (const SystemReport::Disk& disk : disks) {
         if (hasData && disk.mount == "/") continue;
-        const std::string key = disk.mount ? *disk.mount : disk.device ? *disk.device : disk.name ? *disk.name : randomUuidText();
+        const std::string key = disk.mount ? *disk.mount : disk.device ? *disk.device : disk.name ? *disk.name : workerclient::randomUpperCaseUuid();
         if (!seen.insert(key).second) continue;
         kept.push_back(disk);
     }

@@ -49,6 +49,14 @@ TrashItemMover::TrashOperation liveTrash() {
 TrashItemMover::Operation liveQuit() {
     auto table = std::make_shared<platform::LinuxProcessTable>();
     return [table](const std::string& path) -> TrashOutcome {
+        // A process runs from a resolved executable path. Nothing can run from a symbolic link
+        // (resolved paths hold none) or from a regular file without execute bits, so the
+        // process table is read only for folders and executables.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 &&
+            (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0111) == 0))) {
+            return {};
+        }
         const platform::CurrentProcess self = platform::currentProcess();
         auto own = table->read(self.pid, platform::ProcessTable::Detail::Listing);
         const std::string ownBundle = own && own->executable ? *own->executable : std::string();

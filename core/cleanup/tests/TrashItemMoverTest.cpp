@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/cleanup/TrashItemMoverApplications.h"
@@ -363,6 +366,45 @@ TEST(QuitRunningApplicationsTest, ProcessTableApplicationsSignalOnlySafeTargets)
     EXPECT_FALSE(apps.isTerminated(listed[1]));
     table.remove(20);
     EXPECT_TRUE(apps.isTerminated(listed[1]));
+}
+
+// The live quit against a real program of our own, started in its own session from a copy of
+// sleep inside the item: it gets SIGTERM through the process table and the wait sees it end.
+TEST(QuitRunningApplicationsTest, LiveQuitEndsAProgramRunningFromTheItem) {
+    TempDir dir{"sorvi-live-quit"};
+    dir.makeDir("Tool/bin");
+    const std::string program = dir / "Tool/bin/sleeper";
+    std::error_code copyError;
+    std::filesystem::copy_file("/bin/sleep", program, copyError);
+    if (copyError) GTEST_SKIP() << "cannot copy /bin/sleep: " << copyError.message();
+    ::chmod(program.c_str(), 0755);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setsid();
+        ::execl(program.c_str(), "sleeper", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Wait until the child runs the copy.
+    const std::string exeLink = "/proc/" + std::to_string(child) + "/exe";
+    for (int i = 0; i < 200; ++i) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(exeLink, ignored).string() == program) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    int status = 0;
+    std::thread reaper([&] { ::waitpid(child, &status, 0); });
+
+    const TrashOutcome quit = TrashItemMover::liveOperations().quitRunning(dir / "Tool");
+    if (!quit) ::kill(child, SIGKILL);
+    reaper.join();
+    EXPECT_TRUE(quit);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+
+    // A plain document is never a running program: nothing is read or signalled.
+    dir.writeFile("Tool/readme.txt", "x");
+    EXPECT_TRUE(TrashItemMover::liveOperations().quitRunning(dir / "Tool/readme.txt"));
 }
 
 // The live operations on this system, with only the Trash pointed at a temporary data folder.

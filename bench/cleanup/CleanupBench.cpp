@@ -65,19 +65,6 @@ std::vector<scan::ScanItem> itemsFor(const std::vector<std::string>& files, scan
     return items;
 }
 
-class BenchTrash final : public cleanup::TrashDestination {
-public:
-    explicit BenchTrash(platform::FreedesktopTrash& trash) : m_trash(trash) {}
-    platform::Status moveToTrash(const cleanup::LocatedCleanupItem& item) const override {
-        auto moved = m_trash.moveEntryToTrash(item.parentFd, item.name, item.stamp, item.path);
-        if (!moved) return moved.error();
-        return {};
-    }
-
-private:
-    platform::FreedesktopTrash& m_trash;
-};
-
 struct RoadTimes {
     double prepare = 0;
     double apply = 0;
@@ -172,7 +159,7 @@ int main(int argc, char** argv) {
     options.dataHome = base + "/data";
     options.uid = ::getuid();
     platform::FreedesktopTrash trash(options);
-    const BenchTrash destination(trash);
+    const cleanup::PlatformTrashDestination destination(trash);
     files = makeTree(base + "/trash", count);
     const RoadTimes trashed = runPlan(base, base + "/trash", files, cleanup::CleanupDestination::Trash, &destination);
     double gio = -1;

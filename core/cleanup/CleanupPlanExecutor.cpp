@@ -9,6 +9,7 @@
 #include "core/scan-model/ScanItemAccounting.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/Paths.h"
+#include "platform/Trash.h"
 
 namespace sorvi::cleanup {
 
@@ -45,6 +46,12 @@ platform::Status SafePermanentRemoval::removePermanently(const LocatedCleanupIte
     if (!report->failures.empty()) message += "; first: " + report->failures.front().error.describe();
     const int code = report->failures.empty() ? EIO : report->failures.front().error.code;
     return platform::Error{code, "remove", std::string(item.path), message};
+}
+
+platform::Status PlatformTrashDestination::moveToTrash(const LocatedCleanupItem& item) const {
+    auto moved = m_trash.moveEntryToTrash(item.parentFd, item.name, item.stamp, item.path);
+    if (!moved) return moved.error();
+    return {};
 }
 
 CleanupPlanExecutor::CleanupPlanExecutor(CleanupPlanPolicy policy, CleanupPlanExecutorServices services)

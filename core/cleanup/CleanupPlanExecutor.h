@@ -11,6 +11,10 @@
 #include "platform/Result.h"
 #include "platform/SafeFs.h"
 
+namespace sorvi::platform {
+class Trash;
+}
+
 namespace sorvi::scan {
 class VolumeCapacitySampling;
 }
@@ -54,6 +58,17 @@ public:
 class SafePermanentRemoval final : public PermanentRemoval {
 public:
     [[nodiscard]] platform::Status removePermanently(const LocatedCleanupItem& item) const override;
+};
+
+// The platform Trash (the freedesktop.org Trash on Linux), moving each checked entry relative
+// to its parent handle. The Trash is not owned and must outlive this object.
+class PlatformTrashDestination final : public TrashDestination {
+public:
+    explicit PlatformTrashDestination(platform::Trash& trash) : m_trash(trash) {}
+    [[nodiscard]] platform::Status moveToTrash(const LocatedCleanupItem& item) const override;
+
+private:
+    platform::Trash& m_trash;
 };
 
 // The services an executor works with. Pointers are not owned and must outlive the executor.

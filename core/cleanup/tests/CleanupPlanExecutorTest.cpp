@@ -18,6 +18,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
+#include "platform/Trash.h"
 #include "platform/testing/FolderLinkSwapper.h"
 #include "platform/testing/TempDir.h"
 
@@ -299,6 +300,27 @@ TEST_F(CleanupPlanExecutorTest, TrashPlansMoveThroughTheTrashDestination) {
     EXPECT_EQ(failed->receipt.itemReceipts[0].reason, std::optional<std::string>(refusing.m_failure));
     EXPECT_TRUE(failed->receipt.volumeDeltas.empty());
     EXPECT_TRUE(failed->receipt.isPartial());
+}
+
+TEST_F(CleanupPlanExecutorTest, TrashPlansReachTheFreedesktopTrash) {
+    platform::FreedesktopTrashOptions options;
+    options.dataHome = m_dir / "data";
+    options.uid = ::getuid();
+    platform::FreedesktopTrash trash(options);
+    const PlatformTrashDestination destination(trash);
+    const auto plan = prepare({allowedItem(m_dir / "root/cache", DeletionMethod::MoveToTrash, ScanItemKind::Directory)},
+                              CleanupDestination::Trash);
+    CleanupPlanExecutorServices services;
+    services.trash = &destination;
+    auto applied = apply(plan, executor(services));
+    ASSERT_TRUE(applied.ok());
+    EXPECT_EQ(applied->receipt.succeededCount(), 1);
+    EXPECT_FALSE(exists(m_dir / "root/cache"));
+    auto listed = trash.list();
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed->size(), 1U);
+    EXPECT_EQ(listed->front().originalPath, m_dir / "root/cache");
+    EXPECT_TRUE(exists(listed->front().trashedPath() + "/x/y"));
 }
 
 // The record cannot be completed after items were removed: the receipt still comes back, true

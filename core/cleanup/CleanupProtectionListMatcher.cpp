@@ -1,13 +1,11 @@
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 
-#include <filesystem>
-#include <system_error>
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-#include "platform/Paths.h"
+#include "core/cleanup/CleanupPlanPolicy.h"
 
 namespace sorvi::cleanup {
 
@@ -38,13 +36,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-std::string CleanWhitelistMatcher::standardizedPath(std::string_view path) {
-    if (!path.empty() && path.front() == '/') return platform::standardizePath(path);
-    std::error_code error;
-    const std::string current = std::filesystem::current_path(error).string();
-    if (error || current.empty()) return platform::standardizePath("/" + std::string(path));
-    return platform::standardizePath(current + "/" + std::string(path));
-}
+std::string CleanWhitelistMatcher::standardizedPath(std::string_view path) { return standardizedPlanPath(path); }
 
 std::string CleanWhitelistMatcher::foldCase(std::string_view text) {
     bool ascii = true;

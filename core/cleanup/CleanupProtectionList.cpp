@@ -1,37 +1,11 @@
 #include "core/cleanup/CleanupProtectionList.h"
 
-#include <cstdlib>
-#include <memory>
-
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
 #include "platform/Paths.h"
+#include "platform/SafeFs.h"
 
 namespace sorvi::cleanup {
-
-namespace {
-
-// The folder with its links followed, or "" when no prefix of it can be resolved.
-std::string realFolder(const std::string& folder) {
-    struct FreeDeleter {
-        void operator()(char* p) const noexcept { std::free(p); }
-    };
-    std::string existing = folder;
-    std::string rest;
-    for (;;) {
-        std::unique_ptr<char, FreeDeleter> resolved(::realpath(existing.c_str(), nullptr));
-        if (resolved) {
-            std::string result = resolved.get();
-            if (!rest.empty()) result = (result == "/" ? "" : result) + rest;
-            return platform::standardizePath(result);
-        }
-        if (existing == "/" || existing.empty()) return {};
-        rest = "/" + platform::lastComponent(existing) + rest;
-        existing = platform::parentPath(existing);
-    }
-}
-
-}  // namespace
 
 CleanupProtectionList::CleanupProtectionList(std::vector<std::string> patterns, std::string home, bool isUnreadable)
     : m_patterns(std::move(patterns)), m_home(std::move(home)), m_isUnreadable(isUnreadable),
@@ -45,7 +19,7 @@ CleanupProtectionList CleanupProtectionList::current(std::string_view home) {
 
 std::string CleanupProtectionList::resolveParentLinks(const std::string& standardizedPath) {
     if (standardizedPath.empty() || standardizedPath == "/") return standardizedPath;
-    const std::string folder = realFolder(platform::parentPath(standardizedPath));
+    const std::string folder = platform::SafeFs::resolvedPath(platform::parentPath(standardizedPath));
     if (folder.empty()) return standardizedPath;
     return folder == "/" ? "/" + platform::lastComponent(standardizedPath)
                          : folder + "/" + platform::lastComponent(standardizedPath);

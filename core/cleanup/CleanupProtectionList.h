@@ -61,7 +61,7 @@ public:
     [[nodiscard]] CleanupProtectionList withPathResolver(PathResolver resolver) const;
 
     // The default resolver: the longest existing prefix of the parent folder with its links
-    // followed (realpath), the rest and the item's own name appended as written.
+    // followed (SafeFs::resolvedPath), the rest and the item's own name appended as written.
     [[nodiscard]] static std::string resolveParentLinks(const std::string& standardizedPath);
 
     // Equal when patterns, home and flag are equal (the resolver is not compared).

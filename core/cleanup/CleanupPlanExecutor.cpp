@@ -102,6 +102,9 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
     if (claimed->state == CleanupPlanState::Applied && claimed->receipt) {
         return CleanupPlanApplication{claimed->receipt->replayed(), std::nullopt};
     }
+    // Only a claim that moved the plan to applying lets removal start; an applied record
+    // without its receipt is never applied a second time.
+    if (claimed->state != CleanupPlanState::Applying) return CleanupPlanError::storage(storemessage::notApplying);
     const CleanupPlan& plan = claimed->plan;
 
     auto stop = [&](const CleanupPlanError& error) -> PlanResult<CleanupPlanApplication> {

@@ -200,6 +200,20 @@ TEST_F(CleanupPlanExecutorTest, ASecondApplicationWhileOneRunsIsRefused) {
     EXPECT_TRUE(exists(m_dir / "root/a.log"));
 }
 
+TEST_F(CleanupPlanExecutorTest, AnAppliedRecordWithoutItsReceiptIsNeverAppliedAgain) {
+    const auto plan = prepare({allowedItem(m_dir / "root/a.log")});
+    ASSERT_TRUE(m_store.claim(plan.id, m_now).ok());
+    // The record says applied but lost its receipt (written by hand or by an older build).
+    const std::string file = m_dir / "plans/" + plan.id.rawValue() + ".json";
+    std::string text = readAll(file);
+    const std::string applying = R"("state":"applying")";
+    text.replace(text.find(applying), applying.size(), R"("state":"applied")");
+    m_dir.writeFile("plans/" + plan.id.rawValue() + ".json", text);
+    ASSERT_EQ(m_store.load(plan.id)->state, CleanupPlanState::Applied);
+    EXPECT_EQ(apply(plan, executor()).error(), CleanupPlanError::storage(storemessage::notApplying));
+    EXPECT_TRUE(exists(m_dir / "root/a.log"));
+}
+
 TEST_F(CleanupPlanExecutorTest, PreflightStopsAChangedOrMissingPlanBeforeAnyRemoval) {
     const auto changed = prepare({allowedItem(m_dir / "root/a.log"), allowedItem(m_dir / "root/b.log")});
     ASSERT_EQ(::rename((m_dir / "root/b.log").c_str(), (m_dir / "root/b.old").c_str()), 0);

@@ -1,0 +1,464 @@
+#include "core/previews/LocalCleanExecutor.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/cleanup/CleanupApprovalBroker.h"
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanFactory.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/CleanupProtectionCheck.h"
+#include "core/cleanup/CleanupProtectionList.h"
+#include "core/cleanup/CleanupProtectionListMatcher.h"
+#include "core/previews/CategoryTreeWalker.h"
+#include "core/previews/LocalCleanPreview.h"
+#include "core/previews/ScanRootPartition.h"
+#include "core/scan-model/ScanItemInspector.h"
+#include "platform/Paths.h"
+#include "platform/Random.h"
+
+namespace sorvi::previews {
+
+namespace {
+
+using cleanup::CleanupDestination;
+using cleanup::CleanupItemReceipt;
+using cleanup::CleanupItemResult;
+using cleanup::PlanTime;
+
+// The plan road's view of the user's list, read once per call.
+class ListProtection final : public cleanup::CleanupProtectionCheck {
+public:
+    explicit ListProtection(const cleanup::CleanupProtectionList& list) : m_list(list) {}
+    [[nodiscard]] bool isUnreadable() const override { return m_list.isUnreadable(); }
+    [[nodiscard]] bool blocksRemoval(std::string_view path, cleanup::CleanupPlanScope,
+                                     const std::vector<std::string>&) const override {
+        return m_list.blocksRemoval(path);
+    }
+
+private:
+    const cleanup::CleanupProtectionList& m_list;
+};
+
+// What holds parts of a row back: the row's excluded paths and the protection patterns.
+struct HeldBack {
+    const std::vector<std::string>& excluded;
+    const std::vector<std::string>& patterns;
+    const std::string& home;
+
+    [[nodiscard]] bool blocks(const std::string& path) const {
+        for (const std::string& e : excluded) {
+            if (locationContains(e, path)) return true;
+        }
+        return cleanup::CleanWhitelistMatcher::isProtected(path, patterns, home);
+    }
+    [[nodiscard]] bool holdsBackBelow(const std::string& path) const {
+        for (const std::string& e : excluded) {
+            if (locationStrictlyContains(path, e)) return true;
+        }
+        return cleanup::CleanWhitelistMatcher::mayProtectDescendant(path, patterns, home);
+    }
+};
+
+// A subtree goes whole whenever nothing below it is held back; otherwise it is opened down to
+// the level where a held-back path sits, and the folders on the way stay.
+void applyChildRule(const std::string& path, const HeldBack& held, std::vector<std::string>& out) {
+    const auto stat = lstatPath(path);
+    if (!stat || stat->isSymbolicLink() || held.blocks(path)) return;
+    if (!held.holdsBackBelow(path)) {
+        out.push_back(path);
+        return;
+    }
+    if (!stat->isDirectory()) return;
+    const auto names = listDirectoryNames(path);
+    if (!names) return;
+    for (const std::string& name : *names) {
+        const std::string child = platform::appendComponent(path, name);
+        if (!child.empty()) applyChildRule(child, held, out);
+    }
+}
+
+std::vector<std::string> discoverTargets(const std::string& location, const HeldBack& held) {
+    const auto stat = lstatPath(location);
+    if (!stat || stat->isSymbolicLink() || !pathExistsFollowingLinks(location)) return {};
+    if (!stat->isDirectory()) return {location};
+    const auto names = listDirectoryNames(location);
+    if (!names) return {};
+    std::vector<std::string> targets;
+    for (const std::string& name : *names) {
+        const std::string child = platform::appendComponent(location, name);
+        if (!child.empty()) applyChildRule(child, held, targets);
+    }
+    return targets;
+}
+
+// The freedesktop trash: items in files/ and their records in info/. `first` gets everything
+// that may go at once; `records` maps each record that must wait for its item to that item.
+void discoverTrashPairs(const std::string& trash, const HeldBack& held, std::vector<std::string>& first,
+                        std::map<std::string, std::string>& records) {
+    const auto stat = lstatPath(trash);
+    if (!stat || !stat->isDirectory()) return;
+    const auto names = listDirectoryNames(trash);
+    if (!names) return;
+    const std::string filesDir = trash + "/files";
+    const std::string infoDir = trash + "/info";
+    const auto isRealFolder = [](const std::string& path) {
+        const auto s = lstatPath(path);
+        return s && s->isDirectory();
+    };
+    for (const std::string& name : *names) {
+        const std::string child = platform::appendComponent(trash, name);
+        if (child.empty()) continue;
+        if (child == filesDir && isRealFolder(child)) {
+            if (held.blocks(child)) continue;
+            const auto items = listDirectoryNames(child);
+            if (!items) continue;
+            for (const std::string& item : *items) {
+                const std::string itemPath = platform::appendComponent(child, item);
+                const std::string record = infoDir + "/" + item + ".trashinfo";
+                if (itemPath.empty()) continue;
+                const bool hasRecord = lstatPath(record).ok();
+                // A record that must stay keeps its item, so that neither is left alone.
+                if (hasRecord && (held.blocks(record) || held.holdsBackBelow(record))) continue;
+                std::vector<std::string> part;
+                applyChildRule(itemPath, held, part);
+                const bool wholeItem = part.size() == 1 && part.front() == itemPath;
+                first.insert(first.end(), part.begin(), part.end());
+                if (wholeItem && hasRecord) records.emplace(record, itemPath);
+            }
+        } else if (child == infoDir && isRealFolder(child)) {
+            if (held.blocks(child)) continue;
+            const auto entries = listDirectoryNames(child);
+            if (!entries) continue;
+            constexpr std::string_view suffix = ".trashinfo";
+            for (const std::string& entry : *entries) {
+                const std::string recordPath = platform::appendComponent(child, entry);
+                if (recordPath.empty()) continue;
+                if (entry.size() > suffix.size() && entry.ends_with(suffix)) {
+                    const std::string item = filesDir + "/" + entry.substr(0, entry.size() - suffix.size());
+                    if (lstatPath(item).ok()) continue;  // a pair: handled with its item
+                }
+                applyChildRule(recordPath, held, first);  // a record without item, or anything else
+            }
+        } else {
+            applyChildRule(child, held, first);
+        }
+    }
+}
+
+// The outcome of one plan of a row.
+struct PlanRun {
+    std::optional<cleanup::CleanupPlanExecutionReceipt> receipt;
+    std::int64_t targetCount = 0;
+};
+
+struct Services {
+    const cleanup::CleanupPlanStore& store;
+    const cleanup::CleanupPlanExecutor& executor;
+    const cleanup::CleanupApprovalBroker& broker;
+    const cleanup::CleanupProtectionCheck& protection;
+    const std::string& policyHome;
+    std::function<PlanTime()> clock;
+};
+
+std::string lowerCaseUuid() {
+    std::string id = platform::makeUuid();
+    std::transform(id.begin(), id.end(), id.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return id;
+}
+
+PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& location,
+                  CleanupDestination destination, const Services& services) {
+    PlanRun run{std::nullopt, static_cast<std::int64_t>(targets.size())};
+    std::vector<scan::ScanItem> items;
+    items.reserve(targets.size());
+    const auto disposition =
+        scan::DeletionDisposition::allowed(cleanup::deletionMethod(destination), scan::DeletionRationale::RegenerableData);
+    for (const std::string& target : targets) {
+        auto item = scan::ScanItemInspector::inspect(target, std::nullopt, scan::ScanItemSource::smartCleanup(),
+                                                     std::nullopt, disposition, scan::DeletionRisk::Safe);
+        if (!item) return run;
+        items.push_back(item.value());
+    }
+    cleanup::CleanupPlanRequest request;
+    request.items = std::move(items);
+    request.caller = std::string(LocalCleanExecutor::kPlanCaller);
+    request.sessionID = lowerCaseUuid();
+    request.scope = cleanup::CleanupPlanScope::SmartClean;
+    request.allowedRoots = {location};
+    request.destination = destination;
+    request.expiresAfter = LocalCleanExecutor::kPlanLifetimeSeconds;
+    request.now = services.clock();
+    request.protection = &services.protection;
+    auto plan = cleanup::CleanupPlanFactory::prepare(request, cleanup::CleanupPlanPolicy(services.policyHome));
+    if (!plan) return run;
+    if (!services.store.insert(*plan)) return run;
+    const auto token = services.broker.issueApproval(*plan, LocalCleanExecutor::kApprovalValiditySeconds, services.clock());
+    if (!token) return run;
+    auto applied = services.executor.apply(plan->id, std::string_view(*token), services.store, &services.broker,
+                                           services.clock());
+    if (!applied) return run;
+    run.receipt = std::move(applied->receipt);
+    return run;
+}
+
+struct RowOutcome {
+    CleanupItemReceipt receipt;
+    std::int64_t removed = 0;
+    std::int64_t failed = 0;
+    std::int64_t bytes = 0;
+    std::vector<scan::AggregateReclaimable> estimates;
+};
+
+// Adds one plan's outcome to a row's; `sizes` are the targets' sizes measured before removal.
+void account(RowOutcome& row, const PlanRun& run, const std::vector<std::string>& targets,
+             const std::map<std::string, std::int64_t>& sizes,
+             std::optional<std::optional<std::string>>& firstFailure) {
+    if (!run.receipt) {
+        row.failed += run.targetCount;
+        if (!firstFailure) firstFailure.emplace(std::nullopt);
+        return;
+    }
+    const auto& receipt = *run.receipt;
+    const std::int64_t removed = receipt.succeededCount();
+    row.removed += removed;
+    row.failed += receipt.failedCount();
+    if (removed > 0) row.estimates.push_back(receipt.successfulEstimate);
+    std::unordered_set<scan::ScanItemID> succeeded;
+    for (const auto& item : receipt.itemReceipts) {
+        if (item.result == CleanupItemResult::Succeeded) succeeded.insert(item.itemID);
+        if (item.result == CleanupItemResult::Failed && !firstFailure) firstFailure.emplace(item.reason);
+    }
+    for (const std::string& target : targets) {
+        if (!succeeded.contains(scan::ScanItemID::deterministic("smart-cleanup", target))) continue;
+        const auto size = sizes.find(target);
+        if (size != sizes.end()) row.bytes += size->second;
+    }
+}
+
+scan::AggregateReclaimable sumEstimates(const std::vector<scan::AggregateReclaimable>& estimates) {
+    if (estimates.empty()) return scan::AggregateReclaimable::unavailable();
+    std::int64_t total = 0;
+    bool upperBound = false;
+    for (const auto& estimate : estimates) {
+        if (!estimate.bytes()) return scan::AggregateReclaimable::unavailable();
+        if (__builtin_add_overflow(total, *estimate.bytes(), &total)) return scan::AggregateReclaimable::unavailable();
+        upperBound = upperBound || estimate.kind() == scan::AggregateReclaimable::Kind::UpperBound;
+    }
+    return upperBound ? scan::AggregateReclaimable::upperBound(total) : scan::AggregateReclaimable::exact(total);
+}
+
+std::string environmentHome() {
+    const auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
+    return folders ? folders->home : std::string();
+}
+
+std::string temporaryFolder(const std::string& given) {
+    if (!given.empty()) return standardizedLocation(given);
+    const auto tmp = platform::processEnvironment()("TMPDIR");
+    if (tmp && !tmp->empty() && tmp->front() == '/') return platform::standardizePath(*tmp);
+    return "/tmp";
+}
+
+}  // namespace
+
+std::vector<std::string> LocalCleanExecutor::cleanupTargets(const std::string& location,
+                                                            const std::vector<std::string>& excludedPaths,
+                                                            const std::vector<std::string>& protectionPatterns,
+                                                            const std::string& protectionHome) {
+    const HeldBack held{excludedPaths, protectionPatterns, protectionHome};
+    return discoverTargets(location, held);
+}
+
+std::int64_t LocalCleanExecutor::measuredSize(const std::string& target) {
+    const auto stat = lstatPath(target);
+    if (!stat) return 0;
+    if (!stat->isDirectory()) return stat->isRegularFile() ? std::max<std::int64_t>(stat->allocatedBytes, 0) : 0;
+    std::int64_t total = 0;
+    const auto visitor = [&](const CategoryTreeWalker::Entry& entry) {
+        if (entry.stat.isRegularFile() && entry.stat.allocatedBytes > 0) {
+            std::int64_t sum = 0;
+            if (!__builtin_add_overflow(total, entry.stat.allocatedBytes, &sum)) total = sum;
+        }
+        return CategoryTreeWalker::Visit::Descend;
+    };
+    (void)CategoryTreeWalker::walk(target, {}, visitor, [](const std::string&, int) {});
+    return total;
+}
+
+cleanup::CleanupExecutionReceipt LocalCleanResult::executionReceipt(cleanup::CleanupDestination destination,
+                                                                    scan::AggregateReclaimable estimatedBytesBefore) const {
+    cleanup::CleanupExecutionReceipt receipt;
+    receipt.requestedCount = static_cast<std::int64_t>(itemReceipts.size());
+    for (const auto& item : itemReceipts) {
+        switch (item.result) {
+            case CleanupItemResult::Succeeded: ++receipt.succeededCount; break;
+            case CleanupItemResult::Skipped: ++receipt.skippedCount; break;
+            case CleanupItemResult::Failed: ++receipt.failedCount; break;
+        }
+    }
+    receipt.estimatedBytesBefore = estimatedBytesBefore;
+    receipt.itemReceipts = itemReceipts;
+    receipt.destination = destination;
+    return receipt;
+}
+
+LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, const std::vector<std::string>& allowedRoots,
+                                           cleanup::CleanupDestination destination,
+                                           const std::optional<std::set<std::string>>& selectedPaths,
+                                           const std::optional<cleanup::CleanupPlanStore>& planStore,
+                                           const cleanup::CleanupPlanExecutor& planExecutor,
+                                           const Environment& environment) {
+    std::vector<std::string> roots;
+    for (const std::string& root : allowedRoots) {
+        std::string standardized = standardizedLocation(root);
+        if (!standardized.empty()) roots.push_back(std::move(standardized));
+    }
+    const std::string policyHome =
+        standardizedLocation(environment.home.empty() ? environmentHome() : environment.home);
+    const std::string protectionHome = roots.empty() ? policyHome : roots.front();
+    const cleanup::CleanupPlanStore store =
+        planStore ? *planStore
+                  : cleanup::CleanupPlanStore(temporaryFolder(environment.temporaryFolder) + "/sorvi-clean-plan-" +
+                                              platform::makeUuid());
+    const cleanup::CleanupProtectionList protection = cleanup::CleanupProtectionList::current(protectionHome);
+    const ListProtection protectionCheck(protection);
+    const cleanup::CleanupApprovalBroker defaultBroker;
+    const Services services{store,
+                            planExecutor,
+                            environment.approvalBroker != nullptr ? *environment.approvalBroker : defaultBroker,
+                            protectionCheck,
+                            policyHome,
+                            environment.clock ? environment.clock : [] { return PlanTime::now(); }};
+    std::optional<std::string> pairedTrash;
+    if (environment.freedesktopTrash) pairedTrash = standardizedLocation(*environment.freedesktopTrash);
+
+    std::map<std::string, const CleanPreviewEntry*> rows;
+    for (const CleanPreviewEntry& entry : report.entries()) rows[entry.path()] = &entry;
+    std::vector<std::string> paths;
+    if (selectedPaths) {
+        paths.assign(selectedPaths->begin(), selectedPaths->end());  // a set: already ascending
+    } else {
+        for (const CleanPreviewEntry& entry : report.entries()) {
+            if (isRemovableStatus(entry.status())) paths.push_back(entry.path());
+        }
+    }
+
+    const auto skipped = [](const std::string& path, std::string_view reason) {
+        RowOutcome outcome;
+        outcome.receipt = {path, CleanupItemResult::Skipped, std::string(reason)};
+        return outcome;
+    };
+    const auto locationOf = [&](const std::string& path) { return standardizedLocation(path); };
+    const auto isTrashRow = [&](const std::string& location) {
+        return (!roots.empty() && location == appendRelativePath(roots.front(), ".Trash")) ||
+               (pairedTrash && location == *pairedTrash);
+    };
+
+    const auto processRow = [&](const std::string& path) -> RowOutcome {
+        const auto found = rows.find(path);
+        if (found == rows.end() || !isRemovableStatus(found->second->status())) return skipped(path, kNotEligible);
+        const CleanPreviewEntry& row = *found->second;
+        const std::string location = locationOf(row.path());
+        const auto root = std::find_if(roots.begin(), roots.end(),
+                                       [&](const std::string& r) { return locationContains(r, location); });
+        if (location.empty() || root == roots.end()) return skipped(path, kOutsideScope);
+        if (protection.isUnreadable()) return skipped(path, kProtectionUnreadable);
+        if (cleanup::CleanWhitelistMatcher::isProtected(location, protection.patterns(), protectionHome)) {
+            return skipped(path, kProtected);
+        }
+        if (!pathExistsFollowingLinks(location)) return skipped(path, kMissing);
+        // A link anywhere between the allowed root and the row, the row itself included,
+        // would carry the removal somewhere the user never saw.
+        const auto own = lstatPath(location);
+        if (!own || own->isSymbolicLink() || !LocalCleanPreview::isReachableWithoutLinks(*root, location)) {
+            return skipped(path, kNotEligible);
+        }
+
+        std::vector<std::string> excluded;
+        for (const std::string& e : row.excludedDescendantPaths()) {
+            std::string standardized = locationOf(e);
+            if (!standardized.empty()) excluded.push_back(std::move(standardized));
+        }
+        const HeldBack held{excluded, protection.patterns(), protectionHome};
+        const bool trashRow = isTrashRow(location);
+        const bool pairs = trashRow && pairedTrash && location == *pairedTrash;
+        // Emptying a Trash deletes; moving its contents into the Trash would free nothing.
+        const CleanupDestination effective = trashRow ? CleanupDestination::Permanent : destination;
+
+        std::vector<std::string> targets;
+        std::map<std::string, std::string> records;
+        if (pairs) {
+            discoverTrashPairs(location, held, targets, records);
+        } else {
+            targets = discoverTargets(location, held);
+        }
+        if (targets.empty() && records.empty()) return skipped(path, kNoTargets);
+
+        std::map<std::string, std::int64_t> sizes;
+        for (const std::string& target : targets) sizes[target] = measuredSize(target);
+        for (const auto& [record, item] : records) sizes[record] = measuredSize(record);
+
+        RowOutcome outcome;
+        // The reason of the first failed item (none when it has none or no plan was applied).
+        std::optional<std::optional<std::string>> firstFailure;
+        if (!targets.empty()) {
+            account(outcome, applyPlan(targets, location, effective, services), targets, sizes, firstFailure);
+        }
+        std::vector<std::string> freedRecords;
+        for (const auto& [record, item] : records) {
+            const auto itemStat = lstatPath(item);
+            if (!itemStat && itemStat.error().code == ENOENT) freedRecords.push_back(record);
+        }
+        if (!freedRecords.empty()) {
+            account(outcome, applyPlan(freedRecords, location, effective, services), freedRecords, sizes, firstFailure);
+        }
+
+        if (outcome.removed > 0 && outcome.failed == 0) {
+            outcome.receipt = {path, CleanupItemResult::Succeeded, std::nullopt};
+            if (trashRow && destination == CleanupDestination::Trash) outcome.receipt.reason = std::string(kTrashEmptied);
+        } else if (outcome.removed == 0 && outcome.failed == 0) {
+            outcome.receipt = {path, CleanupItemResult::Skipped, std::string(kNoTargets)};
+        } else {
+            std::string reason(kRemovalFailed);
+            if (firstFailure && *firstFailure) reason = **firstFailure;
+            outcome.receipt = {path, CleanupItemResult::Failed, std::move(reason)};
+        }
+        return outcome;
+    };
+
+    // Trash rows first: nothing this run moves into the Trash may be emptied by it.
+    std::vector<std::optional<RowOutcome>> outcomes(paths.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const auto found = rows.find(paths[i]);
+            const bool trashFirst = found != rows.end() && isTrashRow(locationOf(found->second->path()));
+            if ((pass == 0) == trashFirst) outcomes[i] = processRow(paths[i]);
+        }
+    }
+
+    LocalCleanResult result;
+    std::vector<scan::AggregateReclaimable> estimates;
+    for (auto& outcome : outcomes) {
+        result.removedCount += outcome->removed;
+        result.failedCount += outcome->failed;
+        result.removedBytes += outcome->bytes;
+        estimates.insert(estimates.end(), outcome->estimates.begin(), outcome->estimates.end());
+        result.itemReceipts.push_back(std::move(outcome->receipt));
+    }
+    result.successfulEstimate = sumEstimates(estimates);
+    return result;
+}
+
+LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, const std::vector<std::string>& allowedRoots,
+                                           cleanup::CleanupDestination destination,
+                                           const std::optional<std::set<std::string>>& selectedPaths,
+                                           const std::optional<cleanup::CleanupPlanStore>& planStore,
+                                           const cleanup::CleanupPlanExecutor& planExecutor) {
+    return clean(report, allowedRoots, destination, selectedPaths, planStore, planExecutor, Environment{});
+}
+
+}  // namespace sorvi::previews

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/cleanup/CleanupPlan.h"
+#include "core/cleanup/CleanupReceipt.h"
+#include "core/previews/CleanPreviewReport.h"
+#include "core/scan-model/AggregateReclaimable.h"
+
+namespace sorvi::cleanup {
+class CleanupApprovalBroker;
+class CleanupPlanExecutor;
+class CleanupPlanStore;
+}  // namespace sorvi::cleanup
+
+namespace sorvi::previews {
+
+// The outcome of one Smart Clean removal: counts over plan items, the bytes measured before
+// removal of what went, the sum of the plans' successful estimates, and one receipt per
+// processed row, in the order of the selection.
+struct LocalCleanResult {
+    std::int64_t removedCount = 0;
+    std::int64_t failedCount = 0;
+    std::int64_t removedBytes = 0;
+    scan::AggregateReclaimable successfulEstimate;
+    std::vector<cleanup::CleanupItemReceipt> itemReceipts;
+
+    // The run as a cleanup receipt (counted per row) for the capacity receipt and the history.
+    [[nodiscard]] cleanup::CleanupExecutionReceipt executionReceipt(cleanup::CleanupDestination destination,
+                                                                    scan::AggregateReclaimable estimatedBytesBefore) const;
+
+    friend bool operator==(const LocalCleanResult&, const LocalCleanResult&) = default;
+};
+
+// Removes what the user chose from a Smart Clean preview, and only what the report itself
+// calls removable: each chosen row must be cleanable or review, inside an allowed root, reached
+// from that root through no symbolic link, not protected, and present. What may go below a row
+// is worked out afresh (excluded and protected paths, and the folders on the way to them, stay;
+// links are never followed) and removed through one sealed plan per row: prepared, stored,
+// approved and applied through the plan executor, which checks every item's identity again
+// right before removing it fd-relative. A failure in one row does not stop the next.
+//
+// The Trash rows (the home ".Trash" and, when given, the freedesktop trash) are emptied: their
+// contents are deleted for good whatever the chosen method, as moving the Trash into itself
+// would free nothing; with the Trash method their receipt says so. On the freedesktop trash an
+// item and its ".trashinfo" record go together: a record is removed only once its item is gone
+// (or when it has none), and kept whenever its item stays. Trash rows are emptied before any
+// other row is moved, so nothing this run puts into the Trash is deleted by it.
+//
+// Synchronous; blocks the caller; keeps no state between calls.
+struct LocalCleanExecutor {
+    LocalCleanExecutor() = delete;
+
+    static constexpr std::string_view kPlanCaller = "sorvi-app-ui";
+    static constexpr double kPlanLifetimeSeconds = 900;
+    static constexpr double kApprovalValiditySeconds = 300;
+
+    static constexpr std::string_view kNotEligible = "not eligible";
+    static constexpr std::string_view kOutsideScope = "outside allowed scope";
+    static constexpr std::string_view kProtectionUnreadable = "protection list unreadable";
+    static constexpr std::string_view kProtected = "protected by whitelist";
+    static constexpr std::string_view kMissing = "missing";
+    static constexpr std::string_view kNoTargets = "no cleanup targets";
+    static constexpr std::string_view kRemovalFailed = "removal failed";
+    static constexpr std::string_view kTrashEmptied = "Trash emptied: removed permanently, not moved to the Trash";
+
+    // What the running system would otherwise supply; tests give folders of their own.
+    struct Environment {
+        // The current user's home, for the plan policy. Empty: $HOME.
+        std::string home;
+        // Where the temporary plan store is made when no store is given. Empty: $TMPDIR or /tmp.
+        std::string temporaryFolder;
+        // The freedesktop home trash; a row at this path is emptied by pairs.
+        std::optional<std::string> freedesktopTrash;
+        // None: a broker over the process-wide approval registry.
+        const cleanup::CleanupApprovalBroker* approvalBroker = nullptr;
+        // None: the system clock.
+        std::function<cleanup::PlanTime()> clock;
+    };
+
+    // `allowedRoots`: folders inside which removal is allowed; the first is also the home the
+    // protection list is read for. `selectedPaths`: row paths; none means every cleanable and
+    // review row. `planStore`: none means a new temporary store. Never fails.
+    [[nodiscard]] static LocalCleanResult clean(const CleanPreviewReport& report,
+                                                const std::vector<std::string>& allowedRoots,
+                                                cleanup::CleanupDestination destination,
+                                                const std::optional<std::set<std::string>>& selectedPaths,
+                                                const std::optional<cleanup::CleanupPlanStore>& planStore,
+                                                const cleanup::CleanupPlanExecutor& planExecutor,
+                                                const Environment& environment);
+    // The same with the running system's home, temporary folder and approval broker.
+    [[nodiscard]] static LocalCleanResult clean(const CleanPreviewReport& report,
+                                                const std::vector<std::string>& allowedRoots,
+                                                cleanup::CleanupDestination destination,
+                                                const std::optional<std::set<std::string>>& selectedPaths,
+                                                const std::optional<cleanup::CleanupPlanStore>& planStore,
+                                                const cleanup::CleanupPlanExecutor& planExecutor);
+
+    // The files and folders that may be removed under a row's location (never the location
+    // itself when it is a folder). Exposed for tests.
+    [[nodiscard]] static std::vector<std::string> cleanupTargets(const std::string& location,
+                                                                 const std::vector<std::string>& excludedPaths,
+                                                                 const std::vector<std::string>& protectionPatterns,
+                                                                 const std::string& protectionHome);
+
+    // Allocated bytes of a target: a folder's files at any depth, hidden ones included (links
+    // never followed); a file's own. 0 when nothing can be read.
+    [[nodiscard]] static std::int64_t measuredSize(const std::string& target);
+};
+
+}  // namespace sorvi::previews

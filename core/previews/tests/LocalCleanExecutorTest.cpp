@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/cleanup/CleanupHistory.h"
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/previews/LocalCleanExecutor.h"
+#include "core/previews/LocalCleanPreview.h"
+#include "core/previews/tests/SmartCleanFixture.h"
+#include "core/scan-model/AppLocalization.h"
+#include "platform/Trash.h"
+
+namespace sorvi::previews {
+namespace {
+
+using cleanup::CleanupDestination;
+using cleanup::CleanupItemReceipt;
+using cleanup::CleanupItemResult;
+using testfixture::allocatedBelow;
+using testfixture::exists;
+using Status = CleanPreviewEntryStatus;
+
+// Moves items of Trash plans into the fixture's freedesktop trash, checked by identity.
+class FixtureTrash final : public cleanup::TrashDestination {
+public:
+    FixtureTrash(std::string dataHome, std::string topdir) {
+        platform::FreedesktopTrashOptions options;
+        options.dataHome = std::move(dataHome);
+        options.uid = ::getuid();
+        options.volumeTopdir = [topdir](const std::string&) -> platform::Result<std::string> { return topdir; };
+        m_trash.emplace(std::move(options));
+    }
+    [[nodiscard]] platform::Status moveToTrash(const cleanup::LocatedCleanupItem& item) const override {
+        const auto moved = m_trash->moveToTrash(item.path, platform::TrashExpectedIdentity{item.stamp.device, item.stamp.inode});
+        if (!moved) return moved.error();
+        return {};
+    }
+
+private:
+    mutable std::optional<platform::FreedesktopTrash> m_trash;
+};
+
+// Fails the removal of any item whose name is `name`, and removes the others safely.
+class FailingRemoval final : public cleanup::PermanentRemoval {
+public:
+    explicit FailingRemoval(std::string name) : m_name(std::move(name)) {}
+    [[nodiscard]] platform::Status removePermanently(const cleanup::LocatedCleanupItem& item) const override {
+        if (item.name == m_name) return platform::Error{EBUSY, "unlinkat", std::string(item.path), "held open elsewhere"};
+        return cleanup::SafePermanentRemoval().removePermanently(item);
+    }
+
+private:
+    std::string m_name;
+};
+
+class LocalCleanExecutorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scan::AppLocalization::setStandardSources(
+            {[] { return scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{}; }});
+        LocalCleanPreview::invalidateCache();
+        dir.makeDir("tmp");
+    }
+    void TearDown() override { LocalCleanPreview::invalidateCache(); }
+
+    CleanPreviewReport preview(RunningProcessNames running = {}) const {
+        LocalCleanPreview::Options o;
+        o.home = fixture.home;
+        o.preferNativeScanner = false;
+        o.runningApps = std::move(running);
+        o.freedesktopTrash = fixture.freedesktopTrash();
+        return LocalCleanPreview::snapshot(o);
+    }
+
+    void protect(const std::string& patterns) const { dir.writeFile("home/.config/sorvi/whitelist", patterns); }
+
+    // Runs the executor only when every folder it may write to lies in this test's folder.
+    LocalCleanResult clean(const CleanPreviewReport& report, CleanupDestination destination,
+                           std::optional<std::set<std::string>> selection,
+                           std::optional<std::vector<std::string>> roots = std::nullopt,
+                           const cleanup::PermanentRemoval* permanent = nullptr,
+                           std::optional<cleanup::CleanupPlanStore> store = std::nullopt) const {
+        const std::vector<std::string> allowed = roots.value_or(std::vector<std::string>{fixture.home});
+        const cleanup::CleanupPlanStore plans = store.value_or(cleanup::CleanupPlanStore(dir / "plans"));
+        LocalCleanExecutor::Environment environment;
+        environment.home = fixture.home;
+        environment.temporaryFolder = dir / "tmp";
+        environment.freedesktopTrash = fixture.freedesktopTrash();
+        std::vector<std::string> written = allowed;
+        written.insert(written.end(), {environment.home, environment.temporaryFolder, *environment.freedesktopTrash,
+                                       plans.rootPath()});
+        for (const std::string& path : written) {
+            if (!path.starts_with(dir.path() + "/")) {
+                ADD_FAILURE() << "refusing to run the executor on " << path << " outside the test folder";
+                std::abort();
+            }
+        }
+        cleanup::CleanupPlanExecutorServices services;
+        services.trash = &trash;
+        services.permanent = permanent;
+        const cleanup::CleanupPlanExecutor executor(cleanup::CleanupPlanPolicy(fixture.home), services);
+        return LocalCleanExecutor::clean(report, allowed, destination, std::move(selection), plans, executor,
+                                         environment);
+    }
+
+    testing::TempDir dir{"sorvi-smartclean-exec"};
+    testfixture::FixtureHome fixture{dir};
+    FixtureTrash trash{fixture.at(".local/share"), dir.path()};
+};
+
+TEST_F(LocalCleanExecutorTest, PermanentCleanRemovesExactlyTheSelectedRowsContents) {
+    protect(fixture.at("Library/Caches/com.example.Notes/cache.db") + "\n");
+    const auto report = preview();
+    const auto at = [&](const std::string& relative) { return fixture.at(relative); };
+    const std::string caches = at("Library/Caches");
+    const std::string derived = at("Library/Developer/Xcode/DerivedData");
+    const std::int64_t expectedBytes =
+        allocatedBelow(at("Library/Caches/com.example.Notes/.hidden-index")) +
+        allocatedBelow(at("Library/Caches/com.example.Mail")) +
+        allocatedBelow(at("Library/Caches/com.tinyspeck.slackmacgap")) + allocatedBelow(derived + "/App-abc") +
+        allocatedBelow(at("Library/Logs/app.log"));
+
+    const auto result = clean(report, CleanupDestination::Permanent,
+                              std::set<std::string>{derived, caches, at("Library/Logs"), "/not/a/row"});
+
+    // Protected file and its folder stay; its hidden sibling goes; the rows' own locations stay.
+    EXPECT_TRUE(exists(at("Library/Caches/com.example.Notes/cache.db")));
+    EXPECT_FALSE(exists(at("Library/Caches/com.example.Notes/.hidden-index")));
+    EXPECT_FALSE(exists(at("Library/Caches/com.example.Mail")));
+    EXPECT_TRUE(exists(caches));
+    // Rows of their own below the selected one are left to their rows.
+    EXPECT_TRUE(exists(at("Library/Caches/Yarn/v6/pkg.tgz")));
+    EXPECT_TRUE(exists(at("Library/Caches/com.apple.Safari/WebKitCache/1")));
+    EXPECT_TRUE(exists(derived + "/ModuleCache.noindex/Foundation.pcm"));
+    EXPECT_FALSE(exists(derived + "/App-abc"));
+    EXPECT_FALSE(exists(at("Library/Logs/app.log")));
+    EXPECT_TRUE(exists(at("Library/Logs/DiagnosticReports/crash.ips")));  // a row of its own
+    EXPECT_TRUE(exists(at(".npm/_cacache/index")));                        // not selected
+    EXPECT_TRUE(exists(dir / "outside/keep/caches/precious.txt"));
+
+    EXPECT_EQ(result.removedBytes, expectedBytes);
+    EXPECT_EQ(result.failedCount, 0);
+    // Folders have no reclaimable figure of their own, so the plans' estimates are unavailable.
+    EXPECT_EQ(result.successfulEstimate, scan::AggregateReclaimable::unavailable());
+    ASSERT_EQ(result.itemReceipts.size(), 4u);
+    // Ascending text order: "/not/a/row" first, then the home's rows.
+    EXPECT_EQ(result.itemReceipts[0], (CleanupItemReceipt{"/not/a/row", CleanupItemResult::Skipped, "not eligible"}));
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(result.itemReceipts[i].result, CleanupItemResult::Succeeded) << result.itemReceipts[i].path;
+    }
+    EXPECT_EQ(result.itemReceipts[1].path, caches);
+
+    // The run ends in the cleanup history like every removal.
+    const cleanup::CleanupHistoryStore history(dir / "history/cleanup-history.json");
+    const auto receipt = result.executionReceipt(CleanupDestination::Permanent, report.estimatedReclaimable());
+    ASSERT_TRUE(history.append(cleanup::CleanupHistoryEvent::make("SmartClean", receipt, nullptr, cleanup::historyTimeNow())));
+    const auto events = history.load();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].succeededCount, 3);
+    EXPECT_EQ(events[0].skippedCount, 1);
+    // Every row got its own sealed, stored plan.
+    EXPECT_EQ(testfixture::childNames(dir / "plans").size(), 3u + 1u);  // three plans and the lock file
+}
+
+TEST_F(LocalCleanExecutorTest, TrashMethodEmptiesTrashRowsForGoodAndMovesOthersOnce) {
+    // A trashed item the user protects keeps its record too.
+    dir.writeFile("home/.local/share/Trash/files/keep.txt", "keep");
+    dir.writeFile("home/.local/share/Trash/info/keep.txt.trashinfo", "[Trash Info]\nPath=/x/keep.txt\n");
+    dir.writeFile("home/.local/share/Trash/info/orphan.trashinfo", "[Trash Info]\nPath=/x/orphan\n");
+    protect(fixture.at(".local/share/Trash/files/keep.txt") + "\n");
+    const auto report = preview();
+    const std::string fdTrash = fixture.freedesktopTrash();
+    const std::string logs = fixture.at("Library/Logs");
+
+    const auto result = clean(report, CleanupDestination::Trash,
+                              std::set<std::string>{logs, fixture.at(".Trash"), fdTrash});
+
+    ASSERT_EQ(result.itemReceipts.size(), 3u);
+    for (const auto& receipt : result.itemReceipts) {
+        EXPECT_EQ(receipt.result, CleanupItemResult::Succeeded) << receipt.path << " " << receipt.reason.value_or("");
+    }
+    const auto reasonOf = [&](const std::string& path) {
+        for (const auto& receipt : result.itemReceipts) {
+            if (receipt.path == path) return receipt.reason;
+        }
+        return std::optional<std::string>("<none>");
+    };
+    EXPECT_EQ(reasonOf(fdTrash), std::string(LocalCleanExecutor::kTrashEmptied));
+    EXPECT_EQ(reasonOf(fixture.at(".Trash")), std::string(LocalCleanExecutor::kTrashEmptied));
+    EXPECT_EQ(reasonOf(logs), std::nullopt);
+
+    // The old trash contents are gone for good, pairs together; the protected pair stays whole.
+    EXPECT_FALSE(exists(fdTrash + "/files/old.txt"));
+    EXPECT_FALSE(exists(fdTrash + "/info/old.txt.trashinfo"));
+    EXPECT_FALSE(exists(fdTrash + "/info/orphan.trashinfo"));
+    EXPECT_TRUE(exists(fdTrash + "/files/keep.txt"));
+    EXPECT_TRUE(exists(fdTrash + "/info/keep.txt.trashinfo"));
+    EXPECT_FALSE(exists(fixture.at(".Trash/old-report.pdf")));
+    // The log went into the Trash exactly once, with its record, and was not emptied with it.
+    EXPECT_FALSE(exists(fixture.at("Library/Logs/app.log")));
+    EXPECT_EQ(testfixture::childNames(fdTrash + "/files"), (std::vector<std::string>{"app.log", "keep.txt"}));
+    EXPECT_TRUE(exists(fdTrash + "/info/app.log.trashinfo"));
+}
+
+TEST_F(LocalCleanExecutorTest, RowsThatMayNotBeCleanedGetTheirSkipReasons) {
+    const auto report = preview({"Google Chrome"});
+    const std::string caches = fixture.at("Library/Caches");
+    const std::string chromeMessage = "Google Chrome is running, cache cleanup skipped";
+    // Rows crafted beside the preview's: under a linked folder, a linked location, a missing one.
+    std::vector<CleanPreviewEntry> entries = report.entries();
+    for (const char* relative : {".gradle/caches", "Library/pnpm/store", "Library/Gone"}) {
+        entries.emplace_back("X", "S", fixture.at(relative), std::nullopt, Status::Cleanable, 1, 1, false,
+                             std::vector<std::string>{});
+    }
+    const CleanPreviewReport crafted(entries, report.generatedAt(), report.summary(), report.estimatedReclaimable(),
+                                     report.observedAllocatedBytes(), report.hasPartialCapacityEvidence());
+
+    const auto linked = clean(crafted, CleanupDestination::Permanent,
+                              std::set<std::string>{fixture.at(".gradle/caches"), fixture.at("Library/pnpm/store"),
+                                                    fixture.at("Library/Gone"), chromeMessage});
+    EXPECT_EQ(linked.itemReceipts,
+              (std::vector<CleanupItemReceipt>{
+                  {fixture.at(".gradle/caches"), CleanupItemResult::Skipped, "not eligible"},
+                  {fixture.at("Library/Gone"), CleanupItemResult::Skipped, "missing"},
+                  {fixture.at("Library/pnpm/store"), CleanupItemResult::Skipped, "not eligible"},
+                  {chromeMessage, CleanupItemResult::Skipped, "not eligible"}}));
+    EXPECT_TRUE(exists(dir / "outside/keep/caches/precious.txt"));
+
+    // Scope: no roots at all, and a root that only shares the first letters of a name.
+    const std::set<std::string> one{caches};
+    EXPECT_EQ(clean(report, CleanupDestination::Permanent, one, std::vector<std::string>{}).itemReceipts[0].reason,
+              "outside allowed scope");
+    EXPECT_EQ(clean(report, CleanupDestination::Permanent, one, std::vector<std::string>{fixture.at("Lib")})
+                  .itemReceipts[0]
+                  .reason,
+              "outside allowed scope");
+
+    protect(caches + "\n");
+    EXPECT_EQ(clean(report, CleanupDestination::Permanent, one).itemReceipts[0].reason, "protected by whitelist");
+    ::unlink((fixture.at(".config/sorvi/whitelist")).c_str());
+    dir.makeDir("home/.config/sorvi/whitelist");  // a folder cannot be read as the list
+    const auto unreadable = clean(report, CleanupDestination::Permanent, std::nullopt);
+    ASSERT_FALSE(unreadable.itemReceipts.empty());
+    for (const auto& receipt : unreadable.itemReceipts) EXPECT_EQ(receipt.reason, "protection list unreadable");
+    EXPECT_TRUE(exists(fixture.at("Library/Caches/com.example.Mail/Data/blob")));
+}
+
+TEST_F(LocalCleanExecutorTest, SelectionDefaultsAndEmptyRows) {
+    dir.makeDir("home/Library/HTTPStorages/empty-site");
+    const auto report = preview();
+    // No selection: every cleanable and review row, in report order; the others give nothing.
+    const auto all = clean(report, CleanupDestination::Permanent, std::nullopt);
+    std::vector<std::string> expected;
+    for (const auto& entry : report.entries()) {
+        if (isRemovableStatus(entry.status())) expected.push_back(entry.path());
+    }
+    ASSERT_EQ(all.itemReceipts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(all.itemReceipts[i].path, expected[i]);
+    EXPECT_FALSE(exists(fixture.at("Library/Developer/Xcode/Archives/2026")));  // the review row went too
+    EXPECT_TRUE(exists(fixture.at("Library/Developer/Xcode/Archives")));
+
+    // Empty rows now: nothing to do; an empty selection does nothing at all.
+    const auto again = clean(report, CleanupDestination::Permanent, std::set<std::string>{fixture.at("Library/Logs/DiagnosticReports")});
+    EXPECT_EQ(again.itemReceipts[0].reason, "no cleanup targets");
+    const auto none = clean(report, CleanupDestination::Permanent, std::set<std::string>{});
+    EXPECT_EQ(none, (LocalCleanResult{0, 0, 0, scan::AggregateReclaimable::unavailable(), {}}));
+}
+
+TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
+    dir.writeFile("home/Library/Caches/com.example.Three/a", std::string(4096, 'a'));
+    dir.writeFile("home/Library/Caches/com.example.Three/b", std::string(8192, 'b'));
+    dir.writeFile("home/Library/Caches/com.example.Three/c", std::string(100, 'c'));
+    const auto report = preview();
+    const std::string three = fixture.at("Library/Caches/com.example.Three");
+    CleanPreviewEntry row("R", "S", three, std::nullopt, Status::Cleanable, 1, 3, false, {});
+    const CleanPreviewReport single({row}, report.generatedAt(), std::nullopt, report.estimatedReclaimable(),
+                                    std::nullopt, false);
+    const std::int64_t ab = allocatedBelow(three + "/a") + allocatedBelow(three + "/b");
+
+    const FailingRemoval failing("c");
+    const auto partial = clean(single, CleanupDestination::Permanent, std::set<std::string>{three}, std::nullopt, &failing);
+    EXPECT_EQ(partial.removedCount, 2);
+    EXPECT_EQ(partial.failedCount, 1);
+    EXPECT_EQ(partial.removedBytes, ab);
+    ASSERT_EQ(partial.itemReceipts.size(), 1u);
+    EXPECT_EQ(partial.itemReceipts[0].result, CleanupItemResult::Failed);
+    EXPECT_EQ(partial.itemReceipts[0].reason, "held open elsewhere");
+    EXPECT_TRUE(exists(three + "/c"));
+
+    // A store that cannot be made: the row fails whole, nothing is removed.
+    dir.writeFile("home/Library/Caches/com.example.Three/d", "d");
+    dir.writeFile("blocked", "a file where the store's folder would go");
+    const auto broken = clean(single, CleanupDestination::Permanent, std::set<std::string>{three}, std::nullopt,
+                              nullptr, cleanup::CleanupPlanStore(dir / "blocked/plans"));
+    EXPECT_EQ(broken.itemReceipts[0], (CleanupItemReceipt{three, CleanupItemResult::Failed, "removal failed"}));
+    EXPECT_EQ(broken.failedCount, 2);
+    EXPECT_EQ(broken.removedCount, 0);
+    EXPECT_EQ(broken.successfulEstimate, scan::AggregateReclaimable::unavailable());
+    EXPECT_TRUE(exists(three + "/c"));
+    EXPECT_TRUE(exists(three + "/d"));
+}
+
+TEST(LocalCleanExecutorTargetsTest, SubtreesGoWholeUnlessSomethingBelowIsHeldBack) {
+    testing::TempDir dir{"sorvi-smartclean-targets"};
+    dir.writeFile("row/a/b/keep/k", "k");
+    dir.writeFile("row/a/b/x", "x");
+    dir.writeFile("row/a/y", "y");
+    dir.writeFile("row/z/z", "z");
+    dir.writeFile("elsewhere/e", "e");
+    dir.makeSymlink(dir / "elsewhere", "row/link");
+    const std::string row = dir / "row";
+    auto targets = LocalCleanExecutor::cleanupTargets(row, {row + "/a/b/keep"}, {}, dir.path());
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (std::vector<std::string>{row + "/a/b/x", row + "/a/y", row + "/z"}));
+    EXPECT_EQ(LocalCleanExecutor::cleanupTargets(row + "/a/y", {}, {}, dir.path()),
+              std::vector<std::string>{row + "/a/y"});
+    auto protectedTargets = LocalCleanExecutor::cleanupTargets(row, {}, {row + "/z/z"}, dir.path());
+    std::sort(protectedTargets.begin(), protectedTargets.end());
+    EXPECT_EQ(protectedTargets, (std::vector<std::string>{row + "/a"}));
+}
+
+}  // namespace
+}  // namespace sorvi::previews

@@ -1,5 +1,6 @@
 #include "worker/src/lib/DirectoryReader.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -65,7 +66,8 @@ private:
     std::string m_copy;
 };
 
-bool s_statxMissing = false;
+// Set once when the kernel has no statx; read by every walker thread.
+std::atomic<bool> s_statxMissing{false};
 
 // Whether the mount with this device number is a devtmpfs, from /proc/self/mountinfo
 // (fields: id parent major:minor root mountpoint options ... - fstype source options).

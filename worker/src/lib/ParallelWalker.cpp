@@ -263,12 +263,13 @@ private:
         if (task.parent) {
             const std::string_view name = std::string_view(listing.path).substr(listing.path.size() - task.nameLength);
             fd = openDirectoryAt(task.parent->fd.get(), name);
-            task.parent.reset();
         } else {
             fd = openDirectoryAt(AT_FDCWD, listing.path);
         }
+        const int openError = errno;
+        task.parent.reset();
         if (!fd) {
-            noteUnreadable(listing, listing.path, errno);
+            noteUnreadable(listing, listing.path, openError);
             return;
         }
         if (task.verify || task.root == task.id) {

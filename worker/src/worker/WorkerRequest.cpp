@@ -306,7 +306,9 @@ std::string replyRequestID(std::string_view line) {
 }
 
 bool isMatchingCancelLine(std::string_view line, std::string_view requestID) {
-    static const Check control = [](const JsonNode& node) -> std::optional<Fault> {
+    // Built per call, not as statics: the control reader runs on a detached thread that may
+    // still be parsing while the process ends and static objects are destroyed.
+    const Check control = [](const JsonNode& node) -> std::optional<Fault> {
         if (node.kind == Kind::String) {
             if (node.text == "cancel") return std::nullopt;
             return Fault{node.offset, "unknown variant"};
@@ -317,13 +319,15 @@ bool isMatchingCancelLine(std::string_view line, std::string_view requestID) {
         }
         return invalidType(node, "enum WorkerControl");
     };
-    static const std::vector<FieldSpec> fields{
+    const std::vector<FieldSpec> fields{
         {"schemaVersion", true, checkString},
         {"requestID", true, checkString},
         {"control", true, control},
     };
     const JsonParse parsed = parseJsonDom(line);
-    if (firstFault(parsed, [](const JsonNode& root) { return checkStruct(root, "WorkerControlV1", fields); })) return false;
+    if (firstFault(parsed, [&fields](const JsonNode& root) { return checkStruct(root, "WorkerControlV1", fields); })) {
+        return false;
+    }
     return member(parsed.root, "schemaVersion").text == "1" && member(parsed.root, "requestID").text == requestID;
 }
 

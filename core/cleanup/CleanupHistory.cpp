@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <system_error>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/scan-model/ScanItemJson.h"
 #include "core/scan-model/VolumeCapacity.h"
@@ -19,6 +17,7 @@
 #include "platform/Json.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/SafeFs.h"
 
 namespace sorvi::cleanup {
 
@@ -374,11 +373,17 @@ Status CleanupHistoryStore::append(const CleanupHistoryEvent& event) const {
 }
 
 Status CleanupHistoryStore::clear() const {
-    struct stat st {};
-    if (::lstat(m_fileURL.c_str(), &st) != 0) return {};
+    if (!platform::SafeFs::statPath(m_fileURL)) return {};
     auto lock = platform::FileLock::acquire(m_fileURL + ".lock");
     if (!lock) return lock.error();
-    if (::unlink(m_fileURL.c_str()) != 0 && errno != ENOENT) return Error::fromErrno(errno, "unlink", m_fileURL);
+    auto folder = platform::SafeFs::openRoot(platform::parentPath(m_fileURL));
+    if (!folder) return folder.error();
+    const std::string name = platform::lastComponent(m_fileURL);
+    auto stamp = platform::SafeFs::statEntry(folder->get(), name);
+    if (!stamp) return stamp.error().code == ENOENT ? Status() : Status(stamp.error());
+    auto removed = platform::SafeFs::remove(folder->get(), name, stamp.value());
+    if (!removed) return removed.error();
+    if (!removed->complete()) return Error::make("clear cleanup history", "the history could not be removed", m_fileURL);
     return {};
 }
 

@@ -5,11 +5,10 @@
 #include <set>
 #include <system_error>
 
-#include <sys/stat.h>
-
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/SafeFs.h"
 
 namespace sorvi::cleanup {
 
@@ -102,10 +101,7 @@ std::vector<std::string> uniqueTrimmed(const std::vector<std::string>& patterns,
     return result;
 }
 
-bool somethingExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
+bool somethingExists(const std::string& path) { return platform::SafeFs::statPath(path).ok(); }
 
 }  // namespace
 

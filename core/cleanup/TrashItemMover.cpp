@@ -1,12 +1,13 @@
 #include "core/cleanup/TrashItemMover.h"
 
+#include <filesystem>
 #include <memory>
-
-#include <sys/stat.h>
+#include <system_error>
 
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/SandboxContainer.h"
 #include "core/cleanup/TrashItemMoverApplications.h"
+#include "platform/SafeFs.h"
 
 namespace sorvi::cleanup {
 
@@ -23,10 +24,7 @@ bool hasAppExtension(const std::string& path) {
 }
 
 // Present without following a final link: a dangling link still counts as there.
-bool somethingAt(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
+bool somethingAt(const std::string& path) { return platform::SafeFs::statPath(path).ok(); }
 
 TrashItemMover::TrashOperation liveTrash() {
     auto options = platform::FreedesktopTrashOptions::forCurrentUser();
@@ -52,9 +50,13 @@ TrashItemMover::Operation liveQuit() {
         // A process runs from a resolved executable path. Nothing can run from a symbolic link
         // (resolved paths hold none) or from a regular file without execute bits, so the
         // process table is read only for folders and executables.
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 &&
-            (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0111) == 0))) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+        constexpr auto execute = std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                 std::filesystem::perms::others_exec;
+        if (!error && (std::filesystem::is_symlink(status) ||
+                       (std::filesystem::is_regular_file(status) &&
+                        (status.permissions() & execute) == std::filesystem::perms::none))) {
             return {};
         }
         const platform::CurrentProcess self = platform::currentProcess();

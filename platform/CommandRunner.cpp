@@ -113,10 +113,12 @@ struct Drain {
     std::size_t cap = 0;
     bool* truncated = nullptr;
 
-    // Reads what is available; closes the descriptor at end of file or on a hard error.
+    // Reads what is available, at most 1 MiB per call so that a child that writes without end
+    // cannot keep the caller from its deadline checks; closes the descriptor at end of file or
+    // on a hard error.
     void readAvailable() {
         std::array<char, 65536> buffer;
-        for (;;) {
+        for (int round = 0; round < 16; ++round) {
             ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
             if (got > 0) {
                 std::size_t room = cap > sink->size() ? cap - sink->size() : 0;

@@ -120,6 +120,20 @@ TEST(CommandRunnerTest, TimeoutEndsChildWithTermThenKill) {
     EXPECT_LT(second->elapsed, 5s);
 }
 
+TEST(CommandRunnerTest, EndlessOutputStillMeetsTheDeadline) {
+    LinuxCommandRunner runner;
+    CommandRequest request;
+    request.program = "/usr/bin/yes";
+    request.timeout = 300ms;
+    request.maxOutputBytes = 4096;
+    auto outcome = runner.run(request);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome->ending, CommandEnding::TimedOut);
+    EXPECT_EQ(outcome->standardOutput.size(), 4096u);
+    EXPECT_TRUE(outcome->outputTruncated);
+    EXPECT_LT(outcome->elapsed, 5s);
+}
+
 TEST(CommandRunnerTest, ReturnsWhenGrandchildKeepsPipeOpen) {
     LinuxCommandRunner runner;
     auto request = shell("sleep 3 & echo started");

@@ -1,5 +1,9 @@
 #include "core/system-status/LocalSystemStatus.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/testing/FakeDesktopFacts.h"
@@ -143,6 +147,37 @@ TEST(LocalSystemStatusTest, SnapshotFromRecordedMachine) {
     auto second = status.snapshot(given);
     EXPECT_EQ(second.procs, 2);
     EXPECT_EQ(second.topProcesses[0].pid, 9);
+}
+
+}  // namespace
+}  // namespace sorvi::status
+
+namespace sorvi::status {
+namespace {
+
+// The real sources of this machine give real figures (what Linux cannot tell stays unknown).
+TEST(LocalSystemStatusTest, ThisMachineGivesRealFigures) {
+    sorvi::testing::TempDir home;
+    auto status = LocalSystemStatus::forThisMachine(home.path(), StatusLanguage::English);
+    auto listing = status->processSnapshot();
+    ASSERT_FALSE(listing.rows.empty());
+    const auto self = std::find_if(listing.rows.begin(), listing.rows.end(),
+                                   [](const auto& row) { return row.pid == static_cast<std::int64_t>(::getpid()); });
+    ASSERT_NE(self, listing.rows.end());
+    EXPECT_EQ(listing.startTicks.count(::getpid()), 1u);
+
+    auto report = status->snapshot(listing.rows);
+    ASSERT_TRUE(report.cpu && report.memory && report.disks);
+    EXPECT_TRUE(report.cpu->usage.has_value());
+    EXPECT_GE(*report.cpu->logicalCPU, 1);
+    EXPECT_GT(*report.memory->total, 0);
+    EXPECT_TRUE(report.memory->usedPercent.has_value());
+    ASSERT_FALSE(report.disks->empty());
+    EXPECT_GT(report.disks->front().total.value_or(0), 0);
+    EXPECT_EQ(report.procs, static_cast<std::int64_t>(listing.rows.size()));
+    EXPECT_FALSE(report.proxy.has_value());  // not knowable here: unknown, not "off"
+    EXPECT_FALSE(report.trashSize.has_value());  // this home has no Trash
+    EXPECT_EQ(report.platform->rfind("linux ", 0), 0u);
 }
 
 }  // namespace

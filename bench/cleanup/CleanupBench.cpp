@@ -18,6 +18,7 @@
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanFactory.h"
 #include "core/cleanup/CleanupPlanStore.h"
+#include "core/scan-model/VolumeCapacity.h"
 #include "platform/CommandRunner.h"
 #include "platform/Trash.h"
 
@@ -95,7 +96,9 @@ RoadTimes runPlan(const std::string& base, const std::string& root, const std::v
     }
     times.prepare = secondsSince(start);
 
+    const scan::LocalVolumeCapacitySampler sampler;
     cleanup::CleanupPlanExecutorServices services;
+    services.capacitySampler = &sampler;
     services.trash = trash;
     const cleanup::CleanupPlanExecutor executor(policy, services);
     start = Clock::now();

@@ -65,6 +65,8 @@ struct HeldBack {
 // A subtree goes whole whenever nothing below it is held back; otherwise it is opened down to
 // the level where a held-back path sits, and the folders on the way stay.
 void applyChildRule(const std::string& path, const HeldBack& held, std::vector<std::string>& out) {
+    // A name that is not UTF-8 cannot be sealed into a plan without loss: it stays.
+    if (!platform::isValidUtf8(path)) return;
     const auto stat = lstatPath(path);
     if (!stat || stat->isSymbolicLink() || held.blocks(path)) return;
     if (!held.holdsBackBelow(path)) {

@@ -303,6 +303,8 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     EXPECT_TRUE(exists(three + "/d"));
 }
 
+// Links, names that are not UTF-8 and held-back paths stay; everything else goes in the fewest
+// whole subtrees.
 TEST(LocalCleanExecutorTargetsTest, SubtreesGoWholeUnlessSomethingBelowIsHeldBack) {
     testing::TempDir dir{"sorvi-smartclean-targets"};
     dir.writeFile("row/a/b/keep/k", "k");
@@ -311,6 +313,7 @@ TEST(LocalCleanExecutorTargetsTest, SubtreesGoWholeUnlessSomethingBelowIsHeldBac
     dir.writeFile("row/z/z", "z");
     dir.writeFile("elsewhere/e", "e");
     dir.makeSymlink(dir / "elsewhere", "row/link");
+    dir.writeFile("row/bad-\xff-name", "not UTF-8");
     const std::string row = dir / "row";
     auto targets = LocalCleanExecutor::cleanupTargets(row, {row + "/a/b/keep"}, {}, dir.path());
     std::sort(targets.begin(), targets.end());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/previews/CategoryCleanupReport.h"
 #include "core/previews/CleanPreviewReport.h"
+#include "core/scan-model/CapacitySummary.h"
 #include "core/previews/ReviewPresentationModel.h"
 #include "core/previews/SmartCleanReviewPlan.h"
 #include "core/scan-model/AppLocalization.h"
@@ -138,6 +140,16 @@ TEST_F(ReviewPresentationModelTest, SelectionTotalsCountEachPathOnce) {
     EXPECT_EQ(unknown.selectedBytes, std::nullopt);
     EXPECT_EQ(unknown.selectedCapacityText(), "3 selected · Unknown");
     EXPECT_EQ(ReviewPresentationModel::smartClean(rows, {"/c"}).selectedBytes, std::nullopt);
+}
+
+TEST_F(ReviewPresentationModelTest, CategoryRowsUseTheirOwnReviewItems) {
+    const auto entry = CategoryCleanupEntry::make("a.bin", "/c/a.bin", "category", 4096, std::nullopt, false,
+                                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    const auto model = ReviewPresentationModel::categoryCleanup({entry}, {"/c/a.bin"});
+    ASSERT_EQ(model.items.size(), 1u);
+    EXPECT_EQ(model.items[0], entry.reviewScanItem());
+    EXPECT_EQ(model.selectedItems, 1);
+    EXPECT_EQ(model.selectedBytes, scan::CapacitySummary::aggregate(model.items).reclaimable.bytes());
 }
 
 TEST_F(ReviewPresentationModelTest, MemberwiseRaisesNegativeCounts) {

@@ -4,19 +4,16 @@
 #include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <future>
-#include <memory>
 #include <sstream>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "platform/Paths.h"
+#include "platform/VolumeSpaceProbe.h"
 
 namespace sorvi::platform {
 namespace {
@@ -165,46 +162,17 @@ std::optional<VolumeResourceValues> LinuxVolumeCapacitySource::resourceValues(co
 }
 
 Result<FileSystemStatistics> LinuxVolumeCapacitySource::statistics(const std::string& path) const {
-    if (path.find('\0') != std::string::npos) {
-        return Error::fromErrno(EINVAL, "statvfs", path);
-    }
-    struct Outcome {
-        int error = 0;
-        struct statvfs vfs {};
-        struct stat st {};
-        bool haveStat = false;
-    };
-    // The call runs on its own thread so that a hung network mount costs the caller at most
-    // the deadline; the thread owns its copy of the path and its result and ends on its own.
-    auto task = std::make_shared<std::packaged_task<Outcome()>>([path] {
-        Outcome outcome;
-        int rc = 0;
-        do {
-            rc = ::statvfs(path.c_str(), &outcome.vfs);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            outcome.error = errno;
-            return outcome;
-        }
-        outcome.haveStat = ::stat(path.c_str(), &outcome.st) == 0;
-        return outcome;
-    });
-    std::future<Outcome> future = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
-    if (future.wait_for(m_statDeadline) != std::future_status::ready) {
-        return Error::fromErrno(ETIMEDOUT, "statvfs", path);
-    }
-    const Outcome outcome = future.get();
-    if (outcome.error != 0) {
-        return Error::fromErrno(outcome.error, "statvfs", path);
+    auto blocks = probeVolumeBlocks(path, m_statDeadline);
+    if (!blocks) {
+        return blocks.error();
     }
     FileSystemStatistics stats;
-    stats.blockSize = outcome.vfs.f_frsize != 0 ? outcome.vfs.f_frsize : outcome.vfs.f_bsize;
-    stats.totalBlocks = outcome.vfs.f_blocks;
-    stats.availableBlocks = outcome.vfs.f_bavail;
-    if (outcome.haveStat) {
+    stats.blockSize = blocks->blockSize;
+    stats.totalBlocks = blocks->totalBlocks;
+    stats.availableBlocks = blocks->availableBlocks;
+    if (blocks->device) {
         if (const auto table = readMountInfo(m_procRoot)) {
-            stats.typeName = fileSystemTypeFor(*table, static_cast<std::uint64_t>(outcome.st.st_dev), path).value_or("");
+            stats.typeName = fileSystemTypeFor(*table, *blocks->device, path).value_or("");
         }
     }
     return stats;

@@ -50,7 +50,7 @@ struct MountInfoTable {
 // statvfs-style figures of the volume holding a path, with its file-system type name.
 struct FileSystemStatistics {
     std::uint64_t blockSize = 0;        // f_frsize
-    std::uint64_t totalBlocks = 0;      // f_blocks
+    std::uint64_t totalBlocks = 0;      // usable by an unprivileged user (VolumeBlocks in VolumeSpaceProbe.h)
     std::uint64_t availableBlocks = 0;  // f_bavail: blocks available to unprivileged users
     std::string typeName{};             // "" when unknown
 };
@@ -77,8 +77,8 @@ public:
     [[nodiscard]] virtual Result<FileSystemStatistics> statistics(const std::string& path) const = 0;
 };
 
-// statvfs (with a deadline, since a network mount whose server went away can block it),
-// stat for existence and the volume identifier (the decimal full 64-bit st_dev), and the
+// statvfs through probeVolumeBlocks (with a deadline, since a network mount whose server went
+// away can block it; the total leaves out the blocks reserved for root), stat for existence and the volume identifier (the decimal full 64-bit st_dev), and the
 // type name from <procRoot>/self/mountinfo. No resource values: Linux keeps none beyond
 // statvfs, and nothing like purgeable space.
 class LinuxVolumeCapacitySource final : public VolumeCapacitySource {

@@ -1,5 +1,6 @@
 #include "platform/VolumeSpaceProbe.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
@@ -11,40 +12,78 @@
 namespace sorvi::platform {
 namespace {
 
-std::int64_t clampedProduct(unsigned long long blocks, unsigned long long size) {
-    constexpr auto kMax = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
-    if (size != 0 && blocks > kMax / size) return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(blocks * size);
+Result<VolumeBlocks> probeNow(const std::string& path) {
+    struct statvfs figures {};
+    int rc = 0;
+    do {
+        rc = ::statvfs(path.c_str(), &figures);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) return Error::fromErrno(errno, "statvfs", path);
+    VolumeBlocks blocks = volumeBlocksFrom(figures);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) blocks.device = static_cast<std::uint64_t>(st.st_dev);
+    return blocks;
 }
 
 }  // namespace
 
+VolumeBlocks volumeBlocksFrom(const struct statvfs& figures) {
+    VolumeBlocks blocks;
+    blocks.blockSize = figures.f_frsize != 0 ? figures.f_frsize : figures.f_bsize;
+    blocks.freeBlocks = figures.f_bfree;
+    blocks.availableBlocks = figures.f_bavail;
+    blocks.totalBlocks = figures.f_blocks;
+    // Blocks kept back for root are neither used nor available to the user. A file system
+    // reporting more available than free blocks, or a reserve above its size, keeps f_blocks.
+    if (figures.f_bfree > figures.f_bavail) {
+        const std::uint64_t reserved = figures.f_bfree - figures.f_bavail;
+        if (reserved <= figures.f_blocks) blocks.totalBlocks = figures.f_blocks - reserved;
+    }
+    return blocks;
+}
+
+Result<VolumeBlocks> probeVolumeBlocks(const std::string& path, std::optional<std::chrono::milliseconds> deadline) {
+    if (path.find('\0') != std::string::npos) return Error::fromErrno(EINVAL, "statvfs", path);
+    if (!deadline) return probeNow(path);
+    // The thread holds its own copy of the path and the shared state, so giving up on it
+    // leaves nothing dangling.
+    auto promise = std::make_shared<std::promise<Result<VolumeBlocks>>>();
+    auto future = promise->get_future();
+    std::thread([promise, path] { promise->set_value(probeNow(path)); }).detach();
+    if (future.wait_for(*deadline) != std::future_status::ready) {
+        return Error{ETIMEDOUT, "statvfs", path, "the file system did not answer in time"};
+    }
+    return future.get();
+}
+
+std::optional<std::int64_t> bytesFromBlocks(std::uint64_t blocks, std::uint64_t blockSize, ByteOverflow overflow) {
+    std::int64_t bytes = 0;
+    if (__builtin_mul_overflow(blocks, blockSize, &bytes)) {
+        if (overflow == ByteOverflow::Absent) return std::nullopt;
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return bytes;
+}
+
+VolumeSpace volumeSpaceFrom(const VolumeBlocks& blocks) {
+    const auto bytes = [&blocks](std::uint64_t count) {
+        return *bytesFromBlocks(count, blocks.blockSize, ByteOverflow::Saturate);
+    };
+    return VolumeSpace{bytes(blocks.totalBlocks), bytes(blocks.freeBlocks), bytes(blocks.availableBlocks)};
+}
+
 Result<VolumeSpace> statVolumeSpace(const std::string& path) {
-    struct statvfs st {};
-    int rc;
-    do {
-        rc = ::statvfs(path.c_str(), &st);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) return Error::fromErrno(errno, "statvfs", path);
-    const unsigned long long unit = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
-    VolumeSpace space;
-    space.totalBytes = clampedProduct(st.f_blocks, unit);
-    space.freeBytes = clampedProduct(st.f_bfree, unit);
-    space.availableBytes = clampedProduct(st.f_bavail, unit);
-    return space;
+    auto blocks = probeVolumeBlocks(path, std::nullopt);
+    if (!blocks) return blocks.error();
+    return volumeSpaceFrom(*blocks);
 }
 
 LinuxVolumeSpaceProbe::LinuxVolumeSpaceProbe(std::chrono::milliseconds deadline) : m_deadline(deadline) {}
 
 Result<VolumeSpace> LinuxVolumeSpaceProbe::space(const std::string& mountPoint, bool mayHang) {
-    if (!mayHang) return statVolumeSpace(mountPoint);
-    auto promise = std::make_shared<std::promise<Result<VolumeSpace>>>();
-    auto future = promise->get_future();
-    std::thread([promise, mountPoint] { promise->set_value(statVolumeSpace(mountPoint)); }).detach();
-    if (future.wait_for(m_deadline) != std::future_status::ready) {
-        return Error{ETIMEDOUT, "statvfs", mountPoint, "the file system did not answer in time"};
-    }
-    return future.get();
+    auto blocks = probeVolumeBlocks(mountPoint, mayHang ? std::optional(m_deadline) : std::nullopt);
+    if (!blocks) return blocks.error();
+    return volumeSpaceFrom(*blocks);
 }
 
 }  // namespace sorvi::platform

@@ -7,17 +7,10 @@
 
 #include "platform/Paths.h"
 #include "platform/VolumeCapacitySource.h"
+#include "platform/VolumeSpaceProbe.h"
 
 namespace sorvi::scan {
 namespace {
-
-std::optional<std::int64_t> product(std::uint64_t blocks, std::uint64_t blockSize) {
-    std::int64_t result = 0;
-    if (__builtin_mul_overflow(blocks, blockSize, &result)) {
-        return std::nullopt;
-    }
-    return result;
-}
 
 bool containsApfs(std::string_view name) {
     constexpr std::string_view kApfs = "apfs";
@@ -148,8 +141,9 @@ VolumeCapacityReading LocalSystemStatus::volumeCapacity(std::string_view path, s
     std::optional<std::int64_t> statsAvailable;
     std::optional<std::string> statsType;
     if (const auto stats = source.statistics(p); stats.ok() && stats->blockSize != 0) {
-        statsTotal = product(stats->totalBlocks, stats->blockSize);
-        statsAvailable = product(stats->availableBlocks, stats->blockSize);
+        statsTotal = platform::bytesFromBlocks(stats->totalBlocks, stats->blockSize, platform::ByteOverflow::Absent);
+        statsAvailable =
+            platform::bytesFromBlocks(stats->availableBlocks, stats->blockSize, platform::ByteOverflow::Absent);
         if (!stats->typeName.empty()) {
             statsType = stats->typeName;
         }

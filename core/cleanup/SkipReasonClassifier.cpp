@@ -11,69 +11,75 @@ namespace sorvi::cleanup {
 namespace {
 
 struct KindTexts {
-    BilingualText title;
-    BilingualText detail;
+    std::string_view titleZh;
+    std::string_view titleEn;
+    std::string_view detailZh;
+    std::string_view detailEn;
 };
+
+std::string_view pick(scan::AppResolvedLanguage language, std::string_view zh, std::string_view en) {
+    return language == scan::AppResolvedLanguage::Chinese ? zh : en;
+}
 
 KindTexts textsOf(CleanupSkipKind kind) {
     switch (kind) {
     case CleanupSkipKind::SystemUpdateCache:
-        return {{"系统更新缓存", "System update cache"},
-                {"这些是 macOS 软件更新缓存（/Library/Updates），例如 Command Line Tools 安装包。文件属于系统，你的账户没有写权限。Sorvi 不会移动它们。不要在访达里手动删除，以免打断正在进行的更新。",
-                 "These are macOS Software Update files in /Library/Updates, such as Command Line Tools packages. They are owned by the system, and your account cannot write them. Sorvi will not move them. Do not delete them in Finder; that can interrupt an in-progress update."}};
+        return {"系统更新缓存", "System update cache",
+                "这些是 macOS 软件更新缓存（/Library/Updates），例如 Command Line Tools 安装包。文件属于系统，你的账户没有写权限。Sorvi 不会移动它们。不要在访达里手动删除，以免打断正在进行的更新。",
+                "These are macOS Software Update files in /Library/Updates, such as Command Line Tools packages. They are owned by the system, and your account cannot write them. Sorvi will not move them. Do not delete them in Finder; that can interrupt an in-progress update."};
     case CleanupSkipKind::ProtectedSystemPath:
-        return {{"受保护的系统路径", "Protected system path"},
-                {"这些路径在系统保护范围内，例如 /System 或 /Library。Sorvi 不会移动它们。不要在访达里手动删除。",
-                 "These paths are inside a protected system location such as /System or /Library. Sorvi will not move them. Do not delete them in Finder."}};
+        return {"受保护的系统路径", "Protected system path",
+                "这些路径在系统保护范围内，例如 /System 或 /Library。Sorvi 不会移动它们。不要在访达里手动删除。",
+                "These paths are inside a protected system location such as /System or /Library. Sorvi will not move them. Do not delete them in Finder."};
     case CleanupSkipKind::OutsideAllowedScope:
-        return {{"超出允许范围", "Outside allowed scope"},
-                {"这些文件不在 Sorvi 允许移到废纸篓的范围内。如果它们是你自己的文件，可以在访达中打开后自行删除。",
-                 "These files are outside the locations Sorvi is allowed to move to Trash. If they are your files, you can delete them in Finder."}};
+        return {"超出允许范围", "Outside allowed scope",
+                "这些文件不在 Sorvi 允许移到废纸篓的范围内。如果它们是你自己的文件，可以在访达中打开后自行删除。",
+                "These files are outside the locations Sorvi is allowed to move to Trash. If they are your files, you can delete them in Finder."};
     case CleanupSkipKind::SymbolicLink:
-        return {{"符号链接", "Symbolic link"},
-                {"Sorvi 会跳过符号链接，避免跟着链接删掉真正的文件。可在访达中查看它指向哪里，再决定要不要删目标。",
-                 "Sorvi skips symbolic links so it does not follow them and delete the real file. Check the link target in Finder before you delete anything."}};
+        return {"符号链接", "Symbolic link",
+                "Sorvi 会跳过符号链接，避免跟着链接删掉真正的文件。可在访达中查看它指向哪里，再决定要不要删目标。",
+                "Sorvi skips symbolic links so it does not follow them and delete the real file. Check the link target in Finder before you delete anything."};
     case CleanupSkipKind::Whitelist:
-        return {{"清理保护名单", "Cleanup protection list"},
-                {"这些路径在你的清理保护名单里，或者里面有名单保护的内容，因此被跳过。可在设置中修改保护名单后再清理。",
-                 "These paths are on your cleanup protection list, or contain something that is, so Sorvi skipped them. Change the list in Settings if you want to clean them later."}};
+        return {"清理保护名单", "Cleanup protection list",
+                "这些路径在你的清理保护名单里，或者里面有名单保护的内容，因此被跳过。可在设置中修改保护名单后再清理。",
+                "These paths are on your cleanup protection list, or contain something that is, so Sorvi skipped them. Change the list in Settings if you want to clean them later."};
     case CleanupSkipKind::ProtectionListUnreadable:
-        return {{"保护名单读不出来", "Protection list can't be read"},
-                {"Sorvi 读不出你的保护名单文件，不知道你要保护哪些位置，所以这次什么都没有删除。在设置里打开「保护名单」查看原因并修复，或恢复默认后保存，再清理一次。",
-                 "Sorvi can't read your protection list file, so it doesn't know what you protect and removed nothing. Open Protection List in Settings to see why and fix it, or restore the defaults and save, then clean again."}};
+        return {"保护名单读不出来", "Protection list can't be read",
+                "Sorvi 读不出你的保护名单文件，不知道你要保护哪些位置，所以这次什么都没有删除。在设置里打开「保护名单」查看原因并修复，或恢复默认后保存，再清理一次。",
+                "Sorvi can't read your protection list file, so it doesn't know what you protect and removed nothing. Open Protection List in Settings to see why and fix it, or restore the defaults and save, then clean again."};
     case CleanupSkipKind::Missing:
-        return {{"文件已不在", "File no longer there"},
-                {"这些文件已经不在原路径，可能已被移走或删除。不必再手动删除。",
-                 "These files are no longer at the original path. They may already have been moved or deleted. You do not need to delete them again."}};
+        return {"文件已不在", "File no longer there",
+                "这些文件已经不在原路径，可能已被移走或删除。不必再手动删除。",
+                "These files are no longer at the original path. They may already have been moved or deleted. You do not need to delete them again."};
     case CleanupSkipKind::NotEligible:
-        return {{"不符合清理条件", "Not eligible"},
-                {"这些项目当前不符合清理条件，Sorvi 没有处理它们。",
-                 "These items are not eligible for cleanup right now, so Sorvi left them alone."}};
+        return {"不符合清理条件", "Not eligible",
+                "这些项目当前不符合清理条件，Sorvi 没有处理它们。",
+                "These items are not eligible for cleanup right now, so Sorvi left them alone."};
     case CleanupSkipKind::NoCleanupTargets:
-        return {{"没有可清理内容", "Nothing to clean"},
-                {"这些项目没有可清理的内容，因此被跳过。", "These items had nothing to clean, so Sorvi skipped them."}};
+        return {"没有可清理内容", "Nothing to clean",
+                "这些项目没有可清理的内容，因此被跳过。", "These items had nothing to clean, so Sorvi skipped them."};
     case CleanupSkipKind::ChangedSinceScan:
-        return {{"扫描后有变化", "Changed since scan"},
-                {"这些文件在扫描后被修改、替换或移动过，可能已经不是重复文件。重新扫描后再决定。",
-                 "These files were modified, replaced, or moved after the scan and may no longer be duplicates. Scan again before deciding."}};
+        return {"扫描后有变化", "Changed since scan",
+                "这些文件在扫描后被修改、替换或移动过，可能已经不是重复文件。重新扫描后再决定。",
+                "These files were modified, replaced, or moved after the scan and may no longer be duplicates. Scan again before deciding."};
     case CleanupSkipKind::LastVerifiedCopy:
-        return {{"唯一剩下的副本", "Last remaining copy"},
-                {"删除这些文件后，这一组将不再有未改动过的副本，所以 Sorvi 保留了它们。",
-                 "Removing these would leave the group without an unchanged copy, so Sorvi kept them."}};
+        return {"唯一剩下的副本", "Last remaining copy",
+                "删除这些文件后，这一组将不再有未改动过的副本，所以 Sorvi 保留了它们。",
+                "Removing these would leave the group without an unchanged copy, so Sorvi kept them."};
     case CleanupSkipKind::AgentRunning:
-        return {{"还在使用", "Still in use"},
-                {"清理时它们还在被使用：所属的应用正在运行，或者有程序在那个 worktree 里工作，所以 Sorvi 跳过了。用完后再清理一次。",
-                 "They were still in use during cleanup: the app they belong to was running, or a program was working in that worktree, so Sorvi skipped them. Clean again once you're done."}};
+        return {"还在使用", "Still in use",
+                "清理时它们还在被使用：所属的应用正在运行，或者有程序在那个 worktree 里工作，所以 Sorvi 跳过了。用完后再清理一次。",
+                "They were still in use during cleanup: the app they belong to was running, or a program was working in that worktree, so Sorvi skipped them. Clean again once you're done."};
     case CleanupSkipKind::UncommittedChanges:
-        return {{"有没提交的改动", "Uncommitted changes"},
-                {"清理前再检查时，这个 worktree 有没提交或没跟踪的改动，所以 Sorvi 没有动它。",
-                 "When checked again before cleanup, this worktree had uncommitted or untracked changes, so Sorvi left it alone."}};
+        return {"有没提交的改动", "Uncommitted changes",
+                "清理前再检查时，这个 worktree 有没提交或没跟踪的改动，所以 Sorvi 没有动它。",
+                "When checked again before cleanup, this worktree had uncommitted or untracked changes, so Sorvi left it alone."};
     case CleanupSkipKind::Unknown:
         break;
     }
-    return {{"其他原因", "Other reason"},
-            {"Sorvi 因保护规则或当前状态跳过了这些项目，没有把它们移到废纸篓。",
-             "Sorvi skipped these items because of a protection rule or their current state, and did not move them to Trash."}};
+    return {"其他原因", "Other reason",
+            "Sorvi 因保护规则或当前状态跳过了这些项目，没有把它们移到废纸篓。",
+            "Sorvi skipped these items because of a protection rule or their current state, and did not move them to Trash."};
 }
 
 struct ReasonEntry {
@@ -117,13 +123,13 @@ std::string lastPathComponent(std::string_view path) {
 }  // namespace
 
 std::string CleanupSkipGroup::title() const {
-    const BilingualText text = textsOf(kind).title;
-    return scan::AppLocalization::currentText(text.zh, text.en);
+    const KindTexts texts = textsOf(kind);
+    return scan::AppLocalization::currentText(texts.titleZh, texts.titleEn);
 }
 
 std::string CleanupSkipGroup::detail() const {
-    const BilingualText text = textsOf(kind).detail;
-    return scan::AppLocalization::currentText(text.zh, text.en);
+    const KindTexts texts = textsOf(kind);
+    return scan::AppLocalization::currentText(texts.detailZh, texts.detailEn);
 }
 
 std::vector<SkippedItem> CleanupSkipClassifier::skippedItems(const CleanupExecutionReceipt& receipt) {
@@ -139,10 +145,17 @@ std::vector<CleanupSkipGroup> CleanupSkipClassifier::groups(const CleanupExecuti
 }
 
 std::optional<std::string> CleanupSkipClassifier::tooltip(const CleanupExecutionReceipt& receipt) {
-    return tooltip(receipt.skippedCount, skippedItems(receipt), currentLanguageChooser());
+    return tooltip(receipt.skippedCount, skippedItems(receipt), scan::AppLocalization::currentLanguage());
 }
-BilingualText CleanupSkipClassifier::title(CleanupSkipKind kind) { return textsOf(kind).title; }
-BilingualText CleanupSkipClassifier::detail(CleanupSkipKind kind) { return textsOf(kind).detail; }
+scan::LocalizedText CleanupSkipClassifier::title(CleanupSkipKind kind) {
+    const KindTexts texts = textsOf(kind);
+    return {std::string(texts.titleZh), std::string(texts.titleEn)};
+}
+
+scan::LocalizedText CleanupSkipClassifier::detail(CleanupSkipKind kind) {
+    const KindTexts texts = textsOf(kind);
+    return {std::string(texts.detailZh), std::string(texts.detailEn)};
+}
 
 bool CleanupSkipClassifier::isProtectedSystemPath(std::string_view standardizedPath) {
     for (const std::string_view root : protectedSystemRoots) {
@@ -206,7 +219,8 @@ std::vector<CleanupSkipGroup> CleanupSkipClassifier::groups(const std::vector<Sk
 
 std::optional<std::string> CleanupSkipClassifier::tooltip(std::int64_t skippedCount,
                                                           const std::vector<SkippedItem>& skipped,
-                                                          const TextChooser& choose) {
+                                                          scan::AppResolvedLanguage language) {
+    const auto choose = [language](std::string_view zh, std::string_view en) { return pick(language, zh, en); };
     if (skippedCount < 1) return std::nullopt;
     const std::string count = std::to_string(skippedCount);
     std::vector<std::string> lines;
@@ -214,11 +228,10 @@ std::optional<std::string> CleanupSkipClassifier::tooltip(std::int64_t skippedCo
                                        "Skipped " + count + " items. Sorvi did not move them to Trash.")));
     const std::vector<CleanupSkipGroup> found = groups(skipped);
     for (const CleanupSkipGroup& group : found) {
-        const BilingualText groupTitle = title(group.kind);
-        const BilingualText groupDetail = detail(group.kind);
+        const KindTexts texts = textsOf(group.kind);
         lines.emplace_back();
-        lines.push_back(std::string(choose(groupTitle.zh, groupTitle.en)) + " (" + std::to_string(group.count) + ")");
-        lines.emplace_back(choose(groupDetail.zh, groupDetail.en));
+        lines.push_back(std::string(choose(texts.titleZh, texts.titleEn)) + " (" + std::to_string(group.count) + ")");
+        lines.emplace_back(choose(texts.detailZh, texts.detailEn));
         if (!group.exampleNames.empty()) {
             std::string names;
             for (const std::string& name : group.exampleNames) names += (names.empty() ? "" : ", ") + name;

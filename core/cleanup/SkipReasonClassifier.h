@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/cleanup/CleanupReceipt.h"
-#include "core/cleanup/SkipReasonText.h"
+#include "core/scan-model/AppLocalization.h"
 
 namespace sorvi::cleanup {
 
@@ -90,10 +90,10 @@ public:
     [[nodiscard]] static std::vector<std::string> exampleNames(const std::vector<std::string>& paths);
 
     // The multi-line tooltip for a run with `skippedCount` skipped items, or none when it is
-    // below 1. Lines are chosen in one language by `choose`.
+    // below 1, in `language`.
     [[nodiscard]] static std::optional<std::string> tooltip(std::int64_t skippedCount,
                                                             const std::vector<SkippedItem>& skipped,
-                                                            const TextChooser& choose);
+                                                            scan::AppResolvedLanguage language);
 
     // The tooltip of a receipt (its skippedCount and skipped item receipts) in the language in
     // force.
@@ -102,8 +102,8 @@ public:
     // The skipped item receipts of a receipt, in order.
     [[nodiscard]] static std::vector<SkippedItem> skippedItems(const CleanupExecutionReceipt& receipt);
 
-    [[nodiscard]] static BilingualText title(CleanupSkipKind kind);
-    [[nodiscard]] static BilingualText detail(CleanupSkipKind kind);
+    [[nodiscard]] static scan::LocalizedText title(CleanupSkipKind kind);
+    [[nodiscard]] static scan::LocalizedText detail(CleanupSkipKind kind);
 };
 
 }  // namespace sorvi::cleanup

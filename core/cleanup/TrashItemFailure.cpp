@@ -19,7 +19,7 @@ std::string trimmed(std::string_view text) {
 
 }  // namespace
 
-BilingualText errorDescription(TrashItemFailure failure) {
+scan::LocalizedText errorDescription(TrashItemFailure failure) {
     switch (failure) {
     case TrashItemFailure::AppInUse:
         return {"应用仍在运行，无法移到废纸篓。请先退出后再试。",
@@ -38,9 +38,8 @@ BilingualText errorDescription(TrashItemFailure failure) {
 }
 
 RemovalError RemovalError::from(TrashItemFailure failure) {
-    const BilingualText text = errorDescription(failure);
-    return RemovalError{std::string(removal_domain::trashItem), static_cast<std::int64_t>(failure), std::string(text.en),
-                        failure};
+    return RemovalError{std::string(removal_domain::trashItem), static_cast<std::int64_t>(failure),
+                        errorDescription(failure).en, failure};
 }
 
 RemovalError RemovalError::fromPlatform(const platform::Error& error) {
@@ -52,25 +51,24 @@ RemovalError RemovalError::unavailableService(std::string_view service) {
                         std::string(service) + " is not available on this system", std::nullopt};
 }
 
-std::string userFacingReason(const RemovalError& error, const TextChooser& choose) {
-    if (error.failure) {
-        const BilingualText text = errorDescription(*error.failure);
-        return std::string(choose(text.zh, text.en));
-    }
+std::string userFacingReason(const RemovalError& error, scan::AppResolvedLanguage language) {
+    const auto choose = [language](const scan::LocalizedText& text) {
+        return language == scan::AppResolvedLanguage::Chinese ? text.zh : text.en;
+    };
+    if (error.failure) return choose(errorDescription(*error.failure));
     std::string text = trimmed(error.description);
-    if (text.empty()) {
-        const BilingualText fallback = errorDescription(TrashItemFailure::CouldNotMove);
-        return std::string(choose(fallback.zh, fallback.en));
-    }
+    if (text.empty()) return choose(errorDescription(TrashItemFailure::CouldNotMove));
     return text;
 }
 
 std::string localizedDescription(TrashItemFailure failure) {
-    const BilingualText text = errorDescription(failure);
+    const scan::LocalizedText text = errorDescription(failure);
     return scan::AppLocalization::currentText(text.zh, text.en);
 }
 
-std::string userFacingReason(const RemovalError& error) { return userFacingReason(error, currentLanguageChooser()); }
+std::string userFacingReason(const RemovalError& error) {
+    return userFacingReason(error, scan::AppLocalization::currentLanguage());
+}
 
 bool isEscalatable(const RemovalError& error) {
     if (error.domain == removal_domain::file) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/cleanup/SkipReasonText.h"
+#include "core/scan-model/AppLocalization.h"
 
 namespace sorvi::platform {
 struct Error;
@@ -63,15 +63,15 @@ private:
     std::optional<RemovalError> m_error;
 };
 
-// The bilingual text of a failure.
-[[nodiscard]] BilingualText errorDescription(TrashItemFailure failure);
+// The text of a failure in both languages.
+[[nodiscard]] scan::LocalizedText errorDescription(TrashItemFailure failure);
 // The failure's text in the language in force when called.
 [[nodiscard]] std::string localizedDescription(TrashItemFailure failure);
 
 // The reason a receipt shows for any removal error: a TrashItemFailure's text in the chosen
 // language; otherwise the error's description trimmed of white space, or the "could not
 // move" text when nothing is left. Never empty.
-[[nodiscard]] std::string userFacingReason(const RemovalError& error, const TextChooser& choose);
+[[nodiscard]] std::string userFacingReason(const RemovalError& error, scan::AppResolvedLanguage language);
 // userFacingReason in the language in force when called.
 [[nodiscard]] std::string userFacingReason(const RemovalError& error);
 

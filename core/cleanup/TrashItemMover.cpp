@@ -95,7 +95,7 @@ RemovalError finderScriptError(std::optional<std::int64_t> errorNumber, std::opt
         message.remove_suffix(1);
     }
     error.description = errorMessage ? std::string(message)
-                                     : std::string(errorDescription(TrashItemFailure::CouldNotMove).en);
+                                     : errorDescription(TrashItemFailure::CouldNotMove).en;
     return error;
 }
 

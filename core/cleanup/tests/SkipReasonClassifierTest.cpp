@@ -12,8 +12,8 @@ namespace {
 
 using Kind = CleanupSkipKind;
 
-std::string_view english(std::string_view, std::string_view en) { return en; }
-std::string_view chinese(std::string_view zh, std::string_view) { return zh; }
+constexpr auto english = scan::AppResolvedLanguage::English;
+constexpr auto chinese = scan::AppResolvedLanguage::Chinese;
 
 TEST(SkipReasonClassifierTest, ClassifiesReasonsAndPaths) {
     struct Case {
@@ -129,14 +129,14 @@ TEST(SkipReasonClassifierTest, ReceiptTextsFollowTheLanguageInForce) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0], (CleanupSkipGroup{Kind::SymbolicLink, 1, {"kept"}}));
     EXPECT_EQ(groups[0].title(), "Symbolic link");
-    const std::string english = CleanupSkipClassifier::tooltip(receipt).value();
-    EXPECT_EQ(english.substr(0, english.find('\n')), "Skipped 1 items. Sorvi did not move them to Trash.");
+    const std::string inEnglish = CleanupSkipClassifier::tooltip(receipt).value();
+    EXPECT_EQ(inEnglish.substr(0, inEnglish.find('\n')), "Skipped 1 items. Sorvi did not move them to Trash.");
 
     preference = scan::AppLanguagePreference::System;  // zh-Hans first
     EXPECT_EQ(groups[0].title(), "符号链接");
     EXPECT_EQ(groups[0].detail(), "Sorvi 会跳过符号链接，避免跟着链接删掉真正的文件。可在访达中查看它指向哪里，再决定要不要删目标。");
-    const std::string chinese = CleanupSkipClassifier::tooltip(receipt).value();
-    EXPECT_EQ(chinese.substr(chinese.rfind('\n') + 1), "例如：kept");
+    const std::string inChinese = CleanupSkipClassifier::tooltip(receipt).value();
+    EXPECT_EQ(inChinese.substr(inChinese.rfind('\n') + 1), "例如：kept");
     scan::AppLocalization::setStandardSources(saved);
 }
 

@@ -20,8 +20,8 @@ namespace {
 
 using sorvi::testing::TempDir;
 
-std::string_view english(std::string_view, std::string_view en) { return en; }
-std::string_view chinese(std::string_view zh, std::string_view) { return zh; }
+constexpr auto english = scan::AppResolvedLanguage::English;
+constexpr auto chinese = scan::AppResolvedLanguage::Chinese;
 
 RemovalError posixError(int code) { return RemovalError{std::string(removal_domain::posix), code, "posix failure", {}}; }
 RemovalError fileError(int code) { return RemovalError{std::string(removal_domain::file), code, "file failure", {}}; }

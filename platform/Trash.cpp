@@ -326,14 +326,33 @@ Result<OpenTrash> openVolumeTrash(const std::string& topdir, uid_t uid) {
     return openTrashParts(rootFd->get(), root, topdir);
 }
 
+// The device of the home trash, or of its nearest existing ancestor while it does not exist.
+std::optional<std::uint64_t> homeTrashDevice(const std::string& homeRoot) {
+    std::string current = homeRoot;
+    while (!current.empty()) {
+        struct stat st {};
+        if (::stat(current.c_str(), &st) == 0) return static_cast<std::uint64_t>(st.st_dev);
+        if (current == "/") break;
+        current = parentPath(current);
+    }
+    return std::nullopt;
+}
+
+// Items of the home trash's file system go to the home trash and nowhere else (a failure to
+// open it is reported, never answered with a trash folder at the top of that file system);
+// items of any other file system go to that file system's trash.
 Result<OpenTrash> chooseTrash(const FreedesktopTrashOptions& options, const std::string& homeRoot,
                               const std::string& folder, std::uint64_t itemDevice) {
-    auto home = openHomeTrash(options.dataHome, homeRoot);
-    if (home) {
+    if (const auto homeDevice = homeTrashDevice(homeRoot); homeDevice && *homeDevice == itemDevice) {
+        auto home = openHomeTrash(options.dataHome, homeRoot);
+        if (!home) return home.error();
         struct stat st {};
-        if (::fstat(home->files.get(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == itemDevice) {
-            return home;
+        if (::fstat(home->files.get(), &st) != 0) return errnoError("fstat", homeRoot + "/files");
+        if (static_cast<std::uint64_t>(st.st_dev) != itemDevice) {
+            return Error::make("trash", "the home trash is on another volume; items are never copied between volumes",
+                               homeRoot);
         }
+        return home;
     }
     auto topdir = options.volumeTopdir ? options.volumeTopdir(folder) : defaultVolumeTopdir(folder);
     if (!topdir) return topdir.error();

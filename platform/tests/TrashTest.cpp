@@ -163,6 +163,18 @@ TEST_F(TrashTest, SymbolicLinkIsMovedAsTheLinkAndIdentityIsChecked) {
     EXPECT_FALSE(trash.moveToTrash(work / "missing").ok());
 }
 
+TEST_F(TrashTest, ItemOnTheHomeVolumeNeverFallsBackToAVolumeTrash) {
+    home.writeFile("data", "a file where the data folder should be");
+    work.writeFile("doc.txt", "d");
+    FreedesktopTrashOptions o = options();
+    const std::string topdir = work.path();
+    o.volumeTopdir = [topdir](const std::string&) -> Result<std::string> { return topdir; };
+    FreedesktopTrash trash(o);
+    EXPECT_FALSE(trash.moveToTrash(work / "doc.txt").ok());
+    EXPECT_TRUE(exists(work / "doc.txt"));
+    EXPECT_FALSE(exists(work / (".Trash-" + std::to_string(::getuid()))));
+}
+
 TEST_F(TrashTest, EntryMoveChecksTheFullStampOnTheHeldFolder) {
     FreedesktopTrash trash(options());
     work.writeFile("held/data.bin", "1234");

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     const int loopSeconds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 60;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     const char* home = std::getenv("HOME");
-    auto status = sorvi::status::LocalSystemStatus::forThisMachine(home ? home : "/", sorvi::status::StatusLanguage::English);
+    auto status = sorvi::status::LocalSystemStatus::forThisMachine(home ? home : "/", sorvi::scan::AppResolvedLanguage::English);
     (void)status->snapshot(status->processSnapshot().rows);  // the once-per-process facts
 
     sorvi::platform::LinuxCommandRunner runner;

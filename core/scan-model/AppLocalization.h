@@ -107,6 +107,11 @@ struct LocalizedText {
     [[nodiscard]] std::string resolved(AppLanguagePreference preference,
                                        const std::vector<std::string>& preferredLanguages) const;
 
+    // The text of a language already resolved (by a caller that took it as an input).
+    [[nodiscard]] const std::string& in(AppResolvedLanguage language) const {
+        return language == AppResolvedLanguage::Chinese ? zh : en;
+    }
+
     friend bool operator==(const LocalizedText&, const LocalizedText&) = default;
     friend auto operator<=>(const LocalizedText&, const LocalizedText&) = default;
 };

@@ -94,7 +94,7 @@ DiskLayout DiskLayout::linux() {
 
 std::optional<SystemReport::Disk> diskRecord(const VolumeCandidate& volume, const MountTable& mounts,
                                              const VolumeFigures& figures, const DiskLayout& layout,
-                                             StatusLanguage language) {
+                                             scan::AppResolvedLanguage language) {
     const std::string& path = volume.path;
     const bool isData = path == layout.dataVolume;
     bool external = false;
@@ -113,7 +113,7 @@ std::optional<SystemReport::Disk> diskRecord(const VolumeCandidate& volume, cons
     disk.used = figures.used;
     disk.usedPercent = figures.usedPercent;
     if (isData) {
-        disk.name = LocalizedPair{"内置磁盘", "Internal Disk"}.in(language);
+        disk.name = scan::LocalizedText{"内置磁盘", "Internal Disk"}.in(language);
     } else {
         disk.name = volume.volumeName ? *volume.volumeName : path;
     }
@@ -173,7 +173,7 @@ bool isPseudoFileSystem(std::string_view fstype) {
 
 std::vector<SystemReport::Disk> diskSnapshot(const std::optional<std::string>& mountInfoText,
                                              platform::VolumeSpaceProbe& probe, const DiskLayout& layout,
-                                             const std::string& homePath, StatusLanguage language) {
+                                             const std::string& homePath, scan::AppResolvedLanguage language) {
     const platform::MountInfoTable table = mountInfoText ? platform::parseMountInfo(*mountInfoText) : platform::MountInfoTable{};
     const MountTable mounts = mountTableFromMountInfo(table);
     std::vector<SystemReport::Disk> records;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/scan-model/AppLocalization.h"
 #include "core/system-status/StatusText.h"
 #include "core/worker-client/SystemReport.h"
 
@@ -75,7 +76,7 @@ struct VolumeFigures {
 // One shown volume, or absent when the layout does not show it.
 [[nodiscard]] std::optional<SystemReport::Disk> diskRecord(const VolumeCandidate& volume, const MountTable& mounts,
                                                            const VolumeFigures& figures, const DiskLayout& layout,
-                                                           StatusLanguage language);
+                                                           scan::AppResolvedLanguage language);
 
 // Drops duplicates (by mount point, else device, else name; the first stays), drops "/" when
 // a separate data volume is listed, and orders internal disks before external ones, each
@@ -99,7 +100,7 @@ struct VolumeFigures {
 // no shown volume, one disk for the volume that holds `homePath`.
 [[nodiscard]] std::vector<SystemReport::Disk> diskSnapshot(const std::optional<std::string>& mountInfoText,
                                                            platform::VolumeSpaceProbe& probe, const DiskLayout& layout,
-                                                           const std::string& homePath, StatusLanguage language);
+                                                           const std::string& homePath, scan::AppResolvedLanguage language);
 
 // Sums of every block-storage driver's "Bytes (Read)" and "Bytes (Write)" statistics in
 // `ioreg -r -c IOBlockStorageDriver` output; absent when neither kind is found.

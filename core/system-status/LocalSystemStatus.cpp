@@ -38,7 +38,7 @@ std::string healthScoreMessage(std::int64_t score) {
     return "High Pressure";
 }
 
-LocalizedPair uptimeText(double seconds) {
+scan::LocalizedText uptimeText(double seconds) {
     const auto minutes = static_cast<std::int64_t>(seconds / 60.0);
     const std::int64_t days = minutes / 1440;
     const std::int64_t hours = (minutes % 1440) / 60;
@@ -111,7 +111,7 @@ struct LocalSystemStatus::Owned {
 };
 
 std::unique_ptr<LocalSystemStatus> LocalSystemStatus::forThisMachine(const std::string& homePath,
-                                                                     StatusLanguage language) {
+                                                                     scan::AppResolvedLanguage language) {
     auto owned = std::make_unique<Owned>();
     owned->processes = std::make_unique<platform::LinuxProcessTable>();
     owned->network = std::make_unique<platform::LinuxNetworkInterfaceSource>();
@@ -224,7 +224,7 @@ SystemReport LocalSystemStatus::snapshot(const std::optional<std::vector<SystemR
     const std::int64_t score = healthScore(cpu.usage, memory.usedPercent, mainDisk.usedPercent);
     const LocalSystemOverview overview = systemOverview();
     const std::string base = m_sources.hostName ? *m_sources.hostName
-                                                : LocalizedPair{"这台 Mac", "This Mac"}.in(m_sources.language);
+                                                : scan::LocalizedText{"这台 Mac", "This Mac"}.in(m_sources.language);
     double uptime = 0;
     if (auto text = m_sources.proc.uptime()) {
         uptime = parseDecimal(std::string_view(*text).substr(0, text->find(' '))).value_or(0.0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scan-model/AppLocalization.h"
 #include "core/system-status/DiskSampling.h"
 #include "core/system-status/HardwareOverview.h"
 #include "core/system-status/NetworkSampling.h"
@@ -38,7 +39,7 @@ using workerclient::SystemReport;
 [[nodiscard]] std::string healthScoreMessage(std::int64_t score);
 
 // "2d 3h" / "2 天 3 小时", "1h 1m", "0m".
-[[nodiscard]] LocalizedPair uptimeText(double seconds);
+[[nodiscard]] scan::LocalizedText uptimeText(double seconds);
 
 // The chip (or processor) name, with ", <n>GPU" when the graphics core count is known.
 [[nodiscard]] std::optional<std::string> chipText(const LocalSystemOverview& overview,
@@ -66,7 +67,7 @@ struct StatusSources {
     std::string homePath;
     // The folder whose size is shown as the Trash (the freedesktop.org home trash's "files").
     std::string trashPath;
-    StatusLanguage language = StatusLanguage::English;
+    scan::AppResolvedLanguage language = scan::AppResolvedLanguage::English;
     DiskLayout layout = DiskLayout::linux();
     // The computer's name; absent: "This Mac" / "这台 Mac".
     std::optional<std::string> hostName;
@@ -85,7 +86,7 @@ class LocalSystemStatus {
 public:
     // Builds the default Linux sources for `homePath` (the home trash below it).
     [[nodiscard]] static std::unique_ptr<LocalSystemStatus> forThisMachine(const std::string& homePath,
-                                                                            StatusLanguage language);
+                                                                            scan::AppResolvedLanguage language);
 
     explicit LocalSystemStatus(StatusSources sources);
     ~LocalSystemStatus();

@@ -121,8 +121,8 @@ BatteryDetails mergeBatteryDetails(const BatteryDetails& profiler, const Battery
     return merged;
 }
 
-std::vector<LocalizedPair> batteryStateDescription(const SystemReport::Battery& battery) {
-    std::vector<LocalizedPair> texts;
+std::vector<scan::LocalizedText> batteryStateDescription(const SystemReport::Battery& battery) {
+    std::vector<scan::LocalizedText> texts;
     const std::string s = battery.status ? lowered(trimSpacesTabs(*battery.status)) : std::string();
     if (s == "charging") texts.push_back({"充电中", "Charging"});
     else if (s == "charged") texts.push_back({"已充满", "Charged"});

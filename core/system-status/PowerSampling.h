@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/scan-model/AppLocalization.h"
 #include "core/system-status/StatusText.h"
 #include "core/worker-client/SystemReport.h"
 #include "platform/SysfsReader.h"
@@ -37,7 +38,7 @@ struct BatteryDetails {
 
 // The state text and then the time text that the power card shows for a battery
 // ("使用电池" / "On battery", "剩余 3:10" / "3:10 left").
-[[nodiscard]] std::vector<LocalizedPair> batteryStateDescription(const SystemReport::Battery& battery);
+[[nodiscard]] std::vector<scan::LocalizedText> batteryStateDescription(const SystemReport::Battery& battery);
 
 // What /sys/class/power_supply tells: the system battery in the same terms as the power
 // management line (state "charging", "discharging", "charged", "AC attached"; time "h:mm"

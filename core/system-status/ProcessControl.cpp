@@ -7,7 +7,7 @@
 
 namespace sorvi::status {
 
-LocalizedPair ProcessControlFailure::errorDescription() const {
+scan::LocalizedText ProcessControlFailure::errorDescription() const {
     switch (kind) {
         case Kind::Unknown:
             return {"结束进程失败 (代码 " + std::to_string(code) + ")。",

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/scan-model/AppLocalization.h"
 #include "core/system-status/StatusText.h"
 #include "platform/ProcessTable.h"
 
@@ -16,7 +17,7 @@ struct ProcessControlFailure {
     std::int32_t code = 0;  // the error number, for Kind::Unknown only
 
     // The message in both languages ("Process no longer exists." / "进程已经不存在。").
-    [[nodiscard]] LocalizedPair errorDescription() const;
+    [[nodiscard]] scan::LocalizedText errorDescription() const;
 
     friend bool operator==(const ProcessControlFailure& a, const ProcessControlFailure& b) {
         return a.kind == b.kind && (a.kind != Kind::Unknown || a.code == b.code);

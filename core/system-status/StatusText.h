@@ -7,20 +7,6 @@
 
 namespace sorvi::status {
 
-// Which of the two texts of a pair to show.
-enum class StatusLanguage { Chinese, English };
-
-// A text in Chinese and English; the caller shows one of them by the language preference.
-struct LocalizedPair {
-    std::string zh;
-    std::string en;
-
-    [[nodiscard]] const std::string& in(StatusLanguage language) const {
-        return language == StatusLanguage::Chinese ? zh : en;
-    }
-    friend bool operator==(const LocalizedPair&, const LocalizedPair&) = default;
-};
-
 // Trims ASCII white space and line breaks (space, tab, CR, LF, VT, FF) and the Unicode
 // line and paragraph separators, plus no-break space, at both ends.
 [[nodiscard]] std::string trimmed(std::string_view text);

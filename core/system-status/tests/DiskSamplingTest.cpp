@@ -55,18 +55,18 @@ TEST(DiskListTest, MacLayoutShowsDataVolumeAndExternalOnly) {
     const MountTable mounts = parseMountTable("/dev/disk3s5 on /System/Volumes/Data (apfs, local)\n");
     VolumeFigures figures{994662584320, 500000000000, 494662584320, 50.27};
     auto data = diskRecord({"/System/Volumes/Data", "Macintosh HD - Data", false}, mounts, figures, mac,
-                           StatusLanguage::English);
+                           scan::AppResolvedLanguage::English);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->name, "Internal Disk");
     EXPECT_EQ(data->device, "/dev/disk3s5");
     EXPECT_EQ(data->fstype, "apfs");
     EXPECT_EQ(data->total, 994662584320);
     EXPECT_EQ(data->external, false);
-    EXPECT_EQ(diskRecord({"/System/Volumes/Data", std::nullopt, std::nullopt}, {}, {}, mac, StatusLanguage::Chinese)->name,
+    EXPECT_EQ(diskRecord({"/System/Volumes/Data", std::nullopt, std::nullopt}, {}, {}, mac, scan::AppResolvedLanguage::Chinese)->name,
               "内置磁盘");
-    EXPECT_FALSE(diskRecord({"/System/Volumes/VM", std::nullopt, std::nullopt}, {}, {}, mac, StatusLanguage::English));
-    EXPECT_FALSE(diskRecord({"/System/Volumes/Data/home", std::nullopt, std::nullopt}, {}, {}, mac, StatusLanguage::English));
-    auto image = diskRecord({"/Volumes/Installer", std::nullopt, std::nullopt}, {}, {}, mac, StatusLanguage::English);
+    EXPECT_FALSE(diskRecord({"/System/Volumes/VM", std::nullopt, std::nullopt}, {}, {}, mac, scan::AppResolvedLanguage::English));
+    EXPECT_FALSE(diskRecord({"/System/Volumes/Data/home", std::nullopt, std::nullopt}, {}, {}, mac, scan::AppResolvedLanguage::English));
+    auto image = diskRecord({"/Volumes/Installer", std::nullopt, std::nullopt}, {}, {}, mac, scan::AppResolvedLanguage::English);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->external, true);
     EXPECT_EQ(image->name, "/Volumes/Installer");  // no volume name: the path
@@ -102,7 +102,7 @@ TEST(DiskListTest, LinuxSnapshotProbesShownVolumesOnly) {
     probe.answers.emplace("/home", platform::VolumeSpace{2000, 1000, 900});
     probe.answers.emplace("/media/ann/Stick", platform::VolumeSpace{100, 100, 100});
     probe.answers.emplace("/mnt/nas", platform::Error{ETIMEDOUT, "statvfs", "/mnt/nas", "timeout"});
-    auto disks = diskSnapshot(std::string(kMountInfo), probe, DiskLayout::linux(), "/home/ann", StatusLanguage::English);
+    auto disks = diskSnapshot(std::string(kMountInfo), probe, DiskLayout::linux(), "/home/ann", scan::AppResolvedLanguage::English);
     ASSERT_EQ(disks.size(), 4u);
     EXPECT_EQ(disks[0].mount, "/");
     EXPECT_EQ(disks[0].name, "Internal Disk");
@@ -116,7 +116,7 @@ TEST(DiskListTest, LinuxSnapshotProbesShownVolumesOnly) {
 
     // Nothing shown (no mount table): one fallback disk for the home volume.
     probe.answers.emplace("/home/ann", platform::VolumeSpace{5000, 2500, 2000});
-    auto fallback = diskSnapshot(std::nullopt, probe, DiskLayout::linux(), "/home/ann", StatusLanguage::English);
+    auto fallback = diskSnapshot(std::nullopt, probe, DiskLayout::linux(), "/home/ann", scan::AppResolvedLanguage::English);
     ASSERT_EQ(fallback.size(), 1u);
     EXPECT_EQ(fallback[0].mount, "/");
     EXPECT_EQ(fallback[0].total, 5000);

@@ -34,9 +34,9 @@ TEST(SnapshotRulesTest, HealthScoreAndMessage) {
 }
 
 TEST(SnapshotRulesTest, UptimeTexts) {
-    EXPECT_EQ(uptimeText(90061), (LocalizedPair{"1 天 1 小时", "1d 1h"}));
-    EXPECT_EQ(uptimeText(3700), (LocalizedPair{"1 小时 1 分钟", "1h 1m"}));
-    EXPECT_EQ(uptimeText(59), (LocalizedPair{"0 分钟", "0m"}));
+    EXPECT_EQ(uptimeText(90061), (scan::LocalizedText{"1 天 1 小时", "1d 1h"}));
+    EXPECT_EQ(uptimeText(3700), (scan::LocalizedText{"1 小时 1 分钟", "1h 1m"}));
+    EXPECT_EQ(uptimeText(59), (scan::LocalizedText{"0 分钟", "0m"}));
 }
 
 TEST(SnapshotRulesTest, HostLine) {
@@ -158,7 +158,7 @@ namespace {
 // The real sources of this machine give real figures (what Linux cannot tell stays unknown).
 TEST(LocalSystemStatusTest, ThisMachineGivesRealFigures) {
     sorvi::testing::TempDir home;
-    auto status = LocalSystemStatus::forThisMachine(home.path(), StatusLanguage::English);
+    auto status = LocalSystemStatus::forThisMachine(home.path(), scan::AppResolvedLanguage::English);
     auto listing = status->processSnapshot();
     ASSERT_FALSE(listing.rows.empty());
     const auto self = std::find_if(listing.rows.begin(), listing.rows.end(),

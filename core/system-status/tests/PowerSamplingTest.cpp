@@ -15,30 +15,30 @@ TEST(BatterySnapshotTest, ParsesRecordedPmsetLines) {
     EXPECT_EQ(discharging->timeLeft, "3:10");
     EXPECT_FALSE(discharging->health.has_value());
     EXPECT_EQ(batteryStateDescription(*discharging),
-              (std::vector<LocalizedPair>{{"使用电池", "On battery"}, {"剩余 3:10", "3:10 left"}}));
+              (std::vector<scan::LocalizedText>{{"使用电池", "On battery"}, {"剩余 3:10", "3:10 left"}}));
 
     auto full = parseBatterySnapshot(" -InternalBattery-0 (id=1)\t100%; charged; 0:00 remaining present: true");
     EXPECT_EQ(full->charging, true);
-    EXPECT_EQ(batteryStateDescription(*full), (std::vector<LocalizedPair>{{"已充满", "Charged"}}));
+    EXPECT_EQ(batteryStateDescription(*full), (std::vector<scan::LocalizedText>{{"已充满", "Charged"}}));
 
     auto plugged = parseBatterySnapshot(" -InternalBattery-0 (id=1)\t80%; AC Attached; not charging present: true");
     EXPECT_EQ(plugged->charging, false);
     EXPECT_EQ(batteryStateDescription(*plugged),
-              (std::vector<LocalizedPair>{{"已接电源", "Plugged in"}, {"未在充电", "Not charging"}}));
+              (std::vector<scan::LocalizedText>{{"已接电源", "Plugged in"}, {"未在充电", "Not charging"}}));
 
     auto finishing = parseBatterySnapshot(" -InternalBattery-0\t98.5%; finishing charge; 0:12 remaining present: true");
     EXPECT_EQ(finishing->percent, 98.5);
     EXPECT_EQ(batteryStateDescription(*finishing),
-              (std::vector<LocalizedPair>{{"即将充满", "Finishing charge"}, {"还需 0:12 充满", "0:12 until full"}}));
+              (std::vector<scan::LocalizedText>{{"即将充满", "Finishing charge"}, {"还需 0:12 充满", "0:12 until full"}}));
 
     auto estimating = parseBatterySnapshot(" -InternalBattery-0\t60%; charging; (no estimate) present: true");
     EXPECT_EQ(estimating->timeLeft, "(no estimate)");
-    EXPECT_EQ(batteryStateDescription(*estimating), (std::vector<LocalizedPair>{{"充电中", "Charging"}}));
+    EXPECT_EQ(batteryStateDescription(*estimating), (std::vector<scan::LocalizedText>{{"充电中", "Charging"}}));
     EXPECT_FALSE(parseBatterySnapshot(" -InternalBattery-0\t60%; charging; no estimate")->timeLeft.has_value());
 
     auto odd = parseBatterySnapshot(" -InternalBattery-0\t50%; Warming Up; 1:00 remaining");
     EXPECT_EQ(odd->charging, false);
-    EXPECT_EQ(batteryStateDescription(*odd).front(), (LocalizedPair{"Warming Up", "Warming Up"}));
+    EXPECT_EQ(batteryStateDescription(*odd).front(), (scan::LocalizedText{"Warming Up", "Warming Up"}));
 
     auto bare = parseBatterySnapshot("Battery 42%");
     EXPECT_EQ(bare->percent, 42.0);
@@ -92,7 +92,7 @@ TEST(PowerSupplyTest, ReadsRecordedSysfsUevents) {
     ASSERT_TRUE(ac.battery);
     EXPECT_EQ(ac.battery->status, "AC attached");
     EXPECT_EQ(batteryStateDescription(*ac.battery),
-              (std::vector<LocalizedPair>{{"已接电源", "Plugged in"}, {"未在充电", "Not charging"}}));
+              (std::vector<scan::LocalizedText>{{"已接电源", "Plugged in"}, {"未在充电", "Not charging"}}));
     EXPECT_FALSE(ac.details.cycleCount.has_value());  // 0 means "not reported"
     EXPECT_EQ(ac.details.capacity, 80);
     EXPECT_DOUBLE_EQ(*ac.details.temperature, 31.2);

@@ -85,7 +85,7 @@ TEST(ProcessControlTest, CanTerminateAndMessages) {
     EXPECT_TRUE(control.canTerminate(101));
 
     EXPECT_EQ(ProcessControlFailure{Kind::NoSuchProcess}.errorDescription(),
-              (LocalizedPair{"进程已经不存在。", "Process no longer exists."}));
+              (scan::LocalizedText{"进程已经不存在。", "Process no longer exists."}));
     EXPECT_EQ((ProcessControlFailure{Kind::Unknown, 22}.errorDescription().en), "Failed to terminate process (code 22).");
     EXPECT_EQ((ProcessControlFailure{Kind::Unknown, 22}.errorDescription().zh), "结束进程失败 (代码 22)。");
     EXPECT_EQ(ProcessControlFailure{Kind::SystemProcess}.errorDescription().zh, "这是系统进程,不允许结束。");

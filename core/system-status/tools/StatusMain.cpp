@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     const char* home = std::getenv("HOME");
-    auto status = sorvi::status::LocalSystemStatus::forThisMachine(home ? home : "/", sorvi::status::StatusLanguage::English);
+    auto status = sorvi::status::LocalSystemStatus::forThisMachine(home ? home : "/", sorvi::scan::AppResolvedLanguage::English);
     const bool twice = argc > 1 && std::string_view(argv[1]) == "--twice";
     if (twice) {
         (void)status->snapshot(status->processSnapshot().rows);

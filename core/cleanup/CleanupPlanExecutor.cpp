@@ -112,6 +112,9 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
         return error;
     };
     if (auto valid = plan.validateDigest(); !valid) return stop(valid.error());
+    // The claim read the record again: it must still be the plan the token approved, not
+    // another one sealed with its own digest and filed under the same identifier meanwhile.
+    if (!(plan == loaded->plan)) return stop(CleanupPlanError::tampered());
     if (!(now < plan.expiresAt)) return stop(CleanupPlanError::expired());
     for (const auto& item : plan.items) {
         if (auto checked = locateAndCheck(item, plan); !checked) return stop(checked.error());

@@ -1,0 +1,113 @@
+// Attacks on the plan road: records changed on disk while a plan is being applied.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/cleanup/CleanupApprovalBroker.h"
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanFactory.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/tests/PlanTestSupport.h"
+#include "platform/Json.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::cleanup {
+namespace {
+
+using sorvi::testing::TempDir;
+using testsupport::allowedItem;
+using testsupport::ScopedLanguage;
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void writeRaw(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+class CleanupPlanAttackTest : public ::testing::Test {
+protected:
+    PlanResult<CleanupPlan> make(std::vector<scan::ScanItem> items) {
+        CleanupPlanRequest request;
+        request.items = std::move(items);
+        request.caller = "test";
+        request.sessionID = "s";
+        request.allowedRoots = {m_dir / "root"};
+        request.destination = CleanupDestination::Permanent;
+        request.expiresAfter = 900;
+        request.now = m_now;
+        return CleanupPlanFactory::prepare(request, m_policy);
+    }
+
+    CleanupPlanExecutor executor() const {
+        CleanupPlanExecutorServices services;
+        services.clock = [now = m_now] { return now; };
+        return CleanupPlanExecutor(m_policy, std::move(services));
+    }
+
+    TempDir m_dir{"sorvi-plan-attack"};
+    PlanTime m_now = PlanTime::now();
+    CleanupPlanPolicy m_policy{m_dir / "home"};
+    CleanupPlanStore m_store{m_dir / "plans"};
+    CleanupApprovalBroker m_broker;
+    ScopedLanguage m_english{scan::AppLanguagePreference::English};
+};
+
+// The user approves plan A. While it is being applied, another writer keeps replacing A's record
+// with a plan B filed under the same identifier, sealed with its own correct digest. The token
+// binds A's digest, so B's items must never be removed, whichever record each read happens to see.
+TEST_F(CleanupPlanAttackTest, ARecordSwappedBetweenApprovalCheckAndClaimIsNeverApplied) {
+    m_dir.makeDir("home");
+    for (int round = 0; round < 150; ++round) {
+        m_dir.writeFile("root/approved", "a");
+        m_dir.writeFile("root/not-approved", "b");
+        auto planA = make({allowedItem(m_dir / "root/approved")});
+        auto planB = make({allowedItem(m_dir / "root/not-approved")});
+        ASSERT_TRUE(planA.ok() && planB.ok());
+        CleanupPlan forged = planB.value();
+        forged.id = planA->id;
+        forged.digest = CleanupPlanDigest::compute(forged).value();
+        ASSERT_TRUE(forged.validateDigest().ok());
+        ASSERT_TRUE(m_store.insert(planA.value()).ok());
+
+        const std::string recordPath = m_store.rootPath() + "/" + *CleanupPlanStore::fileNameFor(planA->id);
+        const std::string bytesA = platform::json::writeCanonical(toJson(CleanupPlanRecord{planA.value(), CleanupPlanState::Prepared, std::nullopt, std::nullopt})).value();
+        const std::string bytesB = platform::json::writeCanonical(toJson(CleanupPlanRecord{forged, CleanupPlanState::Prepared, std::nullopt, std::nullopt})).value();
+        const std::string token = m_broker.issueApproval(planA.value(), 300, m_now).value();
+
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            const std::string spare = m_dir / "spare.json";
+            for (bool b = true; !stop.load(); b = !b) {
+                writeRaw(spare, b ? bytesB : bytesA);
+                ::rename(spare.c_str(), recordPath.c_str());
+            }
+        });
+        auto applied = executor().apply(planA->id, token, m_store, &m_broker, m_now);
+        stop = true;
+        swapper.join();
+
+        ASSERT_TRUE(exists(m_dir / "root/not-approved"))
+            << "round " << round << ": an item of a plan that was never approved was removed";
+        if (applied.ok()) {
+            EXPECT_FALSE(exists(m_dir / "root/approved"));
+        }
+        ::unlink((m_dir / "root/approved").c_str());
+        ::unlink((m_dir / "root/not-approved").c_str());
+    }
+}
+
+}  // namespace
+}  // namespace sorvi::cleanup

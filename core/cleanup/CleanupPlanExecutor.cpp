@@ -44,7 +44,13 @@ platform::Status SafePermanentRemoval::removePermanently(const LocatedCleanupIte
     std::string message = std::to_string(report->failureCount) + " entr" + (report->failureCount == 1 ? "y" : "ies") +
                           " inside could not be removed";
     if (!report->failures.empty()) message += "; first: " + report->failures.front().error.describe();
-    const int code = report->failures.empty() ? EIO : report->failures.front().error.code;
+    // Only a failure of the entry itself keeps its own code (a file swapped in for the emptied
+    // folder is a changed item). A problem further down, whatever its code (a link met inside,
+    // the nesting limit, a vanished child), leaves a folder removed in part, and must not be
+    // told as a planned item that is missing, linked or changed.
+    const bool entryOnly = report->failureCount == 1 && !report->failures.empty() &&
+                           report->failures.front().relativePath.empty();
+    const int code = entryOnly ? report->failures.front().error.code : ENOTEMPTY;
     return platform::Error{code, "remove", std::string(item.path), message};
 }
 

@@ -1,4 +1,5 @@
-// Attacks on the plan road: records changed on disk while a plan is being applied.
+// Attacks on the plan road: records changed on disk while a plan is being applied, and
+// receipts that must tell exactly what happened to a folder that could be emptied only in part.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,6 +22,8 @@
 namespace sorvi::cleanup {
 namespace {
 
+using scan::DeletionMethod;
+using scan::ScanItemKind;
 using sorvi::testing::TempDir;
 using testsupport::allowedItem;
 using testsupport::ScopedLanguage;
@@ -107,6 +110,47 @@ TEST_F(CleanupPlanAttackTest, ARecordSwappedBetweenApprovalCheckAndClaimIsNeverA
         ::unlink((m_dir / "root/approved").c_str());
         ::unlink((m_dir / "root/not-approved").c_str());
     }
+}
+
+// A folder that can be emptied only in part (here: nested deeper than the removal limit) fails
+// with a reason that says so; it must not be told as a link, a missing item or a changed one.
+TEST_F(CleanupPlanAttackTest, APartlyRemovedFolderIsReportedAsPartlyRemoved) {
+    m_dir.makeDir("home");
+    std::string deep = "root/tree";
+    for (int i = 0; i < 300; ++i) deep += "/d";
+    m_dir.writeFile(deep + "/leaf", "x");
+    m_dir.writeFile("root/tree/shallow", "x");
+    m_dir.writeFile("root/single", "x");
+    auto plan = make({allowedItem(m_dir / "root/tree", DeletionMethod::Permanent, ScanItemKind::Directory),
+                      allowedItem(m_dir / "root/single")});
+    ASSERT_TRUE(plan.ok());
+    ASSERT_TRUE(m_store.insert(plan.value()).ok());
+    const std::string token = m_broker.issueApproval(plan.value(), 300, m_now).value();
+
+    auto applied = executor().apply(plan->id, token, m_store, &m_broker, m_now);
+    ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
+    const auto& receipts = applied->receipt.itemReceipts;
+    ASSERT_EQ(receipts.size(), 2U);
+    std::size_t failed = 0;
+    std::size_t succeeded = 0;
+    for (const auto& receipt : receipts) {
+        if (receipt.result == CleanupItemResult::Failed) {
+            ++failed;
+            ASSERT_TRUE(receipt.reason.has_value());
+            EXPECT_NE(receipt.reason->find("could not be removed"), std::string::npos) << *receipt.reason;
+            for (const CleanupPlanError& wrong : {CleanupPlanError::symbolicLink(""), CleanupPlanError::missingIdentity(""),
+                                                  CleanupPlanError::identityConflict("")}) {
+                EXPECT_NE(*receipt.reason, wrong.errorDescription());
+            }
+        } else if (receipt.result == CleanupItemResult::Succeeded) {
+            ++succeeded;
+        }
+    }
+    EXPECT_EQ(failed, 1U);
+    EXPECT_EQ(succeeded, 1U);
+    EXPECT_TRUE(exists(m_dir / "root/tree"));
+    EXPECT_FALSE(exists(m_dir / "root/tree/shallow"));
+    EXPECT_FALSE(exists(m_dir / "root/single"));
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
 #include "platform/CommandRunner.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +12,8 @@
 #include <thread>
 
 #include "platform/Pidfd.h"
+#include "platform/Spawn.h"
 #include "platform/UniqueFd.h"
-
-extern char** environ;  // NOLINT: the process environment, inherited when none is given
 
 namespace sorvi::platform {
 namespace {
@@ -36,75 +31,6 @@ bool isExecutableFile(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return false;
     return S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
-
-struct Pipe {
-    UniqueFd read;
-    UniqueFd write;
-};
-
-Result<Pipe> makePipe() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return Error::fromErrno(errno, "pipe2");
-    return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
-}
-
-Status setNonBlocking(int fd) {
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return Error::fromErrno(errno, "fcntl");
-    return {};
-}
-
-// RAII wrappers for the posix_spawn attribute objects.
-struct SpawnActions {
-    posix_spawn_file_actions_t value{};
-    SpawnActions() { posix_spawn_file_actions_init(&value); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&value); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-};
-
-struct SpawnAttributes {
-    posix_spawnattr_t value{};
-    SpawnAttributes() { posix_spawnattr_init(&value); }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-};
-
-// Keeps SIGPIPE blocked on this thread while the runner writes to a child's standard input,
-// and swallows a SIGPIPE that the writes raised, so a child that closes its input early
-// can never kill the calling process.
-class SigpipeGuard {
-public:
-    SigpipeGuard() {
-        sigset_t pipeSet;
-        sigemptyset(&pipeSet);
-        sigaddset(&pipeSet, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipeSet, &m_previous);
-    }
-    ~SigpipeGuard() {
-        if (m_raised && !m_wasPending) {
-            sigset_t pipeSet;
-            sigemptyset(&pipeSet);
-            sigaddset(&pipeSet, SIGPIPE);
-            timespec zero{0, 0};
-            while (sigtimedwait(&pipeSet, nullptr, &zero) == SIGPIPE) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-    }
-    SigpipeGuard(const SigpipeGuard&) = delete;
-    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
-    void noteRaised() { m_raised = true; }
-
-private:
-    sigset_t m_previous{};
-    bool m_wasPending = false;
-    bool m_raised = false;
-};
 
 // One output stream being drained: bytes up to the cap are kept, the rest read and dropped.
 struct Drain {
@@ -156,17 +82,9 @@ struct ChildState {
     // Reaps the child if it has ended; never blocks.
     void poll() {
         if (exited) return;
-        siginfo_t si{};
-        int rc = pidfd ? ::waitid(P_PIDFD, static_cast<id_t>(pidfd.get()), &si, WEXITED | WNOHANG)
-                       : ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED | WNOHANG);
-        if (rc == 0 && si.si_pid != 0) {
-            info = si;
+        if (auto ended = reapChild(pid, pidfd.get(), false)) {
+            info = *ended;
             exited = true;
-        } else if (rc != 0 && errno == ECHILD) {
-            // Someone else reaped it (a SIGCHLD handler set to SIG_IGN): it is gone.
-            exited = true;
-            info.si_code = CLD_KILLED;
-            info.si_status = 0;
         }
     }
 };
@@ -204,15 +122,6 @@ Result<CommandOutcome> LinuxCommandRunner::run(const CommandRequest& request) {
     const auto start = Clock::now();
     auto program = resolveProgram(request.program, m_trustedFolders);
     if (!program) return program.error();
-    for (const std::string& argument : request.arguments) {
-        if (containsNul(argument)) return Error{EINVAL, "spawn", *program, "argument holds a NUL byte"};
-    }
-    if (request.environment) {
-        for (const std::string& entry : *request.environment) {
-            if (containsNul(entry)) return Error{EINVAL, "spawn", *program, "environment holds a NUL byte"};
-        }
-    }
-
     auto outPipe = makePipe();
     if (!outPipe) return outPipe.error();
     auto errPipe = makePipe();
@@ -224,46 +133,19 @@ Result<CommandOutcome> LinuxCommandRunner::run(const CommandRequest& request) {
         inPipe = std::move(made).value();
     }
 
-    SpawnActions actions;
-    if (inPipe) {
-        posix_spawn_file_actions_adddup2(&actions.value, inPipe->read.get(), STDIN_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions.value, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    }
-    posix_spawn_file_actions_adddup2(&actions.value, outPipe->write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions.value, errPipe->write.get(), STDERR_FILENO);
-    // Descriptors another thread opened without O_CLOEXEC must not leak into the child either.
-    posix_spawn_file_actions_addclosefrom_np(&actions.value, STDERR_FILENO + 1);
-
-    SpawnAttributes attributes;
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t allSignals;
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&attributes.value, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes.value, &allSignals);
-    posix_spawnattr_setpgroup(&attributes.value, 0);
-    posix_spawnattr_setflags(&attributes.value, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                                    POSIX_SPAWN_SETPGROUP);
-
-    std::vector<char*> argv;
-    argv.reserve(request.arguments.size() + 2);
-    argv.push_back(program->data());
-    for (const std::string& argument : request.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    if (request.environment) {
-        for (const std::string& entry : *request.environment) envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-    }
-
+    ChildSpawn spawnRequest;
+    spawnRequest.program = *program;
+    spawnRequest.arguments = request.arguments;
+    spawnRequest.environment = request.environment ? &*request.environment : nullptr;
+    spawnRequest.standardInput = inPipe ? inPipe->read.get() : -1;
+    spawnRequest.standardOutput = outPipe->write.get();
+    spawnRequest.standardError = errPipe->write.get();
+    spawnRequest.ownProcessGroup = true;
+    auto spawned = spawnChild(spawnRequest);
+    if (!spawned) return spawned.error();
     ChildState child;
-    int spawnError = ::posix_spawn(&child.pid, program->c_str(), &actions.value, &attributes.value,
-                                   argv.data(), request.environment ? envp.data() : environ);
-    if (spawnError != 0) return Error::fromErrno(spawnError, "posix_spawn", *program);
-
-    int pidfd = pidfdOpen(child.pid);
-    if (pidfd >= 0) child.pidfd.reset(pidfd);  // without pidfds the unreaped pid is used instead
+    child.pid = spawned->pid;
+    child.pidfd = std::move(spawned->pidfd);
 
     // Our copies of the child's ends must go, or end of file never comes.
     outPipe->write.reset();
@@ -277,7 +159,7 @@ Result<CommandOutcome> LinuxCommandRunner::run(const CommandRequest& request) {
     };
     for (Drain& drain : drains) (void)setNonBlocking(drain.fd.get());
 
-    SigpipeGuard sigpipeGuard;
+    SigpipeBlock sigpipeGuard;
     UniqueFd stdinFd;
     std::string_view pendingInput;
     if (inPipe) {
@@ -375,16 +257,8 @@ Result<CommandOutcome> LinuxCommandRunner::run(const CommandRequest& request) {
     if (abandoned) {
         // SIGKILL is pending but the child has not died yet; a background thread reaps it so
         // that no zombie stays behind, and the caller is not held.
-        std::thread([pid = child.pid, fd = child.pidfd.release()] {
-            siginfo_t si{};
-            if (fd >= 0) {
-                while (::waitid(P_PIDFD, static_cast<id_t>(fd), &si, WEXITED) != 0 && errno == EINTR) {
-                }
-                ::close(fd);
-            } else {
-                while (::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED) != 0 && errno == EINTR) {
-                }
-            }
+        std::thread([pid = child.pid, fd = std::move(child.pidfd)] {
+            (void)reapChild(pid, fd.get(), true);
         }).detach();
         outcome.ending = CommandEnding::TimedOut;
         outcome.signal = lastSignal;

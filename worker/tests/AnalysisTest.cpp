@@ -349,8 +349,9 @@ TEST(AnalysisIndexTest, UnusableIndexFileSendsTheRowsAsEvents) {
 
 TEST(AnalysisIndexTest, FailedInsertWarnsOnceAndSendsTheFailingAndLaterBatchesAsEvents) {
     TempDir dir;
-    // A chain of 600 nested folders gives the rows a fixed order (parents first): batches of
-    // 256, 256 and 88 rows, and the folder named "p" at depth 300 fails in the second batch.
+    // A chain of 600 nested folders gives the rows a fixed order (a folder's row is made when
+    // its subtree is complete: deepest first): batches of 256, 256 and 88 rows, and the
+    // folder named "p" at depth 300 fails in the second batch.
     std::string chain = "tree";
     for (int depth = 1; depth <= 600; ++depth) chain += depth == 300 ? "/p" : "/d";
     dir.makeDir(chain);

@@ -26,11 +26,19 @@ constexpr std::int64_t kIndexedFileSize = 1'048'575;
 constexpr std::uint32_t kNoParent = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
 
+// One folder of the tree. Sizes roll up incrementally: a folder is complete once its own
+// listing was consumed and every child folder it listed is complete; it then adds its totals
+// to its parent and its index row is made at once, while the walk goes on elsewhere.
 struct DirectoryNode {
     std::string name;
+    std::string path;  // from its own listing; released once its row is made
     std::int64_t size = 0;
     std::uint32_t parent = kNoParent;
     std::uint32_t fileCount = 0;
+    std::uint32_t childCount = 0;         // child folders its listing holds
+    std::uint32_t completedChildren = 0;  // of those, complete and added in
+    bool listed = false;
+    bool complete = false;
     bool excluded = false;  // a mount point or another device, found when it was opened
 };
 
@@ -73,7 +81,9 @@ public:
         m_rootPrefix = m_root;
         if (m_rootPrefix.empty() || m_rootPrefix.back() != '/') m_rootPrefix += '/';
         topLevelPass();
-        m_nodes.push_back(DirectoryNode{std::string(displayName(m_root)), 0, kNoParent, 0, false});
+        DirectoryNode rootNode;
+        rootNode.name = std::string(displayName(m_root));
+        m_nodes.push_back(std::move(rootNode));
         m_nodeOfTask.assign(1, 0);
         m_batch.reserve(kBatchSize);
 
@@ -119,9 +129,11 @@ public:
             return std::move(m_snapshot);
         }
         flushBatch();
-        rollUp();
+        flushDirectoryBatch();
+        m_sink.walkEnded();
+        for (auto& held : m_heldDirectoryRows) m_sink.rows(std::move(held));
+        m_heldDirectoryRows.clear();
         finishTopLevel();
-        emitDirectoryRows();
         for (auto& [key, entry] : m_topLevel) m_snapshot.entries.push_back(std::move(entry));
         sortEntries(m_snapshot.entries);
         if (m_snapshot.entries.size() > kListLimit) m_snapshot.entries.resize(kListLimit);
@@ -155,8 +167,11 @@ private:
         std::uint32_t& slot = m_nodeOfTask[task];
         if (slot == kNoNode) {
             slot = static_cast<std::uint32_t>(m_nodes.size());
-            m_nodes.push_back(DirectoryNode{std::string(name), 0, parent, 0, false});
-        } else if (parent != kNoParent && !m_nodes[slot].excluded) {
+            DirectoryNode node;
+            node.name = std::string(name);
+            node.parent = parent;
+            m_nodes.push_back(std::move(node));
+        } else if (parent != kNoParent) {
             m_nodes[slot].parent = parent;
         }
         return slot;
@@ -180,9 +195,10 @@ private:
         const bool isRoot = listing->task == 0;
         const std::uint32_t node = isRoot ? 0 : nodeForTask(listing->task, displayName(listing->path), kNoParent);
         if (listing->excluded) {
-            // Its parent listed it as a folder; detach it so it adds nothing and gets no row.
+            // Its parent listed it as a folder; it completes empty and gets no row.
             m_nodes[node].excluded = true;
-            m_nodes[node].parent = kNoParent;
+            m_nodes[node].listed = true;
+            tryComplete(node);
             return true;
         }
         std::int64_t ownBytes = listing->foldedBytes;
@@ -193,7 +209,9 @@ private:
         for (const ListedEntry& entry : listing->entries) {
             if (countObjects(1)) return false;
             if (entry.kind == EntryKind::Directory) {
-                (void)nodeForTask(entry.childTask, listing->name(entry), node);
+                const std::uint32_t child = nodeForTask(entry.childTask, listing->name(entry), node);
+                ++m_nodes[node].childCount;
+                if (m_nodes[child].complete) finishChild(child);  // listed and complete before its parent
                 continue;
             }
             if (entry.kind != EntryKind::File) continue;
@@ -223,8 +241,55 @@ private:
         DirectoryNode& own = m_nodes[node];
         own.size = saturatingAdd(own.size, ownBytes);
         own.fileCount = saturatingAdd(own.fileCount, ownFiles);
+        own.listed = true;
+        if (!isRoot) own.path = std::move(listing->path);
+        tryComplete(node);
         m_sink.progress(m_objects, m_snapshot.totalSize);
         return true;
+    }
+
+    void tryComplete(std::uint32_t index) {
+        DirectoryNode& node = m_nodes[index];
+        if (node.complete || !node.listed || node.completedChildren < node.childCount) return;
+        node.complete = true;
+        if (index != 0 && node.parent != kNoParent) finishChild(index);
+    }
+
+    // A complete folder whose parent is known: its totals go to the parent, its row is made,
+    // and the parent may complete in turn (iteratively, up the chain).
+    void finishChild(std::uint32_t index) {
+        while (index != 0) {
+            DirectoryNode& node = m_nodes[index];
+            const std::uint32_t parentIndex = node.parent;
+            DirectoryNode& parent = m_nodes[parentIndex];
+            if (!node.excluded) {
+                parent.size = saturatingAdd(parent.size, node.size);
+                parent.fileCount = saturatingAdd(parent.fileCount, node.fileCount);
+                m_directoryBatch.push_back(AnalysisIndexRecord{lossyUtf8(node.path), lossyUtf8(parentPathOf(node.path)),
+                                                               lossyUtf8(node.name), node.size, true, node.fileCount});
+                if (m_directoryBatch.size() >= kBatchSize) flushDirectoryBatch();
+            }
+            node.path = std::string();
+            ++parent.completedChildren;
+            if (parent.complete || !parent.listed || parent.completedChildren < parent.childCount) return;
+            parent.complete = true;
+            if (parentIndex == 0 || parent.parent == kNoParent) return;
+            index = parentIndex;
+        }
+    }
+
+    // Directory rows go into the open index transaction while the walk runs; what the sink
+    // cannot take now (no index file, or it failed) is held and handed over after the walk,
+    // so a cancelled analysis never hands over a directory row.
+    void flushDirectoryBatch() {
+        if (m_directoryBatch.empty()) return;
+        if (m_heldDirectoryRows.empty() && m_sink.storeEarly(m_directoryBatch)) {
+            m_directoryBatch.clear();
+            return;
+        }
+        m_heldDirectoryRows.push_back(std::move(m_directoryBatch));
+        m_directoryBatch = {};
+        m_directoryBatch.reserve(kBatchSize);
     }
 
     // Counts objects; every time the count passes a multiple of 256 a progress report goes
@@ -281,92 +346,12 @@ private:
         m_batch.reserve(kBatchSize);
     }
 
-    std::vector<std::uint32_t> depths() const {
-        std::vector<std::uint32_t> depth(m_nodes.size(), kNoNode);
-        std::vector<std::uint32_t> chain;
-        for (std::uint32_t i = 0; i < m_nodes.size(); ++i) {
-            std::uint32_t at = i;
-            chain.clear();
-            while (depth[at] == kNoNode) {
-                chain.push_back(at);
-                if (m_nodes[at].parent == kNoParent) break;
-                at = m_nodes[at].parent;
-            }
-            std::uint32_t base = depth[at] == kNoNode ? 0 : depth[at] + 1;
-            if (depth[at] == kNoNode) {
-                depth[at] = 0;
-                chain.pop_back();
-                base = 1;
-            }
-            for (auto it = chain.rbegin(); it != chain.rend(); ++it) depth[*it] = base++;
-        }
-        return depth;
-    }
-
-    void rollUp() {
-        const auto depth = depths();
-        std::vector<std::uint32_t> order;
-        order.reserve(m_nodes.size());
-        for (std::uint32_t i = 1; i < m_nodes.size(); ++i) order.push_back(i);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] > depth[b]; });
-        for (const std::uint32_t i : order) {
-            const DirectoryNode& node = m_nodes[i];
-            if (node.parent == kNoParent) continue;
-            DirectoryNode& parent = m_nodes[node.parent];
-            parent.size = saturatingAdd(parent.size, node.size);
-            parent.fileCount = saturatingAdd(parent.fileCount, node.fileCount);
-        }
-    }
-
     void finishTopLevel() {
         for (std::uint32_t i = 1; i < m_nodes.size(); ++i) {
-            if (m_nodes[i].parent != 0) continue;
+            if (m_nodes[i].parent != 0 || m_nodes[i].excluded) continue;
             const auto it = m_topLevel.find(joinPath(m_root, m_nodes[i].name));
             if (it != m_topLevel.end()) it->second.size = saturatingAdd(it->second.size, m_nodes[i].size);
         }
-    }
-
-    // Rows for every directory that hangs below the root, depth first with siblings in name
-    // order, so the index file receives them in nearly ascending key order (its primary-key
-    // index then grows at its right edge instead of at random pages).
-    void emitDirectoryRows() {
-        const auto count = static_cast<std::uint32_t>(m_nodes.size());
-        std::vector<std::uint32_t> firstChild(count + 1, 0);
-        for (std::uint32_t i = 1; i < count; ++i) {
-            if (m_nodes[i].parent != kNoParent) ++firstChild[m_nodes[i].parent + 1];
-        }
-        for (std::uint32_t i = 0; i < count; ++i) firstChild[i + 1] += firstChild[i];
-        std::vector<std::uint32_t> children(firstChild[count]);
-        std::vector<std::uint32_t> fill(firstChild.begin(), firstChild.end() - 1);
-        for (std::uint32_t i = 1; i < count; ++i) {
-            if (m_nodes[i].parent != kNoParent) children[fill[m_nodes[i].parent]++] = i;
-        }
-        const auto byNameDescending = [&](std::uint32_t a, std::uint32_t b) { return m_nodes[a].name > m_nodes[b].name; };
-        struct Frame {
-            std::uint32_t node;
-            std::size_t pathLength;
-        };
-        std::string path = m_root;
-        std::vector<Frame> stack;
-        const auto pushChildren = [&](std::uint32_t node) {
-            const auto begin = children.begin() + firstChild[node];
-            const auto end = children.begin() + firstChild[node + 1];
-            std::sort(begin, end, byNameDescending);  // popped in ascending order
-            for (auto it = begin; it != end; ++it) stack.push_back({*it, path.size()});
-        };
-        pushChildren(0);
-        while (!stack.empty()) {
-            const Frame frame = stack.back();
-            stack.pop_back();
-            path.resize(frame.pathLength);
-            path = joinPath(path, m_nodes[frame.node].name);
-            const DirectoryNode& node = m_nodes[frame.node];
-            m_batch.push_back(AnalysisIndexRecord{lossyUtf8(path), lossyUtf8(parentPathOf(path)), lossyUtf8(node.name),
-                                                  node.size, true, node.fileCount});
-            if (m_batch.size() >= kBatchSize) flushBatch();
-            pushChildren(frame.node);
-        }
-        flushBatch();
     }
 
     std::string m_root;
@@ -384,7 +369,9 @@ private:
     std::vector<ScanEntry> m_largeFiles;
     std::int64_t m_largeMinimum = std::numeric_limits<std::int64_t>::min();
     std::atomic<std::int64_t> m_largeThreshold{std::numeric_limits<std::int64_t>::min()};
-    std::vector<AnalysisIndexRecord> m_batch;
+    std::vector<AnalysisIndexRecord> m_batch;           // file rows
+    std::vector<AnalysisIndexRecord> m_directoryBatch;  // directory rows
+    std::vector<std::vector<AnalysisIndexRecord>> m_heldDirectoryRows;
     std::uint64_t m_objects = 0;
 };
 

@@ -41,8 +41,16 @@ class AnalysisSink {
 public:
     virtual ~AnalysisSink() = default;
     virtual void progress(std::uint64_t objects, std::int64_t bytes) = 0;
-    // Batches of at most 256 rows: file rows during the walk, directory rows after it.
+    // Batches of at most 256 rows: file rows during the walk; after the walk, the directory
+    // rows that storeEarly did not take.
     virtual void rows(std::vector<AnalysisIndexRecord>&& batch) = 0;
+    // Directory rows offered while the walk runs. True when the sink took the batch for good
+    // (stored inside the index transaction, which a cancelled analysis abandons); false when
+    // the analysis must hold it and hand it to rows() after the walk. Once it returned false,
+    // nothing more is offered.
+    virtual bool storeEarly(const std::vector<AnalysisIndexRecord>& batch) = 0;
+    // The walk ended without cancellation; called before the held directory rows.
+    virtual void walkEnded() = 0;
 };
 
 struct AnalysisOptions {

@@ -26,7 +26,10 @@ std::string threadLossMessage(std::uint64_t count) {
 }
 
 // storeAnalysisIndexBatch: progress through the throttle, rows into the index file or, when
-// there is none (or it failed), as "analysis_index" events.
+// there is none (or it failed), as "analysis_index" events. The first failed insert costs the
+// whole transaction and brings one "analysis_index_partial" warning; the failing batch and all
+// later ones travel as events. A directory batch that fails while the walk still runs is
+// reported only once the walk has ended, so a cancelled analysis sends no directory rows.
 class IndexSink final : public AnalysisSink {
 public:
     IndexSink(EventWriter& writer, std::unique_ptr<AnalysisIndexWriter> index)
@@ -40,16 +43,43 @@ public:
         if (m_index) {
             if (m_index->insert(batch)) return;
             m_index.reset();
-            (void)m_writer.writeEvent(warningEvent("analysis_index_partial", kPartialIndexMessage));
+            m_insertFailed = true;
         }
+        if (m_insertFailed) warnOnce();
         (void)m_writer.writeEvent(analysisIndexEvent(batch));
+    }
+
+    bool storeEarly(const std::vector<AnalysisIndexRecord>& batch) override {
+        if (!m_index) return false;
+        if (!m_index->insert(batch)) {
+            m_index.reset();
+            m_insertFailed = true;
+            m_failedEarly = batch;
+        }
+        return true;
+    }
+
+    void walkEnded() override {
+        if (!m_failedEarly) return;
+        warnOnce();
+        (void)m_writer.writeEvent(analysisIndexEvent(*m_failedEarly));
+        m_failedEarly.reset();
     }
 
     std::unique_ptr<AnalysisIndexWriter>& index() { return m_index; }
 
 private:
+    void warnOnce() {
+        if (m_warned) return;
+        m_warned = true;
+        (void)m_writer.writeEvent(warningEvent("analysis_index_partial", kPartialIndexMessage));
+    }
+
     EventWriter& m_writer;
     std::unique_ptr<AnalysisIndexWriter> m_index;
+    std::optional<std::vector<AnalysisIndexRecord>> m_failedEarly;
+    bool m_insertFailed = false;
+    bool m_warned = false;
     WalkProgressState m_progress;
 };
 

@@ -307,6 +307,11 @@ private:
                     return;
                 }
                 if (errno == ENOENT) return;
+                // What stops the removal is the unlink's refusal (EPERM for another user's
+                // file in a sticky folder, say), not that the entry is no folder.
+                fail(stack, name, Error::fromErrno(errno, "unlinkat"));
+                frame.incomplete = true;
+                return;
             }
             fail(stack, name, opened.error());
             frame.incomplete = true;

@@ -1,0 +1,319 @@
+// Attacks on the safe removal layer: folders swapped for links at every level while a removal
+// runs, mount points below and at a planned folder, entries that refuse to go, very deep trees
+// and odd names. Cases that need privileges the test lacks (a private mount namespace) are
+// skipped with the reason.
+#include "platform/SafeFs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/testing/FolderLinkSwapper.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::platform {
+namespace {
+
+using sorvi::testing::TempDir;
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+int openDescriptorCount() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    int count = 0;
+    while (::readdir(dir) != nullptr) ++count;
+    ::closedir(dir);
+    return count;
+}
+
+struct ChildOutcome {
+    bool exited = false;
+    std::string text;  // "" when every check in the child held
+};
+
+// Runs `body` in a forked child (for a private mount namespace, dropped privileges or a lower
+// descriptor limit that must not touch the test process) and returns what it reported.
+ChildOutcome runInChild(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {false, "pipe failed"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string text = body();
+        const char* data = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            const ssize_t written = ::write(fds[1], data, left);
+            if (written <= 0) break;
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    ChildOutcome outcome;
+    char buffer[512];
+    for (;;) {
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        outcome.text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) outcome.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return outcome;
+}
+
+#define EXPECT_CHILD_HELD(outcome)                                                  \
+    do {                                                                            \
+        const ChildOutcome& held = (outcome);                                       \
+        if (held.text.rfind("SKIP:", 0) == 0) GTEST_SKIP() << held.text.substr(5); \
+        EXPECT_TRUE(held.exited) << "the child crashed: " << held.text;             \
+        EXPECT_EQ(held.text, "");                                                   \
+    } while (0)
+
+// Enters a private mount namespace whose mounts vanish with the child.
+std::string enterPrivateMounts() {
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("SKIP:no private mount namespace here: ") + std::strerror(errno);
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("SKIP:mounts cannot be made private: ") + std::strerror(errno);
+    }
+    return {};
+}
+
+std::string writeAt(const std::string& path, const char* text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return "cannot create " + path;
+    const auto length = static_cast<ssize_t>(std::strlen(text));
+    const bool ok = ::write(fd, text, static_cast<std::size_t>(length)) == length;
+    ::close(fd);
+    return ok ? std::string() : "cannot write " + path;
+}
+
+class SafeFsAttackTest : public ::testing::TestWithParam<ResolveMode> {
+protected:
+    void SetUp() override { SafeFs::setResolveMode(GetParam()); }
+    void TearDown() override { SafeFs::setResolveMode(ResolveMode::Automatic); }
+
+    Result<RemovalReport> removeUnder(const std::string& relative, const RemoveOptions& options = {}) {
+        auto entry = SafeFs::locateUnder(m_dir / "root", m_dir / relative);
+        if (!entry) return entry.error();
+        return SafeFs::remove(entry->parent.get(), entry->name, entry->stamp, options);
+    }
+
+    TempDir m_dir{"sorvi-safefs-attack"};
+};
+
+// A helper thread keeps swapping a folder for a link to a look-alike folder outside, once above
+// the planned item (so that locating it could be led outside) and once inside the planned folder
+// (so that the recursive removal could be led outside). Nothing outside may ever go.
+TEST_P(SafeFsAttackTest, FoldersSwappedForLinksAtAnyLevelNeverLeadOutside) {
+    m_dir.writeFile("outside/victim/canary", "keep");
+    m_dir.writeFile("outside/victim/sub/canary", "keep");
+    m_dir.writeFile("outside/canary", "keep");
+    struct Case {
+        const char* swapped;  // the folder exchanged with the link, below the temp folder
+        const char* planned;  // the planned folder, below the temp folder
+    };
+    for (const Case& c : {Case{"root/mid", "root/mid/victim"}, Case{"root/victim/sub", "root/victim"}}) {
+        SCOPED_TRACE(c.swapped);
+        const std::string swapped = m_dir / c.swapped;
+        const std::string link = swapped + "-link";
+        const std::string spare = swapped + "-spare";
+        for (int round = 0; round < 25; ++round) {
+            m_dir.writeFile(std::string(c.planned) + "/f", "a");
+            m_dir.writeFile(std::string(c.swapped) + "/sub/f", "b");
+            if (!exists(link)) {
+                ASSERT_EQ(::symlink((m_dir / "outside").c_str(), link.c_str()), 0);
+            }
+            sorvi::testing::FolderLinkSwapper swapper(swapped, link, spare);
+            for (int attempt = 0; attempt < 20; ++attempt) (void)removeUnder(c.planned);
+            const std::string aside = std::string("aside-") + (c.swapped[5] == 'v' ? "in-" : "above-");
+            swapper.stopAndClear(m_dir / (aside + std::to_string(round) + "-"));
+            ASSERT_TRUE(exists(m_dir / "outside/canary"));
+            ASSERT_TRUE(exists(m_dir / "outside/victim/canary"));
+            ASSERT_TRUE(exists(m_dir / "outside/victim/sub/canary"));
+        }
+    }
+}
+
+// A hard link inside a planned folder to a file outside loses only its name; the file outside
+// keeps its contents. Odd but legal names (a newline, the longest name, bytes that are not
+// UTF-8, a leading dash, dots) are removed like any other.
+TEST_P(SafeFsAttackTest, HardLinksAndOddNamesInsideAPlannedFolder) {
+    m_dir.writeFile("outside/precious", "keep me");
+    m_dir.makeDir("root/tree");
+    ASSERT_EQ(::link((m_dir / "outside/precious").c_str(), (m_dir / "root/tree/hardlink").c_str()), 0);
+    const std::string longest(NAME_MAX, 'n');
+    for (const std::string& name : {std::string("new\nline"), longest, std::string("\xff\xfe"), std::string("-rf"),
+                                    std::string("..."), std::string(" ")}) {
+        m_dir.writeFile("root/tree/" + name, "x");
+        m_dir.writeFile("root/tree/dir-" + name.substr(0, NAME_MAX - 4) + "/inner", "x");
+    }
+    auto removed = removeUnder("root/tree");
+    ASSERT_TRUE(removed.ok()) << removed.error().describe();
+    EXPECT_TRUE(removed->complete());
+    EXPECT_EQ(removed->removedFiles, 13);
+    EXPECT_EQ(removed->removedDirectories, 7);
+    EXPECT_FALSE(exists(m_dir / "root/tree"));
+    struct stat st {};
+    ASSERT_EQ(::stat((m_dir / "outside/precious").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1U);
+    EXPECT_EQ(st.st_size, 7);
+}
+
+// Another file system and a bind mount below a planned folder are never entered: what lies on
+// them stays, the rest goes, and the folder is reported as not removed. A planned folder that is
+// itself a mount point is refused before anything is touched.
+TEST_P(SafeFsAttackTest, MountPointsAtAndBelowAPlannedFolderAreNeverEntered) {
+    m_dir.writeFile("root/tree/file", "x");
+    m_dir.writeFile("root/tree/sub/file", "x");
+    m_dir.makeDir("root/tree/sub/tmpfs");
+    m_dir.makeDir("root/tree/bound");
+    m_dir.writeFile("source/kept", "x");
+    m_dir.makeDir("root/mounted");
+    m_dir.makeDir("root/bindtop");
+    const TempDir& dir = m_dir;
+    EXPECT_CHILD_HELD(runInChild([&]() -> std::string {
+        if (std::string entered = enterPrivateMounts(); !entered.empty()) return entered;
+        if (::mount("tmpfs", (dir / "root/tree/sub/tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0 ||
+            ::mount("tmpfs", (dir / "root/mounted").c_str(), "tmpfs", 0, "size=1m") != 0 ||
+            ::mount((dir / "source").c_str(), (dir / "root/tree/bound").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount((dir / "source").c_str(), (dir / "root/bindtop").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return std::string("SKIP:cannot mount here: ") + std::strerror(errno);
+        }
+        for (const char* file : {"root/tree/sub/tmpfs/t", "root/mounted/t"}) {
+            if (std::string written = writeAt(dir / file, "t"); !written.empty()) return written;
+        }
+        std::string problems;
+        auto removed = removeUnder("root/tree");
+        if (!removed) return "removal failed as a whole: " + removed.error().describe();
+        if (removed->entryRemoved) problems += "the folder was reported removed; ";
+        if (removed->failureCount != 2) problems += "failures: " + std::to_string(removed->failureCount) + "; ";
+        for (const auto& failure : removed->failures) {
+            if (failure.error.code != EXDEV) problems += failure.relativePath + ": " + failure.error.describe() + "; ";
+        }
+        if (exists(dir / "root/tree/file") || exists(dir / "root/tree/sub/file")) problems += "files were left; ";
+        if (!exists(dir / "root/tree/sub/tmpfs/t")) problems += "a file on the tmpfs was removed; ";
+        if (!exists(dir / "source/kept")) problems += "a file behind the bind mount was removed; ";
+        for (const char* top : {"root/mounted", "root/bindtop"}) {
+            auto refused = removeUnder(top);
+            if (refused || refused.error().code != EXDEV) problems += std::string(top) + " was not refused; ";
+        }
+        if (!exists(dir / "root/mounted/t") || !exists(dir / "source/kept")) problems += "a mounted file was removed; ";
+        return problems;
+    }));
+}
+
+// A file that cannot be unlinked (here: another user's file in a sticky folder, met by a process
+// that dropped its privileges) is reported with the unlink's own error, not as a folder problem.
+TEST_P(SafeFsAttackTest, AnEntryThatRefusesToGoIsReportedWithItsOwnError) {
+    constexpr uid_t kNobody = 65534;
+    m_dir.writeFile("root/tree/sticky/owned-by-root", "x");
+    m_dir.writeFile("root/tree/mine", "x");
+    ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((m_dir / "root/tree/sticky").c_str(), 01777), 0);
+    for (const char* owned : {"root", "root/tree", "root/tree/mine"}) {
+        ASSERT_EQ(::lchown((m_dir / owned).c_str(), kNobody, kNobody), 0);
+    }
+    const TempDir& dir = m_dir;
+    EXPECT_CHILD_HELD(runInChild([&]() -> std::string {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return "SKIP:cannot drop privileges";
+        auto removed = removeUnder("root/tree");
+        if (!removed) return "removal failed as a whole: " + removed.error().describe();
+        std::string problems;
+        if (removed->entryRemoved || removed->failureCount != 1 || removed->failures.size() != 1) {
+            return "expected one failure, got " + std::to_string(removed->failureCount);
+        }
+        const RemovalFailure& failure = removed->failures.front();
+        if (failure.relativePath != "sticky/owned-by-root") problems += "reported path " + failure.relativePath + "; ";
+        if (failure.error.code != EPERM) problems += "reported error " + failure.error.describe() + "; ";
+        if (exists(dir / "root/tree/mine")) problems += "the removable file was left; ";
+        return problems;
+    }));
+    EXPECT_TRUE(exists(m_dir / "root/tree/sticky/owned-by-root"));
+}
+
+// Builds root/deep/d/d/.../d (`levels` folders below root/deep) with a file at the bottom,
+// working through handles because the path outgrows PATH_MAX.
+void makeDeepTree(const TempDir& dir, int levels) {
+    dir.makeDir("root/deep");
+    int current = ::open((dir / "root/deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(current, 0);
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(::mkdirat(current, "d", 0755), 0);
+        const int next = ::openat(current, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        ASSERT_GE(next, 0);
+        current = next;
+    }
+    const int file = ::openat(current, "leaf", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(current);
+}
+
+// Moves every level of a deep tree up beside it so that the fixture's own cleanup can reach it.
+void flattenDeepTree(const TempDir& dir) {
+    const int top = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int current = ::open((dir / "root/deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; current >= 0; ++i) {
+        const int next = ::openat(current, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next >= 0) ::renameat(current, "d", top, ("level-" + std::to_string(i)).c_str());
+        ::close(current);
+        current = next;
+    }
+    ::close(top);
+}
+
+// A tree ten thousand folders deep neither overflows the stack nor runs out of descriptors:
+// with the default options, and with a descriptor limit far below its depth.
+TEST_P(SafeFsAttackTest, AVeryDeepTreeNeverExhaustsTheStackOrDescriptors) {
+    constexpr int kLevels = 10000;
+    makeDeepTree(m_dir, kLevels);
+    const int before = openDescriptorCount();
+    auto removed = removeUnder("root/deep");
+    ASSERT_TRUE(removed.ok()) << removed.error().describe();
+    EXPECT_EQ(openDescriptorCount(), before) << "descriptors leaked";
+    EXPECT_FALSE(removed->entryRemoved);
+    EXPECT_EQ(removed->failureCount, 1);
+    EXPECT_TRUE(exists(m_dir / "root/deep/d"));
+
+    const TempDir& dir = m_dir;
+    EXPECT_CHILD_HELD(runInChild([&]() -> std::string {
+        const struct rlimit low {64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return "SKIP:cannot lower the descriptor limit";
+        auto unlimited = removeUnder("root/deep", RemoveOptions{1'000'000});
+        if (!unlimited) return "removal failed as a whole: " + unlimited.error().describe();
+        if (unlimited->entryRemoved && !exists(dir / "root/deep")) return {};
+        if (unlimited->entryRemoved) return "reported removed but the folder is there";
+        if (unlimited->failureCount == 0) return "not removed, yet no failure reported";
+        return {};
+    }));
+    flattenDeepTree(m_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothResolvers, SafeFsAttackTest,
+                         ::testing::Values(ResolveMode::Automatic, ResolveMode::ComponentWalk),
+                         [](const ::testing::TestParamInfo<ResolveMode>& param) {
+                             return param.param == ResolveMode::Automatic ? std::string("Openat2")
+                                                                         : std::string("ComponentWalk");
+                         });
+
+}  // namespace
+}  // namespace sorvi::platform

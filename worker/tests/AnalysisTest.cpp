@@ -320,6 +320,29 @@ TEST(AnalysisIndexTest, RowsGoIntoTheIndexFileInOneCommittedTransaction) {
     EXPECT_EQ(run.events[n - 1].type(), "completed");
 }
 
+TEST(AnalysisIndexTest, CancelledAnalysisLeavesTheIndexFileAsHandedOverAndSendsNoRows) {
+    TempDir dir;
+    makeFolders(dir, 900);
+    for (const bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "index file" : "rows as events");
+        const std::string index = withIndex ? makeStagingIndex(dir) : std::string();
+        WorkerProcess process;
+        process.write(analysisLine(dir / "tree", index) + "\n" + R"({"schemaVersion":"1","requestID":"a1","control":"cancel"})" "\n");
+        ASSERT_EQ(process.finish(), 0) << process.describe();
+        ASSERT_FALSE(process.lines().empty());
+        EXPECT_EQ(parseEnvelope(process.lines().back()).type(), "cancelled") << process.describe();
+        for (const auto& line : process.lines()) {
+            const std::string type = parseEnvelope(line).type();
+            EXPECT_NE(type, "analysis_index") << "no directory row may reach the stream";
+            EXPECT_NE(type, "analysis_index_written");
+        }
+        if (withIndex) {
+            EXPECT_EQ(rowCount(index), 0);
+            ::unlink(index.c_str());
+        }
+    }
+}
+
 TEST(AnalysisIndexTest, UnusableIndexFileSendsTheRowsAsEvents) {
     TempDir dir;
     makeFolders(dir, 40);

@@ -6,6 +6,7 @@
 #include "core/previews/CategoryNameOrder.h"
 #include "core/previews/CategoryTexts.h"
 #include "core/previews/CategoryTreeWalker.h"
+#include "core/previews/CleanupCacheCatalog.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
@@ -122,7 +123,10 @@ std::optional<HiddenSpaceInsight> developerCaches(const std::string& home,
     std::int64_t bytes = 0;
     std::int64_t items = 0;
     bool any = false;
-    for (const std::string& location : HiddenSpaceInsightScanner::developerCacheURLs(home, options.aiEditorCachePaths)) {
+    const std::vector<std::string> locations =
+        options.aiEditorCachePaths ? HiddenSpaceInsightScanner::developerCacheURLs(home, *options.aiEditorCachePaths)
+                                   : HiddenSpaceInsightScanner::developerCacheURLs(home);
+    for (const std::string& location : locations) {
         if (!pathExistsFollowingLinks(location)) continue;
         any = true;
         const HiddenSpaceFolderSize size = folderSize(location, options);
@@ -217,6 +221,11 @@ std::vector<std::string> HiddenSpaceInsightScanner::developerCacheURLs(const std
     }
     locations.insert(locations.end(), aiEditorCachePaths.begin(), aiEditorCachePaths.end());
     return locations;
+}
+
+std::vector<std::string> HiddenSpaceInsightScanner::developerCacheURLs(const std::string& home) {
+    return developerCacheURLs(home, CleanupCacheCatalog::urls(platform::standardizePath(home),
+                                                              CleanupCacheTarget::Kind::AiEditor));
 }
 
 HiddenSpaceFolderSize HiddenSpaceInsightScanner::folderSizeInProcess(const std::string& path) {

@@ -105,13 +105,18 @@ public:
         HiddenSpaceWorkerSizer workerSizer{};
         // Absent: only for the current user's own home folder.
         std::optional<bool> includeVolumePurgeable{};
-        // The AI and editor cache locations of the cleanup cache catalogue for this home.
-        std::vector<std::string> aiEditorCachePaths{};
+        // The AI and editor cache locations to measure; absent: those of the cleanup cache
+        // catalogue for this home.
+        std::optional<std::vector<std::string>> aiEditorCachePaths{};
     };
 
     [[nodiscard]] static HiddenSpaceReport snapshot(const std::string& home, const Options& options,
                                                     HiddenSpaceSystem& system);
 
+    // The fixed developer caches below `home`, then the AI and editor cache locations of the
+    // cleanup cache catalogue.
+    [[nodiscard]] static std::vector<std::string> developerCacheURLs(const std::string& home);
+    // The same with the AI and editor locations given.
     [[nodiscard]] static std::vector<std::string> developerCacheURLs(const std::string& home,
                                                                      const std::vector<std::string>& aiEditorCachePaths);
     // A folder's regular files (links neither entered nor counted, package contents skipped),

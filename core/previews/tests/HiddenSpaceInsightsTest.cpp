@@ -103,6 +103,27 @@ TEST_F(HiddenSpaceInsightsTest, EveryNoticeInItsFixedOrder) {
     EXPECT_EQ(report.insights[4].path, std::nullopt);
 }
 
+TEST_F(HiddenSpaceInsightsTest, EditorCachesOfTheCatalogueCountByDefault) {
+    const auto locations = HiddenSpaceInsightScanner::developerCacheURLs(home);
+    ASSERT_EQ(locations.size(), 8u + 30u);
+    EXPECT_EQ(locations[7], home + "/.cargo/registry/cache");
+    EXPECT_EQ(locations[8], home + "/Library/Application Support/Cursor/Cache");
+    EXPECT_EQ(locations.back(), home + "/Library/Caches/com.microsoft.playwright");
+
+    // Only an editor cache holds data: it alone must raise the notice.
+    const std::string cache = home + "/Library/Application Support/Cursor/Cache/blob";
+    dir.makeDir("home/Library/Application Support/Cursor/Cache");
+    const int fd = ::open(cache.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::posix_fallocate(fd, 0, 16 * 1024 * 1024 + 4096), 0);
+    ::close(fd);
+    const auto report = HiddenSpaceInsightScanner::snapshot(
+        home, {.now = now, .localSnapshotNames = std::vector<std::string>{}, .includeVolumePurgeable = false}, system);
+    ASSERT_EQ(report.insights.size(), 1u);
+    EXPECT_EQ(report.insights[0].kind, Kind::DeveloperCaches);
+    EXPECT_EQ(report.insights[0].byteCount, allocated(cache));
+}
+
 TEST_F(HiddenSpaceInsightsTest, GivenSnapshotNamesReplaceTheSystemAndPurgeableNeedsOwnHome) {
     system.lines = {"com.apple.TimeMachine.x.local"};
     system.figures = HiddenSpaceSystem::VolumeFigures{0, HiddenSpaceInsightScanner::purgeableThreshold * 2};

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/previews/CategoryTreeWalker.h"
+#include "core/scan-model/AppLocalization.h"
 #include "platform/Paths.h"
 
 namespace sorvi::previews {
@@ -175,6 +176,14 @@ const std::string& DeveloperCleanupRule::matchKey() const noexcept {
     if (directoryName) return *directoryName;
     if (pathSuffix) return *pathSuffix;
     return id;
+}
+
+std::string DeveloperCleanupRule::sourceLabel() const {
+    return scan::AppLocalization::currentText(sourceZH, sourceEN);
+}
+
+std::string DeveloperCleanupRule::regenerateExplanation() const {
+    return scan::AppLocalization::currentText(regenerateZH, regenerateEN);
 }
 
 const std::vector<DeveloperCleanupRule>& DeveloperCleanupRule::all() {

@@ -46,6 +46,10 @@ struct DeveloperCleanupRule {
     [[nodiscard]] bool isGated() const noexcept { return !projectMarkers.empty() || !projectDirectorySuffixes.empty(); }
     // directoryName, else pathSuffix, else id: the name and target of a purge entry.
     [[nodiscard]] const std::string& matchKey() const noexcept;
+    // What the folder is, and how it comes back, in the application's language at the moment
+    // of the call.
+    [[nodiscard]] std::string sourceLabel() const;
+    [[nodiscard]] std::string regenerateExplanation() const;
 
     // The 55 rules, in lookup order. Built once, thread-safe, never changes.
     [[nodiscard]] static const std::vector<DeveloperCleanupRule>& all();

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/scan-model/AppLocalization.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::previews {
@@ -26,6 +27,23 @@ TEST(DeveloperCleanupRulesTest, TableHoldsFiftyFiveRulesInLookupOrder) {
     EXPECT_EQ(ids.size(), 55u);
     EXPECT_EQ(rawValue(DeveloperCleanupEcosystem::Gradle), "gradle");
     EXPECT_EQ(developerCleanupEcosystemFromRawValue("Node"), std::nullopt);
+}
+
+TEST(DeveloperCleanupRulesTest, LabelsFollowTheLanguageAtTheMomentOfTheCall) {
+    using scan::AppLanguagePreference;
+    AppLanguagePreference preference = AppLanguagePreference::Chinese;
+    std::vector<std::string> languages{"en-US"};
+    scan::AppLocalization::setStandardSources({[&] { return preference; }, [&] { return languages; }});
+    const DeveloperCleanupRule& expoShared = DeveloperCleanupRule::all()[16];
+    EXPECT_EQ(expoShared.sourceLabel(), "前端构建/缓存目录 .expo-shared");
+    EXPECT_EQ(expoShared.regenerateExplanation(), "重新执行项目的 build / dev 脚本即可生成。");
+    preference = AppLanguagePreference::System;
+    EXPECT_EQ(expoShared.sourceLabel(), "Frontend build/cache directory .expo-shared");
+    EXPECT_EQ(expoShared.regenerateExplanation(), "Rebuild with the project’s build or dev script.");
+    languages = {"zh-Hans"};
+    EXPECT_EQ(DeveloperCleanupRule::all()[54].sourceLabel(), "JetBrains IDE 系统缓存");
+    scan::AppLocalization::setStandardSources({[] { return AppLanguagePreference::English; },
+                                               [] { return std::vector<std::string>{}; }});
 }
 
 TEST(DeveloperCleanupRulesTest, LooksUpByExactNameThenByPathSuffix) {

@@ -22,11 +22,13 @@ struct AllocatedSizeOptions {
     bool stayOnDevice = true;
 };
 
-// Walks `path` fd-relative with O_NOFOLLOW: regular files add their allocated blocks
+// Walks `path` with TreeWalker (fd-relative, O_NOFOLLOW, never onto a kernel-content file
+// system): regular files add their allocated blocks
 // (st_blocks × 512), folders are entered and add nothing, symbolic links and other special
 // files add nothing and are never followed. A file at `path` itself gives its own size; a
 // symbolic link at `path` gives 0. Unreadable folders are passed over and mark the result
-// incomplete. Blocking; thread-safe.
+// incomplete. `path` must be absolute (a relative one gives an incomplete 0). Blocking;
+// thread-safe.
 [[nodiscard]] AllocatedSizeMeasurement measureAllocatedSize(const std::string& path, const AllocatedSizeOptions& options);
 
 }  // namespace sorvi::platform

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "core/worker-client/RandomId.h"
+#include "platform/FileSystemKinds.h"
 #include "platform/Paths.h"
 #include "platform/VolumeCapacitySource.h"
 #include "platform/VolumeSpaceProbe.h"
@@ -156,21 +157,6 @@ SystemReport::Disk primaryDisk(const std::vector<SystemReport::Disk>& disks, con
     return placeholder;
 }
 
-bool isNetworkFileSystem(std::string_view fstype) {
-    static const std::set<std::string_view> kNetwork{"nfs", "nfs4", "cifs", "smb3", "smbfs", "afs", "ncpfs", "9p",
-                                                      "ceph", "glusterfs", "fuse.sshfs", "fuse.rclone", "davfs",
-                                                      "fuse.davfs2", "lustre", "gpfs"};
-    return kNetwork.count(fstype) != 0;
-}
-
-bool isPseudoFileSystem(std::string_view fstype) {
-    static const std::set<std::string_view> kPseudo{
-        "tmpfs",  "devtmpfs", "proc",     "sysfs",    "cgroup", "cgroup2", "devpts",    "mqueue",
-        "debugfs", "tracefs", "securityfs", "pstore", "bpf",    "autofs",  "hugetlbfs", "configfs",
-        "fusectl", "binfmt_misc", "ramfs", "squashfs", "overlay", "nsfs",  "efivarfs",  "rpc_pipefs"};
-    return kPseudo.count(fstype) != 0;
-}
-
 std::vector<SystemReport::Disk> diskSnapshot(const std::optional<std::string>& mountInfoText,
                                              platform::VolumeSpaceProbe& probe, const DiskLayout& layout,
                                              const std::string& homePath, scan::AppResolvedLanguage language) {
@@ -184,8 +170,8 @@ std::vector<SystemReport::Disk> diskSnapshot(const std::optional<std::string>& m
         const MountInfo& top = mounts.at(line.mountPoint);
         // Only shown volumes are probed: statvfs of a dead network mount is never started needlessly.
         if (!diskRecord(candidate, mounts, {}, layout, language)) continue;
-        if (line.mountPoint != layout.dataVolume && isPseudoFileSystem(top.fstype.value_or(""))) continue;
-        auto space = probe.space(line.mountPoint, isNetworkFileSystem(top.fstype.value_or("")));
+        if (line.mountPoint != layout.dataVolume && platform::isVirtualFileSystemName(top.fstype.value_or(""))) continue;
+        auto space = probe.space(line.mountPoint, platform::isNetworkFileSystemName(top.fstype.value_or("")));
         if (auto disk = diskRecord(candidate, mounts, figuresFrom(space), layout, language)) records.push_back(*disk);
     }
     auto disks = deduplicatedDisks(records, layout);

@@ -88,13 +88,6 @@ struct VolumeFigures {
 [[nodiscard]] SystemReport::Disk primaryDisk(const std::vector<SystemReport::Disk>& disks,
                                              const DiskLayout& layout);
 
-// File system types whose statvfs may hang on an unreachable server.
-[[nodiscard]] bool isNetworkFileSystem(std::string_view fstype);
-
-// Memory-backed, kernel and read-only image file systems, which are never shown as disks
-// (except as the data volume itself).
-[[nodiscard]] bool isPseudoFileSystem(std::string_view fstype);
-
 // The disks of this machine: /proc/self/mountinfo text (absent when unreadable) for the mount
 // points, the probe for their space (network file systems with a deadline). Never empty: with
 // no shown volume, one disk for the volume that holds `homePath`.

@@ -1,11 +1,5 @@
 #include "core/worker-client/LocalAnalysis.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -14,6 +8,7 @@
 
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/Paths.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::workerclient::LocalAnalysis {
 
@@ -22,34 +17,14 @@ namespace {
 constexpr std::size_t kReportLimit = 80;
 constexpr std::size_t kBatchSize = 256;
 
-// File systems whose contents are the kernel's, not files: never walked into.
-bool isPseudoFileSystem(int fd) {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case 0x9fa0UL:      // proc
-        case 0x62656572UL:  // sysfs
-        case 0x1cd1UL:      // devpts
-        case 0x27e0ebUL:    // cgroup
-        case 0x63677270UL:  // cgroup2
-        case 0x64626720UL:  // debugfs
-        case 0x74726163UL:  // tracefs
-        case 0x73636673UL:  // securityfs
-        case 0xcafe4a11UL:  // bpf
-        case 0x6165676cUL:  // pstore
-        case 0x62656570UL:  // configfs
-        case 0x65735543UL:  // fusectl
-        case 0x42494e4dUL:  // binfmt_misc
-        case 0x19800202UL:  // mqueue
-        case 0x0187UL:      // autofs: walking it would trigger mounts
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::string childPath(const std::string& parent, const std::string& name) {
     return parent == "/" ? "/" + name : parent + "/" + name;
+}
+
+// The folder holding a walked entry.
+std::string parentOf(const platform::TreeWalker::Entry& entry) {
+    const std::size_t length = entry.path.size() - entry.name.size() - 1;
+    return length == 0 ? std::string("/") : entry.path.substr(0, length);
 }
 
 std::string lastComponentOf(const std::string& path) {
@@ -89,87 +64,46 @@ public:
           m_store(store) {}
 
     void listTopLevel() {
-        DIR* dir = ::opendir(m_root.c_str());
-        if (dir == nullptr) return;
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.empty() || name.front() == '.') continue;
+        const auto names = platform::listDirectoryNames(m_root, /*followLink=*/true);
+        if (!names) return;
+        for (const std::string& name : *names) {
+            if (name.front() == '.') continue;
             const std::string path = childPath(m_root, name);
             if (m_excluded.count(path) != 0) continue;
-            struct stat st {};
-            const bool isDirectory = ::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            const auto stat = platform::lstatPath(path);
+            const bool isDirectory = stat.ok() && stat->isDirectory();
             m_topLevel.emplace(path, TopLevelAccumulator{name, path, isDirectory, 0});
         }
-        ::closedir(dir);
     }
 
     void run(AnalysisIndexSession* session) {
         m_session = session;
-        const int rootFd = ::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat rootStat {};
-        if (rootFd < 0 || ::fstat(rootFd, &rootStat) != 0 || isPseudoFileSystem(rootFd)) {
-            if (rootFd >= 0) ::close(rootFd);
-            m_unreadable = std::max<std::int64_t>(m_unreadable, 1);
-            m_enumerated = false;
-            return;
-        }
-        m_rootDevice = rootStat.st_dev;
-        m_directories.emplace(m_root, DirectoryTotal{lastComponentOf(m_root), m_root, platform::parentPath(m_root), 0, 0});
-
-        struct Frame {
-            DIR* dir;
-            std::string path;
+        using platform::TreeWalker;
+        TreeWalker::Options options;
+        options.skipHidden = true;
+        options.followRootLink = true;
+        const auto visitor = [this](const TreeWalker::Entry& entry) {
+            if (m_excluded.count(entry.path) != 0) return TreeWalker::Visit::SkipDescendants;
+            const std::string parent = parentOf(entry);
+            if (entry.stat.isDirectory()) {
+                if (entry.onOtherDevice) return TreeWalker::Visit::SkipDescendants;  // another volume below the root
+                m_directories.try_emplace(entry.path, DirectoryTotal{std::string(entry.name), entry.path, parent, 0, 0});
+            } else if (entry.stat.isRegularFile()) {
+                addFile(std::string(entry.name), entry.path, parent, entry.stat.allocatedBytes);
+            }
+            return TreeWalker::Visit::Descend;
         };
-        std::vector<Frame> stack;
-        DIR* rootDir = ::fdopendir(rootFd);
-        if (rootDir == nullptr) {
-            ::close(rootFd);
+        const auto onError = [this](const TreeWalker::Failure& failure) {
+            if (failure.step == TreeWalker::Step::Stat && m_excluded.count(failure.path) != 0) return;
+            if (failure.step == TreeWalker::Step::Open) m_directories.erase(failure.path);  // nothing below it counted
+            ++m_unreadable;
+        };
+        m_directories.emplace(m_root, DirectoryTotal{lastComponentOf(m_root), m_root, platform::parentPath(m_root), 0, 0});
+        if (!TreeWalker::walk(m_root, options, visitor, onError).ok()) {
+            m_directories.clear();
             m_unreadable = std::max<std::int64_t>(m_unreadable, 1);
             m_enumerated = false;
             return;
-        }
-        stack.push_back({rootDir, m_root});
-        while (!stack.empty()) {
-            errno = 0;
-            dirent* entry = ::readdir(stack.back().dir);
-            if (entry == nullptr) {
-                if (errno != 0) ++m_unreadable;
-                ::closedir(stack.back().dir);
-                stack.pop_back();
-                continue;
-            }
-            const std::string name = entry->d_name;
-            if (name.empty() || name.front() == '.') continue;  // ".", ".." and hidden entries
-            const int parentFd = ::dirfd(stack.back().dir);
-            const std::string path = childPath(stack.back().path, name);
-            if (m_excluded.count(path) != 0) continue;
-            struct stat st {};
-            if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                ++m_unreadable;
-                continue;
-            }
-            if (S_ISDIR(st.st_mode)) {
-                if (st.st_dev != m_rootDevice) continue;  // another volume mounted below the root
-                const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd < 0) {
-                    ++m_unreadable;
-                    continue;
-                }
-                if (isPseudoFileSystem(fd)) {
-                    ::close(fd);
-                    continue;
-                }
-                DIR* child = ::fdopendir(fd);
-                if (child == nullptr) {
-                    ::close(fd);
-                    ++m_unreadable;
-                    continue;
-                }
-                m_directories.try_emplace(path, DirectoryTotal{name, path, stack.back().path, 0, 0});
-                stack.push_back({child, path});
-            } else if (S_ISREG(st.st_mode)) {
-                addFile(name, path, stack.back().path, static_cast<std::int64_t>(st.st_blocks) * 512);
-            }
         }
         flushBatch();
         std::vector<AnalysisIndexRecord> chunk;
@@ -223,8 +157,8 @@ private:
             const std::string key = slash == std::string::npos ? path : path.substr(0, slash);
             auto it = m_topLevel.find(key);
             if (it == m_topLevel.end()) {
-                struct stat st {};
-                const bool isDirectory = ::lstat(key.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+                const auto stat = platform::lstatPath(key);
+                const bool isDirectory = stat.ok() && stat->isDirectory();
                 it = m_topLevel.emplace(key, TopLevelAccumulator{lastComponentOf(key), key, isDirectory, 0}).first;
             }
             it->second.size = saturatingAdd(it->second.size, size);
@@ -246,7 +180,6 @@ private:
     const std::set<std::string> m_excluded;
     AnalysisIndexStore& m_store;
     AnalysisIndexSession* m_session = nullptr;
-    dev_t m_rootDevice = 0;
     bool m_enumerated = true;
     std::map<std::string, TopLevelAccumulator> m_topLevel;
     std::unordered_map<std::string, DirectoryTotal> m_directories;
@@ -266,8 +199,7 @@ AnalysisReport snapshot(std::string_view rootPath, bool preferNativeScanner, Ana
     }
     const std::string given(rootPath);
     const std::string root = standardizedIndexPath(rootPath);
-    struct stat st {};
-    if (root.empty() || ::lstat(root.c_str(), &st) != 0) {
+    if (root.empty() || !platform::lstatPath(root).ok()) {
         return AnalysisReport{given, false, {}, {}, 0, 0};
     }
     std::set<std::string> excluded;

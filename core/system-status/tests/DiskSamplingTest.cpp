@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileSystemKinds.h"
 #include "platform/VolumeCapacitySource.h"
 #include "platform/testing/FakeVolumeSpaceProbe.h"
 
@@ -38,8 +39,8 @@ TEST(MountTableTest, LinuxMountInfoGivesDeviceAndTypeOfTopMount) {
         "91 90 8:18 / /media/ann/My\\040Stick rw - exfat /dev/sdc1 rw\n"));
     EXPECT_EQ(mounts.at("/"), (MountInfo{"/dev/nvme0n1p2", "ext4"}));
     EXPECT_EQ(mounts.at("/media/ann/My Stick"), (MountInfo{"/dev/sdc1", "exfat"}));
-    EXPECT_TRUE(isNetworkFileSystem("nfs4"));
-    EXPECT_FALSE(isNetworkFileSystem("ext4"));
+    EXPECT_TRUE(platform::isNetworkFileSystemName("nfs4"));
+    EXPECT_FALSE(platform::isNetworkFileSystemName("ext4"));
 }
 
 SystemReport::Disk disk(std::string mount, std::optional<bool> external) {

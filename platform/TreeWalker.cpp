@@ -1,0 +1,199 @@
+#include "platform/TreeWalker.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/FileSystemKinds.h"
+#include "platform/Paths.h"
+
+namespace sorvi::platform {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+TreeEntryStat fromStat(const struct stat& s) {
+    TreeEntryStat result;
+    result.device = static_cast<std::uint64_t>(s.st_dev);
+    result.inode = static_cast<std::uint64_t>(s.st_ino);
+    result.linkCount = static_cast<std::uint64_t>(s.st_nlink);
+    result.mode = static_cast<std::uint32_t>(s.st_mode);
+    result.logicalBytes = static_cast<std::int64_t>(s.st_size);
+    result.allocatedBytes = static_cast<std::int64_t>(s.st_blocks) * 512;
+    result.modified = s.st_mtim;
+    return result;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept {
+        if (dir != nullptr) ::closedir(dir);
+    }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// Opens a folder handle for reading; takes ownership of fd.
+DirHandle openDirStream(int fd) {
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return DirHandle(dir);
+}
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+struct Level {
+    DirHandle dir;
+    std::size_t pathLength;
+    int depth;
+    std::uint64_t device;
+};
+
+}  // namespace
+
+bool TreeEntryStat::isDirectory() const noexcept { return S_ISDIR(mode); }
+bool TreeEntryStat::isRegularFile() const noexcept { return S_ISREG(mode); }
+bool TreeEntryStat::isSymbolicLink() const noexcept { return S_ISLNK(mode); }
+
+Result<TreeEntryStat> lstatPath(std::string_view path) {
+    const std::string text(path);
+    struct stat s {};
+    if (::lstat(text.c_str(), &s) != 0) {
+        return Error::fromErrno(errno, "lstat", text);
+    }
+    return fromStat(s);
+}
+
+bool pathExistsFollowingLinks(std::string_view path) {
+    const std::string text(path);
+    struct stat s {};
+    return ::stat(text.c_str(), &s) == 0;
+}
+
+bool isReadable(std::string_view path) {
+    const std::string text(path);
+    return ::access(text.c_str(), R_OK) == 0;
+}
+
+Result<std::vector<std::string>> listDirectoryNames(std::string_view path, bool followLink) {
+    const std::string text(path);
+    const int fd = ::open(text.c_str(), kFolderFlags | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        return Error::fromErrno(errno, "open", text);
+    }
+    DirHandle dir = openDirStream(fd);
+    if (!dir) {
+        return Error::fromErrno(errno, "fdopendir", text);
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) return Error::fromErrno(errno, "readdir", text);
+            break;
+        }
+        if (!isDotOrDotDot(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    return names;
+}
+
+Status TreeWalker::walk(std::string_view root, const Options& options, const Visitor& visitor,
+                        const ErrorHandler& onError) {
+    std::string path = standardizePath(root);
+    if (path.empty()) {
+        return Error::make("walk", "not an absolute path", std::string(root));
+    }
+    const int rootFd = ::open(path.c_str(), kFolderFlags | (options.followRootLink ? 0 : O_NOFOLLOW));
+    if (rootFd < 0) {
+        return Error::fromErrno(errno, "open", path);
+    }
+    struct stat rootStat {};
+    int refusal = 0;
+    if (::fstat(rootFd, &rootStat) != 0) {
+        refusal = errno;
+    } else if (isOnKernelFileSystem(rootFd)) {
+        refusal = EXDEV;
+    } else if (options.expectedRoot &&
+               *options.expectedRoot != std::pair{static_cast<std::uint64_t>(rootStat.st_dev),
+                                                  static_cast<std::uint64_t>(rootStat.st_ino)}) {
+        refusal = ESTALE;
+    }
+    if (refusal != 0) {
+        ::close(rootFd);
+        return Error::fromErrno(refusal, "walk", path);
+    }
+    const auto rootDevice = static_cast<std::uint64_t>(rootStat.st_dev);
+    DirHandle rootDir = openDirStream(rootFd);
+    if (!rootDir) {
+        return Error::fromErrno(errno, "fdopendir", path);
+    }
+    if (path == "/") path.clear();  // children are joined as path + "/" + name
+
+    std::vector<Level> stack;
+    stack.push_back(Level{std::move(rootDir), path.size(), 0, rootDevice});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        path.resize(level.pathLength);
+        errno = 0;
+        const dirent* raw = ::readdir(level.dir.get());
+        if (raw == nullptr) {
+            if (errno != 0) {
+                const std::string folder = path.empty() ? std::string("/") : path;
+                onError(Failure{folder, errno, Step::Read});
+            }
+            stack.pop_back();
+            continue;
+        }
+        if (isDotOrDotDot(raw->d_name)) continue;
+        const std::string_view name(raw->d_name);
+        if (options.skipHidden && name.front() == '.') continue;
+        path.push_back('/');
+        path.append(name);
+
+        const int parentFd = ::dirfd(level.dir.get());
+        struct stat s {};
+        if (::fstatat(parentFd, raw->d_name, &s, AT_SYMLINK_NOFOLLOW) != 0) {
+            onError(Failure{path, errno, Step::Stat});
+            continue;
+        }
+        const TreeEntryStat stat = fromStat(s);
+        const bool otherDevice = stat.isDirectory() && stat.device != rootDevice;
+        const int depth = level.depth + 1;
+        const std::uint64_t parentDevice = level.device;
+        const Visit visit = visitor(Entry{path, name, depth, stat, otherDevice});
+        if (visit == Visit::Stop) {
+            return {};
+        }
+        if (visit != Visit::Descend || !stat.isDirectory() || (otherDevice && !options.crossDevices)) continue;
+        const int childFd = ::openat(parentFd, raw->d_name, kFolderFlags | O_NOFOLLOW);
+        if (childFd < 0) {
+            onError(Failure{path, errno, Step::Open});
+            continue;
+        }
+        // A folder on the parent's device is on the parent's file system; only a device change
+        // can lead onto a kernel-content one.
+        if (stat.device != parentDevice && isOnKernelFileSystem(childFd)) {
+            ::close(childFd);
+            continue;
+        }
+        DirHandle child = openDirStream(childFd);
+        if (!child) {
+            onError(Failure{path, errno, Step::Open});
+            continue;
+        }
+        // `level` may dangle after the push; nothing uses it below.
+        stack.push_back(Level{std::move(child), path.size(), depth, stat.device});
+    }
+    return {};
+}
+
+}  // namespace sorvi::platform

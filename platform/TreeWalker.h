@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Result.h"
+
+namespace sorvi::platform {
+
+// What lstat says about one object. `device` is the full 64-bit st_dev.
+struct TreeEntryStat {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t linkCount = 0;
+    std::uint32_t mode = 0;
+    std::int64_t logicalBytes = 0;    // st_size
+    std::int64_t allocatedBytes = 0;  // st_blocks * 512
+    std::timespec modified{};
+
+    [[nodiscard]] bool isDirectory() const noexcept;
+    [[nodiscard]] bool isRegularFile() const noexcept;
+    [[nodiscard]] bool isSymbolicLink() const noexcept;
+};
+
+// lstat of a path.
+[[nodiscard]] Result<TreeEntryStat> lstatPath(std::string_view path);
+// True when something exists at the path, following a final link the way "file exists" checks
+// do: a link whose target is missing does not exist.
+[[nodiscard]] bool pathExistsFollowingLinks(std::string_view path);
+// True when the caller may read the path (access(R_OK)).
+[[nodiscard]] bool isReadable(std::string_view path);
+// The names in a folder (no "." and ".."); an error when the folder cannot be opened or read.
+// A final symbolic link is not followed unless `followLink`.
+[[nodiscard]] Result<std::vector<std::string>> listDirectoryNames(std::string_view path, bool followLink = false);
+
+// A depth-first, pre-order walk below one root folder, fd-relative throughout: every folder is
+// opened with openat(O_NOFOLLOW|O_DIRECTORY) from its parent's handle and every entry is read
+// with fstatat(AT_SYMLINK_NOFOLLOW). Symbolic links are reported but never entered; folders on
+// another device than the root are reported but, unless `crossDevices`, never entered; a root
+// on a kernel-content file system (proc, sysfs, cgroup … see FileSystemKinds.h) is refused and
+// such a folder on another device is never entered. Runs on the caller's thread; holds one
+// descriptor per open level.
+class TreeWalker {
+public:
+    enum class Visit { Descend, SkipDescendants, Stop };
+
+    struct Entry {
+        const std::string& path;  // standardised full path
+        std::string_view name;
+        int depth;                // 1 for the root's children
+        const TreeEntryStat& stat;
+        bool onOtherDevice;       // a folder on another device than the root
+    };
+
+    struct Options {
+        bool skipHidden = false;       // names starting with "." are neither reported nor entered
+        bool followRootLink = false;   // a root that is a symbolic link to a folder is walked
+        bool crossDevices = false;     // folders on other devices are entered too
+        // When set, the root must still be this object (device, inode), else the walk fails
+        // with ESTALE: for a caller that looked at the root before.
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> expectedRoot{};
+    };
+
+    enum class Step { Stat, Open, Read };
+    struct Failure {
+        const std::string& path;
+        int error;   // errno
+        Step step;   // the entry could not be read (Stat), the folder not opened (Open) or listed (Read)
+    };
+
+    using Visitor = std::function<Visit(const Entry&)>;
+    using ErrorHandler = std::function<void(const Failure&)>;
+
+    // Fails only when the root itself cannot be opened as a folder (missing, a link, not a
+    // folder, unreadable, on a kernel-content file system); everything below is reported to
+    // `onError` and the walk goes on. Returns after the visitor returned Stop or the tree is
+    // exhausted.
+    [[nodiscard]] static Status walk(std::string_view root, const Options& options, const Visitor& visitor,
+                                     const ErrorHandler& onError);
+};
+
+}  // namespace sorvi::platform

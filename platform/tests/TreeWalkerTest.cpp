@@ -1,0 +1,142 @@
+#include "platform/TreeWalker.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/FileSystemKinds.h"
+#include "platform/UniqueFd.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::platform {
+namespace {
+
+using Visit = TreeWalker::Visit;
+
+TEST(FileSystemKindsTest, MagicNumbersMatchTheKernelsAndNamesAreClassified) {
+    const std::map<std::string_view, std::uint64_t> kernel{
+        {"proc", PROC_SUPER_MAGIC},       {"sysfs", SYSFS_MAGIC},           {"devpts", DEVPTS_SUPER_MAGIC},
+        {"cgroup", CGROUP_SUPER_MAGIC},   {"cgroup2", CGROUP2_SUPER_MAGIC}, {"debugfs", DEBUGFS_MAGIC},
+        {"tracefs", TRACEFS_MAGIC},       {"securityfs", SECURITYFS_MAGIC}, {"pstore", PSTOREFS_MAGIC},
+        {"bpf", BPF_FS_MAGIC},            {"efivarfs", EFIVARFS_MAGIC},     {"binfmt_misc", BINFMTFS_MAGIC},
+        {"autofs", AUTOFS_SUPER_MAGIC},   {"hugetlbfs", HUGETLBFS_MAGIC},   {"selinuxfs", SELINUX_MAGIC},
+        {"smackfs", SMACK_MAGIC},         {"nsfs", NSFS_MAGIC},             {"pipefs", PIPEFS_MAGIC},
+        {"sockfs", SOCKFS_MAGIC},         {"tmpfs", TMPFS_MAGIC},           {"ramfs", RAMFS_MAGIC},
+        {"squashfs", SQUASHFS_MAGIC},     {"overlay", OVERLAYFS_SUPER_MAGIC}};
+    for (const VirtualFileSystemKind& kind : kVirtualFileSystemKinds) {
+        const auto known = kernel.find(kind.name);
+        if (known != kernel.end()) {
+            EXPECT_EQ(kind.magic, known->second) << kind.name;
+        }
+    }
+
+    struct Case {
+        std::string_view type;
+        bool virtualName;
+        bool network;
+    };
+    for (const Case& c : {Case{"proc", true, false}, Case{"devtmpfs", true, false}, Case{"tmpfs", true, false},
+                          Case{"overlay", true, false}, Case{"ext4", false, false}, Case{"nfs4", false, true},
+                          Case{"fuse.sshfs", false, true}, Case{"", false, false}}) {
+        EXPECT_EQ(isVirtualFileSystemName(c.type), c.virtualName) << c.type;
+        EXPECT_EQ(isNetworkFileSystemName(c.type), c.network) << c.type;
+    }
+    EXPECT_TRUE(isKernelFileSystemMagic(PROC_SUPER_MAGIC));
+    EXPECT_FALSE(isKernelFileSystemMagic(TMPFS_MAGIC));  // /tmp holds real files
+    EXPECT_FALSE(isKernelFileSystemMagic(0));             // devtmpfs has no magic number of its own
+
+    testing::TempDir dir;
+    const UniqueFd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd plain(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_TRUE(isOnKernelFileSystem(proc.get()));
+    EXPECT_FALSE(isOnKernelFileSystem(plain.get()));
+}
+
+std::vector<std::string> names(const std::string& root, const TreeWalker::Options& options, Status* status = nullptr) {
+    std::vector<std::string> seen;
+    const Status walked = TreeWalker::walk(
+        root, options,
+        [&](const TreeWalker::Entry& entry) {
+            seen.push_back(entry.path.substr(root.size()));
+            return Visit::Descend;
+        },
+        [](const TreeWalker::Failure&) {});
+    if (status != nullptr) *status = walked;
+    return seen;
+}
+
+TEST(TreeWalkerTest, ARootLinkIsWalkedOnlyWhenAskedAndTheRootCanBePinned) {
+    testing::TempDir dir;
+    dir.writeFile("real/a.txt", "x");
+    dir.makeSymlink(dir / "real", "alias");
+
+    Status status;
+    EXPECT_TRUE(names(dir / "alias", {}, &status).empty());
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(names(dir / "alias", {.followRootLink = true}), std::vector<std::string>{"/a.txt"});
+
+    struct stat real {};
+    ASSERT_EQ(::stat((dir / "real").c_str(), &real), 0);
+    const std::pair<std::uint64_t, std::uint64_t> identity{real.st_dev, real.st_ino};
+    EXPECT_EQ(names(dir / "real", {.expectedRoot = identity}).size(), 1u);
+    EXPECT_TRUE(names(dir / "real", {.expectedRoot = std::pair{identity.first, identity.second + 1}}, &status).empty());
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code, ESTALE);
+}
+
+TEST(TreeWalkerTest, TellsAnEntryThatVanishedFromAFolderThatCouldNotBeOpened) {
+    testing::TempDir dir;
+    const std::vector<std::string> files{"a", "b", "c", "d"};
+    for (const std::string& name : files) dir.writeFile("r/" + name, "x");
+    dir.makeDir("r/sub");
+    std::vector<std::pair<TreeWalker::Step, int>> failures;
+    bool first = true;
+    const Status walked = TreeWalker::walk(
+        dir / "r", {},
+        [&](const TreeWalker::Entry& entry) {
+            if (first) {
+                // The folder's names are already read: the other files go before the walk
+                // reaches them.
+                first = false;
+                for (const std::string& name : files) {
+                    if (entry.name != name) {
+                        EXPECT_EQ(::unlink((dir / "r/" + name).c_str()), 0);
+                    }
+                }
+            }
+            if (entry.name == "sub") {
+                // Seen as a folder, a file by the time the walk opens it.
+                EXPECT_EQ(::rmdir(entry.path.c_str()), 0);
+                dir.writeFile("r/sub", "now a file");
+            }
+            return Visit::Descend;
+        },
+        [&](const TreeWalker::Failure& failure) { failures.emplace_back(failure.step, failure.error); });
+    ASSERT_TRUE(walked.ok());
+    std::size_t statFailures = 0;
+    std::size_t openFailures = 0;
+    for (const auto& [step, error] : failures) {
+        if (step == TreeWalker::Step::Stat) {
+            ++statFailures;
+            EXPECT_EQ(error, ENOENT);
+        } else {
+            ++openFailures;
+            EXPECT_EQ(step, TreeWalker::Step::Open);
+            EXPECT_EQ(error, ENOTDIR);
+        }
+    }
+    EXPECT_GE(statFailures, 3u);  // four when "sub" came first
+    EXPECT_EQ(openFailures, 1u);
+}
+
+}  // namespace
+}  // namespace sorvi::platform

@@ -197,6 +197,7 @@ TEST(FolderAnalysisTest, UnreadableFolderIsCountedAndMakesTheResultPartial) {
     WorkerProcess process({}, WorkerProcess::dropPrivileges);
     const int status = runRequestLine(process, analysisLine(dir.path()));
     ::chmod((dir / "locked").c_str(), 0755);
+    if (status == 127 || status == 77) GTEST_SKIP() << "the worker cannot be run as an unprivileged user here";
     ASSERT_EQ(status, 0) << process.describe();
     std::vector<std::string> types;
     std::string warning;

@@ -17,9 +17,25 @@ double secondsSinceReferenceDate(std::chrono::system_clock::time_point time) {
     return std::chrono::duration<double>(time.time_since_epoch()).count() - static_cast<double>(kReferenceDateUnixSeconds);
 }
 
+std::optional<std::chrono::system_clock::time_point> checkedFromReferenceDateSeconds(double seconds) {
+    using Clock = std::chrono::system_clock;
+    const double unixSeconds = seconds + static_cast<double>(kReferenceDateUnixSeconds);
+    // The bounds are a little inside the clock's range so that the conversion cannot round past it.
+    const double limit = std::chrono::duration<double>(Clock::duration::max()).count() * 0.999;
+    if (!std::isfinite(unixSeconds) || unixSeconds > limit || unixSeconds < -limit) return std::nullopt;
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(unixSeconds)));
+}
+
 std::chrono::system_clock::time_point fromReferenceDateSeconds(double seconds) {
-    const auto since = std::chrono::duration<double>(seconds + static_cast<double>(kReferenceDateUnixSeconds));
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+    using Clock = std::chrono::system_clock;
+    if (auto time = checkedFromReferenceDateSeconds(seconds)) return *time;
+    return seconds > 0 ? Clock::time_point::max() : Clock::time_point::min();
+}
+
+double secondsBetween(std::chrono::system_clock::time_point earlier, std::chrono::system_clock::time_point later) {
+    // Each side as a double first: the difference of two far-apart time points does not fit the clock's ticks.
+    return std::chrono::duration<double>(later.time_since_epoch()).count() -
+           std::chrono::duration<double>(earlier.time_since_epoch()).count();
 }
 
 LowSpaceAlertPolicy LowSpaceAlertPolicy::make(bool isEnabled, std::int64_t thresholdBytes,
@@ -33,7 +49,7 @@ bool LowSpaceAlertPolicy::shouldAlert(std::int64_t availableBytes, TimePoint now
     if (!isEnabled) return false;
     if (availableBytes > thresholdBytes) return false;
     if (!lastAlertAt) return true;
-    const double elapsed = std::chrono::duration<double>(now - *lastAlertAt).count();
+    const double elapsed = secondsBetween(*lastAlertAt, now);
     if (elapsed >= minimumRepeatInterval) return true;
     if (!lastAlertAvailableBytes) return false;
     // availableBytes + drop < last, written so that it cannot overflow.
@@ -72,11 +88,14 @@ platform::Result<LowSpaceAlertPolicy> LowSpaceAlertPolicy::fromJson(const platfo
     if (!threshold) return threshold.error();
     auto at = json::readOptionalDouble(object, "lastAlertAt");
     if (!at) return at.error();
+    std::optional<TimePoint> alertAt;
+    if (*at) {
+        alertAt = checkedFromReferenceDateSeconds(**at);
+        if (!alertAt) return platform::Error::make("read JSON", "the date is out of range", "lastAlertAt");
+    }
     auto available = json::readOptionalInt64(object, "lastAlertAvailableBytes");
     if (!available) return available.error();
-    LowSpaceAlertPolicy policy{*enabled, *threshold, std::nullopt, *available};
-    if (*at) policy.lastAlertAt = fromReferenceDateSeconds(**at);
-    return policy;
+    return LowSpaceAlertPolicy{*enabled, *threshold, alertAt, *available};
 }
 
 std::optional<LowSpaceThresholdOption> lowSpaceThresholdOption(std::int64_t rawValue) {

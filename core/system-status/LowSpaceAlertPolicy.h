@@ -76,6 +76,13 @@ struct HomeVolume {
 
 // Seconds since 2001-01-01 00:00:00 UTC, the reference date of the stored files.
 [[nodiscard]] double secondsSinceReferenceDate(std::chrono::system_clock::time_point time);
+// Out-of-range or non-finite numbers saturate at the ends of what a time point holds.
 [[nodiscard]] std::chrono::system_clock::time_point fromReferenceDateSeconds(double seconds);
+// For stored numbers: nothing when the number is not finite or lies beyond what a time point
+// holds (about ±292 years around 1970), so a corrupt file is refused instead of wrapped.
+[[nodiscard]] std::optional<std::chrono::system_clock::time_point> checkedFromReferenceDateSeconds(double seconds);
+// `later` minus `earlier` in seconds; exact enough and free of overflow for any two time points.
+[[nodiscard]] double secondsBetween(std::chrono::system_clock::time_point earlier,
+                                    std::chrono::system_clock::time_point later);
 
 }  // namespace sorvi::status

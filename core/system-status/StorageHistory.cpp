@@ -166,6 +166,8 @@ platform::Result<StorageHistorySnapshot> StorageHistorySnapshot::fromJson(const 
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     auto recordedAt = json::readDouble(object, "recordedAt");
     if (!recordedAt) return recordedAt.error();
+    const auto recordedTime = checkedFromReferenceDateSeconds(*recordedAt);
+    if (!recordedTime) return platform::Error::make("read JSON", "the date is out of range", "recordedAt");
     auto available = json::readOptionalInt64(object, "volumeAvailableBytes");
     if (!available) return available.error();
     auto total = json::readOptionalInt64(object, "volumeTotalBytes");
@@ -176,7 +178,7 @@ platform::Result<StorageHistorySnapshot> StorageHistorySnapshot::fromJson(const 
     if (!version) return version.error();
     StorageHistorySnapshot snapshot;
     snapshot.id = std::move(upper);
-    snapshot.recordedAt = fromReferenceDateSeconds(*recordedAt);
+    snapshot.recordedAt = *recordedTime;
     snapshot.volumeAvailableBytes = *available;
     snapshot.volumeTotalBytes = *total;
     snapshot.schemaVersion = *version;

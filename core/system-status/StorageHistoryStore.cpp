@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/scan-model/VolumeCapacity.h"
+#include "core/system-status/LowSpaceAlertPolicy.h"
 #include "core/worker-client/RandomId.h"
 #include "platform/AllocatedSize.h"
 #include "platform/AtomicFile.h"
@@ -138,7 +139,7 @@ std::vector<StorageHistorySnapshot> StorageHistoryStore::trim(std::vector<Storag
 bool StorageHistoryStore::isAutomaticSnapshotDue(std::optional<StorageHistorySnapshot::TimePoint> lastRecordedAt,
                                                  StorageHistorySnapshot::TimePoint now) {
     if (!lastRecordedAt) return true;
-    const double elapsed = std::chrono::duration<double>(now - *lastRecordedAt).count();
+    const double elapsed = secondsBetween(*lastRecordedAt, now);
     return elapsed >= automaticSnapshotInterval || elapsed < 0;
 }
 

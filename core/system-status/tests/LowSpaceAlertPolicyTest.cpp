@@ -66,6 +66,21 @@ TEST(LowSpaceAlertPolicyTest, StateCopiesThresholdAndJson) {
                      .ok());
 }
 
+TEST(LowSpaceAlertPolicyTest, StoredAlertTimesBeyondTheClockRangeAreRefusedAndFarTimesDoNotOverflow) {
+    // A time point holds about ±292 years around 1970; a stored number beyond that is refused,
+    // never turned into a wrapped time.
+    for (const char* stored : {"1e300", "-1e300", "10000000000", "-20000000000"}) {
+        const auto text = std::string(R"({"isEnabled": true, "thresholdBytes": 1, "lastAlertAt": )") + stored + "}";
+        EXPECT_FALSE(LowSpaceAlertPolicy::fromJson(platform::json::Json::parse(text)).ok()) << stored;
+    }
+    // The earliest and latest representable alert times are more than 292 years apart: the
+    // elapsed time between them must still come out right.
+    const auto earliest = std::chrono::system_clock::time_point::min() + std::chrono::hours(24);
+    const auto latest = std::chrono::system_clock::time_point::max() - std::chrono::hours(24);
+    EXPECT_TRUE(LowSpaceAlertPolicy::make(true, 2000000000, earliest, 1).shouldAlert(5, latest));
+    EXPECT_FALSE(LowSpaceAlertPolicy::make(true, 2000000000, latest, 10).shouldAlert(5, earliest));
+}
+
 TEST(LowSpaceAlertPolicyTest, ThresholdOptionsAndHomeVolume) {
     EXPECT_EQ(lowSpaceThresholdOption(21474836480), LowSpaceThresholdOption::gb20);
     EXPECT_EQ(lowSpaceThresholdOption(20000000000), std::nullopt);

@@ -74,6 +74,14 @@ TEST(StorageHistoryModelTest, EntriesSnapshotsAndJson) {
     badId["id"] = "not-a-uuid";
     EXPECT_FALSE(StorageHistorySnapshot::fromJson(badId).ok());
 
+    for (double beyond : {1e300, -1e300, 1e10, -2e10}) {
+        auto far = snapshot.toJson();
+        far["recordedAt"] = beyond;
+        EXPECT_FALSE(StorageHistorySnapshot::fromJson(far).ok()) << beyond;
+    }
+    EXPECT_TRUE(StorageHistoryStore::isAutomaticSnapshotDue(std::chrono::system_clock::time_point::max() - 24h,
+                                                            std::chrono::system_clock::time_point::min() + 24h));
+
     EXPECT_EQ(duration(StorageHistoryWindow::week), 604800);
     EXPECT_EQ(storageHistoryWindow("month"), StorageHistoryWindow::month);
     EXPECT_EQ(storageHistoryWindow("year"), std::nullopt);

@@ -70,12 +70,17 @@ bool isUuid(std::string_view text) {
 
 OrderedJson ordered(const nlohmann::json& value) { return OrderedJson::parse(value.dump()); }
 
-// Seconds since 2001 as ISO 8601 internet date-time in UTC without fraction.
-std::string isoText(HistoryTime time) {
+// Seconds since 2001 as ISO 8601 internet date-time in UTC without fraction; nothing for a
+// date outside the years 0000 to 9999, which that form cannot show.
+std::optional<std::string> isoText(HistoryTime time) {
+    // 0000-01-01T00:00:00Z and 10000-01-01T00:00:00Z in seconds since 1970.
+    constexpr double kFirst = -62167219200.0;
+    constexpr double kPastLast = 253402300800.0;
     const double unixSeconds = std::floor(time + kReferenceDate);
+    if (!(unixSeconds >= kFirst && unixSeconds < kPastLast)) return std::nullopt;
     const auto whole = static_cast<std::time_t>(unixSeconds);
     std::tm utc{};
-    ::gmtime_r(&whole, &utc);
+    if (::gmtime_r(&whole, &utc) == nullptr) return std::nullopt;
     char buffer[32];
     const std::size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return std::string(buffer, length);
@@ -83,14 +88,16 @@ std::string isoText(HistoryTime time) {
 
 enum class DateForm { Number, Iso };
 
-OrderedJson eventJson(const CleanupHistoryEvent& event, DateForm dates) {
+Result<OrderedJson> eventJson(const CleanupHistoryEvent& event, DateForm dates) {
     OrderedJson json = OrderedJson::object();
     json["id"] = event.id;
     json["schemaVersion"] = event.schemaVersion;
     if (dates == DateForm::Number) {
         json["recordedAt"] = event.recordedAt;
     } else {
-        json["recordedAt"] = isoText(event.recordedAt);
+        auto text = isoText(event.recordedAt);
+        if (!text) return Error::make("encode cleanup history", "a date lies outside the years 0000 to 9999");
+        json["recordedAt"] = std::move(*text);
     }
     json["featureRawValue"] = event.featureRawValue;
     json["succeededCount"] = event.succeededCount;
@@ -113,7 +120,9 @@ Result<std::string> encode(const std::vector<CleanupHistoryEvent>& events, DateF
     file["events"] = OrderedJson::array();
     for (const CleanupHistoryEvent& event : events) {
         if (!std::isfinite(event.recordedAt)) return Error::make("encode cleanup history", "date is not a finite number");
-        file["events"].push_back(eventJson(event, dates));
+        auto json = eventJson(event, dates);
+        if (!json) return json.error();
+        file["events"].push_back(std::move(json).value());
     }
     try {
         if (dates == DateForm::Iso) {

@@ -279,6 +279,19 @@ TEST_F(CleanupHistoryStoreTest, ExportsSortedIndentedIsoDates) {
     EXPECT_LT(exported.find("\"estimatedBytesBefore\""), exported.find("\"failedCount\""));
     EXPECT_NE(exported.find("\n      \"id\": \"00000000-0000-4000-8000-000000000001\""), std::string::npos);
 
+    // A stored date beyond what a four-digit calendar year can show makes the export fail with
+    // a clear error; the history itself stays readable.
+    for (double far : {1e300, -1e300, 4e11}) {
+        const CleanupHistoryStore farStore(folder / ("far-" + std::to_string(far < 0) + "/cleanup-history.json"));
+        ASSERT_TRUE(farStore.append(event(1, 10)).ok());
+        ASSERT_TRUE(farStore.append(event(3, far)).ok());
+        const auto farExport = farStore.exportData();
+        ASSERT_FALSE(farExport.ok()) << far;
+        EXPECT_NE(farExport.error().describe().find("date"), std::string::npos) << farExport.error().describe();
+        EXPECT_EQ(farStore.load().size(), 2u);
+        ASSERT_TRUE(farStore.clear().ok());
+    }
+
     ASSERT_TRUE(store.clear().ok());
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(fs::exists(folder / "Sorvi")) << "clear removes the file, not the folder";

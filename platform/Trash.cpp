@@ -443,8 +443,13 @@ Result<TrashedItem> FreedesktopTrash::moveEntryToTrash(int parentFd, std::string
             if (errno == EEXIST) continue;
             return errnoError("openat", infoShown);
         }
+        // The record is written whole before the item moves, but not forced to disk: the Trash
+        // format asks only that it exist first (O_EXCL reserves the name), and tolerates a crash
+        // in between (a record without its item, or an item whose record is incomplete, which
+        // readers skip). The item itself is only renamed, its data never rewritten, so nothing
+        // of it can be lost; an fsync per item cost milliseconds each, half a minute per 10,000.
         Status written = writeAll(infoFd.get(), record, infoShown);
-        if (written && ::fsync(infoFd.get()) != 0) written = errnoError("fsync", infoShown);
+        if (written && ::close(infoFd.release()) != 0) written = errnoError("close", infoShown);
         infoFd.reset();
         if (!written) {
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);

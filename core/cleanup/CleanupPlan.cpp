@@ -17,6 +17,9 @@ namespace {
 
 json payloadJson(const CleanupPlan& plan) {
     json items = json::array();
+    // Sized once: regrowing an array of ten thousand objects step by step costs more than
+    // building them (each large reallocation makes the allocator sweep its small free chunks).
+    items.get_ref<json::array_t&>().reserve(plan.items.size());
     for (const auto& item : plan.items) items.push_back(toJson(item));
     json out = json::object();
     out["schemaVersion"] = plan.schemaVersion;

@@ -25,6 +25,7 @@ json toJson(const CleanupPlanItemReceipt& receipt) {
 
 json toJson(const CleanupPlanExecutionReceipt& receipt) {
     json items = json::array();
+    items.get_ref<json::array_t&>().reserve(receipt.itemReceipts.size());  // one allocation, not regrowth
     for (const auto& item : receipt.itemReceipts) items.push_back(toJson(item));
     json deltas = json::array();
     for (const auto& delta : receipt.volumeDeltas) deltas.push_back(scan::toJson(delta));

@@ -7,37 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 
 #include "platform/Pidfd.h"
+#include "platform/TextFields.h"
 #include "platform/UniqueFd.h"
 
 namespace sorvi::platform {
-namespace {
-
-template <typename T>
-bool parseNumber(std::string_view text, T& value) {
-    if (text.empty()) return false;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && ptr == text.data() + text.size();
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-std::vector<std::string_view> splitSpaces(std::string_view text) {
-    std::vector<std::string_view> fields;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isBlank(text[i])) ++i;
-        std::size_t start = i;
-        while (i < text.size() && !isBlank(text[i])) ++i;
-        if (i > start) fields.push_back(text.substr(start, i - start));
-    }
-    return fields;
-}
-
-}  // namespace
 
 Result<ProcStatFields> parseProcStat(std::string_view text) {
     const auto open = text.find('(');
@@ -48,15 +24,15 @@ Result<ProcStatFields> parseProcStat(std::string_view text) {
     ProcStatFields fields;
     std::string_view pidText = text.substr(0, open);
     while (!pidText.empty() && pidText.back() == ' ') pidText.remove_suffix(1);
-    if (!parseNumber(pidText, fields.pid)) return Error::make("parse", "bad process identifier in stat line");
+    if (!parseWholeNumber(pidText, fields.pid)) return Error::make("parse", "bad process identifier in stat line");
     fields.comm = std::string(text.substr(open + 1, close - open - 1));
     // After ")": field 3 (state) onwards; index 0 here is field 3.
-    const auto rest = splitSpaces(text.substr(close + 1));
+    const auto rest = splitNonEmpty(text.substr(close + 1), " \t\n");
     if (rest.size() < 22) return Error::make("parse", "process stat line too short");
     fields.state = rest[0].empty() ? '?' : rest[0][0];
-    bool ok = parseNumber(rest[1], fields.ppid) && parseNumber(rest[2], fields.pgrp) &&
-              parseNumber(rest[11], fields.userTicks) && parseNumber(rest[12], fields.systemTicks) &&
-              parseNumber(rest[19], fields.startTicks) && parseNumber(rest[21], fields.rssPages);
+    bool ok = parseWholeNumber(rest[1], fields.ppid) && parseWholeNumber(rest[2], fields.pgrp) &&
+              parseWholeNumber(rest[11], fields.userTicks) && parseWholeNumber(rest[12], fields.systemTicks) &&
+              parseWholeNumber(rest[19], fields.startTicks) && parseWholeNumber(rest[21], fields.rssPages);
     if (!ok) return Error::make("parse", "bad number in process stat line");
     return fields;
 }
@@ -69,9 +45,9 @@ Result<ProcessOwner> parseProcStatusOwner(std::string_view text) {
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         if (line.substr(0, 4) != "Uid:") continue;
-        const auto ids = splitSpaces(line.substr(4));
+        const auto ids = splitNonEmpty(line.substr(4), " \t\n");
         ProcessOwner owner;
-        if (ids.size() < 2 || !parseNumber(ids[0], owner.realUid) || !parseNumber(ids[1], owner.effectiveUid)) {
+        if (ids.size() < 2 || !parseWholeNumber(ids[0], owner.realUid) || !parseWholeNumber(ids[1], owner.effectiveUid)) {
             return Error::make("parse", "bad Uid line in process status");
         }
         return owner;
@@ -91,7 +67,7 @@ Result<std::vector<std::int64_t>> LinuxProcessTable::pids() {
     std::vector<std::int64_t> result;
     while (dirent* entry = ::readdir(dir)) {
         std::int64_t pid = 0;
-        if (parseNumber(std::string_view(entry->d_name), pid) && pid > 0) result.push_back(pid);
+        if (parseWholeNumber(std::string_view(entry->d_name), pid) && pid > 0) result.push_back(pid);
     }
     ::closedir(dir);
     std::sort(result.begin(), result.end());
@@ -140,7 +116,7 @@ std::int64_t LinuxProcessTable::maximumPid() {
     if (text) {
         std::string_view value = *text;
         while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
-        if (!parseNumber(value, pidMax)) pidMax = 0;
+        if (!parseWholeNumber(value, pidMax)) pidMax = 0;
     }
     // pid_max is one above the largest identifier; the kernel's hard limit is 2^22.
     if (pidMax <= 1) pidMax = 4194304;

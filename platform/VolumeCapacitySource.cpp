@@ -1,7 +1,6 @@
 #include "platform/VolumeCapacitySource.h"
 
 #include <cerrno>
-#include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/Paths.h"
+#include "platform/TextFields.h"
 #include "platform/VolumeSpaceProbe.h"
 
 namespace sorvi::platform {
@@ -39,32 +39,8 @@ std::string unescape(std::string_view field) {
     return out;
 }
 
-template <typename T>
-bool parseNumber(std::string_view text, T& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-std::vector<std::string_view> splitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') {
-            ++i;
-        }
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ') {
-            ++i;
-        }
-        if (i > start) {
-            fields.push_back(line.substr(start, i - start));
-        }
-    }
-    return fields;
-}
-
 std::optional<MountInfoEntry> parseLine(std::string_view line) {
-    const auto fields = splitFields(line);
+    const auto fields = splitNonEmpty(line, " ");
     // id parent major:minor root mountpoint options [optional…] - type source superoptions
     std::size_t separator = 6;
     while (separator < fields.size() && fields[separator] != "-") {
@@ -76,9 +52,9 @@ std::optional<MountInfoEntry> parseLine(std::string_view line) {
     MountInfoEntry entry;
     const std::string_view device = fields[2];
     const auto colon = device.find(':');
-    if (!parseNumber(fields[0], entry.mountID) || !parseNumber(fields[1], entry.parentID) ||
-        colon == std::string_view::npos || !parseNumber(device.substr(0, colon), entry.major) ||
-        !parseNumber(device.substr(colon + 1), entry.minor)) {
+    if (!parseWholeNumber(fields[0], entry.mountID) || !parseWholeNumber(fields[1], entry.parentID) ||
+        colon == std::string_view::npos || !parseWholeNumber(device.substr(0, colon), entry.major) ||
+        !parseWholeNumber(device.substr(colon + 1), entry.minor)) {
         return std::nullopt;
     }
     entry.root = unescape(fields[3]);

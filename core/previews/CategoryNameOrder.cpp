@@ -70,14 +70,6 @@ std::string sortKeyStandard(std::string_view name) {
     return sortKeyWith(collator.get(), name);
 }
 
-std::string asciiLowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 int compareNamesCaseInsensitive(std::string_view a, std::string_view b) {
     thread_local std::unique_ptr<icu::Collator> collator = makeCollator(false);
     return compareWith(collator.get(), a, b);

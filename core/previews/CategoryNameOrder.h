@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TextFields.h"
+
 namespace sorvi::previews {
 
 // Orders of names shown to the user, by the user's current locale (ICU collation of the
@@ -16,9 +18,9 @@ namespace sorvi::previews {
 [[nodiscard]] std::string sortKeyCaseInsensitive(std::string_view name);
 [[nodiscard]] std::string sortKeyStandard(std::string_view name);
 
-// The bytes with ASCII capitals lowered; other bytes (UTF-8 sequences included) unchanged.
-// For extensions and names that the rules compare case-insensitively.
-[[nodiscard]] std::string asciiLowercased(std::string_view text);
+// The bytes with ASCII capitals lowered, for extensions and names that the rules compare
+// case-insensitively (platform/TextFields.h).
+using platform::asciiLowercased;
 
 // The Finder's name order: localized, case-insensitive, with runs of digits compared by their
 // numeric value ("a9" before "a10").

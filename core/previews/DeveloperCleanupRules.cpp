@@ -1,10 +1,9 @@
 #include "core/previews/DeveloperCleanupRules.h"
 
-#include <sys/stat.h>
-
 #include "core/previews/CategoryTreeWalker.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/Paths.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::previews {
 namespace {
@@ -134,19 +133,6 @@ std::vector<DeveloperCleanupRule> buildRules() {
     return rules;
 }
 
-std::vector<std::string_view> splitComponents(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const auto slash = text.find('/', start);
-        const auto end = slash == std::string_view::npos ? text.size() : slash;
-        if (end > start) pieces.push_back(text.substr(start, end - start));
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return pieces;
-}
-
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -203,10 +189,10 @@ const DeveloperCleanupRule* DeveloperCleanupRule::matching(std::string_view path
     if (const DeveloperCleanupRule* byName = matchingDirectoryName(platform::lastComponent(standardized))) {
         return byName;
     }
-    const std::vector<std::string_view> components = splitComponents(standardized);
+    const std::vector<std::string_view> components = platform::splitNonEmpty(standardized, "/");
     for (const DeveloperCleanupRule& rule : all()) {
         if (!rule.pathSuffix) continue;
-        const std::vector<std::string_view> pieces = splitComponents(*rule.pathSuffix);
+        const std::vector<std::string_view> pieces = platform::splitNonEmpty(*rule.pathSuffix, "/");
         if (pieces.empty() || components.size() < pieces.size()) continue;
         bool equal = true;
         for (std::size_t i = 0; i < pieces.size() && equal; ++i) {

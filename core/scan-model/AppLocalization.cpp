@@ -5,19 +5,10 @@
 #include <utility>
 
 #include "platform/Settings.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::scan {
 namespace {
-
-std::string lowercaseAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 // "zh_CN.UTF-8@modifier" -> "zh-CN"; "C", "POSIX" and "" -> "".
 std::string tagFromLocaleName(std::string_view name) {
@@ -76,7 +67,7 @@ AppResolvedLanguage AppLocalization::resolvedLanguage(AppLanguagePreference pref
     case AppLanguagePreference::English: return AppResolvedLanguage::English;
     case AppLanguagePreference::System: break;
     }
-    const std::string first = preferredLanguages.empty() ? std::string() : lowercaseAscii(preferredLanguages.front());
+    const std::string first = preferredLanguages.empty() ? std::string() : platform::asciiLowercased(preferredLanguages.front());
     return first.starts_with("zh") ? AppResolvedLanguage::Chinese : AppResolvedLanguage::English;
 }
 

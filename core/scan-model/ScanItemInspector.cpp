@@ -6,6 +6,7 @@
 
 #include "platform/FileInspector.h"
 #include "platform/Paths.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::scan {
 namespace {
@@ -23,13 +24,7 @@ std::string lowercaseExtension(std::string_view path) {
     if (dot == std::string_view::npos || dot == 0) {
         return {};
     }
-    std::string extension(name.substr(dot + 1));
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return extension;
+    return platform::asciiLowercased(name.substr(dot + 1));
 }
 
 ScanItemKind derivedKind(platform::FileType type, std::string_view path) {

@@ -6,29 +6,14 @@
 #include <unordered_set>
 
 #include "platform/Paths.h"
+#include "platform/TextFields.h"
 #include "platform/VolumeCapacitySource.h"
 #include "platform/VolumeSpaceProbe.h"
 
 namespace sorvi::scan {
 namespace {
 
-bool containsApfs(std::string_view name) {
-    constexpr std::string_view kApfs = "apfs";
-    for (std::size_t i = 0; i + kApfs.size() <= name.size(); ++i) {
-        bool match = true;
-        for (std::size_t j = 0; j < kApfs.size() && match; ++j) {
-            char c = name[i + j];
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-            match = c == kApfs[j];
-        }
-        if (match) {
-            return true;
-        }
-    }
-    return false;
-}
+bool containsApfs(std::string_view name) { return platform::asciiLowercased(name).find("apfs") != std::string::npos; }
 
 }  // namespace
 

@@ -6,35 +6,12 @@
 #include "core/worker-client/RandomId.h"
 #include "platform/FileSystemKinds.h"
 #include "platform/Paths.h"
+#include "platform/TextFields.h"
 #include "platform/VolumeCapacitySource.h"
 #include "platform/VolumeSpaceProbe.h"
 
 namespace sorvi::status {
 namespace {
-
-std::vector<std::string_view> nonEmptyLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > pos) lines.push_back(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return lines;
-}
-
-std::vector<std::string_view> splitSpaces(std::string_view text) {
-    std::vector<std::string_view> fields;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        std::size_t start = i;
-        while (i < text.size() && text[i] != ' ') ++i;
-        if (i > start) fields.push_back(text.substr(start, i - start));
-    }
-    return fields;
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
@@ -54,7 +31,7 @@ VolumeFigures figuresFrom(const platform::Result<platform::VolumeSpace>& space) 
 
 MountTable parseMountTable(std::string_view text) {
     MountTable table;
-    for (std::string_view line : nonEmptyLines(text)) {
+    for (std::string_view line : platform::splitNonEmpty(text, "\n")) {
         const auto on = line.find(" on ");
         if (on == std::string_view::npos) continue;
         const auto open = line.find(" (", on + 4);
@@ -211,8 +188,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> parseDiskStats(std::strin
     std::uint64_t read = 0;
     std::uint64_t write = 0;
     bool found = false;
-    for (std::string_view line : nonEmptyLines(text)) {
-        const auto fields = splitSpaces(line);
+    for (std::string_view line : platform::splitNonEmpty(text, "\n")) {
+        const auto fields = platform::splitNonEmpty(line, " ");
         if (fields.size() < 10 || devices.count(std::string(fields[2])) == 0) continue;
         auto sectorsRead = parseUnsigned(fields[5]);
         auto sectorsWritten = parseUnsigned(fields[9]);

@@ -5,19 +5,13 @@
 #include <map>
 #include <regex>
 
+#include "platform/TextFields.h"
+
 namespace sorvi::status {
 namespace {
 
 void removeAll(std::string& text, std::string_view what) {
     for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos)) text.erase(pos, what.size());
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 std::string trimSpacesTabs(std::string_view text) {
@@ -36,7 +30,7 @@ std::optional<std::string> firstGroup(const std::string& subject, const char* pa
 
 bool isChargingState(const std::optional<std::string>& status) {
     if (!status) return false;
-    const std::string s = lowered(*status);
+    const std::string s = platform::asciiLowercased(*status);
     return s == "charging" || s == "charged" || s == "finishing charge";
 }
 
@@ -51,16 +45,11 @@ std::string hoursMinutes(double hours) {
 
 std::optional<SystemReport::Battery> parseBatterySnapshot(std::string_view text) {
     std::optional<std::string> line;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view candidate = text.substr(pos, end - pos);
-        if (!candidate.empty() && candidate.find('%') != std::string_view::npos) {
+    for (std::string_view candidate : platform::splitNonEmpty(text, "\n")) {
+        if (candidate.find('%') != std::string_view::npos) {
             line = std::string(candidate);
             break;
         }
-        pos = end + 1;
     }
     if (!line) return std::nullopt;
 
@@ -123,7 +112,7 @@ BatteryDetails mergeBatteryDetails(const BatteryDetails& profiler, const Battery
 
 std::vector<scan::LocalizedText> batteryStateDescription(const SystemReport::Battery& battery) {
     std::vector<scan::LocalizedText> texts;
-    const std::string s = battery.status ? lowered(trimSpacesTabs(*battery.status)) : std::string();
+    const std::string s = battery.status ? platform::asciiLowercased(trimSpacesTabs(*battery.status)) : std::string();
     if (s == "charging") texts.push_back({"充电中", "Charging"});
     else if (s == "charged") texts.push_back({"已充满", "Charged"});
     else if (s == "discharging") texts.push_back({"使用电池", "On battery"});
@@ -134,14 +123,14 @@ std::vector<scan::LocalizedText> batteryStateDescription(const SystemReport::Bat
 
     const std::string t = battery.timeLeft ? trimSpacesTabs(*battery.timeLeft) : std::string();
     static const std::regex clock(R"(^\d+:\d{2}$)");
-    if (lowered(t) == "not charging") {
+    if (platform::asciiLowercased(t) == "not charging") {
         texts.push_back({"未在充电", "Not charging"});
     } else if (std::regex_match(t, clock)) {
         if (t == "0:00") return texts;
         if (s == "charging" || s == "finishing charge") texts.push_back({"还需 " + t + " 充满", t + " until full"});
         else if (s == "discharging") texts.push_back({"剩余 " + t, t + " left"});
         else texts.push_back({t, t});
-    } else if (!t.empty() && lowered(t).find("no estimate") == std::string::npos) {
+    } else if (!t.empty() && platform::asciiLowercased(t).find("no estimate") == std::string::npos) {
         texts.push_back({t, t});
     }
     return texts;

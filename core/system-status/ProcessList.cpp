@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/ProcReader.h"
 #include "platform/ProcessTable.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::status {
 namespace {
@@ -72,14 +73,8 @@ std::optional<SystemReport::ProcessInfo> parseProcessLine(std::string_view line)
 
 std::vector<SystemReport::ProcessInfo> parseProcessSnapshot(std::string_view text) {
     std::vector<SystemReport::ProcessInfo> rows;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > pos) {
-            if (auto row = parseProcessLine(text.substr(pos, end - pos))) rows.push_back(std::move(*row));
-        }
-        pos = end + 1;
+    for (std::string_view line : platform::splitNonEmpty(text, "\n")) {
+        if (auto row = parseProcessLine(line)) rows.push_back(std::move(*row));
     }
     return rows;
 }

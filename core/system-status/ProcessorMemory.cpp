@@ -7,43 +7,22 @@
 
 #include "core/system-status/StatusText.h"
 #include "platform/ProcReader.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::status {
 namespace {
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > pos) lines.push_back(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return lines;
-}
-
-std::vector<std::string_view> splitBlanks(std::string_view text) {
-    std::vector<std::string_view> fields;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        if (i > start) fields.push_back(text.substr(start, i - start));
-    }
-    return fields;
-}
-
 double clampPercent(double value) { return std::clamp(value, 0.0, 100.0); }
+
+std::vector<std::string_view> blankSeparated(std::string_view text) { return platform::splitNonEmpty(text, " \t"); }
 
 }  // namespace
 
 std::optional<std::vector<CPUTicks>> parseProcStatTicks(std::string_view text) {
     std::vector<CPUTicks> cores;
-    for (std::string_view line : splitLines(text)) {
+    for (std::string_view line : platform::splitNonEmpty(text, "\n")) {
         if (line.size() < 4 || line.substr(0, 3) != "cpu" || line[3] < '0' || line[3] > '9') continue;
-        const auto fields = splitBlanks(line);
+        const auto fields = blankSeparated(line);
         if (fields.size() < 5) return std::nullopt;
         std::uint64_t value[8] = {};
         for (std::size_t i = 1; i < fields.size() && i <= 8; ++i) {
@@ -92,7 +71,8 @@ std::optional<CoreUsage> usageBetween(const std::vector<CPUTicks>& previous, con
 
 LoadAverages parseLoadAverage(std::string_view text) {
     LoadAverages load;
-    const auto fields = splitBlanks(splitLines(text).empty() ? std::string_view() : splitLines(text).front());
+    const auto lines = platform::splitNonEmpty(text, "\n");
+    const auto fields = blankSeparated(lines.empty() ? std::string_view() : lines.front());
     if (fields.size() < 3) return load;
     for (int i = 0; i < 3; ++i) {
         auto value = parseDecimal(fields[static_cast<std::size_t>(i)]);
@@ -108,7 +88,7 @@ CpuInfoFacts parseCpuInfo(std::string_view text) {
     std::set<std::pair<std::string, std::string>> cores;
     std::string physicalId;
     std::optional<std::string> armModel;
-    for (std::string_view line : splitLines(text)) {
+    for (std::string_view line : platform::splitNonEmpty(text, "\n")) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string key = trimmed(line.substr(0, colon));
@@ -172,11 +152,11 @@ SystemReport::CPU sampleCPU(const platform::ProcReader& proc, const std::functio
 
 MemInfo parseMemInfo(std::string_view text) {
     MemInfo info;
-    for (std::string_view line : splitLines(text)) {
+    for (std::string_view line : platform::splitNonEmpty(text, "\n")) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, colon);
-        const auto fields = splitBlanks(line.substr(colon + 1));
+        const auto fields = blankSeparated(line.substr(colon + 1));
         if (fields.empty()) continue;
         auto number = parseUnsigned(fields[0]);
         if (!number) continue;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/TextFields.h"
+
 namespace sorvi::status {
 namespace {
 
@@ -48,19 +50,13 @@ std::string gigabytesText(double bytes) {
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
     std::int64_t value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return value;
+    return platform::parseWholeNumber(text, value) ? std::optional(value) : std::nullopt;
 }
 
 std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
-    if (text.empty()) return std::nullopt;
     std::uint64_t value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return value;
+    return platform::parseWholeNumber(text, value) ? std::optional(value) : std::nullopt;
 }
 
 std::optional<double> parseDecimal(std::string_view text) {

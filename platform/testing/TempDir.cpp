@@ -53,4 +53,10 @@ void TempDir::makeSymlink(std::string_view target, std::string_view relative) co
     fs::create_symlink(fs::path(target), p);
 }
 
+std::int64_t allocatedBytes(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot lstat " + path);
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
 }  // namespace sorvi::testing

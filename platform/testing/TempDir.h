@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,9 @@ public:
 private:
     std::string m_path;
 };
+
+// What lstat says a path occupies on disk (st_blocks × 512), to check measured sizes against;
+// throws when the path cannot be looked at.
+[[nodiscard]] std::int64_t allocatedBytes(const std::string& path);
 
 }  // namespace sorvi::testing

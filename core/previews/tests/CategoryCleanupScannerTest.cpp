@@ -15,12 +15,6 @@ namespace {
 
 using Kind = CategoryCleanupKind;
 
-std::int64_t allocated(const std::string& path) {
-    struct stat s {};
-    EXPECT_EQ(::lstat(path.c_str(), &s), 0) << path;
-    return static_cast<std::int64_t>(s.st_blocks) * 512;
-}
-
 std::string png(std::size_t size) {
     std::string bytes = "\x89PNG\r\n\x1A\n";
     bytes.resize(size, 'p');
@@ -69,17 +63,17 @@ TEST(CategoryCleanupScannerTest, PersonalIndexFilesEveryKindWithItsAllocatedSize
     const std::string& h = fixture.home;
     using Sizes = std::map<std::string, std::int64_t>;
     EXPECT_EQ(sizesByName(*index.summary(Kind::Music)),
-              (Sizes{{"song.mp3", allocated(h + "/Music/song.mp3")}, {"track.flac", allocated(h + "/Music/Album/track.flac")}}));
-    EXPECT_EQ(sizesByName(*index.summary(Kind::Videos)), (Sizes{{"clip.mov", allocated(h + "/Movies/clip.mov")}}));
+              (Sizes{{"song.mp3", testing::allocatedBytes(h + "/Music/song.mp3")}, {"track.flac", testing::allocatedBytes(h + "/Music/Album/track.flac")}}));
+    EXPECT_EQ(sizesByName(*index.summary(Kind::Videos)), (Sizes{{"clip.mov", testing::allocatedBytes(h + "/Movies/clip.mov")}}));
     EXPECT_EQ(sizesByName(*index.summary(Kind::Documents)),
-              (Sizes{{"report.pdf", allocated(h + "/Documents/report.pdf")},
-                     {"notes.txt", allocated(h + "/Documents/notes.txt")},
-                     {"archive.zip", allocated(h + "/Downloads/archive.zip")},
-                     {"backup.tar", allocated(h + "/Downloads/backup.tar")}}));
+              (Sizes{{"report.pdf", testing::allocatedBytes(h + "/Documents/report.pdf")},
+                     {"notes.txt", testing::allocatedBytes(h + "/Documents/notes.txt")},
+                     {"archive.zip", testing::allocatedBytes(h + "/Downloads/archive.zip")},
+                     {"backup.tar", testing::allocatedBytes(h + "/Downloads/backup.tar")}}));
     EXPECT_EQ(sizesByName(*index.summary(Kind::Photos)),
-              (Sizes{{"Screenshot 2026-01-01.png", allocated(h + "/Desktop/Screenshot 2026-01-01.png")},
-                     {"holiday.jpg", allocated(h + "/Pictures/holiday.jpg")}}));
-    EXPECT_EQ(sizesByName(*index.summary(Kind::Other)), (Sizes{{"mystery.bin", allocated(h + "/Downloads/mystery.bin")}}));
+              (Sizes{{"Screenshot 2026-01-01.png", testing::allocatedBytes(h + "/Desktop/Screenshot 2026-01-01.png")},
+                     {"holiday.jpg", testing::allocatedBytes(h + "/Pictures/holiday.jpg")}}));
+    EXPECT_EQ(sizesByName(*index.summary(Kind::Other)), (Sizes{{"mystery.bin", testing::allocatedBytes(h + "/Downloads/mystery.bin")}}));
 
     const auto& documents = *index.summary(Kind::Documents);
     std::int64_t total = 0;
@@ -153,7 +147,7 @@ TEST(CategoryCleanupScannerTest, DeveloperAndMailRootsAreWalkedByTheirOwnRules) 
                                                              {{"Cursor", {".cursor/cache", ".cursor/settings.json"}}});
     const auto sizes = sizesByName(developer);
     const std::string derived = home + "/Library/Developer/Xcode/DerivedData/App-abc";
-    EXPECT_EQ(sizes.at("App-abc"), allocated(derived + "/Build/x.o") + allocated(derived + "/.hidden-index"));
+    EXPECT_EQ(sizes.at("App-abc"), testing::allocatedBytes(derived + "/Build/x.o") + testing::allocatedBytes(derived + "/.hidden-index"));
     EXPECT_EQ(sizes.count("loose.log"), 1u);
     EXPECT_EQ(sizes.count(".DS_Store"), 0u);
     EXPECT_EQ(sizes.count("blob"), 1u);

@@ -32,12 +32,6 @@ void setModified(const std::string& path, Clock::time_point when) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-std::int64_t allocated(const std::string& path) {
-    struct stat s {};
-    EXPECT_EQ(::lstat(path.c_str(), &s), 0);
-    return static_cast<std::int64_t>(s.st_blocks) * 512;
-}
-
 class HiddenSpaceInsightsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,18 +81,18 @@ TEST_F(HiddenSpaceInsightsTest, EveryNoticeInItsFixedOrder) {
     ASSERT_EQ(report.insights.size(), 5u);
     EXPECT_EQ(report.insights[0].kind, Kind::IosBackup);
     EXPECT_EQ(report.insights[0].byteCount,
-              allocated(home + "/Library/Application Support/MobileSync/Backup/device/Manifest.db"));
+              testing::allocatedBytes(home + "/Library/Application Support/MobileSync/Backup/device/Manifest.db"));
     EXPECT_EQ(report.insights[0].destination, "analyze");
     EXPECT_EQ(report.insights[1].kind, Kind::StaleDownloads);
     EXPECT_EQ(report.insights[1].itemCount, 1);  // not the file at the cutoff, not the link
-    EXPECT_EQ(report.insights[1].byteCount, allocated(home + "/Downloads/old/setup.pkg.zip"));
+    EXPECT_EQ(report.insights[1].byteCount, testing::allocatedBytes(home + "/Downloads/old/setup.pkg.zip"));
     EXPECT_EQ(report.insights[2].kind, Kind::TimeMachineSnapshots);
     EXPECT_EQ(report.insights[2].itemCount, 3);
     EXPECT_EQ(report.insights[2].detail.rfind("This Mac has 3 APFS snapshots.", 0), 0u);
     EXPECT_EQ(report.insights[3].kind, Kind::PurgeableSpace);
     EXPECT_EQ(report.insights[3].byteCount, HiddenSpaceInsightScanner::purgeableThreshold);
     EXPECT_EQ(report.insights[4].kind, Kind::DeveloperCaches);
-    EXPECT_EQ(report.insights[4].byteCount, allocated(cache));
+    EXPECT_EQ(report.insights[4].byteCount, testing::allocatedBytes(cache));
     EXPECT_EQ(report.insights[4].destination, "clean");
     EXPECT_EQ(report.insights[4].path, std::nullopt);
 }
@@ -121,7 +115,7 @@ TEST_F(HiddenSpaceInsightsTest, EditorCachesOfTheCatalogueCountByDefault) {
         home, {.now = now, .localSnapshotNames = std::vector<std::string>{}, .includeVolumePurgeable = false}, system);
     ASSERT_EQ(report.insights.size(), 1u);
     EXPECT_EQ(report.insights[0].kind, Kind::DeveloperCaches);
-    EXPECT_EQ(report.insights[0].byteCount, allocated(cache));
+    EXPECT_EQ(report.insights[0].byteCount, testing::allocatedBytes(cache));
 }
 
 TEST_F(HiddenSpaceInsightsTest, GivenSnapshotNamesReplaceTheSystemAndPurgeableNeedsOwnHome) {

@@ -14,12 +14,6 @@
 namespace sorvi::previews {
 namespace {
 
-std::int64_t allocated(const std::string& path) {
-    struct stat s {};
-    EXPECT_EQ(::lstat(path.c_str(), &s), 0) << path;
-    return static_cast<std::int64_t>(s.st_blocks) * 512;
-}
-
 std::map<std::string, const PurgePreviewEntry*> byRelativePath(const PurgePreviewReport& report,
                                                                const std::string& root) {
     std::map<std::string, const PurgePreviewEntry*> found;
@@ -66,8 +60,8 @@ TEST(ProjectPurgePreviewTest, OffersOnlyRealRuleFoldersWithTheirSizes) {
 
     const auto& modules = *found.at("web/node_modules");
     const std::string base = fixture.root + "/web/node_modules";
-    EXPECT_EQ(modules.byteCount, allocated(base + "/left-pad/index.js") + allocated(base + "/.bin/tool") +
-                                     allocated(base + "/dep/node_modules/inner/index.js"));
+    EXPECT_EQ(modules.byteCount, testing::allocatedBytes(base + "/left-pad/index.js") + testing::allocatedBytes(base + "/.bin/tool") +
+                                     testing::allocatedBytes(base + "/dep/node_modules/inner/index.js"));
     EXPECT_EQ(modules.fileCount, 3);
     EXPECT_EQ(modules.directoryCount, 5);  // left-pad .bin dep dep/node_modules inner
     EXPECT_TRUE(modules.isComplete);
@@ -76,7 +70,7 @@ TEST(ProjectPurgePreviewTest, OffersOnlyRealRuleFoldersWithTheirSizes) {
         EXPECT_EQ(item.source(), scan::ScanItemSource::projectCleanup());
         EXPECT_EQ(item.risk(), scan::DeletionRisk::Safe);
     }
-    EXPECT_EQ(found.at("rusty/target")->byteCount, allocated(fixture.root + "/rusty/target/debug/app"));
+    EXPECT_EQ(found.at("rusty/target")->byteCount, testing::allocatedBytes(fixture.root + "/rusty/target/debug/app"));
     EXPECT_EQ(found.at("native/build")->accountingItems.at(0).risk(), scan::DeletionRisk::Review);
     // Largest first.
     for (std::size_t i = 1; i < report.entries.size(); ++i) {

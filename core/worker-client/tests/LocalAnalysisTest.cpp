@@ -10,12 +10,6 @@
 namespace sorvi::workerclient {
 namespace {
 
-std::int64_t allocated(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return static_cast<std::int64_t>(st.st_blocks) * 512;
-}
-
 class LocalAnalysisTest : public ::testing::Test {
 protected:
     sorvi::testing::TempDir m_tree;
@@ -36,7 +30,7 @@ TEST_F(LocalAnalysisTest, HomeFolderLeavesOutItsPersonalFoldersEntirely) {
     for (const auto& entry : report.entries) names.insert(*entry.name);
     EXPECT_EQ(names, (std::set<std::string>{"Library", "Music"}));
     EXPECT_EQ(report.totalFiles, 2);
-    EXPECT_EQ(report.totalSize, allocated(home + "/Library/Caches/e") + allocated(home + "/Music/f"));
+    EXPECT_EQ(report.totalSize, testing::allocatedBytes(home + "/Library/Caches/e") + testing::allocatedBytes(home + "/Music/f"));
     EXPECT_FALSE(m_store.snapshot(home + "/Documents").has_value());
     auto library = m_store.snapshot(home + "/Library");
     ASSERT_TRUE(library);
@@ -59,8 +53,8 @@ TEST_F(LocalAnalysisTest, CountsRegularFilesOnlyAndSkipsHiddenOnes) {
     const AnalysisReport report = LocalAnalysis::snapshot(root + "/./", false, m_store, "/nonexistent-home");
     EXPECT_EQ(report.path, root + "/./");
     EXPECT_EQ(report.totalFiles, 2);
-    const std::int64_t inner = allocated(root + "/dir/inner");
-    const std::int64_t top = allocated(root + "/top.txt");
+    const std::int64_t inner = testing::allocatedBytes(root + "/dir/inner");
+    const std::int64_t top = testing::allocatedBytes(root + "/top.txt");
     EXPECT_EQ(report.totalSize, inner + top);
     if (inner == top) GTEST_SKIP() << "file system allocates both files alike";
     // A symbolic link is listed at the top level but counts nothing; entries of equal size keep
@@ -97,7 +91,7 @@ TEST_F(LocalAnalysisTest, LargeFilesAreTheEightyLargestAndOnlyMebibyteFilesGetRo
     ASSERT_TRUE(big);
     std::vector<std::string> rows;
     for (const auto& entry : big->largeFiles) rows.push_back(*entry.path);
-    const bool underIsLarge = allocated(root + "/big/under") >= AnalysisIndexRecord::kLargeFileBytes;
+    const bool underIsLarge = testing::allocatedBytes(root + "/big/under") >= AnalysisIndexRecord::kLargeFileBytes;
     if (underIsLarge) GTEST_SKIP() << "file system rounds the smaller file up to a mebibyte";
     EXPECT_EQ(rows, std::vector<std::string>{root + "/big/exact"});
     EXPECT_EQ(big->totalFiles, 2);  // from the directory row, which counts every file

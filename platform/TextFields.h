@@ -1,0 +1,44 @@
+#pragma once
+
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Small readers of the text that system files and tools write (mount tables, /proc files,
+// command output).
+namespace sorvi::platform {
+
+// The pieces of `text` between any of the `separators`; empty pieces (runs of separators, one
+// at either end) are dropped. The pieces point into `text`.
+[[nodiscard]] inline std::vector<std::string_view> splitNonEmpty(std::string_view text, std::string_view separators) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(separators, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+// `text` with A-Z turned into a-z; every other byte (UTF-8 included) kept as it is.
+[[nodiscard]] inline std::string asciiLowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+// True, with `value` set, when the whole of `text` is one decimal number that fits T (a
+// leading "-" only for signed types; no "+", no spaces).
+template <typename T>
+[[nodiscard]] bool parseWholeNumber(std::string_view text, T& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace sorvi::platform

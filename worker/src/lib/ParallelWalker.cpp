@@ -39,7 +39,9 @@ struct WalkTask {
 };
 
 // Listings travel in batches, so a walker thread wakes the consumer once per batch rather than
-// once per directory. The bound is in listings: senders block while 256 or more are queued.
+// once per directory. The bound is in listings: senders block while 4,096 or more are queued,
+// enough to ride out the consumer losing its processor for a time slice on a busy machine
+// (with a bound of 256 every walker thread stalled whenever that happened).
 class ListingChannel {
 public:
     enum class Receive { Item, Timeout, Closed };
@@ -88,7 +90,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kCapacity = 256;
+    static constexpr std::size_t kCapacity = 4096;
     std::mutex m_mutex;
     std::condition_variable m_notFull;
     std::condition_variable m_notEmpty;

@@ -86,6 +86,7 @@ public:
         m_nodes.push_back(std::move(rootNode));
         m_nodeOfTask.assign(1, 0);
         m_batch.reserve(kBatchSize);
+        m_earlyRows = m_sink.acceptsEarlyRows();
 
         const bool simpleFilter = m_boundary.excluded.empty() && m_protected.empty();
         const WalkFilter filter = [&](std::uint32_t, std::string_view directory, std::string_view name,
@@ -129,10 +130,14 @@ public:
             return std::move(m_snapshot);
         }
         flushBatch();
-        flushDirectoryBatch();
-        m_sink.walkEnded();
-        for (auto& held : m_heldDirectoryRows) m_sink.rows(std::move(held));
-        m_heldDirectoryRows.clear();
+        if (m_earlyRows) {
+            flushDirectoryBatch();
+            m_sink.walkEnded();
+            for (auto& held : m_heldDirectoryRows) m_sink.rows(std::move(held));
+            m_heldDirectoryRows.clear();
+        } else {
+            emitDirectoryRows();
+        }
         finishTopLevel();
         for (auto& [key, entry] : m_topLevel) m_snapshot.entries.push_back(std::move(entry));
         sortEntries(m_snapshot.entries);
@@ -242,7 +247,7 @@ private:
         own.size = saturatingAdd(own.size, ownBytes);
         own.fileCount = saturatingAdd(own.fileCount, ownFiles);
         own.listed = true;
-        if (!isRoot) own.path = std::move(listing->path);
+        if (!isRoot && m_earlyRows) own.path = std::move(listing->path);
         tryComplete(node);
         m_sink.progress(m_objects, m_snapshot.totalSize);
         return true;
@@ -265,6 +270,8 @@ private:
             if (!node.excluded) {
                 parent.size = saturatingAdd(parent.size, node.size);
                 parent.fileCount = saturatingAdd(parent.fileCount, node.fileCount);
+            }
+            if (!node.excluded && m_earlyRows) {
                 m_directoryBatch.push_back(AnalysisIndexRecord{lossyUtf8(node.path), lossyUtf8(parentPathOf(node.path)),
                                                                lossyUtf8(node.name), node.size, true, node.fileCount});
                 if (m_directoryBatch.size() >= kBatchSize) flushDirectoryBatch();
@@ -354,6 +361,52 @@ private:
         }
     }
 
+    // Rows for every directory that hangs below the root, depth first with siblings in name
+    // order, so the index file receives them in nearly ascending key order (its primary-key
+    // index then grows at its right edge instead of at random pages).
+    // Used when the rows cannot go into an index file during the walk: they are made only now,
+    // from the finished tree, and streamed to the sink without being held.
+    void emitDirectoryRows() {
+        const auto count = static_cast<std::uint32_t>(m_nodes.size());
+        std::vector<std::uint32_t> firstChild(count + 1, 0);
+        const auto hangs = [&](std::uint32_t i) { return m_nodes[i].parent != kNoParent && !m_nodes[i].excluded; };
+        for (std::uint32_t i = 1; i < count; ++i) {
+            if (hangs(i)) ++firstChild[m_nodes[i].parent + 1];
+        }
+        for (std::uint32_t i = 0; i < count; ++i) firstChild[i + 1] += firstChild[i];
+        std::vector<std::uint32_t> children(firstChild[count]);
+        std::vector<std::uint32_t> fill(firstChild.begin(), firstChild.end() - 1);
+        for (std::uint32_t i = 1; i < count; ++i) {
+            if (hangs(i)) children[fill[m_nodes[i].parent]++] = i;
+        }
+        const auto byNameDescending = [&](std::uint32_t a, std::uint32_t b) { return m_nodes[a].name > m_nodes[b].name; };
+        struct Frame {
+            std::uint32_t node;
+            std::size_t pathLength;
+        };
+        std::string path = m_root;
+        std::vector<Frame> stack;
+        const auto pushChildren = [&](std::uint32_t node) {
+            const auto begin = children.begin() + firstChild[node];
+            const auto end = children.begin() + firstChild[node + 1];
+            std::sort(begin, end, byNameDescending);  // popped in ascending order
+            for (auto it = begin; it != end; ++it) stack.push_back({*it, path.size()});
+        };
+        pushChildren(0);
+        while (!stack.empty()) {
+            const Frame frame = stack.back();
+            stack.pop_back();
+            path.resize(frame.pathLength);
+            path = joinPath(path, m_nodes[frame.node].name);
+            const DirectoryNode& node = m_nodes[frame.node];
+            m_batch.push_back(AnalysisIndexRecord{lossyUtf8(path), lossyUtf8(parentPathOf(path)), lossyUtf8(node.name),
+                                                  node.size, true, node.fileCount});
+            if (m_batch.size() >= kBatchSize) flushBatch();
+            pushChildren(frame.node);
+        }
+        flushBatch();
+    }
+
     std::string m_root;
     const WorkerFlags& m_flags;
     AnalysisSink& m_sink;
@@ -373,6 +426,7 @@ private:
     std::vector<AnalysisIndexRecord> m_directoryBatch;  // directory rows
     std::vector<std::vector<AnalysisIndexRecord>> m_heldDirectoryRows;
     std::uint64_t m_objects = 0;
+    bool m_earlyRows = false;  // directory rows go to the index file while the walk runs
 };
 
 void appendEntry(std::string& out, const ScanEntry& entry) {

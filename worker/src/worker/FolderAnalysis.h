@@ -44,6 +44,9 @@ public:
     // Batches of at most 256 rows: file rows during the walk; after the walk, the directory
     // rows that storeEarly did not take.
     virtual void rows(std::vector<AnalysisIndexRecord>&& batch) = 0;
+    // Whether directory rows may be offered while the walk runs (an index file is open). When
+    // not, they are made after the walk and handed to rows().
+    [[nodiscard]] virtual bool acceptsEarlyRows() const = 0;
     // Directory rows offered while the walk runs. True when the sink took the batch for good
     // (stored inside the index transaction, which a cancelled analysis abandons); false when
     // the analysis must hold it and hand it to rows() after the walk. Once it returned false,

@@ -49,6 +49,8 @@ public:
         (void)m_writer.writeEvent(analysisIndexEvent(batch));
     }
 
+    bool acceptsEarlyRows() const override { return m_index != nullptr; }
+
     bool storeEarly(const std::vector<AnalysisIndexRecord>& batch) override {
         if (!m_index) return false;
         if (!m_index->insert(batch)) {

@@ -4,10 +4,12 @@
 // skipped with the reason.
 #include "platform/SafeFs.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -148,6 +150,44 @@ TEST_P(SafeFsAttackTest, FoldersSwappedForLinksAtAnyLevelNeverLeadOutside) {
             ASSERT_TRUE(exists(m_dir / "outside/canary"));
             ASSERT_TRUE(exists(m_dir / "outside/victim/canary"));
             ASSERT_TRUE(exists(m_dir / "outside/victim/sub/canary"));
+        }
+    }
+}
+
+// A helper thread keeps moving a folder of the tree out of the root, beside look-alike entries
+// outside, and back. The removal works on the handles it holds: it may finish emptying the moved
+// folder (its contents are what was approved), but it never climbs back through "..", so
+// nothing that was outside the tree from the start is removed.
+TEST_P(SafeFsAttackTest, AFolderMovedOutOfTheRootNeverLeadsTheRemovalOutside) {
+    for (const char* canary : {"outside/away/canary", "outside/away/b-sibling/canary", "outside/canary",
+                               "outside/away/c/canary"}) {
+        m_dir.writeFile(canary, "keep");
+    }
+    const std::string inside = m_dir / "root/tree/a/b";
+    const std::string away = m_dir / "outside/away/b";
+    for (int round = 0; round < 30; ++round) {
+        for (int i = 0; i < 20; ++i) m_dir.writeFile("root/tree/a/b/c/f" + std::to_string(i), "x");
+        m_dir.writeFile("root/tree/a/sibling", "x");
+        std::atomic<bool> stop{false};
+        std::thread mover([&] {
+            while (!stop.load()) {
+                (void)::renameat2(AT_FDCWD, inside.c_str(), AT_FDCWD, away.c_str(), RENAME_NOREPLACE);
+                (void)::renameat2(AT_FDCWD, away.c_str(), AT_FDCWD, inside.c_str(), RENAME_NOREPLACE);
+            }
+        });
+        (void)removeUnder("root/tree");
+        stop = true;
+        mover.join();
+        for (const char* canary : {"outside/away/canary", "outside/away/b-sibling/canary", "outside/canary",
+                                   "outside/away/c/canary"}) {
+            ASSERT_TRUE(exists(m_dir / canary)) << "round " << round << ": " << canary;
+        }
+        // Whatever stayed behind is cleared for the next round by the same safe removal.
+        for (const char* leftover : {"root/tree", "outside/away/b"}) {
+            if (!exists(m_dir / leftover)) continue;
+            auto entry = SafeFs::locateUnder(m_dir.path(), m_dir / leftover);
+            ASSERT_TRUE(entry.ok());
+            ASSERT_TRUE(SafeFs::remove(entry->parent.get(), entry->name, entry->stamp).ok());
         }
     }
 }

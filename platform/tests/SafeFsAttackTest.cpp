@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -260,33 +261,42 @@ TEST_P(SafeFsAttackTest, MountPointsAtAndBelowAPlannedFolderAreNeverEntered) {
     }));
 }
 
-// A file that cannot be unlinked (here: another user's file in a sticky folder, met by a process
-// that dropped its privileges) is reported with the unlink's own error, not as a folder problem.
-TEST_P(SafeFsAttackTest, AnEntryThatRefusesToGoIsReportedWithItsOwnError) {
+// Entries that refuse to go, met by a process that dropped its privileges: another user's file
+// in a sticky folder, and a folder of ours that we may not read. Each is reported with the
+// system's own error at its place; everything else goes, and the folder is not reported removed.
+TEST_P(SafeFsAttackTest, EntriesThatRefuseToGoAreReportedWithTheirOwnErrors) {
     constexpr uid_t kNobody = 65534;
     m_dir.writeFile("root/tree/sticky/owned-by-root", "x");
+    m_dir.writeFile("root/tree/unreadable/inner", "x");
     m_dir.writeFile("root/tree/mine", "x");
     ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod((m_dir / "root/tree/sticky").c_str(), 01777), 0);
-    for (const char* owned : {"root", "root/tree", "root/tree/mine"}) {
+    for (const char* owned : {"root", "root/tree", "root/tree/mine", "root/tree/unreadable", "root/tree/unreadable/inner"}) {
         ASSERT_EQ(::lchown((m_dir / owned).c_str(), kNobody, kNobody), 0);
     }
+    ASSERT_EQ(::chmod((m_dir / "root/tree/unreadable").c_str(), 0), 0);
     const TempDir& dir = m_dir;
     EXPECT_CHILD_HELD(runInChild([&]() -> std::string {
         if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return "SKIP:cannot drop privileges";
         auto removed = removeUnder("root/tree");
         if (!removed) return "removal failed as a whole: " + removed.error().describe();
         std::string problems;
-        if (removed->entryRemoved || removed->failureCount != 1 || removed->failures.size() != 1) {
-            return "expected one failure, got " + std::to_string(removed->failureCount);
+        if (removed->entryRemoved) problems += "the folder was reported removed; ";
+        if (removed->failureCount != 2 || removed->failures.size() != 2) {
+            return "expected two failures, got " + std::to_string(removed->failureCount);
         }
-        const RemovalFailure& failure = removed->failures.front();
-        if (failure.relativePath != "sticky/owned-by-root") problems += "reported path " + failure.relativePath + "; ";
-        if (failure.error.code != EPERM) problems += "reported error " + failure.error.describe() + "; ";
+        std::map<std::string, int> codes;
+        for (const auto& failure : removed->failures) codes[failure.relativePath] = failure.error.code;
+        if (codes != std::map<std::string, int>{{"sticky/owned-by-root", EPERM}, {"unreadable", EACCES}}) {
+            for (const auto& failure : removed->failures) {
+                problems += "reported " + failure.relativePath + ": " + failure.error.describe() + "; ";
+            }
+        }
         if (exists(dir / "root/tree/mine")) problems += "the removable file was left; ";
         return problems;
     }));
     EXPECT_TRUE(exists(m_dir / "root/tree/sticky/owned-by-root"));
+    EXPECT_TRUE(exists(m_dir / "root/tree/unreadable/inner"));
 }
 
 // Builds root/deep/d/d/.../d (`levels` folders below root/deep) with a file at the bottom,

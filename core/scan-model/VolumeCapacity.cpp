@@ -117,6 +117,17 @@ platform::Result<std::vector<VolumeCapacitySample>> LocalVolumeCapacitySampler::
     return out;
 }
 
+VolumeCapacityReading VolumeCapacityReading::of(std::optional<std::int64_t> total,
+                                                std::optional<std::int64_t> available) {
+    VolumeCapacityReading reading{total, std::nullopt, available, std::nullopt};
+    std::int64_t used = 0;
+    if (total && available && !__builtin_sub_overflow(*total, *available, &used)) {
+        reading.used = std::max<std::int64_t>(used, 0);
+        reading.usedPercent = *total < 1 ? 0.0 : static_cast<double>(*reading.used) / static_cast<double>(*total) * 100.0;
+    }
+    return reading;
+}
+
 VolumeCapacityReading LocalSystemStatus::volumeCapacity(std::string_view path, std::optional<std::string> fileSystemType,
                                                         const platform::VolumeCapacitySource& source) {
     const std::string p(path);
@@ -149,13 +160,7 @@ VolumeCapacityReading LocalSystemStatus::volumeCapacity(std::string_view path, s
         available = firstChoice ? firstChoice : important;
     }
 
-    VolumeCapacityReading reading{total, std::nullopt, available, std::nullopt};
-    std::int64_t used = 0;
-    if (total && available && !__builtin_sub_overflow(*total, *available, &used)) {
-        reading.used = std::max<std::int64_t>(used, 0);
-        reading.usedPercent = *total < 1 ? 0.0 : static_cast<double>(*reading.used) / static_cast<double>(*total) * 100.0;
-    }
-    return reading;
+    return VolumeCapacityReading::of(total, available);
 }
 
 VolumeCapacityReading LocalSystemStatus::volumeCapacity(std::string_view path, std::optional<std::string> fileSystemType) {

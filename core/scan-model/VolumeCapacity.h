@@ -117,6 +117,11 @@ struct VolumeCapacityReading {
     std::optional<std::int64_t> available;
     std::optional<double> usedPercent;
 
+    // The reading of a total and an available figure: used and its percentage when both are
+    // known and their difference fits in 64 bits (0 % of a total below 1).
+    [[nodiscard]] static VolumeCapacityReading of(std::optional<std::int64_t> total,
+                                                  std::optional<std::int64_t> available);
+
     friend bool operator==(const VolumeCapacityReading&, const VolumeCapacityReading&) = default;
 };
 

@@ -17,14 +17,9 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
 
-VolumeFigures figuresFrom(const platform::Result<platform::VolumeSpace>& space) {
-    VolumeFigures figures;
-    if (!space || space->totalBytes <= 0) return figures;
-    figures.total = space->totalBytes;
-    figures.available = space->availableBytes;
-    figures.used = std::max<std::int64_t>(space->totalBytes - space->availableBytes, 0);
-    figures.usedPercent = static_cast<double>(*figures.used) / static_cast<double>(space->totalBytes) * 100.0;
-    return figures;
+scan::VolumeCapacityReading figuresFrom(const platform::Result<platform::VolumeSpace>& space) {
+    if (!space || space->totalBytes <= 0) return {};
+    return scan::VolumeCapacityReading::of(space->totalBytes, space->availableBytes);
 }
 
 }  // namespace
@@ -71,7 +66,7 @@ DiskLayout DiskLayout::linux() {
 }
 
 std::optional<SystemReport::Disk> diskRecord(const VolumeCandidate& volume, const MountTable& mounts,
-                                             const VolumeFigures& figures, const DiskLayout& layout,
+                                             const scan::VolumeCapacityReading& figures, const DiskLayout& layout,
                                              scan::AppResolvedLanguage language) {
     const std::string& path = volume.path;
     const bool isData = path == layout.dataVolume;
@@ -157,7 +152,7 @@ std::vector<SystemReport::Disk> diskSnapshot(const std::optional<std::string>& m
     SystemReport::Disk fallback;
     fallback.name = layout.fallbackName;
     fallback.mount = "/";
-    const VolumeFigures figures = figuresFrom(probe.space(homePath, false));
+    const scan::VolumeCapacityReading figures = figuresFrom(probe.space(homePath, false));
     fallback.total = figures.total;
     fallback.used = figures.used;
     fallback.usedPercent = figures.usedPercent;

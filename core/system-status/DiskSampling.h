@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/VolumeCapacity.h"
 #include "core/system-status/StatusText.h"
 #include "core/worker-client/SystemReport.h"
 
@@ -65,17 +66,9 @@ struct VolumeCandidate {
     std::optional<bool> removable;
 };
 
-// The capacity figures of one volume, each absent when unknown.
-struct VolumeFigures {
-    std::optional<std::int64_t> total;
-    std::optional<std::int64_t> used;
-    std::optional<std::int64_t> available;
-    std::optional<double> usedPercent;
-};
-
 // One shown volume, or absent when the layout does not show it.
 [[nodiscard]] std::optional<SystemReport::Disk> diskRecord(const VolumeCandidate& volume, const MountTable& mounts,
-                                                           const VolumeFigures& figures, const DiskLayout& layout,
+                                                           const scan::VolumeCapacityReading& figures, const DiskLayout& layout,
                                                            scan::AppResolvedLanguage language);
 
 // Drops duplicates (by mount point, else device, else name; the first stays), drops "/" when

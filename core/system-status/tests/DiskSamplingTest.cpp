@@ -54,7 +54,7 @@ SystemReport::Disk disk(std::string mount, std::optional<bool> external) {
 TEST(DiskListTest, MacLayoutShowsDataVolumeAndExternalOnly) {
     const DiskLayout mac = DiskLayout::macOS();
     const MountTable mounts = parseMountTable("/dev/disk3s5 on /System/Volumes/Data (apfs, local)\n");
-    VolumeFigures figures{994662584320, 500000000000, 494662584320, 50.27};
+    scan::VolumeCapacityReading figures{994662584320, 500000000000, 494662584320, 50.27};
     auto data = diskRecord({"/System/Volumes/Data", "Macintosh HD - Data", false}, mounts, figures, mac,
                            scan::AppResolvedLanguage::English);
     ASSERT_TRUE(data);

@@ -93,9 +93,9 @@ public:
             }
             return TreeWalker::Visit::Descend;
         };
+        // A folder that cannot be opened keeps its row (size 0): it exists and stays browsable.
         const auto onError = [this](const TreeWalker::Failure& failure) {
             if (failure.step == TreeWalker::Step::Stat && m_excluded.count(failure.path) != 0) return;
-            if (failure.step == TreeWalker::Step::Open) m_directories.erase(failure.path);  // nothing below it counted
             ++m_unreadable;
         };
         m_directories.emplace(m_root, DirectoryTotal{lastComponentOf(m_root), m_root, platform::parentPath(m_root), 0, 0});
@@ -212,9 +212,11 @@ AnalysisReport snapshot(std::string_view rootPath, bool preferNativeScanner, Ana
 
     Walk walk(root, std::move(excluded), store);
     walk.listTopLevel();
-    // begin also resets the live view to this root; without a session the walk still feeds it.
+    // begin also resets the live view to this root. When it fails — possibly before that reset —
+    // the live view is reset here, so this walk's records never mix with an earlier root's.
     auto begun = store.begin(root);
     std::unique_ptr<AnalysisIndexSession> session = begun.ok() ? std::move(begun).value() : nullptr;
+    if (!session) store.resetLive(root);
     walk.run(session.get());
     AnalysisReport report = walk.report(given);
     store.completeLive(walk.totalSize(), walk.totalFiles());

@@ -55,6 +55,7 @@ TEST(ProjectArtifactScanTest, FindsRegenerableFoldersByNameWithinDepth) {
         dir.makeDir(folder);
     }
     dir.makeSymlink(dir / "app/src", "app/vendor");
+    dir.makeDir("bad\xff/node_modules");  // its path has no text form that names it: never offered
     Quiet quiet;
     const CandidateScan deep = findPurgeCandidates(dir.path(), 8, quiet.flags, quiet.writer, quiet.progress);
     EXPECT_EQ(candidatePaths(deep, dir.path()),
@@ -135,6 +136,7 @@ TEST(InstallerScanTest, FindsInstallersButNotInsideBundlesHiddenOrTooDeep) {
     dir.writeFile("sub/deeper/far.pkg", "x");
     dir.writeFile("sub/near.iso", "x");
     dir.makeSymlink(dir / "Setup.DMG", "link.dmg");
+    dir.writeFile("bad\xfe.dmg", "x");  // not valid UTF-8: never offered for removal
     Quiet quiet;
     const auto names = [](const InstallerSnapshot& snapshot) {
         std::vector<std::string> out;

@@ -93,7 +93,7 @@ enum class DirectoryCheck : std::uint8_t { StatEach, VerifyOnOpen };
 // listed with getdents64 and each entry examined with a no-follow statx; a symbolic link is
 // reported but never entered. A directory on a pseudo file system (proc, sysfs, cgroup, …)
 // is never entered: it yields an empty listing with one unreadable record. Listings travel
-// to the consumer through a bounded channel of 256 listings.
+// to the consumer in batches through a bounded channel of 4,096 listings.
 //
 // A walker thread that fails (an exception escapes the filter or the enumeration) stops the
 // whole walk promptly: the other threads end at their next check, the consumer is not called

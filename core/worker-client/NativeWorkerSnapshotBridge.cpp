@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -99,10 +100,17 @@ private:
             const auto objects = event->find("objectsScanned");
             if (objects == event->end() || !objects->is_number()) return std::nullopt;
             if (objects->is_number_unsigned()) {
+                // The worker's counters saturate; so does the count passed on.
                 return static_cast<std::int64_t>(std::min<std::uint64_t>(objects->get<std::uint64_t>(), INT64_MAX));
             }
             if (objects->is_number_integer()) return objects->get<std::int64_t>();
-            return static_cast<std::int64_t>(objects->get<double>());
+            // A fraction, or a number beyond the 64-bit range, is no count.
+            const double value = objects->get<double>();
+            if (!std::isfinite(value) || std::trunc(value) != value || value < -9223372036854775808.0 ||
+                value >= 9223372036854775808.0) {
+                return std::nullopt;
+            }
+            return static_cast<std::int64_t>(value);
         }
         if (kind == "items") {
             const Json* value = nullptr;

@@ -64,6 +64,22 @@ TEST_F(SnapshotBridgeTest, SummariesAreMappedWithTheirDefaultsAndProgressIsPasse
     EXPECT_EQ(negative->at("/a").bytes, 0u);
 }
 
+TEST_F(SnapshotBridgeTest, ProgressCountIsPassedOnOnlyWhenItIsAWhole64BitNumber) {
+    const char* counts[] = {"7.0", "2.5", "1e300", "-3", "18446744073709551615", "\"12\"", "null"};
+    std::string lines;
+    std::uint64_t sequence = 0;
+    for (const char* count : counts) {
+        lines += envelope(sequence++, std::string(R"({"bytesScanned":0,"objectsScanned":)") + count +
+                                          R"(,"type":"progress"})");
+    }
+    lines += summariesItems(sequence++, R"({"path":"/a","bytes":1,"items":1})");
+    lines += envelope(sequence, R"({"type":"completed"})");
+    std::vector<std::int64_t> progress;
+    auto result = directorySummaries({"/a"}, 10, stub(lines), {}, [&](std::int64_t count) { progress.push_back(count); });
+    EXPECT_TRUE(result.has_value());  // a count that cannot be read does not break the stream
+    EXPECT_EQ(progress, (std::vector<std::int64_t>{7, -3, INT64_MAX}));
+}
+
 TEST_F(SnapshotBridgeTest, AnyBrokenRunGivesNothing) {
     const std::string good = summariesItems(0, R"({"path":"/a","bytes":1,"items":1})");
     const std::string completed1 = envelope(1, R"({"type":"completed"})");

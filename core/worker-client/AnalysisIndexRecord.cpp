@@ -1,12 +1,11 @@
 #include "core/worker-client/AnalysisIndexRecord.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
 
 #include "core/worker-client/JsonFields.h"
+#include "platform/FileInspector.h"
 #include "platform/Paths.h"
 
 namespace sorvi::workerclient {
@@ -18,11 +17,7 @@ std::string standardizedIndexPath(std::string_view path) {
     if (!path.empty() && path.front() == '/') {
         return platform::standardizePath(path);
     }
-    std::string base = "/";
-    char buffer[4096];
-    if (::getcwd(buffer, sizeof buffer) != nullptr) {
-        base = buffer;
-    }
+    const std::string base = platform::systemFileInspector().currentDirectory().valueOr(std::string("/"));
     return platform::standardizePath(base + "/" + std::string(path));
 }
 
@@ -55,10 +50,10 @@ platform::Result<AnalysisIndexRecord> decodeAnalysisIndexRecord(const nlohmann::
     }
 }
 
-nlohmann::json encodeAnalysisIndexRecord(const AnalysisIndexRecord& record) {
-    return nlohmann::json{{"name", record.name},           {"path", record.path},
-                          {"parentPath", record.parentPath}, {"size", record.size},
-                          {"isDirectory", record.isDirectory}, {"fileCount", record.fileCount}};
+nlohmann::ordered_json encodeAnalysisIndexRecord(const AnalysisIndexRecord& record) {
+    return nlohmann::ordered_json{{"name", record.name},           {"path", record.path},
+                                  {"parentPath", record.parentPath}, {"size", record.size},
+                                  {"isDirectory", record.isDirectory}, {"fileCount", record.fileCount}};
 }
 
 }  // namespace sorvi::workerclient

@@ -45,6 +45,7 @@ struct AnalysisIndexRecord {
 // they are (no standardizing or clamping). Every key is required; "fileCount" and "size" must
 // be whole numbers that fit in 64 signed bits.
 [[nodiscard]] platform::Result<AnalysisIndexRecord> decodeAnalysisIndexRecord(const nlohmann::json& value);
-[[nodiscard]] nlohmann::json encodeAnalysisIndexRecord(const AnalysisIndexRecord& record);
+// Written with the keys in the order above.
+[[nodiscard]] nlohmann::ordered_json encodeAnalysisIndexRecord(const AnalysisIndexRecord& record);
 
 }  // namespace sorvi::workerclient

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/worker-client/NativeWorkerWire.h"
 
 namespace sorvi::workerclient::wire {
@@ -55,6 +57,10 @@ TEST(NativeWorkerWireTest, IndexRecordsGoToTheSinkOnlyWhenOneIsSet) {
     EXPECT_EQ(std::get<IndexRows>(withSink).records, std::vector<AnalysisIndexRecord>{raw});
     auto without = mapEvent(envelope->event, false);
     EXPECT_EQ(std::get<NativeWorkerEvent>(without), NativeWorkerEvent(ev::AnalysisIndex{{raw}}));
+    // The written form keeps the keys in their documented order and reads back unchanged.
+    const std::string written = encodeAnalysisIndexRecord(raw).dump();
+    EXPECT_EQ(written, R"({"name":"f","path":"/a/../f","parentPath":"/a/..","size":-5,"isDirectory":false,"fileCount":0})");
+    EXPECT_EQ(decodeAnalysisIndexRecord(nlohmann::json::parse(written)).value(), raw);
     // Built records are standardized and clamped.
     EXPECT_EQ(AnalysisIndexRecord::make("f", "/a/../f", "/a/..", -5, false, -1),
               (AnalysisIndexRecord{"f", "/f", "/", 0, false, 0}));

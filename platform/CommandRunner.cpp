@@ -26,11 +26,6 @@ constexpr std::chrono::milliseconds kKilledChildWait{2'000};
 
 bool containsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
-bool isExecutableFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    return S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
 
 // One output stream being drained: bytes up to the cap are kept, the rest read and dropped.
 struct Drain {
@@ -90,6 +85,12 @@ struct ChildState {
 };
 
 }  // namespace
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    return S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
 
 const std::vector<std::string>& trustedProgramFolders() {
     static const std::vector<std::string> folders{"/usr/bin", "/bin", "/usr/sbin", "/sbin"};

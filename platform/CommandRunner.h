@@ -67,6 +67,9 @@ public:
 // The folders a bare program name is looked up in: /usr/bin, /bin, /usr/sbin, /sbin.
 [[nodiscard]] const std::vector<std::string>& trustedProgramFolders();
 
+// True for a regular file (links followed) that this process may execute.
+[[nodiscard]] bool isExecutableFile(const std::string& path);
+
 // Turns a request's program into the absolute path to execute: an absolute path is kept as
 // it is; a bare name is searched in `folders` for an executable regular file; anything else
 // (relative path with a slash, empty, NUL byte, not found) is an Error.

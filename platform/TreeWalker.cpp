@@ -10,6 +10,7 @@
 
 #include "platform/FileSystemKinds.h"
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
 
 namespace sorvi::platform {
 namespace {
@@ -104,6 +105,27 @@ Result<std::vector<std::string>> listDirectoryNames(std::string_view path, bool 
         if (!isDotOrDotDot(entry->d_name)) names.emplace_back(entry->d_name);
     }
     return names;
+}
+
+std::optional<std::string> readRegularFileHead(std::string_view path, std::size_t maxBytes) {
+    const std::string text(path);
+    const UniqueFd fd(::open(text.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    std::string buffer(maxBytes, '\0');
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t count = ::read(fd.get(), buffer.data() + filled, buffer.size() - filled);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
+    }
+    buffer.resize(filled);
+    return buffer;
 }
 
 Status TreeWalker::walk(std::string_view root, const Options& options, const Visitor& visitor,

@@ -38,6 +38,10 @@ struct TreeEntryStat {
 // A final symbolic link is not followed unless `followLink`.
 [[nodiscard]] Result<std::vector<std::string>> listDirectoryNames(std::string_view path, bool followLink = false);
 
+// Up to `maxBytes` from the start of the regular file at `path`, opened without following a
+// final link and without blocking on a FIFO or device; nothing for anything else or on error.
+[[nodiscard]] std::optional<std::string> readRegularFileHead(std::string_view path, std::size_t maxBytes);
+
 // A depth-first, pre-order walk below one root folder, fd-relative throughout: every folder is
 // opened with openat(O_NOFOLLOW|O_DIRECTORY) from its parent's handle and every entry is read
 // with fstatat(AT_SYMLINK_NOFOLLOW). Symbolic links are reported but never entered; folders on

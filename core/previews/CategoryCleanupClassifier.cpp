@@ -1,11 +1,6 @@
 #include "core/previews/CategoryCleanupClassifier.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -13,7 +8,7 @@
 
 #include "core/previews/CategoryContentTypes.h"
 #include "core/previews/CategoryNameOrder.h"
-#include "platform/UniqueFd.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
 namespace {
@@ -82,28 +77,7 @@ std::string_view pathExtension(std::string_view path) noexcept {
 }
 
 std::optional<std::string> CategoryCleanupClassifier::readContentPrefix(std::string_view path) {
-    const std::string pathText(path);
-    platform::UniqueFd fd(::open(pathText.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) {
-        return std::nullopt;
-    }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    std::string buffer(contentPrefixLength, '\0');
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        const ssize_t count = ::read(fd.get(), buffer.data() + filled, buffer.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (count == 0) break;
-        filled += static_cast<std::size_t>(count);
-    }
-    buffer.resize(filled);
-    return buffer;
+    return platform::readRegularFileHead(path, contentPrefixLength);
 }
 
 CategoryCleanupKind CategoryCleanupClassifier::classifyFile(std::string_view path,

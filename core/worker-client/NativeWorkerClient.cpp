@@ -1,11 +1,10 @@
 #include "core/worker-client/NativeWorkerClient.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <mutex>
 
+#include "platform/CommandRunner.h"
 #include "platform/Paths.h"
+#include "platform/ProcReader.h"
 
 extern char** environ;  // NOLINT: the process environment
 
@@ -23,18 +22,11 @@ std::optional<std::string>& overrideLocation() {
     return location;
 }
 
-bool qualifies(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
+bool qualifies(const std::string& path) { return platform::isExecutableFile(path); }
 
 std::optional<std::string> ownExecutable() {
-    char buffer[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) {
-        return std::nullopt;
-    }
-    return std::string(buffer, static_cast<std::size_t>(length));
+    auto path = platform::ProcReader().readLink("self/exe");
+    return path.ok() ? std::optional(std::move(path).value()) : std::nullopt;
 }
 
 }  // namespace

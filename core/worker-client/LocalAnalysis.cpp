@@ -199,7 +199,9 @@ AnalysisReport snapshot(std::string_view rootPath, bool preferNativeScanner, Ana
     }
     const std::string given(rootPath);
     const std::string root = standardizedIndexPath(rootPath);
-    if (root.empty() || !platform::lstatPath(root).ok()) {
+    // A symbolic link whose target is missing counts as nothing: no walk, and no empty index
+    // replaces the current one.
+    if (root.empty() || !platform::pathExistsFollowingLinks(root)) {
         return AnalysisReport{given, false, {}, {}, 0, 0};
     }
     std::set<std::string> excluded;

@@ -40,6 +40,22 @@ TEST(LocalAnalysisIndexingTest, WalkWithoutAnIndexSessionStillReplacesTheLiveVie
     EXPECT_EQ(answer->totalFiles, 1);
 }
 
+TEST(LocalAnalysisIndexingTest, RootThatIsALinkToNothingGivesTheEmptyReportAndKeepsTheIndex) {
+    sorvi::testing::TempDir tree;
+    sorvi::testing::TempDir cache;
+    tree.writeFile("kept/file", "data");
+    AnalysisIndexStore store(cache / "AnalysisIndex");
+    (void)LocalAnalysis::snapshot(tree / "kept", false, store, "");
+    ASSERT_TRUE(store.snapshot(tree / "kept").has_value());
+
+    tree.makeSymlink(tree / "missing", "dangling");
+    const std::string given = tree / "dangling";
+    EXPECT_EQ(LocalAnalysis::snapshot(given, false, store, ""), (AnalysisReport{given, false, {}, {}, 0, 0}));
+    const auto kept = store.snapshot(tree / "kept");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->totalFiles, 1);
+}
+
 // A folder the walk cannot open is still a folder of the tree: it keeps its index row, with
 // nothing counted in it, and the index is marked partial. Run by an unprivileged user, for
 // whom a mode of 000 really refuses the opening.

@@ -157,22 +157,6 @@ bool statFd(int fd, EntryStatus& status) {
     return true;
 }
 
-bool statOpenDirectory(int fd, EntryStatus& status) {
-    if (!s_statxMissing) {
-        struct statx sx;
-        if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &sx) == 0) {
-            status.kind = kindOfMode(sx.stx_mode);
-            status.isMountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                                 (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-            status.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-            status.inode = sx.stx_ino;
-            return true;
-        }
-        if (errno != ENOSYS) return false;
-    }
-    return statFd(fd, status);
-}
-
 bool statFollowing(std::string_view path, EntryStatus& status) {
     if (hasNul(path) || path.empty()) {
         errno = ENOENT;

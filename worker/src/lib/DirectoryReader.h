@@ -30,10 +30,6 @@ struct EntryStatus {
 [[nodiscard]] bool statEntryAt(int dirFd, std::string_view name, EntryStatus& status);
 [[nodiscard]] bool statFd(int fd, EntryStatus& status);
 
-// Status of an open directory, with the mount-root attribute (statx on the handle itself, no
-// name lookup). Returns false and sets errno on failure.
-[[nodiscard]] bool statOpenDirectory(int fd, EntryStatus& status);
-
 // Status following symbolic links (stat), for the roots that the operations read that way.
 [[nodiscard]] bool statFollowing(std::string_view path, EntryStatus& status);
 

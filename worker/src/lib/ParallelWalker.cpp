@@ -35,7 +35,6 @@ struct WalkTask {
     std::uint64_t id = 0;
     std::uint64_t device = 0;  // the directory's device as its parent listed it
     bool checkFileSystem = true;
-    bool verify = false;  // check device and mount point on the opened handle
 };
 
 // Listings travel in batches, so a walker thread wakes the consumer once per batch rather than
@@ -106,8 +105,8 @@ public:
     static constexpr std::size_t kBatchListings = 64;
     static constexpr std::size_t kBatchEntries = 4096;
 
-    Walk(const std::vector<std::string>& roots, const WalkFilter& filter, unsigned threads, DirectoryCheck check)
-        : m_filter(filter), m_check(check), m_channel(threads), m_nextId(roots.size()) {
+    Walk(const std::vector<std::string>& roots, const WalkFilter& filter, unsigned threads)
+        : m_filter(filter), m_channel(threads), m_nextId(roots.size()) {
         for (std::size_t i = 0; i < roots.size(); ++i) {
             WalkTask task;
             task.path = roots[i];
@@ -274,15 +273,9 @@ private:
             noteUnreadable(listing, listing.path, openError);
             return;
         }
-        if (task.verify || task.root == task.id) {
+        if (task.root == task.id) {
             EntryStatus own;
-            if (statOpenDirectory(fd.get(), own)) {
-                if (task.verify && (own.isMountRoot || own.device != task.device)) {
-                    listing.excluded = true;
-                    return;
-                }
-                task.device = own.device;
-            }
+            if (statFd(fd.get(), own)) task.device = own.device;
         }
         if (task.checkFileSystem && isPseudoFileSystem(fd.get())) {
             noteUnreadable(listing, listing.path, EXDEV);
@@ -298,10 +291,6 @@ private:
             ListedEntry entry;
             if (hint == DirectoryReader::Hint::Symlink || hint == DirectoryReader::Hint::Other) {
                 entry.kind = hint == DirectoryReader::Hint::Symlink ? EntryKind::Symlink : EntryKind::Other;
-                entry.device = dirDevice;
-                entry.inode = inode;
-            } else if (hint == DirectoryReader::Hint::Directory && m_check == DirectoryCheck::VerifyOnOpen) {
-                entry.kind = EntryKind::Directory;
                 entry.device = dirDevice;
                 entry.inode = inode;
             } else {
@@ -342,7 +331,6 @@ private:
                 child.id = entry.childTask;
                 child.device = entry.device;
                 child.checkFileSystem = entry.device != dirDevice || entry.isMountPoint;
-                child.verify = m_check == DirectoryCheck::VerifyOnOpen;
                 children.push_back(std::move(child));
             }
             listing.entries.push_back(entry);
@@ -357,7 +345,6 @@ private:
     }
 
     const WalkFilter& m_filter;
-    DirectoryCheck m_check;
     ListingChannel m_channel;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -389,9 +376,9 @@ unsigned walkerThreadCount() noexcept {
 }
 
 WalkOutcome walkParallelRoots(const std::vector<std::string>& roots, const WalkFilter& filter,
-                              const WalkConsumer& consume, unsigned threads, DirectoryCheck check) {
+                              const WalkConsumer& consume, unsigned threads) {
     if (threads == 0) threads = 1;
-    Walk walk(roots, filter, threads, check);
+    Walk walk(roots, filter, threads);
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {

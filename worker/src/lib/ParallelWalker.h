@@ -36,10 +36,6 @@ struct DirectoryListing {
     std::uint64_t task = 0;   // this directory's task id (roots are 0..roots-1)
     std::string names;
     std::vector<ListedEntry> entries;  // kept by the filter, in enumeration order
-    // The directory turned out to be a mount point or on another device when it was opened
-    // (DirectoryCheck::VerifyOnOpen): it was not listed, and the entry its parent listed for
-    // it must be disregarded.
-    bool excluded = false;
     std::uint64_t unreadable = 0;      // records of this directory that could not be read
     std::vector<UnreadablePlace> unreadablePlaces;  // the first few of them (at most 4)
     // Entries the filter folded: counted here, not listed (WalkDecision::Fold).
@@ -70,15 +66,6 @@ struct WalkOutcome {
     std::string failure;   // what went wrong, for the worker's standard error
 };
 
-// How directory entries are checked before they are walked.
-//  - StatEach: every directory entry gets a no-follow statx, so the filter sees its real
-//    device and mount-point flag.
-//  - VerifyOnOpen: directory entries are taken from the directory's own type field with the
-//    parent's device; the device and mount-point check happens on the opened handle (no second
-//    name lookup), and a directory that fails it arrives as an `excluded` listing. Only valid
-//    when the walk stays on one device (a boundary with a single device).
-enum class DirectoryCheck : std::uint8_t { StatEach, VerifyOnOpen };
-
 // The processors this process may run on (sched_getaffinity); 4 when that cannot be told.
 [[nodiscard]] unsigned availableProcessors() noexcept;
 
@@ -90,8 +77,9 @@ enum class DirectoryCheck : std::uint8_t { StatEach, VerifyOnOpen };
 // consumer stopped the walk, and every walker thread has ended.
 //
 // Directories are opened relative to their parent's open handle (O_DIRECTORY | O_NOFOLLOW),
-// listed with getdents64 and each entry examined with a no-follow statx; a symbolic link is
-// reported but never entered. A directory on a pseudo file system (proc, sysfs, cgroup, …)
+// listed with getdents64 and each entry examined with a no-follow statx that never triggers an
+// automount (so a folder on another device or a mount point is known before it is opened); a
+// symbolic link is reported but never entered. A directory on a pseudo file system (proc, sysfs, cgroup, …)
 // is never entered: it yields an empty listing with one unreadable record. Listings travel
 // to the consumer in batches through a bounded channel of 4,096 listings.
 //
@@ -99,7 +87,6 @@ enum class DirectoryCheck : std::uint8_t { StatEach, VerifyOnOpen };
 // whole walk promptly: the other threads end at their next check, the consumer is not called
 // again, and the outcome says `failed`. The walk never hangs on a failed thread.
 [[nodiscard]] WalkOutcome walkParallelRoots(const std::vector<std::string>& roots, const WalkFilter& filter,
-                                            const WalkConsumer& consume, unsigned threads = walkerThreadCount(),
-                                            DirectoryCheck check = DirectoryCheck::StatEach);
+                                            const WalkConsumer& consume, unsigned threads = walkerThreadCount());
 
 }  // namespace sorvi::worker

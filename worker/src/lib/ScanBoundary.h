@@ -14,9 +14,10 @@ struct ScanBoundary {
     std::vector<std::uint64_t> devices;
     std::vector<std::string> excluded;
 
-    // The root's no-follow status gives the allowed device. For the root "/" the macOS data
-    // volume and "/Volumes" are excluded as on the original platform; on Linux those paths
-    // usually do not exist and exclude nothing.
+    // The root's no-follow status gives the allowed device. For the root "/" the device of
+    // "/System/Volumes/Data" is allowed too, and that path and "/Volumes" (where other
+    // volumes are mounted on systems that have them) are excluded; where those paths do not
+    // exist they change nothing.
     [[nodiscard]] static ScanBoundary forRoot(std::string_view root);
 
     [[nodiscard]] bool allows(std::string_view path, std::uint64_t device) const;

@@ -39,7 +39,6 @@ struct DirectoryNode {
     std::uint32_t completedChildren = 0;  // of those, complete and added in
     bool listed = false;
     bool complete = false;
-    bool excluded = false;  // a mount point or another device, found when it was opened
 };
 
 struct DeviceInode {
@@ -115,11 +114,8 @@ public:
             return allowed ? WalkDecision::Keep : WalkDecision::Drop;
         };
         const WalkConsumer consumer = [&](DirectoryListing* listing) { return consume(listing); };
-        // On one device the mount and device check of each folder can wait until it is opened,
-        // which spares a name lookup per folder.
-        const DirectoryCheck check = m_boundary.devices.size() == 1 ? DirectoryCheck::VerifyOnOpen : DirectoryCheck::StatEach;
         const WalkOutcome outcome = walkParallelRoots({m_root}, filter, consumer,
-                                                      m_options.threads == 0 ? walkerThreadCount() : m_options.threads, check);
+                                                      m_options.threads == 0 ? walkerThreadCount() : m_options.threads);
         if (outcome.failed) {
             m_snapshot.walkFailure = outcome.failure;
             return std::move(m_snapshot);
@@ -199,13 +195,6 @@ private:
         }
         const bool isRoot = listing->task == 0;
         const std::uint32_t node = isRoot ? 0 : nodeForTask(listing->task, displayName(listing->path), kNoParent);
-        if (listing->excluded) {
-            // Its parent listed it as a folder; it completes empty and gets no row.
-            m_nodes[node].excluded = true;
-            m_nodes[node].listed = true;
-            tryComplete(node);
-            return true;
-        }
         std::int64_t ownBytes = listing->foldedBytes;
         std::uint32_t ownFiles = static_cast<std::uint32_t>(std::min<std::uint64_t>(listing->foldedFiles, kNoNode));
         m_snapshot.totalSize = saturatingAdd(m_snapshot.totalSize, listing->foldedBytes);
@@ -267,11 +256,9 @@ private:
             DirectoryNode& node = m_nodes[index];
             const std::uint32_t parentIndex = node.parent;
             DirectoryNode& parent = m_nodes[parentIndex];
-            if (!node.excluded) {
-                parent.size = saturatingAdd(parent.size, node.size);
-                parent.fileCount = saturatingAdd(parent.fileCount, node.fileCount);
-            }
-            if (!node.excluded && m_earlyRows) {
+            parent.size = saturatingAdd(parent.size, node.size);
+            parent.fileCount = saturatingAdd(parent.fileCount, node.fileCount);
+            if (m_earlyRows) {
                 m_directoryBatch.push_back(AnalysisIndexRecord{lossyUtf8(node.path), lossyUtf8(parentPathOf(node.path)),
                                                                lossyUtf8(node.name), node.size, true, node.fileCount});
                 if (m_directoryBatch.size() >= kBatchSize) flushDirectoryBatch();
@@ -355,7 +342,7 @@ private:
 
     void finishTopLevel() {
         for (std::uint32_t i = 1; i < m_nodes.size(); ++i) {
-            if (m_nodes[i].parent != 0 || m_nodes[i].excluded) continue;
+            if (m_nodes[i].parent != 0) continue;
             const auto it = m_topLevel.find(joinPath(m_root, m_nodes[i].name));
             if (it != m_topLevel.end()) it->second.size = saturatingAdd(it->second.size, m_nodes[i].size);
         }
@@ -369,7 +356,7 @@ private:
     void emitDirectoryRows() {
         const auto count = static_cast<std::uint32_t>(m_nodes.size());
         std::vector<std::uint32_t> firstChild(count + 1, 0);
-        const auto hangs = [&](std::uint32_t i) { return m_nodes[i].parent != kNoParent && !m_nodes[i].excluded; };
+        const auto hangs = [&](std::uint32_t i) { return m_nodes[i].parent != kNoParent; };
         for (std::uint32_t i = 1; i < count; ++i) {
             if (hangs(i)) ++firstChild[m_nodes[i].parent + 1];
         }

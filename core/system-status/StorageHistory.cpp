@@ -8,6 +8,7 @@
 
 #include "core/system-status/LowSpaceAlertPolicy.h"
 #include "platform/Paths.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::status {
 namespace {
@@ -15,15 +16,8 @@ namespace {
 namespace json = platform::json;
 
 std::vector<std::string> components(std::string_view path) {
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (pos < path.size()) {
-        std::size_t slash = path.find('/', pos);
-        if (slash == std::string_view::npos) slash = path.size();
-        if (slash > pos) parts.emplace_back(path.substr(pos, slash - pos));
-        pos = slash + 1;
-    }
-    return parts;
+    const auto pieces = platform::splitNonEmpty(path, "/");
+    return {pieces.begin(), pieces.end()};
 }
 
 std::string suffix(const std::vector<std::string>& parts, std::size_t n) {

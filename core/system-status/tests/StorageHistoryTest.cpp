@@ -265,10 +265,8 @@ TEST(StorageHistorySamplerTest, MeasuresTrackedLocations) {
     const auto documents = std::find_if(snapshot.entries.begin(), snapshot.entries.end(),
                                         [](const auto& e) { return e.name() == "Documents"; });
     ASSERT_NE(documents, snapshot.entries.end());
-    struct stat a {}, b {};
-    ASSERT_EQ(::stat((home / "Documents/a.txt").c_str(), &a), 0);
-    ASSERT_EQ(::stat((home / "Documents/sub/b.txt").c_str(), &b), 0);
-    EXPECT_EQ(documents->byteCount, (a.st_blocks + b.st_blocks) * 512);  // hidden and link left out
+    EXPECT_EQ(documents->byteCount, sorvi::testing::allocatedBytes(home / "Documents/a.txt") +
+                                        sorvi::testing::allocatedBytes(home / "Documents/sub/b.txt"));  // hidden and link left out
     EXPECT_EQ(documents->kind, StorageHistoryKind::directory);
     EXPECT_EQ(documents->displayPath, home / "Documents");
 
@@ -279,11 +277,8 @@ TEST(StorageHistorySamplerTest, MeasuresTrackedLocations) {
     auto missing = StorageHistorySampler::measureAllocatedBytes(home / "nothing", 10);
     EXPECT_EQ(missing.bytes, 0);
     EXPECT_TRUE(missing.isComplete);
-    EXPECT_EQ(StorageHistorySampler::measureAllocatedBytes(home / "Downloads/one.bin", 10).bytes, 0 + [&] {
-        struct stat st {};
-        ::stat((home / "Downloads/one.bin").c_str(), &st);
-        return static_cast<std::int64_t>(st.st_blocks) * 512;
-    }());
+    EXPECT_EQ(StorageHistorySampler::measureAllocatedBytes(home / "Downloads/one.bin", 10).bytes,
+              sorvi::testing::allocatedBytes(home / "Downloads/one.bin"));
 }
 
 }  // namespace

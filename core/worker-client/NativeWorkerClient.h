@@ -12,6 +12,7 @@
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/worker-client/AnalysisIndexRecord.h"
 #include "core/worker-client/NativeWorkerFailure.h"
+#include "platform/Result.h"
 
 namespace sorvi::workerclient {
 
@@ -37,11 +38,14 @@ using IndexSink = std::function<void(std::vector<AnalysisIndexRecord>)>;
 // The map as "NAME=value" entries, for starting a child.
 [[nodiscard]] std::vector<std::string> environmentEntries(const WorkerEnvironment& environment);
 
-// The outcome of NativeWorkerClient::startAnalysis: a running job, or the failure that kept
-// it from starting (no process is left running for it then).
+// The outcome of NativeWorkerClient::startAnalysis; exactly one member is set: a running job,
+// the failure that kept it from starting (no process is left running for it then), or the JSON
+// writer's error when the request could not be encoded (a text that is not UTF-8; nothing was
+// started, and trying again cannot help).
 struct NativeWorkerStart {
     std::shared_ptr<NativeWorkerJob> job;
     std::optional<NativeWorkerFailure> failure;
+    std::optional<platform::Error> requestError;
 
     explicit operator bool() const noexcept { return job != nullptr; }
 };
@@ -79,7 +83,8 @@ struct NativeWorkerClient {
     // fills; `indexSink`, when set, receives index rows the worker streams instead (on the
     // job's reader thread, before any later event is delivered). `cancellation` is polled
     // every 0.02 s while the worker runs. Failures: "worker_launch_failed" (retryable) when
-    // the worker cannot be started or the request written or encoded.
+    // the worker cannot be started or the request written; `requestError` when the request
+    // cannot be encoded.
     [[nodiscard]] NativeWorkerStart startAnalysis(std::string_view path, std::string requestID,
                                                   CancellationProbe cancellation = {},
                                                   std::optional<std::string> indexPath = std::nullopt,

@@ -380,18 +380,18 @@ NativeWorkerStart NativeWorkerClient::startAnalysis(std::string_view path, std::
     const std::string standardized = standardizedIndexPath(path);
     auto request = wire::encodeAnalysisRequest(requestID, standardized.empty() ? path : standardized, indexPath);
     if (!request) {
-        return {nullptr, NativeWorkerFailure::launchFailed(request.error().describe())};
+        return {nullptr, std::nullopt, request.error()};
     }
     auto spawned = platform::WorkerProcess::spawn(executablePath, environmentEntries(environment));
     if (!spawned) {
-        return {nullptr, NativeWorkerFailure::launchFailed(spawned.error().describe())};
+        return {nullptr, NativeWorkerFailure::launchFailed(spawned.error().describe()), std::nullopt};
     }
     std::unique_ptr<platform::WorkerProcess> process = std::move(spawned).value();
     if (auto written = process->writeInput(*request + "\n"); !written) {
         // Closing its input makes the worker end by itself; a reaper waits for it so that no
         // zombie is left, and kills it if it does not go.
         platform::WorkerProcess::reapInBackground(std::move(process), std::chrono::milliseconds(2000));
-        return {nullptr, NativeWorkerFailure::launchFailed(written.error().describe())};
+        return {nullptr, NativeWorkerFailure::launchFailed(written.error().describe()), std::nullopt};
     }
     auto events = std::make_shared<NativeWorkerEventStream>();
     auto runtime = std::make_shared<NativeWorkerRuntime>(std::move(process), requestID, events, std::move(indexSink),
@@ -400,7 +400,7 @@ NativeWorkerStart NativeWorkerClient::startAnalysis(std::string_view path, std::
         if (auto strong = weak.lock()) strong->cancel();
     });
     runtime->start(std::move(cancellation));
-    return {std::make_shared<NativeWorkerJob>(std::move(requestID), runtime, events), std::nullopt};
+    return {std::make_shared<NativeWorkerJob>(std::move(requestID), runtime, events), std::nullopt, std::nullopt};
 }
 
 }  // namespace sorvi::workerclient

@@ -271,6 +271,16 @@ TEST(NativeWorkerJobTest, MissingExecutableIsARetryableLaunchFailure) {
     EXPECT_EQ(start.failure->message.rfind("Could not launch native scanner worker: ", 0), 0u);
 }
 
+TEST(NativeWorkerJobTest, RequestThatCannotBeEncodedStartsNothingAndIsNotALaunchFailure) {
+    sorvi::testing::TempDir dir;
+    const std::string recordFile = dir / "input";
+    auto start = stubClient({{"STUB_RECORD", recordFile}}).startAnalysis("/r/\xFF", "req-15");
+    ASSERT_FALSE(start);
+    EXPECT_FALSE(start.failure.has_value());
+    EXPECT_TRUE(start.requestError.has_value());
+    EXPECT_TRUE(readLines(recordFile).empty());  // no worker ever read a request
+}
+
 TEST(NativeWorkerJobTest, CancelStormLeavesNoZombieAndNoDescriptor) {
     const int descriptorsBefore = openDescriptorCount();
     const auto client = stubClient({{"STUB_WAIT", "cancel"}, {"STUB_ON_CANCEL", envelope(0, R"({"type":"cancelled"})")}});

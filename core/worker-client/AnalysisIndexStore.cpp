@@ -247,13 +247,13 @@ struct AnalysisIndexSession::Connection {
 
 // The staging file's lock: an exclusive flock held for the session's life. Releasing unlinks
 // the lock file; destruction without release only closes it.
-struct AnalysisIndexSession::Lock {
+struct AnalysisIndexSession::StagingLock {
     std::string path;
     int descriptor = -1;
-    Lock(std::string lockPath, int fd) : path(std::move(lockPath)), descriptor(fd) {}
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-    ~Lock() {
+    StagingLock(std::string lockPath, int fd) : path(std::move(lockPath)), descriptor(fd) {}
+    StagingLock(const StagingLock&) = delete;
+    StagingLock& operator=(const StagingLock&) = delete;
+    ~StagingLock() {
         if (descriptor >= 0) ::close(descriptor);
     }
     void release() {
@@ -297,7 +297,7 @@ platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begi
     }
 
     std::string staging;
-    std::unique_ptr<AnalysisIndexSession::Lock> lock;
+    std::unique_ptr<AnalysisIndexSession::StagingLock> lock;
     for (int attempt = 0; attempt < kBeginAttempts && !lock; ++attempt) {
         staging = state.directory + "/staging-" + randomLowerCaseUuid() + ".sqlite";
         const std::string lockPath = staging + ".lock";
@@ -309,7 +309,7 @@ platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begi
             ::close(fd);
             continue;
         }
-        lock = std::make_unique<AnalysisIndexSession::Lock>(lockPath, fd);
+        lock = std::make_unique<AnalysisIndexSession::StagingLock>(lockPath, fd);
     }
     if (!lock) return makeAnalysisIndexError(AnalysisIndexError::OpenFailed);
 
@@ -560,7 +560,7 @@ void AnalysisIndexStore::removeAll() {
 }
 
 AnalysisIndexSession::AnalysisIndexSession(std::shared_ptr<AnalysisIndexStore::State> store, std::string rootPath,
-                                           std::string stagingPath, std::unique_ptr<Lock> lock,
+                                           std::string stagingPath, std::unique_ptr<StagingLock> lock,
                                            std::unique_ptr<Connection> connection)
     : m_store(std::move(store)),
       m_rootPath(std::move(rootPath)),

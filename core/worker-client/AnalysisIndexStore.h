@@ -98,12 +98,13 @@ public:
     void cancel();
 
     struct Connection;
-    struct Lock;
+    struct StagingLock;
 
 private:
     friend class AnalysisIndexStore;
     AnalysisIndexSession(std::shared_ptr<AnalysisIndexStore::State> store, std::string rootPath,
-                         std::string stagingPath, std::unique_ptr<Lock> lock, std::unique_ptr<Connection> connection);
+                         std::string stagingPath, std::unique_ptr<StagingLock> lock,
+                         std::unique_ptr<Connection> connection);
     void failAndCleanUp();  // with m_mutex held
 
     std::shared_ptr<AnalysisIndexStore::State> m_store;
@@ -114,7 +115,7 @@ private:
     bool m_finished = false;
     bool m_inTransaction = true;
     bool m_handedOff = false;
-    std::unique_ptr<Lock> m_lock;
+    std::unique_ptr<StagingLock> m_lock;
 };
 
 }  // namespace sorvi::workerclient

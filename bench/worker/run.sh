@@ -86,7 +86,7 @@ for ((r = 1; r <= rounds; r++)); do
   measure gdu gdu -npxs "$tree"
   measure du du -sxB1 "$tree"
   measure ncdu ncdu -0x -o /dev/null "$tree"
-  echo "round $r done"
+  echo "round $r:" $(awk -v r="$r" '{n[$1]++} n[$1]==r {printf "%s %ss  ", $1, $2}' "$work/results")
 done
 
 echo

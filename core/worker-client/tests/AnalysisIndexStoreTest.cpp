@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 
 #include "core/worker-client/AnalysisIndexStore.h"
 #include "platform/testing/TempDir.h"
@@ -121,6 +123,55 @@ TEST_F(AnalysisIndexStoreTest, FinishedSessionBecomesTheCurrentIndexAndAnswersQu
     EXPECT_EQ(sub->totalFiles, 3);
 }
 
+// The file is shared with the scanning worker, which inserts rows itself: its tables, indexes
+// and the totals record must be exactly what both sides expect.
+TEST_F(AnalysisIndexStoreTest, IndexFileHoldsTheSharedSchemaAndTheTotalsRecord) {
+    const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'700'000'000'250));
+    auto session = begin("/a/./b/");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->append({dir("/a/b/c", 10, 1)}).ok());
+    ASSERT_TRUE(session->finish(AnalysisReport{"/a/b", false, {}, {}, std::nullopt, 9}, true, at).ok());
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_store.currentIndexPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::map<std::string, std::string> objects;
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL", -1, &statement, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        objects[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+    }
+    sqlite3_finalize(statement);
+    const std::map<std::string, std::string> expected{
+        {"metadata",
+         "CREATE TABLE metadata (root_path TEXT NOT NULL, total_size INTEGER NOT NULL DEFAULT 0, total_files INTEGER "
+         "NOT NULL DEFAULT 0, partial INTEGER NOT NULL DEFAULT 0, completed_at REAL NOT NULL DEFAULT 0)"},
+        {"entries",
+         "CREATE TABLE entries (path TEXT PRIMARY KEY, parent_path TEXT NOT NULL, name TEXT NOT NULL, size INTEGER NOT "
+         "NULL, is_directory INTEGER NOT NULL, file_count INTEGER NOT NULL DEFAULT 0)"},
+        {"entries_parent_size", "CREATE INDEX entries_parent_size ON entries(parent_path, size DESC)"},
+        {"entries_kind_size", "CREATE INDEX entries_kind_size ON entries(is_directory, size DESC)"},
+    };
+    EXPECT_EQ(objects, expected);
+
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT count(*), root_path, total_size, total_files, partial, typeof(completed_at), "
+                                 "completed_at FROM metadata",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), "/a/b");
+    EXPECT_EQ(sqlite3_column_int64(statement, 2), 0);  // the report had no total size
+    EXPECT_EQ(sqlite3_column_int64(statement, 3), 9);
+    EXPECT_EQ(sqlite3_column_int64(statement, 4), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 5)), "real");
+    EXPECT_DOUBLE_EQ(sqlite3_column_double(statement, 6), 1'700'000'000.25);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
 TEST_F(AnalysisIndexStoreTest, QueriesNeverMatchASiblingThatSharesANamePrefix) {
     writeIndex("/a", {dir("/a/b", 10, 1), file("/a/b/f", 2 << 20), dir("/a/bc", 20, 1), file("/a/bc/g", 3 << 20)});
     auto b = m_store.snapshot("/a/b");
@@ -143,6 +194,14 @@ TEST_F(AnalysisIndexStoreTest, QueriesNeverMatchASiblingThatSharesANamePrefix) {
     other.ingest({dir("/x/b/c", 1, 1)});
     EXPECT_FALSE(other.snapshot("/x/bc").has_value());
     EXPECT_TRUE(other.snapshot("/x/b").has_value());
+    // The live view is pruned by whole components as well.
+    other.ingest({dir("/x/b/cd", 2, 1), file("/x/b/c/f", 2 << 20), file("/x/b/cd/g", 3 << 20)});
+    other.remove({"/x/b/c/"});
+    auto pruned = other.snapshot("/x/b");
+    ASSERT_TRUE(pruned);
+    EXPECT_EQ(pruned->entries, (std::vector<Entry>{Entry{"cd", "/x/b/cd", 2, true}}));
+    EXPECT_EQ(pruned->largeFiles, (std::vector<Entry>{Entry{"g", "/x/b/cd/g", 3 << 20, false}}));
+    EXPECT_FALSE(other.snapshot("/x/b/c").has_value());
 }
 
 TEST_F(AnalysisIndexStoreTest, LiveViewAnswersWhileTheFileHasNothingForThePath) {

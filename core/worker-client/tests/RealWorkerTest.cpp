@@ -84,6 +84,28 @@ TEST_F(RealWorkerTest, OneShotSummariesAndAnalysis) {
     EXPECT_GE(report->totalFiles.value_or(0), 3);
 }
 
+TEST_F(RealWorkerTest, RequestTheWorkerRejectsEndsTheStreamWithItsAnswer) {
+    struct Case {
+        std::string requestID;
+        NativeWorkerFailure failure;
+    };
+    const Case cases[] = {
+        // Answered under the identifier as sent: the worker's own failure reaches the consumer.
+        {"  ", NativeWorkerFailure{"invalid_request", "worker requestID must not be empty", false}},
+        // Answered under "unknown": not this run's answer.
+        {"", NativeWorkerFailure::protocolError("Worker response requestID did not match the active request.")},
+    };
+    auto client = NativeWorkerClient::live({});
+    ASSERT_TRUE(client);
+    for (const Case& c : cases) {
+        auto start = client->startAnalysis(m_tree / "root", c.requestID);
+        ASSERT_TRUE(start);
+        const auto events = testsupport::drain(*start.job);
+        EXPECT_EQ(events, std::vector<NativeWorkerEvent>{ev::Failed{c.failure}}) << "requestID '" << c.requestID << "'";
+        EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+    }
+}
+
 TEST_F(RealWorkerTest, CancelledStreamingRunEndsWithCancelledOrItsResult) {
     auto client = NativeWorkerClient::live({});
     ASSERT_TRUE(client);

@@ -239,6 +239,33 @@ TEST(DirectorySummariesTest, UnpartitionedModeSummarisesEachPathAndHonoursTheIte
     EXPECT_EQ(byPath["/x/y"].items, 1u) << "a nested listed path is counted in both";
 }
 
+TEST(DirectorySummariesTest, RepeatedPathsAreSummarisedOnceAndAZeroLimitStillCountsOneItem) {
+    TempDir dir;
+    dir.writeFile("a/b/f", "f");
+    dir.writeFile("a/g", "g");
+    const auto summaries = [&](bool partition, int limit) {
+        testing::WorkerProcess process;
+        const std::string paths = "[" + jsonString(dir / "a") + "," + jsonString(dir / "a/b") + "," + jsonString(dir / "a") + "]";
+        const int status = runRequestLine(process, R"({"schemaVersion":"1","requestID":"s","operation":{"kind":"summaries","paths":)" +
+                                                       paths + ",\"itemLimit\":" + std::to_string(limit) +
+                                                       ",\"partition\":" + (partition ? "true" : "false") + "}}");
+        EXPECT_EQ(status, 0) << process.describe();
+        std::vector<std::pair<std::int64_t, bool>> result;  // items, truncated
+        for (const auto& line : process.lines()) {
+            const testing::Envelope envelope = testing::parseEnvelope(line);
+            if (envelope.type() != "items") continue;
+            for (const auto& s : testing::member(testing::member(envelope.event(), "payload"), "summaries")->items) {
+                result.emplace_back(testing::integer(testing::member(&s, "items")), testing::boolean(testing::member(&s, "truncated")));
+            }
+        }
+        return result;
+    };
+    using R = std::vector<std::pair<std::int64_t, bool>>;
+    EXPECT_EQ(summaries(true, 100), (R{{1, false}, {1, false}})) << "a holds g; b and its contents count for b";
+    EXPECT_EQ(summaries(false, 100), (R{{3, false}, {1, false}}));
+    EXPECT_EQ(summaries(false, 0), (R{{1, true}, {1, true}}));
+}
+
 TEST(DirectorySummariesTest, PayloadMembersAreInByteOrder) {
     EXPECT_EQ(summariesPayload({DirectorySummary{"/a\n", 5, 2, 1, true}}),
               R"({"summaries":[{"bytes":5,"inaccessible_item_count":1,"items":2,"path":"/a\n","truncated":true}]})");

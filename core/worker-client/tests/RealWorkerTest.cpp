@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string_view>
 
 #include "core/worker-client/AnalysisIndexStore.h"
@@ -82,6 +83,35 @@ TEST_F(RealWorkerTest, OneShotSummariesAndAnalysis) {
     ASSERT_TRUE(report);
     EXPECT_EQ(report->path, root);
     EXPECT_GE(report->totalFiles.value_or(0), 3);
+}
+
+TEST_F(RealWorkerTest, WithoutAnIndexFileTheRowsArriveAsEvents) {
+    auto client = NativeWorkerClient::live({});
+    ASSERT_TRUE(client);
+    const std::string root = m_tree / "root";
+    auto start = client->startAnalysis(root, "rows-as-events");
+    ASSERT_TRUE(start);
+    const auto events = testsupport::drain(*start.job);
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(std::holds_alternative<ev::Completed>(events.back()));
+    std::map<std::string, AnalysisIndexRecord> rows;
+    for (const auto& event : events) {
+        EXPECT_FALSE(std::holds_alternative<ev::AnalysisIndexWritten>(event));
+        if (const auto* index = std::get_if<ev::AnalysisIndex>(&event)) {
+            for (const auto& record : index->records) rows.emplace(record.path, record);
+        }
+    }
+    ASSERT_EQ(rows.count(root + "/a/big"), 1u);
+    const AnalysisIndexRecord& big = rows.at(root + "/a/big");
+    EXPECT_EQ(big.parentPath, root + "/a");
+    EXPECT_EQ(big.name, "big");
+    EXPECT_FALSE(big.isDirectory);
+    EXPECT_GE(big.size, 2 << 20);
+    ASSERT_EQ(rows.count(root + "/a"), 1u);
+    EXPECT_TRUE(rows.at(root + "/a").isDirectory);
+    EXPECT_EQ(rows.at(root + "/a").fileCount, 2);
+    EXPECT_EQ(rows.count(root + "/a/small"), 0u);  // below a mebibyte: no row
+    EXPECT_EQ(rows.count(root), 0u);                // the root has no row
 }
 
 TEST_F(RealWorkerTest, RequestTheWorkerRejectsEndsTheStreamWithItsAnswer) {

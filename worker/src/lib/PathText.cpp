@@ -50,6 +50,11 @@ bool pathStartsWith(std::string_view path, std::string_view prefix) {
 }
 
 std::string_view displayName(std::string_view path) {
+    // Fast path for the usual "/dir/name" (no trailing "/" or "." to normalise away).
+    if (!path.empty() && path.back() != '/' && path.back() != '.') {
+        const std::size_t slash = path.rfind('/');
+        return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    }
     const auto parts = pathComponents(path);
     if (parts.empty()) return path;
     const std::string_view last = parts.back();

@@ -665,10 +665,14 @@ platform::Status AnalysisIndexSession::finish(const AnalysisReport& report, bool
         m_finished = true;
     }
     // Promote: one rename replaces the previous index, so readers see the old or the new file.
+    // Side files of the previous index go first: a journal left by a writer that died would
+    // otherwise be rolled back into the new file, mixing old pages into it.
     int renameError = 0;
     {
         std::lock_guard storeGuard(m_store->mutex);
-        if (::rename(m_stagingPath.c_str(), m_store->currentPath().c_str()) != 0) renameError = errno;
+        const std::string current = m_store->currentPath();
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) (void)::unlink((current + suffix).c_str());
+        if (::rename(m_stagingPath.c_str(), current.c_str()) != 0) renameError = errno;
     }
     if (renameError != 0) {
         removeStagingFiles(m_stagingPath);

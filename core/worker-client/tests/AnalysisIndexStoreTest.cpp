@@ -172,6 +172,38 @@ TEST_F(AnalysisIndexStoreTest, IndexFileHoldsTheSharedSchemaAndTheTotalsRecord) 
     sqlite3_close(db);
 }
 
+TEST_F(AnalysisIndexStoreTest, JournalLeftByADeadWriterOfThePreviousIndexNeverReachesTheNewOne) {
+    std::vector<AnalysisIndexRecord> old;
+    for (int i = 0; i < 2000; ++i) old.push_back(dir("/a/old" + std::to_string(i), i, 1));
+    writeIndex("/a", old);
+    // A process that dies in the middle of a large removal leaves a hot journal, holding pages
+    // of the old file, beside the index.
+    const std::string current = m_store.currentIndexPath();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(current.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) ::_exit(1);
+        if (sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN IMMEDIATE; DELETE FROM entries;", nullptr, nullptr, nullptr) !=
+            SQLITE_OK) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(exists(current + "-journal"));
+
+    writeIndex("/b", {dir("/b/new", 2, 1)});
+    AnalysisIndexStore reader{m_folder};  // no live view: answers come from the file only
+    const auto b = reader.snapshot("/b");
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(b->entries, (std::vector<Entry>{Entry{"new", "/b/new", 2, true}}));
+    reader.remove({"/b/gone"});  // a writer meets no journal to roll into the new file either
+    EXPECT_EQ(reader.snapshot("/b")->entries.size(), 1u);
+}
+
 TEST_F(AnalysisIndexStoreTest, QueriesNeverMatchASiblingThatSharesANamePrefix) {
     writeIndex("/a", {dir("/a/b", 10, 1), file("/a/b/f", 2 << 20), dir("/a/bc", 20, 1), file("/a/bc/g", 3 << 20)});
     auto b = m_store.snapshot("/a/b");

@@ -1,5 +1,6 @@
 #include "platform/SafeFs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -212,15 +214,38 @@ std::uint64_t mountIdOf(int fd) {
     return 0;
 }
 
+// The folders a removal may hold open: as asked, but never more than an eighth of the
+// process's descriptor limit (other work needs descriptors too), and at least 2.
+std::size_t openFolderBudget(std::size_t asked) {
+    std::size_t budget = asked;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        budget = std::min<std::size_t>(budget, static_cast<std::size_t>(limit.rlim_cur / 8));
+    }
+    return std::max<std::size_t>(budget, 2);
+}
+
+// Empties a folder tree depth first without recursion. Every folder on the current path keeps
+// its listing; at most `maxOpenFolders` of them keep a descriptor (the top one and the deepest
+// ones). A folder whose descriptor was let go is opened again, when the walk climbs back to it,
+// as ".." of its child, and used only when that is still the very folder that was left (same
+// device and inode); otherwise the walk stops there, reporting the folder as moved away. So a
+// tree of any depth is removed with a bounded number of descriptors, and a folder moved out of
+// the tree never leads the walk to its new surroundings.
 class TreeRemover {
 public:
     TreeRemover(const RemoveOptions& options, std::uint64_t device, std::uint64_t mountId, RemovalReport& report)
-        : m_options(options), m_device(device), m_mountId(mountId), m_report(report) {}
+        : m_options(options),
+          m_maxOpen(openFolderBudget(options.maxOpenFolders)),
+          m_device(device),
+          m_mountId(mountId),
+          m_report(report) {}
 
-    // Empties the folder `top` (held open for reading). Returns true when it is empty.
-    bool emptyFolder(UniqueFd top) {
+    // Empties the folder `top` (held open for reading, with inode `topInode` on the remover's
+    // device). Returns true when it is empty.
+    bool emptyFolder(UniqueFd top, std::uint64_t topInode) {
         std::vector<Frame> stack;
-        if (!push(stack, std::move(top), {})) return false;
+        if (!push(stack, std::move(top), {}, topInode)) return false;
         bool topComplete = true;
         while (!stack.empty()) {
             Frame& frame = stack.back();
@@ -231,6 +256,7 @@ public:
                     topComplete = !done.incomplete;
                     break;
                 }
+                if (m_released > 0 && stack.size() == m_released + 1 && !reopenParent(stack, done)) return false;
                 Frame& parent = stack.back();
                 if (done.incomplete) {
                     parent.incomplete = true;
@@ -266,14 +292,15 @@ public:
 
 private:
     struct Frame {
-        UniqueFd fd;
+        UniqueFd fd;  // closed while the folder is let go (frames 1 to m_released)
         std::vector<ChildEntry> children;
         std::size_t next = 0;
         std::string name;
+        std::uint64_t inode = 0;
         bool incomplete = false;
     };
 
-    bool push(std::vector<Frame>& stack, UniqueFd fd, std::string name) {
+    bool push(std::vector<Frame>& stack, UniqueFd fd, std::string name, std::uint64_t inode) {
         auto children = readChildren(fd.get());
         if (!children) {
             fail(stack, name, children.error());
@@ -284,7 +311,37 @@ private:
         frame.fd = std::move(fd);
         frame.children = std::move(children).value();
         frame.name = std::move(name);
+        frame.inode = inode;
         stack.push_back(std::move(frame));
+        // Let go of the shallowest descriptor beyond the budget; the top folder keeps its own.
+        if (stack.size() - m_released > m_maxOpen && m_released + 2 < stack.size()) {
+            stack[m_released + 1].fd.reset();
+            ++m_released;
+        }
+        return true;
+    }
+
+    // Opens the let-go folder at the top of `stack` again as ".." of its finished child `done`
+    // (still open), if it is still the same folder. Otherwise records why the removal stops.
+    bool reopenParent(std::vector<Frame>& stack, const Frame& done) {
+        Frame& parent = stack.back();
+        int fd = ::openat(done.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            fail(stack, {}, Error::fromErrno(errno, "openat"));
+            return false;
+        }
+        UniqueFd reopened(fd);
+        struct stat st {};
+        if (::fstat(reopened.get(), &st) != 0) {
+            fail(stack, {}, Error::fromErrno(errno, "fstat"));
+            return false;
+        }
+        if (static_cast<std::uint64_t>(st.st_dev) != m_device || static_cast<std::uint64_t>(st.st_ino) != parent.inode) {
+            fail(stack, {}, Error{ESTALE, "remove", {}, "a folder below it was moved away during the removal"});
+            return false;
+        }
+        parent.fd = std::move(reopened);
+        --m_released;
         return true;
     }
 
@@ -329,7 +386,7 @@ private:
             frame.incomplete = true;
             return;
         }
-        push(stack, std::move(opened).value(), name);
+        push(stack, std::move(opened).value(), name, static_cast<std::uint64_t>(st.st_ino));
     }
 
     void fail(const std::vector<Frame>& stack, const std::string& name, Error error) {
@@ -337,15 +394,20 @@ private:
         if (m_report.failures.size() >= RemovalReport::kMaxReportedFailures) return;
         std::string relative;
         for (std::size_t i = 1; i < stack.size(); ++i) {
+            if (!relative.empty()) relative += '/';
             relative += stack[i].name;
-            relative += '/';
         }
-        relative += name;
+        if (!name.empty()) {
+            if (!relative.empty()) relative += '/';
+            relative += name;
+        }
         if (error.path.empty()) error.path = relative;
         m_report.failures.push_back({std::move(relative), std::move(error)});
     }
 
     const RemoveOptions& m_options;
+    std::size_t m_maxOpen;
+    std::size_t m_released = 0;  // frames 1 to m_released hold no descriptor
     std::uint64_t m_device;
     std::uint64_t m_mountId;
     RemovalReport& m_report;
@@ -519,7 +581,7 @@ Result<RemovalReport> SafeFs::remove(int parentFd, std::string_view name, const 
     }
 
     TreeRemover remover(options, expected.device, mountId, report);
-    if (!remover.emptyFolder(std::move(top))) return report;
+    if (!remover.emptyFolder(std::move(top), expected.inode)) return report;
     // A link or a file swapped in for the emptied folder makes AT_REMOVEDIR fail with ENOTDIR.
     if (::unlinkat(parentFd, entry.c_str(), AT_REMOVEDIR) != 0) {
         ++report.failureCount;

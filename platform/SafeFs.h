@@ -82,8 +82,11 @@ struct RemovalReport {
 
 struct RemoveOptions {
     // Folders nested deeper than this below the removed entry are left in place and
-    // reported; one descriptor is held per level, so this also bounds descriptor use.
-    std::size_t maxDepth = 256;
+    // reported. Each level costs memory for its listing, not a descriptor.
+    std::size_t maxDepth = 100000;
+    // At most this many folders of the current path are held open (at least 2); the others
+    // are opened again, identity-checked, when the walk climbs back to them.
+    std::size_t maxOpenFolders = 64;
 };
 
 class SafeFs {
@@ -134,7 +137,10 @@ public:
     // it, working only on folder handles, never following a link (a link inside is removed
     // as a link) and never entering another device or mount. Fails as a whole (nothing
     // touched) when the identity check fails or the folder is a mount point; once removal
-    // has begun, problems are reported in the RemovalReport.
+    // has begun, problems are reported in the RemovalReport. Trees of any depth (up to
+    // `maxDepth`) are removed holding at most `maxOpenFolders` descriptors; a folder moved
+    // out of the tree meanwhile may still be emptied (through the handle it was listed with)
+    // but never leads the walk elsewhere: it stops with an ESTALE failure instead.
     [[nodiscard]] static Result<RemovalReport> remove(int parentFd, std::string_view name, const FileStamp& expected,
                                                       const RemoveOptions& options = {});
 

@@ -38,7 +38,7 @@ std::vector<scan::VolumeCapacitySample> sample(const scan::VolumeCapacitySamplin
 }  // namespace
 
 platform::Status SafePermanentRemoval::removePermanently(const LocatedCleanupItem& item) const {
-    auto report = platform::SafeFs::remove(item.parentFd, item.name, item.stamp);
+    auto report = platform::SafeFs::remove(item.parentFd, item.name, item.stamp, m_options);
     if (!report) return report.error();
     if (report->complete()) return {};
     std::string message = std::to_string(report->failureCount) + " entr" + (report->failureCount == 1 ? "y" : "ies") +

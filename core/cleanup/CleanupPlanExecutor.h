@@ -57,7 +57,11 @@ public:
 // left.
 class SafePermanentRemoval final : public PermanentRemoval {
 public:
+    explicit SafePermanentRemoval(platform::RemoveOptions options = {}) : m_options(options) {}
     [[nodiscard]] platform::Status removePermanently(const LocatedCleanupItem& item) const override;
+
+private:
+    platform::RemoveOptions m_options;
 };
 
 // The platform Trash (the freedesktop.org Trash on Linux), moving each checked entry relative

@@ -157,38 +157,44 @@ TEST_P(SafeFsAttackTest, FoldersSwappedForLinksAtAnyLevelNeverLeadOutside) {
 
 // A helper thread keeps moving a folder of the tree out of the root, beside look-alike entries
 // outside, and back. The removal works on the handles it holds: it may finish emptying the moved
-// folder (its contents are what was approved), but it never climbs back through "..", so
-// nothing that was outside the tree from the start is removed.
+// folder (its contents are what was approved), but it climbs back only to the very folders it
+// left (also when it let their descriptors go and finds them again through ".."), so nothing
+// that was outside the tree from the start is removed.
 TEST_P(SafeFsAttackTest, AFolderMovedOutOfTheRootNeverLeadsTheRemovalOutside) {
-    for (const char* canary : {"outside/away/canary", "outside/away/b-sibling/canary", "outside/canary",
-                               "outside/away/c/canary"}) {
-        m_dir.writeFile(canary, "keep");
-    }
-    const std::string inside = m_dir / "root/tree/a/b";
-    const std::string away = m_dir / "outside/away/b";
-    for (int round = 0; round < 30; ++round) {
-        for (int i = 0; i < 20; ++i) m_dir.writeFile("root/tree/a/b/c/f" + std::to_string(i), "x");
-        m_dir.writeFile("root/tree/a/sibling", "x");
-        std::atomic<bool> stop{false};
-        std::thread mover([&] {
-            while (!stop.load()) {
-                (void)::renameat2(AT_FDCWD, inside.c_str(), AT_FDCWD, away.c_str(), RENAME_NOREPLACE);
-                (void)::renameat2(AT_FDCWD, away.c_str(), AT_FDCWD, inside.c_str(), RENAME_NOREPLACE);
-            }
-        });
-        (void)removeUnder("root/tree");
-        stop = true;
-        mover.join();
+    for (const std::size_t openFolders : {std::size_t{64}, std::size_t{2}}) {
+        SCOPED_TRACE(openFolders);
+        RemoveOptions options;
+        options.maxOpenFolders = openFolders;
         for (const char* canary : {"outside/away/canary", "outside/away/b-sibling/canary", "outside/canary",
                                    "outside/away/c/canary"}) {
-            ASSERT_TRUE(exists(m_dir / canary)) << "round " << round << ": " << canary;
+            m_dir.writeFile(canary, "keep");
         }
-        // Whatever stayed behind is cleared for the next round by the same safe removal.
-        for (const char* leftover : {"root/tree", "outside/away/b"}) {
-            if (!exists(m_dir / leftover)) continue;
-            auto entry = SafeFs::locateUnder(m_dir.path(), m_dir / leftover);
-            ASSERT_TRUE(entry.ok());
-            ASSERT_TRUE(SafeFs::remove(entry->parent.get(), entry->name, entry->stamp).ok());
+        const std::string inside = m_dir / "root/tree/a/b";
+        const std::string away = m_dir / "outside/away/b";
+        for (int round = 0; round < 30; ++round) {
+            for (int i = 0; i < 20; ++i) m_dir.writeFile("root/tree/a/b/c/f" + std::to_string(i), "x");
+            m_dir.writeFile("root/tree/a/sibling", "x");
+            std::atomic<bool> stop{false};
+            std::thread mover([&] {
+                while (!stop.load()) {
+                    (void)::renameat2(AT_FDCWD, inside.c_str(), AT_FDCWD, away.c_str(), RENAME_NOREPLACE);
+                    (void)::renameat2(AT_FDCWD, away.c_str(), AT_FDCWD, inside.c_str(), RENAME_NOREPLACE);
+                }
+            });
+            (void)removeUnder("root/tree", options);
+            stop = true;
+            mover.join();
+            for (const char* canary : {"outside/away/canary", "outside/away/b-sibling/canary", "outside/canary",
+                                       "outside/away/c/canary"}) {
+                ASSERT_TRUE(exists(m_dir / canary)) << "round " << round << ": " << canary;
+            }
+            // Whatever stayed behind is cleared for the next round by the same safe removal.
+            for (const char* leftover : {"root/tree", "outside/away/b"}) {
+                if (!exists(m_dir / leftover)) continue;
+                auto entry = SafeFs::locateUnder(m_dir.path(), m_dir / leftover);
+                ASSERT_TRUE(entry.ok());
+                ASSERT_TRUE(SafeFs::remove(entry->parent.get(), entry->name, entry->stamp).ok());
+            }
         }
     }
 }
@@ -331,31 +337,60 @@ void flattenDeepTree(const TempDir& dir) {
     ::close(top);
 }
 
-// A tree ten thousand folders deep neither overflows the stack nor runs out of descriptors:
-// with the default options, and with a descriptor limit far below its depth.
-TEST_P(SafeFsAttackTest, AVeryDeepTreeNeverExhaustsTheStackOrDescriptors) {
+// A tree ten thousand folders deep is removed whole without overflowing the stack or running
+// out of descriptors: with the default options, and with a descriptor limit far below its depth.
+// A nesting limit, when set, still leaves what lies deeper in place and says so.
+TEST_P(SafeFsAttackTest, AVeryDeepTreeIsRemovedWithFewDescriptors) {
     constexpr int kLevels = 10000;
     makeDeepTree(m_dir, kLevels);
+    auto limited = removeUnder("root/deep", RemoveOptions{300});
+    ASSERT_TRUE(limited.ok()) << limited.error().describe();
+    EXPECT_FALSE(limited->entryRemoved);
+    EXPECT_EQ(limited->failureCount, 1);
+    ASSERT_TRUE(exists(m_dir / "root/deep/d"));
+
     const int before = openDescriptorCount();
     auto removed = removeUnder("root/deep");
     ASSERT_TRUE(removed.ok()) << removed.error().describe();
     EXPECT_EQ(openDescriptorCount(), before) << "descriptors leaked";
-    EXPECT_FALSE(removed->entryRemoved);
-    EXPECT_EQ(removed->failureCount, 1);
-    EXPECT_TRUE(exists(m_dir / "root/deep/d"));
+    EXPECT_TRUE(removed->complete()) << removed->failureCount << " failures, first: "
+                                     << (removed->failures.empty() ? "" : removed->failures[0].error.describe());
+    EXPECT_EQ(removed->removedDirectories, kLevels + 1);
+    EXPECT_FALSE(exists(m_dir / "root/deep"));
 
+    makeDeepTree(m_dir, kLevels);
     const TempDir& dir = m_dir;
     EXPECT_CHILD_HELD(runInChild([&]() -> std::string {
         const struct rlimit low {64, 64};
         if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return "SKIP:cannot lower the descriptor limit";
-        auto unlimited = removeUnder("root/deep", RemoveOptions{1'000'000});
-        if (!unlimited) return "removal failed as a whole: " + unlimited.error().describe();
-        if (unlimited->entryRemoved && !exists(dir / "root/deep")) return {};
-        if (unlimited->entryRemoved) return "reported removed but the folder is there";
-        if (unlimited->failureCount == 0) return "not removed, yet no failure reported";
+        auto lowLimit = removeUnder("root/deep");
+        if (!lowLimit) return "removal failed as a whole: " + lowLimit.error().describe();
+        if (!lowLimit->complete()) {
+            return "not removed whole: " + std::to_string(lowLimit->failureCount) + " failures, first: " +
+                   (lowLimit->failures.empty() ? std::string() : lowLimit->failures[0].error.describe());
+        }
+        if (exists(dir / "root/deep")) return "reported removed but the folder is there";
         return {};
     }));
-    flattenDeepTree(m_dir);
+    if (exists(m_dir / "root/deep")) flattenDeepTree(m_dir);
+}
+
+// With only two folders held open, a branching tree is still removed whole and counted right:
+// every folder let go is found again on the way back.
+TEST_P(SafeFsAttackTest, FoldersLetGoAreFoundAgainOnTheWayBack) {
+    for (const char* x : {"x1", "x2", "x3"}) {
+        for (const char* y : {"y1", "y2", "y3"}) {
+            for (const char* z : {"z1", "z2"}) m_dir.writeFile(std::string("root/t/") + x + "/" + y + "/" + z + "/f", "x");
+        }
+    }
+    RemoveOptions options;
+    options.maxOpenFolders = 2;
+    auto removed = removeUnder("root/t", options);
+    ASSERT_TRUE(removed.ok()) << removed.error().describe();
+    EXPECT_TRUE(removed->complete());
+    EXPECT_EQ(removed->removedFiles, 18);
+    EXPECT_EQ(removed->removedDirectories, 1 + 3 + 9 + 18);
+    EXPECT_FALSE(exists(m_dir / "root/t"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothResolvers, SafeFsAttackTest,

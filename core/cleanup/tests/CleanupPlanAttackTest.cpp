@@ -54,8 +54,9 @@ protected:
         return CleanupPlanFactory::prepare(request, m_policy);
     }
 
-    CleanupPlanExecutor executor() const {
+    CleanupPlanExecutor executor(const PermanentRemoval* permanent = nullptr) const {
         CleanupPlanExecutorServices services;
+        services.permanent = permanent;
         services.clock = [now = m_now] { return now; };
         return CleanupPlanExecutor(m_policy, std::move(services));
     }
@@ -112,12 +113,13 @@ TEST_F(CleanupPlanAttackTest, ARecordSwappedBetweenApprovalCheckAndClaimIsNeverA
     }
 }
 
-// A folder that can be emptied only in part (here: nested deeper than the removal limit) fails
-// with a reason that says so; it must not be told as a link, a missing item or a changed one.
+// A folder that can be emptied only in part (here: nested deeper than a removal limit, which
+// the safe layer reports with ELOOP) fails with a reason that says so; it must not be told as a
+// link, a missing item or a changed one.
 TEST_F(CleanupPlanAttackTest, APartlyRemovedFolderIsReportedAsPartlyRemoved) {
     m_dir.makeDir("home");
     std::string deep = "root/tree";
-    for (int i = 0; i < 300; ++i) deep += "/d";
+    for (int i = 0; i < 6; ++i) deep += "/d";
     m_dir.writeFile(deep + "/leaf", "x");
     m_dir.writeFile("root/tree/shallow", "x");
     m_dir.writeFile("root/single", "x");
@@ -127,7 +129,10 @@ TEST_F(CleanupPlanAttackTest, APartlyRemovedFolderIsReportedAsPartlyRemoved) {
     ASSERT_TRUE(m_store.insert(plan.value()).ok());
     const std::string token = m_broker.issueApproval(plan.value(), 300, m_now).value();
 
-    auto applied = executor().apply(plan->id, token, m_store, &m_broker, m_now);
+    platform::RemoveOptions limited;
+    limited.maxDepth = 3;
+    const SafePermanentRemoval removal(limited);
+    auto applied = executor(&removal).apply(plan->id, token, m_store, &m_broker, m_now);
     ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
     const auto& receipts = applied->receipt.itemReceipts;
     ASSERT_EQ(receipts.size(), 2U);

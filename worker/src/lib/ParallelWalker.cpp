@@ -48,7 +48,7 @@ public:
     explicit ListingChannel(std::size_t senders) : m_senders(senders) {}
 
     bool send(std::vector<DirectoryListing>&& batch) {
-        if (batch.empty()) return !m_receiverGone;
+        if (batch.empty()) return true;
         std::unique_lock lock(m_mutex);
         m_notFull.wait(lock, [&] { return m_queued < kCapacity || m_receiverGone; });
         if (m_receiverGone) return false;

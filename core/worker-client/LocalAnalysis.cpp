@@ -1,5 +1,7 @@
 #include "core/worker-client/LocalAnalysis.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -66,12 +68,17 @@ public:
     void listTopLevel() {
         const auto names = platform::listDirectoryNames(m_root, /*followLink=*/true);
         if (!names) return;
+        struct stat rootStat {};
+        const bool rootKnown = ::stat(m_root.c_str(), &rootStat) == 0;
         for (const std::string& name : *names) {
             if (name.front() == '.') continue;
             const std::string path = childPath(m_root, name);
             if (m_excluded.count(path) != 0) continue;
             const auto stat = platform::lstatPath(path);
             const bool isDirectory = stat.ok() && stat->isDirectory();
+            // The walk stays on the root's device: a folder mounted from elsewhere is not part
+            // of this analysis, so it is not listed as an empty entry either.
+            if (isDirectory && rootKnown && stat->device != static_cast<std::uint64_t>(rootStat.st_dev)) continue;
             m_topLevel.emplace(path, TopLevelAccumulator{name, path, isDirectory, 0});
         }
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include "core/worker-client/LocalAnalysis.h"
 #include "platform/testing/TempDir.h"
@@ -54,6 +55,26 @@ TEST(LocalAnalysisIndexingTest, RootThatIsALinkToNothingGivesTheEmptyReportAndKe
     const auto kept = store.snapshot(tree / "kept");
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->totalFiles, 1);
+}
+
+// /dev holds folders mounted from other file systems (pts, shm, mqueue …) on most systems.
+TEST(LocalAnalysisIndexingTest, FoldersMountedFromAnotherDeviceAreNeitherListedNorIndexed) {
+    struct stat root {};
+    ASSERT_EQ(::stat("/dev", &root), 0);
+    std::set<std::string> mounted;
+    for (const char* name : {"pts", "shm", "mqueue", "hugepages"}) {
+        struct stat child {};
+        if (::lstat((std::string("/dev/") + name).c_str(), &child) == 0 && S_ISDIR(child.st_mode) &&
+            child.st_dev != root.st_dev) {
+            mounted.insert(name);
+        }
+    }
+    if (mounted.empty()) GTEST_SKIP() << "no folder below /dev is mounted from another device here";
+    sorvi::testing::TempDir cache;
+    AnalysisIndexStore store(cache / "AnalysisIndex");
+    const AnalysisReport report = LocalAnalysis::snapshot("/dev", false, store, "");
+    for (const auto& entry : report.entries) EXPECT_EQ(mounted.count(*entry.name), 0u) << *entry.name;
+    for (const std::string& name : mounted) EXPECT_FALSE(store.snapshot("/dev/" + name).has_value()) << name;
 }
 
 // A folder the walk cannot open is still a folder of the tree: it keeps its index row, with

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 
 #include "core/worker-client/AnalysisIndexStore.h"
 #include "platform/testing/TempDir.h"
@@ -303,6 +304,13 @@ TEST_F(AnalysisIndexStoreTest, SessionStatesFollowTheirCallingOrder) {
     auto session = begin("/r");
     ASSERT_TRUE(session);
     const std::string staging = session->stagingPath();
+    // Other processes' sweeps recognise staging files and their locks by these names.
+    EXPECT_TRUE(std::regex_match(staging.substr(m_folder.size() + 1),
+                                 std::regex("staging-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.sqlite")))
+        << staging;
+    struct stat lockStat {};
+    ASSERT_EQ(::lstat((staging + ".lock").c_str(), &lockStat), 0);
+    EXPECT_EQ(lockStat.st_mode & 0777, 0600u);
     auto handed = session->handOffRows();
     ASSERT_TRUE(handed.ok());
     EXPECT_EQ(*handed, staging);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <string_view>
 
 #include "core/worker-client/RandomId.h"
 #include "platform/AtomicFile.h"
@@ -193,8 +194,13 @@ std::optional<AnalysisIndexError> analysisIndexErrorOf(const platform::Error& er
 
 struct AnalysisIndexStore::State {
     explicit State(std::string folder) : directory(std::move(folder)) {
+        // The C/POSIX locale maps to ICU's en_US_POSIX, whose collation orders every capital
+        // before every small letter at the primary level, so no strength makes it ignore case;
+        // the root collation stands in for it.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getVariant()) == "POSIX") locale = icu::Locale::getRoot();
         UErrorCode status = U_ZERO_ERROR;
-        collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        collator.reset(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status)) {
             collator.reset();
         } else {

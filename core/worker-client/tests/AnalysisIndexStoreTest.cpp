@@ -255,6 +255,28 @@ TEST_F(AnalysisIndexStoreTest, LiveViewAnswersWhileTheFileHasNothingForThePath) 
     EXPECT_FALSE(m_store.snapshot("/elsewhere").has_value());
 }
 
+TEST_F(AnalysisIndexStoreTest, FileAndLiveViewOrderEqualSizesByNameIgnoringCase) {
+    const auto records = [](const std::string& root) {
+        return std::vector<AnalysisIndexRecord>{dir(root + "/b", 5, 1), dir(root + "/A", 5, 1), dir(root + "/c", 7, 1),
+                                                file(root + "/A/Z", 2 << 20), file(root + "/b/y", 2 << 20)};
+    };
+    const auto names = [](const std::vector<Entry>& entries) {
+        std::vector<std::string> out;
+        for (const auto& entry : entries) out.push_back(*entry.name);
+        return out;
+    };
+    writeIndex("/file", records("/file"));
+    m_store.resetLive("/live");
+    m_store.ingest(records("/live"));
+    m_store.completeLive(1, 1);
+    for (const std::string root : {"/file", "/live"}) {
+        const auto answer = m_store.snapshot(root);
+        ASSERT_TRUE(answer) << root;
+        EXPECT_EQ(names(answer->entries), (std::vector<std::string>{"c", "A", "b"})) << root;
+        EXPECT_EQ(names(answer->largeFiles), (std::vector<std::string>{"y", "Z"})) << root;
+    }
+}
+
 TEST_F(AnalysisIndexStoreTest, SubfolderWithoutItsOwnRowSumsWhatItLists) {
     writeIndex("/a", {file("/a/b/f1", 2 << 20), file("/a/b/f2", 3 << 20)});
     auto b = m_store.snapshot("/a/b");

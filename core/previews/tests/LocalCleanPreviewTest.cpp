@@ -44,6 +44,8 @@ protected:
         for (const auto& entry : report.entries()) rows[entry.path()] = &entry;
         return rows;
     }
+    // The rows point into the report, so it must outlive them.
+    static void byPath(const CleanPreviewReport&&) = delete;
 
     testing::TempDir dir{"sorvi-smartclean"};
     testfixture::FixtureHome fixture{dir, false};
@@ -114,7 +116,8 @@ TEST_F(LocalCleanPreviewTest, LinkedLocationsGiveNoRowAndMarkTheFiguresPartial) 
     auto o = options();
     o.home = linked.home;
     o.freedesktopTrash = linked.freedesktopTrash();
-    const auto rows = byPath(LocalCleanPreview::snapshot(o));
+    const CleanPreviewReport report = LocalCleanPreview::snapshot(o);
+    const auto rows = byPath(report);
     EXPECT_FALSE(rows.contains(linked.at(".gradle/caches")));      // under a linked folder
     EXPECT_FALSE(rows.contains(linked.at("Library/pnpm/store")));  // a link itself
     EXPECT_TRUE(rows.contains(linked.at("Library/Caches")));
@@ -140,7 +143,8 @@ TEST_F(LocalCleanPreviewTest, RunningApplicationsAreSkippedAndHeldBackFromTheirF
               caches->excludedDescendantPaths().end());
 
     // Without Slack running its cache is simply part of the cache folder.
-    const auto idle = byPath(LocalCleanPreview::snapshot(options()));
+    const CleanPreviewReport idleReport = LocalCleanPreview::snapshot(options());
+    const auto idle = byPath(idleReport);
     const auto& idleExcluded = idle.at(fixture.at("Library/Caches"))->excludedDescendantPaths();
     EXPECT_EQ(std::find(idleExcluded.begin(), idleExcluded.end(), slackCache), idleExcluded.end());
     EXPECT_GT(*idle.at(fixture.at("Library/Caches"))->allocatedBytes(), *caches->allocatedBytes());

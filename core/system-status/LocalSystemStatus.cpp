@@ -1,6 +1,7 @@
 #include "core/system-status/LocalSystemStatus.h"
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -16,6 +17,14 @@ namespace {
 
 constexpr double kTrashCacheSeconds = 30;
 constexpr std::int64_t kTrashItemLimit = 20000;
+
+// Seconds truncated toward zero; a figure that is not a number or negative counts as 0 and one
+// beyond the 64-bit range as its largest value, so a corrupt uptime never wraps.
+std::int64_t truncatedSeconds(double seconds) {
+    if (!(seconds > 0)) return 0;
+    if (seconds >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(seconds);
+}
 
 double secondsSinceEpoch(std::chrono::system_clock::time_point t) {
     return std::chrono::duration<double>(t.time_since_epoch()).count();
@@ -39,7 +48,7 @@ std::string healthScoreMessage(std::int64_t score) {
 }
 
 scan::LocalizedText uptimeText(double seconds) {
-    const auto minutes = static_cast<std::int64_t>(seconds / 60.0);
+    const std::int64_t minutes = truncatedSeconds(seconds) / 60;
     const std::int64_t days = minutes / 1440;
     const std::int64_t hours = (minutes % 1440) / 60;
     const std::int64_t mins = minutes % 60;
@@ -235,7 +244,7 @@ SystemReport LocalSystemStatus::snapshot(const std::optional<std::vector<SystemR
     report.host = decoratedHost(base, memory, mainDisk, overview, fallbackChip);
     report.platform = "linux " + platform::kernelIdentity().release;
     report.uptime = uptimeText(uptime).in(m_sources.language);
-    report.uptimeSeconds = static_cast<std::int64_t>(uptime);
+    report.uptimeSeconds = truncatedSeconds(uptime);
     report.hardware = hardwareSection(overview, memory, mainDisk, fallbackChip);
     report.gpu = gpuSection(overview);
     report.diskIOHistory = m_disk.record(diskIO);

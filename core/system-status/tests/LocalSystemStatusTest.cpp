@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,10 @@ TEST(SnapshotRulesTest, UptimeTexts) {
     EXPECT_EQ(uptimeText(90061), (scan::LocalizedText{"1 天 1 小时", "1d 1h"}));
     EXPECT_EQ(uptimeText(3700), (scan::LocalizedText{"1 小时 1 分钟", "1h 1m"}));
     EXPECT_EQ(uptimeText(59), (scan::LocalizedText{"0 分钟", "0m"}));
+    // A corrupt figure never wraps into a negative or garbage text.
+    EXPECT_EQ(uptimeText(-5), (scan::LocalizedText{"0 分钟", "0m"}));
+    EXPECT_EQ(uptimeText(std::nan("")), (scan::LocalizedText{"0 分钟", "0m"}));
+    EXPECT_EQ(uptimeText(1e300).en, "106751991167300d 15h");
 }
 
 TEST(SnapshotRulesTest, HostLine) {

@@ -101,6 +101,9 @@ bool CleanWhitelistMatcher::wildcardMatch(std::string_view expression, std::stri
 }
 
 bool CleanWhitelistMatcher::matches(std::string_view normalizedPattern, std::string_view foldedPath) {
+    // An empty pattern (a bare "$HOME" or "~" without a home folder) names no absolute path;
+    // read as a folder, every path would lie beneath it.
+    if (normalizedPattern.empty()) return false;
     const std::size_t firstStar = normalizedPattern.find('*');
     if (firstStar != std::string_view::npos && firstStar == normalizedPattern.size() - 1) {
         return beginsWith(foldedPath, normalizedPattern.substr(0, firstStar));

@@ -94,8 +94,7 @@ RemovalError finderScriptError(std::optional<std::int64_t> errorNumber, std::opt
     while (!message.empty() && std::string_view(" \t\r\n\v\f").find(message.back()) != std::string_view::npos) {
         message.remove_suffix(1);
     }
-    error.description = errorMessage ? std::string(message)
-                                     : errorDescription(TrashItemFailure::CouldNotMove).en;
+    error.description = errorMessage ? std::string(message) : localizedDescription(TrashItemFailure::CouldNotMove);
     return error;
 }
 

@@ -218,8 +218,7 @@ TEST(TrashItemFailureTest, ReasonsScriptsAndEscalation) {
 
     const RemovalError noMessage = finderScriptError(std::nullopt, std::nullopt);
     EXPECT_EQ(noMessage.code, 1);
-    EXPECT_EQ(noMessage.description,
-              "The item could not be moved to Trash. iPhone/iPad apps sometimes have to be deleted from Launchpad.");
+    EXPECT_EQ(noMessage.description, localizedDescription(TrashItemFailure::CouldNotMove));
 
     EXPECT_EQ(userFacingReason(RemovalError{"x", 3, " \n\t ", {}}, english),
               "The item could not be moved to Trash. iPhone/iPad apps sometimes have to be deleted from Launchpad.");

@@ -32,6 +32,7 @@ bool EventWriter::writeEvent(std::string_view eventJson) {
         const ssize_t n = ::write(m_fd, data, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            m_writeError = n < 0 ? errno : EIO;
             m_flags.disconnected.store(true);
             return false;
         }
@@ -98,10 +99,7 @@ void WalkProgressState::markSent(std::uint64_t objects, Clock::time_point now) n
 }
 
 void WalkProgressState::emit(EventWriter& writer, std::uint64_t objects, std::int64_t bytes, bool alwaysFirst) {
-    const std::uint64_t delta = objects >= m_lastObjects ? objects - m_lastObjects : 0;
-    if (!(alwaysFirst && objects == 1) && delta < 256) {
-        if (Clock::now() - m_lastTime < std::chrono::milliseconds(250)) return;
-    }
+    if (!(alwaysFirst && objects == 1) && !due(objects, Clock::now())) return;
     (void)writer.writeEvent(progressEvent(bytes, objects));
     markSent(objects, Clock::now());
 }

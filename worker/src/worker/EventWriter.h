@@ -39,12 +39,17 @@ public:
 
     [[nodiscard]] std::uint64_t sequence() const noexcept { return m_sequence; }
 
+    // The errno of the write that failed (EIO when the system wrote nothing without saying
+    // why); 0 while every write succeeded.
+    [[nodiscard]] int writeError() const noexcept { return m_writeError; }
+
 private:
     int m_fd;
     std::string m_prefix;
     WorkerFlags& m_flags;
     std::uint64_t m_sequence = 0;
     bool m_terminalWritten = false;
+    int m_writeError = 0;
     std::string m_line;
 };
 

@@ -126,9 +126,8 @@ int runWorker(const std::vector<std::string_view>& /*arguments*/, int inFd, int 
     RequestIntake intake = readWorkerRequest(line);
     if (!intake.request) {
         EventWriter writer(outFd, replyRequestID(line), *flags);
-        if (!writer.writeEvent(failedEvent(intake.errorMessage))) {
-            return failWith(errFd, std::string("could not write worker event: ") + std::strerror(errno));
-        }
+        // The reply could not be delivered: the write error's own text is the message.
+        if (!writer.writeEvent(failedEvent(intake.errorMessage))) return failWith(errFd, std::strerror(writer.writeError()));
         return 0;
     }
     const WorkerRequest& request = *intake.request;

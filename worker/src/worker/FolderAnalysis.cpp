@@ -278,7 +278,8 @@ private:
     void flushDirectoryBatch() {
         if (m_directoryBatch.empty()) return;
         if (m_heldDirectoryRows.empty() && m_sink.storeEarly(m_directoryBatch)) {
-            m_directoryBatch.clear();
+            m_directoryBatch = {};
+            m_directoryBatch.reserve(kBatchSize);
             return;
         }
         m_heldDirectoryRows.push_back(std::move(m_directoryBatch));

@@ -48,10 +48,10 @@ public:
     // not, they are made after the walk and handed to rows().
     [[nodiscard]] virtual bool acceptsEarlyRows() const = 0;
     // Directory rows offered while the walk runs. True when the sink took the batch for good
-    // (stored inside the index transaction, which a cancelled analysis abandons); false when
-    // the analysis must hold it and hand it to rows() after the walk. Once it returned false,
-    // nothing more is offered.
-    virtual bool storeEarly(const std::vector<AnalysisIndexRecord>& batch) = 0;
+    // (moved out of `batch`; stored inside the index transaction, which a cancelled analysis
+    // abandons); false, `batch` untouched, when the analysis must hold it and hand it to
+    // rows() after the walk. Once it returned false, nothing more is offered.
+    virtual bool storeEarly(std::vector<AnalysisIndexRecord>& batch) = 0;
     // The walk ended without cancellation; called before the held directory rows.
     virtual void walkEnded() = 0;
 };

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "worker/src/index_db/AnalysisIndexWriter.h"
+#include "worker/src/index_db/IndexWriterThread.h"
 #include "worker/src/lib/DirectoryReader.h"
 #include "worker/src/lib/ParallelWalker.h"
 #include "worker/src/lib/Saturating.h"
@@ -30,20 +31,27 @@ std::string threadLossMessage(std::uint64_t count) {
 // whole transaction and brings one "analysis_index_partial" warning; the failing batch and all
 // later ones travel as events. A directory batch that fails while the walk still runs is
 // reported only once the walk has ended, so a cancelled analysis sends no directory rows.
+//
+// The rows are stored on a thread of their own (IndexWriterThread), in the order they were
+// handed over, so a failure is learnt a little later than it happened. The batches the writer
+// could not store come back in order: file rows are sent as soon as the failure is known (as
+// they would have been), directory rows the sink had taken are held for the end of the walk,
+// ahead of the ones the analysis holds once the sink stops taking them.
 class IndexSink final : public AnalysisSink {
 public:
-    IndexSink(EventWriter& writer, std::unique_ptr<AnalysisIndexWriter> index)
-        : m_writer(writer), m_index(std::move(index)) {}
+    IndexSink(EventWriter& writer, std::unique_ptr<AnalysisIndexWriter> index) : m_writer(writer) {
+        if (index) m_index = std::make_unique<IndexWriterThread>(std::move(index));
+    }
 
     void progress(std::uint64_t objects, std::int64_t bytes) override {
         m_progress.emit(m_writer, objects, bytes, true);
     }
 
     void rows(std::vector<AnalysisIndexRecord>&& batch) override {
+        noteFailure();
         if (m_index) {
-            if (m_index->insert(batch)) return;
-            m_index.reset();
-            m_insertFailed = true;
+            m_index->submit(std::move(batch), kFileRows);
+            return;
         }
         if (m_insertFailed) warnOnce();
         (void)m_writer.writeEvent(analysisIndexEvent(batch));
@@ -51,26 +59,63 @@ public:
 
     bool acceptsEarlyRows() const override { return m_index != nullptr; }
 
-    bool storeEarly(const std::vector<AnalysisIndexRecord>& batch) override {
+    bool storeEarly(std::vector<AnalysisIndexRecord>& batch) override {
+        noteFailure();
         if (!m_index) return false;
-        if (!m_index->insert(batch)) {
-            m_index.reset();
-            m_insertFailed = true;
-            m_failedEarly = batch;
-        }
+        m_index->submit(std::move(batch), kDirectoryRows);
+        batch.clear();
         return true;
     }
 
     void walkEnded() override {
-        if (!m_failedEarly) return;
+        settle();
+        if (m_failedDirectoryRows.empty()) return;
         warnOnce();
-        (void)m_writer.writeEvent(analysisIndexEvent(*m_failedEarly));
-        m_failedEarly.reset();
+        for (const auto& batch : m_failedDirectoryRows) (void)m_writer.writeEvent(analysisIndexEvent(batch));
+        m_failedDirectoryRows.clear();
     }
 
-    std::unique_ptr<AnalysisIndexWriter>& index() { return m_index; }
+    // Waits until every row handed over is stored or known to have failed, and sends the
+    // failed file rows.
+    void settle() {
+        if (!m_index) return;
+        m_index->finish();
+        noteFailure();
+    }
+
+    // After settle(): commits the index file; none when there was none left to commit.
+    [[nodiscard]] std::optional<std::optional<std::uint64_t>> commit() {
+        if (!m_index) return std::nullopt;
+        auto committed = m_index->commit();
+        m_index.reset();
+        return committed;
+    }
+
+    // Drops the index file's transaction.
+    void abandon() { m_index.reset(); }
 
 private:
+    static constexpr int kFileRows = 0;
+    static constexpr int kDirectoryRows = 1;
+
+    // When the writer reported a failed batch: ends it, sends the file rows it could not
+    // store and keeps its directory rows for the end of the walk.
+    void noteFailure() {
+        if (!m_index || !m_index->failed()) return;
+        m_index->finish();
+        auto rejected = m_index->takeRejected();
+        m_index.reset();
+        m_insertFailed = true;
+        for (auto& entry : rejected) {
+            if (entry.tag == kDirectoryRows) {
+                m_failedDirectoryRows.push_back(std::move(entry.batch));
+                continue;
+            }
+            warnOnce();
+            (void)m_writer.writeEvent(analysisIndexEvent(entry.batch));
+        }
+    }
+
     void warnOnce() {
         if (m_warned) return;
         m_warned = true;
@@ -78,8 +123,8 @@ private:
     }
 
     EventWriter& m_writer;
-    std::unique_ptr<AnalysisIndexWriter> m_index;
-    std::optional<std::vector<AnalysisIndexRecord>> m_failedEarly;
+    std::unique_ptr<IndexWriterThread> m_index;
+    std::vector<std::vector<AnalysisIndexRecord>> m_failedDirectoryRows;
     bool m_insertFailed = false;
     bool m_warned = false;
     WalkProgressState m_progress;
@@ -92,9 +137,10 @@ std::optional<std::string> runAnalysis(const AnalysisOperation& op, EventWriter&
     IndexSink sink(writer, std::move(index));
     AnalysisOptions analysisOptions{options.home, options.threads};
     AnalysisSnapshot snapshot = analyzeFolder(op.path, flags, sink, analysisOptions);
+    sink.settle();
     if (snapshot.walkFailure) return snapshot.walkFailure;
     if (snapshot.cancelled || flags.cancelRequested.load()) {
-        sink.index().reset();
+        sink.abandon();
         (void)writer.writeTerminalEvent(cancelledEvent());
         return std::nullopt;
     }
@@ -103,12 +149,10 @@ std::optional<std::string> runAnalysis(const AnalysisOperation& op, EventWriter&
         (void)writer.writeEvent(
             warningEvent("partial_scan", std::to_string(snapshot.unreadable) + " filesystem objects could not be read."));
     }
-    if (sink.index()) {
-        const auto committed = sink.index()->commit();
-        sink.index().reset();
-        const std::string event = committed ? "{\"indexedRecords\":" + std::to_string(*committed) +
-                                                  ",\"type\":\"analysis_index_written\"}"
-                                            : warningEvent("analysis_index_unavailable", kIndexUnavailableMessage);
+    if (const auto committed = sink.commit()) {
+        const std::string event = *committed ? "{\"indexedRecords\":" + std::to_string(**committed) +
+                                                   ",\"type\":\"analysis_index_written\"}"
+                                             : warningEvent("analysis_index_unavailable", kIndexUnavailableMessage);
         if (!writer.writeEvent(event)) return std::nullopt;
     }
     if (!writer.writeEvent("{\"analysis\":" + analysisPayload(snapshot) + ",\"type\":\"items\"}")) return std::nullopt;

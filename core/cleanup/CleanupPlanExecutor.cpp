@@ -6,6 +6,7 @@
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
+#include "core/cleanup/TrashItemFailure.h"
 #include "core/scan-model/ScanItemAccounting.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/Paths.h"
@@ -65,9 +66,12 @@ CleanupPlanExecutor::CleanupPlanExecutor(CleanupPlanPolicy policy, CleanupPlanEx
 
 std::string CleanupPlanExecutor::reasonFor(const platform::Error& error) const {
     if (m_services.failureReason) return m_services.failureReason(error);
-    if (!error.message.empty()) return error.message;
-    if (error.code != 0) return std::strerror(error.code);
-    return error.describe().empty() ? std::string("could not remove") : error.describe();
+    // The one-line reason of any removal error: its text trimmed, or the "could not move" text
+    // in the language in force when nothing is left of it.
+    const std::string text = !error.message.empty() ? error.message
+                             : error.code != 0      ? std::string(std::strerror(error.code))
+                                                    : std::string();
+    return userFacingReason(RemovalError{std::string(removal_domain::posix), error.code, text, std::nullopt});
 }
 
 PlanResult<platform::LocatedEntry> CleanupPlanExecutor::locateAndCheck(const PlannedCleanupItem& item,

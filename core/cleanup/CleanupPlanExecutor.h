@@ -86,7 +86,7 @@ struct CleanupPlanExecutorServices {
     // The user's protection list; none: no item is tested against a list.
     const CleanupProtectionCheck* protection = nullptr;
     // The receipt reason of a removal error that is not a plan error. None: the error's
-    // message, or the system's text for its errno.
+    // message (or the system's text for its errno) trimmed, or the "could not move" text.
     std::function<std::string(const platform::Error&)> failureReason;
     // The clock read for the receipt's finishedAt. None: the system clock.
     std::function<PlanTime()> clock;

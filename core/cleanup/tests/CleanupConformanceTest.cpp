@@ -3,13 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanError.h"
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanFactory.h"
 #include "core/cleanup/CleanupPlanPolicy.h"
+#include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
 #include "core/cleanup/TrashItemFailure.h"
 #include "core/cleanup/TrashItemMover.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
+#include "platform/testing/TempDir.h"
 
 // Fixed tables and texts of the removal road, written out here literally so that a slip in one
 // entry of the code's own tables shows up.
@@ -201,6 +206,69 @@ TEST(CleanupConformanceTest, TrashFailureTextsInBothLanguages) {
     EXPECT_EQ(finderScriptError(std::nullopt, std::nullopt).description, rows[3].en);
     EXPECT_EQ(finderScriptError(std::nullopt, std::string(" \n  Finder got an error. \t")).description,
               "Finder got an error.");
+}
+
+// A removal that always fails with one fixed error.
+class FailingRemoval final : public PermanentRemoval {
+public:
+    explicit FailingRemoval(platform::Error error) : m_error(std::move(error)) {}
+    platform::Status removePermanently(const LocatedCleanupItem&) const override { return m_error; }
+
+private:
+    platform::Error m_error;
+};
+
+// The receipt reason of a removal error that is not a plan error is its text trimmed, or the
+// "could not move" text of the language in force when nothing is left of it.
+TEST(CleanupConformanceTest, ExecutorTellsRemovalErrorsAsTrimmedReasons) {
+    sorvi::testing::TempDir dir("sorvi-conformance");
+    dir.makeDir("home");
+    const CleanupPlanPolicy policy(dir / "home");
+    const CleanupPlanStore store(dir / "plans");
+    const CleanupApprovalBroker broker;
+    struct Case {
+        const char* label;
+        platform::Error error;
+        scan::AppLanguagePreference language;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"padded message", platform::Error{EIO, "remove", "", "  disk on fire\n"}, scan::AppLanguagePreference::English,
+         "disk on fire"},
+        {"blank message, Chinese", platform::Error{0, "remove", "", " \t\n"}, scan::AppLanguagePreference::Chinese,
+         "无法移到废纸篓。iPhone/iPad 应用有时需要在启动台里删除。"},
+        {"blank message, English", platform::Error{0, "remove", "", ""}, scan::AppLanguagePreference::English,
+         "The item could not be moved to Trash. iPhone/iPad apps sometimes have to be deleted from Launchpad."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedLanguage language(c.language);
+        const std::string name = "root/item" + std::to_string(n++);
+        dir.writeFile(name, "x");
+        const std::string file = dir / name;
+        CleanupPlanRequest request;
+        request.items = {testsupport::allowedItem(file)};
+        request.caller = "test";
+        request.sessionID = "s";
+        request.allowedRoots = {dir / "root"};
+        request.expiresAfter = 900;
+        request.now = PlanTime::now();
+        auto plan = CleanupPlanFactory::prepare(request, policy);
+        ASSERT_TRUE(plan.ok());
+        ASSERT_TRUE(store.insert(plan.value()).ok());
+        const FailingRemoval removal(c.error);
+        CleanupPlanExecutorServices services;
+        services.permanent = &removal;
+        const CleanupPlanExecutor executor(policy, services);
+        auto token = broker.issueApproval(plan.value(), 300, request.now);
+        ASSERT_TRUE(token.ok());
+        auto applied = executor.apply(plan->id, token.value(), store, &broker, request.now);
+        ASSERT_TRUE(applied.ok());
+        ASSERT_EQ(applied->receipt.itemReceipts.size(), 1U);
+        EXPECT_EQ(applied->receipt.itemReceipts[0].result, CleanupItemResult::Failed);
+        EXPECT_EQ(applied->receipt.itemReceipts[0].reason, std::optional<std::string>(c.reason));
+    }
 }
 
 }  // namespace

@@ -160,7 +160,13 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
                 done = permanent.removePermanently(target);
             }
             if (!done) {
-                auto planError = planErrorFor(done.error(), item.path);
+                // The item is told as missing, linked or changed only when it is no longer
+                // there as planned: the same codes also come from a Trash folder that is
+                // missing, a link, or not a folder, while the item itself stands untouched.
+                std::optional<CleanupPlanError> planError;
+                if (planErrorFor(done.error(), item.path)) {
+                    if (auto again = locateAndCheck(item, plan); !again) planError = again.error();
+                }
                 failure = planError ? planError->errorDescription() : reasonFor(done.error());
             }
         }

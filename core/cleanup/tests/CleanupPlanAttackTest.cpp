@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/Json.h"
+#include "platform/Trash.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::cleanup {
@@ -156,6 +158,68 @@ TEST_F(CleanupPlanAttackTest, APartlyRemovedFolderIsReportedAsPartlyRemoved) {
     EXPECT_TRUE(exists(m_dir / "root/tree"));
     EXPECT_FALSE(exists(m_dir / "root/tree/shallow"));
     EXPECT_FALSE(exists(m_dir / "root/single"));
+}
+
+// A Trash that cannot take the item (a broken Trash folder: its "files" is a plain file, or the
+// Trash is a link to nowhere) fails the item with the Trash's own reason. The item is still
+// there, unchanged, so the receipt must not say it is missing, linked or changed.
+TEST_F(CleanupPlanAttackTest, ABrokenTrashIsNotReportedAsAChangedItem) {
+    m_dir.makeDir("home");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& trashRoot)> breakTrash;
+    };
+    const Case cases[] = {
+        {"files is a plain file",
+         [&](const std::string& root) {
+             ASSERT_EQ(::mkdir(root.c_str(), 0700), 0);
+             writeRaw(root + "/files", "not a folder");
+         }},
+        {"the Trash links to nowhere",
+         [&](const std::string& root) { ASSERT_EQ(::symlink((m_dir / "nowhere").c_str(), root.c_str()), 0); }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dataHome = m_dir / ("data-" + std::to_string(round));
+        const std::string item = m_dir / ("root/item-" + std::to_string(round++));
+        ASSERT_EQ(::mkdir(dataHome.c_str(), 0700), 0);
+        c.breakTrash(dataHome + "/Trash");
+        m_dir.writeFile(item.substr(m_dir.path().size() + 1), "keep");
+        platform::FreedesktopTrashOptions options;
+        options.dataHome = dataHome;
+        options.uid = ::getuid();
+        platform::FreedesktopTrash trash(options);
+        const PlatformTrashDestination destination(trash);
+
+        CleanupPlanRequest request;
+        request.items = {allowedItem(item, DeletionMethod::MoveToTrash)};
+        request.caller = "test";
+        request.sessionID = "s";
+        request.allowedRoots = {m_dir / "root"};
+        request.destination = CleanupDestination::Trash;
+        request.expiresAfter = 900;
+        request.now = m_now;
+        auto plan = CleanupPlanFactory::prepare(request, m_policy);
+        ASSERT_TRUE(plan.ok());
+        ASSERT_TRUE(m_store.insert(plan.value()).ok());
+        CleanupPlanExecutorServices services;
+        services.trash = &destination;
+        services.clock = [now = m_now] { return now; };
+        const CleanupPlanExecutor runner(m_policy, std::move(services));
+        auto applied = runner.apply(plan->id, m_broker.issueApproval(plan.value(), 300, m_now).value(), m_store,
+                                    &m_broker, m_now);
+        ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
+        ASSERT_EQ(applied->receipt.itemReceipts.size(), 1U);
+        const auto& receipt = applied->receipt.itemReceipts.front();
+        EXPECT_EQ(receipt.result, CleanupItemResult::Failed);
+        ASSERT_TRUE(receipt.reason.has_value());
+        for (const CleanupPlanError& wrong : {CleanupPlanError::symbolicLink(""), CleanupPlanError::missingIdentity(""),
+                                              CleanupPlanError::identityConflict("")}) {
+            EXPECT_NE(*receipt.reason, wrong.errorDescription());
+        }
+        EXPECT_TRUE(exists(item));
+    }
 }
 
 }  // namespace

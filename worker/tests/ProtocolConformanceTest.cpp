@@ -3,10 +3,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/TempDir.h"
+#include "worker/src/lib/JsonText.h"
 #include "worker/src/worker/EventWriter.h"
 #include "worker/tests/TestJson.h"
 #include "worker/tests/WorkerProcess.h"
@@ -63,6 +69,39 @@ TEST(WorkerProtocolConformanceTest, ProgressThrottleLetsTheFirstAnalysisObjectAn
         R"({"schemaVersion":"1","requestID":"p","sequence":2,"event":{"bytesScanned":0,"objectsScanned":256,"type":"progress"}})",
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST(WorkerProtocolConformanceTest, PurgeEvidenceCountsAFileSeenTwiceThroughASecondMountOnce) {
+    sorvi::testing::TempDir dir;
+    dir.writeFile("proj/node_modules/real/f", std::string(20000, 'f'));
+    dir.makeDir("proj/node_modules/view");
+    const std::string real = dir / "proj/node_modules/real";
+    const std::string view = dir / "proj/node_modules/view";
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "proj/node_modules/real/f").c_str(), &st), 0);
+    const auto fileBytes = static_cast<std::int64_t>(st.st_blocks) * 512;
+    // In the worker's own mount namespace the same folder appears a second time, on the same
+    // device, so its one file (link count 1) is met twice by the sizing walk.
+    const auto mounts = [&] {
+        if (::unshare(CLONE_NEWNS) != 0) return false;
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+        return ::mount(real.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    };
+    WorkerProcess process({}, mounts);
+    const int status = testing::runRequestLine(
+        process, R"({"schemaVersion":"1","requestID":"b","operation":{"kind":"purge","path":)" + jsonString(dir.path()) +
+                     R"(,"maxDepth":3,"fast":false}})");
+    if (status == 77) GTEST_SKIP() << "no private mount namespace here";
+    ASSERT_EQ(status, 0) << process.describe();
+    ASSERT_GE(process.lines().size(), 3u) << process.describe();
+    const auto items = parseEnvelope(process.lines()[process.lines().size() - 2]);
+    const JsonNode* entries = testing::member(testing::member(items.event(), "payload"), "entries");
+    ASSERT_NE(entries, nullptr) << process.describe();
+    ASSERT_EQ(entries->items.size(), 1u) << process.describe();
+    const JsonNode& entry = entries->items[0];
+    EXPECT_EQ(testing::integer(testing::member(&entry, "file_count")), 2) << process.describe();
+    EXPECT_EQ(testing::member(&entry, "objects")->items.size(), 2u);
+    EXPECT_EQ(testing::integer(testing::member(&entry, "byte_count")), fileBytes) << "the bytes of one object count once";
 }
 
 }  // namespace

@@ -234,7 +234,9 @@ PurgeEntry sizePurgeCandidate(const PurgeCandidate& candidate, const WorkerFlags
                 entry.objects.push_back(PurgeObjectEvidence{lossyUtf8(joinPath(directory.path, name)), status.device,
                                                             status.inode, status.linkCount, status.logicalBytes,
                                                             status.allocatedBytes});
-                const bool firstLink = status.linkCount <= 1 || seen.insert({status.device, status.inode}).second;
+                // Every object is remembered, whatever its link count: a folder mounted a second
+                // time inside the candidate (same device) shows the same file twice.
+                const bool firstLink = seen.insert({status.device, status.inode}).second;
                 if (firstLink) {
                     std::int64_t sum = 0;
                     if (__builtin_add_overflow(entry.byteCount, status.allocatedBytes, &sum)) {

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "platform/Paths.h"
 
@@ -121,11 +124,17 @@ std::vector<std::string> AppSandboxContainer::bundleIdentifiers(std::string_view
     std::vector<std::string> identifiers = {name};
     if (name.rfind("group.", 0) == 0) return identifiers;
     const std::size_t dot = name.find('.');
-    if (dot != 10) return identifiers;
-    const bool alphanumeric = std::all_of(name.begin(), name.begin() + 10, [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0;
-    });
-    if (alphanumeric) identifiers.push_back(name.substr(dot + 1));
+    if (dot == std::string::npos) return identifiers;
+    // Ten characters, each a letter or a digit in the Unicode sense, not ten bytes.
+    const auto prefixLength = static_cast<int32_t>(dot);
+    int32_t offset = 0;
+    int characters = 0;
+    while (offset < prefixLength) {
+        UChar32 c = 0;
+        U8_NEXT(name.data(), offset, prefixLength, c);
+        if (c < 0 || !u_isalnum(c) || ++characters > 10) return identifiers;
+    }
+    if (characters == 10) identifiers.push_back(name.substr(dot + 1));
     return identifiers;
 }
 

@@ -11,6 +11,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
+#include "core/cleanup/SandboxContainer.h"
 #include "core/cleanup/TrashItemFailure.h"
 #include "core/cleanup/TrashItemMover.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
@@ -268,6 +269,28 @@ TEST(CleanupConformanceTest, ExecutorTellsRemovalErrorsAsTrimmedReasons) {
         ASSERT_EQ(applied->receipt.itemReceipts.size(), 1U);
         EXPECT_EQ(applied->receipt.itemReceipts[0].result, CleanupItemResult::Failed);
         EXPECT_EQ(applied->receipt.itemReceipts[0].reason, std::optional<std::string>(c.reason));
+    }
+}
+
+// The team prefix of a container name is ten characters, letters or digits of any script.
+TEST(CleanupConformanceTest, ContainerBundleIdentifiersCountCharacters) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"ABCDE12345.com.example.tool", {"ABCDE12345.com.example.tool", "com.example.tool"}},
+        {"\u00C5BCDE12345.com.x", {"\u00C5BCDE12345.com.x", "com.x"}},
+        {"\u00C5BCDE1234.com.x", {"\u00C5BCDE1234.com.x"}},
+        {"ABCDE-1234.com.x", {"ABCDE-1234.com.x"}},
+        {"ABCDE12345.", {"ABCDE12345.", ""}},
+        {"group.com.example", {"group.com.example"}},
+        {"ABCDE12345", {"ABCDE12345"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AppSandboxContainer::bundleIdentifiers(std::string("/Users/a/Library/Containers/") + c.name),
+                  c.expected)
+            << c.name;
     }
 }
 

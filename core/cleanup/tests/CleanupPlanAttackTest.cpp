@@ -44,13 +44,14 @@ void writeRaw(const std::string& path, const std::string& bytes) {
 
 class CleanupPlanAttackTest : public ::testing::Test {
 protected:
-    PlanResult<CleanupPlan> make(std::vector<scan::ScanItem> items) {
+    PlanResult<CleanupPlan> make(std::vector<scan::ScanItem> items,
+                                 CleanupDestination destination = CleanupDestination::Permanent) {
         CleanupPlanRequest request;
         request.items = std::move(items);
         request.caller = "test";
         request.sessionID = "s";
         request.allowedRoots = {m_dir / "root"};
-        request.destination = CleanupDestination::Permanent;
+        request.destination = destination;
         request.expiresAfter = 900;
         request.now = m_now;
         return CleanupPlanFactory::prepare(request, m_policy);
@@ -192,15 +193,7 @@ TEST_F(CleanupPlanAttackTest, ABrokenTrashIsNotReportedAsAChangedItem) {
         platform::FreedesktopTrash trash(options);
         const PlatformTrashDestination destination(trash);
 
-        CleanupPlanRequest request;
-        request.items = {allowedItem(item, DeletionMethod::MoveToTrash)};
-        request.caller = "test";
-        request.sessionID = "s";
-        request.allowedRoots = {m_dir / "root"};
-        request.destination = CleanupDestination::Trash;
-        request.expiresAfter = 900;
-        request.now = m_now;
-        auto plan = CleanupPlanFactory::prepare(request, m_policy);
+        auto plan = make({allowedItem(item, DeletionMethod::MoveToTrash)}, CleanupDestination::Trash);
         ASSERT_TRUE(plan.ok());
         ASSERT_TRUE(m_store.insert(plan.value()).ok());
         CleanupPlanExecutorServices services;

@@ -13,6 +13,7 @@
 
 #include "platform/testing/TempDir.h"
 #include "worker/src/lib/JsonText.h"
+#include "worker/src/worker/DirectorySummaries.h"
 #include "worker/src/worker/EventWriter.h"
 #include "worker/tests/TestJson.h"
 #include "worker/tests/WorkerProcess.h"
@@ -102,6 +103,23 @@ TEST(WorkerProtocolConformanceTest, PurgeEvidenceCountsAFileSeenTwiceThroughASec
     EXPECT_EQ(testing::integer(testing::member(&entry, "file_count")), 2) << process.describe();
     EXPECT_EQ(testing::member(&entry, "objects")->items.size(), 2u);
     EXPECT_EQ(testing::integer(testing::member(&entry, "byte_count")), fileBytes) << "the bytes of one object count once";
+}
+
+TEST(WorkerProtocolConformanceTest, OnePathWrittenTwoWaysIsWalkedOnceInPartitionedSummaries) {
+    sorvi::testing::TempDir dir;
+    dir.writeFile("a/f", std::string(5000, 'f'));
+    dir.writeFile("a/sub/g", "g");
+    const std::string a = dir / "a";
+    const std::vector<std::string> paths{a, a + "/", a + "/sub"};
+    EXPECT_EQ(summaryPartitions(paths), (std::vector<std::size_t>{0}));
+    WorkerFlags flags;
+    const PartitionedSummaries result = partitionSummaries(paths, 1000, flags, nullptr);
+    ASSERT_EQ(result.summaries.size(), 3u);
+    // The later of two equal paths owns the tree; nothing is counted twice.
+    EXPECT_EQ(result.summaries[0].items, 0u);
+    EXPECT_EQ(result.summaries[1].items, 1u) << "f; sub is a listed path of its own";
+    EXPECT_EQ(result.summaries[2].items, 1u);
+    EXPECT_FALSE(result.summaries[1].truncated);
 }
 
 }  // namespace

@@ -135,13 +135,15 @@ UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>
     return result;
 }
 
+// A path written twice in different forms (/a and /a/) forms one partition, at its first
+// form: two partitions over one tree would count every item of it twice.
 std::vector<std::size_t> summaryPartitions(const std::vector<std::string>& paths) {
     std::vector<std::size_t> partitions;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         bool contained = false;
         for (std::size_t j = 0; j < paths.size() && !contained; ++j) {
-            if (i == j || pathEquals(paths[i], paths[j])) continue;
-            contained = pathStartsWith(paths[i], paths[j]);
+            if (i == j) continue;
+            contained = pathEquals(paths[i], paths[j]) ? j < i : pathStartsWith(paths[i], paths[j]);
         }
         if (!contained) partitions.push_back(i);
     }

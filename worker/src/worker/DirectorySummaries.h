@@ -41,7 +41,8 @@ struct UnpartitionedSummaries {
                                                                 EventWriter& writer, WalkProgressState& progress,
                                                                 unsigned threads = 0);
 
-// The listed paths that no other listed path contains (an equal one does not count).
+// The listed paths that no other listed path contains; of paths equal as paths (/a, /a/)
+// only the first in the list is a partition.
 [[nodiscard]] std::vector<std::size_t> summaryPartitions(const std::vector<std::string>& paths);
 
 // The deepest listed path among `owners` (positions into `paths`) that contains `path`.

@@ -183,7 +183,9 @@ SwapUsage parseSwapUsage(std::string_view text) {
         if (!std::regex_search(subject, match, expression) || match.size() < 2) return std::nullopt;
         auto value = parseDecimal(match[1].str());
         if (!value) return std::nullopt;
-        return static_cast<std::int64_t>(*value * 1048576.0);
+        const double bytes = *value * 1048576.0;
+        if (!(bytes < 9223372036854775808.0)) return std::nullopt;  // beyond 64 bits: no figure
+        return static_cast<std::int64_t>(bytes);
     };
     return SwapUsage{figure(R"(used\s*=\s*([0-9]+(?:\.[0-9]+)?)M)"), figure(R"(total\s*=\s*([0-9]+(?:\.[0-9]+)?)M)")};
 }

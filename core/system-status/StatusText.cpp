@@ -1,7 +1,8 @@
 #include "core/system-status/StatusText.h"
 
 #include <charconv>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 #include "platform/TextFields.h"
 
@@ -43,9 +44,9 @@ std::string trimmed(std::string_view text) {
 }
 
 std::string gigabytesText(double bytes) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f GB", bytes / 1073741824.0);
-    return buffer;
+    // fmt, not snprintf: the C library's number locale (which the toolkit sets from the user's
+    // environment) must not turn the full stop into a comma.
+    return fmt::format("{:.1f} GB", bytes / 1073741824.0);
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {

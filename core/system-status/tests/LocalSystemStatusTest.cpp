@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,26 @@ TEST(SnapshotRulesTest, UptimeTexts) {
     EXPECT_EQ(uptimeText(-5), (scan::LocalizedText{"0 分钟", "0m"}));
     EXPECT_EQ(uptimeText(std::nan("")), (scan::LocalizedText{"0 分钟", "0m"}));
     EXPECT_EQ(uptimeText(1e300).en, "106751991167300d 15h");
+}
+
+// The application's toolkit sets the C library's locale from the user's environment; sizes in
+// the host line keep a full stop as the decimal separator whatever that locale says.
+TEST(SnapshotRulesTest, HostLineSizesIgnoreTheNumberLocale) {
+    sorvi::testing::TempDir locales;
+    const std::string make = "localedef -i de_DE -f ISO-8859-1 '" + locales.path() + "/de_DE' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a German locale here";
+    const char* savedPath = std::getenv("LOCPATH");
+    const std::string saved = savedPath ? savedPath : "";
+    ::setenv("LOCPATH", locales.path().c_str(), 1);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    const bool switched = std::setlocale(LC_NUMERIC, "de_DE") != nullptr;
+    SystemReport::Memory memory;
+    memory.total = 38654705664;
+    const std::string text = *memoryAndDiskText(memory, std::nullopt, std::nullopt);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    if (savedPath) ::setenv("LOCPATH", saved.c_str(), 1); else ::unsetenv("LOCPATH");
+    if (!switched) GTEST_SKIP() << "the German locale could not be loaded";
+    EXPECT_EQ(text, "36.0 GB");
 }
 
 TEST(SnapshotRulesTest, HostLine) {

@@ -155,6 +155,10 @@ TEST(MemorySamplingTest, PressureThresholdsAndSwapText) {
     auto swap = parseSwapUsage("vm.swapusage: total = 1024.00M  used = 8.25M  free = 1015.75M  (encrypted)");
     EXPECT_EQ(swap.total, 1073741824);
     EXPECT_EQ(swap.used, 8650752);
+    // A figure beyond the 64-bit byte range is left absent instead of wrapping negative.
+    auto huge = parseSwapUsage("vm.swapusage: total = 99999999999999999999.00M  used = 8.25M");
+    EXPECT_FALSE(huge.total.has_value()) << *huge.total;
+    EXPECT_EQ(huge.used, 8650752);
     auto gigabytes = parseSwapUsage("vm.swapusage: total = 2.00G  used = 0.50G");
     EXPECT_FALSE(gigabytes.total.has_value());
     EXPECT_FALSE(gigabytes.used.has_value());

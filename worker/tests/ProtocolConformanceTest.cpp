@@ -122,5 +122,96 @@ TEST(WorkerProtocolConformanceTest, OnePathWrittenTwoWaysIsWalkedOnceInPartition
     EXPECT_FALSE(result.summaries[1].truncated);
 }
 
+struct WireCase {
+    const char* name;
+    std::string operation;
+    std::vector<std::string> events;  // every event object but progress, in order
+};
+
+// The bytes a client reads for each operation: envelope, event set and order, payload member
+// names and their byte order.
+TEST(WorkerProtocolConformanceTest, EveryOperationAnswersWithTheExactWireForms) {
+    sorvi::testing::TempDir dir;
+    dir.writeFile("inst/Setup.dmg", std::string(5000, 'd'));
+    dir.writeFile("proj/node_modules/f", "abc");
+    const auto stat = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st;
+    };
+    const auto number = [](auto value) { return std::to_string(value); };
+    const struct stat dmg = stat(dir / "inst/Setup.dmg");
+    const struct stat f = stat(dir / "proj/node_modules/f");
+    const std::string dmgBytes = number(dmg.st_blocks * 512);
+    const std::string fBytes = number(f.st_blocks * 512);
+    const std::string root = jsonString(dir.path());
+    const std::string proj = jsonString(dir / "proj");
+    const std::string modules = jsonString(dir / "proj/node_modules");
+    const std::string fPath = jsonString(dir / "proj/node_modules/f");
+    const std::string completed = R"({"partial":false,"type":"completed"})";
+    const auto started = [](const char* kind) { return std::string(R"({"operation":")") + kind + R"(","type":"started"})"; };
+    const std::string fastEntry = R"({"byte_count":0,"directory_count":0,"evidence_version":0,"file_count":0,)"
+                                  R"("inaccessible_item_count":0,"name":"node_modules","objects":[],"path":)" +
+                                  modules + R"(,"target":"node_modules","truncated":false})";
+    const std::string fullEntry =
+        R"({"byte_count":)" + fBytes + R"(,"directory_count":0,"evidence_version":2,"file_count":1,)"
+        R"("inaccessible_item_count":0,"name":"node_modules","objects":[{"allocated_bytes":)" + fBytes +
+        R"(,"device":)" + number(static_cast<std::uint64_t>(f.st_dev)) + R"(,"hard_link_count":1,"inode":)" +
+        number(static_cast<std::uint64_t>(f.st_ino)) + R"(,"logical_bytes":3,"path":)" + fPath + R"(}],"path":)" + modules +
+        R"(,"target":"node_modules","truncated":false})";
+    const std::vector<WireCase> cases{
+        {"installer",
+         R"({"kind":"installer","scanPaths":[{"path":)" + jsonString(dir / "inst") + R"(,"source":"Downloads"}],"maxDepth":1})",
+         {started("installer"),
+          R"({"payload":{"entries":[{"byte_count":)" + dmgBytes + R"(,"name":"Setup.dmg","path":)" +
+              jsonString(dir / "inst/Setup.dmg") + R"(,"source":"Downloads"}],"inaccessible_item_count":0},)"
+              R"("payloadKind":"installer","type":"items"})",
+          completed}},
+        {"purge fast",
+         R"({"fast":true,"kind":"purge","maxDepth":2,"path":)" + root + "}",
+         {started("purge"),
+          R"({"payload":{"entries":[)" + fastEntry + R"(],"inaccessible_item_count":0,"root_path":)" + root +
+              R"(},"payloadKind":"purge","type":"items"})",
+          completed}},
+        {"purge full",
+         R"({"kind":"purge","path":)" + root + R"(,"maxDepth":2,"fast":false})",
+         {started("purge"),
+          R"({"payload":{"entries":[)" + fullEntry + R"(],"inaccessible_item_count":0,"root_path":)" + root +
+              R"(},"payloadKind":"purge","type":"items"})",
+          completed}},
+        {"summaries",
+         R"({"kind":"summaries","paths":[)" + proj + R"(],"itemLimit":100,"partition":false})",
+         {started("summaries"),
+          R"({"payload":{"summaries":[{"bytes":)" + fBytes + R"(,"inaccessible_item_count":0,"items":2,"path":)" + proj +
+              R"(,"truncated":false}]},"payloadKind":"summaries","type":"items"})",
+          completed}},
+        {"analysis",
+         R"({"kind":"analysis","path":)" + proj + "}",
+         {started("analysis"),
+          R"({"records":[{"fileCount":1,"isDirectory":true,"name":"node_modules","parentPath":)" + proj + R"(,"path":)" +
+              modules + R"(,"size":)" + fBytes + R"(}],"type":"analysis_index"})",
+          R"({"analysis":{"entries":[{"is_dir":true,"name":"node_modules","path":)" + modules + R"(,"size":)" + fBytes +
+              R"(}],"large_files":[{"is_dir":false,"name":"f","path":)" + fPath + R"(,"size":)" + fBytes +
+              R"(}],"overview":false,"path":)" + proj + R"(,"total_files":1,"total_size":)" + fBytes + R"(},"type":"items"})",
+          completed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerProcess process;
+        ASSERT_EQ(testing::runRequestLine(process, R"({"schemaVersion":"1","requestID":"w","operation":)" + c.operation + "}"), 0)
+            << process.describe();
+        std::vector<std::string> events;
+        std::uint64_t sequence = 0;
+        for (const auto& line : process.lines()) {
+            const std::string prefix = R"({"schemaVersion":"1","requestID":"w","sequence":)" + number(sequence++) + R"(,"event":)";
+            ASSERT_EQ(line.substr(0, prefix.size()), prefix) << process.describe();
+            ASSERT_EQ(line.back(), '}');
+            const std::string event = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+            if (event.find(R"("type":"progress")") == std::string::npos) events.push_back(event);
+        }
+        EXPECT_EQ(events, c.events) << process.describe();
+    }
+}
+
 }  // namespace
 }  // namespace sorvi::worker

@@ -121,6 +121,12 @@ struct LocalSystemStatus::Owned {
 
 std::unique_ptr<LocalSystemStatus> LocalSystemStatus::forThisMachine(const std::string& homePath,
                                                                      scan::AppResolvedLanguage language) {
+    auto status = forThisMachine(homePath);
+    status->m_sources.language = [language] { return language; };
+    return status;
+}
+
+std::unique_ptr<LocalSystemStatus> LocalSystemStatus::forThisMachine(const std::string& homePath) {
     auto owned = std::make_unique<Owned>();
     owned->processes = std::make_unique<platform::LinuxProcessTable>();
     owned->network = std::make_unique<platform::LinuxNetworkInterfaceSource>();
@@ -133,7 +139,6 @@ std::unique_ptr<LocalSystemStatus> LocalSystemStatus::forThisMachine(const std::
     sources.desktop = owned->desktop.get();
     sources.homePath = homePath;
     sources.trashPath = homePath + "/.local/share/Trash/files";
-    sources.language = language;
     sources.hostName = platform::kernelIdentity().nodename;
     if (sources.hostName->empty()) sources.hostName.reset();
     auto status = std::make_unique<LocalSystemStatus>(std::move(sources));
@@ -200,6 +205,8 @@ LocalSystemStatus::TrashSize LocalSystemStatus::trashSize() {
 
 SystemReport LocalSystemStatus::snapshot(const std::optional<std::vector<SystemReport::ProcessInfo>>& topProcesses) {
     SystemReport report;
+    const scan::AppResolvedLanguage language =
+        m_sources.language ? m_sources.language() : scan::AppLocalization::currentLanguage();
     const SystemReport::Memory memory = sampleMemory(m_sources.proc);
     const SystemReport::CPU cpu = sampleCPU(m_sources.proc, m_sources.sleep);
 
@@ -207,7 +214,7 @@ SystemReport LocalSystemStatus::snapshot(const std::optional<std::vector<SystemR
     if (m_sources.volumes) {
         auto mountInfo = m_sources.proc.mountInfo();
         disks = diskSnapshot(mountInfo ? std::optional<std::string>(*mountInfo) : std::nullopt, *m_sources.volumes,
-                             m_sources.layout, m_sources.homePath, m_sources.language);
+                             m_sources.layout, m_sources.homePath, language);
     }
     const SystemReport::Disk mainDisk = primaryDisk(disks, m_sources.layout);
 
@@ -233,7 +240,7 @@ SystemReport LocalSystemStatus::snapshot(const std::optional<std::vector<SystemR
     const std::int64_t score = healthScore(cpu.usage, memory.usedPercent, mainDisk.usedPercent);
     const LocalSystemOverview overview = systemOverview();
     const std::string base = m_sources.hostName ? *m_sources.hostName
-                                                : scan::LocalizedText{"这台 Mac", "This Mac"}.in(m_sources.language);
+                                                : scan::LocalizedText{"这台 Mac", "This Mac"}.in(language);
     double uptime = 0;
     if (auto text = m_sources.proc.uptime()) {
         uptime = parseDecimal(std::string_view(*text).substr(0, text->find(' '))).value_or(0.0);
@@ -243,7 +250,7 @@ SystemReport LocalSystemStatus::snapshot(const std::optional<std::vector<SystemR
     std::optional<std::string> fallbackChip = overview.chipName;
     report.host = decoratedHost(base, memory, mainDisk, overview, fallbackChip);
     report.platform = "linux " + platform::kernelIdentity().release;
-    report.uptime = uptimeText(uptime).in(m_sources.language);
+    report.uptime = uptimeText(uptime).in(language);
     report.uptimeSeconds = truncatedSeconds(uptime);
     report.hardware = hardwareSection(overview, memory, mainDisk, fallbackChip);
     report.gpu = gpuSection(overview);

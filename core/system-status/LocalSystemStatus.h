@@ -67,7 +67,10 @@ struct StatusSources {
     std::string homePath;
     // The folder whose size is shown as the Trash (the freedesktop.org home trash's "files").
     std::string trashPath;
-    scan::AppResolvedLanguage language = scan::AppResolvedLanguage::English;
+    // The language of the texts (disk names, host name fallback, uptime), asked at every
+    // snapshot so that a change of the preference shows at the next refresh; empty: the
+    // application's language in force (scan::AppLocalization::currentLanguage()).
+    std::function<scan::AppResolvedLanguage()> language;
     DiskLayout layout = DiskLayout::linux();
     // The computer's name; absent: "This Mac" / "这台 Mac".
     std::optional<std::string> hostName;
@@ -84,7 +87,10 @@ struct StatusSources {
 // while a source is read and never together with another.
 class LocalSystemStatus {
 public:
-    // Builds the default Linux sources for `homePath` (the home trash below it).
+    // Builds the default Linux sources for `homePath` (the home trash below it); the texts
+    // follow the application's language in force at each snapshot.
+    [[nodiscard]] static std::unique_ptr<LocalSystemStatus> forThisMachine(const std::string& homePath);
+    // The same with the texts always in `language` (command-line tools, benchmarks).
     [[nodiscard]] static std::unique_ptr<LocalSystemStatus> forThisMachine(const std::string& homePath,
                                                                             scan::AppResolvedLanguage language);
 

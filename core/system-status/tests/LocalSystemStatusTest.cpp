@@ -125,6 +125,8 @@ TEST(LocalSystemStatusTest, SnapshotFromRecordedMachine) {
     sources.trashPath = root / "home/.local/share/Trash/files";
     auto now = std::chrono::system_clock::time_point{} + std::chrono::hours(500000);
     sources.wallClock = [&] { return now; };
+    scan::AppResolvedLanguage language = scan::AppResolvedLanguage::English;
+    sources.language = [&] { return language; };
     sources.sleep = [&](std::chrono::milliseconds) {
         root.writeFile("proc/stat", "cpu 0 0 0 0\ncpu0 150 0 150 900 0 0 0 0\ncpu1 100 0 100 900 0 0 0 0\n");
     };
@@ -174,6 +176,12 @@ TEST(LocalSystemStatusTest, SnapshotFromRecordedMachine) {
     auto second = status.snapshot(given);
     EXPECT_EQ(second.procs, 2);
     EXPECT_EQ(second.topProcesses[0].pid, 9);
+
+    // The texts follow the language in force at each snapshot, not the one at construction.
+    language = scan::AppResolvedLanguage::Chinese;
+    const auto chinese = status.snapshot(given);
+    EXPECT_EQ(chinese.uptime, "1 天 1 小时");
+    EXPECT_EQ(chinese.disks->front().name, "内置磁盘");
 }
 
 }  // namespace

@@ -82,8 +82,9 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, mode
     return {};
 }
 
-Result<std::string> readFileLimited(const std::string& path, std::size_t maxBytes) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+Result<std::string> readFileLimited(const std::string& path, std::size_t maxBytes, FinalLink finalLink) {
+    const int noFollow = finalLink == FinalLink::Refuse ? O_NOFOLLOW : 0;
+    UniqueFd file(::open(path.c_str(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC));
     if (!file) return Error::fromErrno(errno, "open", path);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return Error::fromErrno(errno, "fstat", path);

@@ -19,10 +19,16 @@ namespace sorvi::platform {
 // removed and `path` is untouched. Not a lock: writers that can meet must hold a FileLock.
 [[nodiscard]] Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
+// Whether a symbolic link as the last component of a path is refused or followed.
+enum class FinalLink { Refuse, Follow };
+
 // Reads a whole regular file of at most `maxBytes`. Refuses, without blocking, a symbolic link
-// (ELOOP), a FIFO, device or folder (EINVAL, "not a regular file") and a larger file (EFBIG).
-// A missing file gives Error::code == ENOENT so callers can tell "never written" from "broken".
-[[nodiscard]] Result<std::string> readFileLimited(const std::string& path, std::size_t maxBytes);
+// (ELOOP; unless `finalLink` is Follow, for files a user may keep as a link to elsewhere, such as
+// a configuration managed by a dotfile tool), a FIFO, device or folder (EINVAL, "not a regular
+// file") and a larger file (EFBIG). A missing file gives Error::code == ENOENT so callers can
+// tell "never written" from "broken".
+[[nodiscard]] Result<std::string> readFileLimited(const std::string& path, std::size_t maxBytes,
+                                                  FinalLink finalLink = FinalLink::Refuse);
 
 // An exclusive flock(2) on a lock file, held while the object lives (move-only). The lock file
 // is created with mode 0600 if missing, a symbolic link is refused, and the file is left in

@@ -157,7 +157,9 @@ std::vector<std::string> CleanWhitelistStore::parse(std::string_view text) {
 platform::Result<std::vector<std::string>> CleanWhitelistStore::readPatterns(std::string_view home) {
     const std::optional<std::string> active = activeConfigURL(home);
     if (!active) return defaultPatterns();
-    auto text = platform::readFileLimited(*active, maximumFileBytes);
+    // The list may be a link to a file kept elsewhere (dotfile managers do this); the target
+    // must still be a small regular file, opened without blocking.
+    auto text = platform::readFileLimited(*active, maximumFileBytes, platform::FinalLink::Follow);
     if (!text) return text.error();
     if (!platform::isValidUtf8(text.value())) {
         return platform::Error{EILSEQ, "read protection list", *active, "the file is not valid UTF-8 text"};

@@ -212,6 +212,18 @@ TEST_F(CleanWhitelistStoreTest, ReadsFileLinesAsDocumented) {
     EXPECT_EQ(defaults.back(), "FINDER_METADATA");
 }
 
+// Dotfile managers keep the list elsewhere and link it into place: the link is read through.
+TEST_F(CleanWhitelistStoreTest, ReadsAListKeptAsALinkToARegularFile) {
+    home.writeFile("dotfiles/sorvi-whitelist", "/kept/elsewhere\n");
+    home.makeSymlink(home / "dotfiles/sorvi-whitelist", ".config/sorvi/whitelist");
+    auto read = CleanWhitelistStore::readPatterns(home.path());
+    ASSERT_TRUE(read.ok()) << read.error().describe();
+    EXPECT_EQ(read.value(), std::vector<std::string>{"/kept/elsewhere"});
+    const CleanupProtectionList list = CleanupProtectionList::current(home.path());
+    EXPECT_FALSE(list.isUnreadable());
+    EXPECT_TRUE(list.blocksRemoval("/kept/elsewhere/file"));
+}
+
 TEST_F(CleanWhitelistStoreTest, ChoosesCurrentThenLegacyThenDefaults) {
     EXPECT_FALSE(CleanWhitelistStore::activeConfigURL(home.path()).has_value());
     EXPECT_EQ(CleanWhitelistStore::readPatterns(home.path()).value(), CleanWhitelistStore::defaultPatterns());
@@ -249,10 +261,11 @@ TEST_F(CleanWhitelistStoreTest, UnusableCurrentFileMakesListUnreadableWithoutLeg
     const std::vector<Case> cases = {
         {"folder", [&] { home.makeDir(".config/sorvi/whitelist"); }},
         {"invalid UTF-8", [&] { home.writeFile(".config/sorvi/whitelist", "/ok\n/bad\xff\n"); }},
-        {"symbolic link", [&] { home.writeFile("elsewhere", "/x\n"); home.makeSymlink(home / "elsewhere", ".config/sorvi/whitelist"); }},
+        {"link to a folder", [&] { home.makeDir("elsewhere-dir"); home.makeSymlink(home / "elsewhere-dir", ".config/sorvi/whitelist"); }},
         {"dangling link", [&] { home.makeSymlink(home / "gone", ".config/sorvi/whitelist"); }},
         // A FIFO would block a plain open until a writer comes; it must be refused at once.
         {"fifo", [&] { home.makeDir(".config/sorvi"); ASSERT_EQ(::mkfifo(current().c_str(), 0600), 0); }},
+        {"link to a fifo", [&] { ASSERT_EQ(::mkfifo((home / "pipe").c_str(), 0600), 0); home.makeSymlink(home / "pipe", ".config/sorvi/whitelist"); }},
         {"too large", [&] { home.writeFile(".config/sorvi/whitelist", std::string(CleanWhitelistStore::maximumFileBytes + 1, 'a')); }},
     };
     for (const Case& c : cases) {

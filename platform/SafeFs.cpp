@@ -201,17 +201,26 @@ Result<std::vector<ChildEntry>> readChildren(int dirFd) {
 }
 
 // The mount a handle lies on, when the kernel reports it (0 otherwise). Bind mounts of one
-// file system share st_dev, so this is what tells them apart.
+// file system share st_dev, so this is what tells them apart. statx names the mount from
+// Linux 5.8; before that, a file-handle request of no size fails with EOVERFLOW but still names
+// it (file systems that cannot give file handles answer EOPNOTSUPP and stay unknown). The
+// forced component walk stands for a kernel without openat2, hence older than both, and so
+// takes the second way.
 std::uint64_t mountIdOf(int fd) {
 #ifdef STATX_MNT_ID
-    struct statx stx {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &stx) == 0 && (stx.stx_mask & STATX_MNT_ID)) {
-        return stx.stx_mnt_id;
+    if (s_resolveMode.load(std::memory_order_relaxed) == ResolveMode::Automatic) {
+        struct statx stx {};
+        if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &stx) == 0 &&
+            (stx.stx_mask & STATX_MNT_ID)) {
+            return stx.stx_mnt_id;
+        }
     }
-#else
-    (void)fd;
 #endif
-    return 0;
+    struct file_handle handle {};
+    handle.handle_bytes = 0;
+    int mountId = -1;
+    if (::name_to_handle_at(fd, "", &handle, &mountId, AT_EMPTY_PATH) != 0 && errno != EOVERFLOW) return 0;
+    return mountId > 0 ? static_cast<std::uint64_t>(mountId) : 0;
 }
 
 // The folders a removal may hold open: as asked, but never more than an eighth of the

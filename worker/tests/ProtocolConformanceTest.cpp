@@ -122,6 +122,22 @@ TEST(WorkerProtocolConformanceTest, OnePathWrittenTwoWaysIsWalkedOnceInPartition
     EXPECT_FALSE(result.summaries[1].truncated);
 }
 
+TEST(WorkerProtocolConformanceTest, EndOfInputAfterAMatchingCancelLineDoesNotSilenceTheCancelledEvent) {
+    sorvi::testing::TempDir dir;
+    for (int i = 0; i < 400; ++i) dir.writeFile("d" + std::to_string(i) + "/node_modules/f", "x");
+    WorkerProcess process;
+    process.write(R"({"schemaVersion":"1","requestID":"c","operation":{"kind":"purge","path":)" + jsonString(dir.path()) +
+                  R"(,"maxDepth":3,"fast":false}})" "\n" R"({"schemaVersion":"1","requestID":"c","control":"cancel"})" "\n");
+    // The control reader stops reading at the matching cancel line, so this end of input is
+    // never seen: the request is cancelled, not silenced.
+    process.closeInput();
+    EXPECT_EQ(process.finish(), 0) << process.describe();
+    ASSERT_GE(process.lines().size(), 2u) << process.describe();
+    EXPECT_EQ(parseEnvelope(process.lines().front()).type(), "started");
+    EXPECT_EQ(parseEnvelope(process.lines().back()).type(), "cancelled") << process.describe();
+    for (const auto& line : process.lines()) EXPECT_NE(parseEnvelope(line).type(), "items");
+}
+
 struct WireCase {
     const char* name;
     std::string operation;

@@ -48,8 +48,8 @@ struct FileStamp {
 };
 
 // How paths below a root are walked. Automatic uses openat2 and falls back to the component
-// walk when the kernel lacks it (ENOSYS); ComponentWalk forces the fallback (tests use it to
-// cover both paths).
+// walk when the kernel lacks it (ENOSYS); ComponentWalk forces the fallback, and with it the
+// way such older kernels tell mounts apart (tests use it to cover both paths).
 enum class ResolveMode : std::uint8_t { Automatic, ComponentWalk };
 
 // An entry located below a root: its parent folder held open (an O_PATH handle), its name in

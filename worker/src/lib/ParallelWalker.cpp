@@ -121,18 +121,23 @@ public:
         bool holding = false;
         std::vector<DirectoryListing> batch;
         std::size_t batchEntries = 0;
+        std::vector<WalkTask> children;
         try {
             while (true) {
-                if (!takeOrFlush(task, batch, batchEntries)) break;
+                // The children of the directory just listed are queued and the next task is
+                // taken under one acquisition of the lock.
+                if (!takeOrFlush(task, holding, children, batch, batchEntries)) break;
                 holding = true;
                 DirectoryListing listing;
-                std::vector<WalkTask> children;
+                children.clear();
                 enumerate(task, listing, children);
-                finish(children);
-                holding = false;
                 batchEntries += listing.entries.size() + 1;
                 batch.push_back(std::move(listing));
                 if (batch.size() >= kBatchListings || batchEntries >= kBatchEntries) {
+                    // Sending may block: the children are queued first, so the other threads
+                    // can go on meanwhile.
+                    finish(children);
+                    holding = false;
                     if (!m_channel.send(std::move(batch))) break;
                     batch.clear();
                     batchEntries = 0;
@@ -182,16 +187,30 @@ public:
     }
 
 private:
-    // Takes the next task. Before waiting for work the thread hands over what it has
-    // listed, so no listing is held back while the thread idles.
-    bool takeOrFlush(WalkTask& task, std::vector<DirectoryListing>& batch, std::size_t& batchEntries) {
+    // When `holding`, first queues the children of the directory this thread listed and ends
+    // its turn (as finish() does). Then takes the next task. Before waiting for work the thread
+    // hands over what it has listed, so no listing is held back while the thread idles.
+    bool takeOrFlush(WalkTask& task, bool& holding, std::vector<WalkTask>& children,
+                     std::vector<DirectoryListing>& batch, std::size_t& batchEntries) {
         std::unique_lock lock(m_mutex);
+        std::size_t queued = 0;
+        if (holding) {
+            for (auto& child : children) m_pending.push_back(std::move(child));
+            queued = children.size();
+            --m_active;
+            holding = false;
+        }
         while (true) {
             if (m_done || m_stop.load(std::memory_order_relaxed)) return false;
             if (!m_pending.empty()) {
                 task = std::move(m_pending.back());
                 m_pending.pop_back();
                 ++m_active;
+                // This thread takes one of the children it queued; wake idle threads only for
+                // the rest.
+                const std::size_t wake = std::min(queued == 0 ? 0 : queued - 1, m_idle);
+                lock.unlock();
+                for (std::size_t i = 0; i < wake; ++i) m_wake.notify_one();
                 return true;
             }
             if (m_active == 0) {
@@ -228,6 +247,7 @@ private:
             // Wake only as many idle threads as there is new work for.
             wake = std::min(children.size(), m_idle);
         }
+        children.clear();
         if (wakeAll) {
             m_wake.notify_all();
             return;

@@ -15,6 +15,7 @@
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/worker/DirectorySummaries.h"
 #include "worker/src/worker/EventWriter.h"
+#include "worker/src/worker/WorkerRequest.h"
 #include "worker/tests/TestJson.h"
 #include "worker/tests/WorkerProcess.h"
 
@@ -47,6 +48,28 @@ TEST(WorkerProtocolConformanceTest, UnwritableInvalidRequestReplyEndsWithStatusO
     process.closeInput();
     EXPECT_EQ(process.finish(), 1) << process.describe();
     EXPECT_EQ(process.standardError(), "sorvi-scanner-worker: " + std::string(std::strerror(EPIPE)) + "\n");
+}
+
+TEST(WorkerProtocolConformanceTest, ReplyIdentifierComesFromTheLineOnlyWhenItIsJsonWithinTheNestingLimit) {
+    // An unknown member holding `levels` nested arrays below the request object (level 1).
+    const auto line = [](int levels) {
+        return R"({"schemaVersion":"1","requestID":"id","operation":{"kind":"analysis","path":"/"},"zz":)" +
+               std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']') + "}";
+    };
+    const struct {
+        int levels;
+        const char* replyID;
+    } cases[] = {{126, "id"}, {127, "unknown"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levels);
+        EXPECT_FALSE(readWorkerRequest(line(c.levels)).request.has_value());
+        EXPECT_EQ(replyRequestID(line(c.levels)), c.replyID);
+    }
+    EXPECT_EQ(replyRequestID(R"({"requestID":"a","requestID":"b"})"), "b") << "the last of repeated members";
+    EXPECT_EQ(replyRequestID(R"({"requestID":"  "})"), "  ") << "used untrimmed";
+    EXPECT_EQ(replyRequestID(R"({"requestID":""})"), "unknown");
+    EXPECT_EQ(replyRequestID(R"({"requestID":1})"), "unknown");
+    EXPECT_EQ(replyRequestID(R"(["requestID"])"), "unknown");
 }
 
 TEST(WorkerProtocolConformanceTest, ProgressThrottleLetsTheFirstAnalysisObjectAndEvery256NewObjectsThrough) {

@@ -298,7 +298,9 @@ RequestIntake readWorkerRequest(std::string_view line) {
 }
 
 std::string replyRequestID(std::string_view line) {
-    const JsonParse parsed = parseJsonDom(line, 128);
+    // The same reader and nesting limit as the request itself: a 128th level is not JSON here
+    // either.
+    const JsonParse parsed = parseJsonDom(line);
     if (parsed.error || parsed.root.kind != Kind::Object) return "unknown";
     const JsonNode* id = findLastMember(parsed.root, "requestID");
     if (id == nullptr || id->kind != Kind::String || id->text.empty()) return "unknown";

@@ -62,7 +62,8 @@ struct RequestIntake {
 [[nodiscard]] RequestIntake readWorkerRequest(std::string_view line);
 
 // The requestID to answer an invalid request with: the "requestID" member of the line read
-// as generic JSON (last one wins) when it is a non-empty string, else "unknown".
+// as generic JSON (last one wins, at most 127 levels deep) when it is a non-empty string,
+// else "unknown".
 [[nodiscard]] std::string replyRequestID(std::string_view line);
 
 // True when `line` is a valid control line that cancels the request `requestID`: schema

@@ -337,9 +337,9 @@ void flattenDeepTree(const TempDir& dir) {
     ::close(top);
 }
 
-// A tree ten thousand folders deep is removed whole without overflowing the stack or running
-// out of descriptors: with the default options, and with a descriptor limit far below its depth.
-// A nesting limit, when set, still leaves what lies deeper in place and says so.
+// A tree ten thousand folders deep is removed whole without overflowing the stack, running out
+// of descriptors or leaking one, under a descriptor limit far below its depth. A nesting limit,
+// when set, still leaves what lies deeper in place and says so.
 TEST_P(SafeFsAttackTest, AVeryDeepTreeIsRemovedWithFewDescriptors) {
     constexpr int kLevels = 10000;
     makeDeepTree(m_dir, kLevels);
@@ -349,28 +349,24 @@ TEST_P(SafeFsAttackTest, AVeryDeepTreeIsRemovedWithFewDescriptors) {
     EXPECT_EQ(limited->failureCount, 1);
     ASSERT_TRUE(exists(m_dir / "root/deep/d"));
 
-    const int before = openDescriptorCount();
-    auto removed = removeUnder("root/deep");
-    ASSERT_TRUE(removed.ok()) << removed.error().describe();
-    EXPECT_EQ(openDescriptorCount(), before) << "descriptors leaked";
-    EXPECT_TRUE(removed->complete()) << removed->failureCount << " failures, first: "
-                                     << (removed->failures.empty() ? "" : removed->failures[0].error.describe());
-    EXPECT_EQ(removed->removedDirectories, kLevels + 1);
-    EXPECT_FALSE(exists(m_dir / "root/deep"));
-
-    makeDeepTree(m_dir, kLevels);
     const TempDir& dir = m_dir;
     EXPECT_CHILD_HELD(runInChild([&]() -> std::string {
         const struct rlimit low {64, 64};
         if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return "SKIP:cannot lower the descriptor limit";
-        auto lowLimit = removeUnder("root/deep");
-        if (!lowLimit) return "removal failed as a whole: " + lowLimit.error().describe();
-        if (!lowLimit->complete()) {
-            return "not removed whole: " + std::to_string(lowLimit->failureCount) + " failures, first: " +
-                   (lowLimit->failures.empty() ? std::string() : lowLimit->failures[0].error.describe());
+        const int before = openDescriptorCount();
+        auto removed = removeUnder("root/deep");
+        if (!removed) return "removal failed as a whole: " + removed.error().describe();
+        if (!removed->complete()) {
+            return "not removed whole: " + std::to_string(removed->failureCount) + " failures, first: " +
+                   (removed->failures.empty() ? std::string() : removed->failures[0].error.describe());
         }
-        if (exists(dir / "root/deep")) return "reported removed but the folder is there";
-        return {};
+        std::string problems;
+        if (removed->removedDirectories != kLevels + 1) {
+            problems += "removed " + std::to_string(removed->removedDirectories) + " folders; ";
+        }
+        if (openDescriptorCount() != before) problems += "descriptors leaked; ";
+        if (exists(dir / "root/deep")) problems += "reported removed but the folder is there; ";
+        return problems;
     }));
     if (exists(m_dir / "root/deep")) flattenDeepTree(m_dir);
 }

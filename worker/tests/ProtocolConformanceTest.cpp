@@ -72,6 +72,34 @@ TEST(WorkerProtocolConformanceTest, ReplyIdentifierComesFromTheLineOnlyWhenItIsJ
     EXPECT_EQ(replyRequestID(R"(["requestID"])"), "unknown");
 }
 
+TEST(WorkerProtocolConformanceTest, ValueCutOffByTheEndOfTheLineIsReportedAsCutOffNotJudged) {
+    const std::string head = R"({"schemaVersion":"1","requestID":"x","operation":)";
+    const struct {
+        std::string line;
+        const char* fault;
+    } cases[] = {
+        {head + R"({"kind":"anal)", "EOF while parsing a string"},
+        {head + R"({"kind":tru)", "EOF while parsing a value"},
+        {head + R"({"kind":"analysis","path":tru)", "EOF while parsing a value"},
+        {head + R"({"kind":"purge","path":"/","maxDepth":1,"fast":nul)", "EOF while parsing a value"},
+        {head + R"({"kind":"purge","path":"/","maxDepth":"1)", "EOF while parsing a string"},
+        {head + R"({"kind":"purge","path":"/","maxDepth":1.)", "EOF while parsing a value"},
+        {head + R"({"kind":"summaries","paths":["/a)", "EOF while parsing a string"},
+        {R"({"schemaVersion":"1","requestID":fals)", "EOF while parsing a value"},
+        {"tru", "EOF while parsing a value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(readWorkerRequest(c.line).errorMessage, "malformed worker request: " + std::string(c.fault) +
+                                                                " at line 1 column " + std::to_string(c.line.size() + 1));
+    }
+    // A value read to its end is still judged before the fault that follows it.
+    const std::string complete = head + R"({"kind":"purge","path":"/","maxDepth":1,"fast":null)";
+    EXPECT_EQ(readWorkerRequest(complete).errorMessage,
+              "malformed worker request: invalid type: null, expected a boolean at line 1 column " +
+                  std::to_string(complete.rfind("null") + 1));
+}
+
 TEST(WorkerProtocolConformanceTest, ProgressThrottleLetsTheFirstAnalysisObjectAndEvery256NewObjectsThrough) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);

@@ -38,6 +38,13 @@ std::string describe(const JsonNode& node) {
     return "value";
 }
 
+// A string, number or literal that the text ended or broke off inside: what it would have been
+// is unknown, so it is not judged; the syntax fault in it is the one reported. (An array or
+// object that breaks off is judged by its opening bracket and by the members read before.)
+bool unfinishedScalar(const JsonNode& node) {
+    return !node.complete && node.kind != Kind::Array && node.kind != Kind::Object;
+}
+
 Fault invalidType(const JsonNode& node, std::string_view expected) {
     return Fault{node.offset, "invalid type: " + describe(node) + ", expected " + std::string(expected)};
 }
@@ -72,7 +79,6 @@ std::optional<std::uint64_t> toUnsigned(const std::string& text) {
 
 std::optional<Fault> checkUnsigned(const JsonNode& node) {
     if (node.kind != Kind::Number) return invalidType(node, "u64");
-    if (!node.complete) return std::nullopt;
     if (node.text.find_first_of(".eE") != std::string::npos) return invalidType(node, "u64");
     if (node.text.size() > 1 && node.text[0] == '-' && node.text != "-0") {
         return Fault{node.offset, "invalid value: integer `" + node.text + "`, expected u64"};
@@ -83,8 +89,10 @@ std::optional<Fault> checkUnsigned(const JsonNode& node) {
 
 Check arrayOf(Check element) {
     return [element = std::move(element)](const JsonNode& node) -> std::optional<Fault> {
+        if (unfinishedScalar(node)) return std::nullopt;
         if (node.kind != Kind::Array) return invalidType(node, "a sequence");
         for (const auto& item : node.items) {
+            if (unfinishedScalar(item)) return std::nullopt;
             if (auto fault = element(item)) return fault;
         }
         return std::nullopt;
@@ -103,6 +111,7 @@ std::string fieldList(const std::vector<FieldSpec>& fields) {
 // Members in text order: unknown and repeated names, then each value's own check; the
 // missing-member check only once the object was read to its closing brace.
 std::optional<Fault> checkStruct(const JsonNode& node, std::string_view typeName, const std::vector<FieldSpec>& fields) {
+    if (unfinishedScalar(node)) return std::nullopt;
     if (node.kind != Kind::Object) return invalidType(node, "struct " + std::string(typeName));
     std::vector<bool> seen(fields.size(), false);
     for (const auto& member : node.members) {
@@ -115,7 +124,7 @@ std::optional<Fault> checkStruct(const JsonNode& node, std::string_view typeName
         }
         if (seen[index]) return Fault{member.offset, "duplicate field `" + member.name + "`"};
         seen[index] = true;
-        if (fields[index].check) {
+        if (fields[index].check && !unfinishedScalar(member.value)) {
             if (auto fault = fields[index].check(member.value)) return fault;
         }
     }
@@ -161,6 +170,7 @@ std::vector<FieldSpec> variantFields(std::string_view kind) {
 
 // "kind" may stand anywhere among the members; until it has been read nothing can be judged.
 std::optional<Fault> checkOperation(const JsonNode& node) {
+    if (unfinishedScalar(node)) return std::nullopt;
     if (node.kind != Kind::Object) return invalidType(node, "internally tagged enum FsOperation");
     const JsonMember* kindMember = nullptr;
     for (const auto& member : node.members) {
@@ -174,6 +184,7 @@ std::optional<Fault> checkOperation(const JsonNode& node) {
         return std::nullopt;
     }
     const JsonNode& tag = kindMember->value;
+    if (unfinishedScalar(tag)) return std::nullopt;
     if (tag.kind != Kind::String) return invalidType(tag, "variant identifier");
     bool known = false;
     for (const auto k : kKinds) known = known || (tag.text == k);

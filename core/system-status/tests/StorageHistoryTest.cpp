@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -22,7 +23,8 @@ using TimePoint = StorageHistorySnapshot::TimePoint;
 const TimePoint kNow = fromReferenceDateSeconds(790000000);
 
 StorageHistorySnapshot snapshotAt(TimePoint when, std::vector<StorageHistoryEntry> entries = {}, std::string id = {}) {
-    static int counter = 0;
+    // Writer threads make snapshots at the same time: each must still get its own identifier.
+    static std::atomic<int> counter{0};
     if (id.empty()) {
         char text[40];
         std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", ++counter);

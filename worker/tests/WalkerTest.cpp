@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,47 @@ TEST(ParallelWalkerTest, ListsEveryEntryOnceAndNeverEntersSymbolicLinks) {
     EXPECT_EQ(seen.size(), 30u + 150u + 1u);
     EXPECT_EQ(tasks.size(), 31u);
     EXPECT_TRUE(sawLink);
+}
+
+// Folders around the sizes where reading them changes: empty, one block, just past one block,
+// and more records than one 128 KiB read holds. Every entry must be listed exactly once.
+TEST(ParallelWalkerTest, FoldersOfEverySizeAreListedCompletely) {
+    TempDir dir;
+    struct Case {
+        const char* folder;
+        int files;
+        std::size_t nameLength;
+    };
+    const Case cases[] = {{"empty", 0, 0}, {"one", 1, 8}, {"block", 100, 20}, {"over-block", 200, 40}, {"many-reads", 600, 240}};
+    std::map<std::string, std::set<std::string>> expected;
+    for (const Case& c : cases) {
+        dir.makeDir(std::string("t/") + c.folder);
+        auto& names = expected[dir / (std::string("t/") + c.folder)];
+        for (int i = 0; i < c.files; ++i) {
+            std::string name = std::to_string(i) + "-";
+            name.resize(c.nameLength, 'n');
+            dir.writeFile(std::string("t/") + c.folder + "/" + name, "");
+            names.insert(name);
+        }
+    }
+    std::map<std::string, std::multiset<std::string>> listed;
+    const WalkOutcome outcome = walkParallelRoots(
+        {dir / "t"}, [](std::uint32_t, std::string_view, std::string_view, const ListedEntry&) { return WalkDecision::Keep; },
+        [&](DirectoryListing* listing) {
+            if (listing == nullptr || listing->path == dir / "t") return true;
+            EXPECT_EQ(listing->unreadable, 0u) << listing->path;
+            auto& names = listed[listing->path];
+            for (const auto& entry : listing->entries) names.insert(std::string(listing->name(entry)));
+            return true;
+        },
+        2);
+    EXPECT_FALSE(outcome.failed);
+    ASSERT_EQ(listed.size(), expected.size());
+    for (const auto& [folder, names] : expected) {
+        const auto& got = listed[folder];
+        EXPECT_EQ(got.size(), names.size()) << folder;
+        EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), names) << folder;
+    }
 }
 
 TEST(ParallelWalkerTest, UnreadableRootAndPseudoFileSystemsYieldOneUnreadableRecord) {

@@ -20,8 +20,6 @@ namespace sorvi::worker {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 128 * 1024;
-
 std::int64_t clampBlocks(std::uint64_t blocks) noexcept {
     constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 512;
     if (blocks > limit) return std::numeric_limits<std::int64_t>::max();
@@ -169,9 +167,9 @@ bool statFollowing(std::string_view path, EntryStatus& status) {
     return true;
 }
 
-bool isPseudoFileSystem(int dirFd) noexcept {
-    struct statfs fs;
-    if (::fstatfs(dirFd, &fs) != 0) return false;
+namespace {
+
+bool isPseudoFileSystemType(int dirFd, const struct statfs& fs) noexcept {
     switch (static_cast<unsigned long>(fs.f_type)) {
         case PROC_SUPER_MAGIC:
         case SYSFS_MAGIC:
@@ -207,14 +205,32 @@ bool isPseudoFileSystem(int dirFd) noexcept {
     return false;
 }
 
+}  // namespace
+
+bool isPseudoFileSystem(int dirFd) noexcept {
+    struct statfs fs;
+    if (::fstatfs(dirFd, &fs) != 0) return false;
+    return isPseudoFileSystemType(dirFd, fs);
+}
+
+FileSystemKind fileSystemKindOf(int dirFd) noexcept {
+    FileSystemKind kind;
+    struct statfs fs;
+    if (::fstatfs(dirFd, &fs) != 0) return kind;
+    kind.pseudo = isPseudoFileSystemType(dirFd, fs);
+    kind.fillsWholeReads = static_cast<unsigned long>(fs.f_type) == EXT4_SUPER_MAGIC;
+    kind.blockSize = fs.f_bsize > 0 ? static_cast<std::uint64_t>(fs.f_bsize) : 0;
+    return kind;
+}
+
 int DirectoryReader::fill(Batch& batch) noexcept {
     // One buffer per thread: a reader must not be nested inside another reader's visit on
     // the same thread.
     thread_local std::unique_ptr<char[]> storage;
-    if (!storage) storage.reset(new char[kBufferSize]);
+    if (!storage) storage.reset(new char[static_cast<std::size_t>(kBufferSize)]);
     char* buffer = storage.get();
     while (true) {
-        const long n = ::syscall(SYS_getdents64, m_fd, buffer, kBufferSize);
+        const long n = ::syscall(SYS_getdents64, m_fd, buffer, static_cast<std::size_t>(kBufferSize));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno == 0 ? EIO : errno;

@@ -38,6 +38,23 @@ struct EntryStatus {
 // hugetlbfs, autofs, binfmt_misc, …) that no scan descends into.
 [[nodiscard]] bool isPseudoFileSystem(int dirFd) noexcept;
 
+// What the walk needs to know of the file system an open directory lies on.
+struct FileSystemKind {
+    bool pseudo = false;           // see isPseudoFileSystem
+    bool fillsWholeReads = false;  // ext2/3/4: a directory read stops only when the buffer is
+                                   // full or the directory ends
+    std::uint64_t blockSize = 0;   // the file system's block size (f_bsize)
+};
+[[nodiscard]] FileSystemKind fileSystemKindOf(int dirFd) noexcept;
+
+// True when a directory of `size` bytes on that file system is one block long, so a read that
+// leaves room in the buffer has reached its end: on such a file system the directory's one
+// block is read before any entry is handed over, so no error can follow a short read.
+[[nodiscard]] inline bool readsInOneBlock(const FileSystemKind& kind, std::int64_t size) noexcept {
+    return kind.fillsWholeReads && !kind.pseudo && kind.blockSize > 0 && size > 0 &&
+           static_cast<std::uint64_t>(size) <= kind.blockSize;
+}
+
 // Reads the entries of an open directory with getdents64 into a large per-thread buffer, so
 // one thread must not start a second reader inside another reader's visit.
 // "." and ".." are skipped. `kind` is the d_type hint: Unknown when the file system does not
@@ -50,8 +67,14 @@ public:
 
     // Visits entries until the directory ends (returns 0), `visit` returns false (returns
     // 0), or a read fails (returns the errno). `visit(name, hint, inode)` -> bool.
+    // `shortReadEnds` (see readsInOneBlock): a read that left room for another entry was the
+    // last one, which spares the read that would only report the end.
     template <typename Visit>
-    int forEach(Visit&& visit);
+    int forEach(Visit&& visit, bool shortReadEnds = false);
+
+    static constexpr long kBufferSize = 128 * 1024;
+    // The longest record getdents64 returns: header, a 255-byte name and its NUL, aligned to 8.
+    static constexpr long kLongestRecord = 280;
 
 private:
     struct Batch {
@@ -75,7 +98,7 @@ struct RawDirent {
 }  // namespace detail
 
 template <typename Visit>
-int DirectoryReader::forEach(Visit&& visit) {
+int DirectoryReader::forEach(Visit&& visit, bool shortReadEnds) {
     Batch batch{};
     while (true) {
         const int error = fill(batch);
@@ -89,6 +112,7 @@ int DirectoryReader::forEach(Visit&& visit) {
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
             if (!visit(std::string_view(name), hintOf(entry->type), entry->ino)) return 0;
         }
+        if (shortReadEnds && kBufferSize - batch.size >= kLongestRecord) return 0;
     }
 }
 

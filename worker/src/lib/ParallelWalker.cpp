@@ -34,6 +34,8 @@ struct WalkTask {
     std::uint32_t root = 0;
     std::uint64_t id = 0;
     std::uint64_t device = 0;  // the directory's device as its parent listed it
+    std::int64_t size = 0;     // the directory's own size as its parent listed it
+    FileSystemKind fileSystem;  // its parent's, unless checkFileSystem
     bool checkFileSystem = true;
 };
 
@@ -295,11 +297,17 @@ private:
         }
         if (task.root == task.id) {
             EntryStatus own;
-            if (statFd(fd.get(), own)) task.device = own.device;
+            if (statFd(fd.get(), own)) {
+                task.device = own.device;
+                task.size = own.logicalBytes;
+            }
         }
-        if (task.checkFileSystem && isPseudoFileSystem(fd.get())) {
-            noteUnreadable(listing, listing.path, EXDEV);
-            return;
+        if (task.checkFileSystem) {
+            task.fileSystem = fileSystemKindOf(fd.get());
+            if (task.fileSystem.pseudo) {
+                noteUnreadable(listing, listing.path, EXDEV);
+                return;
+            }
         }
         auto handle = std::make_shared<DirHandle>(std::move(fd));
         const int dirFd = handle->fd.get();
@@ -350,12 +358,14 @@ private:
                 child.root = listing.root;
                 child.id = entry.childTask;
                 child.device = entry.device;
+                child.size = status.logicalBytes;  // directories always come from a statx
+                child.fileSystem = task.fileSystem;
                 child.checkFileSystem = entry.device != dirDevice || entry.isMountPoint;
                 children.push_back(std::move(child));
             }
             listing.entries.push_back(entry);
             return true;
-        });
+        }, readsInOneBlock(task.fileSystem, task.size));
         if (error != 0) noteUnreadable(listing, listing.path, error);
     }
 

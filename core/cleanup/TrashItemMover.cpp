@@ -1,13 +1,22 @@
 #include "core/cleanup/TrashItemMover.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/SandboxContainer.h"
 #include "core/cleanup/TrashItemMoverApplications.h"
+#include "platform/Paths.h"
 #include "platform/SafeFs.h"
+#include "platform/UniqueFd.h"
 
 namespace sorvi::cleanup {
 
@@ -25,6 +34,69 @@ bool hasAppExtension(const std::string& path) {
 
 // Present without following a final link: a dangling link still counts as there.
 bool somethingAt(const std::string& path) { return platform::SafeFs::statPath(path).ok(); }
+
+// The sorted entry names of an open folder ("." and ".." left out); empty when it cannot be read.
+std::vector<std::string> entryNames(int folderFd) {
+    std::vector<std::string> names;
+    const int scanFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (scanFd < 0) return names;
+    DIR* dir = ::fdopendir(scanFd);
+    if (dir == nullptr) {
+        ::close(scanFd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A reclaimable entry of a container, found in one of the container's held folders.
+struct ContainerEntry {
+    int folderFd = -1;
+    std::string name;
+    std::string path;
+    platform::FileStamp stamp;
+};
+
+// The container's direct entries, with a "Data" folder replaced by its own direct entries;
+// skipped names and symbolic links left out. Every entry is read relative to the held
+// folders, never through the path; `dataFd` receives the held "Data" folder.
+std::vector<ContainerEntry> containerEntries(int containerFd, const std::string& containerPath,
+                                             platform::UniqueFd& dataFd) {
+    std::vector<ContainerEntry> entries;
+    const auto add = [&entries](int folderFd, const std::string& folderPath, const std::string& name) {
+        if (AppSandboxContainer::isSkippedName(name)) return;
+        auto stamp = platform::SafeFs::statEntry(folderFd, name);
+        // Unreadable: listed all the same, so that the Trash reports why it stayed.
+        platform::FileStamp seen;
+        if (stamp) {
+            if (stamp->kind == platform::FileKind::Symlink) return;
+            seen = stamp.value();
+        }
+        entries.push_back({folderFd, name, folderPath + "/" + name, seen});
+    };
+    for (const std::string& name : entryNames(containerFd)) {
+        if (name == "Data") {
+            auto stamp = platform::SafeFs::statEntry(containerFd, name);
+            if (stamp && stamp->kind == platform::FileKind::Directory) {
+                auto opened = platform::SafeFs::openReadableDirectoryBeneath(containerFd, name);
+                if (!opened) continue;
+                auto held = platform::SafeFs::statHandle(opened->get());
+                if (!held || held->device != stamp->device || held->inode != stamp->inode) continue;
+                dataFd = std::move(opened.value());
+                const std::string dataPath = containerPath + "/Data";
+                for (const std::string& inner : entryNames(dataFd.get())) add(dataFd.get(), dataPath, inner);
+                continue;
+            }
+        }
+        add(containerFd, containerPath, name);
+    }
+    return entries;
+}
 
 TrashItemMover::TrashOperation liveTrash() {
     auto options = platform::FreedesktopTrashOptions::forCurrentUser();
@@ -140,7 +212,7 @@ TrashOutcome TrashItemMover::moveToTrashWithLiveMover(std::string_view path, con
 TrashOutcome TrashItemMover::moveToTrash(std::string_view givenPath, const TrashItemLocation* located) const {
     const std::string path(givenPath);
     if (TrashOutcome quit = m_operations.quitRunning(path); !quit) return quit;
-    if (AppSandboxContainer::isManagedRoot(path)) return trashContainerContents(path);
+    if (AppSandboxContainer::isManagedRoot(path)) return trashContainerContents(path, located);
     if (m_operations.isIOSWrapper(path)) return escalate(path, std::nullopt);
     TrashOutcome trashed = m_operations.fileManagerTrash(path, located);
     if (trashed) return trashed;
@@ -150,13 +222,52 @@ TrashOutcome TrashItemMover::moveToTrash(std::string_view givenPath, const Trash
     return trashed;
 }
 
-TrashOutcome TrashItemMover::trashContainerContents(const std::string& path) const {
+// The container folder is opened once, without following a link, and checked against the
+// stamp it was located with; every entry is then listed and moved relative to that handle (or
+// to its held "Data" folder). A folder above the container swapped for a link meanwhile cannot
+// redirect a move, and an entry that changed or became a link after it was listed stays where
+// it is, reported by the Trash.
+TrashOutcome TrashItemMover::trashContainerContents(const std::string& path, const TrashItemLocation* located) const {
+    const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
+    platform::UniqueFd parentFd;
+    platform::FileStamp expected;
+    int heldParent = -1;
+    std::string name;
+    if (located != nullptr) {
+        heldParent = located->parentFd;
+        name = std::string(located->name);
+        expected = located->stamp;
+    } else {
+        auto parent = platform::SafeFs::openRoot(platform::parentPath(standard));
+        if (!parent) return RemovalError::fromPlatform(parent.error());
+        parentFd = std::move(parent.value());
+        heldParent = parentFd.get();
+        name = platform::lastComponent(standard);
+        auto stamp = platform::SafeFs::statEntry(heldParent, name);
+        if (!stamp) return RemovalError::fromPlatform(stamp.error());
+        expected = stamp.value();
+    }
+    auto opened = platform::SafeFs::openReadableDirectoryBeneath(heldParent, name);
+    if (!opened) return RemovalError::fromPlatform(opened.error());
+    const platform::UniqueFd containerFd = std::move(opened.value());
+    if (auto held = platform::SafeFs::statHandle(containerFd.get()); !held) {
+        return RemovalError::fromPlatform(held.error());
+    } else if (!(held.value() == expected)) {
+        return RemovalError::fromPlatform(
+            platform::Error{ESTALE, "move to Trash", standard, "the item changed since it was checked"});
+    }
+
     std::optional<RemovalError> lastError;
-    for (const std::string& child : AppSandboxContainer::reclaimableChildren(path)) {
-        TrashOutcome moved = m_operations.fileManagerTrash(child, nullptr);
+    platform::UniqueFd dataFd;
+    for (const ContainerEntry& entry : containerEntries(containerFd.get(), standard, dataFd)) {
+        const TrashItemLocation location{entry.folderFd, entry.name, entry.stamp};
+        TrashOutcome moved = m_operations.fileManagerTrash(entry.path, &location);
         if (!moved) lastError = moved.error();
     }
-    if (!AppSandboxContainer::hasReclaimableContent(path)) return {};
+    // What is left is judged in the held folder too (through its descriptor's own link).
+    const std::string heldPath = "/proc/self/fd/" + std::to_string(containerFd.get());
+    const bool procAvailable = platform::SafeFs::statPath(heldPath).ok();
+    if (!AppSandboxContainer::hasReclaimableContent(procAvailable ? heldPath : standard)) return {};
     if (lastError) return *lastError;
     return TrashItemFailure::ContainerProtected;
 }

@@ -15,7 +15,9 @@ namespace sorvi::cleanup {
 // iPhone/iPad application, an item refused for permission or because it is busy) still get
 // there where the system allows it:
 //  1. quit the applications that run from the item (fail with their error, nothing moved);
-//  2. a sandbox container: move its reclaimable entries one by one, never the folder itself;
+//  2. a sandbox container: move its reclaimable entries one by one, never the folder itself,
+//     each from the container folder held open once (and checked against the stamp when
+//     located), so that no link swapped into the path meanwhile can redirect a move;
 //  3. a wrapped application: the escalation (workspace recycle, then Finder);
 //  4. otherwise the Trash itself; when it refuses an ".app" bundle, or with an escalatable
 //     error, the escalation.
@@ -35,7 +37,8 @@ class TrashItemMover {
 public:
     using Operation = std::function<TrashOutcome(const std::string& path)>;
     // The Trash itself. With a location, the item is moved from its held folder and only while
-    // it still matches the stamp; without one (entries of a container), by its path.
+    // it still matches the stamp; without one, by its path. Entries of a container always come
+    // with a location.
     using TrashOperation = std::function<TrashOutcome(const std::string& path, const TrashItemLocation* located)>;
     using Predicate = std::function<bool(const std::string& path)>;
 
@@ -63,7 +66,7 @@ public:
     [[nodiscard]] static Operations liveOperations();
 
 private:
-    [[nodiscard]] TrashOutcome trashContainerContents(const std::string& path) const;
+    [[nodiscard]] TrashOutcome trashContainerContents(const std::string& path, const TrashItemLocation* located) const;
     [[nodiscard]] TrashOutcome escalate(const std::string& path, const std::optional<RemovalError>& original) const;
 
     Operations m_operations;

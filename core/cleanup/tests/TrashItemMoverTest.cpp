@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "core/cleanup/TrashItemMoverApplications.h"
+#include "platform/SafeFs.h"
+#include "platform/Trash.h"
 #include "platform/testing/FakeProcessTable.h"
 #include "platform/testing/TempDir.h"
 
@@ -208,6 +210,68 @@ TEST(TrashItemMoverTest, ContainerStrategyMovesEntriesNeverTheFolder) {
         Script s;
         s.trash[container + "/Data/Library"] = posixError(EACCES);
         EXPECT_TRUE(s.mover().moveToTrash(container));
+    }
+}
+
+// A folder above the container swapped for a link, and an entry swapped for a link, after the
+// container was opened: the moves still act on the held container and never reach outside.
+TEST(TrashItemMoverTest, ContainerEntriesMoveFromTheHeldFolderDespiteSwaps) {
+    for (const bool givenLocation : {true, false}) {
+        SCOPED_TRACE(givenLocation ? "located by the caller" : "located by the mover");
+        TempDir home{"sorvi-mover-swap-home"};
+        TempDir outside{"sorvi-mover-swap-outside"};
+        TempDir data{"sorvi-mover-swap-data"};
+        const std::string container = home / "Library/Containers/com.example.app";
+        home.writeFile("Library/Containers/com.example.app/Data/Library/cache.db", "c");
+        home.writeFile("Library/Containers/com.example.app/tmp.log", "t");
+        outside.writeFile("Containers/com.example.app/Data/Library/cache.db", "keep");
+        outside.writeFile("Containers/com.example.app/tmp.log", "keep");
+        outside.writeFile("secret.txt", "keep");
+
+        platform::FreedesktopTrashOptions options;
+        options.dataHome = data.path();
+        options.uid = ::getuid();
+        auto trash = std::make_shared<platform::FreedesktopTrash>(options);
+        const std::string moved = home / "Library/Containers.moved";
+        bool swapped = false;
+        std::map<std::string, int> codes;  // by path: 0 moved, else the error code
+        TrashItemMover::Operations ops;
+        ops.quitRunning = [](const std::string&) { return TrashOutcome(); };
+        ops.fileManagerTrash = [&](const std::string& p, const TrashItemLocation* located) -> TrashOutcome {
+            if (!swapped) {
+                swapped = true;
+                EXPECT_EQ(::rename((home / "Library/Containers").c_str(), moved.c_str()), 0);
+                EXPECT_EQ(::symlink((outside / "Containers").c_str(), (home / "Library/Containers").c_str()), 0);
+                const std::string log = moved + "/com.example.app/tmp.log";
+                EXPECT_EQ(::unlink(log.c_str()), 0);
+                EXPECT_EQ(::symlink((outside / "secret.txt").c_str(), log.c_str()), 0);
+            }
+            auto result = located != nullptr
+                              ? trash->moveEntryToTrash(located->parentFd, located->name, located->stamp, p)
+                              : trash->moveToTrash(p);
+            codes[p] = result ? 0 : result.error().code;
+            if (!result) return RemovalError::fromPlatform(result.error());
+            return {};
+        };
+        const TrashItemMover mover(ops);
+
+        auto parentFd = platform::SafeFs::openRoot(home / "Library/Containers");
+        ASSERT_TRUE(parentFd.ok());
+        const platform::FileStamp stamp = platform::SafeFs::statEntry(parentFd->get(), "com.example.app").value();
+        const TrashItemLocation location{parentFd->get(), "com.example.app", stamp};
+        (void)mover.moveToTrash(container, givenLocation ? &location : nullptr);
+
+        ASSERT_TRUE(swapped);
+        const std::map<std::string, int> expected = {{container + "/Data/Library", 0}, {container + "/tmp.log", ESTALE}};
+        EXPECT_EQ(codes, expected) << "the entry that became a link is refused, not followed";
+        struct stat st {};
+        EXPECT_EQ(::lstat((outside / "Containers/com.example.app/Data/Library/cache.db").c_str(), &st), 0);
+        EXPECT_EQ(::lstat((outside / "Containers/com.example.app/tmp.log").c_str(), &st), 0);
+        EXPECT_EQ(::lstat((outside / "secret.txt").c_str(), &st), 0);
+        EXPECT_EQ(::lstat((data / "Trash/files/Library/cache.db").c_str(), &st), 0) << "the held container's entry moved";
+        EXPECT_NE(::lstat((moved + "/com.example.app/Data/Library").c_str(), &st), 0);
+        EXPECT_EQ(::lstat((moved + "/com.example.app/tmp.log").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
     }
 }
 

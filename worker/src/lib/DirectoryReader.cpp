@@ -111,9 +111,17 @@ platform::UniqueFd openDirectoryAt(int parentFd, std::string_view name) {
         return platform::UniqueFd();
     }
     const CName cname(name);
+    return openDirectoryAt(parentFd, cname.get());
+}
+
+platform::UniqueFd openDirectoryAt(int parentFd, const char* name) {
+    if (name[0] == '\0') {
+        errno = ENOENT;
+        return platform::UniqueFd();
+    }
     int fd;
     do {
-        fd = ::openat(parentFd, cname.get(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     return platform::UniqueFd(fd);
 }
@@ -124,9 +132,17 @@ bool statEntryAt(int dirFd, std::string_view name, EntryStatus& status) {
         return false;
     }
     const CName cname(name);
+    return statEntryAt(dirFd, cname.get(), status);
+}
+
+bool statEntryAt(int dirFd, const char* name, EntryStatus& status) {
+    if (name[0] == '\0') {
+        errno = ENOENT;
+        return false;
+    }
     if (!s_statxMissing) {
         struct statx sx;
-        const int rc = ::statx(dirFd, cname.get(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+        const int rc = ::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
                                STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS, &sx);
         if (rc == 0) {
             status.kind = kindOfMode(sx.stx_mode);
@@ -143,7 +159,7 @@ bool statEntryAt(int dirFd, std::string_view name, EntryStatus& status) {
         s_statxMissing = true;
     }
     struct stat st;
-    if (::fstatat(dirFd, cname.get(), &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) return false;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) return false;
     fromStat(st, status);
     return true;
 }

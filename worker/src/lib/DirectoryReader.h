@@ -24,10 +24,14 @@ struct EntryStatus {
 // (O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC). `parentFd` may be AT_FDCWD. Returns an invalid
 // handle and sets errno on failure. A name or path holding a NUL byte fails with ENOENT.
 [[nodiscard]] platform::UniqueFd openDirectoryAt(int parentFd, std::string_view name);
+// The same for a NUL-terminated name (no copy is made).
+[[nodiscard]] platform::UniqueFd openDirectoryAt(int parentFd, const char* name);
 
 // No-follow status of `name` relative to `dirFd` (statx; fstatat where statx is missing).
 // Returns false and sets errno on failure.
 [[nodiscard]] bool statEntryAt(int dirFd, std::string_view name, EntryStatus& status);
+// The same for a NUL-terminated name (no copy is made), such as a name DirectoryReader hands out.
+[[nodiscard]] bool statEntryAt(int dirFd, const char* name, EntryStatus& status);
 [[nodiscard]] bool statFd(int fd, EntryStatus& status);
 
 // Status following symbolic links (stat), for the roots that the operations read that way.
@@ -57,7 +61,8 @@ struct FileSystemKind {
 
 // Reads the entries of an open directory with getdents64 into a large per-thread buffer, so
 // one thread must not start a second reader inside another reader's visit.
-// "." and ".." are skipped. `kind` is the d_type hint: Unknown when the file system does not
+// "." and ".." are skipped. Each name handed to `visit` is followed in place by a NUL byte (and
+// holds none), so name.data() may be passed on as a C string. `kind` is the d_type hint: Unknown when the file system does not
 // fill it in.
 class DirectoryReader {
 public:

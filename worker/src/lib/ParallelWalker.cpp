@@ -284,8 +284,8 @@ private:
         listing.task = task.id;
         platform::UniqueFd fd;
         if (task.parent) {
-            const std::string_view name = std::string_view(listing.path).substr(listing.path.size() - task.nameLength);
-            fd = openDirectoryAt(task.parent->fd.get(), name);
+            // The name ends the path, so it is NUL-terminated in place.
+            fd = openDirectoryAt(task.parent->fd.get(), listing.path.c_str() + (listing.path.size() - task.nameLength));
         } else {
             fd = openDirectoryAt(AT_FDCWD, listing.path);
         }
@@ -322,7 +322,7 @@ private:
                 entry.device = dirDevice;
                 entry.inode = inode;
             } else {
-                if (!statEntryAt(dirFd, name, status)) {
+                if (!statEntryAt(dirFd, name.data(), status)) {  // NUL-terminated in the reader's buffer
                     noteUnreadable(listing, joinPath(listing.path, name), errno);
                     return true;
                 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -352,42 +353,70 @@ private:
     std::optional<Error> m_error;
 };
 
-Status checkWritable(const Json& value, const std::string& where) {
-    switch (value.type()) {
-    case Json::value_t::string:
-        if (!isValidUtf8(value.get_ref<const std::string&>())) {
-            return Error::make("write JSON", "string is not valid UTF-8", where);
-        }
-        return {};
-    case Json::value_t::number_float:
-        if (!std::isfinite(value.get<double>())) {
-            return Error::make("write JSON", "NaN or infinity cannot be written", where);
-        }
-        return {};
-    case Json::value_t::binary: return Error::make("write JSON", "binary values cannot be written", where);
-    case Json::value_t::discarded: return Error::make("write JSON", "discarded value cannot be written", where);
-    case Json::value_t::object:
-        for (const auto& [key, member] : value.items()) {
-            const std::string memberPath = where + "/" + key;
-            if (!isValidUtf8(key)) return Error::make("write JSON", "member name is not valid UTF-8", memberPath);
-            if (Status status = checkWritable(member, memberPath); !status) return status;
-        }
-        return {};
-    case Json::value_t::array: {
+// Checks that a value can be written. The location of a fault ("/key/0/...") is only spelt
+// out once a fault is found: the walk keeps the steps that lead to the current node, so a
+// valid document costs no string building at all.
+class WritableCheck {
+public:
+    Status run(const Json& value) { return check(value); }
+
+private:
+    struct Step {
+        const std::string* key = nullptr;  // a member name, or nullptr for an array index
         std::size_t index = 0;
-        for (const Json& element : value) {
-            if (Status status = checkWritable(element, where + "/" + std::to_string(index++)); !status) {
-                return status;
+    };
+
+    [[nodiscard]] std::string location() const {
+        std::string where;
+        for (const Step& step : m_steps) {
+            where += '/';
+            if (step.key != nullptr) {
+                where += *step.key;
+            } else {
+                where += std::to_string(step.index);
             }
         }
-        return {};
+        return where;
     }
-    default: return {};
+
+    Error fault(std::string message) const { return Error::make("write JSON", std::move(message), location()); }
+
+    Status check(const Json& value) {
+        switch (value.type()) {
+        case Json::value_t::string:
+            if (!isValidUtf8(value.get_ref<const std::string&>())) return fault("string is not valid UTF-8");
+            return {};
+        case Json::value_t::number_float:
+            if (!std::isfinite(value.get<double>())) return fault("NaN or infinity cannot be written");
+            return {};
+        case Json::value_t::binary: return fault("binary values cannot be written");
+        case Json::value_t::discarded: return fault("discarded value cannot be written");
+        case Json::value_t::object:
+            for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+                m_steps.push_back({&key, 0});
+                if (!isValidUtf8(key)) return fault("member name is not valid UTF-8");
+                if (Status status = check(member); !status) return status;
+                m_steps.pop_back();
+            }
+            return {};
+        case Json::value_t::array: {
+            std::size_t index = 0;
+            for (const Json& element : value.get_ref<const Json::array_t&>()) {
+                m_steps.push_back({nullptr, index++});
+                if (Status status = check(element); !status) return status;
+                m_steps.pop_back();
+            }
+            return {};
+        }
+        default: return {};
+        }
     }
-}
+
+    std::vector<Step> m_steps;
+};
 
 Result<std::string> write(const Json& value, int indent) {
-    if (Status status = checkWritable(value, ""); !status) return status.error();
+    if (Status status = WritableCheck().run(value); !status) return status.error();
     try {
         return value.dump(indent, ' ', false, Json::error_handler_t::strict);
     } catch (const Json::exception& e) {

@@ -116,6 +116,8 @@ TEST(JsonTest, WriterRefusesUnrepresentableValues) {
         {Json{{"name", "bad\xff"}}, "/name"},
         {Json{{"bad\xc3", 1}}, "/bad\xc3"},
         {Json::binary({1, 2}), ""},
+        // Valid siblings before the fault do not leave their steps in the location.
+        {Json{{"a", {1, {{"ok", "x"}}}}, {"b", {{"c", {true, "x\xff"}}}}}, "/b/c/1"},
     };
     for (const auto& [value, where] : cases) {
         auto canonical = writeCanonical(value);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <optional>
+#include <queue>
 #include <unordered_map>
-
+#include <utility>
+#include <vector>
 
 namespace sorvi::cleanup {
 
@@ -17,10 +20,39 @@ struct ApprovalRecord {
     PlanTime expiresAt;
 };
 
+// When each issued token runs out, earliest first; a token already spent is simply not found
+// in `records` when its turn comes.
+struct Expiry {
+    double milliseconds = 0;
+    std::string token;
+};
+struct LaterFirst {
+    bool operator()(const Expiry& a, const Expiry& b) const noexcept { return b.milliseconds < a.milliseconds; }
+};
+
 struct ApprovalRegistry {
     std::mutex lock;
     std::unordered_map<std::string, ApprovalRecord> records;
+    std::priority_queue<Expiry, std::vector<Expiry>, LaterFirst> expiries;
+
+    // Drops every token that can no longer be spent at `now`: the same rule that presenting it
+    // would apply. A time that compares with nothing (NaN) drops nothing. Called with the lock
+    // held.
+    void dropExpired(PlanTime now) {
+        if (std::isnan(now.milliseconds)) return;
+        while (!expiries.empty() && !(now.milliseconds < expiries.top().milliseconds)) {
+            const auto found = records.find(expiries.top().token);
+            if (found != records.end() && !(now < found->second.expiresAt)) records.erase(found);
+            expiries.pop();
+        }
+    }
 };
+
+// The heap's ordering key: a time that compares with nothing (NaN) never admits the token, so it
+// sorts first and is dropped at the next sweep.
+double expiryKey(PlanTime end) {
+    return std::isnan(end.milliseconds) ? -std::numeric_limits<double>::infinity() : end.milliseconds;
+}
 
 ApprovalRegistry& registry() {
     // Made once, thread-safely, and never released: tokens may be presented until exit.
@@ -40,7 +72,9 @@ PlanResult<std::string> CleanupApprovalBroker::issueApproval(const CleanupPlan& 
     ApprovalRecord record{plan.id, plan.digest, end};
     ApprovalRegistry& shared = registry();
     std::lock_guard guard(shared.lock);
+    shared.dropExpired(now);
     shared.records.insert_or_assign(token, std::move(record));
+    shared.expiries.push({expiryKey(end), token});
     return token;
 }
 
@@ -49,6 +83,7 @@ PlanStatus CleanupApprovalBroker::consumeApproval(std::string_view token, const 
     {
         ApprovalRegistry& shared = registry();
         std::lock_guard guard(shared.lock);
+        shared.dropExpired(now);
         auto it = shared.records.find(std::string(token));
         if (it != shared.records.end()) {
             record = std::move(it->second);
@@ -60,6 +95,12 @@ PlanStatus CleanupApprovalBroker::consumeApproval(std::string_view token, const 
         return CleanupPlanError::invalidApproval();
     }
     return {};
+}
+
+std::size_t CleanupApprovalBroker::heldTokenCount() const {
+    ApprovalRegistry& shared = registry();
+    std::lock_guard guard(shared.lock);
+    return shared.records.size();
 }
 
 }  // namespace sorvi::cleanup

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,8 @@ namespace sorvi::cleanup {
 // Issues and consumes single-use approval tokens for cleanup plans. All brokers of a process
 // share one registry under a mutex; tokens live only in this process's memory and never
 // survive it. A token is bound to one plan and its digest, valid for a short time, and spent
-// by its first presentation whether that succeeds or not. Thread-safe.
+// by its first presentation whether that succeeds or not. Tokens whose time is up are dropped
+// from memory whenever a token is issued or presented. Thread-safe.
 class CleanupApprovalBroker {
 public:
     // Issues a token for a plan the factory made in this process (a plan read back from disk
@@ -23,6 +25,9 @@ public:
     // Spends the token; succeeds only when it was issued here for this plan id and digest and
     // `now` is before its end. Every failure is invalidApproval.
     [[nodiscard]] PlanStatus consumeApproval(std::string_view token, const CleanupPlan& plan, PlanTime now) const;
+
+    // How many tokens the process-wide registry holds (for tests).
+    [[nodiscard]] std::size_t heldTokenCount() const;
 };
 
 }  // namespace sorvi::cleanup

@@ -106,6 +106,30 @@ TEST_F(CleanupApprovalBrokerTest, TokenForm) {
     }
 }
 
+// Tokens never presented do not pile up: the ones whose time is up are dropped on the next
+// issue or presentation, while a token still valid keeps working. The clock is moved far past
+// every token other tests issued, so the registry's count is exact.
+TEST_F(CleanupApprovalBrokerTest, ExpiredTokensAreDroppedFromMemory) {
+    m_now = m_now.plusSeconds(400.0 * 24 * 3600 * 365);
+    const CleanupPlan p = plan(3600);
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(m_broker.issueApproval(p, 1, m_now).ok());
+    const std::string keeper = m_broker.issueApproval(p, 600, m_now).value();
+    EXPECT_GE(m_broker.heldTokenCount(), 201U);
+
+    const PlanTime later = m_now.plusSeconds(5);
+    const std::string last = m_broker.issueApproval(p, 600, later).value();
+    EXPECT_EQ(m_broker.heldTokenCount(), 2U) << "the 200 expired tokens are gone";
+
+    EXPECT_TRUE(m_broker.consumeApproval(keeper, p, later).ok());
+    EXPECT_EQ(m_broker.heldTokenCount(), 1U);
+    EXPECT_FALSE(m_broker.consumeApproval(keeper, p, later).ok()) << "still single use";
+
+    // Presenting also sweeps: past the last token's end, a presentation of anything drops it.
+    EXPECT_FALSE(m_broker.consumeApproval("never-issued", p, later.plusSeconds(600)).ok());
+    EXPECT_EQ(m_broker.heldTokenCount(), 0U);
+    EXPECT_FALSE(m_broker.consumeApproval(last, p, later).ok());
+}
+
 TEST_F(CleanupApprovalBrokerTest, ConcurrentPresentationsOfOneTokenSucceedOnce) {
     const CleanupPlan p = plan(900);
     for (int round = 0; round < 50; ++round) {

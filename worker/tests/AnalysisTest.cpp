@@ -393,5 +393,34 @@ TEST(AnalysisIndexTest, FailedInsertWarnsOnceAndSendsTheFailingAndLaterBatchesAs
     EXPECT_EQ(run.events.back().type(), "completed");
 }
 
+TEST(AnalysisIndexTest, FailedFileRowsAreSentAsEventsBeforeTheDirectoryRowsThatFollowThem) {
+    TempDir dir;
+    // 600 nested folders (directory batches of 256, 256 and 88) and one file above 1 MiB named
+    // "p", whose row the file refuses. The single file row goes in after the walk, after the two
+    // full directory batches were stored and before the last 88 directory rows.
+    std::string chain = "tree";
+    for (int depth = 1; depth <= 600; ++depth) chain += "/d";
+    dir.makeDir(chain);
+    dir.writeFile("tree/d/p", std::string(1'200'000, 'x'));
+    const std::string index = makeStagingIndex(dir, ", CHECK (name <> 'p')");
+    const WorkerRun run = runAnalysis(dir / "tree", index);
+    ASSERT_EQ(run.status, 0) << run.describe;
+    const auto warnings = run.ofType("warning");
+    ASSERT_EQ(warnings.size(), 1u) << run.describe;
+    EXPECT_EQ(testing::text(testing::member(testing::member(warnings[0]->event(), "warning"), "code")), "analysis_index_partial");
+    std::vector<std::size_t> batches;
+    std::string firstRowName;
+    for (const auto* event : run.ofType("analysis_index")) {
+        const auto* records = testing::member(event->event(), "records");
+        if (batches.empty() && !records->items.empty()) firstRowName = testing::text(testing::member(&records->items[0], "name"));
+        batches.push_back(records->items.size());
+    }
+    EXPECT_EQ(batches, (std::vector<std::size_t>{1, 88}));
+    EXPECT_EQ(firstRowName, "p");
+    EXPECT_TRUE(run.ofType("analysis_index_written").empty());
+    EXPECT_EQ(rowCount(index), 0);
+    EXPECT_EQ(run.events.back().type(), "completed");
+}
+
 }  // namespace
 }  // namespace sorvi::worker

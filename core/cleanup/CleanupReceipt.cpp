@@ -8,13 +8,6 @@ namespace sorvi::cleanup {
 namespace jf = jsonfields;
 using nlohmann::json;
 
-CleanupDestination resolveCleanupDestination(const std::optional<std::string>& rawValue) {
-    return rawValue && *rawValue == "trash" ? CleanupDestination::Trash : defaultCleanupDestination;
-}
-
-scan::DeletionMethod deletionMethod(CleanupDestination destination) noexcept {
-    return destination == CleanupDestination::Trash ? scan::DeletionMethod::MoveToTrash : scan::DeletionMethod::Permanent;
-}
 
 CleanupExecutionReceipt CleanupExecutionReceipt::addingSkipped(const std::vector<CleanupItemReceipt>& skipped,
                                                                std::int64_t newRequestedCount) const {

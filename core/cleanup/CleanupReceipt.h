@@ -10,25 +10,21 @@
 #include <nlohmann/json.hpp>
 
 #include "core/scan-model/AggregateReclaimable.h"
+#include "core/scan-model/CleanupDestination.h"
 #include "core/scan-model/DeletionDisposition.h"
 #include "core/scan-model/RawValue.h"
 #include "platform/Result.h"
 
 namespace sorvi::cleanup {
 
-// Where a removal sends its items. Permanent is the default.
-enum class CleanupDestination { Permanent, Trash };
+// Where a removal sends its items (Permanent is the default): the scan vocabulary's type, so
+// that plans, receipts and the previews speak of one destination.
+using scan::CleanupDestination;
 
 // The outcome of one item of a removal.
 enum class CleanupItemResult { Succeeded, Skipped, Failed };
 
 }  // namespace sorvi::cleanup
-
-template <>
-struct sorvi::scan::RawValueTraits<sorvi::cleanup::CleanupDestination> {
-    static constexpr std::string_view typeName = "CleanupDestination";
-    static constexpr std::array<std::string_view, 2> names{"permanent", "trash"};
-};
 
 template <>
 struct sorvi::scan::RawValueTraits<sorvi::cleanup::CleanupItemResult> {
@@ -38,13 +34,12 @@ struct sorvi::scan::RawValueTraits<sorvi::cleanup::CleanupItemResult> {
 
 namespace sorvi::cleanup {
 
-inline constexpr CleanupDestination defaultCleanupDestination = CleanupDestination::Permanent;
+inline constexpr CleanupDestination defaultCleanupDestination = scan::kDefaultCleanupDestination;
 
 // "trash" gives Trash; every other text (another letter case included) and no text give the
 // default, Permanent. Never fails.
-[[nodiscard]] CleanupDestination resolveCleanupDestination(const std::optional<std::string>& rawValue);
-
-[[nodiscard]] scan::DeletionMethod deletionMethod(CleanupDestination destination) noexcept;
+using scan::resolveCleanupDestination;
+using scan::deletionMethod;
 
 struct CleanupItemReceipt {
     std::string path;

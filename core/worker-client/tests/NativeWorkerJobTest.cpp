@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -281,8 +282,23 @@ TEST(NativeWorkerJobTest, RequestThatCannotBeEncodedStartsNothingAndIsNotALaunch
     EXPECT_TRUE(readLines(recordFile).empty());  // no worker ever read a request
 }
 
+// The open descriptor count once it has stopped changing. A worker that an earlier test in this
+// process let go (an abandoned stream) keeps its pipes until it has answered the cancel line and
+// ended, so the count taken at once may still include them.
+int settledDescriptorCount() {
+    int count = openDescriptorCount();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int unchanged = 0; unchanged < 10 && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(milliseconds(20));
+        const int now = openDescriptorCount();
+        unchanged = now == count ? unchanged + 1 : 0;
+        count = now;
+    }
+    return count;
+}
+
 TEST(NativeWorkerJobTest, CancelStormLeavesNoZombieAndNoDescriptor) {
-    const int descriptorsBefore = openDescriptorCount();
+    const int descriptorsBefore = settledDescriptorCount();
     const auto client = stubClient({{"STUB_WAIT", "cancel"}, {"STUB_ON_CANCEL", envelope(0, R"({"type":"cancelled"})")}});
     for (int i = 0; i < 100; ++i) {
         auto start = client.startAnalysis("/r", "storm-" + std::to_string(i));
@@ -294,7 +310,7 @@ TEST(NativeWorkerJobTest, CancelStormLeavesNoZombieAndNoDescriptor) {
         ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
     }
     EXPECT_EQ(zombieChildren(), 0);
-    EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
+    EXPECT_EQ(settledDescriptorCount(), descriptorsBefore);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/previews/CategoryCleanupClassifier.h"
 #include "core/previews/CategoryContentTypes.h"
+#include "core/previews/CategoryTreeWalker.h"
 #include "core/previews/CreatorCacheCleanup.h"
 #include "core/previews/PersonalFileIndex.h"
 #include "core/scan-model/ScanCancellationToken.h"
@@ -27,7 +28,7 @@ bool looksLikeFileName(std::string_view relativePath) {
 void scanChildren(const CategorySource& source, CategoryCleanupKind kind, EntryMap& entries, std::int64_t& inaccessible,
                   const scan::ScanCancellationToken* cancellation,
                   const std::vector<CategoryCacheTarget>& aiEditorTargets) {
-    auto names = listDirectoryNames(source.path);
+    auto names = platform::listDirectoryNames(source.path);
     if (!names.ok()) {
         ++inaccessible;
         return;
@@ -36,7 +37,7 @@ void scanChildren(const CategorySource& source, CategoryCleanupKind kind, EntryM
         if (cancelled(cancellation)) return;
         if (name.empty() || name.front() == '.') continue;
         const std::string path = platform::appendComponent(source.path, name);
-        const auto values = lstatPath(path);
+        const auto values = platform::lstatPath(path);
         if (!values.ok()) {
             ++inaccessible;
             continue;
@@ -197,13 +198,13 @@ CategoryCleanupSummary LocalCategoryCleanup::scanSummary(CategoryCleanupKind kin
     std::int64_t inaccessible = 0;
     for (const CategorySource& source : sources(kind, home, aiEditorTargets)) {
         if (cancelled(cancellation)) break;
-        if (!pathExistsFollowingLinks(source.path)) continue;
-        const auto rootStat = lstatPath(source.path);
+        if (!platform::pathExistsFollowingLinks(source.path)) continue;
+        const auto rootStat = platform::lstatPath(source.path);
         if (rootStat.ok() && rootStat.value().isSymbolicLink()) {
             ++inaccessible;
             continue;
         }
-        if (!isReadable(source.path)) {
+        if (!platform::isReadable(source.path)) {
             ++inaccessible;
             continue;
         }

@@ -31,7 +31,7 @@ bool anyComponent(std::string_view path, Predicate predicate) {
     return false;
 }
 
-std::optional<CategoryCleanupEntry::TimePoint> modificationTime(const std::optional<TreeEntryStat>& values) {
+std::optional<CategoryCleanupEntry::TimePoint> modificationTime(const std::optional<platform::TreeEntryStat>& values) {
     if (!values) return std::nullopt;
     const auto since = std::chrono::seconds(values->modified.tv_sec) + std::chrono::nanoseconds(values->modified.tv_nsec);
     return CategoryCleanupEntry::TimePoint(std::chrono::duration_cast<CategoryCleanupEntry::TimePoint::duration>(since));
@@ -70,7 +70,7 @@ bool CategoryFileRules::leavesSource(std::string_view path, const CategorySource
     std::string current = platform::standardizePath(path);
     if (current.empty() || root.empty()) return true;
     for (;;) {
-        const auto stat = lstatPath(current);
+        const auto stat = platform::lstatPath(current);
         if (stat.ok() && stat.value().isSymbolicLink()) return true;
         if (current == root) return false;
         std::string parent = platform::parentPath(current);
@@ -90,7 +90,7 @@ std::optional<scan::ScanItem> CategoryFileRules::inspectedItem(const std::string
 }
 
 CategoryFileAccounting CategoryFileRules::fileAccounting(const std::string& path,
-                                                         const std::optional<TreeEntryStat>& values,
+                                                         const std::optional<platform::TreeEntryStat>& values,
                                                          CategoryCleanupKind kind) {
     std::optional<scan::ScanItem> item = inspectedItem(path, kind);
     CategoryFileAccounting result;
@@ -111,7 +111,7 @@ CategoryFileAccounting CategoryFileRules::fileAccounting(const std::string& path
 }
 
 std::optional<CategoryCleanupEntry> CategoryFileRules::fileEntry(const std::string& path,
-                                                                 const std::optional<TreeEntryStat>& values,
+                                                                 const std::optional<platform::TreeEntryStat>& values,
                                                                  const CategorySource& source,
                                                                  CategoryFileAccounting accounting, bool isDirectory) {
     if (accounting.allocated <= 0 && accounting.logical <= 0) return std::nullopt;

@@ -8,7 +8,7 @@
 
 #include "core/previews/CategoryCleanupKind.h"
 #include "core/previews/CategoryCleanupReport.h"
-#include "core/previews/CategoryTreeWalker.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
 
@@ -77,14 +77,15 @@ struct CategoryFileRules {
     // Sizes from the inspected item, else from `values` (what the walk read), else 0; one
     // accounting object (path-only when inspection failed).
     [[nodiscard]] static CategoryFileAccounting fileAccounting(const std::string& path,
-                                                               const std::optional<TreeEntryStat>& values,
+                                                               const std::optional<platform::TreeEntryStat>& values,
                                                                CategoryCleanupKind kind);
     // The entry of a file (isDirectory false) when it occupies any bytes; nothing otherwise.
-    [[nodiscard]] static std::optional<CategoryCleanupEntry> fileEntry(const std::string& path,
-                                                                       const std::optional<TreeEntryStat>& values,
-                                                                       const CategorySource& source,
-                                                                       CategoryFileAccounting accounting,
-                                                                       bool isDirectory = false);
+    [[nodiscard]] static std::optional<CategoryCleanupEntry> fileEntry(
+        const std::string& path,
+        const std::optional<platform::TreeEntryStat>& values,
+        const CategorySource& source,
+        CategoryFileAccounting accounting,
+        bool isDirectory = false);
     // Larger byteCount first; ties by name, localized and case-insensitive. Stable.
     static void sortEntries(std::vector<CategoryCleanupEntry>& entries);
     // The summary of a kind from sorted entries: total = plain sum, capacity from the total.

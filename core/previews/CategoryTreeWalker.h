@@ -9,14 +9,6 @@
 
 namespace sorvi::previews {
 
-// The file-system reads that the category, creator-cache, project-purge and hidden-space
-// previews share live in platform/TreeWalker.h; these names keep the previews' spelling.
-using TreeEntryStat = platform::TreeEntryStat;
-using platform::isReadable;
-using platform::listDirectoryNames;
-using platform::lstatPath;
-using platform::pathExistsFollowingLinks;
-
 // True for a folder name that desktop systems show as one document (an application, a bundle,
 // a photo library …); such folders are not entered by walks that skip package contents.
 [[nodiscard]] bool isPackageName(std::string_view name);

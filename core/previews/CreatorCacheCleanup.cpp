@@ -70,7 +70,7 @@ const std::vector<FixedTarget>& fixedTargets() {
 }
 
 bool isSymbolicLink(const std::string& path) {
-    const auto stat = lstatPath(path);
+    const auto stat = platform::lstatPath(path);
     return stat.ok() && stat.value().isSymbolicLink();
 }
 
@@ -92,7 +92,7 @@ public:
         objects.reserve(sized.items.size());
         for (scan::ScanItem& item : sized.items) objects.push_back(CategoryAccountingObject::fromScanItem(std::move(item)));
         std::optional<CategoryCleanupEntry::TimePoint> modified;
-        if (const auto stat = lstatPath(path); stat.ok()) modified = toTimePoint(stat.value().modified);
+        if (const auto stat = platform::lstatPath(path); stat.ok()) modified = toTimePoint(stat.value().modified);
         m_results.insert_or_assign(
             path, CategoryCleanupEntry::make(platform::lastComponent(path), path, label + " — " + note, sized.bytes,
                                              modified, true, sized.bytes, true, std::nullopt, std::move(objects)));
@@ -289,7 +289,7 @@ CategoryCleanupSummary LocalCreatorCleanup::summary(const std::string& home,
             break;
         }
         const std::string path = standardizedHome + "/" + std::string(target.relativePath);
-        if (!pathExistsFollowingLinks(path)) continue;
+        if (!platform::pathExistsFollowingLinks(path)) continue;
         if (isInsideProtectedPackage(path) || isSymbolicLink(path)) {
             scan.skip();
             continue;
@@ -300,7 +300,7 @@ CategoryCleanupSummary LocalCreatorCleanup::summary(const std::string& home,
     for (std::string_view root : kWalkRoots) {
         if (stopped || cancelled(cancellation)) break;
         const std::string path = standardizedHome + "/" + std::string(root);
-        if (!pathExistsFollowingLinks(path)) continue;
+        if (!platform::pathExistsFollowingLinks(path)) continue;
         scan.walkCreatorFolders(path);
     }
     return scan.finish();

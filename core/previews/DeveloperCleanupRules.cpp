@@ -1,9 +1,9 @@
 #include "core/previews/DeveloperCleanupRules.h"
 
-#include "core/previews/CategoryTreeWalker.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
 namespace {
@@ -214,10 +214,10 @@ bool DeveloperCleanupRule::allows(std::string_view path, std::string_view scanRo
         if (!platform::isWithin(current, root)) return false;
         for (const std::string& marker : projectMarkers) {
             const std::string candidate = platform::appendComponent(current, marker);
-            if (!candidate.empty() && lstatPath(candidate).ok()) return true;
+            if (!candidate.empty() && platform::lstatPath(candidate).ok()) return true;
         }
         if (!projectDirectorySuffixes.empty()) {
-            auto names = listDirectoryNames(current);
+            auto names = platform::listDirectoryNames(current);
             if (names.ok()) {
                 for (const std::string& name : names.value()) {
                     for (const std::string& suffix : projectDirectorySuffixes) {

@@ -44,7 +44,7 @@ HiddenSpaceFolderSize folderSize(const std::string& path, const HiddenSpaceInsig
 
 std::optional<HiddenSpaceInsight> iosBackup(const std::string& home, const HiddenSpaceInsightScanner::Options& options) {
     const std::string folder = home + "/Library/Application Support/MobileSync/Backup";
-    if (!pathExistsFollowingLinks(folder)) return std::nullopt;
+    if (!platform::pathExistsFollowingLinks(folder)) return std::nullopt;
     const HiddenSpaceFolderSize size = folderSize(folder, options);
     if (size.bytes < 1) return std::nullopt;
     return HiddenSpaceInsight{Kind::IosBackup,
@@ -58,7 +58,7 @@ std::optional<HiddenSpaceInsight> iosBackup(const std::string& home, const Hidde
 std::optional<HiddenSpaceInsight> staleDownloads(const std::string& home,
                                                  const HiddenSpaceInsightScanner::Options& options) {
     const std::string folder = home + "/Downloads";
-    if (!pathExistsFollowingLinks(folder)) return std::nullopt;
+    if (!platform::pathExistsFollowingLinks(folder)) return std::nullopt;
     const auto cutoff = options.now - std::chrono::seconds(options.staleDownloadAgeSeconds);
     std::int64_t bytes = 0;
     std::int64_t files = 0;
@@ -127,7 +127,7 @@ std::optional<HiddenSpaceInsight> developerCaches(const std::string& home,
         options.aiEditorCachePaths ? HiddenSpaceInsightScanner::developerCacheURLs(home, *options.aiEditorCachePaths)
                                    : HiddenSpaceInsightScanner::developerCacheURLs(home);
     for (const std::string& location : locations) {
-        if (!pathExistsFollowingLinks(location)) continue;
+        if (!platform::pathExistsFollowingLinks(location)) continue;
         any = true;
         const HiddenSpaceFolderSize size = folderSize(location, options);
         bytes = saturatingAdd(bytes, size.bytes);
@@ -172,7 +172,7 @@ LinuxHiddenSpaceSystem::LinuxHiddenSpaceSystem(std::shared_ptr<platform::Command
 
 std::vector<std::string> LinuxHiddenSpaceSystem::localSnapshotLines() {
     // Only an existing tool is started; on Linux there is none, and the answer is "no snapshots".
-    if (!m_runner || !lstatPath(kTmutil).ok()) return {};
+    if (!m_runner || !platform::lstatPath(kTmutil).ok()) return {};
     platform::CommandRequest request;
     request.program = std::string(kTmutil);
     request.arguments = {"listlocalsnapshots", "/"};
@@ -229,7 +229,7 @@ std::vector<std::string> HiddenSpaceInsightScanner::developerCacheURLs(const std
 }
 
 HiddenSpaceFolderSize HiddenSpaceInsightScanner::folderSizeInProcess(const std::string& path) {
-    const auto stat = lstatPath(path);
+    const auto stat = platform::lstatPath(path);
     if (!stat.ok()) return {};
     if (!stat.value().isDirectory()) return {stat.value().allocatedBytes, 1};
     HiddenSpaceFolderSize size;

@@ -12,12 +12,12 @@
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
-#include "core/previews/CategoryTreeWalker.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ScanRootPartition.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
 
@@ -67,14 +67,14 @@ struct HeldBack {
 void applyChildRule(const std::string& path, const HeldBack& held, std::vector<std::string>& out) {
     // A name that is not UTF-8 cannot be sealed into a plan without loss: it stays.
     if (!platform::isValidUtf8(path)) return;
-    const auto stat = lstatPath(path);
+    const auto stat = platform::lstatPath(path);
     if (!stat || stat->isSymbolicLink() || held.blocks(path)) return;
     if (!held.holdsBackBelow(path)) {
         out.push_back(path);
         return;
     }
     if (!stat->isDirectory()) return;
-    const auto names = listDirectoryNames(path);
+    const auto names = platform::listDirectoryNames(path);
     if (!names) return;
     for (const std::string& name : *names) {
         const std::string child = platform::appendComponent(path, name);
@@ -83,10 +83,10 @@ void applyChildRule(const std::string& path, const HeldBack& held, std::vector<s
 }
 
 std::vector<std::string> discoverTargets(const std::string& location, const HeldBack& held) {
-    const auto stat = lstatPath(location);
-    if (!stat || stat->isSymbolicLink() || !pathExistsFollowingLinks(location)) return {};
+    const auto stat = platform::lstatPath(location);
+    if (!stat || stat->isSymbolicLink() || !platform::pathExistsFollowingLinks(location)) return {};
     if (!stat->isDirectory()) return {location};
-    const auto names = listDirectoryNames(location);
+    const auto names = platform::listDirectoryNames(location);
     if (!names) return {};
     std::vector<std::string> targets;
     for (const std::string& name : *names) {
@@ -100,14 +100,14 @@ std::vector<std::string> discoverTargets(const std::string& location, const Held
 // that may go at once; `records` maps each record that must wait for its item to that item.
 void discoverTrashPairs(const std::string& trash, const HeldBack& held, std::vector<std::string>& first,
                         std::map<std::string, std::string>& records) {
-    const auto stat = lstatPath(trash);
+    const auto stat = platform::lstatPath(trash);
     if (!stat || !stat->isDirectory()) return;
-    const auto names = listDirectoryNames(trash);
+    const auto names = platform::listDirectoryNames(trash);
     if (!names) return;
     const std::string filesDir = trash + "/files";
     const std::string infoDir = trash + "/info";
     const auto isRealFolder = [](const std::string& path) {
-        const auto s = lstatPath(path);
+        const auto s = platform::lstatPath(path);
         return s && s->isDirectory();
     };
     for (const std::string& name : *names) {
@@ -115,13 +115,13 @@ void discoverTrashPairs(const std::string& trash, const HeldBack& held, std::vec
         if (child.empty()) continue;
         if (child == filesDir && isRealFolder(child)) {
             if (held.blocks(child)) continue;
-            const auto items = listDirectoryNames(child);
+            const auto items = platform::listDirectoryNames(child);
             if (!items) continue;
             for (const std::string& item : *items) {
                 const std::string itemPath = platform::appendComponent(child, item);
                 const std::string record = infoDir + "/" + item + ".trashinfo";
                 if (itemPath.empty()) continue;
-                const bool hasRecord = lstatPath(record).ok();
+                const bool hasRecord = platform::lstatPath(record).ok();
                 // A record that must stay keeps its item, so that neither is left alone.
                 if (hasRecord && (held.blocks(record) || held.holdsBackBelow(record))) continue;
                 std::vector<std::string> part;
@@ -132,7 +132,7 @@ void discoverTrashPairs(const std::string& trash, const HeldBack& held, std::vec
             }
         } else if (child == infoDir && isRealFolder(child)) {
             if (held.blocks(child)) continue;
-            const auto entries = listDirectoryNames(child);
+            const auto entries = platform::listDirectoryNames(child);
             if (!entries) continue;
             constexpr std::string_view suffix = ".trashinfo";
             for (const std::string& entry : *entries) {
@@ -140,7 +140,7 @@ void discoverTrashPairs(const std::string& trash, const HeldBack& held, std::vec
                 if (recordPath.empty()) continue;
                 if (entry.size() > suffix.size() && entry.ends_with(suffix)) {
                     const std::string item = filesDir + "/" + entry.substr(0, entry.size() - suffix.size());
-                    if (lstatPath(item).ok()) continue;  // a pair: handled with its item
+                    if (platform::lstatPath(item).ok()) continue;  // a pair: handled with its item
                 }
                 applyChildRule(recordPath, held, first);  // a record without item, or anything else
             }
@@ -276,18 +276,18 @@ std::vector<std::string> LocalCleanExecutor::cleanupTargets(const std::string& l
 }
 
 std::int64_t LocalCleanExecutor::measuredSize(const std::string& target) {
-    const auto stat = lstatPath(target);
+    const auto stat = platform::lstatPath(target);
     if (!stat) return 0;
     if (!stat->isDirectory()) return stat->isRegularFile() ? std::max<std::int64_t>(stat->allocatedBytes, 0) : 0;
     std::int64_t total = 0;
-    const auto visitor = [&](const CategoryTreeWalker::Entry& entry) {
+    const auto visitor = [&](const platform::TreeWalker::Entry& entry) {
         if (entry.stat.isRegularFile() && entry.stat.allocatedBytes > 0) {
             std::int64_t sum = 0;
             if (!__builtin_add_overflow(total, entry.stat.allocatedBytes, &sum)) total = sum;
         }
-        return CategoryTreeWalker::Visit::Descend;
+        return platform::TreeWalker::Visit::Descend;
     };
-    (void)CategoryTreeWalker::walk(target, {}, visitor, [](const std::string&, int) {});
+    (void)platform::TreeWalker::walk(target, {}, visitor, [](const platform::TreeWalker::Failure&) {});
     return total;
 }
 
@@ -372,10 +372,10 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
         if (cleanup::CleanWhitelistMatcher::isProtected(location, protection.patterns(), protectionHome)) {
             return skipped(path, kProtected);
         }
-        if (!pathExistsFollowingLinks(location)) return skipped(path, kMissing);
+        if (!platform::pathExistsFollowingLinks(location)) return skipped(path, kMissing);
         // A link anywhere between the allowed root and the row, the row itself included,
         // would carry the removal somewhere the user never saw.
-        const auto own = lstatPath(location);
+        const auto own = platform::lstatPath(location);
         if (!own || own->isSymbolicLink() || !LocalCleanPreview::isReachableWithoutLinks(*root, location)) {
             return skipped(path, kNotEligible);
         }
@@ -412,7 +412,7 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
         }
         std::vector<std::string> freedRecords;
         for (const auto& [record, item] : records) {
-            const auto itemStat = lstatPath(item);
+            const auto itemStat = platform::lstatPath(item);
             if (!itemStat && itemStat.error().code == ENOENT) freedRecords.push_back(record);
         }
         if (!freedRecords.empty()) {

@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/previews/CategoryTreeWalker.h"
 #include "core/previews/SmartCleanRunningApps.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanCancellationToken.h"
@@ -20,6 +19,7 @@
 #include "core/worker-client/WorkerPayloads.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
 
@@ -266,7 +266,7 @@ bool LocalCleanPreview::isReachableWithoutLinks(std::string_view home, std::stri
     while (next < path.size()) {
         const std::size_t slash = path.find('/', next);
         if (slash == std::string::npos) break;  // the location itself is checked by its caller
-        const auto stat = lstatPath(std::string_view(path).substr(0, slash));
+        const auto stat = platform::lstatPath(std::string_view(path).substr(0, slash));
         if (!stat || !stat->isDirectory()) return false;
         next = slash + 1;
     }
@@ -276,7 +276,7 @@ bool LocalCleanPreview::isReachableWithoutLinks(std::string_view home, std::stri
 std::optional<LocalCleanPreview::CleanSummary> LocalCleanPreview::measuredSummary(
     std::string_view home, const std::string& location,
     const std::map<std::string, SmartCleanTraversalPlan::Summary>& summariesByPath) {
-    if (!pathExistsFollowingLinks(location)) return std::nullopt;
+    if (!platform::pathExistsFollowingLinks(location)) return std::nullopt;
     const auto item = scan::ScanItemInspector::inspect(location, std::nullopt, scan::ScanItemSource::smartCleanup(),
                                                        std::nullopt, scan::DeletionDisposition::notEvaluated(),
                                                        scan::DeletionRisk::Review);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/previews/CategoryCleanupClassifier.h"
+#include "core/previews/CategoryTreeWalker.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/ScanProgress.h"
@@ -141,13 +142,13 @@ ClassifiedFileIndex PersonalFileIndex::index(const std::string& home, const scan
 
     for (const CategorySource& source : personalSources(home)) {
         if (stopped || cancelled(cancellation)) break;
-        if (!pathExistsFollowingLinks(source.path)) continue;
-        const auto rootStat = lstatPath(source.path);
+        if (!platform::pathExistsFollowingLinks(source.path)) continue;
+        const auto rootStat = platform::lstatPath(source.path);
         if (rootStat.ok() && rootStat.value().isSymbolicLink()) {
             ++state.inaccessible;
             continue;
         }
-        if (!isReadable(source.path)) {
+        if (!platform::isReadable(source.path)) {
             ++state.inaccessible;
             continue;
         }

@@ -33,7 +33,7 @@ struct ClassifiedFileIndex {
 // A file found by the walk, waiting to be classified.
 struct PersonalFileCandidate {
     std::string path;  // standardised
-    TreeEntryStat values;
+    platform::TreeEntryStat values;
 };
 
 // Walks Music, Movies, Pictures, Documents, Desktop and Downloads of a home folder once and

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "core/previews/CategoryNameOrder.h"
-#include "core/previews/CategoryTreeWalker.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "platform/Paths.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
 namespace {
@@ -87,13 +87,13 @@ std::vector<PurgeProjectGroup> PurgeProjectGroup::grouping(const PurgePreviewRep
 std::optional<PurgeProjectGroup::TimePoint> PurgeProjectGroup::lastChange(const std::string& path) {
     std::optional<TimePoint> latest;
     const auto consider = [&](const std::string& candidate) {
-        const auto stat = lstatPath(candidate);
+        const auto stat = platform::lstatPath(candidate);
         if (!stat.ok()) return;
         const TimePoint modified = wholeSeconds(stat.value().modified);
         if (!latest || modified > *latest) latest = modified;
     };
     consider(path);
-    auto names = listDirectoryNames(path);
+    auto names = platform::listDirectoryNames(path);
     if (names.ok()) {
         const std::size_t count = std::min(names.value().size(), kMaximumListedNames);
         for (std::size_t i = 0; i < count; ++i) consider(path + "/" + names.value()[i]);

@@ -20,7 +20,7 @@ PurgePreviewReport emptyReport(const std::string& rootPath) {
 }
 
 bool isRealDirectory(const std::string& path) {
-    const auto stat = lstatPath(path);
+    const auto stat = platform::lstatPath(path);
     return stat.ok() && stat.value().isDirectory();
 }
 
@@ -102,7 +102,7 @@ PurgePreviewReport LocalPurgePreview::walkInProcess(const std::string& rootPath,
                                                     const scan::ScanCancellationToken* cancellation) {
     if (cancellation != nullptr && cancellation->isCancelled()) return emptyReport(rootPath);
     const std::string root = platform::standardizePath(rootPath);
-    if (root.empty() || !pathExistsFollowingLinks(root)) return emptyReport(rootPath);
+    if (root.empty() || !platform::pathExistsFollowingLinks(root)) return emptyReport(rootPath);
 
     // The root must open as a real folder; a link or a file is no root.
     if (!isRealDirectory(root)) return emptyReport(rootPath);

@@ -5,9 +5,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "core/previews/CategoryTreeWalker.h"
 #include "core/scan-model/FileIdentity.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
 
@@ -35,7 +35,7 @@ bool addChecked(std::int64_t& total, std::int64_t value) {
     return true;
 }
 
-std::optional<std::int64_t> allocatedBytesOf(const TreeEntryStat& stat) {
+std::optional<std::int64_t> allocatedBytesOf(const platform::TreeEntryStat& stat) {
     return stat.allocatedBytes >= 0 ? std::optional(stat.allocatedBytes) : std::nullopt;
 }
 
@@ -85,8 +85,8 @@ private:
         std::stable_sort(candidates.begin(), candidates.end(),
                          [&](std::size_t a, std::size_t b) { return roots[a].path.size() > roots[b].path.size(); });
 
-        if (!pathExistsFollowingLinks(traversalPath)) return;
-        const auto rootStat = lstatPath(traversalPath);
+        if (!platform::pathExistsFollowingLinks(traversalPath)) return;
+        const auto rootStat = platform::lstatPath(traversalPath);
         if (!rootStat || rootStat->isSymbolicLink()) {
             for (std::size_t index : candidates) ++m_accumulators[index].inaccessibleItemCount;
             return;
@@ -101,8 +101,8 @@ private:
         // The owner of every open folder level: a folder that is itself a location owns what
         // lies under it; anything else inherits its parent's owner.
         std::vector<std::size_t> ownerAtDepth{traversalIndex};
-        const auto visitor = [&](const CategoryTreeWalker::Entry& entry) {
-            if (cancelled()) return CategoryTreeWalker::Visit::Stop;
+        const auto visitor = [&](const platform::TreeWalker::Entry& entry) {
+            if (cancelled()) return platform::TreeWalker::Visit::Stop;
             const auto depth = static_cast<std::size_t>(entry.depth);
             std::size_t owner = ownerAtDepth[depth - 1];
             bool isLocationItself = false;
@@ -112,7 +112,7 @@ private:
                     isLocationItself = true;
                 }
             }
-            if (entry.stat.isSymbolicLink()) return CategoryTreeWalker::Visit::SkipDescendants;
+            if (entry.stat.isSymbolicLink()) return platform::TreeWalker::Visit::SkipDescendants;
             ++m_scanned;
             // A nested location that is a folder is counted by nobody (its contents are); one
             // that is a single file counts for itself.
@@ -126,20 +126,20 @@ private:
                 ownerAtDepth[depth] = owner;
             }
             reportProgressIfDue();
-            return CategoryTreeWalker::Visit::Descend;
+            return platform::TreeWalker::Visit::Descend;
         };
-        const auto onError = [&](const std::string& path, int /*error*/) {
-            const auto owner = firstContaining(candidates, roots, path);
+        const auto onError = [&](const platform::TreeWalker::Failure& failure) {
+            const auto owner = firstContaining(candidates, roots, failure.path);
             ++m_accumulators[owner.value_or(traversalIndex)].inaccessibleItemCount;
         };
-        const platform::Status walked = CategoryTreeWalker::walk(traversalPath, {}, visitor, onError);
+        const platform::Status walked = platform::TreeWalker::walk(traversalPath, {}, visitor, onError);
         if (!walked) {
             const auto owner = m_partition.owner(traversalPath);
             ++m_accumulators[owner ? rootIndex(owner->path) : traversalIndex].inaccessibleItemCount;
         }
     }
 
-    void countEntry(std::size_t owner, const TreeEntryStat& stat) {
+    void countEntry(std::size_t owner, const platform::TreeEntryStat& stat) {
         Accumulator& accumulator = m_accumulators[owner];
         if (!stat.isDirectory() && !stat.isRegularFile()) return;
         if (accumulator.itemCount >= m_limit) {

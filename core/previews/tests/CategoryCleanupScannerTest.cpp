@@ -121,7 +121,7 @@ TEST(CategoryCleanupScannerTest, BatchesSplitOverAtMostEightWorkers) {
     std::vector<PersonalFileCandidate> batch;
     for (const char* name : {"report.pdf", "notes.txt", "empty.pdf"}) {
         const std::string path = fixture.home + "/Documents/" + name;
-        batch.push_back({path, lstatPath(path).value()});
+        batch.push_back({path, platform::lstatPath(path).value()});
     }
     for (unsigned workers : {1u, 2u, 8u}) {
         const auto slots = PersonalFileIndex::classifyBatch(batch, source, workers);

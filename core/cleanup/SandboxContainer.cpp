@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include "core/cleanup/CleanupProtectionListMatcher.h"
+#include "platform/PackageNames.h"
 #include "platform/Paths.h"
 
 namespace sorvi::cleanup {
@@ -24,14 +24,6 @@ constexpr std::array<std::string_view, 7> kSkippedNames = {
 
 constexpr std::array<std::string_view, 3> kBookkeepingFiles = {
     ".com.apple.containermanagerd.metadata.plist", "com.apple.security.plist", "com.apple.security_common.plist"};
-
-// Folder extensions that make a package (compared without regard to ASCII case).
-constexpr std::array<std::string_view, 30> kPackageExtensions = {
-    "app",         "appex",        "bundle",        "framework",   "plugin",      "kext",
-    "xpc",         "qlgenerator",  "mdimporter",    "prefpane",    "saver",       "photoslibrary",
-    "rtfd",        "pkg",          "mpkg",          "xcodeproj",   "xcworkspace", "playground",
-    "key",         "pages",        "numbers",       "band",        "logicx",      "fcpbundle",
-    "imovielibrary", "musiclibrary", "tvlibrary",   "sparsebundle", "scptd",      "wdgt"};
 
 std::vector<std::string> components(const std::string& standard) {
     std::vector<std::string> parts;
@@ -72,14 +64,6 @@ bool AppSandboxContainer::isBookkeepingFile(std::string_view name) {
     return std::find(kBookkeepingFiles.begin(), kBookkeepingFiles.end(), name) != kBookkeepingFiles.end();
 }
 
-bool AppSandboxContainer::isPackageName(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
-    std::string extension(name.substr(dot + 1));
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return std::find(kPackageExtensions.begin(), kPackageExtensions.end(), extension) != kPackageExtensions.end();
-}
-
 bool AppSandboxContainer::isManagedRoot(std::string_view path) {
     const std::vector<std::string> parts = components(CleanWhitelistMatcher::standardizedPath(path));
     if (parts.size() < 3) return false;
@@ -105,7 +89,7 @@ bool AppSandboxContainer::hasReclaimableContent(std::string_view path) {
         const bool isLink = !statusError && fs::is_symlink(status);
         const bool isRegular = !statusError && fs::is_regular_file(status);
         const bool isFolder = !statusError && fs::is_directory(status);
-        if (isLink || isSkippedName(name) || (isFolder && isPackageName(name))) {
+        if (isLink || isSkippedName(name) || (isFolder && platform::isPackageName(name))) {
             if (isFolder) it.disable_recursion_pending();
             continue;
         }

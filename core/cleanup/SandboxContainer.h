@@ -40,9 +40,6 @@ public:
     [[nodiscard]] static bool isSkippedName(std::string_view name);
     // Regular files of these names do not count as content.
     [[nodiscard]] static bool isBookkeepingFile(std::string_view name);
-    // A folder whose extension marks a package (application, bundle, framework, library …);
-    // its insides are not searched for content.
-    [[nodiscard]] static bool isPackageName(std::string_view name);
 };
 
 // An iPhone/iPad application packaged for the Mac: a bundle with "Wrapper" or "WrappedBundle"

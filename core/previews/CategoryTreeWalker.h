@@ -9,12 +9,8 @@
 
 namespace sorvi::previews {
 
-// True for a folder name that desktop systems show as one document (an application, a bundle,
-// a photo library …); such folders are not entered by walks that skip package contents.
-[[nodiscard]] bool isPackageName(std::string_view name);
-
-// platform::TreeWalker with the previews' options: hidden names and package contents may be
-// left out, and every failure below the root is reported as (path, errno).
+// platform::TreeWalker with the previews' options: hidden names and package contents (see
+// platform/PackageNames.h) may be left out, and every failure below the root is reported as (path, errno).
 class CategoryTreeWalker {
 public:
     using Visit = platform::TreeWalker::Visit;

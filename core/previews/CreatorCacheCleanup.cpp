@@ -10,6 +10,7 @@
 #include "core/previews/ProjectPurgePreview.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "platform/PackageNames.h"
 #include "platform/Paths.h"
 
 namespace sorvi::previews {
@@ -105,7 +106,7 @@ public:
             [&](const CategoryTreeWalker::Entry& entry) {
                 if (cancelled(m_token)) return Visit::Stop;
                 if (entry.depth > LocalCreatorCleanup::folderWalkDepth) return Visit::SkipDescendants;
-                if (entry.stat.isSymbolicLink() || isPackageName(entry.name)) return Visit::SkipDescendants;
+                if (entry.stat.isSymbolicLink() || platform::isPackageName(entry.name)) return Visit::SkipDescendants;
                 if (LocalCreatorCleanup::isInsideProtectedPackage(entry.path)) return Visit::SkipDescendants;
                 if (!entry.stat.isDirectory()) return Visit::SkipDescendants;
                 const std::string name(entry.name);

@@ -13,12 +13,7 @@ namespace sorvi::previews {
 namespace {
 
 using Root = ScanRootPartition::Root;
-
-std::int64_t allocated(const std::string& path) {
-    struct stat s {};
-    EXPECT_EQ(::lstat(path.c_str(), &s), 0) << path;
-    return static_cast<std::int64_t>(s.st_blocks) * 512;
-}
+using sorvi::testing::allocatedBytes;
 
 TEST(ScanRootPartitionTest, KeepsFirstRootOfAPathAndFindsTraversalRoots) {
     const ScanRootPartition same({Root({"x"}, "/a"), Root({"y"}, "/a/./")});
@@ -59,8 +54,8 @@ TEST_F(SmartCleanTraversalTest, NestedRootsOwnTheirEntriesAndHardLinksCountOnce)
     dir.writeFile("A/B/inner.bin", std::string(30000, 'b'));
     dir.makeDir("A/empty");
     ASSERT_EQ(::link((dir / "A/B/inner.bin").c_str(), (dir / "A/link.bin").c_str()), 0);
-    const std::int64_t top = allocated(dir / "A/top.bin");
-    const std::int64_t inner = allocated(dir / "A/B/inner.bin");
+    const std::int64_t top = allocatedBytes(dir / "A/top.bin");
+    const std::int64_t inner = allocatedBytes(dir / "A/B/inner.bin");
 
     const auto forward = SmartCleanTraversalPlan({dir / "A", dir / "A/B"}, 100).scan(nullptr, {});
     const auto& a = forward.summariesByPath.at(dir / "A");
@@ -112,10 +107,10 @@ TEST_F(SmartCleanTraversalTest, LimitTruncatesAndFileRootsAreMeasured) {
     EXPECT_EQ(a.itemCount, 1);
     EXPECT_TRUE(a.isTruncated);
     EXPECT_FALSE(a.isComplete());
-    EXPECT_EQ(result.summariesByPath.at(dir / "single.log").allocatedBytes, allocated(dir / "single.log"));
+    EXPECT_EQ(result.summariesByPath.at(dir / "single.log").allocatedBytes, allocatedBytes(dir / "single.log"));
     EXPECT_EQ(result.summariesByPath.at(dir / "single.log").itemCount, 1);
     // A nested location that is a single file counts for itself, not for its folder.
-    EXPECT_EQ(result.summariesByPath.at(dir / "Logs/app.log").allocatedBytes, allocated(dir / "Logs/app.log"));
+    EXPECT_EQ(result.summariesByPath.at(dir / "Logs/app.log").allocatedBytes, allocatedBytes(dir / "Logs/app.log"));
     EXPECT_EQ(result.summariesByPath.at(dir / "Logs").allocatedBytes, 0);
 }
 

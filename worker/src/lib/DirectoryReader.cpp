@@ -16,6 +16,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/FileSystemKinds.h"
+
 namespace sorvi::worker {
 
 namespace {
@@ -186,32 +188,8 @@ bool statFollowing(std::string_view path, EntryStatus& status) {
 namespace {
 
 bool isPseudoFileSystemType(int dirFd, const struct statfs& fs) noexcept {
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case PROC_SUPER_MAGIC:
-        case SYSFS_MAGIC:
-        case 0x1cd1:  // devpts
-        case DEBUGFS_MAGIC:
-        case TRACEFS_MAGIC:
-        case SECURITYFS_MAGIC:
-        case PSTOREFS_MAGIC:
-        case BPF_FS_MAGIC:
-        case 0x62656570:  // configfs
-        case 0x65735543:  // fusectl
-        case 0x19800202:  // mqueue
-        case HUGETLBFS_MAGIC:
-        case AUTOFS_SUPER_MAGIC:
-        case 0x42494e4d:  // binfmt_misc
-        case CGROUP_SUPER_MAGIC:
-        case CGROUP2_SUPER_MAGIC:
-        case SELINUX_MAGIC:
-        case SMACK_MAGIC:
-        case EFIVARFS_MAGIC:
-        case NSFS_MAGIC:
-        case 0x50495045:  // pipefs
-        case SOCKFS_MAGIC:
-            return true;
-        default:
-            break;
+    if (platform::isKernelFileSystemMagic(static_cast<std::uint64_t>(static_cast<unsigned long>(fs.f_type)))) {
+        return true;
     }
     // devtmpfs reports the tmpfs magic number; only the mount table tells it apart.
     if (static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC) {

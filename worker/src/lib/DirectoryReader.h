@@ -37,9 +37,9 @@ struct EntryStatus {
 // Status following symbolic links (stat), for the roots that the operations read that way.
 [[nodiscard]] bool statFollowing(std::string_view path, EntryStatus& status);
 
-// True when the open directory lies on a pseudo or kernel file system (proc, sysfs,
-// devtmpfs, cgroup, debugfs, tracefs, securityfs, pstore, bpf, configfs, fusectl, mqueue,
-// hugetlbfs, autofs, binfmt_misc, …) that no scan descends into.
+// True when the open directory lies on a kernel-content file system (proc, sysfs, cgroup,
+// debugfs, autofs … the list in platform/FileSystemKinds.h) or on devtmpfs, which the mount
+// table tells apart from tmpfs; no scan descends into these.
 [[nodiscard]] bool isPseudoFileSystem(int dirFd) noexcept;
 
 // What the walk needs to know of the file system an open directory lies on.

@@ -3,12 +3,18 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
-werror=OFF
-if [[ "${CI:-}" == "true" ]]; then werror=ON; fi
+# Warnings are errors in every build, so local builds and CI compile with the same flags and
+# share the compiler cache.
+werror=${SORVI_WERROR:-ON}
 args=(-S "$root" -B "$build_dir" -G Ninja
       -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
       -DSORVI_WERROR="$werror"
       -DSORVI_SANITIZE="${SORVI_SANITIZE:-}")
-if command -v ccache >/dev/null 2>&1; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+if command -v ccache >/dev/null 2>&1; then
+  args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Paths below the checkout are hashed relative to it, so a fresh clone in another folder
+  # (CI, a second work tree) hits the cache built by an earlier one.
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+fi
 cmake "${args[@]}" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"

@@ -1,0 +1,323 @@
+#include "platform/HomeLayout.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace sorvi::platform {
+
+namespace {
+
+constexpr std::size_t kUserFolderCount = 6;
+
+struct UserFolderName {
+    UserFolder folder;
+    std::string_view designed;  // the Mac folder name the catalogues write
+    std::string_view english;   // the fallback name below home on Linux
+    std::string_view key;       // the user-dirs variable
+};
+
+constexpr std::array<UserFolderName, kUserFolderCount> kUserFolderNames{{
+    {UserFolder::Music, "Music", "Music", "XDG_MUSIC_DIR"},
+    {UserFolder::Videos, "Movies", "Videos", "XDG_VIDEOS_DIR"},
+    {UserFolder::Pictures, "Pictures", "Pictures", "XDG_PICTURES_DIR"},
+    {UserFolder::Documents, "Documents", "Documents", "XDG_DOCUMENTS_DIR"},
+    {UserFolder::Downloads, "Downloads", "Downloads", "XDG_DOWNLOAD_DIR"},
+    {UserFolder::Desktop, "Desktop", "Desktop", "XDG_DESKTOP_DIR"},
+}};
+
+// Where a place on Linux is rooted.
+enum class LayoutBase { Cache, Config, Data };
+
+struct LayoutPlace {
+    LayoutBase base;
+    std::string_view relative;
+};
+
+// The Linux location table: one row per designed prefix. A row with no places is a Mac-only
+// kind of data. "Library" itself maps to none, so anything below it that no longer row
+// names has no counterpart here. Rows are looked up by the longest matching prefix, so the
+// order only decides the order of places within one row.
+struct LayoutRow {
+    std::string_view designed;
+    std::vector<LayoutPlace> places;
+};
+
+const std::vector<LayoutRow>& linuxLayoutRows() {
+    using B = LayoutBase;
+    static const std::vector<LayoutRow> rows{
+        {"Library", {}},
+
+        // Caches: the XDG cache folder holds only data its programs can rebuild.
+        {"Library/Caches", {{B::Cache, ""}}},
+        {"Library/Caches/Google/Chrome", {{B::Cache, "google-chrome"}}},
+        {"Library/Caches/Microsoft Edge", {{B::Cache, "microsoft-edge"}}},
+        {"Library/Caches/BraveSoftware/Brave-Browser", {{B::Cache, "BraveSoftware/Brave-Browser"}}},
+        {"Library/Caches/Firefox", {{B::Cache, "mozilla/firefox"}}},
+        // On Linux Mozilla's cache folder is the Firefox one above; naming it twice would count it twice.
+        {"Library/Caches/Mozilla", {}},
+        {"Library/Caches/Yarn", {{B::Cache, "yarn"}}},
+        {"Library/Caches/dev.zed.Zed", {{B::Cache, "zed"}}},
+        {"Library/Caches/dev.warp.Warp-Stable", {{B::Cache, "warp-terminal"}}},
+        {"Library/Caches/com.mitchellh.ghostty", {{B::Cache, "ghostty"}}},
+        // Electron chat applications keep their web caches in their configuration folder.
+        {"Library/Caches/com.tinyspeck.slackmacgap",
+         {{B::Config, "Slack/Cache"}, {B::Config, "Slack/Code Cache"}, {B::Config, "Slack/GPUCache"}}},
+        {"Library/Caches/com.hnc.Discord",
+         {{B::Config, "discord/Cache"}, {B::Config, "discord/Code Cache"}, {B::Config, "discord/GPUCache"}}},
+        {"Library/Caches/com.apple.Safari", {}},
+        {"Library/Caches/com.apple.FinalCut", {}},
+
+        // Application data: Chromium and Electron programs keep their profile (with its
+        // Code Cache, Service Worker CacheStorage, GPUCache, logs) in the configuration folder,
+        // other programs in the data folder.
+        {"Library/Application Support", {{B::Config, ""}, {B::Data, ""}}},
+        {"Library/Application Support/Google/Chrome", {{B::Config, "google-chrome"}}},
+        {"Library/Application Support/Microsoft Edge", {{B::Config, "microsoft-edge"}}},
+        {"Library/Application Support/BraveSoftware/Brave-Browser", {{B::Config, "BraveSoftware/Brave-Browser"}}},
+        {"Library/Application Support/CrashReporter", {}},
+        {"Library/Application Support/MobileSync", {}},
+
+        {"Library/pnpm", {{B::Data, "pnpm"}}},
+    };
+    return rows;
+}
+
+struct ProcessAliasRow {
+    std::string_view application;
+    std::vector<std::string_view> processes;
+};
+
+// Linux process names (executable or command name; the kernel cuts command names at 15 bytes,
+// hence "telegram-deskto").
+const std::vector<ProcessAliasRow>& linuxProcessAliasRows() {
+    static const std::vector<ProcessAliasRow> rows{
+        {"Google Chrome", {"chrome", "google-chrome"}},
+        {"Google Chrome Helper", {"chrome"}},
+        {"Microsoft Edge", {"msedge", "microsoft-edge"}},
+        {"Microsoft Edge Helper", {"msedge"}},
+        {"Brave Browser", {"brave", "brave-browser"}},
+        {"Brave Browser Helper", {"brave"}},
+        {"Firefox", {"firefox", "firefox-esr", "firefox-bin"}},
+        {"Code", {"code"}},
+        {"Code Helper", {"code"}},
+        {"Visual Studio Code", {"code"}},
+        {"Cursor", {"cursor"}},
+        {"Cursor Helper", {"cursor"}},
+        {"Windsurf", {"windsurf"}},
+        {"Windsurf Helper", {"windsurf"}},
+        {"Zed", {"zed", "zed-editor", "zeditor"}},
+        {"Warp", {"warp", "warp-terminal"}},
+        {"Slack", {"slack"}},
+        {"Discord", {"Discord", "discord"}},
+        {"Telegram", {"telegram-desktop", "telegram-deskto", "Telegram"}},
+    };
+    return rows;
+}
+
+// Splits a designed location into components; false when it is not one (see the header).
+bool homeLayoutComponents(std::string_view designed, std::vector<std::string_view>& out) {
+    out.clear();
+    if (designed.empty() || designed.front() == '/' || designed.find('\0') != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= designed.size()) {
+        const std::size_t slash = std::min(designed.find('/', start), designed.size());
+        const std::string_view component = designed.substr(start, slash - start);
+        if (component.empty() || component == "." || component == "..") return false;
+        out.push_back(component);
+        start = slash + 1;
+    }
+    return true;
+}
+
+std::string homeLayoutJoin(std::string_view base, std::string_view relative) {
+    if (relative.empty()) return standardizePath(base);
+    std::string joined(base);
+    joined.push_back('/');
+    joined.append(relative);
+    return standardizePath(joined);
+}
+
+void appendUnique(std::vector<std::string>& out, std::string value) {
+    if (value.empty()) return;
+    if (std::find(out.begin(), out.end(), value) == out.end()) out.push_back(std::move(value));
+}
+
+// The unescaped value of a user-dirs line's quoted text; std::nullopt when malformed.
+std::optional<std::string> userDirsValue(std::string_view quoted, std::string_view home) {
+    if (quoted.size() < 2 || quoted.front() != '"') return std::nullopt;
+    std::string value;
+    std::size_t i = 1;
+    bool closed = false;
+    for (; i < quoted.size(); ++i) {
+        const char c = quoted[i];
+        if (c == '\\' && i + 1 < quoted.size()) {
+            value.push_back(quoted[++i]);
+        } else if (c == '"') {
+            closed = true;
+            ++i;
+            break;
+        } else {
+            value.push_back(c);
+        }
+    }
+    if (!closed) return std::nullopt;
+    while (i < quoted.size() && (quoted[i] == ' ' || quoted[i] == '\t')) ++i;
+    if (i != quoted.size() && quoted[i] != '#') return std::nullopt;
+
+    constexpr std::string_view kHome = "$HOME";
+    std::string path;
+    if (value.compare(0, kHome.size(), kHome) == 0 && (value.size() == kHome.size() || value[kHome.size()] == '/')) {
+        path = std::string(home) + value.substr(kHome.size());
+    } else if (!value.empty() && value.front() == '/') {
+        path = value;
+    } else {
+        return std::nullopt;
+    }
+    std::string standard = standardizePath(path);
+    if (standard.empty()) return std::nullopt;
+    return standard;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> parseUserDirs(std::string_view text, std::string_view home) {
+    std::vector<std::optional<std::string>> folders(kUserFolderCount);
+    const std::string standardHome = standardizePath(home);
+    if (standardHome.empty()) return folders;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+            line.remove_suffix(1);
+        }
+        if (line.empty() || line.front() == '#') continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, equals);
+        for (const UserFolderName& name : kUserFolderNames) {
+            if (name.key != key) continue;
+            if (std::optional<std::string> value = userDirsValue(line.substr(equals + 1), standardHome)) {
+                folders[static_cast<std::size_t>(name.folder)] = std::move(value);
+            }
+        }
+    }
+    return folders;
+}
+
+HomeLayout HomeLayout::macOS(std::string_view home) {
+    HomeLayout layout;
+    layout.m_home = standardizePath(home);
+    layout.m_userFolders.assign(kUserFolderCount, std::nullopt);
+    if (layout.m_home.empty()) return layout;
+    for (const UserFolderName& name : kUserFolderNames) {
+        layout.m_userFolders[static_cast<std::size_t>(name.folder)] = homeLayoutJoin(layout.m_home, name.designed);
+    }
+    return layout;
+}
+
+HomeLayout HomeLayout::linuxDesktop(const UserFolders& folders, std::string_view userDirsText) {
+    HomeLayout layout;
+    layout.m_home = standardizePath(folders.home);
+    layout.m_userFolders.assign(kUserFolderCount, std::nullopt);
+    if (layout.m_home.empty()) return layout;
+
+    const auto baseFolder = [&](LayoutBase base) -> const std::string& {
+        switch (base) {
+            case LayoutBase::Cache: return folders.cacheHome;
+            case LayoutBase::Config: return folders.configHome;
+            case LayoutBase::Data: return folders.dataHome;
+        }
+        return folders.dataHome;
+    };
+    for (const LayoutRow& row : linuxLayoutRows()) {
+        Mapping mapping{std::string(row.designed), {}};
+        for (const LayoutPlace& place : row.places) {
+            appendUnique(mapping.places, homeLayoutJoin(baseFolder(place.base), place.relative));
+        }
+        layout.m_mappings.push_back(std::move(mapping));
+    }
+
+    const std::vector<std::optional<std::string>> named = parseUserDirs(userDirsText, layout.m_home);
+    for (const UserFolderName& name : kUserFolderNames) {
+        const auto index = static_cast<std::size_t>(name.folder);
+        std::optional<std::string> folder = named[index] ? named[index] : homeLayoutJoin(layout.m_home, name.english);
+        if (folder && *folder == layout.m_home) folder.reset();  // switched off in user-dirs
+        layout.m_userFolders[index] = folder;
+        Mapping mapping{std::string(name.designed), {}};
+        if (folder) mapping.places.push_back(*folder);
+        layout.m_mappings.push_back(std::move(mapping));
+    }
+
+    for (const ProcessAliasRow& row : linuxProcessAliasRows()) {
+        ProcessAlias alias{std::string(row.application), {}};
+        for (std::string_view process : row.processes) alias.processes.emplace_back(process);
+        layout.m_processAliases.push_back(std::move(alias));
+    }
+    return layout;
+}
+
+Result<HomeLayout> HomeLayout::forThisMachine(const Environment& environment) {
+    Result<UserFolders> folders = UserFolders::fromEnvironment(environment);
+    if (!folders) return folders.error();
+    std::string userDirs;
+    // A missing or unreadable file leaves the English fallbacks in place.
+    if (std::ifstream in(folders->configHome + "/user-dirs.dirs", std::ios::binary); in) {
+        std::ostringstream text;
+        text << in.rdbuf();
+        userDirs = std::move(text).str();
+    }
+    return linuxDesktop(*folders, userDirs);
+}
+
+std::vector<std::string> HomeLayout::locate(std::string_view designed) const {
+    std::vector<std::string_view> components;
+    if (m_home.empty() || !homeLayoutComponents(designed, components)) return {};
+
+    const Mapping* best = nullptr;
+    std::size_t bestLength = 0;
+    for (const Mapping& mapping : m_mappings) {
+        std::vector<std::string_view> prefix;
+        if (!homeLayoutComponents(mapping.designed, prefix) || prefix.size() > components.size()) continue;
+        if (prefix.size() <= bestLength && best != nullptr) continue;
+        if (std::equal(prefix.begin(), prefix.end(), components.begin())) {
+            best = &mapping;
+            bestLength = prefix.size();
+        }
+    }
+
+    std::string rest;
+    for (std::size_t i = bestLength; i < components.size(); ++i) {
+        if (!rest.empty()) rest.push_back('/');
+        rest.append(components[i]);
+    }
+    std::vector<std::string> result;
+    if (best == nullptr) {
+        appendUnique(result, homeLayoutJoin(m_home, rest));
+        return result;
+    }
+    for (const std::string& place : best->places) appendUnique(result, homeLayoutJoin(place, rest));
+    return result;
+}
+
+std::optional<std::string> HomeLayout::userFolder(UserFolder folder) const {
+    const auto index = static_cast<std::size_t>(folder);
+    if (index >= m_userFolders.size()) return std::nullopt;
+    return m_userFolders[index];
+}
+
+std::vector<std::string> HomeLayout::processNames(std::string_view applicationName) const {
+    if (applicationName.empty()) return {};
+    for (const ProcessAlias& alias : m_processAliases) {
+        if (alias.application == applicationName) return alias.processes;
+    }
+    return {std::string(applicationName)};
+}
+
+}  // namespace sorvi::platform

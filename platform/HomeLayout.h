@@ -1,0 +1,111 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "platform/Result.h"
+
+namespace sorvi::platform {
+
+// The folders every desktop names for the user's own files. `Videos` is the folder a Mac
+// calls "Movies".
+enum class UserFolder { Music, Videos, Pictures, Documents, Downloads, Desktop };
+
+// Where this platform keeps, inside one user's home, the kinds of data the catalogues name.
+//
+// The catalogues (caches, logs, developer tools, applications, coding agents, editor chats)
+// write every location the way a Mac user's home lays it out: relative to the home folder,
+// with "Library/Caches/...", "Library/Application Support/...", "Movies" and so on. This
+// class is the one place that turns such a *designed location* into the absolute folders
+// where the running platform keeps the same kind of data. No other code spells a platform
+// location; a new catalogue asks this object.
+//
+// Contract of `locate`:
+//  - The input is a home-relative location with "/" between components ("Library/Caches",
+//    ".npm", "Movies/Exports"). Components may carry glob characters ("JetBrains*"): they are
+//    carried over byte for byte, so protection-list patterns map the same way as folders.
+//  - The answer is a list of absolute, standardised locations, without duplicates, in a
+//    stable order (the order of the layout's table). It may hold more than one place (one
+//    kind of data split over two folders) or none.
+//  - An empty answer means: this platform keeps no such data. Callers treat it exactly like
+//    a folder that does not exist (no rows, no error, no size).
+//  - Mapping is by prefix on whole components: a location below a mapped one maps below its
+//    counterpart ("Library/Caches/pip" -> "$XDG_CACHE_HOME/pip"); the longest mapped prefix
+//    wins. The answer is lexical only: nothing is read from disk, links are not followed,
+//    and every protection that applies to a folder applies to the mapped folder unchanged.
+//  - An input that is empty, absolute, or has an empty, "." or ".." component, or a NUL byte,
+//    is not a designed location: the answer is empty, so bad input can never point outside
+//    the places the layout knows.
+//
+// Two layouts exist. `macOS` answers every location as written below the home folder (used
+// by tests that build Mac-like fixture homes). `linuxDesktop` follows the XDG base
+// directories and user folders and where the catalogued tools really keep their data on
+// Linux; a Mac-only location (Xcode, Safari, saved application state, system logs, ...) maps
+// to none, and a location outside "Library" that is not a user folder (".npm",
+// ".cargo/registry/cache", ".claude/cache") stays as written, as those tools use the same
+// folders on both systems.
+//
+// A HomeLayout is an immutable value: cheap to copy, safe to share between threads.
+class HomeLayout {
+public:
+    // The home folder as written: locations map to `home + "/" + location`.
+    // `home` must be an absolute path; an invalid home gives a layout that maps nothing.
+    [[nodiscard]] static HomeLayout macOS(std::string_view home);
+
+    // The Linux layout for the given base folders. `userDirsText` is the content of
+    // "$XDG_CONFIG_HOME/user-dirs.dirs" (empty when the file does not exist): the user folders
+    // it names are used (they may carry another language's names, like "Téléchargements");
+    // a folder it does not name falls back to its English name below home. A folder the file
+    // sets to the home folder itself is switched off there and maps to none, so that a scan of
+    // "Music" never becomes a scan of the whole home.
+    [[nodiscard]] static HomeLayout linuxDesktop(const UserFolders& folders, std::string_view userDirsText);
+
+    // The layout of the machine this runs on (Linux): base folders from the environment and the
+    // user-dirs file read from the configuration folder. Fails only when $HOME is unusable.
+    [[nodiscard]] static Result<HomeLayout> forThisMachine(const Environment& environment);
+
+    // The standardised home folder.
+    [[nodiscard]] const std::string& home() const noexcept { return m_home; }
+
+    // The absolute locations holding the kind of data `designed` names; see the contract above.
+    [[nodiscard]] std::vector<std::string> locate(std::string_view designed) const;
+
+    // The user's own folder of this kind, standardised; std::nullopt when the platform has
+    // none (switched off in the user-dirs file).
+    [[nodiscard]] std::optional<std::string> userFolder(UserFolder folder) const;
+
+    // The process names an application the catalogues name by its Mac name ("Google Chrome",
+    // "Firefox", "Slack") runs under here ("chrome", "firefox", "firefox-esr", "slack"), for
+    // comparison with the running processes. A name the layout does not know answers itself.
+    // Never empty for a non-empty name.
+    [[nodiscard]] std::vector<std::string> processNames(std::string_view applicationName) const;
+
+    // One row of the location table: a designed prefix and the absolute places it maps to
+    // (none = no counterpart). Exposed for diagnostics and tests only.
+    struct Mapping {
+        std::string designed;
+        std::vector<std::string> places;
+    };
+    [[nodiscard]] const std::vector<Mapping>& mappings() const noexcept { return m_mappings; }
+
+private:
+    struct ProcessAlias {
+        std::string application;
+        std::vector<std::string> processes;
+    };
+    std::string m_home;
+    std::vector<Mapping> m_mappings;
+    std::vector<ProcessAlias> m_processAliases;
+    std::vector<std::optional<std::string>> m_userFolders;  // indexed by UserFolder
+};
+
+// The user folders named in a user-dirs file ("XDG_MUSIC_DIR=\"$HOME/Musik\""), standardised
+// and indexed by UserFolder; an entry the text does not name (or names badly: not quoted, not
+// "$HOME/..." or absolute) is std::nullopt. A value equal to the home folder is kept as is:
+// the caller decides what a switched-off folder means.
+[[nodiscard]] std::vector<std::optional<std::string>> parseUserDirs(std::string_view text, std::string_view home);
+
+}  // namespace sorvi::platform

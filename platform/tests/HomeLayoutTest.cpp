@@ -1,0 +1,187 @@
+#include "platform/HomeLayout.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::platform {
+namespace {
+
+using Places = std::vector<std::string>;
+
+// XDG folders deliberately away from their defaults, so a mapping that spells "~/.cache"
+// instead of asking the base folder shows up.
+UserFolders linuxFolders() {
+    UserFolders folders;
+    folders.home = "/home/ana";
+    folders.cacheHome = "/var/tmp/ana-cache";
+    folders.configHome = "/home/ana/.config";
+    folders.dataHome = "/home/ana/.local/share";
+    return folders;
+}
+
+TEST(HomeLayoutTest, LinuxLayoutMapsDesignedLocationsToWhereLinuxKeepsTheData) {
+    const HomeLayout layout = HomeLayout::linuxDesktop(linuxFolders(), "");
+    const std::vector<std::pair<std::string_view, Places>> cases = {
+        // The cache folder and anything below it, by prefix.
+        {"Library/Caches", {"/var/tmp/ana-cache"}},
+        {"Library/Caches/pip", {"/var/tmp/ana-cache/pip"}},
+        {"Library/Caches/JetBrains*", {"/var/tmp/ana-cache/JetBrains*"}},
+        // Browsers: the longest prefix wins over "Library/Caches" and "Library/Application Support".
+        {"Library/Caches/Google/Chrome", {"/var/tmp/ana-cache/google-chrome"}},
+        {"Library/Application Support/Google/Chrome/Default/Code Cache",
+         {"/home/ana/.config/google-chrome/Default/Code Cache"}},
+        {"Library/Application Support/Google/Chrome/Default/Service Worker/CacheStorage",
+         {"/home/ana/.config/google-chrome/Default/Service Worker/CacheStorage"}},
+        {"Library/Caches/Microsoft Edge", {"/var/tmp/ana-cache/microsoft-edge"}},
+        {"Library/Application Support/Microsoft Edge/Default/Code Cache",
+         {"/home/ana/.config/microsoft-edge/Default/Code Cache"}},
+        {"Library/Caches/BraveSoftware/Brave-Browser", {"/var/tmp/ana-cache/BraveSoftware/Brave-Browser"}},
+        {"Library/Caches/Firefox", {"/var/tmp/ana-cache/mozilla/firefox"}},
+        {"Library/Caches/Mozilla", {}},
+        // Package managers.
+        {"Library/Caches/Yarn", {"/var/tmp/ana-cache/yarn"}},
+        {"Library/pnpm/store", {"/home/ana/.local/share/pnpm/store"}},
+        {".npm", {"/home/ana/.npm"}},
+        {".cargo/registry/cache", {"/home/ana/.cargo/registry/cache"}},
+        // Editors keep their profile in the configuration folder; data programs in the data folder.
+        {"Library/Application Support/Code/CachedData",
+         {"/home/ana/.config/Code/CachedData", "/home/ana/.local/share/Code/CachedData"}},
+        {"Library/Application Support/JetBrains*", {"/home/ana/.config/JetBrains*", "/home/ana/.local/share/JetBrains*"}},
+        // One designed cache split over several Linux folders.
+        {"Library/Caches/com.tinyspeck.slackmacgap",
+         {"/home/ana/.config/Slack/Cache", "/home/ana/.config/Slack/Code Cache", "/home/ana/.config/Slack/GPUCache"}},
+        // No counterpart: behaves as a folder that does not exist.
+        {"Library", {}},
+        {"Library/Logs", {}},
+        {"Library/Logs/DiagnosticReports", {}},
+        {"Library/Saved Application State", {}},
+        {"Library/HTTPStorages", {}},
+        {"Library/Developer/Xcode/DerivedData", {}},
+        {"Library/Caches/com.apple.Safari", {}},
+        {"Library/Application Support/CrashReporter", {}},
+        {"Library/Application Support/MobileSync/Backup", {}},
+        {"Library/Containers/com.apple.mail/Data/Library/Mail Downloads", {}},
+        // Prefixes match whole components only.
+        {"Library/CachesOld", {}},
+        {"Movies/Exports", {"/home/ana/Videos/Exports"}},
+        // Not designed locations.
+        {"", {}},
+        {"/etc", {}},
+        {"Library/../..", {}},
+        {"Library/Caches/../../.ssh", {}},
+        {"Library//Caches", {}},
+        {"./Library", {}},
+        {"Library/Caches/", {}},
+        {std::string_view("Library/Caches\0x", 16), {}},
+    };
+    for (const auto& [designed, expected] : cases) {
+        EXPECT_EQ(layout.locate(designed), expected) << designed;
+    }
+}
+
+TEST(HomeLayoutTest, MacLayoutAnswersEveryLocationAsWritten) {
+    const HomeLayout layout = HomeLayout::macOS("/Users/ana/");
+    EXPECT_EQ(layout.home(), "/Users/ana");
+    EXPECT_EQ(layout.locate("Library/Caches/Google/Chrome"), Places{"/Users/ana/Library/Caches/Google/Chrome"});
+    EXPECT_EQ(layout.locate("Library/Logs"), Places{"/Users/ana/Library/Logs"});
+    EXPECT_EQ(layout.locate("Movies"), Places{"/Users/ana/Movies"});
+    EXPECT_EQ(layout.locate(".npm"), Places{"/Users/ana/.npm"});
+    EXPECT_EQ(layout.locate("Library/../../etc"), Places{});
+    EXPECT_EQ(layout.userFolder(UserFolder::Videos), "/Users/ana/Movies");
+    EXPECT_EQ(layout.processNames("Google Chrome"), Places{"Google Chrome"});
+
+    const HomeLayout invalid = HomeLayout::macOS("relative/home");
+    EXPECT_EQ(invalid.locate("Library/Caches"), Places{});
+    EXPECT_EQ(invalid.userFolder(UserFolder::Music), std::nullopt);
+}
+
+TEST(HomeLayoutTest, UserFoldersComeFromTheUserDirsFileWithEnglishFallbacks) {
+    const std::string userDirs =
+        "# This file is written by xdg-user-dirs-update\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+        "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements\"\r\n"
+        "  XDG_VIDEOS_DIR=\"/media/ana/Vid\xc3\xa9os\"   # on the big disk\n"
+        "XDG_MUSIC_DIR=\"$HOME\"\n"               // switched off
+        "XDG_PICTURES_DIR=$HOME/Unquoted\n"       // malformed: ignored, falls back
+        "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n"
+        "XDG_TEMPLATES_DIR=\"$HOME/Mod\xc3\xa8les\"\n";
+    const HomeLayout layout = HomeLayout::linuxDesktop(linuxFolders(), userDirs);
+
+    const std::map<UserFolder, std::optional<std::string>> expected{
+        {UserFolder::Desktop, "/home/ana/Bureau"},
+        {UserFolder::Downloads, "/home/ana/T\xc3\xa9l\xc3\xa9\x63hargements"},
+        {UserFolder::Videos, "/media/ana/Vid\xc3\xa9os"},
+        {UserFolder::Music, std::nullopt},
+        {UserFolder::Pictures, "/home/ana/Pictures"},
+        {UserFolder::Documents, "/home/ana/My \"Docs\""},
+    };
+    for (const auto& [folder, path] : expected) {
+        EXPECT_EQ(layout.userFolder(folder), path) << static_cast<int>(folder);
+    }
+    // The designed names map to the same folders, and so do locations below them.
+    EXPECT_EQ(layout.locate("Movies/Final"), Places{"/media/ana/Vid\xc3\xa9os/Final"});
+    EXPECT_EQ(layout.locate("Downloads"), Places{"/home/ana/T\xc3\xa9l\xc3\xa9\x63hargements"});
+    EXPECT_EQ(layout.locate("Music"), Places{});  // never the whole home
+    EXPECT_EQ(layout.locate("Pictures/Screenshots"), Places{"/home/ana/Pictures/Screenshots"});
+
+    // Without a user-dirs file every folder is its English name below home.
+    const HomeLayout plain = HomeLayout::linuxDesktop(linuxFolders(), "");
+    EXPECT_EQ(plain.userFolder(UserFolder::Videos), "/home/ana/Videos");
+    EXPECT_EQ(plain.locate("Movies"), Places{"/home/ana/Videos"});
+    EXPECT_EQ(plain.locate("Music"), Places{"/home/ana/Music"});
+}
+
+TEST(HomeLayoutTest, UserDirsValuesThatCouldPointAnywhereAreRejected) {
+    const auto parsed = parseUserDirs(
+        "XDG_MUSIC_DIR=\"relative/Music\"\n"
+        "XDG_VIDEOS_DIR=\"$HOMEBOY/Videos\"\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Desk\n"          // not closed
+        "XDG_DOWNLOAD_DIR=\"$HOME/Down\" trailing\n"
+        "XDG_DOCUMENTS_DIR=\"$HOME/../../etc\"\n",  // standardised, still an absolute folder
+        "/home/ana");
+    EXPECT_EQ(parsed[static_cast<std::size_t>(UserFolder::Music)], std::nullopt);
+    EXPECT_EQ(parsed[static_cast<std::size_t>(UserFolder::Videos)], std::nullopt);
+    EXPECT_EQ(parsed[static_cast<std::size_t>(UserFolder::Desktop)], std::nullopt);
+    EXPECT_EQ(parsed[static_cast<std::size_t>(UserFolder::Downloads)], std::nullopt);
+    EXPECT_EQ(parsed[static_cast<std::size_t>(UserFolder::Documents)], "/etc");
+}
+
+TEST(HomeLayoutTest, LinuxProcessNamesForTheApplicationsTheCataloguesName) {
+    const HomeLayout layout = HomeLayout::linuxDesktop(linuxFolders(), "");
+    EXPECT_EQ(layout.processNames("Google Chrome"), (Places{"chrome", "google-chrome"}));
+    EXPECT_EQ(layout.processNames("Firefox"), (Places{"firefox", "firefox-esr", "firefox-bin"}));
+    EXPECT_EQ(layout.processNames("Visual Studio Code"), Places{"code"});
+    EXPECT_EQ(layout.processNames("Slack"), Places{"slack"});
+    EXPECT_EQ(layout.processNames("ghostty"), Places{"ghostty"});  // unknown: itself
+    EXPECT_EQ(layout.processNames(""), Places{});
+}
+
+TEST(HomeLayoutTest, ThisMachineLayoutReadsTheEnvironmentAndTheUserDirsFile) {
+    const testing::TempDir home("sorvi-layout");
+    home.writeFile("conf/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Lataukset\"\n");
+    const std::map<std::string, std::string> variables{
+        {"HOME", home.path()}, {"XDG_CONFIG_HOME", home / "conf"}, {"XDG_CACHE_HOME", "relative"}};
+    const Environment environment = [&](std::string_view name) -> std::optional<std::string> {
+        const auto found = variables.find(std::string(name));
+        if (found == variables.end()) return std::nullopt;
+        return found->second;
+    };
+    const Result<HomeLayout> layout = HomeLayout::forThisMachine(environment);
+    ASSERT_TRUE(layout.ok()) << layout.error().describe();
+    EXPECT_EQ(layout->locate("Library/Caches/pip"), Places{home / ".cache/pip"});  // relative XDG value ignored
+    EXPECT_EQ(layout->locate("Library/Application Support/Google/Chrome"), Places{home / "conf/google-chrome"});
+    EXPECT_EQ(layout->userFolder(UserFolder::Downloads), home / "Lataukset");
+    EXPECT_EQ(layout->userFolder(UserFolder::Desktop), home / "Desktop");
+
+    const Result<HomeLayout> noHome =
+        HomeLayout::forThisMachine([](std::string_view) -> std::optional<std::string> { return std::nullopt; });
+    EXPECT_FALSE(noHome.ok());
+}
+
+}  // namespace
+}  // namespace sorvi::platform

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/Paths.h"
+#include "platform/ProtectedLocations.h"
 #include "platform/SafeFs.h"
 
 namespace sorvi::cleanup {
@@ -102,7 +103,19 @@ PlanResult<CleanupPlanIdentity> readPlanIdentity(std::string_view path) {
 }
 
 CleanupPlanPolicy::CleanupPlanPolicy(std::string_view homeDirectory)
-    : m_home(standardizedPlanPath(homeDirectory)), m_lowercaseHome(lowercased(m_home)) {}
+    : CleanupPlanPolicy(platform::ProtectedLocations::foldersForHome(standardizedPlanPath(homeDirectory),
+                                                                     platform::processEnvironment())) {
+    m_home = standardizedPlanPath(homeDirectory);
+    m_lowercaseHome = lowercased(m_home);
+}
+
+CleanupPlanPolicy::CleanupPlanPolicy(const platform::UserFolders& folders)
+    : m_home(folders.home), m_lowercaseHome(lowercased(m_home)) {
+    const platform::ProtectedLocations table = platform::ProtectedLocations::forUser(folders);
+    for (const std::string& tree : table.trees) m_trees.push_back(lowercased(tree));
+    for (const std::string& folder : table.keptWhole) m_keptWhole.push_back(lowercased(folder));
+    for (const std::string& parent : table.childrenKeptWhole) m_childrenKeptWhole.push_back(lowercased(parent));
+}
 
 PlanStatus CleanupPlanPolicy::checkProtected(std::string_view path, scan::ScanFeature feature) const {
     // The tables are lowered once, the path on every call.
@@ -133,6 +146,20 @@ PlanStatus CleanupPlanPolicy::checkProtected(std::string_view path, scan::ScanFe
             if (atOrBelow(lower, homeBase + "/" + folder)) return refuse();
         }
     }
+    // This platform's system folders, mount points, home skeleton, private data, our own data
+    // and every Trash's bookkeeping.
+    for (const std::string& tree : m_trees) {
+        if (atOrBelow(lower, tree)) return refuse();
+    }
+    for (const std::string& folder : m_keptWhole) {
+        if (lower == folder) return refuse();
+    }
+    if (const std::string parent = platform::parentPath(lower); !parent.empty()) {
+        for (const std::string& folder : m_childrenKeptWhole) {
+            if (parent == folder) return refuse();
+        }
+    }
+    if (platform::ProtectedLocations::isVolumeTrashFolder(lower)) return refuse();
     std::size_t start = 0;
     while (start < lower.size()) {
         std::size_t end = lower.find('/', start);

@@ -10,6 +10,7 @@
 
 namespace sorvi::platform {
 struct FileStamp;
+struct UserFolders;
 }
 
 namespace sorvi::cleanup {
@@ -31,7 +32,10 @@ namespace sorvi::cleanup {
 // Stateless apart from the home folder; thread-safe; every call reads the file system afresh.
 class CleanupPlanPolicy {
 public:
+    // The home's own folders (XDG data, cache, config) come from the process environment when
+    // `homeDirectory` is the process's $HOME, otherwise from their defaults below it.
     explicit CleanupPlanPolicy(std::string_view homeDirectory);
+    explicit CleanupPlanPolicy(const platform::UserFolders& folders);
 
     [[nodiscard]] const std::string& home() const noexcept { return m_home; }
 
@@ -48,6 +52,10 @@ public:
 private:
     std::string m_home;
     std::string m_lowercaseHome;
+    // This platform's protected locations for the home, lowercased like every path compared.
+    std::vector<std::string> m_trees;
+    std::vector<std::string> m_keptWhole;
+    std::vector<std::string> m_childrenKeptWhole;
 };
 
 }  // namespace sorvi::cleanup

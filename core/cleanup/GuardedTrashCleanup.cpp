@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
@@ -11,6 +12,7 @@
 #include "core/cleanup/CleanupProtectionListCheck.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/SkipReasonClassifier.h"
+#include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
@@ -21,6 +23,25 @@ namespace {
 
 constexpr std::string_view kIdentityUnavailable = "identity unavailable";
 constexpr std::string_view kSymbolicLink = "symbolic link";
+
+std::string notUtf8Reason() { return scan::AppLocalization::currentText("路径不是有效的 UTF-8 文本", "path is not valid UTF-8"); }
+std::string duplicateReason() { return scan::AppLocalization::currentText("重复的路径", "duplicate path"); }
+std::string removedWithFolderReason() {
+    return scan::AppLocalization::currentText("已随所在文件夹一同移除", "removed with its enclosing folder");
+}
+
+// A requested path that goes into the plan, and the caller's spellings that it stands for.
+struct GuardedPlannedPath {
+    std::string standard;
+    std::size_t receiptSlot = 0;
+};
+
+// A requested path answered by another one: a repeat, or a path inside another planned path.
+struct GuardedFollowerPath {
+    std::string callerPath;
+    std::string ancestor;  // standardised
+    std::size_t receiptSlot = 0;
+};
 
 CleanupItemReceipt receiptFor(std::string path, CleanupItemResult result, std::string_view reason) {
     return CleanupItemReceipt{std::move(path), result, std::string(reason)};
@@ -41,21 +62,35 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
     const scan::DeletionMethod method =
         request.destination == CleanupDestination::Trash ? scan::DeletionMethod::MoveToTrash : scan::DeletionMethod::Permanent;
 
-    std::vector<CleanupItemReceipt> receipts;
+    // The receipts of paths refused before the plan, by request position.
+    std::vector<std::optional<CleanupItemReceipt>> slots(request.paths.size());
     std::vector<scan::ScanItem> inspected;
     std::vector<std::string> allowedRoots;
+    std::vector<std::string> callerPaths;  // the caller's spelling of each inspected item
+    std::vector<std::size_t> inspectedSlots;
+    std::vector<GuardedPlannedPath> planned;
+    std::vector<GuardedFollowerPath> followers;
 
-    for (const std::string& path : request.paths) {
+    for (std::size_t slot = 0; slot < request.paths.size(); ++slot) {
+        const std::string& path = request.paths[slot];
+        const auto answer = [&](CleanupItemResult result, std::string_view reason) {
+            slots[slot] = receiptFor(path, result, reason);
+        };
+        // A name that is not UTF-8 cannot be sealed into a plan; it must not sink the others.
+        if (!platform::isValidUtf8(path)) {
+            answer(CleanupItemResult::Skipped, notUtf8Reason());
+            continue;
+        }
         if (!services.isAllowed || !services.isAllowed(path)) {
-            receipts.push_back(receiptFor(path, CleanupItemResult::Skipped, CleanupSkipClassifier::storedReason(path)));
+            answer(CleanupItemResult::Skipped, CleanupSkipClassifier::storedReason(path));
             continue;
         }
         if (services.protection.isUnreadable()) {
-            receipts.push_back(receiptFor(path, CleanupItemResult::Skipped, CleanupProtectionList::unreadableReason));
+            answer(CleanupItemResult::Skipped, CleanupProtectionList::unreadableReason);
             continue;
         }
         if (services.protection.blocksRemoval(path)) {
-            receipts.push_back(receiptFor(path, CleanupItemResult::Skipped, CleanupProtectionList::protectedReason));
+            answer(CleanupItemResult::Skipped, CleanupProtectionList::protectedReason);
             continue;
         }
         const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
@@ -63,17 +98,53 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
             standard, std::nullopt, request.source, std::nullopt,
             scan::DeletionDisposition::allowed(method, request.rationale), scan::DeletionRisk::Review);
         if (!item) {
-            receipts.push_back(receiptFor(path, CleanupItemResult::Failed, kIdentityUnavailable));
+            answer(CleanupItemResult::Failed, kIdentityUnavailable);
             continue;
         }
         if (item->kind() == scan::ScanItemKind::SymbolicLink) {
-            receipts.push_back(receiptFor(path, CleanupItemResult::Skipped, kSymbolicLink));
+            answer(CleanupItemResult::Skipped, kSymbolicLink);
             continue;
         }
         inspected.push_back(item.value());
+        callerPaths.push_back(path);
+        inspectedSlots.push_back(slot);
         allowedRoots.push_back(platform::parentPath(item->path()));
     }
 
+    // A repeat, or a path inside another requested folder, is answered by that folder's
+    // outcome instead of being planned twice.
+    {
+        std::vector<std::size_t> order(inspected.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return inspected[a].path() < inspected[b].path(); });
+        std::vector<scan::ScanItem> kept;
+        std::vector<std::string> keptRoots;
+        for (std::size_t index : order) {
+            const std::string& standard = inspected[index].path();
+            const auto ancestor = std::find_if(planned.begin(), planned.end(), [&](const GuardedPlannedPath& p) {
+                return platform::isWithin(standard, p.standard);
+            });
+            if (ancestor != planned.end()) {
+                followers.push_back({callerPaths[index], ancestor->standard, inspectedSlots[index]});
+                continue;
+            }
+            planned.push_back({standard, inspectedSlots[index]});
+            kept.push_back(inspected[index]);
+            keptRoots.push_back(allowedRoots[index]);
+        }
+        inspected = std::move(kept);  // the factory sorts the plan's items itself
+        allowedRoots = std::move(keptRoots);
+    }
+    const auto plannedSlot = [&](const std::string& standard) -> std::optional<std::size_t> {
+        for (const GuardedPlannedPath& p : planned) {
+            if (p.standard == standard) return p.receiptSlot;
+        }
+        return std::nullopt;
+    };
+
+    std::vector<CleanupItemReceipt> planReceipts;
+    std::map<std::string, CleanupItemReceipt> outcomes;  // by standardised planned path
     if (!inspected.empty()) {
         const CleanupProtectionListCheck protection(services.protection);
         CleanupPlanRequest planRequest;
@@ -119,18 +190,52 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
 
         if (failure) {
             const std::string reason = failure->errorDescription();
-            for (const scan::ScanItem& item : inspected) {
-                receipts.push_back(receiptFor(item.path(), CleanupItemResult::Failed, reason));
+            std::vector<GuardedPlannedPath> inRequestOrder = planned;
+            std::sort(inRequestOrder.begin(), inRequestOrder.end(),
+                      [](const GuardedPlannedPath& a, const GuardedPlannedPath& b) { return a.receiptSlot < b.receiptSlot; });
+            for (const GuardedPlannedPath& p : inRequestOrder) {
+                planReceipts.push_back(receiptFor(request.paths[p.receiptSlot], CleanupItemResult::Failed, reason));
+                outcomes[p.standard] = planReceipts.back();
             }
         } else {
             for (const CleanupPlanItemReceipt& itemReceipt : application->receipt.itemReceipts) {
-                const auto planned = std::find_if(plan->items.begin(), plan->items.end(),
-                                                  [&](const PlannedCleanupItem& p) { return p.id == itemReceipt.itemID; });
-                receipts.push_back(CleanupItemReceipt{planned == plan->items.end() ? std::string() : planned->path,
-                                                      itemReceipt.result, itemReceipt.reason});
+                const auto item = std::find_if(plan->items.begin(), plan->items.end(),
+                                               [&](const PlannedCleanupItem& p) { return p.id == itemReceipt.itemID; });
+                if (item == plan->items.end()) continue;
+                const std::optional<std::size_t> slot = plannedSlot(item->path);
+                // The caller's own spelling, so that it can find its path in the receipt.
+                planReceipts.push_back(CleanupItemReceipt{slot ? request.paths[*slot] : item->path, itemReceipt.result,
+                                                          itemReceipt.reason});
+                outcomes[item->path] = planReceipts.back();
             }
         }
     }
+    // Followers take their folder's outcome; a repeat of a path is skipped as a duplicate.
+    std::vector<CleanupItemReceipt> followerReceipts;
+    std::sort(followers.begin(), followers.end(),
+              [](const GuardedFollowerPath& a, const GuardedFollowerPath& b) { return a.receiptSlot < b.receiptSlot; });
+    for (const GuardedFollowerPath& follower : followers) {
+        const auto outcome = outcomes.find(follower.ancestor);
+        const std::string standard = CleanWhitelistMatcher::standardizedPath(follower.callerPath);
+        if (standard == follower.ancestor) {
+            followerReceipts.push_back(receiptFor(follower.callerPath, CleanupItemResult::Skipped, duplicateReason()));
+        } else if (outcome != outcomes.end() && outcome->second.result == CleanupItemResult::Succeeded) {
+            followerReceipts.push_back(
+                receiptFor(follower.callerPath, CleanupItemResult::Succeeded, removedWithFolderReason()));
+        } else if (outcome != outcomes.end()) {
+            followerReceipts.push_back(
+                CleanupItemReceipt{follower.callerPath, outcome->second.result, outcome->second.reason});
+        } else {
+            followerReceipts.push_back(receiptFor(follower.callerPath, CleanupItemResult::Failed, kIdentityUnavailable));
+        }
+    }
+    // Refusals in request order, then the plan's receipts, then the paths answered by them.
+    std::vector<CleanupItemReceipt> receipts;
+    for (std::optional<CleanupItemReceipt>& refused : slots) {
+        if (refused) receipts.push_back(std::move(*refused));
+    }
+    receipts.insert(receipts.end(), planReceipts.begin(), planReceipts.end());
+    receipts.insert(receipts.end(), followerReceipts.begin(), followerReceipts.end());
 
     CleanupExecutionReceipt receipt;
     receipt.requestedCount = static_cast<std::int64_t>(request.paths.size());

@@ -17,6 +17,7 @@
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/SafeFs.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
@@ -148,6 +149,14 @@ void discoverTrashPairs(const std::string& trash, const HeldBack& held, std::vec
             applyChildRule(child, held, first);
         }
     }
+}
+
+// Removes the per-call plan folder, never following a link; a folder that was never made
+// (nothing reached the store) is simply absent.
+void removeTemporaryStore(const std::string& folder) {
+    auto located = platform::SafeFs::locateUnder(platform::parentPath(folder), folder);
+    if (!located || located->stamp.kind != platform::FileKind::Directory) return;
+    (void)platform::SafeFs::remove(located->parent.get(), located->name, located->stamp);
 }
 
 // The outcome of one plan of a row.
@@ -314,18 +323,38 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
                                            const std::optional<cleanup::CleanupPlanStore>& planStore,
                                            const cleanup::CleanupPlanExecutor& planExecutor,
                                            const Environment& environment) {
+    const std::string policyHome =
+        standardizedLocation(environment.home.empty() ? environmentHome() : environment.home);
+    std::optional<std::string> pairedTrash;
+    if (environment.freedesktopTrash) pairedTrash = standardizedLocation(*environment.freedesktopTrash);
+    // What the catalogue names for this home, through the same mapping the preview measures:
+    // a row elsewhere was not made by the preview, whatever the report says.
+    const std::vector<std::string> catalogue = LocalCleanPreview::catalogueLocations(policyHome, pairedTrash);
+    const std::vector<std::string> trashLocations = LocalCleanPreview::catalogueTrashLocations(policyHome, pairedTrash);
+    const auto isCatalogued = [&](const std::string& location) {
+        if (std::find(catalogue.begin(), catalogue.end(), location) != catalogue.end()) return true;
+        return std::any_of(catalogue.begin(), catalogue.end(), [&](const std::string& named) {
+            const bool isTrash = std::find(trashLocations.begin(), trashLocations.end(), named) != trashLocations.end();
+            return !isTrash && locationStrictlyContains(named, location);
+        });
+    };
+    // Allowed roots: inside the home or a catalogued location; "/" never.
     std::vector<std::string> roots;
     for (const std::string& root : allowedRoots) {
         std::string standardized = standardizedLocation(root);
-        if (!standardized.empty()) roots.push_back(std::move(standardized));
+        if (standardized.empty() || standardized == "/") continue;
+        const bool inside = (!policyHome.empty() && locationContains(policyHome, standardized)) ||
+                            std::any_of(catalogue.begin(), catalogue.end(),
+                                        [&](const std::string& named) { return locationContains(named, standardized); });
+        if (inside) roots.push_back(std::move(standardized));
     }
-    const std::string policyHome =
-        standardizedLocation(environment.home.empty() ? environmentHome() : environment.home);
     const std::string protectionHome = roots.empty() ? policyHome : roots.front();
-    const cleanup::CleanupPlanStore store =
-        planStore ? *planStore
-                  : cleanup::CleanupPlanStore(temporaryFolder(environment.temporaryFolder) + "/sorvi-clean-plan-" +
-                                              platform::makeUuid());
+    // The temporary store lives for this call only.
+    std::optional<std::string> temporaryStore;
+    if (!planStore) {
+        temporaryStore = temporaryFolder(environment.temporaryFolder) + "/sorvi-clean-plan-" + platform::makeUuid();
+    }
+    const cleanup::CleanupPlanStore store = planStore ? *planStore : cleanup::CleanupPlanStore(*temporaryStore);
     const cleanup::CleanupProtectionList protection = cleanup::CleanupProtectionList::current(protectionHome);
     const ListProtection protectionCheck(protection);
     const cleanup::CleanupApprovalBroker defaultBroker;
@@ -335,8 +364,6 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
                             protectionCheck,
                             policyHome,
                             environment.clock ? environment.clock : [] { return PlanTime::now(); }};
-    std::optional<std::string> pairedTrash;
-    if (environment.freedesktopTrash) pairedTrash = standardizedLocation(*environment.freedesktopTrash);
 
     std::map<std::string, const CleanPreviewEntry*> rows;
     for (const CleanPreviewEntry& entry : report.entries()) rows[entry.path()] = &entry;
@@ -365,6 +392,7 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
         if (found == rows.end() || !isRemovableStatus(found->second->status())) return skipped(path, kNotEligible);
         const CleanPreviewEntry& row = *found->second;
         const std::string location = locationOf(row.path());
+        if (location.empty() || !isCatalogued(location)) return skipped(path, kNotEligible);
         const auto root = std::find_if(roots.begin(), roots.end(),
                                        [&](const std::string& r) { return locationContains(r, location); });
         if (location.empty() || root == roots.end()) return skipped(path, kOutsideScope);
@@ -452,6 +480,7 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
         result.itemReceipts.push_back(std::move(outcome->receipt));
     }
     result.successfulEstimate = sumEstimates(estimates);
+    if (temporaryStore) removeTemporaryStore(*temporaryStore);
     return result;
 }
 

@@ -230,6 +230,22 @@ LocalCleanPreview::WorkerRun LocalCleanPreview::nativeWorkerRun() {
     };
 }
 
+std::vector<std::string> LocalCleanPreview::catalogueLocations(std::string_view home,
+                                                               const std::optional<std::string>& freedesktopTrash) {
+    RunningProcessNames everyone;
+    for (const CleanupCacheTarget& target : CleanupCacheCatalog::allTargets()) {
+        everyone.insert(target.processNames.begin(), target.processNames.end());
+    }
+    return traversalLocations(home, everyone, freedesktopTrash);
+}
+
+std::vector<std::string> LocalCleanPreview::catalogueTrashLocations(std::string_view home,
+                                                                    const std::optional<std::string>& freedesktopTrash) {
+    std::vector<std::string> locations{appendRelativePath(home, kTrashRelativePath)};
+    if (freedesktopTrash) locations.push_back(*freedesktopTrash);
+    return locations;
+}
+
 std::vector<std::string> LocalCleanPreview::traversalLocations(std::string_view home,
                                                                const RunningProcessNames& running,
                                                                const std::optional<std::string>& freedesktopTrash) {

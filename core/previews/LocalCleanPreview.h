@@ -82,6 +82,15 @@ struct LocalCleanPreview {
                                                                      const RunningProcessNames& running,
                                                                      const std::optional<std::string>& freedesktopTrash = {});
 
+    // Every location the Smart Clean catalogue names for `home`, whatever is running: the
+    // measured locations of traversalLocations with every catalogued application counted as
+    // running. A row the executor accepts lies at or below one of these.
+    [[nodiscard]] static std::vector<std::string> catalogueLocations(std::string_view home,
+                                                                     const std::optional<std::string>& freedesktopTrash = {});
+    // The catalogue's Trash locations for `home`: emptied whole, never entered by a row.
+    [[nodiscard]] static std::vector<std::string> catalogueTrashLocations(
+        std::string_view home, const std::optional<std::string>& freedesktopTrash = {});
+
     // The worker's summaries when preferred and usable, else the in-process walk.
     [[nodiscard]] static SmartCleanTraversalPlan::Result measureLocations(const Options& options,
                                                                           const RunningProcessNames& running);

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <limits>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/cleanup/CleanupPlanFactory.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
+#include "platform/Paths.h"
 #include "platform/SafeFs.h"
 #include "platform/testing/TempDir.h"
 
@@ -65,6 +68,128 @@ TEST(CleanupPlanPolicyTest, ProtectedPathTable) {
             EXPECT_EQ(checked.error(), CleanupPlanError::protectedPath(c.path));
         }
     }
+}
+
+// The system folders, private data, start-up files, our own data and the Trash's bookkeeping
+// of this platform; only lexical checks, nothing on disk is touched.
+TEST(CleanupPlanPolicyTest, ThisPlatformsSystemAndPrivateFoldersAreProtected) {
+    platform::UserFolders folders;
+    folders.home = "/home/me";
+    folders.dataHome = "/home/me/.local/share";
+    folders.cacheHome = "/home/me/.cache";
+    folders.configHome = "/home/me/.config";
+    const CleanupPlanPolicy policy(folders);
+    platform::UserFolders moved = folders;
+    moved.dataHome = "/data/me/share";
+    const CleanupPlanPolicy relocated(moved);
+    struct Case {
+        const CleanupPlanPolicy* policy;
+        const char* path;
+        bool isProtected;
+    };
+    const Case cases[] = {
+        {&policy, "/etc", true},
+        {&policy, "/etc/passwd", true},
+        {&policy, "/boot", true},
+        {&policy, "/var/lib/dpkg", true},
+        {&policy, "/root", true},
+        {&policy, "/home", true},
+        {&policy, "/home/other", true},
+        {&policy, "/home/other/.cache/x", false},
+        {&policy, "/lib", true},
+        {&policy, "/opt", true},
+        {&policy, "/srv", true},
+        {&policy, "/var", true},
+        {&policy, "/var/tmp", true},
+        {&policy, "/var/tmp/build-1", false},
+        {&policy, "/dev", true},
+        {&policy, "/proc/1", true},
+        {&policy, "/sys/kernel", true},
+        {&policy, "/run", true},
+        {&policy, "/run/user/1000/x", true},
+        {&policy, "/snap", true},
+        {&policy, "/mnt", true},
+        {&policy, "/mnt/backup", true},
+        {&policy, "/mnt/backup/old", false},
+        {&policy, "/media", true},
+        {&policy, "/tmp", true},
+        {&policy, "/tmp/sorvi-x", false},
+        {&policy, "/home/me", true},
+        {&policy, "/home/me/.ssh", true},
+        {&policy, "/home/me/.ssh/id_ed25519", true},
+        {&policy, "/home/me/.gnupg", true},
+        {&policy, "/home/me/.local/share/keyrings/login.keyring", true},
+        {&policy, "/home/me/.password-store/bank.gpg", true},
+        {&policy, "/home/me/.mozilla", true},
+        {&policy, "/home/me/.mozilla/firefox/x.default/places.sqlite", true},
+        {&policy, "/home/me/.thunderbird/x", true},
+        {&policy, "/home/me/.config", true},
+        {&policy, "/home/me/.config/app/state", false},
+        {&policy, "/home/me/.local", true},
+        {&policy, "/home/me/.local/share", true},
+        {&policy, "/home/me/.cache", true},
+        {&policy, "/home/me/.cache/pip", false},
+        {&policy, "/home/me/Videos", true},
+        {&policy, "/home/me/Videos/clip.mp4", false},
+        {&policy, "/home/me/snap", true},
+        {&policy, "/home/me/.var/app", true},
+        {&policy, "/home/me/.bashrc", true},
+        {&policy, "/home/me/.profile", true},
+        {&policy, "/home/me/.npm", false},
+        {&policy, "/home/me/.local/share/Sorvi", true},
+        {&policy, "/home/me/.local/share/Sorvi/CleanupPlans/x.json", true},
+        {&policy, "/home/me/.cache/Sorvi/previews", true},
+        {&policy, "/home/me/.config/Sorvi/settings.json", true},
+        {&policy, "/home/me/.local/share/Trash", true},
+        {&policy, "/home/me/.local/share/Trash/files", true},
+        {&policy, "/home/me/.local/share/Trash/info", true},
+        {&policy, "/home/me/.local/share/Trash/files/old.txt", false},
+        {&policy, "/data/.Trash-1000", true},
+        {&policy, "/data/.Trash-1000/info", true},
+        {&policy, "/data/.Trash/1000/files", true},
+        {&policy, "/data/.Trash-1000/files/old.txt", false},
+        {&relocated, "/data/me/share", true},
+        {&relocated, "/data/me/share/Trash/info", true},
+        {&relocated, "/data/me/share/Sorvi/history.json", true},
+        {&relocated, "/data/me/share/keyrings", true},
+    };
+    for (const Case& c : cases) {
+        auto checked = c.policy->checkProtected(c.path, ScanFeature::SmartCleanup);
+        EXPECT_EQ(!checked.ok(), c.isProtected) << c.path;
+    }
+}
+
+// A plan reaching a system folder or a private one through a link is never sealed.
+TEST(CleanupPlanPolicyTest, PlansIntoSystemOrPrivateFoldersAreRefused) {
+    TempDir dir("sorvi-policy");
+    dir.writeFile("home/.ssh/id_ed25519", "key");
+    dir.makeDir("home/work");
+    ASSERT_EQ(::symlink((dir / "home/.ssh").c_str(), (dir / "home/work/keys").c_str()), 0);
+    const CleanupPlanPolicy policy(dir / "home");
+    struct Case {
+        std::string item;
+        std::string root;
+    };
+    const Case cases[] = {
+        {"/etc/passwd", "/etc"},
+        {"/var/lib/dpkg/status", "/var/lib"},
+        {"/home/someone", "/home"},
+        {dir / "home/.ssh/id_ed25519", dir / "home"},
+        {dir / "home/work/keys/id_ed25519", dir / "home/work"},
+    };
+    for (const Case& c : cases) {
+        CleanupPlanRequest r;
+        r.items = {allowedItem(c.item)};
+        r.caller = "test";
+        r.scope = CleanupPlanScope::SmartClean;
+        r.allowedRoots = {c.root};
+        r.destination = CleanupDestination::Permanent;
+        r.now = PlanTime::fromSeconds(1'765'650'000);
+        auto plan = CleanupPlanFactory::prepare(r, policy);
+        ASSERT_FALSE(plan.ok()) << c.item;
+        EXPECT_EQ(plan.error().kind(), CleanupPlanError::Kind::ProtectedPath) << c.item;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "home/.ssh/id_ed25519"));
 }
 
 // Tests the path through the real file system in a temporary folder.

@@ -1,6 +1,7 @@
 #include "core/cleanup/GuardedTrashCleanup.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "core/cleanup/CleanupProtectionListCheck.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
 #include "core/cleanup/TrashItemMoverDestination.h"
+#include "platform/SafeFs.h"
 #include "platform/Trash.h"
 #include "platform/testing/TempDir.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
@@ -115,18 +117,19 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
         {paths[2], CleanupItemResult::Skipped, "protected by whitelist"},
         {paths[4], CleanupItemResult::Failed, "identity unavailable"},
         {paths[5], CleanupItemResult::Skipped, "symbolic link"},
-        {home / "Downloads/old", CleanupItemResult::Succeeded, std::nullopt},
-        {home / "Downloads/setup.pkg", CleanupItemResult::Succeeded, std::nullopt},
+        {paths[7], CleanupItemResult::Succeeded, std::nullopt},
+        {paths[3], CleanupItemResult::Succeeded, std::nullopt},
+        {paths[6], CleanupItemResult::Skipped, "duplicate path"},
     };
     EXPECT_EQ(receipt.itemReceipts, expected);
     EXPECT_EQ(receipt.requestedCount, 8);
     EXPECT_EQ(receipt.succeededCount, 2);
-    EXPECT_EQ(receipt.skippedCount, 4);
+    EXPECT_EQ(receipt.skippedCount, 5);
     EXPECT_EQ(receipt.failedCount, 1);
     EXPECT_EQ(receipt.estimatedBytesBefore, scan::AggregateReclaimable::upperBound(123));
     EXPECT_EQ(receipt.destination, CleanupDestination::Trash);
     EXPECT_EQ(GuardedTrashCleanup::succeededPaths(receipt),
-              (std::set<std::string>{home / "Downloads/old", home / "Downloads/setup.pkg"}));
+              (std::set<std::string>{paths[7], home / "Downloads/setup.pkg"}));
 
     EXPECT_FALSE(exists(home / "Downloads/setup.pkg"));
     EXPECT_TRUE(exists(data / "Trash/files/setup.pkg"));
@@ -195,6 +198,59 @@ TEST_F(GuardedTrashCleanupTest, ProtectedFolderBehindLinkedParentSurvives) {
         run({home / "Downloads/keep", home / "Downloads/go"}, CleanupProtectionList::current(home.path()));
     EXPECT_EQ(fromFile.itemReceipts[0].reason, "protected by whitelist");
     EXPECT_EQ(GuardedTrashCleanup::succeededPaths(fromFile), std::set<std::string>{home / "Downloads/go"});
+}
+
+// Repeated paths, paths inside another requested folder and names that are not UTF-8 each get
+// a receipt of their own, so the receipt adds up to the request; the valid paths still go.
+TEST_F(GuardedTrashCleanupTest, EveryRequestedPathIsAccountedFor) {
+    for (const platform::ResolveMode mode : {platform::ResolveMode::Automatic, platform::ResolveMode::ComponentWalk}) {
+        platform::SafeFs::setResolveMode(mode);
+        TempDir folder("sorvi-guarded-each");
+        folder.writeFile("a/x/y", "y");
+        folder.writeFile("b", "b");
+        folder.writeFile("good.txt", "g");
+        folder.writeFile("bad\xff.txt", "b");
+        const std::vector<std::string> paths = {folder / "a/", folder / "a/x", folder / "a", folder / "a/x/y",
+                                                folder / "b", folder / "good.txt", folder / "bad\xff.txt"};
+        const CleanupExecutionReceipt receipt =
+            run(paths, defaults(), [&](std::string_view p) { return platform::isWithin(p, folder.path()); });
+        std::map<std::string, CleanupItemReceipt> byPath;
+        for (const CleanupItemReceipt& item : receipt.itemReceipts) byPath.emplace(item.path, item);
+        struct Expected {
+            std::string path;
+            CleanupItemResult result;
+            std::optional<std::string> reason;
+        };
+        const Expected expected[] = {
+            {paths[0], CleanupItemResult::Succeeded, std::nullopt},
+            {paths[1], CleanupItemResult::Succeeded, "removed with its enclosing folder"},
+            {paths[2], CleanupItemResult::Skipped, "duplicate path"},
+            {paths[3], CleanupItemResult::Succeeded, "removed with its enclosing folder"},
+            {paths[4], CleanupItemResult::Succeeded, std::nullopt},
+            {paths[5], CleanupItemResult::Succeeded, std::nullopt},
+            {paths[6], CleanupItemResult::Skipped, "path is not valid UTF-8"},
+        };
+        ASSERT_EQ(receipt.itemReceipts.size(), paths.size());
+        for (const Expected& e : expected) {
+            ASSERT_TRUE(byPath.count(e.path)) << e.path;
+            EXPECT_EQ(byPath.at(e.path).result, e.result) << e.path;
+            EXPECT_EQ(byPath.at(e.path).reason, e.reason) << e.path;
+        }
+        EXPECT_EQ(receipt.succeededCount + receipt.skippedCount + receipt.failedCount, receipt.requestedCount);
+        EXPECT_EQ(receipt.requestedCount, 7);
+        EXPECT_FALSE(exists(folder / "a"));
+        EXPECT_FALSE(exists(folder / "good.txt"));
+        EXPECT_TRUE(exists(folder / "bad\xff.txt"));
+        EXPECT_TRUE(exists(data / "Trash/files/good.txt"));
+    }
+    platform::SafeFs::setResolveMode(platform::ResolveMode::Automatic);
+}
+
+TEST_F(GuardedTrashCleanupTest, ANameThatIsNotUtf8IsRefusedInChinese) {
+    const testsupport::ScopedLanguage chinese{scan::AppLanguagePreference::Chinese, {"zh-Hans"}};
+    const CleanupExecutionReceipt receipt = run({home / "bad\xfe"}, defaults());
+    ASSERT_EQ(receipt.itemReceipts.size(), 1u);
+    EXPECT_EQ(receipt.itemReceipts[0].reason, "路径不是有效的 UTF-8 文本");
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/tests/SmartCleanFixture.h"
 #include "core/scan-model/AppLocalization.h"
+#include "platform/SafeFs.h"
 #include "platform/Trash.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
 namespace {
@@ -211,7 +213,7 @@ TEST_F(LocalCleanExecutorTest, RowsThatMayNotBeCleanedGetTheirSkipReasons) {
     const std::string chromeMessage = "Google Chrome is running, cache cleanup skipped";
     // Rows crafted beside the preview's: under a linked folder, a linked location, a missing one.
     std::vector<CleanPreviewEntry> entries = report.entries();
-    for (const char* relative : {".gradle/caches", "Library/pnpm/store", "Library/Gone"}) {
+    for (const char* relative : {".gradle/caches", "Library/pnpm/store", "Library/Caches/Gone"}) {
         entries.emplace_back("X", "S", fixture.at(relative), std::nullopt, Status::Cleanable, 1, 1, false,
                              std::vector<std::string>{});
     }
@@ -220,11 +222,11 @@ TEST_F(LocalCleanExecutorTest, RowsThatMayNotBeCleanedGetTheirSkipReasons) {
 
     const auto linked = clean(crafted, CleanupDestination::Permanent,
                               std::set<std::string>{fixture.at(".gradle/caches"), fixture.at("Library/pnpm/store"),
-                                                    fixture.at("Library/Gone"), chromeMessage});
+                                                    fixture.at("Library/Caches/Gone"), chromeMessage});
     EXPECT_EQ(linked.itemReceipts,
               (std::vector<CleanupItemReceipt>{
                   {fixture.at(".gradle/caches"), CleanupItemResult::Skipped, "not eligible"},
-                  {fixture.at("Library/Gone"), CleanupItemResult::Skipped, "missing"},
+                  {fixture.at("Library/Caches/Gone"), CleanupItemResult::Skipped, "missing"},
                   {fixture.at("Library/pnpm/store"), CleanupItemResult::Skipped, "not eligible"},
                   {chromeMessage, CleanupItemResult::Skipped, "not eligible"}}));
     EXPECT_TRUE(exists(dir / "outside/keep/caches/precious.txt"));
@@ -301,6 +303,92 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     EXPECT_EQ(broken.successfulEstimate, scan::AggregateReclaimable::unavailable());
     EXPECT_TRUE(exists(three + "/c"));
     EXPECT_TRUE(exists(three + "/d"));
+}
+
+// Rows the preview never makes, however the report is crafted: only locations the catalogue
+// names (or below them) are eligible, and roots outside the home are dropped.
+TEST_F(LocalCleanExecutorTest, CraftedRowsOutsideTheCatalogueRemoveNothing) {
+    dir.writeFile("home/.ssh/id_ed25519", "key");
+    dir.writeFile("home/.gnupg/pubring.kbx", "ring");
+    dir.writeFile("home/Videos/clip.mp4", "clip");
+    dir.writeFile("home/.bashrc", "rc");
+    dir.writeFile("home/.local/share/Trash/files/kept.txt", "kept");
+    dir.writeFile("home/.local/share/Trash/info/kept.txt.trashinfo", "[Trash Info]\n");
+    dir.writeFile("home/.local/share/Sorvi/CleanupPlans/p.json", "{}");
+    dir.writeFile("elsewhere/data.bin", "data");
+    const auto report = preview();
+    struct Case {
+        std::string row;
+        std::optional<std::vector<std::string>> roots;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {fixture.home, std::nullopt, "not eligible"},
+        {fixture.at(".ssh"), std::nullopt, "not eligible"},
+        {fixture.at(".gnupg"), std::nullopt, "not eligible"},
+        {fixture.at(".local/share/Trash/info"), std::nullopt, "not eligible"},
+        {fixture.at(".local/share/Sorvi/CleanupPlans"), std::nullopt, "not eligible"},
+        {dir / "elsewhere", std::vector<std::string>{"/", fixture.home}, "not eligible"},
+        // A catalogued row under a root of "/" alone: the root is refused.
+        {fixture.at("Library/Caches"), std::vector<std::string>{"/"}, "outside allowed scope"},
+        {fixture.at("Library/Caches"), std::vector<std::string>{dir / "elsewhere"}, "outside allowed scope"},
+    };
+    for (const platform::ResolveMode mode : {platform::ResolveMode::Automatic, platform::ResolveMode::ComponentWalk}) {
+        platform::SafeFs::setResolveMode(mode);
+        for (const Case& c : cases) {
+            std::vector<CleanPreviewEntry> entries = report.entries();
+            entries.emplace_back("X", "S", c.row, std::nullopt, Status::Cleanable, 1, 1, false, std::vector<std::string>{});
+            const CleanPreviewReport crafted(entries, report.generatedAt(), report.summary(), report.estimatedReclaimable(),
+                                             report.observedAllocatedBytes(), report.hasPartialCapacityEvidence());
+            // The helper refuses roots outside the test folder; "/" is handed over directly.
+            LocalCleanResult result;
+            if (c.roots && c.roots->front() == "/") {
+                LocalCleanExecutor::Environment environment;
+                environment.home = fixture.home;
+                environment.temporaryFolder = dir / "tmp";
+                environment.freedesktopTrash = fixture.freedesktopTrash();
+                cleanup::CleanupPlanExecutorServices services;
+                services.trash = &trash;
+                const cleanup::CleanupPlanExecutor executor(cleanup::CleanupPlanPolicy(fixture.home), services);
+                result = LocalCleanExecutor::clean(crafted, *c.roots, CleanupDestination::Permanent,
+                                                   std::set<std::string>{c.row}, cleanup::CleanupPlanStore(dir / "plans"),
+                                                   executor, environment);
+            } else {
+                result = clean(crafted, CleanupDestination::Permanent, std::set<std::string>{c.row}, c.roots);
+            }
+            ASSERT_EQ(result.itemReceipts.size(), 1u) << c.row;
+            EXPECT_EQ(result.itemReceipts[0], (CleanupItemReceipt{c.row, CleanupItemResult::Skipped, c.reason})) << c.row;
+            EXPECT_EQ(result.removedCount, 0) << c.row;
+        }
+    }
+    platform::SafeFs::setResolveMode(platform::ResolveMode::Automatic);
+    for (const char* kept : {"home/.ssh/id_ed25519", "home/.gnupg/pubring.kbx", "home/Videos/clip.mp4", "home/.bashrc",
+                             "home/.local/share/Trash/info/kept.txt.trashinfo", "home/.local/share/Trash/files/kept.txt",
+                             "home/.local/share/Sorvi/CleanupPlans/p.json", "elsewhere/data.bin",
+                             "home/Library/Caches/com.example.Mail/Data/blob"}) {
+        EXPECT_TRUE(exists(dir / kept)) << kept;
+    }
+}
+
+// Without a store of the caller's, plans go to a folder of this call only, gone afterwards.
+TEST_F(LocalCleanExecutorTest, TheTemporaryPlanStoreIsRemovedWhenTheCallEnds) {
+    const auto report = preview();
+    const std::string caches = fixture.at("Library/Caches");
+    LocalCleanExecutor::Environment environment;
+    environment.home = fixture.home;
+    environment.temporaryFolder = dir / "tmp";
+    environment.freedesktopTrash = fixture.freedesktopTrash();
+    cleanup::CleanupPlanExecutorServices services;
+    services.trash = &trash;
+    const cleanup::CleanupPlanExecutor executor(cleanup::CleanupPlanPolicy(fixture.home), services);
+    const auto result = LocalCleanExecutor::clean(report, {fixture.home}, CleanupDestination::Permanent,
+                                                  std::set<std::string>{caches}, std::nullopt, executor, environment);
+    ASSERT_EQ(result.itemReceipts.size(), 1u);
+    EXPECT_EQ(result.itemReceipts[0].result, CleanupItemResult::Succeeded);
+    EXPECT_GT(result.removedCount, 0);
+    const auto left = platform::listDirectoryNames(dir / "tmp");
+    ASSERT_TRUE(left.ok());
+    EXPECT_TRUE(left->empty()) << "left behind: " << left->front();
 }
 
 // Links, names that are not UTF-8 and held-back paths stay; everything else goes in the fewest

@@ -375,7 +375,9 @@ Status CleanupHistoryStore::append(const CleanupHistoryEvent& event) const {
             }
         }
     } else if (text.error().code != ENOENT) {
-        if (auto aside = platform::setAside(m_fileURL, "corrupt"); !aside) return aside.error();
+        // Only bytes that fail to decode make a history corrupt; a file that could not be
+        // opened or read (no descriptor left, no permission, not a regular file) may be fine.
+        return text.error();
     }
     events.push_back(event);
     return save(events);

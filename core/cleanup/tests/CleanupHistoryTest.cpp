@@ -9,6 +9,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/testing/TempDir.h"
@@ -239,12 +241,39 @@ TEST_F(CleanupHistoryStoreTest, UnreadableOrNewerHistoryIsSetAsideNotLost) {
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(readText(folder / ("Sorvi/" + names[3])), newer) << names[3];
 
-    // A history that is not a regular file is never replaced either.
+}
+
+// Bytes that could not be read are not corrupt bytes: the append fails and the history stays
+// where it is, untouched.
+TEST_F(CleanupHistoryStoreTest, AReadErrorFailsTheAppendAndKeepsTheHistory) {
+    ASSERT_TRUE(store.append(event(1, 1)).ok());
+    const std::string valid = readText(file);
+
+    // No descriptor left for the read: the lock is taken, the history cannot be opened.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> held;
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) held.push_back(fd);
+    ASSERT_FALSE(held.empty());
+    ::close(held.back());
+    held.pop_back();
+    const auto exhausted = store.append(event(2, 2));
+    for (int fd : held) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_FALSE(exhausted.ok());
+    EXPECT_EQ(readText(file), valid);
+    EXPECT_EQ(filesIn(folder / "Sorvi").size(), 2u) << "history and lock file, nothing set aside";
+    EXPECT_EQ(store.load().size(), 1u);
+
+    // Something that is not a regular file where the history belongs is left as it is.
     ASSERT_TRUE(store.clear().ok());
     fs::create_directory(file);
-    EXPECT_TRUE(store.load().empty());
-    ASSERT_TRUE(store.append(event(5, 5)).ok());
-    EXPECT_EQ(store.load().size(), 1u);
+    EXPECT_FALSE(store.append(event(5, 5)).ok());
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(filesIn(folder / "Sorvi").size(), 2u);
 }
 
 TEST_F(CleanupHistoryStoreTest, ConcurrentAppendsLoseNoEvent) {

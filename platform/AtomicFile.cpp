@@ -51,21 +51,30 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, mode
 
     UniqueFd folder(::open(location->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) return Error::fromErrno(errno, "open", location->folder);
+    return writeFileAtomicallyAt(folder.get(), location->name, bytes, mode, location->folder);
+}
 
+Status writeFileAtomicallyAt(int folderFd, std::string_view fileName, std::string_view bytes, mode_t mode,
+                             std::string_view folderPath) {
+    const std::string name(fileName);
+    const std::string folderText(folderPath);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        return Error{EINVAL, "write file", folderText + "/" + name, "needs a single file name"};
+    }
     std::string temporaryName;
     UniqueFd file;
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        temporaryName = fmt::format(".{}.tmp-{}-{}", location->name, ::getpid(), s_temporaryCounter.fetch_add(1));
-        file.reset(::openat(folder.get(), temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        temporaryName = fmt::format(".{}.tmp-{}-{}", name, ::getpid(), s_temporaryCounter.fetch_add(1));
+        file.reset(::openat(folderFd, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             mode & 07777));
-        if (!file && errno != EEXIST) return Error::fromErrno(errno, "openat", location->folder + "/" + temporaryName);
+        if (!file && errno != EEXIST) return Error::fromErrno(errno, "openat", folderText + "/" + temporaryName);
     }
-    if (!file) return Error::fromErrno(EEXIST, "openat", location->folder + "/" + temporaryName);
+    if (!file) return Error::fromErrno(EEXIST, "openat", folderText + "/" + temporaryName);
 
-    const std::string temporaryPath = location->folder + "/" + temporaryName;
+    const std::string temporaryPath = folderText + "/" + temporaryName;
     const auto fail = [&](Error error) -> Status {
         file.reset();
-        ::unlinkat(folder.get(), temporaryName.c_str(), 0);
+        ::unlinkat(folderFd, temporaryName.c_str(), 0);
         return error;
     };
 
@@ -73,19 +82,40 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, mode
     if (Status status = writeAll(file.get(), bytes, temporaryPath); !status) return fail(status.error());
     if (::fsync(file.get()) != 0) return fail(Error::fromErrno(errno, "fsync", temporaryPath));
     if (::close(file.release()) != 0) return fail(Error::fromErrno(errno, "close", temporaryPath));
-    if (::renameat(folder.get(), temporaryName.c_str(), folder.get(), location->name.c_str()) != 0) {
-        return fail(Error::fromErrno(errno, "renameat", path));
+    if (::renameat(folderFd, temporaryName.c_str(), folderFd, name.c_str()) != 0) {
+        return fail(Error::fromErrno(errno, "renameat", folderText + "/" + name));
     }
     // The new name is in place; a failed folder flush is still reported, since durability
     // across a crash is not guaranteed without it.
-    if (::fsync(folder.get()) != 0) return Error::fromErrno(errno, "fsync", location->folder);
+    if (::fsync(folderFd) != 0) return Error::fromErrno(errno, "fsync", folderText);
     return {};
 }
+
+namespace {
+Result<std::string> readOpenedFile(UniqueFd file, const std::string& path, std::size_t maxBytes);
+}  // namespace
 
 Result<std::string> readFileLimited(const std::string& path, std::size_t maxBytes, FinalLink finalLink) {
     const int noFollow = finalLink == FinalLink::Refuse ? O_NOFOLLOW : 0;
     UniqueFd file(::open(path.c_str(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC));
     if (!file) return Error::fromErrno(errno, "open", path);
+    return readOpenedFile(std::move(file), path, maxBytes);
+}
+
+Result<std::string> readFileLimitedAt(int folderFd, std::string_view fileName, std::size_t maxBytes,
+                                      std::string_view folderPath) {
+    const std::string name(fileName);
+    const std::string path = std::string(folderPath) + "/" + name;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        return Error{EINVAL, "open", path, "needs a single file name"};
+    }
+    UniqueFd file(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) return Error::fromErrno(errno, "open", path);
+    return readOpenedFile(std::move(file), path, maxBytes);
+}
+
+namespace {
+Result<std::string> readOpenedFile(UniqueFd file, const std::string& path, std::size_t maxBytes) {
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return Error::fromErrno(errno, "fstat", path);
     if (!S_ISREG(info.st_mode)) return Error{EINVAL, "open", path, "not a regular file"};
@@ -116,10 +146,26 @@ Result<std::string> readFileLimited(const std::string& path, std::size_t maxByte
     content.resize(filled);
     return content;
 }
+}  // namespace
 
 Result<FileLock> FileLock::acquire(const std::string& path, Wait wait) {
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) return Error::fromErrno(errno, "open lock file", path);
+    return lockOpened(std::move(fd), path, wait);
+}
+
+Result<FileLock> FileLock::acquireAt(int folderFd, std::string_view fileName, Wait wait, std::string_view folderPath) {
+    const std::string name(fileName);
+    const std::string path = std::string(folderPath) + "/" + name;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        return Error{EINVAL, "open lock file", path, "needs a single file name"};
+    }
+    UniqueFd fd(::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return Error::fromErrno(errno, "open lock file", path);
+    return lockOpened(std::move(fd), path, wait);
+}
+
+Result<FileLock> FileLock::lockOpened(UniqueFd fd, const std::string& path, Wait wait) {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return Error::fromErrno(errno, "fstat", path);
     if (!S_ISREG(info.st_mode)) return Error{EINVAL, "open lock file", path, "not a regular file"};

@@ -19,6 +19,12 @@ namespace sorvi::platform {
 // removed and `path` is untouched. Not a lock: writers that can meet must hold a FileLock.
 [[nodiscard]] Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
+// The same for the file `fileName` (one component) of a folder the caller holds open: the
+// temporary file and the rename both go through `folderFd`, so a folder swapped for a link
+// after it was opened cannot redirect the write. `folderPath` only names it in errors.
+[[nodiscard]] Status writeFileAtomicallyAt(int folderFd, std::string_view fileName, std::string_view bytes,
+                                           mode_t mode, std::string_view folderPath);
+
 // Whether a symbolic link as the last component of a path is refused or followed.
 enum class FinalLink { Refuse, Follow };
 
@@ -29,6 +35,9 @@ enum class FinalLink { Refuse, Follow };
 // tell "never written" from "broken".
 [[nodiscard]] Result<std::string> readFileLimited(const std::string& path, std::size_t maxBytes,
                                                   FinalLink finalLink = FinalLink::Refuse);
+// The same for `fileName` (one component) of a held folder; a final link is always refused.
+[[nodiscard]] Result<std::string> readFileLimitedAt(int folderFd, std::string_view fileName, std::size_t maxBytes,
+                                                    std::string_view folderPath);
 
 // An exclusive flock(2) on a lock file, held while the object lives (move-only). The lock file
 // is created with mode 0600 if missing, a symbolic link is refused, and the file is left in
@@ -40,6 +49,9 @@ public:
 
     // Wait::Try fails at once with Error::code == EWOULDBLOCK when someone else holds the lock.
     [[nodiscard]] static Result<FileLock> acquire(const std::string& path, Wait wait = Wait::Block);
+    // The lock file `fileName` (one component) of a held folder.
+    [[nodiscard]] static Result<FileLock> acquireAt(int folderFd, std::string_view fileName, Wait wait,
+                                                    std::string_view folderPath);
 
     FileLock(FileLock&&) noexcept = default;
     FileLock& operator=(FileLock&&) noexcept = default;
@@ -53,6 +65,7 @@ public:
 
 private:
     explicit FileLock(UniqueFd fd) noexcept : m_fd(std::move(fd)) {}
+    [[nodiscard]] static Result<FileLock> lockOpened(UniqueFd fd, const std::string& path, Wait wait);
     UniqueFd m_fd;
 };
 

@@ -21,10 +21,7 @@ constexpr std::size_t kMaxRecordBytes = 64 * 1024 * 1024;
 }  // namespace
 
 CleanupPlanStore::CleanupPlanStore(std::string_view rootPath)
-    : m_root(standardizedPlanPath(rootPath)),
-      m_writer([](const std::string& path, std::string_view bytes) {
-          return platform::writeFileAtomically(path, bytes, 0600);
-      }) {}
+    : m_root(standardizedPlanPath(rootPath)) {}
 
 CleanupPlanStore CleanupPlanStore::forUser(const platform::UserFolders& folders) {
     return CleanupPlanStore(folders.applicationData() + "/CleanupPlans");
@@ -67,19 +64,26 @@ PlanStatus CleanupPlanStore::ensureDirectory() const {
 }
 
 template <typename Body>
-auto CleanupPlanStore::locked(Body&& body) const -> decltype(body()) {
-    auto lock = platform::FileLock::acquire(filePath(".lock"), platform::FileLock::Wait::Block);
+auto CleanupPlanStore::locked(Body&& body) const -> decltype(body(0)) {
+    // Every step below works through this one handle, opened without following a final link:
+    // a folder swapped for a link while plans are written cannot redirect a read or a write.
+    if (auto ready = ensureDirectory(); !ready) return ready.error();
+    auto root = platform::SafeFs::openRoot(m_root);
+    if (!root) return CleanupPlanError::storage(sm::storageUnavailable);
+    auto folder = platform::SafeFs::openReadableDirectoryBeneath(root->get(), "");
+    if (!folder) return CleanupPlanError::storage(sm::storageUnavailable);
+    auto lock = platform::FileLock::acquireAt(folder->get(), ".lock", platform::FileLock::Wait::Block, m_root);
     if (!lock) {
         const bool opened = lock.error().operation == "flock";
         return CleanupPlanError::storage(opened ? sm::lockNotAcquired : sm::lockUnavailable);
     }
-    return body();  // the lock is released when `lock` goes out of scope, after the body
+    return body(folder->get());  // the lock is released when `lock` goes out of scope, after the body
 }
 
-PlanResult<CleanupPlanRecord> CleanupPlanStore::read(const CleanupPlanID& id) const {
+PlanResult<CleanupPlanRecord> CleanupPlanStore::read(int folderFd, const CleanupPlanID& id) const {
     const auto fileName = fileNameFor(id);
     if (!fileName) return CleanupPlanError::storage(sm::notFound);
-    auto bytes = platform::readFileLimited(filePath(*fileName), kMaxRecordBytes);
+    auto bytes = platform::readFileLimitedAt(folderFd, *fileName, kMaxRecordBytes, m_root);
     if (!bytes) return CleanupPlanError::storage(sm::notFound);
     auto parsed = platform::json::parseStrict(bytes.value());
     if (!parsed) return CleanupPlanError::storage(sm::notDecoded);
@@ -90,12 +94,14 @@ PlanResult<CleanupPlanRecord> CleanupPlanStore::read(const CleanupPlanID& id) co
     return std::move(record).value();
 }
 
-PlanStatus CleanupPlanStore::write(const CleanupPlanRecord& record) const {
+PlanStatus CleanupPlanStore::write(int folderFd, const CleanupPlanRecord& record) const {
     const auto fileName = fileNameFor(record.plan.id);
     if (!fileName) return CleanupPlanError::storage(sm::notSaved);
     auto bytes = platform::json::writeCanonical(toJson(record));
     if (!bytes) return CleanupPlanError::storage(sm::notSaved);
-    if (!m_writer(filePath(*fileName), bytes.value())) return CleanupPlanError::storage(sm::notSaved);
+    const platform::Status written = m_writer ? m_writer(filePath(*fileName), bytes.value())
+                                              : platform::writeFileAtomicallyAt(folderFd, *fileName, bytes.value(), 0600, m_root);
+    if (!written) return CleanupPlanError::storage(sm::notSaved);
     return {};
 }
 
@@ -103,19 +109,16 @@ PlanStatus CleanupPlanStore::insert(const CleanupPlan& plan) const {
     if (auto valid = plan.validateDigest(); !valid) return valid;
     const auto fileName = fileNameFor(plan.id);
     if (!fileName) return CleanupPlanError::storage(sm::notSaved);
-    if (auto ready = ensureDirectory(); !ready) return ready;
-    return locked([&]() -> PlanStatus {
-        if (auto ready = ensureDirectory(); !ready) return ready;
-        auto existing = platform::SafeFs::statPath(filePath(*fileName));
+    return locked([&](int folder) -> PlanStatus {
+        auto existing = platform::SafeFs::statEntry(folder, *fileName);
         if (existing || existing.error().code != ENOENT) return CleanupPlanError::storage(sm::alreadyExists);
-        return write(CleanupPlanRecord{plan, CleanupPlanState::Prepared, std::nullopt, std::nullopt});
+        return write(folder, CleanupPlanRecord{plan, CleanupPlanState::Prepared, std::nullopt, std::nullopt});
     });
 }
 
 PlanResult<CleanupPlanRecord> CleanupPlanStore::load(const CleanupPlanID& id) const {
-    if (auto ready = ensureDirectory(); !ready) return ready.error();
-    return locked([&]() -> PlanResult<CleanupPlanRecord> {
-        auto record = read(id);
+    return locked([&](int folder) -> PlanResult<CleanupPlanRecord> {
+        auto record = read(folder, id);
         if (!record) return record;
         if (auto valid = record->plan.validateDigest(); !valid) return valid.error();
         return record;
@@ -123,9 +126,8 @@ PlanResult<CleanupPlanRecord> CleanupPlanStore::load(const CleanupPlanID& id) co
 }
 
 PlanResult<CleanupPlanRecord> CleanupPlanStore::claim(const CleanupPlanID& id, PlanTime now) const {
-    if (auto ready = ensureDirectory(); !ready) return ready.error();
-    return locked([&]() -> PlanResult<CleanupPlanRecord> {
-        auto read = this->read(id);
+    return locked([&](int folder) -> PlanResult<CleanupPlanRecord> {
+        auto read = this->read(folder, id);
         if (!read) return read;
         CleanupPlanRecord record = std::move(read).value();
         if (auto valid = record.plan.validateDigest(); !valid) return valid.error();
@@ -136,11 +138,11 @@ PlanResult<CleanupPlanRecord> CleanupPlanStore::claim(const CleanupPlanID& id, P
                 if (record.plan.expiresAt <= now) {
                     record.state = CleanupPlanState::Expired;
                     record.rejectionReason = CleanupPlanError::expired().errorDescription();
-                    if (auto written = write(record); !written) return written.error();
+                    if (auto written = write(folder, record); !written) return written.error();
                     return CleanupPlanError::expired();
                 }
                 record.state = CleanupPlanState::Applying;
-                if (auto written = write(record); !written) return written.error();
+                if (auto written = write(folder, record); !written) return written.error();
                 return record;
             }
             case CleanupPlanState::Applying: return CleanupPlanError::alreadyApplying();
@@ -154,28 +156,26 @@ PlanResult<CleanupPlanRecord> CleanupPlanStore::claim(const CleanupPlanID& id, P
 }
 
 PlanStatus CleanupPlanStore::complete(const CleanupPlanID& id, const CleanupPlanExecutionReceipt& receipt) const {
-    if (auto ready = ensureDirectory(); !ready) return ready;
-    return locked([&]() -> PlanStatus {
-        auto read = this->read(id);
+    return locked([&](int folder) -> PlanStatus {
+        auto read = this->read(folder, id);
         if (!read) return read.error();
         CleanupPlanRecord record = std::move(read).value();
         if (record.state != CleanupPlanState::Applying) return CleanupPlanError::storage(sm::notApplying);
         record.state = CleanupPlanState::Applied;
         record.receipt = receipt;
-        return write(record);
+        return write(folder, record);
     });
 }
 
 PlanStatus CleanupPlanStore::reject(const CleanupPlanID& id, std::string_view reason) const {
-    if (auto ready = ensureDirectory(); !ready) return ready;
-    return locked([&]() -> PlanStatus {
-        auto read = this->read(id);
+    return locked([&](int folder) -> PlanStatus {
+        auto read = this->read(folder, id);
         if (!read) return read.error();
         CleanupPlanRecord record = std::move(read).value();
         if (record.state != CleanupPlanState::Applying) return {};
         record.state = CleanupPlanState::Rejected;
         record.rejectionReason = std::string(reason);
-        return write(record);
+        return write(folder, record);
     });
 }
 

@@ -61,15 +61,16 @@ public:
     [[nodiscard]] PlanStatus reject(const CleanupPlanID& id, std::string_view reason) const;
 
 private:
+    // Runs `body` with the held plans folder, under the store's lock.
     template <typename Body>
-    auto locked(Body&& body) const -> decltype(body());
+    auto locked(Body&& body) const -> decltype(body(0));
     [[nodiscard]] PlanStatus ensureDirectory() const;
-    [[nodiscard]] PlanResult<CleanupPlanRecord> read(const CleanupPlanID& id) const;
-    [[nodiscard]] PlanStatus write(const CleanupPlanRecord& record) const;
+    [[nodiscard]] PlanResult<CleanupPlanRecord> read(int folderFd, const CleanupPlanID& id) const;
+    [[nodiscard]] PlanStatus write(int folderFd, const CleanupPlanRecord& record) const;
     [[nodiscard]] std::string filePath(const std::string& fileName) const;
 
     std::string m_root;
-    FileWriter m_writer;
+    FileWriter m_writer;  // none: the atomic writer, through the held folder
 };
 
 }  // namespace sorvi::cleanup

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
+#include "platform/testing/FolderLinkSwapper.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::cleanup {
@@ -191,6 +193,28 @@ TEST_F(CleanupPlanStoreTest, RefusesAFolderThatIsALinkButFollowsLinksAboveIt) {
     const CleanupPlanStore belowLink(m_dir / "parentLink/Plans");
     ASSERT_TRUE(belowLink.insert(sealedPlan("x")).ok());
     EXPECT_TRUE(std::filesystem::exists(m_dir / "elsewhere/Plans/x.json"));
+}
+
+// The plans folder swapped for a link while plans are written: every read and write goes
+// through the folder held at the start of the step, so nothing lands in the link's target.
+TEST_F(CleanupPlanStoreTest, AFolderSwappedForALinkMidRunNeverRedirectsAWrite) {
+    m_dir.makeDir("data/Sorvi/CleanupPlans");
+    m_dir.makeDir("outside");
+    ::chmod((m_dir / "outside").c_str(), 0700);
+    m_dir.makeSymlink(m_dir / "outside", "data/Sorvi/link");
+    {
+        sorvi::testing::FolderLinkSwapper swapper(m_root, m_dir / "data/Sorvi/link", m_dir / "data/Sorvi/spare");
+        for (int i = 0; i < 400; ++i) {
+            const CleanupPlan plan = sealedPlan("plan-" + std::to_string(i));
+            if (m_store.insert(plan).ok()) (void)m_store.claim(plan.id, PlanTime{1'500.0});
+        }
+        swapper.stopAndClear(m_dir / "data/Sorvi/aside-");
+    }
+    std::vector<std::string> landed;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir / "outside")) {
+        landed.push_back(entry.path().filename().string());
+    }
+    EXPECT_TRUE(landed.empty()) << landed.size() << " entries written through the link, first " << landed.front();
 }
 
 TEST_F(CleanupPlanStoreTest, AFailedWriteLeavesTheRecordAsItWas) {

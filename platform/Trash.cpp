@@ -354,6 +354,14 @@ Result<OpenTrash> chooseTrash(const FreedesktopTrashOptions& options, const std:
         }
         return home;
     }
+    // An item on the data home's own file system belongs in the home trash. When that trash
+    // is linked to another volume it cannot take the item, and a per-volume trash here would
+    // hold it where the home trash's listing never shows it: refuse instead.
+    if (const auto dataDevice = homeTrashDevice(standardizePath(options.dataHome));
+        dataDevice && *dataDevice == itemDevice) {
+        return Error::make("trash", "the home trash is on another volume; items are never copied between volumes",
+                           homeRoot);
+    }
     auto topdir = options.volumeTopdir ? options.volumeTopdir(folder) : defaultVolumeTopdir(folder);
     if (!topdir) return topdir.error();
     auto volume = openVolumeTrash(standardizePath(topdir.value()), options.uid);

@@ -278,6 +278,33 @@ TEST_F(VolumeTrashTest, UsesPerUserFolderWithRelativeRecordWhenNoSharedTrash) {
     EXPECT_EQ(readText(m_volume + "/docs/a.txt"), "a");
 }
 
+// A home trash linked to another volume: an item of the home's own file system is refused
+// rather than put in a per-volume trash that the home trash's listing does not show.
+TEST_F(VolumeTrashTest, AHomeTrashLinkedToAnotherVolumeNeverHidesAnItem) {
+    fs::create_directories(home / "data");
+    fs::create_directories(m_volume + "/linked-trash");
+    ASSERT_EQ(::symlink((m_volume + "/linked-trash").c_str(), (home / "data/Trash").c_str()), 0);
+    work.makeDir("top");
+    FreedesktopTrashOptions o = options();
+    const std::string topdir = work / "top";
+    o.volumeTopdir = [topdir](const std::string&) -> Result<std::string> { return topdir; };
+    FreedesktopTrash trash(o);
+    work.writeFile("top/a.txt", "a");
+    auto moved = trash.moveToTrash(work / "top/a.txt");
+    EXPECT_FALSE(moved.ok());
+    EXPECT_EQ(readText(work / "top/a.txt"), "a");
+    EXPECT_FALSE(exists(work / ("top/.Trash-" + std::to_string(::getuid())))) << "no hidden per-volume trash";
+
+    // An item of the linked trash's own volume goes there, and the listing shows it.
+    writeOnVolume("b.txt", "b");
+    auto there = trash.moveToTrash(m_volume + "/b.txt");
+    ASSERT_TRUE(there.ok()) << there.error().describe();
+    auto listed = trash.list();
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().originalPath, m_volume + "/b.txt");
+}
+
 TEST_F(VolumeTrashTest, SharedTrashIsUsedOnlyWhenStickyAndReal) {
     const std::string uid = std::to_string(::getuid());
     struct Case {

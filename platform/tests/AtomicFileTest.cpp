@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -57,6 +58,28 @@ TEST(AtomicFileTest, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
     ASSERT_TRUE(writeFileAtomically(dir / "link", "new").ok());
     EXPECT_TRUE(S_ISREG(modeOf(dir / "link")));
     EXPECT_EQ(readFileLimited(dir / "target", 100).valueOr(""), "keep");
+}
+
+// A folder swapped for a link after it was opened: the lock, the write, the rename and the read
+// all stay in the folder that was opened, whatever now sits under its name.
+TEST(AtomicFileTest, WritesThroughAHeldFolderIgnoreASwapOfItsName) {
+    sorvi::testing::TempDir dir("sorvi-atomic-at");
+    dir.makeDir("plans");
+    dir.makeDir("outside");
+    UniqueFd folder(::open((dir / "plans").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.valid());
+    ASSERT_EQ(::rename((dir / "plans").c_str(), (dir / "moved").c_str()), 0);
+    dir.makeSymlink(dir / "outside", "plans");
+
+    auto lock = FileLock::acquireAt(folder.get(), ".lock", FileLock::Wait::Try, dir / "plans");
+    ASSERT_TRUE(lock.ok()) << lock.error().describe();
+    ASSERT_TRUE(writeFileAtomicallyAt(folder.get(), "p.json", "{}", 0600, dir / "plans").ok());
+    auto read = readFileLimitedAt(folder.get(), "p.json", 1024, dir / "plans");
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value(), "{}");
+    EXPECT_EQ(::access((dir / "moved/p.json").c_str(), F_OK), 0);
+    EXPECT_TRUE(entries(dir / "outside").empty()) << "nothing written through the link";
+    EXPECT_FALSE(writeFileAtomicallyAt(folder.get(), "../escape", "x", 0600, dir / "plans").ok());
 }
 
 TEST(AtomicFileTest, FailedWriteLeavesNothingBehind) {

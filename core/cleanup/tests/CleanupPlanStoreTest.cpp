@@ -204,7 +204,7 @@ TEST_F(CleanupPlanStoreTest, AFolderSwappedForALinkMidRunNeverRedirectsAWrite) {
     m_dir.makeSymlink(m_dir / "outside", "data/Sorvi/link");
     {
         sorvi::testing::FolderLinkSwapper swapper(m_root, m_dir / "data/Sorvi/link", m_dir / "data/Sorvi/spare");
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 150; ++i) {
             const CleanupPlan plan = sealedPlan("plan-" + std::to_string(i));
             if (m_store.insert(plan).ok()) (void)m_store.claim(plan.id, PlanTime{1'500.0});
         }

@@ -98,7 +98,7 @@ TEST_F(HiddenSpaceInsightsTest, EveryNoticeInItsFixedOrder) {
 }
 
 TEST_F(HiddenSpaceInsightsTest, EditorCachesOfTheCatalogueCountByDefault) {
-    const auto locations = HiddenSpaceInsightScanner::developerCacheURLs(home);
+    const auto locations = HiddenSpaceInsightScanner::developerCacheURLs(platform::HomeLayout::macOS(home));
     ASSERT_EQ(locations.size(), 8u + 30u);
     EXPECT_EQ(locations[7], home + "/.cargo/registry/cache");
     EXPECT_EQ(locations[8], home + "/Library/Application Support/Cursor/Cache");

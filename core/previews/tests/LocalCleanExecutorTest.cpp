@@ -69,6 +69,7 @@ protected:
     CleanPreviewReport preview(RunningProcessNames running = {}) const {
         LocalCleanPreview::Options o;
         o.home = fixture.home;
+        o.layout = platform::HomeLayout::macOS(fixture.home);
         o.preferNativeScanner = false;
         o.runningApps = std::move(running);
         o.freedesktopTrash = fixture.freedesktopTrash();

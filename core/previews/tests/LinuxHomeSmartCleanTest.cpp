@@ -127,6 +127,8 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewListsTheXdgCachesBrowserProfileCachesAndT
 }
 
 TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsAndNothingOutside) {
+    // A protection pattern written for the Mac cache folder holds back its Linux counterpart.
+    dir.writeFile("home/.config/sorvi/whitelist", "$HOME/Library/Caches/pip\n");
     const CleanPreviewReport report = preview();
     const std::string cache = at(".cache");
     const std::string codeCache = at(".config/google-chrome/Default/Code Cache");
@@ -143,14 +145,14 @@ TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsA
     EXPECT_EQ(result.failedCount, 0);
 
     // The selected rows' contents are gone, the rows' own folders stay.
-    for (const char* gone : {".cache/pip", ".cache/thumbnails", ".cache/fontconfig",
+    for (const char* gone : {".cache/thumbnails", ".cache/fontconfig",
                              ".config/google-chrome/Default/Code Cache/js"}) {
         EXPECT_FALSE(exists(at(gone))) << gone;
     }
     EXPECT_TRUE(exists(cache));
     EXPECT_TRUE(exists(codeCache));
     // Other rows' locations inside the selected one, the profile and everything else stay.
-    for (const char* kept : {".cache/google-chrome/Default/Cache/Cache_Data/data_1", ".cache/yarn/v6/npm-left-pad/index.js",
+    for (const char* kept : {".cache/pip/http-v2/a/b/entry", ".cache/google-chrome/Default/Cache/Cache_Data/data_1", ".cache/yarn/v6/npm-left-pad/index.js",
                              ".config/google-chrome/Default/Preferences", ".local/share/Trash/files/old.txt",
                              "Musik/song.mp3", "src/app/node_modules/pkg/index.js"}) {
         EXPECT_TRUE(exists(at(kept))) << kept;

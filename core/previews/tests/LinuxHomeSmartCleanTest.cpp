@@ -9,9 +9,12 @@
 
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanStore.h"
+#include "core/previews/CategoryCleanupScanner.h"
 #include "core/previews/HiddenSpaceInsights.h"
 #include "core/previews/LocalCleanExecutor.h"
 #include "core/previews/LocalCleanPreview.h"
+#include "core/previews/PersonalFileIndex.h"
+#include "core/previews/ProjectPurgePreview.h"
 #include "core/previews/tests/SmartCleanFixture.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/HomeLayout.h"
@@ -50,7 +53,7 @@ protected:
         file("Videos/clip.mp4", 7'000);
         file("Documents/report.pdf", 3'000);
         file("Downloads/archive.zip", 6'000);
-        file("T\xc3\xa9l\xc3\xa9\x63hargements/old-installer.tar.gz", 6'000);
+        file("T\xc3\xa9l\xc3\xa9\x63hargements/old-installer.zip", 6'000);
         file("Pictures/Screenshots/Screenshot 2024-01-01.png", 3'000);
         file("src/app/package.json", 20);
         file("src/app/node_modules/pkg/index.js", 4'000);
@@ -161,6 +164,43 @@ TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsA
     EXPECT_TRUE(exists(dir / "outside/keep.bin"));
 }
 
+TEST_F(LinuxHomeSmartCleanTest, CategoriesWalkTheUserDirsFoldersAndProjectsKeepTheirCandidates) {
+    using Kind = CategoryCleanupKind;
+    using Sizes = std::map<std::string, std::int64_t>;
+    const auto sizes = [](const CategoryCleanupSummary* summary) {
+        Sizes found;
+        if (summary != nullptr) {
+            for (const auto& entry : summary->entries) found[entry.path] = entry.byteCount;
+        }
+        return found;
+    };
+    const ClassifiedFileIndex index = PersonalFileIndex::index(layout(), nullptr, nullptr);
+    const std::string downloads = at("T\xc3\xa9l\xc3\xa9\x63hargements/old-installer.zip");
+    // Music comes from the folder user-dirs names; ~/Downloads is not the downloads folder here.
+    EXPECT_EQ(sizes(index.summary(Kind::Music)), (Sizes{{at("Musik/song.mp3"), allocatedBelow(at("Musik/song.mp3"))}}));
+    EXPECT_EQ(sizes(index.summary(Kind::Videos)),
+              (Sizes{{at("Videos/clip.mp4"), allocatedBelow(at("Videos/clip.mp4"))}}));
+    EXPECT_EQ(sizes(index.summary(Kind::Documents)),
+              (Sizes{{at("Documents/report.pdf"), allocatedBelow(at("Documents/report.pdf"))},
+                     {downloads, allocatedBelow(downloads)}}));
+    const std::string screenshot = at("Pictures/Screenshots/Screenshot 2024-01-01.png");
+    EXPECT_EQ(sizes(index.summary(Kind::Photos)), (Sizes{{screenshot, allocatedBelow(screenshot)}}));
+    EXPECT_TRUE(LocalCategoryCleanup::isTrashAllowed(screenshot, Kind::Photos, layout()));
+    EXPECT_FALSE(LocalCategoryCleanup::isTrashAllowed(at("Downloads/archive.zip"), Kind::Documents, layout()));
+
+    // Mac-only categories find nothing here, even with such folders present.
+    dir.writeFile("home/Library/Mail Downloads/a/attachment.pdf", "%PDF-1.7");
+    EXPECT_TRUE(LocalCategoryCleanup::scanSummary(Kind::Mail, layout(), nullptr).entries.empty());
+
+    // Project build output is found below any root the user picks.
+    const PurgePreviewReport projects = LocalPurgePreview::applyingRuleGates(
+        LocalPurgePreview::walkInProcess(at("src"), 6, nullptr));
+    Sizes candidates;
+    for (const auto& entry : projects.entries) candidates[entry.path] = entry.byteCount;
+    EXPECT_EQ(candidates, (Sizes{{at("src/app/node_modules"), allocatedBelow(at("src/app/node_modules"))},
+                                 {at("src/tool/target"), allocatedBelow(at("src/tool/target"))}}));
+}
+
 class NoHiddenSpaceSystem final : public HiddenSpaceSystem {
 public:
     std::vector<std::string> localSnapshotLines() override { return {}; }
@@ -172,7 +212,7 @@ TEST_F(LinuxHomeSmartCleanTest, HiddenSpaceNoticesLookInTheLinuxFolders) {
     // names; a Mac backup folder in this home has no meaning here and raises nothing.
     dir.writeFile("home/.cache/yarn/v6/big.tgz", std::string(17 * 1024 * 1024, 'y'));
     dir.writeFile("home/Library/Application Support/MobileSync/Backup/device/blob", std::string(9'000, 'b'));
-    const std::string stale = at("T\xc3\xa9l\xc3\xa9\x63hargements/old-installer.tar.gz");
+    const std::string stale = at("T\xc3\xa9l\xc3\xa9\x63hargements/old-installer.zip");
     struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 

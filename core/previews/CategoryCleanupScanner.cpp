@@ -147,7 +147,7 @@ bool LocalCategoryCleanup::isTrashAllowed(std::string_view path, CategoryCleanup
                                           const platform::HomeLayout& layout,
                                           const std::vector<CategoryCacheTarget>& aiEditorTargets) {
     const std::string& home = layout.home();
-    if (kind == CategoryCleanupKind::CreatorCaches) return LocalCreatorCleanup::isTrashAllowed(path, home);
+    if (kind == CategoryCleanupKind::CreatorCaches) return LocalCreatorCleanup::isTrashAllowed(path, layout);
     const std::string standardized = platform::standardizePath(path);
     if (standardized.empty() || !scan::ScanPathGuard::isTrashAllowed(standardized, home)) return false;
     if (CategoryFileRules::isApplicationPath(standardized) || CategoryFileRules::isInsidePackage(standardized)) {
@@ -192,7 +192,7 @@ CategoryCleanupSummary LocalCategoryCleanup::scanSummary(CategoryCleanupKind kin
                                                          const scan::ScanCancellationToken* cancellation,
                                                          const std::vector<CategoryCacheTarget>& aiEditorTargets) {
     if (kind == CategoryCleanupKind::CreatorCaches) {
-        return LocalCreatorCleanup::summary(layout.home(), cancellation, LocalCreatorCleanup::oldExportMinimumBytes);
+        return LocalCreatorCleanup::summary(layout, cancellation, LocalCreatorCleanup::oldExportMinimumBytes);
     }
     if (isPersonalFileKind(kind)) {
         const ClassifiedFileIndex index = PersonalFileIndex::index(layout, cancellation, nullptr);

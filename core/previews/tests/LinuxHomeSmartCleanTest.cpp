@@ -10,6 +10,7 @@
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/previews/CategoryCleanupScanner.h"
+#include "core/previews/CreatorCacheCleanup.h"
 #include "core/previews/HiddenSpaceInsights.h"
 #include "core/previews/LocalCleanExecutor.h"
 #include "core/previews/LocalCleanPreview.h"
@@ -191,6 +192,18 @@ TEST_F(LinuxHomeSmartCleanTest, CategoriesWalkTheUserDirsFoldersAndProjectsKeepT
     // Mac-only categories find nothing here, even with such folders present.
     dir.writeFile("home/Library/Mail Downloads/a/attachment.pdf", "%PDF-1.7");
     EXPECT_TRUE(LocalCategoryCleanup::scanSummary(Kind::Mail, layout(), nullptr).entries.empty());
+
+    // Creator data: an old export in the videos folder, and the Final Cut cache tree has no
+    // counterpart even when such a folder exists.
+    dir.writeFile("home/Videos/Trip/Exports/final.mp4", std::string(60'000, 'v'));
+    dir.writeFile("home/Library/Caches/com.apple.FinalCut/render.bin", std::string(9'000, 'f'));
+    const auto now = std::chrono::system_clock::now();
+    const std::string exported = at("Videos/Trip/Exports/final.mp4");
+    struct timespec old[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, exported.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+    const CategoryCleanupSummary creator = LocalCreatorCleanup::summary(layout(), nullptr, 50'000, now);
+    EXPECT_EQ(sizes(&creator), (Sizes{{exported, allocatedBelow(exported)}}));
+    EXPECT_FALSE(LocalCreatorCleanup::isTrashAllowed(at("Library/Caches/com.apple.FinalCut/render.bin"), layout()));
 
     // Project build output is found below any root the user picks.
     const PurgePreviewReport projects = LocalPurgePreview::applyingRuleGates(

@@ -17,14 +17,9 @@ CleanupProtectionList CleanupProtectionList::current(std::string_view home) {
     if (!patterns) return CleanupProtectionList({}, std::string(home), true);
     // The list is written for a Mac-like home; it protects the same data where this machine
     // keeps it (the layout of this home with the XDG folders at their defaults below it).
-    const std::string homeText(home);
-    auto layout = platform::HomeLayout::forThisMachine([&homeText](std::string_view name) -> std::optional<std::string> {
-        if (name == "HOME") return homeText;
-        return std::nullopt;
-    });
-    if (layout) return CleanupProtectionList(CleanWhitelistStore::withLayoutCounterparts(patterns.value(), *layout),
-                                             std::string(home), false);
-    return CleanupProtectionList(std::move(patterns.value()), std::string(home), false);
+    return CleanupProtectionList(
+        CleanWhitelistStore::withLayoutCounterparts(patterns.value(), platform::HomeLayout::forHome(home)),
+        std::string(home), false);
 }
 
 std::string CleanupProtectionList::resolveParentLinks(const std::string& standardizedPath) {

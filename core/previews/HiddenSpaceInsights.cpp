@@ -43,7 +43,7 @@ HiddenSpaceFolderSize folderSize(const std::string& path, const HiddenSpaceInsig
 }
 
 platform::HomeLayout hiddenSpaceLayout(const std::string& home, const HiddenSpaceInsightScanner::Options& options) {
-    return options.layout ? *options.layout : platform::HomeLayout::macOS(home);
+    return options.layout ? *options.layout : platform::HomeLayout::forHome(home);
 }
 
 // The one folder of a designed location in the layout; none when it has no counterpart.

@@ -110,7 +110,7 @@ public:
         // The AI and editor cache locations to measure; absent: those of the cleanup cache
         // catalogue for this home.
         std::optional<std::vector<std::string>> aiEditorCachePaths{};
-        // Where the developer caches live; absent: below `home` as written.
+        // Where the folders looked at live; absent: the Linux layout of `home`.
         std::optional<platform::HomeLayout> layout{};
     };
 

@@ -237,15 +237,6 @@ CleanPreviewReport cancelledReport() {
 
 bool isCancelled(const scan::ScanCancellationToken* token) { return token != nullptr && token->isCancelled(); }
 
-// The Linux layout of a home folder given alone: the XDG folders at their defaults below it.
-platform::HomeLayout layoutOfHome(const std::string& home) {
-    const platform::Environment onlyHome = [&home](std::string_view name) -> std::optional<std::string> {
-        if (name == "HOME") return home;
-        return std::nullopt;
-    };
-    auto layout = platform::HomeLayout::forThisMachine(onlyHome);
-    return layout ? std::move(layout).value() : platform::HomeLayout::macOS(home);
-}
 
 }  // namespace
 
@@ -446,7 +437,7 @@ LocalCleanPreview::Entries LocalCleanPreview::trashEntries(const platform::HomeL
 
 SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Options& options,
                                                                     const RunningProcessNames& running) {
-    const platform::HomeLayout layout = options.layout ? *options.layout : layoutOfHome(options.home);
+    const platform::HomeLayout layout = options.layout ? *options.layout : platform::HomeLayout::forHome(options.home);
     std::optional<std::string> trash;
     if (options.freedesktopTrash) trash = standardizedLocation(*options.freedesktopTrash);
     const SmartCleanTraversalPlan plan(traversalLocations(layout, running, trash), kItemLimit);
@@ -496,7 +487,7 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
 }
 
 CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
-    const platform::HomeLayout layout = options.layout ? *options.layout : layoutOfHome(options.home);
+    const platform::HomeLayout layout = options.layout ? *options.layout : platform::HomeLayout::forHome(options.home);
     const std::string homePath = layoutKey(layout);
     const RunningProcessNames running = options.runningApps ? *options.runningApps
                                         : options.runningApplications != nullptr

@@ -276,6 +276,15 @@ Result<HomeLayout> HomeLayout::forThisMachine(const Environment& environment) {
     return linuxDesktop(*folders, userDirs);
 }
 
+HomeLayout HomeLayout::forHome(std::string_view home) {
+    const std::string homeText(home);
+    Result<HomeLayout> layout = forThisMachine([&homeText](std::string_view name) -> std::optional<std::string> {
+        if (name == "HOME") return homeText;
+        return std::nullopt;
+    });
+    return layout ? std::move(layout).value() : HomeLayout::macOS("");
+}
+
 std::vector<std::string> HomeLayout::locate(std::string_view designed) const {
     std::vector<std::string_view> components;
     if (m_home.empty() || !homeLayoutComponents(designed, components)) return {};

@@ -67,6 +67,11 @@ public:
     // user-dirs file read from the configuration folder. Fails only when $HOME is unusable.
     [[nodiscard]] static Result<HomeLayout> forThisMachine(const Environment& environment);
 
+    // The Linux layout of a home folder given alone: the XDG folders at their defaults below it
+    // and the user-dirs file of its configuration folder. For a home that is not an absolute
+    // path, a layout that maps nothing.
+    [[nodiscard]] static HomeLayout forHome(std::string_view home);
+
     // The standardised home folder.
     [[nodiscard]] const std::string& home() const noexcept { return m_home; }
 

@@ -127,11 +127,12 @@ double g_workerSeconds = 0;
 
 void BM_CategoryScanAllKinds(benchmark::State& state) {
     const std::string home = fixture() + "/home";
+    const auto layout = sorvi::platform::HomeLayout::macOS(home);
     std::size_t entries = 0;
     for (auto _ : state) {
-        std::vector<CategoryCleanupSummary> summaries = PersonalFileIndex::index(home, nullptr, nullptr).summaries;
+        std::vector<CategoryCleanupSummary> summaries = PersonalFileIndex::index(layout, nullptr, nullptr).summaries;
         for (auto kind : {CategoryCleanupKind::Developer, CategoryCleanupKind::CreatorCaches, CategoryCleanupKind::Mail}) {
-            summaries.push_back(LocalCategoryCleanup::scanSummary(kind, home, nullptr));
+            summaries.push_back(LocalCategoryCleanup::scanSummary(kind, layout, nullptr));
         }
         const auto report = CategoryCleanupReport::deduplicating(std::move(summaries));
         entries = 0;

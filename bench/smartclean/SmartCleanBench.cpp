@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
 
     LocalCleanPreview::Options options;
     options.home = home;
+    options.layout = sorvi::platform::HomeLayout::macOS(home);
     options.runningApps = RunningProcessNames{};
     options.freedesktopTrash = home + "/.local/share/Trash";
 
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
 
     // The peer: du over the locations that exist, one process, the same disk.
     std::vector<std::string> locations;
-    for (const std::string& location : LocalCleanPreview::traversalLocations(home, {}, options.freedesktopTrash)) {
+    for (const std::string& location : LocalCleanPreview::traversalLocations(*options.layout, {}, options.freedesktopTrash)) {
         if (::access(location.c_str(), F_OK) == 0) locations.push_back(location);
     }
     sorvi::platform::LinuxCommandRunner runner;

@@ -2,6 +2,7 @@
 
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
 
@@ -14,7 +15,11 @@ CleanupProtectionList::CleanupProtectionList(std::vector<std::string> patterns, 
 CleanupProtectionList CleanupProtectionList::current(std::string_view home) {
     auto patterns = CleanWhitelistStore::readPatterns(home);
     if (!patterns) return CleanupProtectionList({}, std::string(home), true);
-    return CleanupProtectionList(std::move(patterns.value()), std::string(home), false);
+    // The list is written for a Mac-like home; it protects the same data where this machine
+    // keeps it (the layout of this home with the XDG folders at their defaults below it).
+    return CleanupProtectionList(
+        CleanWhitelistStore::withLayoutCounterparts(patterns.value(), platform::HomeLayout::forHome(home)),
+        std::string(home), false);
 }
 
 std::string CleanupProtectionList::resolveParentLinks(const std::string& standardizedPath) {

@@ -7,6 +7,7 @@
 
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "platform/AtomicFile.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
 
@@ -144,6 +145,40 @@ const std::vector<std::string>& CleanWhitelistStore::defaultPatterns() {
         "FINDER_METADATA",
     };
     return defaults;
+}
+
+std::vector<std::string> CleanWhitelistStore::withLayoutCounterparts(const std::vector<std::string>& patterns,
+                                                                    const platform::HomeLayout& layout) {
+    const std::string& home = layout.home();
+    std::vector<std::string> result;
+    std::set<std::string> seen;
+    const auto add = [&](std::string pattern) {
+        if (seen.insert(pattern).second) result.push_back(std::move(pattern));
+    };
+    for (const std::string& pattern : patterns) add(pattern);
+    if (home.empty()) return result;
+    for (const std::string& pattern : patterns) {
+        std::string_view relative;
+        if (pattern.starts_with("$HOME/")) {
+            relative = std::string_view(pattern).substr(6);
+        } else if (pattern.starts_with("~/")) {
+            relative = std::string_view(pattern).substr(2);
+        } else if (home != "/" && pattern.starts_with(home + "/")) {
+            relative = std::string_view(pattern).substr(home.size() + 1);
+        } else {
+            continue;
+        }
+        const std::string asWritten = platform::standardizePath(home + "/" + std::string(relative));
+        for (const std::string& place : layout.locate(relative)) {
+            if (place == asWritten) continue;  // the pattern itself already protects it
+            if (platform::isStrictlyWithin(place, home)) {
+                add("$HOME/" + place.substr(home == "/" ? 1 : home.size() + 1));
+            } else {
+                add(place);
+            }
+        }
+    }
+    return result;
 }
 
 std::vector<std::string> CleanWhitelistStore::parse(std::string_view text) {

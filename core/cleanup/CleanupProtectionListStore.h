@@ -7,6 +7,10 @@
 
 #include "platform/Result.h"
 
+namespace sorvi::platform {
+class HomeLayout;
+}
+
 namespace sorvi::cleanup {
 
 // The patterns of the protection list file, in order, as read (trimmed, without duplicates).
@@ -58,6 +62,14 @@ public:
     [[nodiscard]] static std::vector<std::string> parse(std::string_view text);
 
     [[nodiscard]] static const std::vector<std::string>& defaultPatterns();
+
+    // The patterns followed by their counterparts in the home layout: a pattern for a
+    // home-relative location ("$HOME/Library/Caches/JetBrains*", "~/Movies", or an absolute path
+    // below the layout's home) also protects the places where the layout keeps that data
+    // ("$HOME/.cache/JetBrains*"), written with "$HOME/" when they lie in the home. Patterns are
+    // only ever added, so the list protects at least what it did; order is kept, repeats dropped.
+    [[nodiscard]] static std::vector<std::string> withLayoutCounterparts(const std::vector<std::string>& patterns,
+                                                                         const platform::HomeLayout& layout);
 };
 
 }  // namespace sorvi::cleanup

@@ -25,8 +25,8 @@ bool looksLikeFileName(std::string_view relativePath) {
     return last.find('.') != std::string::npos && last.front() != '.';
 }
 
-void scanChildren(const CategorySource& source, CategoryCleanupKind kind, EntryMap& entries, std::int64_t& inaccessible,
-                  const scan::ScanCancellationToken* cancellation,
+void scanChildren(const platform::HomeLayout& layout, const CategorySource& source, CategoryCleanupKind kind,
+                  EntryMap& entries, std::int64_t& inaccessible, const scan::ScanCancellationToken* cancellation,
                   const std::vector<CategoryCacheTarget>& aiEditorTargets) {
     auto names = platform::listDirectoryNames(source.path);
     if (!names.ok()) {
@@ -44,7 +44,7 @@ void scanChildren(const CategorySource& source, CategoryCleanupKind kind, EntryM
         }
         if (values.value().isSymbolicLink()) continue;
         if (!LocalCategoryCleanup::isEligible(path, source) ||
-            !LocalCategoryCleanup::isTrashAllowed(path, kind, source.home, aiEditorTargets)) {
+            !LocalCategoryCleanup::isTrashAllowed(path, kind, layout, aiEditorTargets)) {
             continue;
         }
         const bool isDirectory = values.value().isDirectory();
@@ -56,7 +56,8 @@ void scanChildren(const CategorySource& source, CategoryCleanupKind kind, EntryM
     }
 }
 
-void scanFiles(const CategorySource& source, CategoryCleanupKind kind, EntryMap& entries, std::int64_t& inaccessible,
+void scanFiles(const platform::HomeLayout& layout, const CategorySource& source, CategoryCleanupKind kind,
+               EntryMap& entries, std::int64_t& inaccessible,
                const scan::ScanCancellationToken* cancellation,
                const std::vector<CategoryCacheTarget>& aiEditorTargets) {
     std::int64_t errors = 0;
@@ -72,7 +73,7 @@ void scanFiles(const CategorySource& source, CategoryCleanupKind kind, EntryMap&
             }
             if (!entry.stat.isRegularFile()) return Visit::SkipDescendants;
             if (!LocalCategoryCleanup::isEligible(entry.path, source) ||
-                !LocalCategoryCleanup::isTrashAllowed(entry.path, kind, source.home, aiEditorTargets)) {
+                !LocalCategoryCleanup::isTrashAllowed(entry.path, kind, layout, aiEditorTargets)) {
                 return Visit::SkipDescendants;
             }
             auto file = CategoryFileRules::fileEntry(entry.path, entry.stat, source,
@@ -90,12 +91,14 @@ void scanFiles(const CategorySource& source, CategoryCleanupKind kind, EntryMap&
 
 }  // namespace
 
-std::vector<CategorySource> LocalCategoryCleanup::sources(CategoryCleanupKind kind, const std::string& home,
+std::vector<CategorySource> LocalCategoryCleanup::sources(CategoryCleanupKind kind, const platform::HomeLayout& layout,
                                                           const std::vector<CategoryCacheTarget>& aiEditorTargets) {
     std::vector<CategorySource> list;
     const auto add = [&](std::string_view relative, std::string label, CategoryScanMode mode,
                          CategoryEligibility eligibility) {
-        list.push_back(CategorySource::below(home, relative, std::move(label), mode, eligibility));
+        for (CategorySource& source : CategorySource::inLayout(layout, relative, label, mode, eligibility)) {
+            list.push_back(std::move(source));
+        }
     };
     switch (kind) {
         case CategoryCleanupKind::Developer:
@@ -140,15 +143,17 @@ bool LocalCategoryCleanup::isEligible(const std::string& path, const CategorySou
     return CategoryCleanupClassifier::classifyFile(path, identifier, true) == *source.eligibility.classified;
 }
 
-bool LocalCategoryCleanup::isTrashAllowed(std::string_view path, CategoryCleanupKind kind, const std::string& home,
+bool LocalCategoryCleanup::isTrashAllowed(std::string_view path, CategoryCleanupKind kind,
+                                          const platform::HomeLayout& layout,
                                           const std::vector<CategoryCacheTarget>& aiEditorTargets) {
-    if (kind == CategoryCleanupKind::CreatorCaches) return LocalCreatorCleanup::isTrashAllowed(path, home);
+    const std::string& home = layout.home();
+    if (kind == CategoryCleanupKind::CreatorCaches) return LocalCreatorCleanup::isTrashAllowed(path, layout);
     const std::string standardized = platform::standardizePath(path);
     if (standardized.empty() || !scan::ScanPathGuard::isTrashAllowed(standardized, home)) return false;
     if (CategoryFileRules::isApplicationPath(standardized) || CategoryFileRules::isInsidePackage(standardized)) {
         return false;
     }
-    for (const CategorySource& source : sources(kind, home, aiEditorTargets)) {
+    for (const CategorySource& source : sources(kind, layout, aiEditorTargets)) {
         if (CategoryFileRules::isStrictlyInside(standardized, source) &&
             !CategoryFileRules::leavesSource(standardized, source) && isEligible(standardized, source)) {
             return true;
@@ -183,20 +188,20 @@ CategoryFileAccounting LocalCategoryCleanup::directoryAccounting(const std::stri
     return result;
 }
 
-CategoryCleanupSummary LocalCategoryCleanup::scanSummary(CategoryCleanupKind kind, const std::string& home,
+CategoryCleanupSummary LocalCategoryCleanup::scanSummary(CategoryCleanupKind kind, const platform::HomeLayout& layout,
                                                          const scan::ScanCancellationToken* cancellation,
                                                          const std::vector<CategoryCacheTarget>& aiEditorTargets) {
     if (kind == CategoryCleanupKind::CreatorCaches) {
-        return LocalCreatorCleanup::summary(home, cancellation, LocalCreatorCleanup::oldExportMinimumBytes);
+        return LocalCreatorCleanup::summary(layout, cancellation, LocalCreatorCleanup::oldExportMinimumBytes);
     }
     if (isPersonalFileKind(kind)) {
-        const ClassifiedFileIndex index = PersonalFileIndex::index(home, cancellation, nullptr);
+        const ClassifiedFileIndex index = PersonalFileIndex::index(layout, cancellation, nullptr);
         const CategoryCleanupSummary* found = index.summary(kind);
         return found != nullptr ? *found : CategoryCleanupSummary::empty(kind);
     }
     EntryMap entries;
     std::int64_t inaccessible = 0;
-    for (const CategorySource& source : sources(kind, home, aiEditorTargets)) {
+    for (const CategorySource& source : sources(kind, layout, aiEditorTargets)) {
         if (cancelled(cancellation)) break;
         if (!platform::pathExistsFollowingLinks(source.path)) continue;
         const auto rootStat = platform::lstatPath(source.path);
@@ -209,9 +214,9 @@ CategoryCleanupSummary LocalCategoryCleanup::scanSummary(CategoryCleanupKind kin
             continue;
         }
         if (source.mode == CategoryScanMode::Children) {
-            scanChildren(source, kind, entries, inaccessible, cancellation, aiEditorTargets);
+            scanChildren(layout, source, kind, entries, inaccessible, cancellation, aiEditorTargets);
         } else {
-            scanFiles(source, kind, entries, inaccessible, cancellation, aiEditorTargets);
+            scanFiles(layout, source, kind, entries, inaccessible, cancellation, aiEditorTargets);
         }
     }
     std::vector<CategoryCleanupEntry> list;
@@ -221,10 +226,10 @@ CategoryCleanupSummary LocalCategoryCleanup::scanSummary(CategoryCleanupKind kin
     return CategoryFileRules::summary(kind, std::move(list), inaccessible);
 }
 
-CategoryCleanupSummary LocalCategoryCleanup::summary(CategoryCleanupKind kind, const std::string& home,
+CategoryCleanupSummary LocalCategoryCleanup::summary(CategoryCleanupKind kind, const platform::HomeLayout& layout,
                                                      const scan::ScanCancellationToken* cancellation,
                                                      const std::vector<CategoryCacheTarget>& aiEditorTargets) {
-    CategoryCleanupSummary scanned = scanSummary(kind, home, cancellation, aiEditorTargets);
+    CategoryCleanupSummary scanned = scanSummary(kind, layout, cancellation, aiEditorTargets);
     const CategoryCleanupReport report = CategoryCleanupReport::deduplicating({scanned});
     const CategoryCleanupSummary* found = report.summary(kind);
     return found != nullptr ? *found : scanned;

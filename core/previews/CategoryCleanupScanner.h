@@ -32,19 +32,21 @@ public:
     LocalCategoryCleanup() = delete;
 
     // The kind's summary with all its entries.
-    [[nodiscard]] static CategoryCleanupSummary scanSummary(CategoryCleanupKind kind, const std::string& home,
+    [[nodiscard]] static CategoryCleanupSummary scanSummary(CategoryCleanupKind kind, const platform::HomeLayout& layout,
                                                             const scan::ScanCancellationToken* cancellation,
                                                             const std::vector<CategoryCacheTarget>& aiEditorTargets = {});
     // The summary as the deduplicated report presents it (at most 500 visible entries).
-    [[nodiscard]] static CategoryCleanupSummary summary(CategoryCleanupKind kind, const std::string& home,
+    [[nodiscard]] static CategoryCleanupSummary summary(CategoryCleanupKind kind, const platform::HomeLayout& layout,
                                                         const scan::ScanCancellationToken* cancellation,
                                                         const std::vector<CategoryCacheTarget>& aiEditorTargets = {});
     // Whether `path` may be removed as part of `kind`: below one of the kind's roots, through no
     // link, application or package, and for a personal kind classified as that very kind.
-    [[nodiscard]] static bool isTrashAllowed(std::string_view path, CategoryCleanupKind kind, const std::string& home,
+    [[nodiscard]] static bool isTrashAllowed(std::string_view path, CategoryCleanupKind kind,
+                                             const platform::HomeLayout& layout,
                                              const std::vector<CategoryCacheTarget>& aiEditorTargets = {});
 
-    [[nodiscard]] static std::vector<CategorySource> sources(CategoryCleanupKind kind, const std::string& home,
+    // The kind's root folders: each catalogue location at its places in the layout.
+    [[nodiscard]] static std::vector<CategorySource> sources(CategoryCleanupKind kind, const platform::HomeLayout& layout,
                                                              const std::vector<CategoryCacheTarget>& aiEditorTargets = {});
     [[nodiscard]] static bool isEligible(const std::string& path, const CategorySource& source);
     // A folder's regular files (hidden ones and package contents included, links not followed),

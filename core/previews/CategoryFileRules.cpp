@@ -46,6 +46,16 @@ CategorySource CategorySource::below(const std::string& home, std::string_view r
     return CategorySource{std::move(path), std::move(label), mode, eligibility, standardizedHome};
 }
 
+std::vector<CategorySource> CategorySource::inLayout(const platform::HomeLayout& layout, std::string_view designed,
+                                                     const std::string& label, CategoryScanMode mode,
+                                                     CategoryEligibility eligibility) {
+    std::vector<CategorySource> sources;
+    for (std::string& place : layout.locate(designed)) {
+        sources.push_back(CategorySource{std::move(place), label, mode, eligibility, layout.home()});
+    }
+    return sources;
+}
+
 bool CategoryFileRules::isApplicationPath(std::string_view path) {
     return anyComponent(path, [](std::string_view component) {
         return component == "Applications" || asciiLowercased(componentExtension(component)) == "app";

@@ -8,6 +8,7 @@
 
 #include "core/previews/CategoryCleanupKind.h"
 #include "core/previews/CategoryCleanupReport.h"
+#include "platform/HomeLayout.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
@@ -43,6 +44,10 @@ struct CategorySource {
     [[nodiscard]] static CategorySource below(const std::string& home, std::string_view relativePath,
                                               std::string label, CategoryScanMode mode,
                                               CategoryEligibility eligibility);
+    // One source at each place the layout keeps `designed`; none when it has no counterpart.
+    [[nodiscard]] static std::vector<CategorySource> inLayout(const platform::HomeLayout& layout,
+                                                              std::string_view designed, const std::string& label,
+                                                              CategoryScanMode mode, CategoryEligibility eligibility);
     friend bool operator==(const CategorySource&, const CategorySource&) = default;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/HomeLayout.h"
+
 namespace sorvi::previews {
 
 namespace {
@@ -76,16 +78,18 @@ std::string appendRelativePath(std::string_view home, std::string_view relativeP
     return result;
 }
 
-std::vector<std::string> CleanupCacheTarget::urls(std::string_view home) const {
+std::vector<std::string> CleanupCacheTarget::urls(const platform::HomeLayout& layout) const {
     std::vector<std::string> result;
     result.reserve(relativePaths.size());
-    for (const std::string& relative : relativePaths) result.push_back(appendRelativePath(home, relative));
+    for (const std::string& relative : relativePaths) appendAll(result, layout.locate(relative));
     return result;
 }
 
-bool CleanupCacheTarget::isRunning(const RunningProcessNames& running) const {
-    return std::any_of(processNames.begin(), processNames.end(),
-                       [&](const std::string& name) { return running.contains(name); });
+bool CleanupCacheTarget::isRunning(const RunningProcessNames& running, const platform::HomeLayout& layout) const {
+    return std::any_of(processNames.begin(), processNames.end(), [&](const std::string& name) {
+        const std::vector<std::string> names = layout.processNames(name);
+        return std::any_of(names.begin(), names.end(), [&](const std::string& process) { return running.contains(process); });
+    });
 }
 
 const std::vector<CleanupCacheTarget>& CleanupCacheCatalog::aiEditorTargets() {
@@ -108,20 +112,20 @@ const std::vector<CleanupCacheTarget>& CleanupCacheCatalog::allTargets() {
     return targets;
 }
 
-std::vector<std::string> CleanupCacheCatalog::urls(std::string_view home, CleanupCacheTarget::Kind kind) {
+std::vector<std::string> CleanupCacheCatalog::urls(const platform::HomeLayout& layout, CleanupCacheTarget::Kind kind) {
     std::vector<std::string> result;
     for (const CleanupCacheTarget& target : allTargets()) {
-        if (target.kind == kind) appendAll(result, target.urls(home));
+        if (target.kind == kind) appendAll(result, target.urls(layout));
     }
     return result;
 }
 
-std::vector<std::string> CleanupCacheCatalog::runningSensitiveURLs(std::string_view home,
+std::vector<std::string> CleanupCacheCatalog::runningSensitiveURLs(const platform::HomeLayout& layout,
                                                                    const RunningProcessNames& running) {
     std::vector<std::string> result;
     if (running.empty()) return result;
     for (const CleanupCacheTarget& target : allTargets()) {
-        if (target.isRunning(running)) appendAll(result, target.urls(home));
+        if (target.isRunning(running, layout)) appendAll(result, target.urls(layout));
     }
     return result;
 }

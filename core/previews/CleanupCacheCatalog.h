@@ -8,13 +8,18 @@
 
 #include "core/scan-model/RawValue.h"
 
+namespace sorvi::platform {
+class HomeLayout;
+}
+
 namespace sorvi::previews {
 
 // The names of running processes (executable names), compared exactly.
 using RunningProcessNames = std::set<std::string, std::less<>>;
 
-// Another maker's application whose caches Smart Clean knows by name. Locations are relative
-// to the home folder and the same on every platform ("Library/Caches/…").
+// Another maker's application whose caches Smart Clean knows by name. Locations are written
+// relative to a Mac home folder ("Library/Caches/…"); the home layout says where each one
+// lives on the running platform.
 struct CleanupCacheTarget {
     // AI and editor tools have regenerable caches; running-sensitive applications' caches are
     // left alone while they run.
@@ -26,11 +31,12 @@ struct CleanupCacheTarget {
     std::vector<std::string> processNames;
     std::vector<std::string> relativePaths;
 
-    // Each relative path appended to `home`, in order (the home text is used as given; no
-    // check that anything exists).
-    [[nodiscard]] std::vector<std::string> urls(std::string_view home) const;
-    // True when one of the process names is in the set; never for an empty process list.
-    [[nodiscard]] bool isRunning(const RunningProcessNames& running) const;
+    // The places of every relative path in the layout, in order (a path with no counterpart
+    // adds none; no check that anything exists).
+    [[nodiscard]] std::vector<std::string> urls(const platform::HomeLayout& layout) const;
+    // True when a process name this application runs under in the layout is in the set;
+    // never for an empty process list.
+    [[nodiscard]] bool isRunning(const RunningProcessNames& running, const platform::HomeLayout& layout) const;
 
     friend bool operator==(const CleanupCacheTarget&, const CleanupCacheTarget&) = default;
 };
@@ -48,9 +54,10 @@ struct CleanupCacheCatalog {
     [[nodiscard]] static const std::vector<CleanupCacheTarget>& allTargets();
 
     // The locations of every target of that kind, in catalogue order.
-    [[nodiscard]] static std::vector<std::string> urls(std::string_view home, CleanupCacheTarget::Kind kind);
+    [[nodiscard]] static std::vector<std::string> urls(const platform::HomeLayout& layout,
+                                                       CleanupCacheTarget::Kind kind);
     // The locations of every target (both kinds) that is running, in catalogue order.
-    [[nodiscard]] static std::vector<std::string> runningSensitiveURLs(std::string_view home,
+    [[nodiscard]] static std::vector<std::string> runningSensitiveURLs(const platform::HomeLayout& layout,
                                                                        const RunningProcessNames& running);
 
     // Whether a relative location is narrow enough to be cleaned as a cache: refuses a bare

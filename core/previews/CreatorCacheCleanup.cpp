@@ -238,13 +238,14 @@ bool LocalCreatorCleanup::isInsideProtectedPackage(std::string_view path) {
     return false;
 }
 
-bool LocalCreatorCleanup::isOldExportPath(std::string_view path, const std::string& home) {
+bool LocalCreatorCleanup::isOldExportPath(std::string_view path, const platform::HomeLayout& layout) {
     if (exportMediaExtensions().count(asciiLowercased(pathExtension(path))) == 0) return false;
-    const std::string standardizedHome = platform::standardizePath(home);
     const std::string standardized = platform::standardizePath(path);
     bool belowWalkRoot = false;
     for (std::string_view root : kWalkRoots) {
-        if (platform::isStrictlyWithin(standardized, standardizedHome + "/" + std::string(root))) belowWalkRoot = true;
+        for (const std::string& place : layout.locate(root)) {
+            if (platform::isStrictlyWithin(standardized, place)) belowWalkRoot = true;
+        }
     }
     if (!belowWalkRoot) return false;
     const std::string parent = platform::parentPath(standardized);
@@ -261,27 +262,29 @@ bool LocalCreatorCleanup::isOldExportPath(std::string_view path, const std::stri
     return false;
 }
 
-bool LocalCreatorCleanup::isTrashAllowed(std::string_view path, const std::string& home) {
-    if (!scan::ScanPathGuard::isTrashAllowed(path, home)) return false;
+bool LocalCreatorCleanup::isTrashAllowed(std::string_view path, const platform::HomeLayout& layout) {
+    if (!scan::ScanPathGuard::isTrashAllowed(path, layout.home())) return false;
     const std::string standardized = platform::standardizePath(path);
     if (standardized.empty()) return false;
     if (isInsideProtectedPackage(standardized) || isSymbolicLink(standardized)) return false;
     if (directoryNameRules().count(platform::lastComponent(standardized)) != 0) return true;
-    if (isOldExportPath(standardized, home)) return true;
-    const std::string standardizedHome = platform::standardizePath(home);
+    if (isOldExportPath(standardized, layout)) return true;
     for (const FixedTarget& target : fixedTargets()) {
-        if (standardized == standardizedHome + "/" + std::string(target.relativePath)) return true;
+        for (const std::string& place : layout.locate(target.relativePath)) {
+            if (standardized == place) return true;
+        }
     }
     for (std::string_view tree : {"Library/Caches/Adobe", "Library/Caches/com.apple.FinalCut"}) {
-        if (platform::isStrictlyWithin(standardized, standardizedHome + "/" + std::string(tree))) return true;
+        for (const std::string& place : layout.locate(tree)) {
+            if (platform::isStrictlyWithin(standardized, place)) return true;
+        }
     }
     return false;
 }
 
-CategoryCleanupSummary LocalCreatorCleanup::summary(const std::string& home,
+CategoryCleanupSummary LocalCreatorCleanup::summary(const platform::HomeLayout& layout,
                                                     const scan::ScanCancellationToken* cancellation,
                                                     std::int64_t exportMinimumBytes, TimePoint now) {
-    const std::string standardizedHome = platform::standardizePath(home);
     CreatorScan scan(cancellation, exportMinimumBytes, now);
     bool stopped = false;
     for (const FixedTarget& target : fixedTargets()) {
@@ -289,20 +292,22 @@ CategoryCleanupSummary LocalCreatorCleanup::summary(const std::string& home,
             stopped = true;
             break;
         }
-        const std::string path = standardizedHome + "/" + std::string(target.relativePath);
-        if (!platform::pathExistsFollowingLinks(path)) continue;
-        if (isInsideProtectedPackage(path) || isSymbolicLink(path)) {
-            scan.skip();
-            continue;
+        for (const std::string& path : layout.locate(target.relativePath)) {
+            if (!platform::pathExistsFollowingLinks(path)) continue;
+            if (isInsideProtectedPackage(path) || isSymbolicLink(path)) {
+                scan.skip();
+                continue;
+            }
+            scan.addFolderEntry(path, std::string(target.displayName) + " · " + target.rule.sourceApp(),
+                                target.rule.note(), target.rule.risk);
         }
-        scan.addFolderEntry(path, std::string(target.displayName) + " · " + target.rule.sourceApp(),
-                            target.rule.note(), target.rule.risk);
     }
     for (std::string_view root : kWalkRoots) {
         if (stopped || cancelled(cancellation)) break;
-        const std::string path = standardizedHome + "/" + std::string(root);
-        if (!platform::pathExistsFollowingLinks(path)) continue;
-        scan.walkCreatorFolders(path);
+        for (const std::string& path : layout.locate(root)) {
+            if (!platform::pathExistsFollowingLinks(path)) continue;
+            scan.walkCreatorFolders(path);
+        }
     }
     return scan.finish();
 }

@@ -9,6 +9,7 @@
 
 #include "core/previews/CategoryCleanupReport.h"
 #include "core/scan-model/DeletionDisposition.h"
+#include "platform/HomeLayout.h"
 
 namespace sorvi::scan {
 class ScanCancellationToken;
@@ -49,17 +50,18 @@ public:
 
     // Never fails; what cannot be read is counted in inaccessibleRootCount. A cancelled call
     // gives the summary of what was found before the cancellation.
-    [[nodiscard]] static CategoryCleanupSummary summary(const std::string& home,
+    // Every location is looked up in the layout; one with no counterpart is skipped.
+    [[nodiscard]] static CategoryCleanupSummary summary(const platform::HomeLayout& layout,
                                                         const scan::ScanCancellationToken* cancellation,
                                                         std::int64_t exportMinimumBytes,
                                                         TimePoint now = std::chrono::system_clock::now());
     // Whether the path may be removed as creator data.
-    [[nodiscard]] static bool isTrashAllowed(std::string_view path, const std::string& home);
+    [[nodiscard]] static bool isTrashAllowed(std::string_view path, const platform::HomeLayout& layout);
 
     [[nodiscard]] static const std::map<std::string, CreatorCacheRule>& directoryNameRules();
     [[nodiscard]] static const CreatorCacheRule& oldExportRule();
     [[nodiscard]] static bool isInsideProtectedPackage(std::string_view path);
-    [[nodiscard]] static bool isOldExportPath(std::string_view path, const std::string& home);
+    [[nodiscard]] static bool isOldExportPath(std::string_view path, const platform::HomeLayout& layout);
 };
 
 }  // namespace sorvi::previews

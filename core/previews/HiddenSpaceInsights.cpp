@@ -42,9 +42,22 @@ HiddenSpaceFolderSize folderSize(const std::string& path, const HiddenSpaceInsig
     return HiddenSpaceInsightScanner::folderSizeInProcess(path);
 }
 
+platform::HomeLayout hiddenSpaceLayout(const std::string& home, const HiddenSpaceInsightScanner::Options& options) {
+    return options.layout ? *options.layout : platform::HomeLayout::forHome(home);
+}
+
+// The one folder of a designed location in the layout; none when it has no counterpart.
+std::optional<std::string> hiddenSpaceFolder(const std::string& home, const HiddenSpaceInsightScanner::Options& options,
+                                             std::string_view designed) {
+    std::vector<std::string> places = hiddenSpaceLayout(home, options).locate(designed);
+    if (places.empty()) return std::nullopt;
+    return std::move(places.front());
+}
+
 std::optional<HiddenSpaceInsight> iosBackup(const std::string& home, const HiddenSpaceInsightScanner::Options& options) {
-    const std::string folder = home + "/Library/Application Support/MobileSync/Backup";
-    if (!platform::pathExistsFollowingLinks(folder)) return std::nullopt;
+    const auto found = hiddenSpaceFolder(home, options, "Library/Application Support/MobileSync/Backup");
+    if (!found || !platform::pathExistsFollowingLinks(*found)) return std::nullopt;
+    const std::string& folder = *found;
     const HiddenSpaceFolderSize size = folderSize(folder, options);
     if (size.bytes < 1) return std::nullopt;
     return HiddenSpaceInsight{Kind::IosBackup,
@@ -57,8 +70,9 @@ std::optional<HiddenSpaceInsight> iosBackup(const std::string& home, const Hidde
 
 std::optional<HiddenSpaceInsight> staleDownloads(const std::string& home,
                                                  const HiddenSpaceInsightScanner::Options& options) {
-    const std::string folder = home + "/Downloads";
-    if (!platform::pathExistsFollowingLinks(folder)) return std::nullopt;
+    const auto found = hiddenSpaceFolder(home, options, "Downloads");
+    if (!found || !platform::pathExistsFollowingLinks(*found)) return std::nullopt;
+    const std::string& folder = *found;
     const auto cutoff = options.now - std::chrono::seconds(options.staleDownloadAgeSeconds);
     std::int64_t bytes = 0;
     std::int64_t files = 0;
@@ -124,8 +138,9 @@ std::optional<HiddenSpaceInsight> developerCaches(const std::string& home,
     std::int64_t items = 0;
     bool any = false;
     const std::vector<std::string> locations =
-        options.aiEditorCachePaths ? HiddenSpaceInsightScanner::developerCacheURLs(home, *options.aiEditorCachePaths)
-                                   : HiddenSpaceInsightScanner::developerCacheURLs(home);
+        options.aiEditorCachePaths
+            ? HiddenSpaceInsightScanner::developerCacheURLs(hiddenSpaceLayout(home, options), *options.aiEditorCachePaths)
+            : HiddenSpaceInsightScanner::developerCacheURLs(hiddenSpaceLayout(home, options));
     for (const std::string& location : locations) {
         if (!platform::pathExistsFollowingLinks(location)) continue;
         any = true;
@@ -210,22 +225,20 @@ std::int64_t HiddenSpaceInsightScanner::countSnapshotLines(const std::vector<std
     return count;
 }
 
-std::vector<std::string> HiddenSpaceInsightScanner::developerCacheURLs(const std::string& home,
+std::vector<std::string> HiddenSpaceInsightScanner::developerCacheURLs(const platform::HomeLayout& layout,
                                                                        const std::vector<std::string>& aiEditorCachePaths) {
-    const std::string base = platform::standardizePath(home);
     std::vector<std::string> locations;
     for (const char* relative : {"Library/Developer/Xcode/DerivedData", "Library/Developer/Xcode/Archives",
                                  "Library/Developer/CoreSimulator/Caches", ".npm", "Library/Caches/Yarn",
                                  "Library/pnpm/store", ".gradle/caches", ".cargo/registry/cache"}) {
-        locations.push_back(base + "/" + relative);
+        for (std::string& place : layout.locate(relative)) locations.push_back(std::move(place));
     }
     locations.insert(locations.end(), aiEditorCachePaths.begin(), aiEditorCachePaths.end());
     return locations;
 }
 
-std::vector<std::string> HiddenSpaceInsightScanner::developerCacheURLs(const std::string& home) {
-    return developerCacheURLs(home, CleanupCacheCatalog::urls(platform::standardizePath(home),
-                                                              CleanupCacheTarget::Kind::AiEditor));
+std::vector<std::string> HiddenSpaceInsightScanner::developerCacheURLs(const platform::HomeLayout& layout) {
+    return developerCacheURLs(layout, CleanupCacheCatalog::urls(layout, CleanupCacheTarget::Kind::AiEditor));
 }
 
 HiddenSpaceFolderSize HiddenSpaceInsightScanner::folderSizeInProcess(const std::string& path) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/HomeLayout.h"
+
 namespace sorvi::platform {
 class CommandRunner;
 }
@@ -108,16 +110,18 @@ public:
         // The AI and editor cache locations to measure; absent: those of the cleanup cache
         // catalogue for this home.
         std::optional<std::vector<std::string>> aiEditorCachePaths{};
+        // Where the folders looked at live; absent: the Linux layout of `home`.
+        std::optional<platform::HomeLayout> layout{};
     };
 
     [[nodiscard]] static HiddenSpaceReport snapshot(const std::string& home, const Options& options,
                                                     HiddenSpaceSystem& system);
 
-    // The fixed developer caches below `home`, then the AI and editor cache locations of the
-    // cleanup cache catalogue.
-    [[nodiscard]] static std::vector<std::string> developerCacheURLs(const std::string& home);
+    // The places of the fixed developer caches in the layout, then the AI and editor cache
+    // locations of the cleanup cache catalogue.
+    [[nodiscard]] static std::vector<std::string> developerCacheURLs(const platform::HomeLayout& layout);
     // The same with the AI and editor locations given.
-    [[nodiscard]] static std::vector<std::string> developerCacheURLs(const std::string& home,
+    [[nodiscard]] static std::vector<std::string> developerCacheURLs(const platform::HomeLayout& layout,
                                                                      const std::vector<std::string>& aiEditorCachePaths);
     // A folder's regular files (links neither entered nor counted, package contents skipped),
     // measured in process.

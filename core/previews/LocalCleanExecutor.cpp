@@ -329,8 +329,10 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
     if (environment.freedesktopTrash) pairedTrash = standardizedLocation(*environment.freedesktopTrash);
     // What the catalogue names for this home, through the same mapping the preview measures:
     // a row elsewhere was not made by the preview, whatever the report says.
-    const std::vector<std::string> catalogue = LocalCleanPreview::catalogueLocations(policyHome, pairedTrash);
-    const std::vector<std::string> trashLocations = LocalCleanPreview::catalogueTrashLocations(policyHome, pairedTrash);
+    const platform::HomeLayout layout =
+        environment.layout ? *environment.layout : platform::HomeLayout::forHome(policyHome);
+    const std::vector<std::string> catalogue = LocalCleanPreview::catalogueLocations(layout, pairedTrash);
+    const std::vector<std::string> trashLocations = LocalCleanPreview::catalogueTrashLocations(layout, pairedTrash);
     const auto isCatalogued = [&](const std::string& location) {
         if (std::find(catalogue.begin(), catalogue.end(), location) != catalogue.end()) return true;
         return std::any_of(catalogue.begin(), catalogue.end(), [&](const std::string& named) {

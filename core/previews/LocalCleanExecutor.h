@@ -11,6 +11,7 @@
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/previews/CleanPreviewReport.h"
 #include "core/scan-model/AggregateReclaimable.h"
+#include "platform/HomeLayout.h"
 
 namespace sorvi::cleanup {
 class CleanupApprovalBroker;
@@ -77,6 +78,9 @@ struct LocalCleanExecutor {
         std::string temporaryFolder;
         // The freedesktop home trash; a row at this path is emptied by pairs.
         std::optional<std::string> freedesktopTrash;
+        // Where the catalogue's locations lie: the layout the preview measured with. None: the
+        // Linux layout of the policy home.
+        std::optional<platform::HomeLayout> layout;
         // None: a broker over the process-wide approval registry.
         const cleanup::CleanupApprovalBroker* approvalBroker = nullptr;
         // None: the system clock.

@@ -169,17 +169,37 @@ CleanPreviewEntry runningEntry(const std::string& section, std::string_view name
 }
 
 void plainEntries(LocalCleanPreview::Entries& out, const Text& group, const std::vector<PlainLocation>& locations,
-                  std::string_view home, const LocalCleanPreview::Measurement& measurement) {
+                  const platform::HomeLayout& layout, const LocalCleanPreview::Measurement& measurement) {
     const std::string section = group.current();
     for (const PlainLocation& location : locations) {
-        const std::string path = appendRelativePath(home, location.relativePath);
-        const auto summary = LocalCleanPreview::measuredSummary(home, path, measurement.summariesByPath);
-        if (!summary || (summary->bytes == 0 && summary->items < 1)) continue;
-        std::string note = joinNote({location.title.current(),
-                                     LocalCleanPreview::sizeNote(summary->bytes, summary->items, summary->isApproximate)});
-        if (location.extraNote) note = joinNote({note, location.extraNote->current()});
-        out.push_back(locationEntry(section, path, std::move(note), location.status, *summary, measurement));
+        for (const std::string& path : layout.locate(location.relativePath)) {
+            const auto summary = LocalCleanPreview::measuredSummary(layout.home(), path, measurement.summariesByPath);
+            if (!summary || (summary->bytes == 0 && summary->items < 1)) continue;
+            std::string note = joinNote(
+                {location.title.current(),
+                 LocalCleanPreview::sizeNote(summary->bytes, summary->items, summary->isApproximate)});
+            if (location.extraNote) note = joinNote({note, location.extraNote->current()});
+            out.push_back(locationEntry(section, path, std::move(note), location.status, *summary, measurement));
+        }
     }
+}
+
+bool isAnyRunning(const std::vector<std::string_view>& applications, const RunningProcessNames& running,
+                  const platform::HomeLayout& layout) {
+    return std::any_of(applications.begin(), applications.end(), [&](std::string_view application) {
+        const std::vector<std::string> names = layout.processNames(application);
+        return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return running.contains(name); });
+    });
+}
+
+// Tells one layout from another for the preview cache: the same home in two layouts is two previews.
+std::string layoutKey(const platform::HomeLayout& layout) {
+    std::string key = layout.home();
+    for (const auto& mapping : layout.mappings()) {
+        key += '\x1f' + mapping.designed;
+        for (const std::string& place : mapping.places) key += '\x1e' + place;
+    }
+    return key;
 }
 
 struct PreviewCacheEntry {
@@ -217,6 +237,7 @@ CleanPreviewReport cancelledReport() {
 
 bool isCancelled(const scan::ScanCancellationToken* token) { return token != nullptr && token->isCancelled(); }
 
+
 }  // namespace
 
 LocalCleanPreview::WorkerRun LocalCleanPreview::nativeWorkerRun() {
@@ -230,27 +251,29 @@ LocalCleanPreview::WorkerRun LocalCleanPreview::nativeWorkerRun() {
     };
 }
 
-std::vector<std::string> LocalCleanPreview::catalogueLocations(std::string_view home,
+std::vector<std::string> LocalCleanPreview::catalogueLocations(const platform::HomeLayout& layout,
                                                                const std::optional<std::string>& freedesktopTrash) {
     RunningProcessNames everyone;
     for (const CleanupCacheTarget& target : CleanupCacheCatalog::allTargets()) {
         everyone.insert(target.processNames.begin(), target.processNames.end());
     }
-    return traversalLocations(home, everyone, freedesktopTrash);
+    return traversalLocations(layout, everyone, freedesktopTrash);
 }
 
-std::vector<std::string> LocalCleanPreview::catalogueTrashLocations(std::string_view home,
+std::vector<std::string> LocalCleanPreview::catalogueTrashLocations(const platform::HomeLayout& layout,
                                                                     const std::optional<std::string>& freedesktopTrash) {
-    std::vector<std::string> locations{appendRelativePath(home, kTrashRelativePath)};
+    std::vector<std::string> locations = layout.locate(kTrashRelativePath);
     if (freedesktopTrash) locations.push_back(*freedesktopTrash);
     return locations;
 }
 
-std::vector<std::string> LocalCleanPreview::traversalLocations(std::string_view home,
+std::vector<std::string> LocalCleanPreview::traversalLocations(const platform::HomeLayout& layout,
                                                                const RunningProcessNames& running,
                                                                const std::optional<std::string>& freedesktopTrash) {
     std::vector<std::string> locations;
-    const auto addRelative = [&](std::string_view relative) { locations.push_back(appendRelativePath(home, relative)); };
+    const auto addRelative = [&](std::string_view relative) {
+        for (std::string& place : layout.locate(relative)) locations.push_back(std::move(place));
+    };
     for (const auto& location : userEssentialLocations()) addRelative(location.relativePath);
     for (const auto& browser : browsers()) {
         for (std::string_view relative : browser.relativePaths) addRelative(relative);
@@ -258,10 +281,10 @@ std::vector<std::string> LocalCleanPreview::traversalLocations(std::string_view 
     for (const auto& location : developerLocations()) addRelative(location.relativePath);
     for (const auto& location : diagnosticLocations()) addRelative(location.relativePath);
     addRelative(kTrashRelativePath);
-    for (std::string& url : CleanupCacheCatalog::urls(home, CleanupCacheTarget::Kind::AiEditor)) {
+    for (std::string& url : CleanupCacheCatalog::urls(layout, CleanupCacheTarget::Kind::AiEditor)) {
         locations.push_back(std::move(url));
     }
-    for (std::string& url : CleanupCacheCatalog::runningSensitiveURLs(home, running)) {
+    for (std::string& url : CleanupCacheCatalog::runningSensitiveURLs(layout, running)) {
         locations.push_back(std::move(url));
     }
     if (freedesktopTrash) locations.push_back(*freedesktopTrash);
@@ -314,29 +337,28 @@ std::string LocalCleanPreview::sizeNote(std::uint64_t bytes, std::int64_t items,
                                               "at least " + b + " disk usage counted, " + n + "+ items");
 }
 
-LocalCleanPreview::Entries LocalCleanPreview::userEssentialEntries(std::string_view home,
+LocalCleanPreview::Entries LocalCleanPreview::userEssentialEntries(const platform::HomeLayout& layout,
                                                                    const Measurement& measurement) {
     Entries entries;
-    plainEntries(entries, kUserEssentials, userEssentialLocations(), home, measurement);
+    plainEntries(entries, kUserEssentials, userEssentialLocations(), layout, measurement);
     return entries;
 }
 
-LocalCleanPreview::Entries LocalCleanPreview::browserEntries(std::string_view home, const Measurement& measurement,
+LocalCleanPreview::Entries LocalCleanPreview::browserEntries(const platform::HomeLayout& layout, const Measurement& measurement,
                                                              const RunningProcessNames& running) {
     Entries entries;
     const std::string section = kBrowsers.current();
     for (const Browser& browser : browsers()) {
         std::vector<std::pair<std::string, CleanSummary>> measured;
         for (std::string_view relative : browser.relativePaths) {
-            std::string path = appendRelativePath(home, relative);
-            if (auto summary = measuredSummary(home, path, measurement.summariesByPath)) {
-                measured.emplace_back(std::move(path), *summary);
+            for (std::string& path : layout.locate(relative)) {
+                if (auto summary = measuredSummary(layout.home(), path, measurement.summariesByPath)) {
+                    measured.emplace_back(std::move(path), *summary);
+                }
             }
         }
         if (measured.empty()) continue;
-        const bool isRunning = std::any_of(browser.processNames.begin(), browser.processNames.end(),
-                                           [&](std::string_view name) { return running.contains(name); });
-        if (isRunning) {
+        if (isAnyRunning(browser.processNames, running, layout)) {
             std::vector<CleanSummary> summaries;
             for (const auto& [path, summary] : measured) summaries.push_back(summary);
             entries.push_back(runningEntry(section, browser.name, summaries));
@@ -350,27 +372,27 @@ LocalCleanPreview::Entries LocalCleanPreview::browserEntries(std::string_view ho
     return entries;
 }
 
-LocalCleanPreview::Entries LocalCleanPreview::developerToolEntries(std::string_view home,
+LocalCleanPreview::Entries LocalCleanPreview::developerToolEntries(const platform::HomeLayout& layout,
                                                                    const Measurement& measurement) {
     Entries entries;
-    plainEntries(entries, kDeveloperTools, developerLocations(), home, measurement);
+    plainEntries(entries, kDeveloperTools, developerLocations(), layout, measurement);
     return entries;
 }
 
-LocalCleanPreview::Entries LocalCleanPreview::aiEditorCacheEntries(std::string_view home,
+LocalCleanPreview::Entries LocalCleanPreview::aiEditorCacheEntries(const platform::HomeLayout& layout,
                                                                    const Measurement& measurement,
                                                                    const RunningProcessNames& running) {
     Entries entries;
     const std::string section = kAiEditorCaches.current();
     for (const CleanupCacheTarget& target : CleanupCacheCatalog::aiEditorTargets()) {
         std::vector<std::pair<std::string, CleanSummary>> measured;
-        for (std::string& path : target.urls(home)) {
-            if (auto summary = measuredSummary(home, path, measurement.summariesByPath)) {
+        for (std::string& path : target.urls(layout)) {
+            if (auto summary = measuredSummary(layout.home(), path, measurement.summariesByPath)) {
                 measured.emplace_back(std::move(path), *summary);
             }
         }
         if (measured.empty()) continue;
-        if (target.isRunning(running)) {
+        if (target.isRunning(running, layout)) {
             std::vector<CleanSummary> summaries;
             for (const auto& [path, summary] : measured) summaries.push_back(summary);
             entries.push_back(runningEntry(section, target.displayName, summaries));
@@ -387,36 +409,38 @@ LocalCleanPreview::Entries LocalCleanPreview::aiEditorCacheEntries(std::string_v
     return entries;
 }
 
-LocalCleanPreview::Entries LocalCleanPreview::runningAppCacheEntries(std::string_view home,
+LocalCleanPreview::Entries LocalCleanPreview::runningAppCacheEntries(const platform::HomeLayout& layout,
                                                                      const Measurement& measurement,
                                                                      const RunningProcessNames& running) {
     Entries entries;
     const std::string section = kRunningApps.current();
     for (const CleanupCacheTarget& target : CleanupCacheCatalog::runningAppTargets()) {
-        if (!target.isRunning(running)) continue;
+        if (!target.isRunning(running, layout)) continue;
         std::vector<CleanSummary> measured;
-        for (const std::string& path : target.urls(home)) {
-            if (auto summary = measuredSummary(home, path, measurement.summariesByPath)) measured.push_back(*summary);
+        for (const std::string& path : target.urls(layout)) {
+            if (auto summary = measuredSummary(layout.home(), path, measurement.summariesByPath)) {
+                measured.push_back(*summary);
+            }
         }
         if (!measured.empty()) entries.push_back(runningEntry(section, target.displayName, measured));
     }
     return entries;
 }
 
-LocalCleanPreview::Entries LocalCleanPreview::diagnosticEntries(std::string_view home,
+LocalCleanPreview::Entries LocalCleanPreview::diagnosticEntries(const platform::HomeLayout& layout,
                                                                 const Measurement& measurement) {
     Entries entries;
-    plainEntries(entries, kDiagnostics, diagnosticLocations(), home, measurement);
+    plainEntries(entries, kDiagnostics, diagnosticLocations(), layout, measurement);
     return entries;
 }
 
-LocalCleanPreview::Entries LocalCleanPreview::trashEntries(std::string_view home, const Measurement& measurement,
+LocalCleanPreview::Entries LocalCleanPreview::trashEntries(const platform::HomeLayout& layout, const Measurement& measurement,
                                                            const std::optional<std::string>& freedesktopTrash) {
     Entries entries;
-    plainEntries(entries, kTrash, {PlainLocation(kUserTrashTitle, kTrashRelativePath)}, home, measurement);
+    plainEntries(entries, kTrash, {PlainLocation(kUserTrashTitle, kTrashRelativePath)}, layout, measurement);
     if (freedesktopTrash) {
         const std::string path = standardizedLocation(*freedesktopTrash);
-        const auto summary = measuredSummary(home, path, measurement.summariesByPath);
+        const auto summary = measuredSummary(layout.home(), path, measurement.summariesByPath);
         if (summary && (summary->bytes != 0 || summary->items >= 1)) {
             entries.push_back(locationEntry(
                 kTrash.current(), path,
@@ -429,10 +453,10 @@ LocalCleanPreview::Entries LocalCleanPreview::trashEntries(std::string_view home
 
 SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Options& options,
                                                                     const RunningProcessNames& running) {
-    const std::string home = standardizedLocation(options.home);
+    const platform::HomeLayout layout = options.layout ? *options.layout : platform::HomeLayout::forHome(options.home);
     std::optional<std::string> trash;
     if (options.freedesktopTrash) trash = standardizedLocation(*options.freedesktopTrash);
-    const SmartCleanTraversalPlan plan(traversalLocations(home, running, trash), kItemLimit);
+    const SmartCleanTraversalPlan plan(traversalLocations(layout, running, trash), kItemLimit);
     const auto report = [&](const scan::ScanProgress& progress) {
         if (options.onProgress) options.onProgress(progress);
     };
@@ -479,7 +503,8 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
 }
 
 CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
-    const std::string homePath = standardizedLocation(options.home);
+    const platform::HomeLayout layout = options.layout ? *options.layout : platform::HomeLayout::forHome(options.home);
+    const std::string homePath = layoutKey(layout);
     const RunningProcessNames running = options.runningApps ? *options.runningApps
                                         : options.runningApplications != nullptr
                                             ? options.runningApplications->runningProcessNames()
@@ -506,7 +531,8 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
     }
 
     Options measuring = options;
-    measuring.home = homePath;
+    measuring.home = layout.home();
+    measuring.layout = layout;
     measuring.freedesktopTrash = trash;
     measuring.onProgress = [&options](const scan::ScanProgress& progress) {
         if (options.onProgress && !progress.isComplete() && !progress.isCancelled()) options.onProgress(progress);
@@ -515,13 +541,13 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
 
     Entries entries;
     const std::vector<std::function<Entries()>> groups{
-        [&] { return userEssentialEntries(homePath, measurement); },
-        [&] { return browserEntries(homePath, measurement, running); },
-        [&] { return developerToolEntries(homePath, measurement); },
-        [&] { return aiEditorCacheEntries(homePath, measurement, running); },
-        [&] { return runningAppCacheEntries(homePath, measurement, running); },
-        [&] { return diagnosticEntries(homePath, measurement); },
-        [&] { return trashEntries(homePath, measurement, trash); },
+        [&] { return userEssentialEntries(layout, measurement); },
+        [&] { return browserEntries(layout, measurement, running); },
+        [&] { return developerToolEntries(layout, measurement); },
+        [&] { return aiEditorCacheEntries(layout, measurement, running); },
+        [&] { return runningAppCacheEntries(layout, measurement, running); },
+        [&] { return diagnosticEntries(layout, measurement); },
+        [&] { return trashEntries(layout, measurement, trash); },
     };
     for (const auto& group : groups) {
         if (isCancelled(token)) break;
@@ -610,6 +636,9 @@ std::future<CleanPreviewReport> CleanPreviewService::snapshot(
         return promise.get_future();
     }
     options.home = folders->home;
+    if (auto layout = platform::HomeLayout::forThisMachine(platform::processEnvironment())) {
+        options.layout = std::move(layout).value();
+    }
     options.freedesktopTrash = folders->dataHome + "/Trash";
     return snapshot(std::move(options), std::move(cancellation));
 }

@@ -15,6 +15,7 @@
 #include "core/previews/CleanPreviewReport.h"
 #include "core/previews/CleanupCacheCatalog.h"
 #include "core/previews/SmartCleanTraversalPlan.h"
+#include "platform/HomeLayout.h"
 
 namespace sorvi::scan {
 class ScanCancellationToken;
@@ -52,6 +53,10 @@ struct LocalCleanPreview {
 
     struct Options {
         std::string home;
+        // Where the catalogue's locations live. Absent: the Linux layout of `home` (the XDG
+        // folders at their defaults below it and its user-dirs file). Given, its home folder
+        // is the one looked at and `home` is not read.
+        std::optional<platform::HomeLayout> layout;
         bool preferNativeScanner = true;
         // The running process names; absent: asked of `runningApplications` on every call.
         std::optional<RunningProcessNames> runningApps;
@@ -76,22 +81,23 @@ struct LocalCleanPreview {
     // The scanning worker through the worker client, with the process environment.
     [[nodiscard]] static WorkerRun nativeWorkerRun();
 
-    // The measured locations in order: the 29 fixed ones, the AI/editor caches, the caches of
+    // The measured locations, each catalogue location at its places in the layout, in order: the 29 fixed ones, the AI/editor caches, the caches of
     // running applications, then the freedesktop trash when given; repeats dropped.
-    [[nodiscard]] static std::vector<std::string> traversalLocations(std::string_view home,
+    [[nodiscard]] static std::vector<std::string> traversalLocations(const platform::HomeLayout& layout,
                                                                      const RunningProcessNames& running,
                                                                      const std::optional<std::string>& freedesktopTrash = {});
 
-    // Every location the Smart Clean catalogue names for `home`, whatever is running: the
+    // Every location the Smart Clean catalogue names in `layout`, whatever is running: the
     // measured locations of traversalLocations with every catalogued application counted as
     // running. A row the executor accepts lies at or below one of these.
-    [[nodiscard]] static std::vector<std::string> catalogueLocations(std::string_view home,
+    [[nodiscard]] static std::vector<std::string> catalogueLocations(const platform::HomeLayout& layout,
                                                                      const std::optional<std::string>& freedesktopTrash = {});
-    // The catalogue's Trash locations for `home`: emptied whole, never entered by a row.
+    // The catalogue's Trash locations in `layout`: emptied whole, never entered by a row.
     [[nodiscard]] static std::vector<std::string> catalogueTrashLocations(
-        std::string_view home, const std::optional<std::string>& freedesktopTrash = {});
+        const platform::HomeLayout& layout, const std::optional<std::string>& freedesktopTrash = {});
 
     // The worker's summaries when preferred and usable, else the in-process walk.
+    // `options.layout` must be set.
     [[nodiscard]] static SmartCleanTraversalPlan::Result measureLocations(const Options& options,
                                                                           const RunningProcessNames& running);
 
@@ -104,19 +110,20 @@ struct LocalCleanPreview {
     // "B disk usage, N items" or "at least B disk usage counted, N+ items" (or the Chinese forms).
     [[nodiscard]] static std::string sizeNote(std::uint64_t bytes, std::int64_t items, bool isApproximate);
 
-    // The seven groups, called in this order by snapshot.
+    // The seven groups, called in this order by snapshot. A location with no place in the
+    // layout gives no row, like a folder that does not exist.
     using Entries = std::vector<CleanPreviewEntry>;
     using Measurement = SmartCleanTraversalPlan::Result;
-    [[nodiscard]] static Entries userEssentialEntries(std::string_view home, const Measurement& measurement);
-    [[nodiscard]] static Entries browserEntries(std::string_view home, const Measurement& measurement,
+    [[nodiscard]] static Entries userEssentialEntries(const platform::HomeLayout& layout, const Measurement& measurement);
+    [[nodiscard]] static Entries browserEntries(const platform::HomeLayout& layout, const Measurement& measurement,
                                                 const RunningProcessNames& running);
-    [[nodiscard]] static Entries developerToolEntries(std::string_view home, const Measurement& measurement);
-    [[nodiscard]] static Entries aiEditorCacheEntries(std::string_view home, const Measurement& measurement,
+    [[nodiscard]] static Entries developerToolEntries(const platform::HomeLayout& layout, const Measurement& measurement);
+    [[nodiscard]] static Entries aiEditorCacheEntries(const platform::HomeLayout& layout, const Measurement& measurement,
                                                       const RunningProcessNames& running);
-    [[nodiscard]] static Entries runningAppCacheEntries(std::string_view home, const Measurement& measurement,
+    [[nodiscard]] static Entries runningAppCacheEntries(const platform::HomeLayout& layout, const Measurement& measurement,
                                                         const RunningProcessNames& running);
-    [[nodiscard]] static Entries diagnosticEntries(std::string_view home, const Measurement& measurement);
-    [[nodiscard]] static Entries trashEntries(std::string_view home, const Measurement& measurement,
+    [[nodiscard]] static Entries diagnosticEntries(const platform::HomeLayout& layout, const Measurement& measurement);
+    [[nodiscard]] static Entries trashEntries(const platform::HomeLayout& layout, const Measurement& measurement,
                                               const std::optional<std::string>& freedesktopTrash = {});
 
     // True when every folder from `home` (exclusive) down to `location` (exclusive) is a real
@@ -125,14 +132,15 @@ struct LocalCleanPreview {
 };
 
 // The entry point of the engine's Smart Clean job: the preview of the current user's home
-// (from $HOME, with the freedesktop trash of $XDG_DATA_HOME), worker preferred, on a thread of
+// (from $HOME, in this machine's home layout, with the freedesktop trash of $XDG_DATA_HOME),
+// worker preferred, on a thread of
 // its own. Only the token stops it; dropping the future does not. The future always holds a report.
 struct CleanPreviewService {
     CleanPreviewService() = delete;
 
     [[nodiscard]] static std::future<CleanPreviewReport> snapshot(
         std::shared_ptr<const scan::ScanCancellationToken> cancellation, LocalCleanPreview::ProgressCallback onProgress);
-    // The same with every input given (tests inject home, trash, running set and worker).
+    // The same with every input given (tests inject home or layout, trash, running set and worker).
     [[nodiscard]] static std::future<CleanPreviewReport> snapshot(
         LocalCleanPreview::Options options, std::shared_ptr<const scan::ScanCancellationToken> cancellation);
 };

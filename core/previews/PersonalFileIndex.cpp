@@ -70,10 +70,13 @@ const CategoryCleanupSummary* ClassifiedFileIndex::summary(CategoryCleanupKind k
     return nullptr;
 }
 
-std::vector<CategorySource> PersonalFileIndex::personalSources(const std::string& home) {
+std::vector<CategorySource> PersonalFileIndex::personalSources(const platform::HomeLayout& layout) {
     std::vector<CategorySource> sources;
     for (const char* name : {"Music", "Movies", "Pictures", "Documents", "Desktop", "Downloads"}) {
-        sources.push_back(CategorySource::below(home, name, name, CategoryScanMode::Files, CategoryEligibility::allFiles()));
+        for (CategorySource& source :
+             CategorySource::inLayout(layout, name, name, CategoryScanMode::Files, CategoryEligibility::allFiles())) {
+            sources.push_back(std::move(source));
+        }
     }
     return sources;
 }
@@ -131,16 +134,16 @@ std::vector<Slot> PersonalFileIndex::classifyBatch(const std::vector<PersonalFil
     return results;
 }
 
-ClassifiedFileIndex PersonalFileIndex::index(const std::string& home, const scan::ScanCancellationToken* cancellation,
+ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout, const scan::ScanCancellationToken* cancellation,
                                              const ProgressCallback& onProgress) {
     IndexState state;
     const unsigned workers = workerCount(activeProcessorCount());
-    const std::string standardizedHome = platform::standardizePath(home);
+    const std::string& standardizedHome = layout.home();
     std::vector<PersonalFileCandidate> buffer;
     buffer.reserve(batchSize);
     bool stopped = false;
 
-    for (const CategorySource& source : personalSources(home)) {
+    for (const CategorySource& source : personalSources(layout)) {
         if (stopped || cancelled(cancellation)) break;
         if (!platform::pathExistsFollowingLinks(source.path)) continue;
         const auto rootStat = platform::lstatPath(source.path);

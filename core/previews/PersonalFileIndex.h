@@ -51,12 +51,13 @@ public:
 
     // Never fails: what it cannot read it counts in every summary's inaccessibleRootCount.
     // A cancelled call returns the summaries of the batches classified before the stop.
-    [[nodiscard]] static ClassifiedFileIndex index(const std::string& home,
+    [[nodiscard]] static ClassifiedFileIndex index(const platform::HomeLayout& layout,
                                                    const scan::ScanCancellationToken* cancellation,
                                                    const ProgressCallback& onProgress);
 
-    // The six personal sources of a home folder, in walk order.
-    [[nodiscard]] static std::vector<CategorySource> personalSources(const std::string& home);
+    // The personal sources of a home folder, in walk order: the places of the six user folders
+    // in the layout (a folder the platform does not have gives none).
+    [[nodiscard]] static std::vector<CategorySource> personalSources(const platform::HomeLayout& layout);
 
     // Threads used for a batch: the active processor count, at least 1, at most 8.
     [[nodiscard]] static unsigned workerCount(long activeProcessorCount) noexcept;

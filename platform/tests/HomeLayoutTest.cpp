@@ -178,6 +178,13 @@ TEST(HomeLayoutTest, ThisMachineLayoutReadsTheEnvironmentAndTheUserDirsFile) {
     EXPECT_EQ(layout->userFolder(UserFolder::Downloads), home / "Lataukset");
     EXPECT_EQ(layout->userFolder(UserFolder::Desktop), home / "Desktop");
 
+    // A home given alone: XDG defaults below it, its own user-dirs file.
+    home.writeFile(".config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Filmer\"\n");
+    const HomeLayout alone = HomeLayout::forHome(home.path());
+    EXPECT_EQ(alone.locate("Library/Caches/Yarn"), Places{home / ".cache/yarn"});
+    EXPECT_EQ(alone.locate("Movies"), Places{home / "Filmer"});
+    EXPECT_EQ(HomeLayout::forHome("relative").locate("Library/Caches"), Places{});
+
     const Result<HomeLayout> noHome =
         HomeLayout::forThisMachine([](std::string_view) -> std::optional<std::string> { return std::nullopt; });
     EXPECT_FALSE(noHome.ok());

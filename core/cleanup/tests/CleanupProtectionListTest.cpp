@@ -11,6 +11,7 @@
 
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
+#include "platform/HomeLayout.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::cleanup {
@@ -310,6 +311,47 @@ TEST(CleanupProtectionListTest, ProtectedFolderBehindLinkedParentSurvives) {
     root.makeSymlink(home, "homelink");
     const CleanupProtectionList viaLink(CleanWhitelistStore::defaultPatterns(), root / "homelink", false);
     EXPECT_TRUE(viaLink.blocksRemoval(home + "/Library/Caches/JetBrains/index"));
+}
+
+TEST(CleanWhitelistStoreLayoutTest, PatternsForMacLocationsAlsoProtectTheirLinuxCounterparts) {
+    platform::UserFolders folders;
+    folders.home = "/home/u";
+    folders.cacheHome = "/home/u/.cache";
+    folders.configHome = "/home/u/.config";
+    folders.dataHome = "/srv/u-data";  // outside the home: written as an absolute pattern
+    const auto layout = platform::HomeLayout::linuxDesktop(folders, "");
+    const std::vector<std::string> patterns{
+        "$HOME/Library/Caches/JetBrains*",
+        "~/Library/Application Support/JetBrains*",
+        "/home/u/Movies/Keep",
+        "$HOME/Library/Mobile Documents*",  // no counterpart
+        "$HOME/.gradle/caches/*",           // the same place on both: no repeat
+        "/opt/other/*",
+        "FINDER_METADATA",
+    };
+    const std::vector<std::string> expected{
+        "$HOME/Library/Caches/JetBrains*",
+        "~/Library/Application Support/JetBrains*",
+        "/home/u/Movies/Keep",
+        "$HOME/Library/Mobile Documents*",
+        "$HOME/.gradle/caches/*",
+        "/opt/other/*",
+        "FINDER_METADATA",
+        "$HOME/.cache/JetBrains*",
+        "$HOME/.config/JetBrains*",
+        "/srv/u-data/JetBrains*",
+        "$HOME/Videos/Keep",
+    };
+    EXPECT_EQ(CleanWhitelistStore::withLayoutCounterparts(patterns, layout), expected);
+    // The Mac layout adds nothing new.
+    EXPECT_EQ(CleanWhitelistStore::withLayoutCounterparts(patterns, platform::HomeLayout::macOS("/home/u")), patterns);
+
+    // The counterparts protect: a Linux cache folder named by a Mac-written default pattern.
+    const CleanupProtectionList list(CleanWhitelistStore::withLayoutCounterparts(CleanWhitelistStore::defaultPatterns(), layout),
+                                     "/home/u", false);
+    EXPECT_TRUE(list.blocksRemoval("/home/u/.cache/JetBrains/IntelliJIdea2024.1/index"));
+    EXPECT_TRUE(list.blocksRemoval("/home/u/.cache/ms-playwright/chromium-1100"));
+    EXPECT_FALSE(list.blocksRemoval("/home/u/.cache/pip/http"));
 }
 
 }  // namespace

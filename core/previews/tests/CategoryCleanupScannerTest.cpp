@@ -57,7 +57,7 @@ struct HomeFixture {
 TEST(CategoryCleanupScannerTest, PersonalIndexFilesEveryKindWithItsAllocatedSize) {
     HomeFixture fixture;
     std::vector<scan::ScanProgress> reports;
-    const auto index = PersonalFileIndex::index(fixture.home, nullptr,
+    const auto index = PersonalFileIndex::index(platform::HomeLayout::macOS(fixture.home), nullptr,
                                                 [&](const scan::ScanProgress& p) { reports.push_back(p); });
     ASSERT_EQ(index.summaries.size(), 5u);
     const std::string& h = fixture.home;
@@ -96,7 +96,7 @@ TEST(CategoryCleanupScannerTest, LinkedRootIsCountedAndACancelledIndexIsMarked) 
     dir.writeFile("real/doc.pdf", "%PDF-1.7");
     dir.makeDir("home");
     dir.makeSymlink(dir / "real", "home/Documents");
-    const auto index = PersonalFileIndex::index(dir / "home", nullptr, nullptr);
+    const auto index = PersonalFileIndex::index(platform::HomeLayout::macOS(dir / "home"), nullptr, nullptr);
     for (const auto& summary : index.summaries) {
         EXPECT_TRUE(summary.entries.empty());
         EXPECT_EQ(summary.inaccessibleRootCount, 1);
@@ -105,7 +105,7 @@ TEST(CategoryCleanupScannerTest, LinkedRootIsCountedAndACancelledIndexIsMarked) 
     scan::ScanCancellationToken token;
     token.cancel();
     std::optional<scan::ScanProgress> last;
-    const auto cancelled = PersonalFileIndex::index(fixture.home, &token, [&](const scan::ScanProgress& p) { last = p; });
+    const auto cancelled = PersonalFileIndex::index(platform::HomeLayout::macOS(fixture.home), &token, [&](const scan::ScanProgress& p) { last = p; });
     EXPECT_EQ(cancelled.summaries.size(), 5u);
     ASSERT_TRUE(last.has_value());
     EXPECT_TRUE(last->isCancelled());
@@ -117,7 +117,7 @@ TEST(CategoryCleanupScannerTest, BatchesSplitOverAtMostEightWorkers) {
     EXPECT_EQ(PersonalFileIndex::workerCount(2), 2u);
     EXPECT_EQ(PersonalFileIndex::workerCount(16), 8u);
     HomeFixture fixture;
-    const auto source = PersonalFileIndex::personalSources(fixture.home)[3];
+    const auto source = PersonalFileIndex::personalSources(platform::HomeLayout::macOS(fixture.home))[3];
     std::vector<PersonalFileCandidate> batch;
     for (const char* name : {"report.pdf", "notes.txt", "empty.pdf"}) {
         const std::string path = fixture.home + "/Documents/" + name;
@@ -143,7 +143,7 @@ TEST(CategoryCleanupScannerTest, DeveloperAndMailRootsAreWalkedByTheirOwnRules) 
     dir.writeFile("home/Library/Mail Downloads/Viewer.app/Contents/x", "x");
     dir.writeFile("home/.cursor/cache/blob", std::string(100, 'c'));
 
-    const auto developer = LocalCategoryCleanup::scanSummary(Kind::Developer, home, nullptr,
+    const auto developer = LocalCategoryCleanup::scanSummary(Kind::Developer, platform::HomeLayout::macOS(home), nullptr,
                                                              {{"Cursor", {".cursor/cache", ".cursor/settings.json"}}});
     const auto sizes = sizesByName(developer);
     const std::string derived = home + "/Library/Developer/Xcode/DerivedData/App-abc";
@@ -158,7 +158,7 @@ TEST(CategoryCleanupScannerTest, DeveloperAndMailRootsAreWalkedByTheirOwnRules) 
         }
     }
 
-    const auto mail = LocalCategoryCleanup::scanSummary(Kind::Mail, home, nullptr);
+    const auto mail = LocalCategoryCleanup::scanSummary(Kind::Mail, platform::HomeLayout::macOS(home), nullptr);
     EXPECT_EQ(sizesByName(mail).count("attachment.pdf"), 1u);
     EXPECT_EQ(mail.entries.size(), 1u);
 
@@ -166,7 +166,7 @@ TEST(CategoryCleanupScannerTest, DeveloperAndMailRootsAreWalkedByTheirOwnRules) 
     linked.writeFile("elsewhere/Proj/x", "x");
     linked.makeDir("home/Library/Developer/Xcode");
     linked.makeSymlink(linked / "elsewhere", "home/Library/Developer/Xcode/DerivedData");
-    const auto refused = LocalCategoryCleanup::scanSummary(Kind::Developer, linked / "home", nullptr);
+    const auto refused = LocalCategoryCleanup::scanSummary(Kind::Developer, platform::HomeLayout::macOS(linked / "home"), nullptr);
     EXPECT_TRUE(refused.entries.empty());
     EXPECT_EQ(refused.inaccessibleRootCount, 1);
 }
@@ -190,7 +190,7 @@ TEST(CategoryCleanupScannerTest, RemovalCheckFollowsTheKindsRoots) {
         {h + "/Library/Mail Downloads/x/y.pdf", Kind::Mail, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LocalCategoryCleanup::isTrashAllowed(c.path, c.kind, h), c.allowed) << c.path;
+        EXPECT_EQ(LocalCategoryCleanup::isTrashAllowed(c.path, c.kind, platform::HomeLayout::macOS(h)), c.allowed) << c.path;
     }
 }
 

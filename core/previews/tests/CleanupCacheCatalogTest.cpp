@@ -3,16 +3,22 @@
 #include <set>
 
 #include "core/previews/CleanupCacheCatalog.h"
+#include "platform/HomeLayout.h"
 
 namespace sorvi::previews {
 namespace {
+
+const platform::HomeLayout& macHome() {
+    static const platform::HomeLayout layout = platform::HomeLayout::macOS("/h");
+    return layout;
+}
 
 TEST(CleanupCacheCatalogTest, TablesHaveTheExpectedShape) {
     EXPECT_EQ(CleanupCacheCatalog::aiEditorTargets().size(), 9u);
     EXPECT_EQ(CleanupCacheCatalog::runningAppTargets().size(), 7u);
     EXPECT_EQ(CleanupCacheCatalog::allTargets().size(), 16u);
-    EXPECT_EQ(CleanupCacheCatalog::urls("/h", CleanupCacheTarget::Kind::AiEditor).size(), 30u);
-    EXPECT_EQ(CleanupCacheCatalog::urls("/h", CleanupCacheTarget::Kind::RunningApp).size(), 8u);
+    EXPECT_EQ(CleanupCacheCatalog::urls(macHome(), CleanupCacheTarget::Kind::AiEditor).size(), 30u);
+    EXPECT_EQ(CleanupCacheCatalog::urls(macHome(), CleanupCacheTarget::Kind::RunningApp).size(), 8u);
     std::set<std::string> ids;
     for (const auto& target : CleanupCacheCatalog::allTargets()) {
         ids.insert(target.id);
@@ -21,7 +27,7 @@ TEST(CleanupCacheCatalogTest, TablesHaveTheExpectedShape) {
         }
     }
     EXPECT_EQ(ids.size(), 16u);
-    EXPECT_EQ(CleanupCacheCatalog::aiEditorTargets().front().urls("/h/").front(),
+    EXPECT_EQ(CleanupCacheCatalog::aiEditorTargets().front().urls(macHome()).front(),
               "/h/Library/Application Support/Cursor/Cache");
 }
 
@@ -30,13 +36,38 @@ TEST(CleanupCacheCatalogTest, RunningChecksAreExactAndInCatalogueOrder) {
     const auto byID = [&](std::string_view id) {
         return *std::find_if(all.begin(), all.end(), [&](const auto& t) { return t.id == id; });
     };
-    EXPECT_TRUE(byID("wechat").isRunning({"微信"}));
-    EXPECT_FALSE(byID("vscode").isRunning({"code"}));
-    EXPECT_FALSE(byID("playwright").isRunning({"Playwright", "playwright", ""}));
-    EXPECT_TRUE(CleanupCacheCatalog::runningSensitiveURLs("/h", {}).empty());
-    EXPECT_EQ(CleanupCacheCatalog::runningSensitiveURLs("/h", {"Slack", "claude"}),
+    EXPECT_TRUE(byID("wechat").isRunning({"微信"}, macHome()));
+    EXPECT_FALSE(byID("vscode").isRunning({"code"}, macHome()));
+    EXPECT_FALSE(byID("playwright").isRunning({"Playwright", "playwright", ""}, macHome()));
+    EXPECT_TRUE(CleanupCacheCatalog::runningSensitiveURLs(macHome(), {}).empty());
+    EXPECT_EQ(CleanupCacheCatalog::runningSensitiveURLs(macHome(), {"Slack", "claude"}),
               (std::vector<std::string>{"/h/.claude/cache", "/h/.claude/debug",
                                         "/h/Library/Caches/com.tinyspeck.slackmacgap"}));
+}
+
+TEST(CleanupCacheCatalogTest, OnLinuxTargetsLiveWhereTheToolsKeepTheirCachesAndRunUnderTheirProcessNames) {
+    platform::UserFolders folders;
+    folders.home = "/h";
+    folders.cacheHome = "/h/.cache";
+    folders.configHome = "/h/.config";
+    folders.dataHome = "/h/.local/share";
+    const auto linuxHome = platform::HomeLayout::linuxDesktop(folders, "");
+    const auto& all = CleanupCacheCatalog::allTargets();
+    const auto byID = [&](std::string_view id) {
+        return *std::find_if(all.begin(), all.end(), [&](const auto& t) { return t.id == id; });
+    };
+    EXPECT_TRUE(byID("vscode").isRunning({"code"}, linuxHome));
+    EXPECT_EQ(byID("zed").urls(linuxHome), std::vector<std::string>{"/h/.cache/zed"});  // its log folder has no counterpart
+    EXPECT_EQ(byID("claude-code").urls(linuxHome), (std::vector<std::string>{"/h/.claude/cache", "/h/.claude/debug"}));
+    EXPECT_EQ(CleanupCacheCatalog::runningSensitiveURLs(linuxHome, {"slack"}),
+              (std::vector<std::string>{"/h/.config/Slack/Cache", "/h/.config/Slack/Code Cache",
+                                        "/h/.config/Slack/GPUCache"}));
+    // Every Linux location of the catalogue stays below the home folder's cache, configuration
+    // or data folders, or is a tool's own dot folder: nothing maps to the home itself.
+    for (const std::string& url : CleanupCacheCatalog::urls(linuxHome, CleanupCacheTarget::Kind::AiEditor)) {
+        EXPECT_NE(url, "/h") << url;
+        EXPECT_NE(url.find("/h/."), std::string::npos) << url;
+    }
 }
 
 TEST(CleanupCacheCatalogTest, SafeRelativePathRule) {

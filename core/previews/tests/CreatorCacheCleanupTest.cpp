@@ -66,7 +66,7 @@ TEST_F(CreatorCacheCleanupTest, FindsCachesRuleFoldersAndOldLargeExports) {
     dir.writeFile("home/Movies/a/b/c/d/Render Files/deep5.mov", "5");     // depth 5: not examined
 
     // Sizes scaled down a thousandfold from the 50 MB minimum the scanner uses.
-    const auto summary = LocalCreatorCleanup::summary(home, nullptr, 50'000, now);
+    const auto summary = LocalCreatorCleanup::summary(platform::HomeLayout::macOS(home), nullptr, 50'000, now);
     const auto found = byRelativePath(summary);
     std::vector<std::string> paths;
     for (const auto& [path, entry] : found) paths.push_back(path);
@@ -89,13 +89,13 @@ TEST_F(CreatorCacheCleanupTest, LinkedFixedTargetIsCountedNotSized) {
     dir.makeDir("home/Library/Caches");
     dir.makeSymlink(dir / "elsewhere", "home/Library/Caches/Adobe");
     dir.makeSymlink(dir / "missing", "home/Library/Caches/com.apple.FinalCut");  // dangling: as if absent
-    const auto summary = LocalCreatorCleanup::summary(home, nullptr, LocalCreatorCleanup::oldExportMinimumBytes, now);
+    const auto summary = LocalCreatorCleanup::summary(platform::HomeLayout::macOS(home), nullptr, LocalCreatorCleanup::oldExportMinimumBytes, now);
     EXPECT_TRUE(summary.entries.empty());
     EXPECT_EQ(summary.inaccessibleRootCount, 1);
 
     scan::ScanCancellationToken token;
     token.cancel();
-    const auto cancelled = LocalCreatorCleanup::summary(home, &token, 0, now);
+    const auto cancelled = LocalCreatorCleanup::summary(platform::HomeLayout::macOS(home), &token, 0, now);
     EXPECT_TRUE(cancelled.entries.empty());
     EXPECT_EQ(cancelled.inaccessibleRootCount, 0);
 }
@@ -120,7 +120,7 @@ TEST_F(CreatorCacheCleanupTest, RemovalCheckAcceptsOnlyCreatorData) {
         {"../outside/Proxy Media", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LocalCreatorCleanup::isTrashAllowed(home + "/" + c.relative, home), c.allowed) << c.relative;
+        EXPECT_EQ(LocalCreatorCleanup::isTrashAllowed(home + "/" + c.relative, platform::HomeLayout::macOS(home)), c.allowed) << c.relative;
     }
 }
 

@@ -50,7 +50,8 @@ TEST_F(HiddenSpaceInsightsTest, QuietHomeGivesNoNotices) {
     dir.writeFile("home/.npm/_cacache/index", std::string(1000, 'n'));
     setModified(home + "/Downloads/new.zip", now);
     system.figures = HiddenSpaceSystem::VolumeFigures{0, HiddenSpaceInsightScanner::purgeableThreshold - 1};
-    const auto report = HiddenSpaceInsightScanner::snapshot(home, {.now = now, .includeVolumePurgeable = true}, system);
+    const auto report = HiddenSpaceInsightScanner::snapshot(
+        home, {.now = now, .includeVolumePurgeable = true, .layout = platform::HomeLayout::macOS(home)}, system);
     EXPECT_TRUE(report.insights.empty());
     EXPECT_EQ(system.listings, 1);
 }
@@ -77,7 +78,8 @@ TEST_F(HiddenSpaceInsightsTest, EveryNoticeInItsFixedOrder) {
         ::close(fd);
     }
 
-    const auto report = HiddenSpaceInsightScanner::snapshot(home, {.now = now, .includeVolumePurgeable = true}, system);
+    const auto report = HiddenSpaceInsightScanner::snapshot(
+        home, {.now = now, .includeVolumePurgeable = true, .layout = platform::HomeLayout::macOS(home)}, system);
     ASSERT_EQ(report.insights.size(), 5u);
     EXPECT_EQ(report.insights[0].kind, Kind::IosBackup);
     EXPECT_EQ(report.insights[0].byteCount,
@@ -98,7 +100,7 @@ TEST_F(HiddenSpaceInsightsTest, EveryNoticeInItsFixedOrder) {
 }
 
 TEST_F(HiddenSpaceInsightsTest, EditorCachesOfTheCatalogueCountByDefault) {
-    const auto locations = HiddenSpaceInsightScanner::developerCacheURLs(home);
+    const auto locations = HiddenSpaceInsightScanner::developerCacheURLs(platform::HomeLayout::macOS(home));
     ASSERT_EQ(locations.size(), 8u + 30u);
     EXPECT_EQ(locations[7], home + "/.cargo/registry/cache");
     EXPECT_EQ(locations[8], home + "/Library/Application Support/Cursor/Cache");
@@ -112,7 +114,12 @@ TEST_F(HiddenSpaceInsightsTest, EditorCachesOfTheCatalogueCountByDefault) {
     ASSERT_EQ(::posix_fallocate(fd, 0, 16 * 1024 * 1024 + 4096), 0);
     ::close(fd);
     const auto report = HiddenSpaceInsightScanner::snapshot(
-        home, {.now = now, .localSnapshotNames = std::vector<std::string>{}, .includeVolumePurgeable = false}, system);
+        home,
+        {.now = now,
+         .localSnapshotNames = std::vector<std::string>{},
+         .includeVolumePurgeable = false,
+         .layout = platform::HomeLayout::macOS(home)},
+        system);
     ASSERT_EQ(report.insights.size(), 1u);
     EXPECT_EQ(report.insights[0].kind, Kind::DeveloperCaches);
     EXPECT_EQ(report.insights[0].byteCount, testing::allocatedBytes(cache));
@@ -122,7 +129,7 @@ TEST_F(HiddenSpaceInsightsTest, GivenSnapshotNamesReplaceTheSystemAndPurgeableNe
     system.lines = {"com.apple.TimeMachine.x.local"};
     system.figures = HiddenSpaceSystem::VolumeFigures{0, HiddenSpaceInsightScanner::purgeableThreshold * 2};
     const auto report = HiddenSpaceInsightScanner::snapshot(
-        home, {.now = now, .localSnapshotNames = std::vector<std::string>{}}, system);
+        home, {.now = now, .localSnapshotNames = std::vector<std::string>{}, .layout = platform::HomeLayout::macOS(home)}, system);
     EXPECT_EQ(system.listings, 0);
     EXPECT_TRUE(report.insights.empty());  // a temporary folder is not the user's own home
 }
@@ -135,7 +142,9 @@ TEST_F(HiddenSpaceInsightsTest, WorkerSizesAreUsedWhenGivenAndLinuxKnowsNoSnapsh
         return std::optional<HiddenSpaceFolderSize>(HiddenSpaceFolderSize{123, 4});
     };
     const auto report = HiddenSpaceInsightScanner::snapshot(
-        home, {.now = now, .workerSizer = sizer, .includeVolumePurgeable = false}, system);
+        home,
+        {.now = now, .workerSizer = sizer, .includeVolumePurgeable = false, .layout = platform::HomeLayout::macOS(home)},
+        system);
     ASSERT_FALSE(report.insights.empty());
     EXPECT_EQ(report.insights[0].byteCount, 123);
     EXPECT_EQ(asked, 1);

@@ -71,6 +71,7 @@ protected:
     CleanPreviewReport preview(RunningProcessNames running = {}) const {
         LocalCleanPreview::Options o;
         o.home = fixture.home;
+        o.layout = platform::HomeLayout::macOS(fixture.home);
         o.preferNativeScanner = false;
         o.runningApps = std::move(running);
         o.freedesktopTrash = fixture.freedesktopTrash();
@@ -89,6 +90,7 @@ protected:
         const cleanup::CleanupPlanStore plans = store.value_or(cleanup::CleanupPlanStore(dir / "plans"));
         LocalCleanExecutor::Environment environment;
         environment.home = fixture.home;
+        environment.layout = platform::HomeLayout::macOS(fixture.home);
         environment.temporaryFolder = dir / "tmp";
         environment.freedesktopTrash = fixture.freedesktopTrash();
         std::vector<std::string> written = allowed;
@@ -345,6 +347,7 @@ TEST_F(LocalCleanExecutorTest, CraftedRowsOutsideTheCatalogueRemoveNothing) {
             if (c.roots && c.roots->front() == "/") {
                 LocalCleanExecutor::Environment environment;
                 environment.home = fixture.home;
+                environment.layout = platform::HomeLayout::macOS(fixture.home);
                 environment.temporaryFolder = dir / "tmp";
                 environment.freedesktopTrash = fixture.freedesktopTrash();
                 cleanup::CleanupPlanExecutorServices services;
@@ -376,6 +379,7 @@ TEST_F(LocalCleanExecutorTest, TheTemporaryPlanStoreIsRemovedWhenTheCallEnds) {
     const std::string caches = fixture.at("Library/Caches");
     LocalCleanExecutor::Environment environment;
     environment.home = fixture.home;
+    environment.layout = platform::HomeLayout::macOS(fixture.home);
     environment.temporaryFolder = dir / "tmp";
     environment.freedesktopTrash = fixture.freedesktopTrash();
     cleanup::CleanupPlanExecutorServices services;

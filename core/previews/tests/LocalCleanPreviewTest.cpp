@@ -33,6 +33,7 @@ protected:
     LocalCleanPreview::Options options(RunningProcessNames running = {}) const {
         LocalCleanPreview::Options o;
         o.home = fixture.home;
+        o.layout = platform::HomeLayout::macOS(fixture.home);
         o.preferNativeScanner = false;
         o.runningApps = std::move(running);
         o.freedesktopTrash = fixture.freedesktopTrash();
@@ -62,7 +63,7 @@ TEST_F(LocalCleanPreviewTest, FixtureHomeGivesTheExpectedRowsAndSizes) {
                                                  at("Library/Caches/com.apple.Safari")};
     EXPECT_EQ(caches->allocatedBytes(), allocatedBelow(at("Library/Caches"), cacheChildren));
     std::vector<std::string> nested;
-    for (const auto& location : LocalCleanPreview::traversalLocations(fixture.home, {})) {
+    for (const auto& location : LocalCleanPreview::traversalLocations(platform::HomeLayout::macOS(fixture.home), {})) {
         if (location.starts_with(at("Library/Caches/"))) nested.push_back(location);
     }
     std::sort(nested.begin(), nested.end());
@@ -115,6 +116,7 @@ TEST_F(LocalCleanPreviewTest, LinkedLocationsGiveNoRowAndMarkTheFiguresPartial) 
     const testfixture::FixtureHome linked(linkedDir, true);
     auto o = options();
     o.home = linked.home;
+    o.layout = platform::HomeLayout::macOS(linked.home);
     o.freedesktopTrash = linked.freedesktopTrash();
     const CleanPreviewReport report = LocalCleanPreview::snapshot(o);
     const auto rows = byPath(report);
@@ -299,13 +301,13 @@ TEST(SmartCleanRunningAppsTest, ProcessTableAndPsGiveExecutableNames) {
 }
 
 TEST(LocalCleanPreviewLocationsTest, LocationOrderAndRepeats) {
-    const auto plain = LocalCleanPreview::traversalLocations("/h", {});
+    const auto plain = LocalCleanPreview::traversalLocations(platform::HomeLayout::macOS("/h"), {});
     ASSERT_EQ(plain.size(), 29u + 30u);
     EXPECT_EQ(plain[0], "/h/Library/Caches");
     EXPECT_EQ(plain[28], "/h/.Trash");
     EXPECT_EQ(plain[29], "/h/Library/Application Support/Cursor/Cache");
     // A running editor's folders are already locations; a running chat app adds its own.
-    const auto running = LocalCleanPreview::traversalLocations("/h", {"Cursor", "Discord"}, "/h/.local/share/Trash");
+    const auto running = LocalCleanPreview::traversalLocations(platform::HomeLayout::macOS("/h"), {"Cursor", "Discord"}, "/h/.local/share/Trash");
     ASSERT_EQ(running.size(), 29u + 30u + 1u + 1u);
     EXPECT_EQ(running[59], "/h/Library/Caches/com.hnc.Discord");
     EXPECT_EQ(running[60], "/h/.local/share/Trash");
@@ -328,6 +330,7 @@ TEST(LocalCleanPreviewWorkerTest, RealWorkerMeasuresLikeTheInProcessWalk) {
     const testfixture::FixtureHome fixture(dir, false);
     LocalCleanPreview::Options o;
     o.home = fixture.home;
+    o.layout = platform::HomeLayout::macOS(fixture.home);
     o.runningApps = RunningProcessNames{};
     o.freedesktopTrash = fixture.freedesktopTrash();
     o.preferNativeScanner = false;

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/previews/CategoryCleanupScanner.h"
+#include "core/previews/CreatorCacheCleanup.h"
+#include "core/previews/HiddenSpaceInsights.h"
+#include "core/previews/LocalCleanExecutor.h"
+#include "core/previews/LocalCleanPreview.h"
+#include "core/previews/PersonalFileIndex.h"
+#include "core/previews/ProjectPurgePreview.h"
+#include "core/previews/tests/SmartCleanFixture.h"
+#include "core/scan-model/AppLocalization.h"
+#include "platform/HomeLayout.h"
+
+namespace sorvi::previews {
+namespace {
+
+using testfixture::allocatedBelow;
+using testfixture::exists;
+using Status = CleanPreviewEntryStatus;
+
+// A home as a Linux desktop fills it: XDG caches of a browser, pip, yarn and thumbnails, the
+// browser profile's code cache in the configuration folder, the freedesktop Trash, user folders
+// named by user-dirs.dirs, a project with build output, and a link in the cache folder that
+// points outside the home.
+class LinuxHomeSmartCleanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scan::AppLocalization::setStandardSources(
+            {[] { return scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{}; }});
+        LocalCleanPreview::invalidateCache();
+        const auto file = [&](const std::string& relative, std::size_t bytes) {
+            dir.writeFile("home/" + relative, std::string(bytes, 'x'));
+        };
+        file(".cache/google-chrome/Default/Cache/Cache_Data/data_1", 30'000);
+        file(".cache/pip/http-v2/a/b/entry", 20'000);
+        file(".cache/yarn/v6/npm-left-pad/index.js", 12'000);
+        file(".cache/thumbnails/large/0123.png", 9'000);
+        file(".cache/fontconfig/cache-9", 4'000);
+        file(".config/google-chrome/Default/Code Cache/js/index", 8'000);
+        file(".config/google-chrome/Default/Preferences", 2'000);
+        file(".local/share/Trash/files/old.txt", 5'000);
+        dir.writeFile("home/.local/share/Trash/info/old.txt.trashinfo",
+                      "[Trash Info]\nPath=/tmp/old.txt\nDeletionDate=2024-01-01T00:00:00\n");
+        file("Musik/song.mp3", 7'000);
+        file("Videos/clip.mp4", 7'000);
+        file("Documents/report.pdf", 3'000);
+        file("Downloads/archive.zip", 6'000);
+        file("T\xc3\xa9l\xc3\xa9\x63hargements/old-installer.zip", 6'000);
+        file("Pictures/Screenshots/Screenshot 2024-01-01.png", 3'000);
+        file("src/app/package.json", 20);
+        file("src/app/node_modules/pkg/index.js", 4'000);
+        file("src/tool/Cargo.toml", 20);
+        file("src/tool/target/debug/tool", 9'000);
+        dir.writeFile("outside/keep.bin", std::string(11'000, 'o'));
+        dir.makeSymlink(dir / "outside", "home/.cache/outside-link");
+        dir.writeFile("home/.config/user-dirs.dirs",
+                      "XDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements\"\n");
+        dir.makeDir("tmp");
+    }
+    void TearDown() override { LocalCleanPreview::invalidateCache(); }
+
+    [[nodiscard]] std::string at(std::string_view relative) const { return home + "/" + std::string(relative); }
+
+    [[nodiscard]] platform::HomeLayout layout() const {
+        const std::string homePath = home;
+        auto made = platform::HomeLayout::forThisMachine([homePath](std::string_view name) -> std::optional<std::string> {
+            if (name == "HOME") return homePath;
+            return std::nullopt;
+        });
+        if (!made) std::abort();
+        return std::move(made).value();
+    }
+
+    [[nodiscard]] CleanPreviewReport preview(RunningProcessNames running = {}) const {
+        LocalCleanPreview::Options o;
+        o.layout = layout();
+        o.preferNativeScanner = false;
+        o.runningApps = std::move(running);
+        o.freedesktopTrash = at(".local/share/Trash");
+        return LocalCleanPreview::snapshot(o);
+    }
+
+    testing::TempDir dir{"sorvi-linux-home"};
+    std::string home = dir / "home";
+};
+
+TEST_F(LinuxHomeSmartCleanTest, PreviewListsTheXdgCachesBrowserProfileCachesAndTrashWithTheirSizes) {
+    const CleanPreviewReport report = preview();
+    std::map<std::string, const CleanPreviewEntry*> rows;
+    for (const CleanPreviewEntry& entry : report.entries()) rows[entry.path()] = &entry;
+
+    const std::string cache = at(".cache");
+    const std::vector<std::string> nested{at(".cache/google-chrome"), at(".cache/yarn")};
+    const std::map<std::string, std::pair<std::string, std::int64_t>> expected{
+        {cache, {"User essentials", allocatedBelow(cache, nested)}},
+        {at(".cache/google-chrome"), {"Browsers", allocatedBelow(at(".cache/google-chrome"))}},
+        {at(".config/google-chrome/Default/Code Cache"),
+         {"Browsers", allocatedBelow(at(".config/google-chrome/Default/Code Cache"))}},
+        {at(".cache/yarn"), {"Developer tools", allocatedBelow(at(".cache/yarn"))}},
+        {at(".local/share/Trash"), {"Trash", allocatedBelow(at(".local/share/Trash"))}},
+    };
+    ASSERT_EQ(rows.size(), expected.size()) << report.summary().value_or("");
+    for (const auto& [path, want] : expected) {
+        ASSERT_TRUE(rows.contains(path)) << path;
+        EXPECT_EQ(rows.at(path)->section(), want.first) << path;
+        EXPECT_EQ(rows.at(path)->allocatedBytes(), want.second) << path;
+        EXPECT_EQ(rows.at(path)->status(), Status::Cleanable) << path;
+    }
+    // The link's target outside the home is not counted in the cache row.
+    EXPECT_LT(*rows.at(cache)->allocatedBytes(), allocatedBelow(cache, nested) + allocatedBelow(dir / "outside"));
+    std::vector<std::string> excluded = rows.at(cache)->excludedDescendantPaths();
+    EXPECT_TRUE(std::find(excluded.begin(), excluded.end(), at(".cache/google-chrome")) != excluded.end());
+
+    // A running Chrome holds back all of its caches as one skipped row.
+    const CleanPreviewReport running = preview({"chrome"});
+    std::vector<std::string> browserRows;
+    for (const CleanPreviewEntry& entry : running.entries()) {
+        if (entry.section() == "Browsers") browserRows.push_back(entry.path());
+    }
+    ASSERT_EQ(browserRows.size(), 1u);
+    EXPECT_EQ(browserRows.front(), "Google Chrome is running, cache cleanup skipped");
+}
+
+TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsAndNothingOutside) {
+    // A protection pattern written for the Mac cache folder holds back its Linux counterpart.
+    dir.writeFile("home/.config/sorvi/whitelist", "$HOME/Library/Caches/pip\n");
+    const CleanPreviewReport report = preview();
+    const std::string cache = at(".cache");
+    const std::string codeCache = at(".config/google-chrome/Default/Code Cache");
+
+    LocalCleanExecutor::Environment environment;
+    environment.home = home;
+    environment.temporaryFolder = dir / "tmp";
+    environment.freedesktopTrash = at(".local/share/Trash");
+    const cleanup::CleanupPlanStore plans(dir / "plans");
+    const cleanup::CleanupPlanExecutor executor(cleanup::CleanupPlanPolicy(home), {});
+    const LocalCleanResult result =
+        LocalCleanExecutor::clean(report, {home}, cleanup::CleanupDestination::Permanent,
+                                  std::set<std::string>{cache, codeCache}, plans, executor, environment);
+    EXPECT_EQ(result.failedCount, 0);
+
+    // The selected rows' contents are gone, the rows' own folders stay.
+    for (const char* gone : {".cache/thumbnails", ".cache/fontconfig",
+                             ".config/google-chrome/Default/Code Cache/js"}) {
+        EXPECT_FALSE(exists(at(gone))) << gone;
+    }
+    EXPECT_TRUE(exists(cache));
+    EXPECT_TRUE(exists(codeCache));
+    // Other rows' locations inside the selected one, the profile and everything else stay.
+    for (const char* kept : {".cache/pip/http-v2/a/b/entry", ".cache/google-chrome/Default/Cache/Cache_Data/data_1", ".cache/yarn/v6/npm-left-pad/index.js",
+                             ".config/google-chrome/Default/Preferences", ".local/share/Trash/files/old.txt",
+                             "Musik/song.mp3", "src/app/node_modules/pkg/index.js"}) {
+        EXPECT_TRUE(exists(at(kept))) << kept;
+    }
+    // The link in the cache may go, its target never.
+    EXPECT_TRUE(exists(dir / "outside/keep.bin"));
+}
+
+TEST_F(LinuxHomeSmartCleanTest, CategoriesWalkTheUserDirsFoldersAndProjectsKeepTheirCandidates) {
+    using Kind = CategoryCleanupKind;
+    using Sizes = std::map<std::string, std::int64_t>;
+    const auto sizes = [](const CategoryCleanupSummary* summary) {
+        Sizes found;
+        if (summary != nullptr) {
+            for (const auto& entry : summary->entries) found[entry.path] = entry.byteCount;
+        }
+        return found;
+    };
+    const ClassifiedFileIndex index = PersonalFileIndex::index(layout(), nullptr, nullptr);
+    const std::string downloads = at("T\xc3\xa9l\xc3\xa9\x63hargements/old-installer.zip");
+    // Music comes from the folder user-dirs names; ~/Downloads is not the downloads folder here.
+    EXPECT_EQ(sizes(index.summary(Kind::Music)), (Sizes{{at("Musik/song.mp3"), allocatedBelow(at("Musik/song.mp3"))}}));
+    EXPECT_EQ(sizes(index.summary(Kind::Videos)),
+              (Sizes{{at("Videos/clip.mp4"), allocatedBelow(at("Videos/clip.mp4"))}}));
+    EXPECT_EQ(sizes(index.summary(Kind::Documents)),
+              (Sizes{{at("Documents/report.pdf"), allocatedBelow(at("Documents/report.pdf"))},
+                     {downloads, allocatedBelow(downloads)}}));
+    const std::string screenshot = at("Pictures/Screenshots/Screenshot 2024-01-01.png");
+    EXPECT_EQ(sizes(index.summary(Kind::Photos)), (Sizes{{screenshot, allocatedBelow(screenshot)}}));
+    EXPECT_TRUE(LocalCategoryCleanup::isTrashAllowed(screenshot, Kind::Photos, layout()));
+    EXPECT_FALSE(LocalCategoryCleanup::isTrashAllowed(at("Downloads/archive.zip"), Kind::Documents, layout()));
+
+    // Mac-only categories find nothing here, even with such folders present.
+    dir.writeFile("home/Library/Mail Downloads/a/attachment.pdf", "%PDF-1.7");
+    EXPECT_TRUE(LocalCategoryCleanup::scanSummary(Kind::Mail, layout(), nullptr).entries.empty());
+
+    // Creator data: an old export in the videos folder, and the Final Cut cache tree has no
+    // counterpart even when such a folder exists.
+    dir.writeFile("home/Videos/Trip/Exports/final.mp4", std::string(60'000, 'v'));
+    dir.writeFile("home/Library/Caches/com.apple.FinalCut/render.bin", std::string(9'000, 'f'));
+    const auto now = std::chrono::system_clock::now();
+    const std::string exported = at("Videos/Trip/Exports/final.mp4");
+    struct timespec old[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, exported.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+    const CategoryCleanupSummary creator = LocalCreatorCleanup::summary(layout(), nullptr, 50'000, now);
+    EXPECT_EQ(sizes(&creator), (Sizes{{exported, allocatedBelow(exported)}}));
+    EXPECT_FALSE(LocalCreatorCleanup::isTrashAllowed(at("Library/Caches/com.apple.FinalCut/render.bin"), layout()));
+
+    // Project build output is found below any root the user picks.
+    const PurgePreviewReport projects = LocalPurgePreview::applyingRuleGates(
+        LocalPurgePreview::walkInProcess(at("src"), 6, nullptr));
+    Sizes candidates;
+    for (const auto& entry : projects.entries) candidates[entry.path] = entry.byteCount;
+    EXPECT_EQ(candidates, (Sizes{{at("src/app/node_modules"), allocatedBelow(at("src/app/node_modules"))},
+                                 {at("src/tool/target"), allocatedBelow(at("src/tool/target"))}}));
+}
+
+class NoHiddenSpaceSystem final : public HiddenSpaceSystem {
+public:
+    std::vector<std::string> localSnapshotLines() override { return {}; }
+    std::optional<VolumeFigures> volumeFigures(const std::string&) override { return std::nullopt; }
+};
+
+TEST_F(LinuxHomeSmartCleanTest, HiddenSpaceNoticesLookInTheLinuxFolders) {
+    // The yarn cache counts as a developer cache; the downloads folder is the one user-dirs
+    // names; a Mac backup folder in this home has no meaning here and raises nothing.
+    dir.writeFile("home/.cache/yarn/v6/big.tgz", std::string(17 * 1024 * 1024, 'y'));
+    dir.writeFile("home/Library/Application Support/MobileSync/Backup/device/blob", std::string(9'000, 'b'));
+    const std::string stale = at("T\xc3\xa9l\xc3\xa9\x63hargements/old-installer.zip");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+
+    HiddenSpaceInsightScanner::Options options;
+    options.now = std::chrono::system_clock::now();
+    options.localSnapshotNames = std::vector<std::string>{};
+    options.includeVolumePurgeable = false;
+    options.layout = layout();
+    NoHiddenSpaceSystem system;
+    const HiddenSpaceReport report = HiddenSpaceInsightScanner::snapshot(home, options, system);
+    ASSERT_EQ(report.insights.size(), 2u);
+    EXPECT_EQ(report.insights[0].kind, HiddenSpaceInsight::Kind::StaleDownloads);
+    EXPECT_EQ(report.insights[0].path, at("T\xc3\xa9l\xc3\xa9\x63hargements"));
+    EXPECT_EQ(report.insights[0].byteCount, allocatedBelow(stale));
+    EXPECT_EQ(report.insights[1].kind, HiddenSpaceInsight::Kind::DeveloperCaches);
+    EXPECT_EQ(report.insights[1].byteCount, allocatedBelow(at(".cache/yarn")));
+}
+
+}  // namespace
+}  // namespace sorvi::previews

@@ -321,4 +321,14 @@ std::string LocalInstallerPreview::displayName(std::string_view path, std::strin
     return hex ? name.substr(66) : name;
 }
 
+InstallerPreviewReport InstallerPreviewService::snapshot(std::string home,
+                                                         std::shared_ptr<const scan::ScanCancellationToken> cancellation,
+                                                         std::function<void(std::int64_t)> onProgress) {
+    InstallerScanRequest request;
+    request.home = std::move(home);
+    request.cancellation = std::move(cancellation);
+    request.onProgress = std::move(onProgress);
+    return LocalInstallerPreview::snapshot(request);
+}
+
 }  // namespace sorvi::apppreviews

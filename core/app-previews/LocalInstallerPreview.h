@@ -99,4 +99,16 @@ public:
     [[nodiscard]] static std::string displayName(std::string_view path, std::string_view source);
 };
 
+// The entry point of the engine's installer scan: the user's home with the fixed settings
+// of the feature (shared root "/Users/Shared", depth 2, worker first, 8 seconds for the
+// in-process road). Blocking; the engine runs it on its own thread. Cancellation reaches the
+// scan only through the token.
+struct InstallerPreviewService {
+    InstallerPreviewService() = delete;
+
+    [[nodiscard]] static InstallerPreviewReport snapshot(std::string home,
+                                                         std::shared_ptr<const scan::ScanCancellationToken> cancellation,
+                                                         std::function<void(std::int64_t)> onProgress);
+};
+
 }  // namespace sorvi::apppreviews

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <limits>
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "core/app-previews/LocalInstallerPreview.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/WorkerPayloads.h"
 #include "platform/FileInspector.h"
 #include "platform/testing/TempDir.h"
@@ -287,6 +290,53 @@ TEST(LocalInstallerPreviewTest, WorkerEntriesAreInspectedAndKeptAsDelivered) {
     EXPECT_EQ(report.entries()[3].byteCount, 0);
     EXPECT_EQ(report.entries()[3].scanItem.allocatedBytes(), scan::ByteMeasurement::unavailable());
     EXPECT_EQ(report.entries()[3].scanItem.id(), scan::ScanItemID::deterministic("installer-cleanup", dir / "gone.pkg"));
+}
+
+}  // namespace
+}  // namespace sorvi::apppreviews
+
+namespace sorvi::apppreviews {
+namespace {
+
+// The worker built beside this test (build/worker/src), when the whole tree was built.
+std::optional<std::string> builtWorker() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    const auto candidate = self.parent_path().parent_path().parent_path() / "worker/src/sorvi-scanner-worker";
+    return std::filesystem::is_regular_file(candidate, error) ? std::optional(candidate.string()) : std::nullopt;
+}
+
+TEST(LocalInstallerPreviewTest, WorkerRoadFindsWhatTheInProcessRoadFinds) {
+    const auto worker = builtWorker();
+    if (!worker) GTEST_SKIP() << "the scanning worker is not built beside this test";
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(*worker);
+    EnglishLanguage english;
+    TempDir home;
+    home.writeFile("Downloads/Setup.dmg", std::string(9000, 'd'));
+    home.writeFile("Downloads/.hidden.dmg", "x");
+    home.writeFile("Downloads/tool.deb", "x");
+    home.writeFile("Downloads/Editor.AppImage", "x");
+    home.writeFile("Downloads/a/b/deep.dmg", "x");
+    home.writeFile("Downloads/Telegram Desktop/tg.dmg", "x");
+    home.writeFile("Desktop/app.flatpakref", "x");
+    home.writeFile("Desktop/Bundle.app/inner.dmg", "x");
+    auto request = inProcessRequest(home);
+    const auto local = LocalInstallerPreview::snapshot(request);
+    request.road = InstallerScanRoad::PreferWorker;
+    request.scanTimeLimit = 0;  // would leave the in-process road empty: only the worker can answer
+    const auto viaWorker = LocalInstallerPreview::snapshot(request);
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+
+    const auto rows = [](const InstallerPreviewReport& report) {
+        std::vector<std::tuple<std::string, std::string, std::int64_t>> out;
+        for (const auto& e : report.entries()) out.emplace_back(e.path, e.source, e.byteCount);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(rows(viaWorker), rows(local));
+    EXPECT_EQ(local.entries().size(), 5u);
+    EXPECT_EQ(viaWorker.inaccessibleItemCount(), 0);
 }
 
 }  // namespace

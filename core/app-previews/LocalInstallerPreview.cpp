@@ -38,38 +38,59 @@ std::string installerCurrentHome(const InstallerScanRequest& request) {
     return folders ? folders->home : std::string();
 }
 
-// Where each searched place is on this machine. The only place that decides locations: the
-// designed home-relative folders are taken below `home`, the shared and system-wide ones as
-// named; the system-wide ones only for the logged-in user's own home.
+platform::HomeLayout installerHomeLayout(const InstallerScanRequest& request, const std::string& home) {
+    if (request.layout) return *request.layout;
+    if (!home.empty() && home == installerCurrentHome(request)) {
+        if (auto mine = platform::HomeLayout::forThisMachine(platform::processEnvironment())) return *mine;
+    }
+    platform::UserFolders folders;
+    folders.home = home;
+    folders.dataHome = platform::appendComponent(platform::appendComponent(home, ".local"), "share");
+    folders.cacheHome = platform::appendComponent(home, ".cache");
+    folders.configHome = platform::appendComponent(home, ".config");
+    return platform::HomeLayout::linuxDesktop(folders, "");
+}
+
+// Where each searched place is on this machine: the designed home locations through the home
+// layout (a location this platform does not keep is left out, one it keeps in two folders is
+// searched in both), the shared root as given and, for the logged-in user's own home only,
+// the system-wide folders.
 std::vector<InstallerLocationRow> installerLocationRows(const InstallerScanRequest& request) {
     const std::string home = platform::standardizePath(request.home);
     const std::string shared = platform::standardizePath(request.sharedRoot);
-    const auto below = [](const std::string& base, std::initializer_list<std::string_view> parts) {
-        std::string path = base;
-        for (const auto part : parts) path = platform::appendComponent(path, part);
-        return path;
+    const platform::HomeLayout layout = installerHomeLayout(request, home);
+    struct DesignedRow {
+        std::string_view designed;  // home-relative; empty for the shared rows
+        std::string absolute;
+        scan::LocalizedText label;
     };
-    std::vector<InstallerLocationRow> rows = {
-        {below(home, {"Downloads"}), {"下载", "Downloads"}},
-        {below(home, {"Desktop"}), {"桌面", "Desktop"}},
-        {below(home, {"Documents"}), {"文稿", "Documents"}},
-        {below(home, {"Public"}), {"公共", "Public"}},
-        {below(home, {"Library", "Downloads"}), {"资源库", "Library"}},
-        {shared, {"共享", "Shared"}},
-        {below(shared, {"Downloads"}), {"共享", "Shared"}},
-        {below(home, {"Library", "Caches", "Homebrew"}), {"Homebrew", "Homebrew"}},
-        {below(home, {"Library", "Mobile Documents", "com~apple~CloudDocs", "Downloads"}), {"iCloud", "iCloud"}},
-        {below(home, {"Library", "Containers", "com.apple.mail", "Data", "Library", "Mail Downloads"}),
-         {"邮件", "Mail"}},
-        {below(home, {"Library", "Application Support", "Telegram Desktop"}), {"Telegram", "Telegram"}},
-        {below(home, {"Downloads", "Telegram Desktop"}), {"Telegram", "Telegram"}},
+    const std::vector<DesignedRow> table = {
+        {"Downloads", {}, {"下载", "Downloads"}},
+        {"Desktop", {}, {"桌面", "Desktop"}},
+        {"Documents", {}, {"文稿", "Documents"}},
+        {"Public", {}, {"公共", "Public"}},
+        {"Library/Downloads", {}, {"资源库", "Library"}},
+        {{}, shared, {"共享", "Shared"}},
+        {{}, platform::appendComponent(shared, "Downloads"), {"共享", "Shared"}},
+        {"Library/Caches/Homebrew", {}, {"Homebrew", "Homebrew"}},
+        {"Library/Mobile Documents/com~apple~CloudDocs/Downloads", {}, {"iCloud", "iCloud"}},
+        {"Library/Containers/com.apple.mail/Data/Library/Mail Downloads", {}, {"邮件", "Mail"}},
+        {"Library/Application Support/Telegram Desktop", {}, {"Telegram", "Telegram"}},
+        {"Downloads/Telegram Desktop", {}, {"Telegram", "Telegram"}},
     };
+    std::vector<InstallerLocationRow> rows;
+    for (const auto& row : table) {
+        if (row.designed.empty()) {
+            if (!row.absolute.empty()) rows.push_back({row.absolute, row.label});
+            continue;
+        }
+        for (auto& place : layout.locate(row.designed)) rows.push_back({std::move(place), row.label});
+    }
     if (!home.empty() && home == installerCurrentHome(request)) {
         rows.push_back({"/Library/Updates", {"系统更新", "System Updates"}});
         rows.push_back({"/opt/homebrew/Caskroom", {"Homebrew Cask", "Homebrew Cask"}});
         rows.push_back({"/usr/local/Caskroom", {"Homebrew Cask", "Homebrew Cask"}});
     }
-    std::erase_if(rows, [](const InstallerLocationRow& row) { return row.path.empty(); });
     return rows;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/app-previews/InstallerPreviewReport.h"
+#include "platform/HomeLayout.h"
 
 namespace sorvi::platform {
 class FileInspector;
@@ -48,6 +49,10 @@ struct InstallerScanRequest {
     // The logged-in user's home folder; the system-wide locations are searched only when
     // `home` is that folder. Absent: $HOME of this process.
     std::optional<std::string> currentUserHome;
+    // Where this platform keeps the designed home locations (Downloads, Library/Caches/Homebrew
+    // ...). Absent: this machine's layout when `home` is the logged-in user's home, else the
+    // Linux layout of `home` with the default base folders.
+    std::optional<platform::HomeLayout> layout;
     // Read-only file questions (dataless archives, inspection); none: the running system.
     const platform::FileInspector* files = nullptr;
 };

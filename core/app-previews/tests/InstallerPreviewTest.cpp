@@ -258,17 +258,37 @@ TEST(LocalInstallerPreviewTest, SystemLocationsOnlyForTheLoggedInUsersHome) {
     EnglishLanguage english;
     TempDir home;
     auto request = inProcessRequest(home);
+    request.layout = platform::HomeLayout::macOS(home.path());
     const auto other = LocalInstallerPreview::availableScanLocations(request);
     ASSERT_EQ(other.size(), 12u);
     EXPECT_EQ(other[0].path, home / "Downloads");
     EXPECT_EQ(other[0].source, "Downloads");
     EXPECT_EQ(other[4].displayName, "Downloads");
     EXPECT_EQ(other[4].source, "Library");
+    EXPECT_EQ(other[8].path, home / "Library/Mobile Documents/com~apple~CloudDocs/Downloads");
     request.currentUserHome = home.path();
     const auto own = LocalInstallerPreview::availableScanLocations(request);
     ASSERT_EQ(own.size(), 15u);
     EXPECT_EQ(own[12].path, "/Library/Updates");
     EXPECT_EQ(own[14].source, "Homebrew Cask");
+}
+
+TEST(LocalInstallerPreviewTest, LinuxLayoutSearchesTheUserFoldersItNames) {
+    EnglishLanguage english;
+    TempDir home;
+    platform::UserFolders folders{home.path(), home / "data", home / "cache", home / "config"};
+    auto request = inProcessRequest(home);
+    request.layout = platform::HomeLayout::linuxDesktop(folders, "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n");
+    home.writeFile("Téléchargements/tool.deb", "x");
+    home.writeFile("Téléchargements/Telegram Desktop/tg.AppImage", "x");
+    home.writeFile("cache/Homebrew/" + std::string(64, 'b') + "--wget.pkg", "x");
+    home.writeFile("Downloads/not-the-download-folder.deb", "x");
+    const auto report = LocalInstallerPreview::snapshot(request);
+    EXPECT_EQ(namesToSources(report), (std::map<std::string, std::string>{
+                                          {"tool.deb", "Downloads"}, {"tg.AppImage", "Downloads"}, {"wget.pkg", "Homebrew"}}));
+    for (const auto& location : LocalInstallerPreview::availableScanLocations(request)) {
+        EXPECT_EQ(location.path.find("Mobile Documents"), std::string::npos) << "no iCloud Drive on this platform";
+    }
 }
 
 TEST(LocalInstallerPreviewTest, WorkerEntriesAreInspectedAndKeptAsDelivered) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "core/app-previews/LocalICloudCleanup.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
 #include "platform/Settings.h"
@@ -29,7 +30,7 @@ platform::Result<ICloudAuthorization> ICloudAuthorizationStore::save(std::string
 }
 
 std::optional<ICloudAuthorization> ICloudAuthorizationStore::resolve(const platform::SettingsStore& defaults,
-                                                                     std::string_view home) {
+                                                                     const platform::HomeLayout& layout) {
     const auto stored = defaults.value(key);
     if (!stored) return std::nullopt;
     const auto* fields = stored->get<platform::SettingValue::Dictionary>();
@@ -53,7 +54,7 @@ std::optional<ICloudAuthorization> ICloudAuthorizationStore::resolve(const platf
         return std::nullopt;
     }
     if (platform::SafeFs::resolvedPath(grant.path) != grant.path) return std::nullopt;
-    if (!LocalICloudCleanup::isICloudDriveLocation(grant.path, home)) return std::nullopt;
+    if (!LocalICloudCleanup::isICloudDriveLocation(grant.path, layout)) return std::nullopt;
     return grant;
 }
 

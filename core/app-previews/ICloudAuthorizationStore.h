@@ -8,6 +8,7 @@
 #include "platform/Result.h"
 
 namespace sorvi::platform {
+class HomeLayout;
 class SettingsStore;
 }
 
@@ -37,9 +38,10 @@ public:
     [[nodiscard]] static platform::Result<ICloudAuthorization> save(std::string_view folder,
                                                                     platform::SettingsStore& defaults);
     // The stored grant when its path still holds the same folder (not a link, same device and
-    // inode) and lies in iCloud Drive for `home`; nothing otherwise. Never removes the value.
+    // inode) and lies in iCloud Drive as the home layout places it; nothing otherwise. Never
+    // removes the value.
     [[nodiscard]] static std::optional<ICloudAuthorization> resolve(const platform::SettingsStore& defaults,
-                                                                    std::string_view home);
+                                                                    const platform::HomeLayout& layout);
     [[nodiscard]] static platform::Status clear(platform::SettingsStore& defaults);
 };
 

@@ -14,6 +14,7 @@
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/VolumeCapacity.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/SafeFs.h"
@@ -105,7 +106,7 @@ std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::
     planRequest.destination = cleanup::CleanupDestination::Trash;
     planRequest.expiresAfter = ICloudTrashCleanup::planLifetimeSeconds;
     planRequest.now = now();
-    const cleanup::CleanupPlanPolicy policy(platform::standardizePath(services.home));
+    const cleanup::CleanupPlanPolicy policy(services.layout.home());
 
     auto plan = cleanup::CleanupPlanFactory::prepare(planRequest, policy);
     if (!plan) return iCloudFailAll(allowed, plan.error().errorDescription());
@@ -149,7 +150,8 @@ cleanup::CleanupExecutionReceipt ICloudTrashCleanup::execute(const ICloudTrashRe
             receipts.push_back({path, cleanup::CleanupItemResult::Skipped, std::string(LocalICloudCleanup::outsideScopeReason)});
         }
     } else {
-        auto partition = LocalICloudCleanup::partitionForTrash(request.paths, services.authorization->path, services.protection);
+        auto partition = LocalICloudCleanup::partitionForTrash(request.paths, services.authorization->path, services.protection,
+                                                               services.layout);
         receipts = std::move(partition.skipped);
         if (!partition.allowed.empty()) {
             auto applied = iCloudApplyPlan(partition.allowed, request, services, *services.authorization);

@@ -13,6 +13,7 @@
 #include "core/scan-model/ScanItem.h"
 
 namespace sorvi::platform {
+class HomeLayout;
 class Trash;
 }
 namespace sorvi::scan {
@@ -46,8 +47,8 @@ struct ICloudTrashServices {
     const cleanup::CleanupPlanStore& store;
     platform::Trash& trash;
     const ICloudFileCoordinator& coordinator;
-    // The current user's home folder for the plan policy.
-    std::string home;
+    // The current user's home layout: where iCloud Drive is, and the home of the plan policy.
+    const platform::HomeLayout& layout;
     // None: the local volume sampler.
     const scan::VolumeCapacitySampling* capacitySampler = nullptr;
     // None: the system clock.

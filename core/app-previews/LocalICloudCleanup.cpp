@@ -12,6 +12,7 @@
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/ScanProgress.h"
 #include "platform/FileInspector.h"
+#include "platform/HomeLayout.h"
 #include "platform/PackageNames.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
@@ -28,12 +29,6 @@ constexpr std::int64_t kICloudProgressStride = 256;
 std::string iCloudResolved(std::string_view path) {
     const std::string standard = platform::standardizePath(path);
     return standard.empty() ? std::string() : platform::SafeFs::resolvedPath(standard);
-}
-
-std::string iCloudBelow(std::string_view home, std::initializer_list<std::string_view> parts) {
-    std::string path = platform::standardizePath(home);
-    for (const auto part : parts) path = platform::appendComponent(path, part);
-    return path;
 }
 
 std::string iCloudEntrySource(const std::string& path, const std::string& root) {
@@ -93,18 +88,26 @@ previews::CategoryCleanupEntry iCloudEntry(const std::string& path, const std::s
 
 }  // namespace
 
-std::string LocalICloudCleanup::defaultRoot(std::string_view home) {
-    return iCloudBelow(home, {"Library", "Mobile Documents", "com~apple~CloudDocs"});
+std::optional<std::string> LocalICloudCleanup::defaultRoot(const platform::HomeLayout& layout) {
+    auto places = layout.locate("Library/Mobile Documents/com~apple~CloudDocs");
+    if (places.empty()) return std::nullopt;
+    return std::move(places.front());
 }
 
-bool LocalICloudCleanup::isICloudDriveLocation(std::string_view path, std::string_view home) {
+bool LocalICloudCleanup::isICloudDriveLocation(std::string_view path, const platform::HomeLayout& layout) {
     const std::string resolved = iCloudResolved(path);
-    const std::string drive = iCloudResolved(defaultRoot(home));
-    const std::string storage = iCloudResolved(iCloudBelow(home, {"Library", "CloudStorage"}));
-    if (resolved.empty() || drive.empty() || storage.empty()) return false;
-    if (platform::isWithin(resolved, drive)) return true;
-    const std::string providers = storage + "/iCloud";
-    return resolved.size() > providers.size() && resolved.compare(0, providers.size(), providers) == 0;
+    if (resolved.empty()) return false;
+    for (const auto& drive : layout.locate("Library/Mobile Documents/com~apple~CloudDocs")) {
+        const std::string place = iCloudResolved(drive);
+        if (!place.empty() && platform::isWithin(resolved, place)) return true;
+    }
+    for (const auto& storage : layout.locate("Library/CloudStorage")) {
+        const std::string place = iCloudResolved(storage);
+        if (place.empty()) continue;
+        const std::string providers = place + "/iCloud";
+        if (resolved.size() > providers.size() && resolved.compare(0, providers.size(), providers) == 0) return true;
+    }
+    return false;
 }
 
 bool LocalICloudCleanup::isTrashAllowed(std::string_view path, std::string_view authorizedRoot) {
@@ -178,12 +181,13 @@ ICloudCleanupReport LocalICloudCleanup::summary(std::string_view authorizedRoot,
 
 ICloudTrashPartition LocalICloudCleanup::partitionForTrash(const std::vector<std::string>& paths,
                                                            std::string_view authorizedRoot,
-                                                           const cleanup::CleanupProtectionList& protection) {
+                                                           const cleanup::CleanupProtectionList& protection,
+                                                           const platform::HomeLayout& layout) {
     ICloudTrashPartition partition;
     const auto skip = [&](const std::string& path, std::string_view reason) {
         partition.skipped.push_back({path, cleanup::CleanupItemResult::Skipped, std::string(reason)});
     };
-    if (!isICloudDriveLocation(authorizedRoot, protection.home())) {
+    if (!isICloudDriveLocation(authorizedRoot, layout)) {
         for (const auto& path : paths) skip(path, outsideScopeReason);
         return partition;
     }

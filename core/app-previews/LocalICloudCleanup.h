@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 
 namespace sorvi::platform {
 class FileInspector;
+class HomeLayout;
 class Trash;
 }
 namespace sorvi::scan {
@@ -52,12 +54,14 @@ public:
     static constexpr std::size_t maximumVisibleEntries = ICloudCleanupReport::maximumVisibleEntries;
     static constexpr std::string_view outsideScopeReason = "outside allowed scope";
 
-    // home + "Library/Mobile Documents/com~apple~CloudDocs".
-    [[nodiscard]] static std::string defaultRoot(std::string_view home);
+    // Where the home layout keeps "Library/Mobile Documents/com~apple~CloudDocs"; nothing on a
+    // platform without iCloud Drive.
+    [[nodiscard]] static std::optional<std::string> defaultRoot(const platform::HomeLayout& layout);
 
     // The path (links resolved) is the iCloud Drive folder or lies inside it, or lies inside
-    // a CloudStorage folder whose name begins with "iCloud".
-    [[nodiscard]] static bool isICloudDriveLocation(std::string_view path, std::string_view home);
+    // a CloudStorage folder whose name begins with "iCloud" (both as the home layout places
+    // them). Always false on a platform whose layout keeps neither.
+    [[nodiscard]] static bool isICloudDriveLocation(std::string_view path, const platform::HomeLayout& layout);
 
     // The path, links resolved, lies strictly inside the resolved root and is not itself a
     // symbolic link (a link whose target is missing). The root itself never qualifies.
@@ -73,7 +77,8 @@ public:
     // "protection list unreadable", "protected by whitelist"), in the given order.
     [[nodiscard]] static ICloudTrashPartition partitionForTrash(const std::vector<std::string>& paths,
                                                                 std::string_view authorizedRoot,
-                                                                const cleanup::CleanupProtectionList& protection);
+                                                                const cleanup::CleanupProtectionList& protection,
+                                                                const platform::HomeLayout& layout);
 
     // Moves one eligible file to the Trash inside a coordinated deletion. The file is reached
     // below the opened root without following any link (openat2 RESOLVE_BENEATH), so nothing

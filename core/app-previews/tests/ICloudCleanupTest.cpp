@@ -19,6 +19,7 @@
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanProgress.h"
+#include "platform/HomeLayout.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/FakeSettingsStore.h"
 #include "platform/testing/FakeTrash.h"
@@ -61,6 +62,7 @@ private:
 struct ICloudHome {
     TempDir home;
     std::string root = home / std::string(kDrive);
+    platform::HomeLayout layout = platform::HomeLayout::macOS(home.path());
     ICloudHome() { home.makeDir(kDrive); }
     [[nodiscard]] std::string at(std::string_view relative) const { return root + "/" + std::string(relative); }
     void file(std::string_view relative, std::string_view content = "content") const {
@@ -209,8 +211,14 @@ TEST(LocalICloudCleanupTest, LocationAndEligibilityRules) {
                                            {home + "/Library/CloudStorage/Dropbox", false},
                                            {home + "/Library/Mobile Documents", false},
                                            {home, false}}) {
-        EXPECT_EQ(LocalICloudCleanup::isICloudDriveLocation(c.path, home), c.inDrive) << c.path;
+        EXPECT_EQ(LocalICloudCleanup::isICloudDriveLocation(c.path, drive.layout), c.inDrive) << c.path;
     }
+    EXPECT_EQ(LocalICloudCleanup::defaultRoot(drive.layout), drive.root);
+    // This platform keeps no iCloud Drive: even the designed folder is not one.
+    const auto linuxLayout = platform::HomeLayout::linuxDesktop(
+        platform::UserFolders{home, home + "/.local/share", home + "/.cache", home + "/.config"}, "");
+    EXPECT_FALSE(LocalICloudCleanup::defaultRoot(linuxLayout));
+    EXPECT_FALSE(LocalICloudCleanup::isICloudDriveLocation(drive.at("in.txt"), linuxLayout));
     struct Eligible {
         std::string path;
         bool allowed;
@@ -230,28 +238,28 @@ TEST(ICloudAuthorizationStoreTest, KeepsTheFolderByPathAndIdentity) {
     drive.home.makeDir(std::string(kDrive) + "/Work");
     drive.home.makeSymlink(drive.at("Work"), "work-link");
     platform::testing::FakeSettingsStore defaults;
-    EXPECT_FALSE(ICloudAuthorizationStore::resolve(defaults, drive.home.path()));
+    EXPECT_FALSE(ICloudAuthorizationStore::resolve(defaults, drive.layout));
 
     const auto saved = ICloudAuthorizationStore::save(drive.home / "work-link", defaults);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->path, drive.at("Work")) << "the real path is kept";
-    EXPECT_EQ(ICloudAuthorizationStore::resolve(defaults, drive.home.path()), saved.value());
+    EXPECT_EQ(ICloudAuthorizationStore::resolve(defaults, drive.layout), saved.value());
 
     // The same path now holds another folder: the grant does not carry over to it.
     ASSERT_EQ(::rename(drive.at("Work").c_str(), drive.at("Work-old").c_str()), 0);
     drive.home.makeDir(std::string(kDrive) + "/Work");
-    EXPECT_FALSE(ICloudAuthorizationStore::resolve(defaults, drive.home.path()));
+    EXPECT_FALSE(ICloudAuthorizationStore::resolve(defaults, drive.layout));
     EXPECT_TRUE(defaults.value(ICloudAuthorizationStore::key).has_value()) << "kept until cleared";
 
     drive.home.makeDir("Elsewhere");
     ASSERT_TRUE(ICloudAuthorizationStore::save(drive.home / "Elsewhere", defaults));
-    EXPECT_FALSE(ICloudAuthorizationStore::resolve(defaults, drive.home.path())) << "outside iCloud Drive";
+    EXPECT_FALSE(ICloudAuthorizationStore::resolve(defaults, drive.layout)) << "outside iCloud Drive";
 
     drive.file("plain.txt");
     EXPECT_FALSE(ICloudAuthorizationStore::save(drive.at("plain.txt"), defaults));
     ASSERT_TRUE(ICloudAuthorizationStore::save(drive.root, defaults));
     ASSERT_TRUE(ICloudAuthorizationStore::clear(defaults));
-    EXPECT_FALSE(ICloudAuthorizationStore::resolve(defaults, drive.home.path()));
+    EXPECT_FALSE(ICloudAuthorizationStore::resolve(defaults, drive.layout));
 }
 
 struct TrashFixture {
@@ -275,7 +283,7 @@ struct TrashFixture {
         request.paths = paths;
         request.authorizedRoot = root.empty() ? drive.root : root;
         request.pluginID = "ICloudCleanup";
-        const ICloudTrashServices services{grant, protection, store, trash, coordinator, drive.home.path(), nullptr, {}};
+        const ICloudTrashServices services{grant, protection, store, trash, coordinator, drive.layout, nullptr, {}};
         return ICloudTrashCleanup::execute(request, services);
     }
 

@@ -48,10 +48,21 @@ Result<UniqueFd> openRegularFileForReading(std::string_view path) {
     return owner;
 }
 
-Result<std::vector<std::string>> zipEntryNames(int fd, std::size_t limit) {
+namespace {
+
+// Reads up to `limit` names from the archive on `fd` with one zip reader: the streaming reader
+// walks the local headers from the start and stops after `limit` of them, so its cost does not
+// grow with the archive; the seekable reader indexes the whole central directory first, so it is
+// kept for the archives the streaming reader cannot follow.
+Result<std::vector<std::string>> zipNamesWith(int fd, std::size_t limit, bool seekable) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return Error::fromErrno(errno, "lseek");
     std::unique_ptr<archive, ArchiveReaderFree> reader(archive_read_new());
     if (!reader) return Error::make("archive_read_new", "out of memory");
-    archive_read_support_format_zip_seekable(reader.get());
+    if (seekable) {
+        archive_read_support_format_zip_seekable(reader.get());
+    } else {
+        archive_read_support_format_zip_streamable(reader.get());
+    }
     if (archive_read_open_fd(reader.get(), fd, 64 * 1024) != ARCHIVE_OK) {
         const char* text = archive_error_string(reader.get());
         return Error::make("archive_read_open_fd", text ? text : "not a zip archive");
@@ -70,6 +81,14 @@ Result<std::vector<std::string>> zipEntryNames(int fd, std::size_t limit) {
     }
     if (names.empty()) return Error::make("archive_read_next_header", "no entries");
     return names;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> zipEntryNames(int fd, std::size_t limit) {
+    auto streamed = zipNamesWith(fd, limit, false);
+    if (streamed) return streamed;
+    return zipNamesWith(fd, limit, true);
 }
 
 Result<std::string> readFileTail(int fd, std::size_t maxBytes) {

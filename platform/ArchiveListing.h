@@ -18,10 +18,10 @@ namespace sorvi::platform {
 // EINVAL ("not a regular file") for anything but a regular file.
 [[nodiscard]] Result<UniqueFd> openRegularFileForReading(std::string_view path);
 
-// The names of the first `limit` entries of the zip archive open on `fd` (read with libarchive;
-// the central directory is used when the file can be seeked). Stops after `limit` names, so a
-// huge archive costs no more than a small one. Fails when the data is not a readable zip archive
-// or no entry could be read.
+// The names of the first `limit` entries of the zip archive open on `fd` (read with libarchive,
+// from the start of the file; the central directory only when the entries cannot be followed
+// from the start). Stops after `limit` names, so a huge archive costs no more than a small one.
+// Fails when the data is not a readable zip archive or no entry could be read.
 [[nodiscard]] Result<std::vector<std::string>> zipEntryNames(int fd, std::size_t limit);
 
 // At most the last `maxBytes` bytes of the file open on `fd`. When its size cannot be told, at

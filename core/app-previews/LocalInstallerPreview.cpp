@@ -149,12 +149,18 @@ struct InstallerCandidates {
     std::int64_t inaccessible = 0;
 };
 
-bool installerDeadlinePassed(InstallerClock::time_point deadline) { return InstallerClock::now() >= deadline; }
+// The end of the in-process road's time, read from the request's clock.
+struct InstallerDeadline {
+    std::function<InstallerClock::time_point()> clock;
+    InstallerClock::time_point at;
+
+    [[nodiscard]] bool passed() const { return clock() >= at; }
+};
 
 InstallerCandidates installerCandidateFiles(const std::string& location, int maxDepth,
-                                            InstallerClock::time_point deadline) {
+                                            const InstallerDeadline& deadline) {
     InstallerCandidates found;
-    if (installerDeadlinePassed(deadline)) {
+    if (deadline.passed()) {
         found.inaccessible = 1;
         return found;
     }
@@ -163,7 +169,7 @@ InstallerCandidates installerCandidateFiles(const std::string& location, int max
     options.skipHidden = true;
     options.followRootLink = true;
     const auto visit = [&](const platform::TreeWalker::Entry& entry) {
-        if (installerDeadlinePassed(deadline)) {
+        if (deadline.passed()) {
             found.inaccessible += 1;
             return platform::TreeWalker::Visit::Stop;
         }
@@ -185,11 +191,11 @@ InstallerCandidates installerCandidateFiles(const std::string& location, int max
     return found;
 }
 
-void scanInstallerLocation(const ResolvedInstallerLocation& location, int maxDepth, InstallerClock::time_point deadline,
+void scanInstallerLocation(const ResolvedInstallerLocation& location, int maxDepth, const InstallerDeadline& deadline,
                            const platform::FileInspector& files, std::vector<InstallerPreviewEntry>& entries,
                            std::int64_t& inaccessible) {
     if (!platform::pathExistsFollowingLinks(location.path)) return;
-    if (installerDeadlinePassed(deadline)) {
+    if (deadline.passed()) {
         inaccessible += 1;
         return;
     }
@@ -201,7 +207,7 @@ void scanInstallerLocation(const ResolvedInstallerLocation& location, int maxDep
             // Reading inside archives is the one costly step after the walk: it stops at the
             // time limit too, and the location is then reported incomplete once.
             const bool byName = endsWith(platform::asciiLowercased(platform::lastComponent(path)), ".app.zip");
-            if (!byName && installerDeadlinePassed(deadline)) {
+            if (!byName && deadline.passed()) {
                 if (!judgementCut) inaccessible += 1;
                 judgementCut = true;
                 continue;
@@ -222,9 +228,14 @@ void scanInstallerLocation(const ResolvedInstallerLocation& location, int maxDep
     }
 }
 
-InstallerClock::time_point installerDeadline(double limitSeconds) {
-    const double limit = (std::isnan(limitSeconds) || limitSeconds < 0) ? 0.0 : std::min(limitSeconds, 1.0e6);
-    return InstallerClock::now() + std::chrono::duration_cast<InstallerClock::duration>(std::chrono::duration<double>(limit));
+InstallerDeadline installerDeadline(const InstallerScanRequest& request) {
+    const double seconds = request.scanTimeLimit;
+    const double limit = (std::isnan(seconds) || seconds < 0) ? 0.0 : std::min(seconds, 1.0e6);
+    InstallerDeadline deadline;
+    deadline.clock = request.clock ? request.clock : [] { return InstallerClock::now(); };
+    deadline.at = deadline.clock() +
+                  std::chrono::duration_cast<InstallerClock::duration>(std::chrono::duration<double>(limit));
+    return deadline;
 }
 
 }  // namespace
@@ -272,11 +283,11 @@ InstallerPreviewReport LocalInstallerPreview::inProcessSnapshot(const InstallerS
         return InstallerPreviewReport({}, std::chrono::system_clock::now(), 1);
     }
     const platform::FileInspector& files = request.files ? *request.files : platform::systemFileInspector();
-    const auto deadline = installerDeadline(request.scanTimeLimit);
+    const InstallerDeadline deadline = installerDeadline(request);
     std::vector<InstallerPreviewEntry> entries;
     std::int64_t inaccessible = 0;
     for (const auto& location : resolvedInstallerLocations(request)) {
-        if (installerDeadlinePassed(deadline)) {
+        if (deadline.passed()) {
             inaccessible += 1;
             break;
         }

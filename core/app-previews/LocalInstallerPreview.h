@@ -55,6 +55,8 @@ struct InstallerScanRequest {
     std::optional<platform::HomeLayout> layout;
     // Read-only file questions (dataless archives, inspection); none: the running system.
     const platform::FileInspector* files = nullptr;
+    // The clock the time limit is measured with; none: std::chrono::steady_clock.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 // Finds installer files and archives left in download, shared and cache folders, through the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <tuple>
 #include <limits>
 #include <map>
@@ -289,6 +290,47 @@ TEST(LocalInstallerPreviewTest, LinuxLayoutSearchesTheUserFoldersItNames) {
     for (const auto& location : LocalInstallerPreview::availableScanLocations(request)) {
         EXPECT_EQ(location.path.find("Mobile Documents"), std::string::npos) << "no iCloud Drive on this platform";
     }
+}
+
+// The running system's answers, with a hook called on every status question.
+class HookedInspector final : public platform::FileInspector {
+public:
+    explicit HookedInspector(std::function<void(const std::string&)> hook) : m_hook(std::move(hook)) {}
+    [[nodiscard]] platform::Result<platform::FileStatus> statNoFollow(const std::string& path) const override {
+        m_hook(path);
+        return platform::systemFileInspector().statNoFollow(path);
+    }
+    [[nodiscard]] std::optional<platform::CloneEvidence> cloneEvidence(const std::string& path) const override {
+        return platform::systemFileInspector().cloneEvidence(path);
+    }
+    [[nodiscard]] platform::Result<std::string> currentDirectory() const override {
+        return platform::systemFileInspector().currentDirectory();
+    }
+
+private:
+    std::function<void(const std::string&)> m_hook;
+};
+
+TEST(LocalInstallerPreviewTest, TimeLimitIsCheckedBeforeEachArchiveIsOpened) {
+    TempDir home;
+    home.writeFile("Downloads/First.zip", zipOfNames({"A.app/Contents/Info.plist"}));
+    home.writeFile("Downloads/Second.zip", zipOfNames({"B.app/Contents/Info.plist"}));
+    home.writeFile("Downloads/Tool.app.zip", "judged by its name alone");
+    auto now = std::chrono::steady_clock::now();
+    // Judging the first archive uses up the whole time limit.
+    const HookedInspector files([&](const std::string& path) {
+        if (path.ends_with("First.zip") || path.ends_with("Second.zip")) now += std::chrono::hours(1);
+    });
+    auto request = inProcessRequest(home);
+    request.files = &files;
+    request.clock = [&] { return now; };
+    const auto report = LocalInstallerPreview::snapshot(request);
+    std::vector<std::string> names;
+    for (const auto& e : report.entries()) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u) << "one archive judged, the other left for lack of time";
+    EXPECT_EQ(names.back(), "Tool.app.zip");
+    EXPECT_EQ(report.inaccessibleItemCount(), 2) << "the archive left unjudged, then the locations not reached";
 }
 
 TEST(LocalInstallerPreviewTest, WorkerEntriesAreInspectedAndKeptAsDelivered) {

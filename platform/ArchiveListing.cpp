@@ -15,11 +15,11 @@ namespace sorvi::platform {
 
 namespace {
 
-struct ArchiveReaderFree {
+struct ArchiveReaderRelease {
     void operator()(archive* reader) const noexcept { archive_read_free(reader); }
 };
 
-Result<std::string> readUpTo(int fd, std::size_t maxBytes, std::optional<off_t> offset) {
+Result<std::string> archiveReadUpTo(int fd, std::size_t maxBytes, std::optional<off_t> offset) {
     std::string data(maxBytes, '\0');
     std::size_t done = 0;
     while (done < maxBytes) {
@@ -54,11 +54,13 @@ namespace {
 // walks the local headers from the start and stops after `limit` of them, so its cost does not
 // grow with the archive; the seekable reader indexes the whole central directory first, so it is
 // kept for the archives the streaming reader cannot follow.
-Result<std::vector<std::string>> zipNamesWith(int fd, std::size_t limit, bool seekable) {
+enum class ZipReaderKind { Streaming, Seekable };
+
+Result<std::vector<std::string>> zipNamesWith(int fd, std::size_t limit, ZipReaderKind kind) {
     if (::lseek(fd, 0, SEEK_SET) != 0) return Error::fromErrno(errno, "lseek");
-    std::unique_ptr<archive, ArchiveReaderFree> reader(archive_read_new());
+    std::unique_ptr<archive, ArchiveReaderRelease> reader(archive_read_new());
     if (!reader) return Error::make("archive_read_new", "out of memory");
-    if (seekable) {
+    if (kind == ZipReaderKind::Seekable) {
         archive_read_support_format_zip_seekable(reader.get());
     } else {
         archive_read_support_format_zip_streamable(reader.get());
@@ -86,9 +88,9 @@ Result<std::vector<std::string>> zipNamesWith(int fd, std::size_t limit, bool se
 }  // namespace
 
 Result<std::vector<std::string>> zipEntryNames(int fd, std::size_t limit) {
-    auto streamed = zipNamesWith(fd, limit, false);
+    auto streamed = zipNamesWith(fd, limit, ZipReaderKind::Streaming);
     if (streamed) return streamed;
-    return zipNamesWith(fd, limit, true);
+    return zipNamesWith(fd, limit, ZipReaderKind::Seekable);
 }
 
 Result<std::string> readFileTail(int fd, std::size_t maxBytes) {
@@ -96,9 +98,9 @@ Result<std::string> readFileTail(int fd, std::size_t maxBytes) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
         const auto size = static_cast<std::uint64_t>(st.st_size);
         const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(size, maxBytes));
-        return readUpTo(fd, window, static_cast<off_t>(size - window));
+        return archiveReadUpTo(fd, window, static_cast<off_t>(size - window));
     }
-    return readUpTo(fd, maxBytes, std::nullopt);
+    return archiveReadUpTo(fd, maxBytes, std::nullopt);
 }
 
 }  // namespace sorvi::platform

@@ -9,12 +9,12 @@ namespace sorvi::apppreviews {
 
 namespace {
 
-std::int64_t countCloudOnly(const std::vector<previews::CategoryCleanupEntry>& entries) {
+std::int64_t iCloudCountCloudOnly(const std::vector<previews::CategoryCleanupEntry>& entries) {
     return std::count_if(entries.begin(), entries.end(),
                          [](const auto& e) { return e.isDownloaded.has_value() && !*e.isDownloaded; });
 }
 
-std::int64_t countDownloaded(const std::vector<previews::CategoryCleanupEntry>& entries) {
+std::int64_t iCloudCountDownloaded(const std::vector<previews::CategoryCleanupEntry>& entries) {
     return std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.isDownloaded.value_or(true); });
 }
 
@@ -32,8 +32,8 @@ ICloudCleanupReport::ICloudCleanupReport(std::string authorizedRootPath, std::ve
       m_totalLogicalByteCount(totalLogicalByteCount),
       m_totalLocalByteCount(totalLocalByteCount),
       m_discoveredCount(discoveredCount),
-      m_cloudOnlyCount(cloudOnlyCount.value_or(countCloudOnly(m_entries))),
-      m_downloadedCount(downloadedCount.value_or(countDownloaded(m_entries))),
+      m_cloudOnlyCount(cloudOnlyCount.value_or(iCloudCountCloudOnly(m_entries))),
+      m_downloadedCount(downloadedCount.value_or(iCloudCountDownloaded(m_entries))),
       m_inaccessibleItemCount(inaccessibleItemCount),
       m_accountingEntries(accountingEntries ? std::move(*accountingEntries) : m_entries) {}
 
@@ -48,8 +48,8 @@ ICloudCleanupReport ICloudCleanupReport::fromAllEntries(std::string authorizedRo
     std::vector<previews::CategoryCleanupEntry> visible(
         allEntries.begin(), allEntries.begin() + static_cast<std::ptrdiff_t>(std::min(allEntries.size(), maximumVisibleEntries)));
     const auto discovered = static_cast<std::int64_t>(allEntries.size());
-    const auto cloudOnly = countCloudOnly(allEntries);
-    const auto downloaded = countDownloaded(allEntries);
+    const auto cloudOnly = iCloudCountCloudOnly(allEntries);
+    const auto downloaded = iCloudCountDownloaded(allEntries);
     return ICloudCleanupReport(std::move(authorizedRootPath), std::move(visible),
                                accounting.logicalBytes.bytes().value_or(0), accounting.allocatedBytes.bytes().value_or(0),
                                discovered, cloudOnly, downloaded, inaccessibleItemCount, std::move(allEntries));

@@ -113,14 +113,14 @@ std::string installerExtension(std::string_view name) {
     return platform::asciiLowercased(name.substr(dot + 1));
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
+bool installerEndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 bool archiveNameIsInstaller(const std::string& name) {
     const std::string lower = platform::asciiLowercased(name);
     for (const std::string_view kind : {".app", ".pkg", ".dmg", ".xip"}) {
-        if (endsWith(lower, kind) || lower.find(std::string(kind) + "/") != std::string::npos) return true;
+        if (installerEndsWith(lower, kind) || lower.find(std::string(kind) + "/") != std::string::npos) return true;
     }
     return false;
 }
@@ -206,7 +206,7 @@ void scanInstallerLocation(const ResolvedInstallerLocation& location, int maxDep
         if (installerExtension(path) == "zip") {
             // Reading inside archives is the one costly step after the walk: it stops at the
             // time limit too, and the location is then reported incomplete once.
-            const bool byName = endsWith(platform::asciiLowercased(platform::lastComponent(path)), ".app.zip");
+            const bool byName = installerEndsWith(platform::asciiLowercased(platform::lastComponent(path)), ".app.zip");
             if (!byName && deadline.passed()) {
                 if (!judgementCut) inaccessible += 1;
                 judgementCut = true;
@@ -323,7 +323,7 @@ InstallerPreviewReport LocalInstallerPreview::fromWorker(const workerclient::Nat
 }
 
 bool LocalInstallerPreview::zipIsInstaller(const std::string& path, const platform::FileInspector& files) {
-    if (endsWith(platform::asciiLowercased(platform::lastComponent(path)), ".app.zip")) return true;
+    if (installerEndsWith(platform::asciiLowercased(platform::lastComponent(path)), ".app.zip")) return true;
     if (const auto status = files.statNoFollow(path); status && status->dataless) return false;
     if (auto fd = platform::openRegularFileForReading(path)) {
         if (const auto names = platform::zipEntryNames(fd->get(), archiveNameLimit)) {

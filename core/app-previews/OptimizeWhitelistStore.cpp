@@ -39,7 +39,7 @@ std::string_view whitelistTrim(std::string_view text) {
     return text;
 }
 
-bool isCatalogueStep(std::string_view key) { return OptimizePreviewCatalog::item(key) != nullptr; }
+bool whitelistIsCatalogueStep(std::string_view key) { return OptimizePreviewCatalog::item(key) != nullptr; }
 
 std::string whitelistPath(std::string_view configHome, std::string_view folder, std::string_view file) {
     return platform::appendComponent(platform::appendComponent(platform::standardizePath(configHome), folder), file);
@@ -82,7 +82,7 @@ OptimizeWhitelistState OptimizeWhitelistStore::parse(std::string_view text) {
         line = whitelistTrim(line);
         if (line.empty() || line.front() == '#') return;
         std::string key(line);
-        if (isCatalogueStep(key)) {
+        if (whitelistIsCatalogueStep(key)) {
             state.selectedKeys.insert(std::move(key));
         } else if (std::find(state.customKeys.begin(), state.customKeys.end(), key) == state.customKeys.end()) {
             state.customKeys.push_back(std::move(key));

@@ -47,6 +47,22 @@ TEST(ArchiveListingTest, ListsAtMostTheLimitOfNamesThroughOurDescriptor) {
     ASSERT_TRUE(listed) << listed.error().describe();
     EXPECT_EQ(*listed, std::vector<std::string>(names.begin(), names.begin() + 50));
 
+    // Data in front of the archive (a self-extracting program): the entries cannot be followed
+    // from the start, so the central directory is read instead.
+    writeZip(dir / "inner.zip", {"Setup.app/Contents/Info.plist", "readme.txt"});
+    std::string prefixed(3000, '\x90');
+    {
+        auto inner = openRegularFileForReading(dir / "inner.zip");
+        ASSERT_TRUE(inner);
+        prefixed += *readFileTail(inner->get(), 1 << 20);
+    }
+    dir.writeFile("setup.zip", prefixed);
+    auto sfx = openRegularFileForReading(dir / "setup.zip");
+    ASSERT_TRUE(sfx);
+    const auto sfxNames = zipEntryNames(sfx->get(), 50);
+    ASSERT_TRUE(sfxNames) << sfxNames.error().describe();
+    EXPECT_EQ(*sfxNames, (std::vector<std::string>{"Setup.app/Contents/Info.plist", "readme.txt"}));
+
     dir.writeFile("plain.zip", "not an archive at all");
     auto plain = openRegularFileForReading(dir / "plain.zip");
     ASSERT_TRUE(plain);

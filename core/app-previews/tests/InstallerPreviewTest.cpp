@@ -15,6 +15,7 @@
 
 #include "core/app-previews/InstallerPreviewReport.h"
 #include "core/app-previews/LocalInstallerPreview.h"
+#include "core/app-previews/tests/BuiltWorker.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/worker-client/NativeWorkerClient.h"
@@ -360,14 +361,7 @@ TEST(LocalInstallerPreviewTest, WorkerEntriesAreInspectedAndKeptAsDelivered) {
 namespace sorvi::apppreviews {
 namespace {
 
-// The worker built beside this test (build/worker/src), when the whole tree was built.
-std::optional<std::string> builtWorker() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    const auto candidate = self.parent_path().parent_path().parent_path() / "worker/src/sorvi-scanner-worker";
-    return std::filesystem::is_regular_file(candidate, error) ? std::optional(candidate.string()) : std::nullopt;
-}
+using testing::builtWorker;
 
 TEST(LocalInstallerPreviewTest, WorkerRoadFindsWhatTheInProcessRoadFinds) {
     const auto worker = builtWorker();

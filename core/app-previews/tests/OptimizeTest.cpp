@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <fstream>
 #include <set>
 #include <string>
@@ -12,6 +14,9 @@
 #include "core/app-previews/LocalOptimizePreview.h"
 #include "core/app-previews/OptimizePreviewCatalog.h"
 #include "core/app-previews/OptimizeWhitelistStore.h"
+#include "core/app-previews/tests/BuiltWorker.h"
+#include "core/worker-client/NativeWorkerClient.h"
+#include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/CommandRunner.h"
@@ -82,6 +87,26 @@ TEST(OptimizePreviewTest, TextsFollowThePreferenceOverTheSystemLanguage) {
     EXPECT_FALSE(report.entries[0].safe) << "no resolver service to flush";
     EXPECT_EQ(report.entries[1].detail,
               "QuickLook 缩略图缓存：" + scan::SizeText::bytes(sorvi::testing::allocatedBytes(dir / "thumbnails/normal/a.png")));
+}
+
+TEST(OptimizePreviewTest, WorkerAndInProcessSizingAgree) {
+    const auto worker = testing::builtWorker();
+    if (!worker) GTEST_SKIP() << "the scanning worker is not built beside this test";
+    TempDir dir;
+    dir.writeFile("thumbnails/normal/a.png", std::string(20'000, 'a'));
+    dir.writeFile("thumbnails/large/b.png", std::string(70'000, 'b'));
+    const std::vector<std::string> folders = {dir / "thumbnails", dir / "missing"};
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(*worker);
+    const auto summaries = workerclient::NativeWorkerSnapshotBridge::directorySummaries(
+        folders, std::numeric_limits<std::int64_t>::max(), workerclient::currentEnvironment());
+    const auto viaWorker = LocalOptimizePreview::folderBytes(folders, OptimizeSizingRoad::PreferWorker);
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+    ASSERT_TRUE(summaries) << "the worker accepts the unlimited item count";
+    const auto inProcess = LocalOptimizePreview::folderBytes(folders, OptimizeSizingRoad::InProcessOnly);
+    EXPECT_EQ(inProcess, sorvi::testing::allocatedBytes(dir / "thumbnails/normal/a.png") +
+                             sorvi::testing::allocatedBytes(dir / "thumbnails/large/b.png"));
+    EXPECT_EQ(static_cast<std::uint64_t>(viaWorker), summaries->at(dir / "thumbnails").bytes);
+    EXPECT_GE(viaWorker, inProcess);
 }
 
 TEST(OptimizePreviewTest, CatalogueEntriesForUnknownIds) {

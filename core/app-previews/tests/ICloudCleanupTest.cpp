@@ -367,6 +367,18 @@ TEST(ICloudTrashCleanupTest, TheAuthorisedFolderCannotBeWidenedOrLeft) {
     EXPECT_TRUE(platform::lstatPath(f.drive.at("a.txt")));
 }
 
+TEST(ICloudTrashCleanupTest, AFolderPutInPlaceOfTheGrantedOneIsNotTouched) {
+    TrashFixture f;
+    ASSERT_EQ(::rename(f.drive.root.c_str(), (f.drive.home / "granted-before").c_str()), 0);
+    f.drive.home.makeDir(kDrive);
+    f.drive.file("new.txt");
+    const auto receipt = f.run({f.drive.at("new.txt")}, f.protection());
+    ASSERT_EQ(receipt.itemReceipts.size(), 1u);
+    EXPECT_EQ(receipt.itemReceipts[0].result, cleanup::CleanupItemResult::Failed);
+    EXPECT_TRUE(f.coordinator.paths().empty());
+    EXPECT_TRUE(platform::lstatPath(f.drive.at("new.txt")));
+}
+
 TEST(ICloudTrashCleanupTest, AnUninspectableFileFailsTheWholeRequestAndMovesNothing) {
     TrashFixture f;
     f.drive.file("a.txt");

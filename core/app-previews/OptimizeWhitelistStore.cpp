@@ -7,6 +7,7 @@
 #include "core/scan-model/AppLocalization.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/SafeFs.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::apppreviews {
@@ -140,8 +141,12 @@ std::string OptimizeWhitelistStore::render(const OptimizeWhitelistState& state) 
 platform::Status OptimizeWhitelistStore::save(const OptimizeWhitelistState& state, std::string_view configHome) {
     const std::string path = optimizeConfigPath(configHome);
     if (path.empty()) return platform::Error{EINVAL, "save", std::string(configHome), "no usable configuration folder"};
-    if (auto made = platform::ensurePrivateDirectory(platform::parentPath(path)); !made) return made.error();
-    return platform::writeFileAtomically(path, render(state), 0644);
+    // A home or configuration folder reached through a link (a home under /var/home, a managed
+    // dotfile folder) is fine: the link is followed once here and the folder made below it.
+    const std::string folder = platform::SafeFs::resolvedPath(platform::parentPath(path));
+    if (auto made = platform::ensurePrivateDirectory(folder); !made) return made.error();
+    return platform::writeFileAtomically(platform::appendComponent(folder, platform::lastComponent(path)), render(state),
+                                         0644);
 }
 
 }  // namespace sorvi::apppreviews

@@ -153,6 +153,12 @@ TEST(OptimizeWhitelistStoreTest, ReadsLegacyListsUntilTheFirstSave) {
                                                                   "\n\ndock_refresh\nsome_check\n");
     EXPECT_EQ(*OptimizeWhitelistStore::load(config.path()), *legacy) << "only our own list is read now";
     EXPECT_EQ(readText(config / "quarn/whitelist_checks"), "dock_refresh\nsome_check\n") << "never touched";
+
+    TempDir linked;
+    linked.makeDir("real-config");
+    linked.makeSymlink(linked / "real-config", "config");
+    ASSERT_TRUE(OptimizeWhitelistStore::save(*legacy, linked / "config")) << "a configuration folder reached by a link";
+    EXPECT_EQ(*OptimizeWhitelistStore::load(linked / "real-config"), *legacy);
 }
 
 TEST(OptimizeWhitelistStoreTest, RendersCatalogueOrderOnceEach) {

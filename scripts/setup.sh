@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
-  libfmt-dev libicu-dev libhowardhinnant-date-dev libplist-dev
+  libfmt-dev libicu-dev libhowardhinnant-date-dev libplist-dev libarchive-dev
   # Peers used by cross-check tests and benchmarks.
   trash-cli libglib2.0-bin gdu ncdu procps findutils time sqlite3
   # Locale sources: a test builds a German number locale to check locale-free size texts.

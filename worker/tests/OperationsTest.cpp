@@ -135,6 +135,10 @@ TEST(InstallerScanTest, FindsInstallersButNotInsideBundlesHiddenOrTooDeep) {
     dir.writeFile("Foo.app/inner.dmg", "x");
     dir.writeFile("sub/deeper/far.pkg", "x");
     dir.writeFile("sub/near.iso", "x");
+    dir.writeFile("sub/tool.deb", "x");
+    dir.writeFile("sub/Editor.AppImage", "x");
+    dir.writeFile("sub/tool.rpm", "x");
+    dir.writeFile("sub/app.flatpakref", "x");
     dir.makeSymlink(dir / "Setup.DMG", "link.dmg");
     dir.writeFile("bad\xfe.dmg", "x");  // not valid UTF-8: never offered for removal
     Quiet quiet;
@@ -146,7 +150,8 @@ TEST(InstallerScanTest, FindsInstallersButNotInsideBundlesHiddenOrTooDeep) {
     };
     const InstallerSnapshot two =
         installerSnapshot({{dir.path(), "Downloads"}, {dir / "sub", "Other"}}, 2, quiet.flags, quiet.writer, quiet.progress);
-    EXPECT_EQ(names(two), (std::vector<std::string>{"Setup.DMG", "Tool.app.zip", "Tool.zip", "far.pkg", "near.iso"}));
+    EXPECT_EQ(names(two), (std::vector<std::string>{"Editor.AppImage", "Setup.DMG", "Tool.app.zip", "Tool.zip",
+                                                    "app.flatpakref", "far.pkg", "near.iso", "tool.deb", "tool.rpm"}));
     for (const auto& e : two.entries) {
         EXPECT_EQ(e.source, e.name == "far.pkg" ? "Other" : "Downloads") << e.name << ": the first root that reached it";
     }

@@ -55,8 +55,9 @@ bool isInstallerFile(int dirFd, std::string_view name) {
     const std::string_view extension = extensionOf(name);
     if (extension.empty() || !isValidUtf8(extension)) return false;
     const std::string lower = asciiLower(extension);
-    static constexpr std::array<std::string_view, 7> kInstallers{"dmg", "pkg", "iso", "xip", "mpkg", "appinstaller",
-                                                                 "mobileconfig"};
+    // The designed kinds, then Linux's own installer files (.deb, .rpm, .AppImage, .flatpakref).
+    static constexpr std::array<std::string_view, 11> kInstallers{
+        "dmg", "pkg", "iso", "xip", "mpkg", "appinstaller", "mobileconfig", "deb", "rpm", "appimage", "flatpakref"};
     if (std::find(kInstallers.begin(), kInstallers.end(), lower) != kInstallers.end()) return true;
     if (lower != "zip") return false;
     if (isValidUtf8(name)) {

@@ -1,0 +1,176 @@
+#include "core/app-previews/ICloudTrashCleanup.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/app-previews/ICloudFileCoordinator.h"
+#include "core/app-previews/LocalICloudCleanup.h"
+#include "core/cleanup/CleanupApprovalBroker.h"
+#include "core/cleanup/CleanupPlan.h"
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanFactory.h"
+#include "core/cleanup/CleanupPlanPolicy.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/CleanupProtectionList.h"
+#include "core/scan-model/ScanItemInspector.h"
+#include "core/scan-model/VolumeCapacity.h"
+#include "platform/HomeLayout.h"
+#include "platform/Paths.h"
+#include "platform/Random.h"
+#include "platform/SafeFs.h"
+#include "platform/Trash.h"
+
+namespace sorvi::apppreviews {
+
+namespace {
+
+// Moves each planned item that the executor found again beneath the authorised folder, inside
+// a coordinated deletion, after checking that the folder is still the one the user chose.
+class ICloudTrashDestination final : public cleanup::TrashDestination {
+public:
+    ICloudTrashDestination(ICloudAuthorization grant, platform::Trash& trash, const ICloudFileCoordinator& coordinator)
+        : m_grant(std::move(grant)), m_trash(trash), m_coordinator(coordinator) {}
+
+    [[nodiscard]] platform::Status moveToTrash(const cleanup::LocatedCleanupItem& item) const override {
+        const std::string path(item.path);
+        if (!LocalICloudCleanup::isTrashAllowed(path, m_grant.path)) {
+            return platform::Error{EACCES, "moveToTrash", path, "outside the authorised folder"};
+        }
+        const auto root = platform::SafeFs::statPath(m_grant.path);
+        if (!root || root->kind != platform::FileKind::Directory || root->device != m_grant.device ||
+            root->inode != m_grant.inode) {
+            return platform::Error{ESTALE, "moveToTrash", m_grant.path, "the authorised folder was replaced"};
+        }
+        return m_coordinator.coordinateDeletion(path, [&]() -> platform::Status {
+            auto moved = m_trash.moveEntryToTrash(item.parentFd, item.name, item.stamp, path);
+            if (!moved) return moved.error();
+            return {};
+        });
+    }
+
+private:
+    ICloudAuthorization m_grant;
+    platform::Trash& m_trash;
+    const ICloudFileCoordinator& m_coordinator;
+};
+
+// iCloud files only ever go to the Trash; a permanent removal is refused outright.
+class ICloudRefusedPermanentRemoval final : public cleanup::PermanentRemoval {
+public:
+    [[nodiscard]] platform::Status removePermanently(const cleanup::LocatedCleanupItem& item) const override {
+        return platform::Error{EPERM, "remove", std::string(item.path), "iCloud Drive files are only moved to the Trash"};
+    }
+};
+
+std::string iCloudSessionID() {
+    std::string id = platform::makeUuid();
+    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return id;
+}
+
+std::vector<cleanup::CleanupItemReceipt> iCloudFailAll(const std::vector<std::string>& paths, const std::string& reason) {
+    std::vector<cleanup::CleanupItemReceipt> out;
+    for (const auto& path : paths) out.push_back({path, cleanup::CleanupItemResult::Failed, reason});
+    return out;
+}
+
+std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::string>& allowed,
+                                                         const ICloudTrashRequest& request,
+                                                         const ICloudTrashServices& services,
+                                                         const ICloudAuthorization& grant) {
+    const auto now = [&] { return services.clock ? services.clock() : cleanup::PlanTime::now(); };
+    std::vector<scan::ScanItem> items;
+    for (const auto& path : allowed) {
+        if (const auto known = request.knownItems.find(path); known != request.knownItems.end()) {
+            items.push_back(known->second);
+            continue;
+        }
+        const auto inspected = scan::ScanItemInspector::inspect(
+            path, std::nullopt, scan::ScanItemSource::iCloudCleanup(), std::nullopt,
+            scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::CloudUserSelected),
+            scan::DeletionRisk::Review);
+        if (!inspected) {
+            const auto& error = inspected.error();
+            return iCloudFailAll(allowed, platform::Error::fromErrno(error.errorNumber, "lstat", error.path).describe());
+        }
+        items.push_back(*inspected);
+    }
+
+    cleanup::CleanupPlanRequest planRequest;
+    planRequest.items = std::move(items);
+    planRequest.caller = std::string(ICloudTrashCleanup::caller);
+    planRequest.sessionID = iCloudSessionID();
+    planRequest.scope = cleanup::CleanupPlanScope::ICloud;
+    planRequest.pluginID = request.pluginID;
+    planRequest.allowedRoots = {grant.path};
+    planRequest.destination = cleanup::CleanupDestination::Trash;
+    planRequest.expiresAfter = ICloudTrashCleanup::planLifetimeSeconds;
+    planRequest.now = now();
+    const cleanup::CleanupPlanPolicy policy(services.layout.home());
+
+    auto plan = cleanup::CleanupPlanFactory::prepare(planRequest, policy);
+    if (!plan) return iCloudFailAll(allowed, plan.error().errorDescription());
+    if (auto stored = services.store.insert(*plan); !stored) return iCloudFailAll(allowed, stored.error().errorDescription());
+    const cleanup::CleanupApprovalBroker broker;
+    auto token = broker.issueApproval(*plan, ICloudTrashCleanup::approvalLifetimeSeconds, now());
+    if (!token) return iCloudFailAll(allowed, token.error().errorDescription());
+
+    const scan::LocalVolumeCapacitySampler localSampler;
+    const ICloudTrashDestination destination(grant, services.trash, services.coordinator);
+    const ICloudRefusedPermanentRemoval refused;
+    cleanup::CleanupPlanExecutorServices executorServices;
+    executorServices.capacitySampler = services.capacitySampler ? services.capacitySampler : &localSampler;
+    executorServices.trash = &destination;
+    executorServices.permanent = &refused;
+    executorServices.clock = services.clock;
+    const cleanup::CleanupPlanExecutor executor(policy, executorServices);
+    auto applied = executor.apply(plan->id, *token, services.store, &broker, now());
+    if (!applied) return iCloudFailAll(allowed, applied.error().errorDescription());
+
+    std::vector<cleanup::CleanupItemReceipt> receipts;
+    for (const auto& itemReceipt : applied->receipt.itemReceipts) {
+        const auto planned = std::find_if(plan->items.begin(), plan->items.end(),
+                                          [&](const cleanup::PlannedCleanupItem& p) { return p.id == itemReceipt.itemID; });
+        receipts.push_back({planned == plan->items.end() ? std::string() : planned->path, itemReceipt.result,
+                            itemReceipt.reason});
+    }
+    return receipts;
+}
+
+}  // namespace
+
+cleanup::CleanupExecutionReceipt ICloudTrashCleanup::execute(const ICloudTrashRequest& request,
+                                                              const ICloudTrashServices& services) {
+    std::vector<cleanup::CleanupItemReceipt> receipts;
+    const bool authorisedFolder =
+        services.authorization && !request.authorizedRoot.empty() &&
+        platform::SafeFs::resolvedPath(platform::standardizePath(request.authorizedRoot)) == services.authorization->path;
+    if (!authorisedFolder) {
+        for (const auto& path : request.paths) {
+            receipts.push_back({path, cleanup::CleanupItemResult::Skipped, std::string(LocalICloudCleanup::outsideScopeReason)});
+        }
+    } else {
+        auto partition = LocalICloudCleanup::partitionForTrash(request.paths, services.authorization->path, services.protection,
+                                                               services.layout);
+        receipts = std::move(partition.skipped);
+        if (!partition.allowed.empty()) {
+            auto applied = iCloudApplyPlan(partition.allowed, request, services, *services.authorization);
+            receipts.insert(receipts.end(), applied.begin(), applied.end());
+        }
+    }
+    cleanup::CleanupExecutionReceipt receipt;
+    receipt.requestedCount = static_cast<std::int64_t>(request.paths.size());
+    for (const auto& item : receipts) {
+        switch (item.result) {
+        case cleanup::CleanupItemResult::Succeeded: ++receipt.succeededCount; break;
+        case cleanup::CleanupItemResult::Skipped: ++receipt.skippedCount; break;
+        case cleanup::CleanupItemResult::Failed: ++receipt.failedCount; break;
+        }
+    }
+    receipt.estimatedBytesBefore = request.estimatedBytesBefore;
+    receipt.itemReceipts = std::move(receipts);
+    receipt.destination = cleanup::CleanupDestination::Trash;
+    return receipt;
+}
+
+}  // namespace sorvi::apppreviews

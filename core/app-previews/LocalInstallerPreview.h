@@ -1,0 +1,121 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app-previews/InstallerPreviewReport.h"
+#include "platform/HomeLayout.h"
+
+namespace sorvi::platform {
+class FileInspector;
+}
+namespace sorvi::scan {
+class ScanCancellationToken;
+}
+namespace sorvi::workerclient {
+struct NativeInstallerReport;
+}
+
+namespace sorvi::apppreviews {
+
+// One place the installer scan searches, as the Installers page lists it.
+struct InstallerScanLocation {
+    std::string path;
+    std::string displayName;  // last component (the whole path when it has none)
+    std::string source;       // the location's label in the interface language
+    bool exists = false;      // something is there, links followed
+
+    friend bool operator==(const InstallerScanLocation&, const InstallerScanLocation&) = default;
+};
+
+// Which road a scan takes first.
+enum class InstallerScanRoad { PreferWorker, InProcessOnly };
+
+struct InstallerScanRequest {
+    std::string home;                         // the user's home folder
+    std::string sharedRoot = "/Users/Shared";
+    int maxDepth = 2;                         // folder levels below a location (its children are level 1)
+    InstallerScanRoad road = InstallerScanRoad::PreferWorker;
+    double scanTimeLimit = 8.0;               // seconds; bounds the in-process road (negative or NaN = 0)
+    std::shared_ptr<const scan::ScanCancellationToken> cancellation;
+    // Scanned-object counts of the worker, called from the worker client's threads.
+    std::function<void(std::int64_t)> onProgress;
+    // The logged-in user's home folder; the system-wide locations are searched only when
+    // `home` is that folder. Absent: $HOME of this process.
+    std::optional<std::string> currentUserHome;
+    // Where this platform keeps the designed home locations (Downloads, Library/Caches/Homebrew
+    // ...). Absent: this machine's layout when `home` is the logged-in user's home, else the
+    // Linux layout of `home` with the default base folders.
+    std::optional<platform::HomeLayout> layout;
+    // Read-only file questions (dataless archives, inspection); none: the running system.
+    const platform::FileInspector* files = nullptr;
+    // The clock the time limit is measured with; none: std::chrono::steady_clock.
+    std::function<std::chrono::steady_clock::time_point()> clock;
+};
+
+// Finds installer files and archives left in download, shared and cache folders, through the
+// scanning worker or by its own walk (hidden files, links and package contents are never
+// entered), judging zip archives by the names inside them. Stateless; every call builds its
+// location list anew, so a language change shows in the next scan. Blocking, never fails:
+// every outcome is a report. Thread-safe.
+class LocalInstallerPreview {
+public:
+    LocalInstallerPreview() = delete;
+
+    static constexpr std::size_t archiveNameLimit = 50;
+    static constexpr std::size_t archiveTailBytes = 524'288;
+
+    // The designed kinds ("dmg", "pkg", "mpkg", "iso", "xip", "zip", "appinstaller",
+    // "mobileconfig") followed by this platform's installer files ("deb", "rpm", "appimage",
+    // "flatpakref"); compared with the lower-cased extension.
+    [[nodiscard]] static const std::vector<std::string>& scannedFileExtensions();
+
+    // Every location, in search order, with its label and whether it exists.
+    [[nodiscard]] static std::vector<InstallerScanLocation> availableScanLocations(const InstallerScanRequest& request);
+
+    // The worker road when preferred and it answers with a decodable "installer" payload, else
+    // the in-process road. A token cancelled before the in-process road gives an empty report
+    // with a count of 1.
+    [[nodiscard]] static InstallerPreviewReport snapshot(const InstallerScanRequest& request);
+
+    // The in-process road alone.
+    [[nodiscard]] static InstallerPreviewReport inProcessSnapshot(const InstallerScanRequest& request);
+
+    // Converts the worker's answer: each entry inspected (its allocated size replaces the
+    // worker's byte count when known), in the worker's order, nothing de-duplicated.
+    [[nodiscard]] static InstallerPreviewReport fromWorker(const workerclient::NativeInstallerReport& native,
+                                                           const platform::FileInspector& files);
+
+    // Whether a zip archive holds an application or installer: "*.app.zip" by name; a
+    // dataless (cloud) file never; else the first 50 entry names, read through a descriptor we
+    // opened; else the last 512 KiB of the file mention one.
+    [[nodiscard]] static bool zipIsInstaller(const std::string& path, const platform::FileInspector& files);
+
+    // The end-of-archive search: ".app/", ".pkg/", ".dmg" or ".xip" (ASCII case ignored) in at
+    // most the last 512 KiB. False when the file cannot be opened or read.
+    [[nodiscard]] static bool archiveTailMentionsInstaller(const std::string& path);
+
+    // The name shown for a file: its last component; in the "Homebrew" location without the
+    // leading 64 lower-case hexadecimal digits and "--" of the cache's download names.
+    [[nodiscard]] static std::string displayName(std::string_view path, std::string_view source);
+};
+
+// The entry point of the engine's installer scan: the user's home with the fixed settings
+// of the feature (shared root "/Users/Shared", depth 2, worker first, 8 seconds for the
+// in-process road). Blocking; the engine runs it on its own thread. Cancellation reaches the
+// scan only through the token.
+struct InstallerPreviewService {
+    InstallerPreviewService() = delete;
+
+    [[nodiscard]] static InstallerPreviewReport snapshot(std::string home,
+                                                         std::shared_ptr<const scan::ScanCancellationToken> cancellation,
+                                                         std::function<void(std::int64_t)> onProgress);
+};
+
+}  // namespace sorvi::apppreviews

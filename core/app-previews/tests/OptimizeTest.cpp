@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/app-previews/LocalOptimizeExecutor.h"
+#include "core/app-previews/LocalOptimizePreview.h"
+#include "core/app-previews/OptimizePreviewCatalog.h"
+#include "core/app-previews/OptimizeWhitelistStore.h"
+#include "core/app-previews/tests/BuiltWorker.h"
+#include "core/worker-client/NativeWorkerClient.h"
+#include "core/worker-client/NativeWorkerSnapshotBridge.h"
+#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/SizeText.h"
+#include "platform/CommandRunner.h"
+#include "platform/TreeWalker.h"
+#include "platform/testing/FakeCommandRunner.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::apppreviews {
+namespace {
+
+using sorvi::testing::TempDir;
+
+class LanguageScope {
+public:
+    LanguageScope(scan::AppLanguagePreference preference, std::vector<std::string> system)
+        : m_saved(scan::AppLocalization::standardSources()) {
+        scan::AppLocalization::setStandardSources(
+            {[preference] { return preference; }, [system = std::move(system)] { return system; }});
+    }
+    ~LanguageScope() { scan::AppLocalization::setStandardSources(m_saved); }
+
+private:
+    scan::LanguageSources m_saved;
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> ids(const std::vector<OptimizePreviewEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.id);
+    return out;
+}
+
+// A stand-in for a system command: appends its name to a log and exits with `status`.
+std::string standInScript(const TempDir& dir, const std::string& name, int status, const std::string& extra = {}) {
+    const std::string path = dir / ("bin/" + name);
+    dir.writeFile("bin/" + name, "#!/bin/sh\necho " + name + " >> '" + (dir / "log") + "'\n" + extra +
+                                     "echo noise; echo noise >&2\nexit " + std::to_string(status) + "\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+TEST(OptimizePreviewTest, TextsFollowThePreferenceOverTheSystemLanguage) {
+    TempDir dir;
+    const OptimizeSystemFacts facts{dir / "thumbnails", true};
+    {
+        const LanguageScope english(scan::AppLanguagePreference::English, {"zh-Hans"});
+        const auto report = LocalOptimizePreview::snapshot(facts, OptimizeSizingRoad::InProcessOnly);
+        ASSERT_EQ(ids(report.entries), (std::vector<std::string>{"system_maintenance", "cache_refresh", "dock_refresh"}));
+        EXPECT_EQ(report.entries[0].name, "DNS Cache Refresh");
+        EXPECT_EQ(report.entries[0].detail, "Runs resolvectl flush-caches.");
+        EXPECT_TRUE(report.entries[0].safe);
+        EXPECT_EQ(report.entries[1].description,
+                  "Reset the QuickLook thumbnail cache; useful when previews show wrong or stale content.");
+        EXPECT_EQ(report.entries[1].detail, "QuickLook thumbnail cache: 0 KB") << "a missing cache is empty";
+        EXPECT_TRUE(report.entries[1].safe);
+        EXPECT_FALSE(report.entries[2].safe) << "this system has no Dock";
+        EXPECT_EQ(report.entries[2].detail, "Not available on this system.");
+    }
+    const LanguageScope chinese(scan::AppLanguagePreference::System, {"zh-CN"});
+    dir.writeFile("thumbnails/normal/a.png", std::string(20'000, 'p'));
+    const auto report = LocalOptimizePreview::snapshot(OptimizeSystemFacts{dir / "thumbnails", false},
+                                                       OptimizeSizingRoad::InProcessOnly);
+    EXPECT_EQ(report.entries[0].name, "DNS 缓存刷新");
+    EXPECT_FALSE(report.entries[0].safe) << "no resolver service to flush";
+    EXPECT_EQ(report.entries[1].detail,
+              "QuickLook 缩略图缓存：" + scan::SizeText::bytes(sorvi::testing::allocatedBytes(dir / "thumbnails/normal/a.png")));
+}
+
+TEST(OptimizePreviewTest, WorkerAndInProcessSizingAgree) {
+    const auto worker = testing::builtWorker();
+    if (!worker) GTEST_SKIP() << "the scanning worker is not built beside this test";
+    TempDir dir;
+    dir.writeFile("thumbnails/normal/a.png", std::string(20'000, 'a'));
+    dir.writeFile("thumbnails/large/b.png", std::string(70'000, 'b'));
+    const std::vector<std::string> folders = {dir / "thumbnails", dir / "missing"};
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(*worker);
+    const auto summaries = workerclient::NativeWorkerSnapshotBridge::directorySummaries(
+        folders, std::numeric_limits<std::int64_t>::max(), workerclient::currentEnvironment());
+    const auto viaWorker = LocalOptimizePreview::folderBytes(folders, OptimizeSizingRoad::PreferWorker);
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+    ASSERT_TRUE(summaries) << "the worker accepts the unlimited item count";
+    const auto inProcess = LocalOptimizePreview::folderBytes(folders, OptimizeSizingRoad::InProcessOnly);
+    EXPECT_EQ(inProcess, sorvi::testing::allocatedBytes(dir / "thumbnails/normal/a.png") +
+                             sorvi::testing::allocatedBytes(dir / "thumbnails/large/b.png"));
+    EXPECT_EQ(static_cast<std::uint64_t>(viaWorker), summaries->at(dir / "thumbnails").bytes);
+    EXPECT_GE(viaWorker, inProcess);
+}
+
+TEST(OptimizePreviewTest, CatalogueEntriesForUnknownIds) {
+    const LanguageScope english(scan::AppLanguagePreference::English, {"en"});
+    const auto bare = OptimizePreviewCatalog::entry("custom_step");
+    EXPECT_EQ(bare.name, "custom_step");
+    EXPECT_EQ(bare.description, "");
+    const auto named = OptimizePreviewCatalog::entry("custom_step", "Named", "Text", false);
+    EXPECT_EQ(named, (OptimizePreviewEntry{"custom_step", "Named", "Text", false, std::nullopt}));
+    EXPECT_EQ(OptimizePreviewCatalog::entry("dock_refresh", "ignored").name, "Restart Dock");
+    EXPECT_EQ(OptimizeWhitelistOption{"dock_refresh"}.detail(),
+              "Skipped during optimization: Relaunch the Dock; useful when icons or badges look wrong.");
+    EXPECT_EQ(OptimizeWhitelistOption{"other"}.title(), "other");
+    EXPECT_EQ(OptimizeWhitelistOption{"other"}.detail(), "Skip this optimization step.");
+}
+
+TEST(OptimizeWhitelistStoreTest, ParsesEveryLineBreakCommentsAndUnknownKeys) {
+    const OptimizeWhitelistState expected{{"dock_refresh", "cache_refresh"}, {"my_key", "other"}};
+    for (const std::string& text : {
+             std::string("dock_refresh\ncache_refresh\nmy_key\nother\n"),
+             std::string("# header\r\n\r\n  dock_refresh  \r\n\tcache_refresh\r\n# note\r\nmy_key\r\nother\r\nmy_key\r\n"),
+             std::string("dock_refresh\rcache_refresh\vmy_key\fother"),
+             std::string("dock_refresh\xC2\x85" "cache_refresh\xE2\x80\xA8my_key\xE2\x80\xA9other"),
+         }) {
+        EXPECT_EQ(OptimizeWhitelistStore::parse(text), expected) << text;
+    }
+}
+
+TEST(OptimizeWhitelistStoreTest, ReadsLegacyListsUntilTheFirstSave) {
+    TempDir config;
+    auto empty = OptimizeWhitelistStore::load(config.path());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(*empty, OptimizeWhitelistState{});
+
+    config.writeFile("quarn/whitelist_checks", "dock_refresh\nsome_check\n");
+    auto legacy = OptimizeWhitelistStore::load(config.path());
+    ASSERT_TRUE(legacy);
+    EXPECT_EQ(*legacy, (OptimizeWhitelistState{{"dock_refresh"}, {"some_check"}}));
+    config.writeFile("quarn/whitelist_optimize", "cache_refresh\n");
+    EXPECT_EQ(OptimizeWhitelistStore::load(config.path())->selectedKeys, std::set<std::string>{"cache_refresh"});
+
+    ASSERT_TRUE(OptimizeWhitelistStore::save(*legacy, config.path()));
+    EXPECT_EQ(readText(config / "sorvi/whitelist_optimize"), std::string(OptimizeWhitelistStore::header) +
+                                                                  "\n\ndock_refresh\nsome_check\n");
+    EXPECT_EQ(*OptimizeWhitelistStore::load(config.path()), *legacy) << "only our own list is read now";
+    EXPECT_EQ(readText(config / "quarn/whitelist_checks"), "dock_refresh\nsome_check\n") << "never touched";
+
+    TempDir linked;
+    linked.makeDir("real-config");
+    linked.makeSymlink(linked / "real-config", "config");
+    ASSERT_TRUE(OptimizeWhitelistStore::save(*legacy, linked / "config")) << "a configuration folder reached by a link";
+    EXPECT_EQ(*OptimizeWhitelistStore::load(linked / "real-config"), *legacy);
+}
+
+TEST(OptimizeWhitelistStoreTest, RendersCatalogueOrderOnceEach) {
+    EXPECT_EQ(OptimizeWhitelistStore::render({}), std::string(OptimizeWhitelistStore::header) + "\n");
+    const OptimizeWhitelistState state{{"dock_refresh", "system_maintenance", "not_a_step"},
+                                       {"x", "dock_refresh", "x", "y"}};
+    EXPECT_EQ(OptimizeWhitelistStore::render(state),
+              std::string(OptimizeWhitelistStore::header) + "\n\nsystem_maintenance\ndock_refresh\nx\ny\n");
+}
+
+TEST(OptimizeWhitelistStoreTest, UnreadableOrUnwritableListsAreErrors) {
+    TempDir config;
+    config.writeFile("sorvi/whitelist_optimize", "dock_refresh\n\xff\xfe\n");
+    EXPECT_FALSE(OptimizeWhitelistStore::load(config.path()));
+
+    TempDir blocked;
+    blocked.writeFile("sorvi", "a file where the folder should be");
+    EXPECT_FALSE(OptimizeWhitelistStore::save({{"dock_refresh"}, {}}, blocked.path()));
+    EXPECT_EQ(readText(blocked / "sorvi"), "a file where the folder should be");
+}
+
+TEST(LocalOptimizeExecutorTest, RunsStandInsInOrderAndSkipsWhatTheSafeguardListNames) {
+    TempDir dir;
+    dir.writeFile("config/sorvi/whitelist_optimize", "# mine\ncache_refresh\n");
+    const auto safeguard = OptimizeWhitelistStore::load(dir / "config");
+    ASSERT_TRUE(safeguard);
+    OptimizeCommandTable table = {
+        {"system_maintenance", OptimizeCommand{{standInScript(dir, "flush", 0), "-flushcache"}}},
+        {"cache_refresh", OptimizeCommand{{standInScript(dir, "thumbs", 0)}}},
+        {"dock_refresh", OptimizeCommand{{standInScript(dir, "dock", 1)}}},
+        {"slow_step", OptimizeCommand{{standInScript(dir, "slow", 0, "sleep 30\n")}}},
+        {"unsafe_step", OptimizeCommand{{standInScript(dir, "unsafe", 0)}}},
+    };
+    platform::LinuxCommandRunner runner;
+    const LocalOptimizeExecutor executor(table, runner, std::chrono::milliseconds(300));
+    OptimizePreviewReport report;
+    for (const auto& item : OptimizePreviewCatalog::items()) report.entries.push_back(item.localizedEntry());
+    report.entries.push_back(OptimizePreviewCatalog::entry("slow_step"));
+    report.entries.push_back(OptimizePreviewCatalog::entry("unsafe_step", std::nullopt, std::nullopt, false));
+    report.entries.push_back(OptimizePreviewCatalog::entry("no_command"));
+    OptimizePreviewEntry skippedUnsafe = OptimizePreviewCatalog::entry("skipped_unsafe", std::nullopt, std::nullopt, false);
+    report.entries.push_back(skippedUnsafe);
+    auto skipped = safeguard->selectedKeys;
+    skipped.insert("skipped_unsafe");
+
+    const auto result = executor.run(report, skipped);
+    EXPECT_EQ(ids(result.completed), std::vector<std::string>{"system_maintenance"});
+    EXPECT_EQ(ids(result.skipped), (std::vector<std::string>{"cache_refresh", "skipped_unsafe"}));
+    EXPECT_EQ(ids(result.failed), (std::vector<std::string>{"dock_refresh", "slow_step", "unsafe_step", "no_command"}));
+    EXPECT_EQ(readText(dir / "log"), "flush\ndock\nslow\n") << "in order; skipped and unsafe steps never start";
+
+    EXPECT_EQ(executor.run({}, {}), LocalOptimizeResult{});
+}
+
+TEST(LocalOptimizeExecutorTest, LinuxTableNeverStartsKillallAndResetsTheThumbnailCacheInPlace) {
+    TempDir dir;
+    dir.writeFile("thumbnails/normal/a.png", "png");
+    dir.writeFile("thumbnails/large/b.png", "png");
+    dir.writeFile("outside/keep.png", "keep");
+    dir.makeSymlink(dir / "outside", "thumbnails/link");
+    const OptimizeSystemFacts facts{dir / "thumbnails", true};
+    const auto table = LocalOptimizeExecutor::linuxCommandTable(facts);
+    EXPECT_EQ(table.count("dock_refresh"), 0u);
+
+    platform::testing::FakeCommandRunner runner;
+    platform::CommandOutcome ok;
+    ok.exitCode = 0;
+    runner.respond("/usr/bin/resolvectl", {"flush-caches"}, ok);
+    OptimizePreviewReport report;
+    // Even a report that claims every step is safe cannot start a Dock restart here.
+    for (const auto& item : OptimizePreviewCatalog::items()) report.entries.push_back(item.localizedEntry());
+    const auto result = LocalOptimizeExecutor(table, runner).run(report, {});
+    EXPECT_EQ(ids(result.completed), (std::vector<std::string>{"system_maintenance", "cache_refresh"}));
+    EXPECT_EQ(ids(result.failed), std::vector<std::string>{"dock_refresh"});
+    ASSERT_EQ(runner.calls().size(), 1u);
+    EXPECT_EQ(runner.calls()[0].program, "/usr/bin/resolvectl");
+    EXPECT_FALSE(runner.calls()[0].standardInput.has_value()) << "standard input is /dev/null";
+    for (const auto& call : runner.calls()) EXPECT_EQ(call.program.find("killall"), std::string::npos);
+
+    const auto left = platform::listDirectoryNames(dir / "thumbnails");
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(left->empty());
+    EXPECT_EQ(readText(dir / "outside/keep.png"), "keep") << "a link inside the cache is removed, not followed";
+
+    const auto noResolver = LocalOptimizeExecutor::linuxCommandTable(OptimizeSystemFacts{dir / "thumbnails", false});
+    EXPECT_EQ(noResolver.count("system_maintenance"), 0u);
+}
+
+}  // namespace
+}  // namespace sorvi::apppreviews

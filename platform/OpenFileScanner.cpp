@@ -97,12 +97,9 @@ Result<std::vector<std::int64_t>> ProcOpenFileScanner::holders(const std::vector
             }
         }
         if (!holds) {
-            auto maps = proc.read(name + "/maps");
-            if (!maps) {
-                if (!isGone(maps.error().code)) return maps.error();
-            } else {
-                holds = mapsHold(*maps, targets);
-            }
+            // Mappings are a second look: some kernels and sandboxes refuse /proc/<pid>/maps
+            // where descriptors are readable, so an unreadable map adds nothing.
+            if (auto maps = proc.read(name + "/maps")) holds = mapsHold(*maps, targets);
         }
         if (holds) found.push_back(pid);
     }

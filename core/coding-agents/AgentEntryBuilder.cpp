@@ -181,7 +181,7 @@ private:
 
     void addRule(const CodingAgentRule::Versions& rule, const RuleCandidateList& candidates,
                  std::vector<CodingAgentEntry>&) {
-        const auto kept = AgentVersions::keptVersions(candidates.paths, rule.current, m_environment.home, m_processPaths);
+        const auto kept = AgentVersions::keptVersions(candidates.paths, rule.current, m_environment.layout, m_processPaths);
         for (const auto& path : candidates.paths) {
             if (kept.contains(path)) continue;
             m_oldVersions.push_back(member(path));

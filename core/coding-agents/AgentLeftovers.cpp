@@ -129,11 +129,14 @@ bool isPersonal(const std::string& path, int depth) {
     return depth == 1 && (name.ends_with(".md") || name.ends_with(".mdc"));
 }
 
-Leftover split(const std::vector<std::string>& items, const std::string& home, const std::set<std::string>& excluding) {
-    const std::string config = platform::standardizePath(home + "/.config");
+Leftover split(const std::vector<std::string>& items, const std::vector<std::string>& configFolders,
+               const std::set<std::string>& excluding) {
     Splitter splitter{excluding, {}};
     for (const auto& item : items) {
-        if (item == config || AgentPaths::isStrictlyInside(item, config)) {
+        const bool configuration = std::any_of(configFolders.begin(), configFolders.end(), [&](const std::string& folder) {
+            return item == folder || AgentPaths::isStrictlyInside(item, folder);
+        });
+        if (configuration) {
             splitter.result.personal.push_back(item);
         } else {
             splitter.classify(item, 0);

@@ -23,11 +23,12 @@ struct Leftover {
 // file changed within the last day before `now`.
 [[nodiscard]] std::optional<Date> lastUsed(const std::vector<std::string>& roots, Date now);
 
-// Splits `items` (root folders, none inside another) into members and personal paths. Items in
-// home/.config are personal whole; elsewhere personal names are looked for two levels deep and
-// a folder holding one is split; paths in `excluding` are neither offered nor shown, and a
-// folder holding one is split to cut it out.
-[[nodiscard]] Leftover split(const std::vector<std::string>& items, const std::string& home,
+// Splits `items` (root folders, none inside another) into members and personal paths. Items at
+// or inside one of `configFolders` (the agent's own configuration folders) are personal whole;
+// elsewhere personal names are looked for two levels deep and a folder holding one is split;
+// paths in `excluding` are neither offered nor shown, and a folder holding one is split to cut
+// it out.
+[[nodiscard]] Leftover split(const std::vector<std::string>& items, const std::vector<std::string>& configFolders,
                              const std::set<std::string>& excluding);
 
 // Whether the name of `path` marks it as personal at `depth` (1 for a root's entries).

@@ -28,25 +28,34 @@ std::vector<std::string_view> splitPattern(std::string_view pattern) {
 
 }  // namespace
 
-std::optional<Location> locate(const std::string& home, std::string_view relative) {
-    return Location{platform::standardizePath(home), std::string(relative)};
+std::vector<Location> locate(const platform::HomeLayout& layout, std::string_view relative) {
+    const std::string& home = layout.home();
+    std::vector<Location> locations;
+    for (const auto& place : layout.locate(relative)) {
+        if (home.size() > 1 && AgentPaths::isStrictlyInside(place, home)) {
+            locations.push_back({home, place.substr(home.size() + 1)});
+        } else if (!place.empty() && place.front() == '/') {
+            locations.push_back({"/", place.substr(1)});
+        }
+    }
+    return locations;
 }
 
-std::optional<std::string> locatePath(const std::string& home, std::string_view relative) {
-    auto location = locate(home, relative);
-    if (!location) return std::nullopt;
-    if (location->relative.empty()) return platform::standardizePath(location->base);
-    std::string joined = location->base;
-    joined.push_back('/');
-    joined.append(location->relative);
-    return platform::standardizePath(joined);
+std::vector<std::string> locatePaths(const platform::HomeLayout& layout, std::string_view relative) {
+    std::vector<std::string> paths;
+    for (const auto& place : layout.locate(relative)) {
+        std::string path = platform::standardizePath(place);
+        if (!path.empty()) paths.push_back(std::move(path));
+    }
+    return paths;
 }
 
-std::vector<std::string> existingRoots(const CodingAgent& agent, const std::string& home) {
+std::vector<std::string> existingRoots(const CodingAgent& agent, const platform::HomeLayout& layout) {
     std::vector<std::string> roots;
     for (const auto& root : agent.roots) {
-        auto path = locatePath(home, root);
-        if (path && !path->empty() && isLinkFreeEntry(*path)) roots.push_back(*path);
+        for (auto& path : locatePaths(layout, root)) {
+            if (isLinkFreeEntry(path)) roots.push_back(std::move(path));
+        }
     }
     return roots;
 }
@@ -93,10 +102,13 @@ std::vector<std::string> expand(std::string_view pattern, const std::string& bas
     return current;
 }
 
-std::vector<std::string> expandInHome(std::string_view pattern, const std::string& home) {
-    auto location = locate(home, pattern);
-    if (!location) return {};
-    return expand(location->relative, location->base);
+std::vector<std::string> expandInHome(std::string_view pattern, const platform::HomeLayout& layout) {
+    std::vector<std::string> matches;
+    for (const auto& location : locate(layout, pattern)) {
+        for (auto& match : expand(location.relative, location.base)) matches.push_back(std::move(match));
+    }
+    std::stable_sort(matches.begin(), matches.end());
+    return matches;
 }
 
 bool isStrictlyInside(std::string_view path, std::string_view folder) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/coding-agents/CodingAgent.h"
+#include "platform/HomeLayout.h"
 
 // The path operations every coding-agent rule works with. Paths are absolute path strings.
 // None of them writes or reports an error: a folder that cannot be read contributes nothing.
@@ -13,21 +14,23 @@
 // All are synchronous, share no state and may run on several threads at once.
 namespace sorvi::codingagents::AgentPaths {
 
-// Where a location that the catalogue names relative to the home folder lives on this system:
-// `base` + "/" + `relative`, where only `relative` may hold pattern components. Nothing when
-// this system keeps no such data, which callers treat like a folder that does not exist.
-// Every home-relative location of the module is resolved here and nowhere else.
+// Where a location that the catalogue names relative to the home folder lives on this system,
+// as the home layout says: each place is `base` + "/" + `relative`, where only `relative` may
+// hold pattern components and is expanded (and link-checked) component by component. Places
+// inside the home folder are expanded from the home folder, others from "/". No place: this
+// system keeps no such data, which callers treat like a folder that does not exist. Every
+// home-relative location of the module is resolved here and nowhere else.
 struct Location {
     std::string base;
     std::string relative;
 };
-[[nodiscard]] std::optional<Location> locate(const std::string& home, std::string_view relative);
+[[nodiscard]] std::vector<Location> locate(const platform::HomeLayout& layout, std::string_view relative);
 
-// The location as one plain path (no pattern expansion), standardised; nothing as above.
-[[nodiscard]] std::optional<std::string> locatePath(const std::string& home, std::string_view relative);
+// The places as plain paths (no pattern expansion), standardised.
+[[nodiscard]] std::vector<std::string> locatePaths(const platform::HomeLayout& layout, std::string_view relative);
 
 // The agent's root folders that exist and are not symbolic links, in the order of its roots.
-[[nodiscard]] std::vector<std::string> existingRoots(const CodingAgent& agent, const std::string& home);
+[[nodiscard]] std::vector<std::string> existingRoots(const CodingAgent& agent, const platform::HomeLayout& layout);
 
 // The entries of a folder (hidden ones included, ".DS_Store" and links left out), standardised
 // and sorted by path. Empty for a missing folder, a file or an unreadable folder.
@@ -39,8 +42,9 @@ struct Location {
 // the empty pattern gives the base. Sorted by path.
 [[nodiscard]] std::vector<std::string> expand(std::string_view pattern, const std::string& base);
 
-// expand() of a home-relative pattern at its location on this system (see locate).
-[[nodiscard]] std::vector<std::string> expandInHome(std::string_view pattern, const std::string& home);
+// expand() of a home-relative pattern at its places on this system (see locate), all matches
+// sorted by path.
+[[nodiscard]] std::vector<std::string> expandInHome(std::string_view pattern, const platform::HomeLayout& layout);
 
 // The input without the paths that lie strictly inside another path of the input; order kept,
 // equal paths both stay. Lexical only.

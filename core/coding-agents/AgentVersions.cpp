@@ -68,13 +68,12 @@ bool versionPrecedes(std::string_view a, std::string_view b) {
 }
 
 std::set<std::string> keptVersions(const std::vector<std::string>& candidates,
-                                   const CodingAgentRule::CurrentVersion& current, const std::string& home,
+                                   const CodingAgentRule::CurrentVersion& current, const platform::HomeLayout& layout,
                                    const std::vector<std::string>& processPaths) {
     std::set<std::string> kept;
     if (const auto* link = std::get_if<CodingAgentRule::CurrentVersionLink>(&current)) {
-        const auto linkPath = AgentPaths::locatePath(home, link->link);
-        if (linkPath) {
-            const std::string target = resolved(*linkPath);
+        for (const auto& linkPath : AgentPaths::locatePaths(layout, link->link)) {
+            const std::string target = resolved(linkPath);
             for (const auto& candidate : candidates) {
                 if (isAtOrInside(target, resolved(candidate))) kept.insert(candidate);
             }

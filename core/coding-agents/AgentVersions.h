@@ -8,6 +8,10 @@
 
 #include "core/coding-agents/CodingAgentRule.h"
 
+namespace sorvi::platform {
+class HomeLayout;
+}
+
 // Which release folders of an agent must stay: the current one (named by a link or the newest
 // by version order), every one a running process lives in, and all of them when the current
 // one cannot be told. Synchronous; reads only link targets.
@@ -16,7 +20,8 @@ namespace sorvi::codingagents::AgentVersions {
 // The candidate paths (as given, unresolved) that stay.
 [[nodiscard]] std::set<std::string> keptVersions(const std::vector<std::string>& candidates,
                                                  const CodingAgentRule::CurrentVersion& current,
-                                                 const std::string& home, const std::vector<std::string>& processPaths);
+                                                 const platform::HomeLayout& layout,
+                                                 const std::vector<std::string>& processPaths);
 
 // True when name `a` is an older version than name `b`, by digit runs, then count, then text.
 [[nodiscard]] bool versionPrecedes(std::string_view a, std::string_view b);

@@ -28,14 +28,16 @@ std::vector<std::int64_t> processIdentifiers(const platform::ProcReader& proc) {
     return result;
 }
 
-bool installedByName(const std::string& home, const std::vector<std::string>& bundleIDs,
+bool installedByName(const platform::HomeLayout& layout, const std::vector<std::string>& bundleIDs,
                      const std::vector<std::string>& appNames, const platform::ApplicationLocator& locator) {
     for (const auto& bundleID : bundleIDs) {
         for (const auto& path : locator.applicationPaths(bundleID)) {
             if (platform::pathExistsFollowingLinks(path)) return true;
         }
     }
-    const std::array<std::string, 3> folders = {"/Applications", home + "/Applications", "/Applications/Setapp"};
+    std::vector<std::string> folders = {"/Applications"};
+    for (auto& folder : AgentPaths::locatePaths(layout, "Applications")) folders.push_back(std::move(folder));
+    folders.emplace_back("/Applications/Setapp");
     for (const auto& name : appNames) {
         for (const auto& folder : folders) {
             if (platform::pathExistsFollowingLinks(folder + "/" + name)) return true;
@@ -52,12 +54,13 @@ std::string lastPathComponentOf(std::string_view text) {
 
 }  // namespace
 
-CodingAgentEnvironment::CodingAgentEnvironment(std::string home_, Date now_, ProcessQuery processPaths_,
+CodingAgentEnvironment::CodingAgentEnvironment(platform::HomeLayout layout_, Date now_, ProcessQuery processPaths_,
                                                ProcessQuery workingDirectories_, AppQuery isAppInstalled_,
                                                std::vector<std::string> commandFolders_,
                                                std::optional<std::string> gitURL_, Sizing sizing_,
                                                std::shared_ptr<platform::CommandRunner> runner_)
-    : home(platform::standardizePath(home_)),
+    : layout(std::move(layout_)),
+      home(layout.home()),
       now(now_),
       processPaths(std::move(processPaths_)),
       workingDirectories(std::move(workingDirectories_)),
@@ -67,18 +70,23 @@ CodingAgentEnvironment::CodingAgentEnvironment(std::string home_, Date now_, Pro
       sizing(sizing_),
       runner(std::move(runner_)) {}
 
-CodingAgentEnvironment CodingAgentEnvironment::live(const std::string& home) {
-    auto runner = std::make_shared<platform::LinuxCommandRunner>();
+platform::Result<CodingAgentEnvironment> CodingAgentEnvironment::live(const std::string& home) {
+    const platform::Environment process = platform::processEnvironment();
     const std::string standardHome = platform::standardizePath(home);
+    auto layout = platform::HomeLayout::forThisMachine([process, standardHome](std::string_view name) {
+        return name == "HOME" ? std::optional<std::string>(standardHome) : process(name);
+    });
+    if (!layout) return layout.error();
+    auto runner = std::make_shared<platform::LinuxCommandRunner>();
     auto gitURL = CodingAgentGit::locate(*runner, CodingAgentGit::defaultLocations());
+    auto folders = commandFoldersFor(*layout);
     return CodingAgentEnvironment(
-        standardHome, std::chrono::system_clock::now(),
-        [] { return runningProcessPaths(platform::ProcReader()); },
+        *layout, std::chrono::system_clock::now(), [] { return runningProcessPaths(platform::ProcReader()); },
         [] { return runningWorkingDirectories(platform::ProcReader()); },
-        [standardHome](const std::vector<std::string>& bundleIDs, const std::vector<std::string>& appNames) {
-            return installedByName(standardHome, bundleIDs, appNames, platform::NoApplicationLocator());
+        [layout = *layout](const std::vector<std::string>& bundleIDs, const std::vector<std::string>& appNames) {
+            return installedByName(layout, bundleIDs, appNames, platform::NoApplicationLocator());
         },
-        commandFoldersFor(standardHome), std::move(gitURL), Sizing::Worker, std::move(runner));
+        std::move(folders), std::move(gitURL), Sizing::Worker, std::move(runner));
 }
 
 std::vector<std::string> CodingAgentEnvironment::runningProcessPaths(const platform::ProcReader& proc) {
@@ -108,25 +116,25 @@ std::vector<std::string> CodingAgentEnvironment::runningWorkingDirectories(const
     return result;
 }
 
-std::vector<std::string> CodingAgentEnvironment::commandFoldersFor(const std::string& home) {
+std::vector<std::string> CodingAgentEnvironment::commandFoldersFor(const platform::HomeLayout& layout) {
     static constexpr std::array<std::string_view, 14> homeFolders = {
         ".local/bin", "Library/pnpm", ".npm-global/bin", ".bun/bin",  ".volta/bin",  ".cargo/bin", ".deno/bin",
         ".yarn/bin",  "bin",          ".opencode/bin",   ".claude/local", ".amp/bin", ".grok/bin",  ".factory/bin"};
     std::vector<std::string> folders;
     for (const auto relative : homeFolders) {
-        if (auto path = AgentPaths::locatePath(home, relative)) folders.push_back(*path);
+        for (auto& path : AgentPaths::locatePaths(layout, relative)) folders.push_back(std::move(path));
     }
     // Linux keeps packaged commands in /usr/bin and snaps in /snap/bin.
     for (const char* folder : {"/opt/homebrew/bin", "/usr/local/bin", "/usr/bin", "/snap/bin"}) folders.emplace_back(folder);
     for (const auto relative :
          {".nvm/versions/node", "Library/Application Support/fnm/node-versions", ".local/share/fnm/node-versions"}) {
-        auto versions = AgentPaths::locatePath(home, relative);
-        if (!versions) continue;
-        auto names = platform::listDirectoryNames(*versions);
-        if (!names) continue;
-        for (const auto& name : *names) {
-            folders.push_back(*versions + "/" + name + "/bin");
-            folders.push_back(*versions + "/" + name + "/installation/bin");
+        for (const auto& versions : AgentPaths::locatePaths(layout, relative)) {
+            auto names = platform::listDirectoryNames(versions);
+            if (!names) continue;
+            for (const auto& name : *names) {
+                folders.push_back(versions + "/" + name + "/bin");
+                folders.push_back(versions + "/" + name + "/installation/bin");
+            }
         }
     }
     return folders;

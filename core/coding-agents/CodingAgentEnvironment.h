@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/coding-agents/CodingAgent.h"
+#include "platform/HomeLayout.h"
 
 namespace sorvi::platform {
 class CommandRunner;
@@ -24,12 +25,14 @@ struct CodingAgentEnvironment {
 
     enum class Sizing { Worker, InProcess };
 
-    // Stores `home` standardised and everything else as given.
-    CodingAgentEnvironment(std::string home, Date now, ProcessQuery processPaths, ProcessQuery workingDirectories,
+    // Stores the layout, its (standardised) home folder and everything else as given.
+    CodingAgentEnvironment(platform::HomeLayout layout, Date now, ProcessQuery processPaths, ProcessQuery workingDirectories,
                            AppQuery isAppInstalled, std::vector<std::string> commandFolders,
                            std::optional<std::string> gitURL, Sizing sizing,
                            std::shared_ptr<platform::CommandRunner> runner);
 
+    // Where the catalogue's home-relative locations are on this system.
+    platform::HomeLayout layout;
     std::string home;
     Date now;
     // Executable paths and the first two arguments of every process.
@@ -45,17 +48,18 @@ struct CodingAgentEnvironment {
     // The runner of every child process (git).
     std::shared_ptr<platform::CommandRunner> runner;
 
-    // The production environment for `home`: the time of the call, the live process queries
-    // (/proc), the command folders computed now, and git located now (may start a child).
-    [[nodiscard]] static CodingAgentEnvironment live(const std::string& home);
+    // The production environment for `home`: this machine's home layout for that home, the
+    // time of the call, the live process queries (/proc), the command folders computed now, and
+    // git located now (may start a child). Fails only when the layout cannot be built.
+    [[nodiscard]] static platform::Result<CodingAgentEnvironment> live(const std::string& home);
 
     // Every process's executable path, argv[0] and argv[1] (in that order per process), empty
     // strings dropped, duplicates kept. Read afresh on every call.
     [[nodiscard]] static std::vector<std::string> runningProcessPaths(const platform::ProcReader& proc);
     // Current folders of the processes this user may inspect, "/" and empty ones dropped.
     [[nodiscard]] static std::vector<std::string> runningWorkingDirectories(const platform::ProcReader& proc);
-    // The folders an agent's commands are looked for in, for `home`.
-    [[nodiscard]] static std::vector<std::string> commandFoldersFor(const std::string& home);
+    // The folders an agent's commands are looked for in.
+    [[nodiscard]] static std::vector<std::string> commandFoldersFor(const platform::HomeLayout& layout);
 };
 
 // The ids of the agents of `catalog` that run according to `processPaths`: a process string

@@ -29,7 +29,7 @@ bool isInstalled(const CodingAgent& agent, const CodingAgentEnvironment& environ
     }
     if (environment.isAppInstalled && environment.isAppInstalled(agent.appBundleIDs, agent.appNames)) return true;
     for (const auto& marker : agent.installMarkers) {
-        if (!AgentPaths::expandInHome(marker, environment.home).empty()) return true;
+        if (!AgentPaths::expandInHome(marker, environment.layout).empty()) return true;
     }
     for (const auto& command : agent.commands) {
         for (const auto& folder : environment.commandFolders) {
@@ -75,7 +75,7 @@ std::optional<CodingAgentPlan> CodingAgentScanner::plan(const CodingAgent& agent
                                                         const CodingAgentEnvironment& environment,
                                                         const std::vector<std::string>& processPaths,
                                                         const std::vector<std::string>& foreignRoots) {
-    CodingAgentPlan result{agent, AgentPaths::existingRoots(agent, environment.home), false, false, std::nullopt, {}, {},
+    CodingAgentPlan result{agent, AgentPaths::existingRoots(agent, environment.layout), false, false, std::nullopt, {}, {},
                            std::nullopt};
     for (const auto& foreign : foreignRoots) {
         const bool inside = std::any_of(result.roots.begin(), result.roots.end(), [&](const std::string& root) {
@@ -85,7 +85,7 @@ std::optional<CodingAgentPlan> CodingAgentScanner::plan(const CodingAgent& agent
     }
     bool anyCandidate = false;
     for (std::size_t index = 0; index < agent.rules.size(); ++index) {
-        RuleCandidateList candidates{index, agent.rules[index], candidatePaths(agent.rules[index], environment.home)};
+        RuleCandidateList candidates{index, agent.rules[index], candidatePaths(agent.rules[index], environment.layout)};
         anyCandidate = anyCandidate || !candidates.paths.empty();
         result.candidates.push_back(std::move(candidates));
     }
@@ -103,7 +103,16 @@ std::optional<CodingAgentPlan> CodingAgentScanner::plan(const CodingAgent& agent
             excluded.insert(candidates.paths.begin(), candidates.paths.end());
         }
     }
-    result.leftover = AgentLeftovers::split(AgentPaths::outermost(result.roots), environment.home, excluded);
+    // The agent's own configuration folders (designed below ".config") hold only settings, so
+    // they are shown whole and never offered. The designed name decides, not where the layout
+    // puts it: on Linux much application data lives below ~/.config too.
+    std::vector<std::string> configFolders;
+    for (const auto& root : agent.roots) {
+        if (root == ".config" || root.starts_with(".config/")) {
+            for (auto& path : AgentPaths::locatePaths(environment.layout, root)) configFolders.push_back(std::move(path));
+        }
+    }
+    result.leftover = AgentLeftovers::split(AgentPaths::outermost(result.roots), configFolders, excluded);
     return result;
 }
 
@@ -171,7 +180,7 @@ CodingAgentReport CodingAgentScanner::scan(const std::vector<CodingAgent>& catal
         environment.workingDirectories ? environment.workingDirectories() : std::vector<std::string>{};
 
     std::vector<std::pair<std::string, std::vector<std::string>>> allRoots;
-    for (const auto& agent : catalog) allRoots.emplace_back(agent.id, AgentPaths::existingRoots(agent, environment.home));
+    for (const auto& agent : catalog) allRoots.emplace_back(agent.id, AgentPaths::existingRoots(agent, environment.layout));
 
     std::vector<CodingAgentPlan> plans;
     for (const auto& agent : catalog) {

@@ -10,7 +10,7 @@ namespace sorvi::codingagents {
 namespace {
 
 struct CandidateVisitor {
-    const std::string& home;
+    const platform::HomeLayout& home;
 
     std::vector<std::string> operator()(const CodingAgentRule::Regenerable& rule) const {
         auto matches = AgentPaths::expandInHome(rule.path, home);
@@ -25,11 +25,13 @@ struct CandidateVisitor {
         return AgentPaths::expandInHome(rule.path, home);
     }
     std::vector<std::string> operator()(const CodingAgentRule::ObsoleteExtensions& rule) const {
-        auto folder = AgentPaths::locatePath(home, rule.path);
-        if (!folder) return {};
         std::vector<std::string> manifests;
         if (rule.profiles) manifests = AgentPaths::expandInHome(*rule.profiles + "/*/extensions.json", home);
-        return ObsoleteExtensions::folders(*folder, manifests);
+        std::vector<std::string> old;
+        for (const auto& folder : AgentPaths::locatePaths(home, rule.path)) {
+            for (auto& path : ObsoleteExtensions::folders(folder, manifests)) old.push_back(std::move(path));
+        }
+        return old;
     }
     std::vector<std::string> operator()(const CodingAgentRule::History& rule) const {
         std::vector<std::string> kept;
@@ -39,9 +41,11 @@ struct CandidateVisitor {
         return kept;
     }
     std::vector<std::string> operator()(const CodingAgentRule::OrphanedWorkspaces& rule) const {
-        auto folder = AgentPaths::locatePath(home, rule.path);
-        if (!folder) return {};
-        return OrphanedWorkspaces::folders(*folder);
+        std::vector<std::string> orphaned;
+        for (const auto& folder : AgentPaths::locatePaths(home, rule.path)) {
+            for (auto& path : OrphanedWorkspaces::folders(folder)) orphaned.push_back(std::move(path));
+        }
+        return orphaned;
     }
     std::vector<std::string> operator()(const CodingAgentRule::Worktrees& rule) const {
         std::vector<std::string> worktrees;
@@ -57,8 +61,8 @@ struct CandidateVisitor {
 
 }  // namespace
 
-std::vector<std::string> candidatePaths(const CodingAgentRule& rule, const std::string& home) {
-    return std::visit(CandidateVisitor{home}, rule.value);
+std::vector<std::string> candidatePaths(const CodingAgentRule& rule, const platform::HomeLayout& layout) {
+    return std::visit(CandidateVisitor{layout}, rule.value);
 }
 
 }  // namespace sorvi::codingagents

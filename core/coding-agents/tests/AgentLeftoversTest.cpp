@@ -67,7 +67,7 @@ TEST(AgentLeftoversTest, SplitsRootsToKeepPersonalDataOut) {
 
     const auto leftover = AgentLeftovers::split(
         {home / ".config/agentx", home / ".one", home / ".two", home / ".three", home / ".four", home / ".five"},
-        home.path(), {home / ".four/a/b/foreign", home / ".five", home / ".config/agentx"});
+        {home / ".config"}, {home / ".four/a/b/foreign", home / ".five", home / ".config/agentx"});
     EXPECT_EQ(leftover.members, (std::vector<std::string>{home / ".one", home / ".two/logs", home / ".three/docs",
                                                           home / ".four/a/b/sibling", home / ".four/a/other"}));
     EXPECT_EQ(leftover.personal, (std::vector<std::string>{home / ".config/agentx", home / ".two/settings.json",

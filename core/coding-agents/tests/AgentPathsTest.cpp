@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Paths.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::codingagents {
@@ -54,8 +55,11 @@ TEST(AgentPathsTest, ExistingRootsSkipMissingAndLinkedRoots) {
     home.makeDir("real");
     home.makeSymlink(home / "real", ".linked");
     CodingAgent agent;
-    agent.roots = {".linked", ".agent", ".missing", ".agent/../.agent"};
-    EXPECT_EQ(AgentPaths::existingRoots(agent, home.path()), (std::vector<std::string>{home / ".agent", home / ".agent"}));
+    home.makeDir("escaped");
+    // A root that would climb out of the home folder is not a location at all.
+    agent.roots = {".linked", ".agent", ".missing", "../" + platform::lastComponent(home.path()) + "/escaped", ".agent"};
+    EXPECT_EQ(AgentPaths::existingRoots(agent, platform::HomeLayout::macOS(home.path())),
+              (std::vector<std::string>{home / ".agent", home / ".agent"}));
 }
 
 TEST(AgentPathsTest, OutermostAndCommonFolder) {

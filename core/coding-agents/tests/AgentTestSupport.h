@@ -37,7 +37,7 @@ inline void setModified(const std::string& path, Date when) {
 inline CodingAgentEnvironment fixedEnvironment(const std::string& home, Date now = referenceNow(),
                                                std::optional<std::string> git = std::nullopt) {
     return CodingAgentEnvironment(
-        home, now, [] { return std::vector<std::string>{}; }, [] { return std::vector<std::string>{}; },
+        platform::HomeLayout::macOS(home), now, [] { return std::vector<std::string>{}; }, [] { return std::vector<std::string>{}; },
         [](const std::vector<std::string>&, const std::vector<std::string>&) { return false; }, {}, std::move(git),
         CodingAgentEnvironment::Sizing::InProcess, std::make_shared<platform::LinuxCommandRunner>());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/HomeLayout.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::codingagents {
@@ -44,31 +45,31 @@ TEST(AgentVersionsTest, LinkedCurrentReleaseStays) {
         return std::vector<std::string>{home / "v/2.0.13", home / "v/2.0.14"};
     }();
     home.makeSymlink(home / "v/2.0.14", "bin/tool");
-    EXPECT_EQ(AgentVersions::keptVersions(files, Link{"bin/tool"}, home.path(), {}),
+    EXPECT_EQ(AgentVersions::keptVersions(files, Link{"bin/tool"}, platform::HomeLayout::macOS(home.path()), {}),
               (std::set<std::string>{home / "v/2.0.14"}));
 
     const auto folders = makeVersions(home, "w", {"1.3.0", "1.4.0"});
     home.makeSymlink(home / "w/1.4.0/bin", "bin/other");
-    EXPECT_EQ(AgentVersions::keptVersions(folders, Link{"bin/other"}, home.path(), {}),
+    EXPECT_EQ(AgentVersions::keptVersions(folders, Link{"bin/other"}, platform::HomeLayout::macOS(home.path()), {}),
               (std::set<std::string>{home / "w/1.4.0"}));
 
     // No link, or a link to somewhere else: nothing can be called old.
-    EXPECT_EQ(AgentVersions::keptVersions(folders, Link{"bin/missing"}, home.path(), {}),
+    EXPECT_EQ(AgentVersions::keptVersions(folders, Link{"bin/missing"}, platform::HomeLayout::macOS(home.path()), {}),
               (std::set<std::string>(folders.begin(), folders.end())));
 }
 
 TEST(AgentVersionsTest, NewestReleaseAndNonVersionsStay) {
     TempDir home("versions-newest");
     const auto paths = makeVersions(home, "a", {"1.0.10", "1.0.9", "latest"});
-    EXPECT_EQ(AgentVersions::keptVersions(paths, Newest{}, home.path(), {}),
+    EXPECT_EQ(AgentVersions::keptVersions(paths, Newest{}, platform::HomeLayout::macOS(home.path()), {}),
               (std::set<std::string>{home / "a/1.0.10", home / "a/latest"}));
 
     const auto arm = makeVersions(home, "b", {"2.0.13", "2.0.14", "2.0.14-arm64"});
-    EXPECT_EQ(AgentVersions::keptVersions(arm, Newest{}, home.path(), {}),
+    EXPECT_EQ(AgentVersions::keptVersions(arm, Newest{}, platform::HomeLayout::macOS(home.path()), {}),
               (std::set<std::string>{home / "b/2.0.14", home / "b/2.0.14-arm64"}));
 
     const auto names = makeVersions(home, "c", {"beta", "stable"});
-    EXPECT_EQ(AgentVersions::keptVersions(names, Newest{}, home.path(), {}).size(), 2u);
+    EXPECT_EQ(AgentVersions::keptVersions(names, Newest{}, platform::HomeLayout::macOS(home.path()), {}).size(), 2u);
 }
 
 TEST(AgentVersionsTest, ReleasesARunningProcessLivesInStay) {
@@ -76,21 +77,21 @@ TEST(AgentVersionsTest, ReleasesARunningProcessLivesInStay) {
     const auto paths = makeVersions(home, "v", {"2.0.13", "2.0.14"});
     home.makeSymlink(home / "v/2.0.14", "bin/tool");
     for (const std::string& process : {home / "v/2.0.13", home / "v/2.0.13/bin"}) {
-        EXPECT_EQ(AgentVersions::keptVersions({paths[0]}, Newest{}, home.path(), {process}),
+        EXPECT_EQ(AgentVersions::keptVersions({paths[0]}, Newest{}, platform::HomeLayout::macOS(home.path()), {process}),
                   (std::set<std::string>{paths[0]}))
             << process;
-        EXPECT_EQ(AgentVersions::keptVersions(paths, Link{"bin/tool"}, home.path(), {process}),
+        EXPECT_EQ(AgentVersions::keptVersions(paths, Link{"bin/tool"}, platform::HomeLayout::macOS(home.path()), {process}),
                   (std::set<std::string>(paths.begin(), paths.end())))
             << process;
     }
-    EXPECT_EQ(AgentVersions::keptVersions(paths, Link{"bin/tool"}, home.path(), {home / "v/2.0.13x"}),
+    EXPECT_EQ(AgentVersions::keptVersions(paths, Link{"bin/tool"}, platform::HomeLayout::macOS(home.path()), {home / "v/2.0.13x"}),
               (std::set<std::string>{paths[1]}));
     // A release reached through a linked folder is compared in its resolved form as well.
     home.makeSymlink(home / "v", "linked");
     const std::vector<std::string> linked = {home / "linked/2.0.13", home / "linked/2.0.14"};
-    EXPECT_EQ(AgentVersions::keptVersions(linked, Link{"bin/tool"}, home.path(), {}),
+    EXPECT_EQ(AgentVersions::keptVersions(linked, Link{"bin/tool"}, platform::HomeLayout::macOS(home.path()), {}),
               (std::set<std::string>{home / "linked/2.0.14"}));
-    EXPECT_EQ(AgentVersions::keptVersions(linked, Link{"bin/tool"}, home.path(), {home / "v/2.0.13/bin"}),
+    EXPECT_EQ(AgentVersions::keptVersions(linked, Link{"bin/tool"}, platform::HomeLayout::macOS(home.path()), {home / "v/2.0.13/bin"}),
               (std::set<std::string>(linked.begin(), linked.end())));
 }
 

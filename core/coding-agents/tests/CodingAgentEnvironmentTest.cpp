@@ -59,7 +59,7 @@ TEST(CodingAgentEnvironmentTest, CommandFoldersIncludeEveryNodeVersionFolder) {
     TempDir home("agent-command-folders");
     home.makeDir(".nvm/versions/node/v20.1.0");
     home.writeFile(".nvm/versions/node/.DS_Store", "x");
-    const auto folders = CodingAgentEnvironment::commandFoldersFor(home.path() + "/./");
+    const auto folders = CodingAgentEnvironment::commandFoldersFor(platform::HomeLayout::macOS(home.path() + "/./"));
     EXPECT_EQ(folders.front(), home / ".local/bin");
     const auto count = [&](const std::string& folder) { return std::count(folders.begin(), folders.end(), folder); };
     EXPECT_EQ(count(home / ".nvm/versions/node/v20.1.0/bin"), 1);
@@ -68,7 +68,7 @@ TEST(CodingAgentEnvironmentTest, CommandFoldersIncludeEveryNodeVersionFolder) {
     EXPECT_EQ(count("/usr/bin"), 1);
     EXPECT_EQ(folders.size(), 14u + 4u + 4u);
 
-    const CodingAgentEnvironment environment(home.path() + "/x/..", {}, {}, {}, {}, {}, std::nullopt,
+    const CodingAgentEnvironment environment(platform::HomeLayout::macOS(home.path() + "/x/.."), {}, {}, {}, {}, {}, std::nullopt,
                                              CodingAgentEnvironment::Sizing::InProcess, nullptr);
     EXPECT_EQ(environment.home, home.path());
 }

@@ -24,7 +24,7 @@ struct RegenerableGroup {
     bool requiresStop = false;
 };
 
-std::int64_t sizeOf(const FolderMeasure::Sizes& sizes, const std::string& path) {
+std::int64_t measuredSize(const FolderMeasure::Sizes& sizes, const std::string& path) {
     const auto found = sizes.find(path);
     return found == sizes.end() ? 0 : found->second;
 }
@@ -48,7 +48,7 @@ std::vector<Member> withSessionDates(const std::vector<Member>& members) {
     return result;
 }
 
-std::string joined(const std::vector<std::string>& names, std::string_view separator) {
+std::string joinedVersionNames(const std::vector<std::string>& names, std::string_view separator) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) text.append(separator);
@@ -57,9 +57,9 @@ std::string joined(const std::vector<std::string>& names, std::string_view separ
     return text;
 }
 
-class Builder {
+class AgentEntryAssembly {
 public:
-    Builder(const CodingAgentPlan& plan, const FolderMeasure::Sizes& sizes, const FolderMeasure::Dates& dates,
+    AgentEntryAssembly(const CodingAgentPlan& plan, const FolderMeasure::Sizes& sizes, const FolderMeasure::Dates& dates,
             const CodingAgentEnvironment& environment, const std::vector<std::string>& processPaths,
             const std::vector<std::string>& workingDirectories)
         : m_plan(plan),
@@ -92,8 +92,8 @@ private:
         std::int64_t total = 0;
         const auto outer = AgentPaths::outermost(m_plan.roots);
         if (!m_plan.leftover) {
-            for (const auto& root : outer) total += sizeOf(m_sizes, root);
-            for (const auto& foreign : m_plan.foreignRoots) total -= sizeOf(m_sizes, foreign);
+            for (const auto& root : outer) total += measuredSize(m_sizes, root);
+            for (const auto& foreign : m_plan.foreignRoots) total -= measuredSize(m_sizes, foreign);
         } else {
             for (const auto& path : m_plan.leftover->members) total += member(path).bytes();
             for (const auto& path : m_plan.leftover->personal) total += member(path).bytes();
@@ -155,7 +155,7 @@ private:
         if (!m_oldVersions.empty()) {
             std::sort(m_versionNames.begin(), m_versionNames.end());
             front.emplace_back(m_id + ".oldVersion", m_id, Kind::OldVersion, AgentEntryBuilder::kindTitle(Kind::OldVersion),
-                               LocalizedText{joined(m_versionNames, "、"), joined(m_versionNames, ", ")}, m_oldVersions,
+                               LocalizedText{joinedVersionNames(m_versionNames, "、"), joinedVersionNames(m_versionNames, ", ")}, m_oldVersions,
                                platform::parentPath(m_oldVersions.front().path()), Handling::suggested(), std::nullopt,
                                false);
         }
@@ -246,8 +246,8 @@ private:
             std::string reveal;
             std::int64_t largest = -1;
             for (const auto& root : outer) {
-                if (sizeOf(m_sizes, root) > largest) {
-                    largest = sizeOf(m_sizes, root);
+                if (measuredSize(m_sizes, root) > largest) {
+                    largest = measuredSize(m_sizes, root);
                     reveal = root;
                 }
             }
@@ -285,7 +285,7 @@ CodingAgentResult AgentEntryBuilder::result(const CodingAgentPlan& plan, const F
                                             const FolderMeasure::Dates& dates, const CodingAgentEnvironment& environment,
                                             const std::vector<std::string>& processPaths,
                                             const std::vector<std::string>& workingDirectories) {
-    return Builder(plan, sizes, dates, environment, processPaths, workingDirectories).build();
+    return AgentEntryAssembly(plan, sizes, dates, environment, processPaths, workingDirectories).build();
 }
 
 LocalizedText AgentEntryBuilder::kindTitle(CodingAgentEntry::Kind kind) {

@@ -1,6 +1,7 @@
 #include "core/coding-agents/AgentWorktree.h"
 
 #include "core/coding-agents/CodingAgentEnvironment.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalker.h"
 
@@ -19,7 +20,7 @@ std::optional<std::string> gitDirectory(const std::string& worktree) {
     const std::string gitFile = worktree + "/.git";
     auto stat = platform::lstatPath(gitFile);
     if (!stat || !stat->isRegularFile()) return std::nullopt;
-    auto text = platform::readRegularFileHead(gitFile, 64 * 1024);
+    auto text = platform::readFileLimited(gitFile, 64 * 1024);
     if (!text || !platform::isValidUtf8(*text)) return std::nullopt;
     std::string_view rest = *text;
     std::string_view line;

@@ -3,6 +3,7 @@
 #include "core/coding-agents/AgentWorktree.h"
 #include "core/coding-agents/CodingAgentProcesses.h"
 #include "platform/CommandRunner.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
 #include "platform/TreeWalker.h"
@@ -24,7 +25,7 @@ std::string_view trimmedText(std::string_view text) {
 // The worktree path an administrative folder's "gitdir" file points back at (its ".git"
 // file's folder), resolved; nothing when the file is missing or malformed.
 std::optional<std::string> pointedWorktree(const std::string& adminFolder) {
-    auto text = platform::readRegularFileHead(adminFolder + "/gitdir", 64 * 1024);
+    auto text = platform::readFileLimited(adminFolder + "/gitdir", 64 * 1024);
     if (!text) return std::nullopt;
     std::string target(trimmedText(*text));
     if (!target.starts_with("/")) target = adminFolder + "/" + target;

@@ -21,9 +21,9 @@ namespace {
 
 constexpr std::int64_t kWorkerItemLimit = 50'000'000;
 
-bool isCancelled(const CodingAgentScanner::Token& token) { return token && token->isCancelled(); }
+bool scanIsCancelled(const CodingAgentScanner::Token& token) { return token && token->isCancelled(); }
 
-bool isInstalled(const CodingAgent& agent, const CodingAgentEnvironment& environment) {
+bool agentCountsAsInstalled(const CodingAgent& agent, const CodingAgentEnvironment& environment) {
     if (agent.appBundleIDs.empty() && agent.appNames.empty() && agent.commands.empty() && agent.installMarkers.empty()) {
         return true;
     }
@@ -91,7 +91,7 @@ std::optional<CodingAgentPlan> CodingAgentScanner::plan(const CodingAgent& agent
     }
     if (result.roots.empty() && !anyCandidate) return std::nullopt;
 
-    result.installed = isInstalled(agent, environment);
+    result.installed = agentCountsAsInstalled(agent, environment);
     result.running = isAgentRunning(agent, processPaths);
     if (result.installed || result.running || result.roots.empty() || !agent.leftoversAllowed) return result;
 
@@ -139,7 +139,7 @@ std::pair<FolderMeasure::Sizes, FolderMeasure::Dates> CodingAgentScanner::measur
     itemSet.erase(std::string());
     std::vector<std::string> pending;
     for (const auto& path : itemSet) {
-        if (isCancelled(cancellation)) return {sizes, dates};
+        if (scanIsCancelled(cancellation)) return {sizes, dates};
         auto stat = platform::lstatPath(path);
         if (!stat || stat->isSymbolicLink()) continue;
         if (!stat->isDirectory()) {
@@ -222,13 +222,13 @@ CodingAgentReport CodingAgentScanner::scan(const std::vector<CodingAgent>& catal
     std::vector<CodingAgentReport::Agent> agents;
     std::vector<CodingAgentEntry> entries;
     for (const auto& planned : plans) {
-        if (isCancelled(cancellation)) break;
+        if (scanIsCancelled(cancellation)) break;
         auto result = AgentEntryBuilder::result(planned, sizes, dates, environment, processPaths, workingDirectories);
         agents.push_back(std::move(result.agent));
         entries.insert(entries.end(), std::make_move_iterator(result.entries.begin()),
                        std::make_move_iterator(result.entries.end()));
     }
-    const bool cancelled = isCancelled(cancellation);
+    const bool cancelled = scanIsCancelled(cancellation);
     if (onProgress) {
         onProgress(scan::ScanProgress(0, static_cast<std::int64_t>(entries.size()), 0, 0, !cancelled, cancelled));
     }

@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include "platform/Json.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalker.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr std::size_t kMaxManifestBytes = 64u * 1024u * 1024u;
 
 std::optional<platform::json::Json> readJsonFile(const std::string& path) {
-    auto text = platform::readRegularFileHead(path, kMaxManifestBytes);
+    auto text = platform::readFileLimited(path, kMaxManifestBytes);
     if (!text) return std::nullopt;
     auto parsed = platform::json::parseStrict(*text);
     if (!parsed) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "core/coding-agents/AgentPaths.h"
 #include "platform/Json.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalker.h"
 
@@ -83,7 +84,7 @@ bool isGone(const std::string& path) {
 }
 
 bool pointsToMissingProject(const std::string& stateFolder) {
-    auto text = platform::readRegularFileHead(stateFolder + "/workspace.json", 4u * 1024u * 1024u);
+    auto text = platform::readFileLimited(stateFolder + "/workspace.json", 4u * 1024u * 1024u);
     if (!text) return false;
     auto json = platform::json::parseStrict(*text);
     if (!json || !json->is_object()) return false;

@@ -4,6 +4,7 @@
 
 #include "platform/CommandRunner.h"
 #include "platform/OpenFileScanner.h"
+#include "platform/ProcessTable.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::codingagents::CodingAgentProcesses {
@@ -46,6 +47,15 @@ bool hasOpen(const std::vector<std::string>& paths, platform::OpenFileScanner& s
         if (pid != ownPid) return true;
     }
     return false;
+}
+
+}  // namespace sorvi::codingagents::CodingAgentProcesses
+
+namespace sorvi::codingagents::CodingAgentProcesses {
+
+bool hasOpen(const std::vector<std::string>& paths) {
+    platform::ProcOpenFileScanner scanner;
+    return hasOpen(paths, scanner, platform::currentProcess().pid);
 }
 
 }  // namespace sorvi::codingagents::CodingAgentProcesses

@@ -39,4 +39,7 @@ struct CommandLimits {
 [[nodiscard]] bool hasOpen(const std::vector<std::string>& paths, platform::OpenFileScanner& scanner,
                            std::int64_t ownPid);
 
+// The same for this process, looking through /proc.
+[[nodiscard]] bool hasOpen(const std::vector<std::string>& paths);
+
 }  // namespace sorvi::codingagents::CodingAgentProcesses

@@ -87,6 +87,12 @@ TEST(CodingAgentProcessesTest, HasOpenResolvesDoubtTowardsOpen) {
     EXPECT_TRUE(hasOpen({db}, scanner, self));
     scanner.fail(platform::Error::make("list", "cannot read /proc"));
     EXPECT_TRUE(hasOpen({db}, scanner, self));
+
+    // This process holding the file open does not count.
+    const int fd = ::open(db.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(hasOpen({db}));
+    ::close(fd);
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+#include "core/coding-agents/CodingAgentCleanupPlan.h"
+
+#include <algorithm>
+
+#include "core/coding-agents/CodingAgentCatalog.h"
+#include "core/coding-agents/CodingAgentEnvironment.h"
+#include "core/coding-agents/CodingAgentGit.h"
+#include "core/coding-agents/FolderMeasure.h"
+#include "platform/CommandRunner.h"
+#include "platform/TreeWalker.h"
+
+namespace sorvi::codingagents::CodingAgentCleanupPlan {
+namespace {
+
+using Kind = CodingAgentEntry::Kind;
+using Case = CodingAgentEntry::Handling::Case;
+
+cleanup::CleanupItemReceipt skippedReceipt(const std::string& path, const char* reason) {
+    return {path, cleanup::CleanupItemResult::Skipped, std::string(reason)};
+}
+
+std::optional<Date> currentModifiedDate(const std::string& path) {
+    auto stat = platform::lstatPath(path);
+    if (!stat || stat->isSymbolicLink()) return std::nullopt;
+    if (stat->isDirectory()) {
+        auto measured = FolderMeasure::measureFolder(path, nullptr);
+        if (measured.newest) return measured.newest;
+    }
+    return FolderMeasure::toDate(stat->modified);
+}
+
+}  // namespace
+
+std::string unit(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart) return path;
+    return path.substr(0, dot);
+}
+
+Plan make(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now, const Checks& checks) {
+    const Date cutoff = CodingAgentEntry::cutoff(retentionDays, now);
+    Plan plan;
+    for (const auto& entry : entries) {
+        const Case handling = entry.handling().kind();
+        if (handling == Case::Kept) continue;
+        const auto considered = entry.members(retentionDays, now);
+        if (entry.requiresAgentStopped() && checks.runningAgents.contains(entry.agentID())) {
+            for (const auto& member : considered) plan.skipped.push_back(skippedReceipt(member.path(), kAgentRunning));
+            continue;
+        }
+        std::set<std::string> changedUnits;
+        if (entry.kind() == Kind::History) {
+            for (const auto& member : considered) {
+                const auto current = checks.modifiedDate ? checks.modifiedDate(member.path()) : std::nullopt;
+                if (current && !(*current < cutoff)) changedUnits.insert(unit(member.path()));
+            }
+        }
+        for (const auto& member : considered) {
+            const std::string& path = member.path();
+            if (changedUnits.contains(unit(path))) {
+                plan.skipped.push_back(skippedReceipt(path, kChangedSinceScan));
+                continue;
+            }
+            if (entry.kind() == Kind::Worktree) {
+                if (!checks.isInUse || checks.isInUse(path)) {
+                    plan.skipped.push_back(skippedReceipt(path, kInUse));
+                    continue;
+                }
+                if (!checks.isWorktreeClean || !checks.isWorktreeClean(path)) {
+                    plan.skipped.push_back(skippedReceipt(path, kUncommittedChanges));
+                    continue;
+                }
+            }
+            if (handling == Case::Suggested) {
+                plan.regenerable.push_back(path);
+            } else {
+                plan.toTrash.push_back(path);
+                if (entry.kind() == Kind::Worktree && entry.repositoryPath()) {
+                    plan.worktreeRepositories[path] = *entry.repositoryPath();
+                }
+            }
+        }
+    }
+    return plan;
+}
+
+Plan makeChecked(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
+                 const LiveSystem& system) {
+    const bool anyWorktree = std::any_of(entries.begin(), entries.end(),
+                                         [](const CodingAgentEntry& entry) { return entry.kind() == Kind::Worktree; });
+    std::shared_ptr<platform::CommandRunner> runner = system.runner;
+    if (!runner) runner = std::make_shared<platform::LinuxCommandRunner>();
+    std::optional<std::string> git;
+    std::vector<std::string> workingDirectories;
+    if (anyWorktree) {
+        git = CodingAgentGit::locate(*runner, system.gitLocations.empty() ? CodingAgentGit::defaultLocations()
+                                                                          : system.gitLocations);
+        workingDirectories = CodingAgentEnvironment::runningWorkingDirectories(system.proc);
+    }
+    Checks checks;
+    checks.runningAgents =
+        runningAgents(CodingAgentCatalog::all(), CodingAgentEnvironment::runningProcessPaths(system.proc));
+    checks.modifiedDate = currentModifiedDate;
+    checks.isWorktreeClean = [&](const std::string& path) {
+        if (!git) return false;
+        return CodingAgentGit::isClean(path, *git, *runner).value_or(false);
+    };
+    checks.isInUse = [&](const std::string& path) { return isPathInUse(path, workingDirectories); };
+    return make(entries, retentionDays, now, checks);
+}
+
+}  // namespace sorvi::codingagents::CodingAgentCleanupPlan

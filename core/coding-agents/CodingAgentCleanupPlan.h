@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/cleanup/CleanupReceipt.h"
+#include "core/coding-agents/CodingAgentEntry.h"
+#include "platform/ProcReader.h"
+
+namespace sorvi::platform {
+class CommandRunner;
+}
+
+// Turns the entries the user selected into the paths that may be removed now, checking each
+// against the live state right before the removal (the agent runs, a history item changed
+// since the scan, a worktree is in use or holds work) and explaining every path it holds back
+// with a skip receipt. Every doubt holds a path back. Synchronous.
+namespace sorvi::codingagents::CodingAgentCleanupPlan {
+
+struct Plan {
+    std::vector<std::string> regenerable;                    // members of suggested entries
+    std::vector<std::string> toTrash;                        // members of review entries
+    std::map<std::string, std::string> worktreeRepositories; // planned worktree -> its repository
+    std::vector<cleanup::CleanupItemReceipt> skipped;        // result skipped, with the reason
+
+    // Nothing to remove (receipts and the map do not count).
+    [[nodiscard]] bool isEmpty() const noexcept { return regenerable.empty() && toTrash.empty(); }
+    friend bool operator==(const Plan&, const Plan&) = default;
+};
+
+// The English skip reasons.
+inline constexpr const char* kAgentRunning = "agent running";
+inline constexpr const char* kChangedSinceScan = "changed since scan";
+inline constexpr const char* kUncommittedChanges = "uncommitted changes";
+inline constexpr const char* kInUse = "in use";
+
+// The live checks `make` calls during the call only.
+struct Checks {
+    std::set<std::string> runningAgents;
+    std::function<std::optional<Date>(const std::string& path)> modifiedDate;
+    std::function<bool(const std::string& path)> isWorktreeClean;
+    std::function<bool(const std::string& path)> isInUse;
+};
+
+[[nodiscard]] Plan make(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
+                        const Checks& checks);
+
+// Where the real checks look: the process table, the runner for git and where git may be.
+struct LiveSystem {
+    platform::ProcReader proc{"/proc"};
+    std::shared_ptr<platform::CommandRunner> runner;  // null: the Linux runner
+    std::vector<std::string> gitLocations;            // empty: CodingAgentGit::defaultLocations()
+};
+
+// `make` with the real checks: running agents from the process table, modification dates from
+// the file system (a folder's newest file), worktrees clean only when git says so and their link
+// is intact both ways, and in use when a process works inside.
+[[nodiscard]] Plan makeChecked(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
+                               const LiveSystem& system = LiveSystem{});
+
+// The path with the extension of its last component removed ("a.tar.gz" -> "a.tar"); a name
+// whose only dot leads it (".env") has no extension.
+[[nodiscard]] std::string unit(const std::string& path);
+
+}  // namespace sorvi::codingagents::CodingAgentCleanupPlan

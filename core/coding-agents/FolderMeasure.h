@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/coding-agents/CodingAgentEntry.h"
+
+namespace sorvi::scan {
+class ScanCancellationToken;
+}
+
+// In-process measuring of coding-agent data: allocated bytes of regular files (st_blocks ×
+// 512), never following a link or leaving the starting device. Synchronous; the token is read
+// before every item and a cancelled walk returns what it has counted so far.
+namespace sorvi::codingagents::FolderMeasure {
+
+// Path string to allocated bytes, and path string to a modification date.
+using Sizes = std::map<std::string, std::int64_t>;
+using Dates = std::map<std::string, Date>;
+
+[[nodiscard]] Date toDate(const std::timespec& time);
+
+struct FolderMeasurement {
+    std::int64_t bytes = 0;
+    std::optional<Date> newest;  // of the regular files, ".DS_Store" not counted
+};
+
+// The regular files below `folder`; (0, nothing) for a missing path, a file or a link.
+[[nodiscard]] FolderMeasurement measureFolder(const std::string& folder, const scan::ScanCancellationToken* token);
+
+// Every regular file counted once, toward the nearest requested path that holds it (its parent
+// folder upward), so nested requested folders each get their own share. A requested regular
+// file not inside another requested path gets its own size; a requested folder appears only
+// when a file was counted for it.
+[[nodiscard]] Sizes allocatedSizes(const std::vector<std::string>& paths, const scan::ScanCancellationToken* token);
+
+// The member record of `path` from the tables: missing size 0, missing date none.
+[[nodiscard]] CodingAgentEntry::Member member(const std::string& path, const Sizes& sizes, const Dates& dates);
+
+}  // namespace sorvi::codingagents::FolderMeasure

@@ -1,0 +1,99 @@
+#include "core/coding-agents/CodingAgentProcesses.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/CommandRunner.h"
+#include "platform/testing/FakeCommandRunner.h"
+#include "platform/testing/FakeOpenFileScanner.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::codingagents {
+namespace {
+
+using CodingAgentProcesses::ExitStatus;
+using CodingAgentProcesses::hasOpen;
+using CodingAgentProcesses::runCommand;
+using sorvi::testing::TempDir;
+
+// A shell script as the program: the runner starts it directly, arguments as a vector.
+std::string script(const TempDir& dir, const std::string& name, const std::string& body) {
+    dir.writeFile(name, "#!/bin/sh\n" + body + "\n");
+    const std::string path = dir / name;
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+TEST(CodingAgentProcessesTest, RunsWithAFixedEnvironmentAndNoInheritedDescriptor) {
+    TempDir dir("agent-run");
+    platform::LinuxCommandRunner runner;
+    const int leaked = ::open((dir / "probe").c_str(), O_CREAT | O_WRONLY, 0600);  // without O_CLOEXEC
+    ASSERT_GE(leaked, 0);
+    const auto env = script(dir, "env.sh", "env | sort; ls /proc/$$/fd | tr '\\n' ' ' >&2; [ -e /proc/$$/fd/" +
+                                               std::to_string(leaked) + " ] && echo LEAKED; exit 0");
+    const auto output = runCommand(runner, env, {}, ExitStatus::MustBeZero);
+    ::close(leaked);
+    ASSERT_TRUE(output);
+    EXPECT_NE(output->find("GIT_OPTIONAL_LOCKS=0\nLC_ALL=C\nPATH=/usr/bin:/bin\n"), std::string::npos) << *output;
+    EXPECT_EQ(output->find("HOME="), std::string::npos);
+    EXPECT_EQ(output->find("LEAKED"), std::string::npos);
+}
+
+TEST(CodingAgentProcessesTest, StatusTimeLimitAndEncoding) {
+    TempDir dir("agent-run-status");
+    platform::LinuxCommandRunner runner;
+    const auto fails = script(dir, "fails.sh", "echo partial; exit 1");
+    EXPECT_FALSE(runCommand(runner, fails, {}, ExitStatus::MustBeZero));
+    EXPECT_EQ(runCommand(runner, fails, {}, ExitStatus::Ignored), "partial\n");
+
+    const auto quiet = script(dir, "stderr.sh", "echo oops >&2");
+    EXPECT_EQ(runCommand(runner, quiet, {}, ExitStatus::MustBeZero), "");
+
+    const auto invalid = script(dir, "invalid.sh", "printf 'a\\377b'");
+    EXPECT_EQ(runCommand(runner, invalid, {}, ExitStatus::MustBeZero), "a\xEF\xBF\xBD" "b");
+
+    // A child that runs out of time, or dies by a signal, has not answered, even when the
+    // status would be ignored.
+    const auto slow = script(dir, "slow.sh", "echo started; exec sleep 30");
+    EXPECT_FALSE(runCommand(runner, slow, {}, ExitStatus::Ignored, {std::chrono::milliseconds(200)}));
+    const auto crash = script(dir, "crash.sh", "echo started; kill -SEGV $$");
+    EXPECT_FALSE(runCommand(runner, crash, {}, ExitStatus::Ignored));
+
+    EXPECT_FALSE(runCommand(runner, dir / "missing", {}, ExitStatus::Ignored));
+    const auto args = script(dir, "args.sh", "printf '%s|' \"$@\"");
+    EXPECT_EQ(runCommand(runner, args, {"a b", "$(x)", ";"}, ExitStatus::MustBeZero), "a b|$(x)|;|");
+}
+
+TEST(CodingAgentProcessesTest, HasOpenResolvesDoubtTowardsOpen) {
+    TempDir dir("agent-open");
+    dir.writeFile("db", "x");
+    const std::string db = dir / "db";
+    platform::testing::FakeOpenFileScanner scanner;
+    const std::int64_t self = 4242;
+
+    EXPECT_FALSE(hasOpen({}, scanner, self));
+    EXPECT_FALSE(hasOpen({dir / "missing"}, scanner, self));
+    EXPECT_TRUE(scanner.questions().empty());
+
+    scanner.answer({});
+    EXPECT_FALSE(hasOpen({db, dir / "missing"}, scanner, self));
+    EXPECT_EQ(scanner.questions().back(), (std::vector<std::string>{db}));
+    scanner.answer({self});
+    EXPECT_FALSE(hasOpen({db}, scanner, self));
+    scanner.answer({self, 77});
+    EXPECT_TRUE(hasOpen({db}, scanner, self));
+    scanner.fail(platform::Error::make("list", "cannot read /proc"));
+    EXPECT_TRUE(hasOpen({db}, scanner, self));
+
+    // This process holding the file open does not count.
+    const int fd = ::open(db.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(hasOpen({db}));
+    ::close(fd);
+}
+
+}  // namespace
+}  // namespace sorvi::codingagents

@@ -1,0 +1,184 @@
+#include "core/coding-agents/CodingAgentScanner.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "core/coding-agents/CodingAgentCatalog.h"
+#include "core/coding-agents/tests/AgentTestSupport.h"
+#include "core/scan-model/ScanCancellationToken.h"
+#include "core/scan-model/ScanProgress.h"
+#include "core/worker-client/NativeWorkerClient.h"
+
+namespace sorvi::codingagents {
+namespace {
+
+using sorvi::testing::allocatedBytes;
+using sorvi::testing::TempDir;
+using testsupport::daysBefore;
+using testsupport::referenceNow;
+using testsupport::setModified;
+
+CodingAgent simpleAgent(const std::string& id, std::vector<std::string> roots, bool leftovers = true) {
+    CodingAgent agent;
+    agent.id = id;
+    agent.name = {id, id};
+    agent.commands = {id + "-cli"};
+    agent.processNames = {id + "-cli"};
+    agent.roots = std::move(roots);
+    agent.leftoversAllowed = leftovers;
+    return agent;
+}
+
+TEST(CodingAgentScannerTest, AgentsWithNothingOnDiskHaveNoPlan) {
+    TempDir home("scanner-none");
+    TempDir elsewhere("scanner-elsewhere");
+    home.makeSymlink(elsewhere.path(), ".linked");
+    const auto environment = testsupport::fixedEnvironment(home.path());
+    EXPECT_FALSE(CodingAgentScanner::plan(simpleAgent("a", {".missing"}), environment, {}, {}));
+    EXPECT_FALSE(CodingAgentScanner::plan(simpleAgent("a", {".linked"}), environment, {}, {}));
+
+    home.makeDir(".undetectable");
+    CodingAgent undetectable = simpleAgent("u", {".undetectable"});
+    undetectable.commands.clear();
+    const auto plan = CodingAgentScanner::plan(undetectable, environment, {}, {});
+    ASSERT_TRUE(plan);
+    EXPECT_TRUE(plan->installed);
+}
+
+TEST(CodingAgentScannerTest, LeftoverWhenUnusedForMoreThanThirtyDays) {
+    TempDir home("scanner-leftover");
+    const Date now = referenceNow();
+    home.writeFile(".agent/data.bin", "x");
+    const auto environment = testsupport::fixedEnvironment(home.path(), now);
+    const auto plan = [&](double days, std::vector<std::string> processes = {}) {
+        setModified(home / ".agent/data.bin", daysBefore(now, days));
+        return *CodingAgentScanner::plan(simpleAgent("agent", {".agent"}), environment, processes, {});
+    };
+    const auto atLimit = plan(30);
+    EXPECT_FALSE(atLimit.leftover);
+    EXPECT_EQ(atLimit.lastUsed, daysBefore(now, 30));
+    setModified(home / ".agent/data.bin", daysBefore(now, 30) - std::chrono::seconds(1));
+    const auto beyond = *CodingAgentScanner::plan(simpleAgent("agent", {".agent"}), environment, {}, {});
+    ASSERT_TRUE(beyond.leftover);
+    EXPECT_EQ(beyond.leftover->members, (std::vector<std::string>{home / ".agent"}));
+    EXPECT_FALSE(plan(90, {"/opt/agent-cli"}).leftover);  // running, though not installed
+
+    home.makeDir(".undated");
+    const auto undated = *CodingAgentScanner::plan(simpleAgent("u", {".undated"}), environment, {}, {});
+    EXPECT_TRUE(undated.leftover);
+    EXPECT_FALSE(undated.lastUsed);
+    EXPECT_FALSE(CodingAgentScanner::plan(simpleAgent("n", {".undated"}, false), environment, {}, {})->leftover);
+}
+
+TEST(CodingAgentScannerTest, ForeignRootsAreOtherAgentsRootsStrictlyInside) {
+    TempDir home("scanner-foreign");
+    home.makeDir("a/b");
+    const auto plan = CodingAgentScanner::plan(simpleAgent("x", {"a"}), testsupport::fixedEnvironment(home.path()), {},
+                                               {home / "a/b", home / "a", home / "ab", home / "a/b"});
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->foreignRoots, (std::vector<std::string>{home / "a/b", home / "a/b"}));
+}
+
+TEST(CodingAgentScannerTest, MeasuresNestedRootsWholeAndItemsByKind) {
+    TempDir home("scanner-measure");
+    home.writeFile("a/own", std::string(10000, 'a'));
+    home.writeFile("a/b/inner", std::string(5000, 'b'));
+    home.writeFile("items/file.log", std::string(3000, 'l'));
+    home.writeFile("items/dated/x", std::string(2000, 'x'));
+    home.writeFile("items/plain/y", std::string(6000, 'y'));
+    const Date old = daysBefore(referenceNow(), 9);
+    setModified(home / "items/dated/x", old);
+    const auto [sizes, dates] = CodingAgentScanner::measure(
+        {home / "a", home / "a/b", home / "a/./b"}, {home / "items/file.log", home / "items/dated", home / "items/plain"},
+        {home / "items/dated"}, CodingAgentEnvironment::Sizing::InProcess, nullptr, nullptr);
+    EXPECT_EQ(sizes.at(home / "a"), allocatedBytes(home / "a/own") + allocatedBytes(home / "a/b/inner"));
+    EXPECT_EQ(sizes.at(home / "a/b"), allocatedBytes(home / "a/b/inner"));
+    EXPECT_EQ(sizes.at(home / "items/file.log"), allocatedBytes(home / "items/file.log"));
+    EXPECT_EQ(sizes.at(home / "items/dated"), allocatedBytes(home / "items/dated/x"));
+    EXPECT_EQ(sizes.at(home / "items/plain"), allocatedBytes(home / "items/plain/y"));
+    EXPECT_EQ(dates.at(home / "items/dated"), old);
+    EXPECT_TRUE(dates.contains(home / "items/file.log"));
+    EXPECT_FALSE(dates.contains(home / "items/plain"));
+}
+
+TEST(CodingAgentScannerTest, CancelledScanReturnsAnEmptyReportAndSaysSo) {
+    TempDir home("scanner-cancel");
+    home.writeFile(".agent/cache/x", "x");
+    auto token = std::make_shared<scan::ScanCancellationToken>();
+    token->cancel();
+    std::vector<scan::ScanProgress> reports;
+    const auto report = CodingAgentScanner::scan({simpleAgent("agent", {".agent"})}, testsupport::fixedEnvironment(home.path()),
+                                                 token, [&](const scan::ScanProgress& p) { reports.push_back(p); });
+    EXPECT_TRUE(report.agents().empty());
+    EXPECT_TRUE(report.entries().empty());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].isCancelled());
+    EXPECT_FALSE(reports[0].isComplete());
+
+    reports.clear();
+    const auto whole = CodingAgentScanner::scan({simpleAgent("agent", {".agent"})}, testsupport::fixedEnvironment(home.path()),
+                                                nullptr, [&](const scan::ScanProgress& p) { reports.push_back(p); });
+    EXPECT_EQ(whole.agents().size(), 1u);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].isComplete());
+    EXPECT_EQ(reports[0].discoveredItems(), static_cast<std::int64_t>(whole.entries().size()));
+}
+
+// The worker gives the same report as the in-process measuring, and a missing worker falls back
+// to it.
+TEST(CodingAgentScannerTest, WorkerSizingMatchesInProcessSizing) {
+    TempDir home("scanner-worker");
+    home.writeFile(".agent/cache/blob", std::string(40000, 'c'));
+    home.writeFile(".agent/logs/a.log", std::string(9000, 'l'));
+    home.writeFile(".agent/nested/inner", std::string(7000, 'n'));
+    CodingAgent agent = simpleAgent("agent", {".agent", ".agent/nested"});
+    agent.rules = {{CodingAgentRule::Regenerable{".agent/cache", CodingAgentEntry::Kind::Cache,
+                                                 CodingAgentRule::Removal::Contents, CodingAgentRule::WhileRunning::Skip}},
+                   {CodingAgentRule::Regenerable{".agent/logs", CodingAgentEntry::Kind::Log,
+                                                 CodingAgentRule::Removal::Items, CodingAgentRule::WhileRunning::Skip}}};
+    auto environment = testsupport::fixedEnvironment(home.path(), std::chrono::system_clock::now());
+    const auto inProcess = CodingAgentScanner::scan({agent}, environment, nullptr, nullptr);
+    ASSERT_EQ(inProcess.agents().size(), 1u);
+    EXPECT_EQ(inProcess.agents()[0].totalBytes(), allocatedBytes(home / ".agent/cache/blob") +
+                                                      allocatedBytes(home / ".agent/logs/a.log") +
+                                                      allocatedBytes(home / ".agent/nested/inner"));
+
+    environment.sizing = CodingAgentEnvironment::Sizing::Worker;
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(home / "no-worker-here");
+    EXPECT_EQ(CodingAgentScanner::scan({agent}, environment, nullptr, nullptr), inProcess);
+
+    const auto worker = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../../worker/src/sorvi-scanner-worker";
+    if (!std::filesystem::exists(worker)) {
+        workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+        GTEST_SKIP() << "the scanning worker is not built";
+    }
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::filesystem::canonical(worker).string());
+    const auto measured = CodingAgentScanner::scan({agent}, environment, nullptr, nullptr);
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+    EXPECT_EQ(measured, inProcess);
+}
+
+// A Linux home: application data that the catalogue names under "Library/Application Support"
+// is found in the configuration folder, agent folders stay where they are.
+TEST(CodingAgentScannerTest, FindsEditorStateInTheLinuxConfigurationFolder) {
+    TempDir home("scanner-linux");
+    home.writeFile(".config/Code/User/workspaceStorage/abc/workspace.json",
+                   R"({"folder": "file://)" + home.path() + R"(/projects/deleted"})");
+    home.writeFile(".vscode/argv.json", "{}");
+    platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
+    auto environment = testsupport::fixedEnvironment(home.path(), std::chrono::system_clock::now());
+    environment.layout = platform::HomeLayout::linuxDesktop(folders, "");
+    CodingAgent vscode;
+    for (const auto& agent : CodingAgentCatalog::all()) {
+        if (agent.id == "vscode") vscode = agent;
+    }
+    const auto report = CodingAgentScanner::scan({vscode}, environment, nullptr, nullptr);
+    ASSERT_EQ(report.entries().size(), 1u);
+    EXPECT_EQ(report.entries()[0].id(), "vscode.workspaces.16");
+    EXPECT_EQ(report.entries()[0].members()[0].path(), home / ".config/Code/User/workspaceStorage/abc");
+}
+
+}  // namespace
+}  // namespace sorvi::codingagents

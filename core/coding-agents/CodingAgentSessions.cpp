@@ -16,10 +16,11 @@ namespace {
 using platform::json::Json;
 
 std::string sessionsExtension(std::string_view path) {
-    const std::string name = platform::lastComponent(path);
+    const auto slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return {};
-    return platform::asciiLowercased(std::string_view(name).substr(dot + 1));
+    return platform::asciiLowercased(name.substr(dot + 1));
 }
 
 bool sessionsIsTranscriptExtension(const std::string& extension) {

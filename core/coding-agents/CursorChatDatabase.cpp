@@ -1,7 +1,9 @@
 #include "core/coding-agents/CursorChatDatabase.h"
 
 #include "core/coding-agents/CursorChatAccessGate.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
+#include "platform/TreeWalker.h"
 #include "platform/VolumeSpaceProbe.h"
 
 namespace sorvi::codingagents {
@@ -11,10 +13,21 @@ std::shared_mutex& CursorChatAccessGate::mutex() {
     return gate;
 }
 
-CursorChatLocation CursorChatDatabase::defaultLocation(const std::string& home) {
-    // The editor keeps its user data under the XDG configuration folder on this platform.
-    const std::string user = home + "/.config/Cursor/User";
-    return {user + "/globalStorage/state.vscdb", user + "/workspaceStorage"};
+std::vector<CursorChatLocation> CursorChatDatabase::candidateLocations(const platform::HomeLayout& layout) {
+    std::vector<CursorChatLocation> candidates;
+    for (const std::string& user : layout.locate("Library/Application Support/Cursor/User")) {
+        candidates.push_back({user + "/globalStorage/state.vscdb", user + "/workspaceStorage"});
+    }
+    return candidates;
+}
+
+std::optional<CursorChatLocation> CursorChatDatabase::defaultLocation(const platform::HomeLayout& layout) {
+    const auto candidates = candidateLocations(layout);
+    if (candidates.empty()) return std::nullopt;
+    for (const CursorChatLocation& candidate : candidates) {
+        if (platform::pathExistsFollowingLinks(candidate.database)) return candidate;
+    }
+    return candidates.front();
 }
 
 std::int64_t CursorChatDatabase::volumeFreeSpace(const std::string& database) {

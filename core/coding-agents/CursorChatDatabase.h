@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "core/coding-agents/CursorChatConversation.h"
@@ -17,6 +18,10 @@
 
 namespace sorvi::scan {
 class ScanCancellationToken;
+}
+
+namespace sorvi::platform {
+class HomeLayout;
 }
 
 namespace sorvi::codingagents {
@@ -64,8 +69,14 @@ struct CursorChatDatabase {
     static constexpr std::array<std::string_view, 6> rangedKeyPrefixes{
         "bubbleId", "checkpointId", "messageRequestContext", "codeBlockDiff", "codeBlockPartialInlineDiffFates", "ofsContent"};
 
-    // Where this platform keeps the editor's databases for the home folder `home`. No file access.
-    [[nodiscard]] static CursorChatLocation defaultLocation(const std::string& home);
+    // Where the editor's databases may lie in the home `layout` describes, in the layout's order
+    // (on Linux the configuration folder first, then the data folder); empty when the platform
+    // keeps no such data. No file access.
+    [[nodiscard]] static std::vector<CursorChatLocation> candidateLocations(const platform::HomeLayout& layout);
+
+    // The first of the candidate locations whose database file exists, else the first
+    // candidate; nothing when the layout maps none.
+    [[nodiscard]] static std::optional<CursorChatLocation> defaultLocation(const platform::HomeLayout& layout);
 
     // Every top-level conversation with its title, dates, project and sub-agents, newest first;
     // `workspaces` (optional) lends projects and the Project listing. CannotOpen,

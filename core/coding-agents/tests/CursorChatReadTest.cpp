@@ -10,6 +10,7 @@
 #include "core/coding-agents/tests/ChatFixture.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "platform/HomeLayout.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 
@@ -339,6 +340,31 @@ TEST_F(CursorChatSizesTest, CancellationStopsAtAProgressPointAndGivesNoSums) {
     ASSERT_FALSE(sizes.ok());
     EXPECT_EQ(sizes.error(), CursorChatFailure::cancelled());
     EXPECT_LE(reports.load(), 2) << "each partition stops at its first progress point after the cancel";
+}
+
+}  // namespace
+}  // namespace sorvi::codingagents
+
+namespace sorvi::codingagents {
+namespace {
+
+TEST(CursorChatLocationTest, FindsTheEditorsDatabasesThroughTheHomeLayout) {
+    TempDir home;
+    const auto desktop = platform::HomeLayout::linuxDesktop(
+        {home.path(), home / ".local/share", home / ".cache", home / ".config"}, "");
+    const auto candidates = CursorChatDatabase::candidateLocations(desktop);
+    ASSERT_FALSE(candidates.empty());
+    EXPECT_EQ(candidates.front(), (CursorChatLocation{home / ".config/Cursor/User/globalStorage/state.vscdb",
+                                                      home / ".config/Cursor/User/workspaceStorage"}));
+    EXPECT_EQ(CursorChatDatabase::defaultLocation(desktop), candidates.front());
+    if (candidates.size() > 1) {
+        home.writeFile(candidates[1].database.substr(home.path().size() + 1), "x");
+        EXPECT_EQ(CursorChatDatabase::defaultLocation(desktop), candidates[1]) << "an existing database wins";
+    }
+    const auto mac = platform::HomeLayout::macOS(home.path());
+    EXPECT_EQ(CursorChatDatabase::defaultLocation(mac),
+              (CursorChatLocation{home / "Library/Application Support/Cursor/User/globalStorage/state.vscdb",
+                                  home / "Library/Application Support/Cursor/User/workspaceStorage"}));
 }
 
 }  // namespace

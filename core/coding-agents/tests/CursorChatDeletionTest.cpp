@@ -1,7 +1,10 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -264,6 +267,57 @@ TEST_F(CursorChatDeletionTest, SettlesTheEditorsLogFramesAndWaitsForItsReaders) 
     FixtureDb db(m_database);
     EXPECT_EQ(db.count("SELECT count(*) FROM cursorDiskKV WHERE key = 'editor:new'"), 1);
     EXPECT_EQ(editor.run("INSERT INTO cursorDiskKV VALUES ('editor:after', 'x')"), "ok") << "the editor goes on working";
+}
+
+TEST_F(CursorChatDeletionTest, FallsBackToSqlitesQuickCheckWhenItsOwnCheckCannotVouch) {
+    // The own check does not handle auto-vacuum files; SQLite's quick_check then decides.
+    const std::string database = m_dir / "incremental.vscdb";
+    {
+        FixtureDb db(database);
+        db.exec("PRAGMA auto_vacuum = INCREMENTAL");
+        db.createEditorTables();
+        db.exec("BEGIN");
+        db.header("gone", 1, 1, "{}");
+        for (int i = 0; i < 3000; ++i) db.put("bubbleId:gone:" + std::to_string(i), testing::fixtureValue(300, static_cast<std::uint32_t>(i)));
+        db.put("bubbleId:keep:1", "kept");
+        db.exec("COMMIT");
+    }
+    auto result = CursorChatDatabase::deleteConversations(database, {"gone"}, hooks());
+    ASSERT_TRUE(result.ok()) << errorDescription(result.error());
+    EXPECT_EQ(result->removedItems, 3000);
+    EXPECT_EQ(std::count(m_stages.begin(), m_stages.end(), Stage::checking(0.0)), 2) << "once for the stage, once for quick_check";
+    EXPECT_EQ(std::count(m_stages.begin(), m_stages.end(), Stage::checking(1.0)), 0);
+    EXPECT_EQ(m_stages.back(), Stage::releasing());
+    EXPECT_TRUE(integrityOk(database));
+    FixtureDb db(database);
+    EXPECT_EQ(db.count("SELECT count(*) FROM cursorDiskKV"), 1);
+}
+
+TEST_F(CursorChatDeletionTest, OtherReadsOfThisProcessWaitWhileTheFileIsOpenForRelease) {
+    // The release opens the file with a plain descriptor too; closing it would drop the locks of
+    // any other connection of this process, so reads wait for the deletion to end.
+    std::atomic<bool> readFinished{false};
+    bool finishedDuringRelease = true;
+    std::thread reader;
+    auto h = hooks();
+    int asked = 0;
+    h.isInUse = [&] {
+        if (++asked == 2) {  // asked again right before the holes are punched
+            reader = std::thread([&] {
+                (void)CursorChatDatabase::listed({"keep"}, m_database);
+                readFinished = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            finishedDuringRelease = readFinished.load();
+        }
+        return false;
+    };
+    auto result = CursorChatDatabase::deleteConversations(m_database, doomed, h);
+    ASSERT_TRUE(result.ok()) << errorDescription(result.error());
+    ASSERT_TRUE(reader.joinable());
+    reader.join();
+    EXPECT_FALSE(finishedDuringRelease);
+    EXPECT_TRUE(readFinished.load());
 }
 
 TEST(CursorChatFreePagesTest, HolesCoverWholeBlocksOfEachRunOfLeaves) {

@@ -215,6 +215,14 @@ FileSizes fileSizes(const std::string& path) {
     return {static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_blocks) * 512};
 }
 
+bool isRecordLevelMessage(const std::string& message) {
+    for (const char* fragment : {"out of order", "missing from index", "wrong # of entries in index", "NULL value in",
+                                 "non-unique entry in index", "CHECK constraint failed", "malformed database schema"}) {
+        if (message.find(fragment) != std::string::npos) return true;
+    }
+    return message == "ok";
+}
+
 bool canPunchHoles(const std::string& folder) {
     const std::string path = folder + "/punch-probe";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -71,6 +71,12 @@ struct FileSizes {
 };
 [[nodiscard]] FileSizes fileSizes(const std::string& path);
 
+// True for SQLite integrity-check messages about the values inside records rather than about which
+// page belongs where: key order, indexes against their tables, constraints, and the schema's SQL
+// text (a file whose schema does not parse fails every statement, so a deletion never gets as far
+// as releasing pages in it). The structure check does not judge these; "ok" counts too.
+[[nodiscard]] bool isRecordLevelMessage(const std::string& message);
+
 // Whether the folder's file system can punch holes (checked once with a scratch file).
 [[nodiscard]] bool canPunchHoles(const std::string& folder);
 

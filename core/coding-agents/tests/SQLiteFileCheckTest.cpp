@@ -148,18 +148,6 @@ TEST(SQLiteFileCheckTest, FindsPagesThatAreNeverUsedOrUsedTwice) {
     EXPECT_EQ(checkFile(dir / "twice").kind, Kind::Damaged);
 }
 
-// SQLite's integrity-check messages about the values inside records rather than about which page
-// belongs where: key order, indexes against their tables, constraints, and the schema's SQL text
-// (a file whose schema does not parse fails every statement, so a deletion never gets as far as
-// releasing pages in it). The structure check does not judge these.
-bool isRecordLevelMessage(const std::string& message) {
-    for (const char* fragment : {"out of order", "missing from index", "wrong # of entries in index", "NULL value in",
-                                 "non-unique entry in index", "CHECK constraint failed", "malformed database schema"}) {
-        if (message.find(fragment) != std::string::npos) return true;
-    }
-    return message == "ok";
-}
-
 std::string contentDump(const std::string& path) {
     FixtureDb db(path);
     return db.dump("SELECT key, value FROM cursorDiskKV") + db.dump("SELECT * FROM composerHeaders") +
@@ -237,11 +225,11 @@ TEST(SQLiteFileCheckTest, NeverCallsACorruptedCopySoundWhenSqliteFindsPagesMispl
             for (std::size_t i = 0; i < bytes.size() && changed.size() < 200; ++i) {
                 if (bytes[i] != base[i]) changed += " " + std::to_string(i / pageSize + 1) + "@" + std::to_string(i % pageSize);
             }
-            if (!isRecordLevelMessage(message) && std::getenv("SORVI_FUZZ_KEEP")) {
+            if (!testing::isRecordLevelMessage(message) && std::getenv("SORVI_FUZZ_KEEP")) {
                 writeAll(std::string(std::getenv("SORVI_FUZZ_KEEP")) + "/copy" + std::to_string(copy), bytes);
                 writeAll(std::string(std::getenv("SORVI_FUZZ_KEEP")) + "/base", base);
             }
-            EXPECT_TRUE(isRecordLevelMessage(message)) << "copy " << copy << " (strategy " << strategy << "): " << message
+            EXPECT_TRUE(testing::isRecordLevelMessage(message)) << "copy " << copy << " (strategy " << strategy << "): " << message
                                                        << " changed:" << changed;
         }
         {

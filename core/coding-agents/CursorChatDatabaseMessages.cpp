@@ -11,25 +11,25 @@ namespace sorvi::codingagents {
 
 namespace {
 
-struct MessageHeader {
+struct MessagesHeader {
     std::string bubbleId;
     bool isUser = false;
 };
 
-CursorChatResult<std::vector<MessageHeader>> messagesFromRecord(const SQLiteFile& file, const std::string& id) {
+CursorChatResult<std::vector<MessagesHeader>> messagesFromRecord(const SQLiteFile& file, const std::string& id) {
     auto statement = file.prepare("SELECT json_extract(value, '$.fullConversationHeadersOnly') FROM cursorDiskKV WHERE key = ?1",
                                   {"composerData:" + id});
     if (!statement) return statement.error();
     auto step = statement->step();
     if (!step) return step.error();
-    std::vector<MessageHeader> headers;
+    std::vector<MessagesHeader> headers;
     if (*step != SQLiteStatement::Step::Row) return headers;
     const auto text = statement->text(0);
     if (!text) return headers;
     auto parsed = platform::json::parseStrict(*text);
     if (!parsed || !parsed->is_array()) return headers;
     for (const auto& element : *parsed) {
-        if (!element.is_object()) return std::vector<MessageHeader>{};
+        if (!element.is_object()) return std::vector<MessagesHeader>{};
     }
     for (const auto& element : *parsed) {
         const auto bubble = element.find("bubbleId");
@@ -42,13 +42,13 @@ CursorChatResult<std::vector<MessageHeader>> messagesFromRecord(const SQLiteFile
 }
 
 // Rebuilds the conversation order from the message keys themselves, by their creation texts.
-CursorChatResult<std::vector<MessageHeader>> messagesFromKeys(const SQLiteFile& file, const std::string& id) {
+CursorChatResult<std::vector<MessagesHeader>> messagesFromKeys(const SQLiteFile& file, const std::string& id) {
     auto statement = file.prepare(
         "SELECT substr(key, length(?1) + 1), json_extract(value, '$.type'), coalesce(json_extract(value, '$.createdAt'), '')\n"
         "FROM cursorDiskKV WHERE key > ?1 AND key < ?2",
         {"bubbleId:" + id + ":", "bubbleId:" + id + ";"});
     if (!statement) return statement.error();
-    std::vector<std::pair<std::string, MessageHeader>> rows;
+    std::vector<std::pair<std::string, MessagesHeader>> rows;
     for (;;) {
         auto step = statement->step();
         if (!step) return step.error();
@@ -59,7 +59,7 @@ CursorChatResult<std::vector<MessageHeader>> messagesFromKeys(const SQLiteFile& 
         rows.push_back({statement->text(2).value_or(""), {std::move(*bubble), isUser}});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<MessageHeader> headers;
+    std::vector<MessagesHeader> headers;
     headers.reserve(rows.size());
     for (auto& row : rows) headers.push_back(std::move(row.second));
     return headers;
@@ -82,7 +82,7 @@ CursorChatResult<CursorChatMessagePage> CursorChatDatabase::messages(const std::
     page.total = static_cast<std::int64_t>(headers->size());
     const std::size_t count = std::min(headers->size(), static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
     for (std::size_t i = 0; i < count; ++i) {
-        const MessageHeader& header = (*headers)[i];
+        const MessagesHeader& header = (*headers)[i];
         auto statement = file->prepare(
             "SELECT json_extract(value, '$.text'), json_extract(value, '$.createdAt'),\n"
             "       json_extract(value, '$.toolFormerData.name')\n"

@@ -22,7 +22,7 @@ namespace sorvi::codingagents {
 
 namespace {
 
-using DeletionResult = CursorChatResult<std::int64_t, CursorChatDeletionError>;
+using FreePagesResult = CursorChatResult<std::int64_t, CursorChatDeletionError>;
 
 constexpr int freePagesCheckWorkers = 8;
 
@@ -88,7 +88,7 @@ private:
     const SQLiteFile& m_file;
 };
 
-DeletionResult freePagesReleaseLocked(const std::string& database, const platform::RandomAccessFile& file, std::int64_t fileSize,
+FreePagesResult freePagesReleaseLocked(const std::string& database, const platform::RandomAccessFile& file, std::int64_t fileSize,
                                       const std::function<bool()>& isInUse,
                                       const std::function<void(CursorChatDeletionStage)>& onProgress) {
     auto connection = SQLiteFile::openReadWrite(database);

@@ -14,15 +14,15 @@ namespace sorvi::codingagents {
 
 namespace {
 
-using Bytes = const std::uint8_t*;
+using CheckBytes = const std::uint8_t*;
 
-std::uint32_t checkBe16(Bytes b) { return (std::uint32_t{b[0]} << 8) | b[1]; }
-std::uint32_t checkBe32(Bytes b) {
+std::uint32_t checkBe16(CheckBytes b) { return (std::uint32_t{b[0]} << 8) | b[1]; }
+std::uint32_t checkBe32(CheckBytes b) {
     return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
 
 // A varint of the file format at `at`, not running past `limit`. Nothing when it would.
-std::optional<std::uint64_t> checkVarint(Bytes page, std::size_t& at, std::size_t limit) {
+std::optional<std::uint64_t> checkVarint(CheckBytes page, std::size_t& at, std::size_t limit) {
     std::uint64_t value = 0;
     for (int i = 0; i < 9; ++i) {
         if (at >= limit) return std::nullopt;
@@ -62,7 +62,7 @@ bool checkInRange(std::uint32_t page, const CheckGeometry& g) { return page >= 1
 // Marks a b-tree page without cells in the page map's kinds (SQLite refuses one below a root).
 constexpr std::uint8_t checkEmptyPage = 0x80;
 
-std::size_t checkVarintLength(Bytes page, std::size_t at, std::size_t limit) {
+std::size_t checkVarintLength(CheckBytes page, std::size_t at, std::size_t limit) {
     std::size_t end = at;
     return checkVarint(page, end, limit) ? end - at : 0;
 }
@@ -71,7 +71,7 @@ std::size_t checkVarintLength(Bytes page, std::size_t at, std::size_t limit) {
 // (SQLite reads a record as corrupt unless its header ends exactly where it says and the column
 // sizes add up to the payload length) or when its header runs past the `available` bytes on the
 // page, which this check does not follow onto overflow pages and so cannot vouch for.
-std::optional<std::uint32_t> checkRecordColumns(Bytes record, std::size_t available, std::uint64_t payload) {
+std::optional<std::uint32_t> checkRecordColumns(CheckBytes record, std::size_t available, std::uint64_t payload) {
     std::size_t at = 0;
     const auto headerSize = checkVarint(record, at, std::min<std::size_t>(available, 9));
     if (!headerSize || *headerSize < at || *headerSize > payload) return std::nullopt;
@@ -94,7 +94,7 @@ std::optional<std::uint32_t> checkRecordColumns(Bytes record, std::size_t availa
 // the page's own layout is held to what SQLite accepts: the cell count, the content area, the
 // free-block chain, every cell inside the content area, no byte used by two cells or blocks, and
 // the fragment count matching the bytes left over.
-std::uint8_t checkParsePage(Bytes page, std::uint32_t p, const CheckGeometry& g, std::vector<CheckEdge>& edges,
+std::uint8_t checkParsePage(CheckBytes page, std::uint32_t p, const CheckGeometry& g, std::vector<CheckEdge>& edges,
                             std::uint16_t& indexColumns) {
     indexColumns = 0;
     const std::size_t mark = edges.size();
@@ -235,7 +235,7 @@ bool checkScanPages(const platform::RandomAccessFile& file, const CheckGeometry&
                 break;
             }
             for (std::uint64_t p = firstPage; p <= lastPage; ++p) {
-                Bytes page = buffer.data() + (p - firstPage) * g.pageSize;
+                CheckBytes page = buffer.data() + (p - firstPage) * g.pageSize;
                 map.firstWords[p] = checkBe32(page);
                 map.kinds[p] = checkParsePage(page, static_cast<std::uint32_t>(p), g, edges, map.indexColumns[p]);
             }
@@ -443,7 +443,7 @@ std::optional<std::string> checkWalkTree(std::uint32_t root, std::uint8_t expect
     return std::nullopt;
 }
 
-std::optional<std::string> checkWalkFreeList(const platform::RandomAccessFile& file, Bytes header, const CheckGeometry& g,
+std::optional<std::string> checkWalkFreeList(const platform::RandomAccessFile& file, CheckBytes header, const CheckGeometry& g,
                                              std::vector<std::uint8_t>& usage) {
     std::uint64_t found = 0;
     const std::uint32_t largestLeafCount = g.usable / 4 - 2;

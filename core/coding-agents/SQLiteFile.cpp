@@ -24,7 +24,9 @@ sqlite3* sqliteFileOpenAttempt(const std::string& name, int flags) {
 
 std::string SQLiteFile::readOnlyUri(std::string_view path, std::string_view query) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
+    // An absolute path gets an empty authority ("file:///…"), so a path starting with "//" can
+    // never be read as a host name.
+    std::string uri = path.empty() || path.front() != '/' ? "file:" : "file://";
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
         const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||

@@ -42,7 +42,8 @@ using CursorChatMessagesTest = EnglishTexts;
 using CursorChatSizesTest = EnglishTexts;
 
 TEST_F(CursorChatAccessTest, ReadOnlyUriIsPercentEncodedSoFolderNamesCannotAddParametersOrNameAnotherFile) {
-    EXPECT_EQ(SQLiteFile::readOnlyUri("/h/a b/state.vscdb", "mode=ro"), "file:/h/a%20b/state.vscdb?mode=ro");
+    EXPECT_EQ(SQLiteFile::readOnlyUri("/h/a b/state.vscdb", "mode=ro"), "file:///h/a%20b/state.vscdb?mode=ro");
+    EXPECT_EQ(SQLiteFile::readOnlyUri("//h/x", "mode=ro"), "file:////h/x?mode=ro");
     TempDir dir;
     // A decoy where an unencoded "?" would end the path, and the real file below the odd name.
     dir.makeDir("odd?mode=rw&immutable=0#x%41");

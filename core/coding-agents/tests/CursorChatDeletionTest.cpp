@@ -1,5 +1,6 @@
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "core/coding-agents/CursorChatFreePages.h"
 #include "core/coding-agents/tests/ChatFixture.h"
 #include "core/scan-model/AppLocalization.h"
+#include "platform/RandomAccessFile.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::codingagents {
@@ -328,6 +330,88 @@ TEST(CursorChatFreePagesTest, HolesCoverWholeBlocksOfEachRunOfLeaves) {
     EXPECT_EQ(CursorChatFreePages::holes({}, 4096, 4096), std::vector<Hole>{});
     EXPECT_EQ(CursorChatFreePages::bytesReadFromProcIo("rchar: 123\nwchar: 4\n"), 123);
     EXPECT_EQ(CursorChatFreePages::bytesReadFromProcIo("wchar: 4\n"), std::nullopt);
+}
+
+std::uint32_t be32At(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void setBe32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+TEST(CursorChatFreePagesTest, AnInconsistentFreeListIsRefusedBeforeAnythingIsPunched) {
+    TempDir dir;
+    const std::string path = dir / "free.vscdb";
+    {
+        FixtureDb db(path);
+        db.exec("PRAGMA page_size = 1024");
+        db.createEditorTables();
+        db.exec("BEGIN");
+        for (int i = 0; i < 400; ++i) db.put("bubbleId:x:" + std::to_string(i), testing::fixtureValue(900, static_cast<std::uint32_t>(i)));
+        db.exec("COMMIT");
+        db.exec("DELETE FROM cursorDiskKV");
+    }
+    const std::string base = fileBytes(path);
+    const std::size_t pageSize = 1024;
+    const std::uint32_t pages = be32At(base, 28);
+    const std::uint32_t trunk = be32At(base, 32);
+    const std::size_t trunkAt = (trunk - 1) * pageSize;
+    ASSERT_NE(trunk, 0u);
+    ASSERT_GE(be32At(base, trunkAt + 4), 2u);
+    const std::uint32_t firstLeaf = be32At(base, trunkAt + 8);
+    const std::vector<std::pair<const char*, std::function<void(std::string&)>>> faults{
+        {"trunk 1", [](std::string& b) { setBe32(b, 32, 1); }},
+        {"trunk beyond the file", [&](std::string& b) { setBe32(b, 32, pages + 1); }},
+        {"trunk twice", [&](std::string& b) { setBe32(b, trunkAt, trunk); }},
+        {"too many leaves", [&](std::string& b) { setBe32(b, trunkAt + 4, pageSize / 4 - 1); }},
+        {"leaf 0", [&](std::string& b) { setBe32(b, trunkAt + 8, 0); }},
+        {"leaf 1", [&](std::string& b) { setBe32(b, trunkAt + 8, 1); }},
+        {"leaf twice", [&](std::string& b) { setBe32(b, trunkAt + 12, firstLeaf); }},
+        {"leaf is a trunk", [&](std::string& b) { setBe32(b, trunkAt + 8, trunk); }},
+        {"count off by one", [](std::string& b) { setBe32(b, 36, be32At(b, 36) + 1); }},
+    };
+    for (const auto& [name, fault] : faults) {
+        std::string bytes = base;
+        fault(bytes);
+        { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
+        const std::int64_t allocated = testing::fileSizes(path).allocated;
+        auto file = platform::RandomAccessFile::open(path, platform::RandomAccessFile::Access::ReadWrite);
+        ASSERT_TRUE(file.ok());
+        auto punched = CursorChatFreePages::punchFreePages(*file);
+        ASSERT_FALSE(punched.ok()) << name;
+        EXPECT_EQ(punched.error(), CursorChatDeletionError(CursorChatDeletionFailure::verificationFailed("free list"))) << name;
+        EXPECT_EQ(testing::fileSizes(path).allocated, allocated) << name << ": nothing punched";
+        EXPECT_EQ(fileBytes(path), bytes) << name;
+    }
+
+    std::string notDatabase = base;
+    notDatabase[0] = 'X';
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << notDatabase; }
+    auto file = platform::RandomAccessFile::open(path, platform::RandomAccessFile::Access::ReadWrite);
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(CursorChatFreePages::punchFreePages(*file).error(),
+              CursorChatDeletionError(CursorChatDeletionFailure::verificationFailed("not a database")));
+
+    // The sound list is punched, and an empty list punches nothing.
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << base; }
+    auto sound = platform::RandomAccessFile::open(path, platform::RandomAccessFile::Access::ReadWrite);
+    ASSERT_TRUE(sound.ok());
+    auto released = CursorChatFreePages::punchFreePages(*sound);
+    ASSERT_TRUE(released.ok());
+    if (testing::canPunchHoles(dir.path())) {
+        EXPECT_GT(*released, 0);
+    }
+    {
+        FixtureDb db(path);
+        EXPECT_EQ(db.integrityCheck(), std::vector<std::string>{"ok"});
+        db.exec("VACUUM");
+    }
+    auto empty = platform::RandomAccessFile::open(path, platform::RandomAccessFile::Access::ReadWrite);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(CursorChatFreePages::punchFreePages(*empty).value(), 0);
 }
 
 TEST(CursorChatDeletionStageTest, StagesMapOntoOneFractionAndFailuresSpeakTheChosenLanguage) {

@@ -3,6 +3,8 @@
 #include <limits>
 #include <mutex>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/coding-agents/CursorChatDatabase.h"
@@ -68,6 +70,34 @@ TEST_F(CursorChatAccessTest, ReadOnlyUriIsPercentEncodedSoFolderNamesCannotAddPa
     }
     EXPECT_EQ(SQLiteFile::openReadWrite(dir / "missing.vscdb").error(), CursorChatFailure::cannotOpen());
     EXPECT_FALSE(platform::lstatPath(dir / "missing.vscdb").ok()) << "the read-write opening never creates the file";
+}
+
+TEST_F(CursorChatAccessTest, FallsBackToAnImmutableReadWhenAnOrdinaryReadOnlyOpeningCannotRead) {
+    TempDir dir;
+    const std::string path = dir / "crashed.vscdb";
+    {
+        FixtureDb db(path);
+        db.createEditorTables();
+        db.exec("BEGIN");
+        for (int i = 0; i < 200; ++i) db.put("bubbleId:x:" + std::to_string(i), testing::fixtureValue(1000, static_cast<std::uint32_t>(i)));
+        db.exec("COMMIT");
+    }
+    // A writer dies mid-transaction after spilling pages: its hot journal must be rolled back
+    // before the file can be read, which a read-only connection cannot do.
+    const int status = testing::runInChild([&path] {
+        FixtureDb db(path);
+        db.exec("PRAGMA cache_size = 2");
+        db.exec("BEGIN");
+        db.exec("UPDATE cursorDiskKV SET value = 'changed'");
+        ::_exit(7);
+    });
+    ASSERT_EQ(status, 7);
+    ASSERT_GT(testing::fileSizes(path + "-journal").size, 0);
+    auto file = SQLiteFile::openReadOnly(path);
+    ASSERT_TRUE(file.ok());
+    std::int64_t rows = 0;
+    ASSERT_TRUE(file->queryValue("SELECT count(*) FROM cursorDiskKV", {}, rows).ok());
+    EXPECT_EQ(rows, 200);
 }
 
 TEST_F(CursorChatAccessTest, QueryValueLeavesTheVariableOnNoRowAndStoresZeroForNull) {

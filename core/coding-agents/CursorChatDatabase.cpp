@@ -1,0 +1,56 @@
+#include "core/coding-agents/CursorChatDatabase.h"
+
+#include "core/coding-agents/CursorChatAccessGate.h"
+#include "platform/HomeLayout.h"
+#include "platform/Paths.h"
+#include "platform/TreeWalker.h"
+#include "platform/VolumeSpaceProbe.h"
+
+namespace sorvi::codingagents {
+
+std::shared_mutex& CursorChatAccessGate::mutex() {
+    static std::shared_mutex gate;
+    return gate;
+}
+
+std::vector<CursorChatLocation> CursorChatDatabase::candidateLocations(const platform::HomeLayout& layout) {
+    std::vector<CursorChatLocation> candidates;
+    for (const std::string& user : layout.locate("Library/Application Support/Cursor/User")) {
+        candidates.push_back({user + "/globalStorage/state.vscdb", user + "/workspaceStorage"});
+    }
+    return candidates;
+}
+
+std::optional<CursorChatLocation> CursorChatDatabase::defaultLocation(const platform::HomeLayout& layout) {
+    const auto candidates = candidateLocations(layout);
+    if (candidates.empty()) return std::nullopt;
+    for (const CursorChatLocation& candidate : candidates) {
+        if (platform::pathExistsFollowingLinks(candidate.database)) return candidate;
+    }
+    return candidates.front();
+}
+
+std::int64_t CursorChatDatabase::volumeFreeSpace(const std::string& database) {
+    const std::string folder = platform::parentPath(database);
+    if (folder.empty()) return 0;
+    auto space = platform::statVolumeSpace(folder);
+    return space ? space->availableBytes : 0;
+}
+
+std::string_view rawValue(CursorChatListing listing) {
+    switch (listing) {
+    case CursorChatListing::Current: return "current";
+    case CursorChatListing::Project: return "project";
+    case CursorChatListing::None: return "none";
+    }
+    return {};
+}
+
+std::optional<CursorChatListing> cursorChatListingFromRaw(std::string_view raw) {
+    for (const auto listing : {CursorChatListing::Current, CursorChatListing::Project, CursorChatListing::None}) {
+        if (rawValue(listing) == raw) return listing;
+    }
+    return std::nullopt;
+}
+
+}  // namespace sorvi::codingagents

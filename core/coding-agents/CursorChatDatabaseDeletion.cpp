@@ -1,0 +1,155 @@
+#include <mutex>
+
+#include "core/coding-agents/CursorChatAccessGate.h"
+#include "core/coding-agents/CursorChatDatabase.h"
+#include "core/coding-agents/CursorChatFreePages.h"
+#include "core/coding-agents/SQLiteFile.h"
+#include "platform/TreeWalker.h"
+
+namespace sorvi::codingagents {
+
+namespace {
+
+constexpr std::int64_t deletionFreeSpaceFloor = 511999999;  // at most this many free bytes stops
+constexpr std::int64_t deletionBatchRows = 5000;
+constexpr std::int64_t deletionLogLimit = 256000000;
+
+struct DeletionKeyRange {
+    std::string exact;  // prefix:id
+    std::string lower;  // prefix:id:   (inclusive)
+    std::string upper;  // prefix:id;   (exclusive; ';' follows ':')
+};
+
+std::int64_t deletionDiskBytes(const std::string& database) {
+    std::int64_t bytes = 0;
+    for (const std::string& path : {database, database + "-wal"}) {
+        if (auto status = platform::lstatPath(path)) bytes += status->allocatedBytes;
+    }
+    return bytes;
+}
+
+CursorChatResult<std::int64_t> deletionCount(const SQLiteFile& file, const DeletionKeyRange& range) {
+    std::int64_t count = 0;
+    auto counted = file.queryValue("SELECT count(*) FROM cursorDiskKV WHERE key = ?1 OR (key >= ?2 AND key < ?3)",
+                                   {range.exact, range.lower, range.upper}, count);
+    if (!counted) return counted.error();
+    return count;
+}
+
+// Headers and state rows of every id in one transaction: they disappear together or not at all.
+CursorChatResult<CursorChatDone, CursorChatDeletionError> deletionHeaders(const SQLiteFile& file, const std::set<std::string>& ids) {
+    if (!file.run("BEGIN IMMEDIATE")) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());
+    auto inTransaction = [&]() -> CursorChatResult<CursorChatDone> {
+        for (const std::string& id : ids) {
+            if (auto done = file.run("DELETE FROM composerHeaders WHERE composerId = ?1", {id}); !done) return done.error();
+            for (const std::string_view prefix : CursorChatDatabase::conversationStatePrefixes) {
+                if (auto done = file.run("DELETE FROM cursorDiskKV WHERE key = ?1", {std::string(prefix) + ":" + id}); !done) {
+                    return done.error();
+                }
+            }
+        }
+        return file.run("COMMIT");
+    };
+    if (auto done = inTransaction(); !done) {
+        (void)file.run("ROLLBACK");
+        return CursorChatDeletionError(done.error());
+    }
+    return CursorChatDone{};
+}
+
+CursorChatResult<std::int64_t, CursorChatDeletionError> deletionRows(const std::set<std::string>& ids, const std::string& database,
+                                                                     const std::function<std::int64_t(const std::string&)>& freeSpace,
+                                                                     const std::function<void(CursorChatDeletionStage)>& onProgress) {
+    const auto enoughRoom = [&] { return freeSpace(database) > deletionFreeSpaceFloor; };
+    if (!enoughRoom()) return CursorChatDeletionError(CursorChatDeletionFailure::lowSpace());
+    auto file = SQLiteFile::openReadWrite(database);
+    if (!file) return CursorChatDeletionError(file.error());
+    if (auto done = file->run("PRAGMA secure_delete = OFF"); !done) return CursorChatDeletionError(done.error());
+
+    std::vector<DeletionKeyRange> ranges;
+    for (const std::string& id : ids) {  // a std::set iterates in ascending byte order
+        for (const std::string_view prefix : CursorChatDatabase::rangedKeyPrefixes) {
+            const std::string exact = std::string(prefix) + ":" + id;
+            ranges.push_back({exact, exact + ":", exact + ";"});
+        }
+    }
+    std::int64_t total = 0;
+    for (const DeletionKeyRange& range : ranges) {
+        auto count = deletionCount(*file, range);
+        if (!count) return CursorChatDeletionError(count.error());
+        total += *count;
+    }
+    if (auto headers = deletionHeaders(*file, ids); !headers) return headers.error();
+
+    std::int64_t removed = 0;
+    for (const DeletionKeyRange& range : ranges) {
+        if (auto done = file->run("DELETE FROM cursorDiskKV WHERE key = ?1", {range.exact}); !done) {
+            return CursorChatDeletionError(done.error());
+        }
+        for (;;) {
+            if (!enoughRoom()) return CursorChatDeletionError(CursorChatDeletionFailure::lowSpace());
+            auto batch = file->run("DELETE FROM cursorDiskKV WHERE rowid IN\n"
+                                   "(SELECT rowid FROM cursorDiskKV WHERE key >= ?1 AND key < ?2 LIMIT 5000)",
+                                   {range.lower, range.upper});
+            if (!batch) return CursorChatDeletionError(batch.error());
+            const std::int64_t changed = file->changes();
+            if (changed <= 0) break;
+            removed += changed;
+            if (auto log = platform::lstatPath(database + "-wal"); log && log->logicalBytes > deletionLogLimit) {
+                if (auto done = file->run("PRAGMA wal_checkpoint(TRUNCATE)"); !done) return CursorChatDeletionError(done.error());
+            }
+            if (onProgress) {
+                onProgress(CursorChatDeletionStage::deleting(static_cast<double>(removed) / static_cast<double>(std::max<std::int64_t>(total, 1))));
+            }
+        }
+    }
+    static_assert(deletionBatchRows == 5000, "the batch statement's LIMIT");
+
+    for (const DeletionKeyRange& range : ranges) {
+        auto left = deletionCount(*file, range);
+        if (!left) return CursorChatDeletionError(left.error());
+        if (*left != 0) {
+            return CursorChatDeletionError(
+                CursorChatDeletionFailure::verificationFailed(std::to_string(*left) + " items left of " + range.exact));
+        }
+    }
+    return total;
+}
+
+CursorChatDeletionError deletionReleaseError(const CursorChatDeletionError& error) {
+    if (const auto* failure = std::get_if<CursorChatDeletionFailure>(&error)) {
+        switch (failure->kind()) {
+        case CursorChatDeletionFailure::Kind::VerificationFailed:
+        case CursorChatDeletionFailure::Kind::Failed:
+            return CursorChatDeletionFailure::notReleased(failure->detail());
+        case CursorChatDeletionFailure::Kind::InUse:
+            return *failure;
+        default:
+            break;
+        }
+    }
+    return CursorChatDeletionFailure::notReleased(errorDescription(error));
+}
+
+}  // namespace
+
+CursorChatResult<CursorChatDeletionResult, CursorChatDeletionError> CursorChatDatabase::deleteConversations(
+    const std::string& database, const std::set<std::string>& ids, const CursorChatDeletionHooks& hooks) {
+    if (hooks.isInUse && hooks.isInUse()) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());
+    const std::unique_lock gate(CursorChatAccessGate::mutex());
+    const std::int64_t before = deletionDiskBytes(database);
+    if (hooks.onProgress) hooks.onProgress(CursorChatDeletionStage::deleting(0.0));
+    if (auto settled = CursorChatFreePages::checkpointLog(database); !settled) return settled.error();
+    const std::function<std::int64_t(const std::string&)> freeSpace =
+        hooks.freeSpace ? hooks.freeSpace : [](const std::string& path) { return volumeFreeSpace(path); };
+    auto removedItems = deletionRows(ids, database, freeSpace, hooks.onProgress);
+    if (!removedItems) return removedItems.error();
+    if (hooks.onProgress) hooks.onProgress(CursorChatDeletionStage::checking(0.0));
+    if (auto released = CursorChatFreePages::release(database, hooks.isInUse, hooks.onProgress); !released) {
+        return deletionReleaseError(released.error());
+    }
+    const std::int64_t after = deletionDiskBytes(database);
+    return CursorChatDeletionResult{static_cast<std::int64_t>(ids.size()), *removedItems, std::max<std::int64_t>(0, before - after)};
+}
+
+}  // namespace sorvi::codingagents

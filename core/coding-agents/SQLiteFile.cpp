@@ -1,0 +1,121 @@
+#include "core/coding-agents/SQLiteFile.h"
+
+#include <set>
+#include <utility>
+
+#include <sqlite3.h>
+
+namespace sorvi::codingagents {
+
+namespace {
+
+sqlite3* sqliteFileOpenAttempt(const std::string& name, int flags) {
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK || handle == nullptr) {
+        sqlite3_close_v2(handle);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(handle, SQLiteFile::busyTimeoutMilliseconds);
+    return handle;
+}
+
+}  // namespace
+
+std::string SQLiteFile::readOnlyUri(std::string_view path, std::string_view query) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    // An absolute path gets an empty authority ("file:///…"), so a path starting with "//" can
+    // never be read as a host name.
+    std::string uri = path.empty() || path.front() != '/' ? "file:" : "file://";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+                           byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+        if (plain) {
+            uri.push_back(c);
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[byte >> 4]);
+            uri.push_back(hex[byte & 0x0F]);
+        }
+    }
+    uri.push_back('?');
+    uri.append(query);
+    return uri;
+}
+
+CursorChatResult<SQLiteFile> SQLiteFile::openReadOnly(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return CursorChatFailure::cannotOpen();
+    for (const std::string_view query : {std::string_view("mode=ro"), std::string_view("mode=ro&immutable=1")}) {
+        sqlite3* handle = sqliteFileOpenAttempt(readOnlyUri(path, query), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+        if (handle == nullptr) continue;
+        if (sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            return SQLiteFile(handle);
+        }
+        sqlite3_close_v2(handle);
+    }
+    return CursorChatFailure::cannotOpen();
+}
+
+CursorChatResult<SQLiteFile> SQLiteFile::openReadWrite(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return CursorChatFailure::cannotOpen();
+    sqlite3* handle = sqliteFileOpenAttempt(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    if (handle == nullptr) return CursorChatFailure::cannotOpen();
+    return SQLiteFile(handle);
+}
+
+SQLiteFile::SQLiteFile(SQLiteFile&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
+
+SQLiteFile& SQLiteFile::operator=(SQLiteFile&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close_v2(m_handle);
+        m_handle = std::exchange(other.m_handle, nullptr);
+    }
+    return *this;
+}
+
+SQLiteFile::~SQLiteFile() { sqlite3_close_v2(m_handle); }
+
+CursorChatResult<SQLiteStatement> SQLiteFile::prepare(std::string_view sql, const std::vector<SqlArgument>& arguments) const {
+    return SQLiteStatement::prepare(m_handle, sql, arguments);
+}
+
+CursorChatResult<CursorChatDone> SQLiteFile::queryValue(std::string_view sql, const std::vector<SqlArgument>& arguments,
+                                                        std::int64_t& value) const {
+    auto statement = prepare(sql, arguments);
+    if (!statement) return statement.error();
+    auto step = statement->step();
+    if (!step) return step.error();
+    if (*step == SQLiteStatement::Step::Row) value = statement->int64(0);
+    return CursorChatDone{};
+}
+
+CursorChatResult<CursorChatDone> SQLiteFile::run(std::string_view sql, const std::vector<SqlArgument>& arguments) const {
+    auto statement = prepare(sql, arguments);
+    if (!statement) return statement.error();
+    for (;;) {
+        auto step = statement->step();
+        if (!step) return step.error();
+        if (*step == SQLiteStatement::Step::Done) return CursorChatDone{};
+    }
+}
+
+CursorChatResult<bool> SQLiteFile::hasTables(std::initializer_list<std::string_view> names) const {
+    auto statement = prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+    if (!statement) return statement.error();
+    std::set<std::string, std::less<>> found;
+    for (;;) {
+        auto step = statement->step();
+        if (!step) return step.error();
+        if (*step == SQLiteStatement::Step::Done) break;
+        if (auto name = statement->text(0)) found.insert(std::move(*name));
+    }
+    for (const std::string_view name : names) {
+        if (found.find(name) == found.end()) return false;
+    }
+    return true;
+}
+
+std::int64_t SQLiteFile::changes() const { return sqlite3_changes64(m_handle); }
+
+}  // namespace sorvi::codingagents

@@ -5,6 +5,7 @@
 #include "core/previews/CategoryCleanupClassifier.h"
 #include "core/previews/CategoryContentTypes.h"
 #include "core/previews/CategoryTreeWalker.h"
+#include "core/previews/CleanupCacheCatalog.h"
 #include "core/previews/CreatorCacheCleanup.h"
 #include "core/previews/PersonalFileIndex.h"
 #include "core/scan-model/ScanCancellationToken.h"
@@ -90,6 +91,14 @@ void scanFiles(const platform::HomeLayout& layout, const CategorySource& source,
 }
 
 }  // namespace
+
+std::vector<CategoryCacheTarget> LocalCategoryCleanup::catalogueCacheTargets() {
+    std::vector<CategoryCacheTarget> targets;
+    for (const CleanupCacheTarget& target : CleanupCacheCatalog::aiEditorTargets()) {
+        targets.push_back({target.displayName, target.relativePaths});
+    }
+    return targets;
+}
 
 std::vector<CategorySource> LocalCategoryCleanup::sources(CategoryCleanupKind kind, const platform::HomeLayout& layout,
                                                           const std::vector<CategoryCacheTarget>& aiEditorTargets) {

@@ -21,6 +21,23 @@ std::string tagFromLocaleName(std::string_view name) {
     return tag;
 }
 
+// The user's settings file, opened once per path: the store itself notices when the file is
+// replaced, so every read sees the latest saved preference.
+class UserSettingsFile {
+public:
+    std::optional<std::string> preferenceText(const std::string& path) {
+        const std::lock_guard lock(m_lock);
+        if (!m_store || m_store->path() != path) {
+            m_store = std::make_unique<platform::FileSettingsStore>(path);
+        }
+        return m_store->stringValue(AppLocalization::preferenceKey);
+    }
+
+private:
+    std::mutex m_lock;
+    std::unique_ptr<platform::FileSettingsStore> m_store;
+};
+
 struct StandardState {
     std::mutex lock;
     LanguageSources sources;
@@ -53,6 +70,22 @@ LanguageSources AppLocalization::sourcesFrom(std::shared_ptr<const platform::Set
     LanguageSources sources;
     sources.preference = [defaults = std::move(defaults)] {
         return defaults ? loadPreference(*defaults) : AppLanguagePreference::System;
+    };
+    sources.preferredLanguages = [environment = std::move(environment)] {
+        return preferredLanguagesFromEnvironment(environment);
+    };
+    return sources;
+}
+
+LanguageSources AppLocalization::userSettingsSources(platform::Environment environment) {
+    LanguageSources sources;
+    // The folders are resolved at each read, so a test or a child that changes its home sees
+    // its own settings.
+    sources.preference = [environment, file = std::make_shared<UserSettingsFile>()] {
+        const auto folders = platform::UserFolders::fromEnvironment(environment);
+        if (!folders.ok()) return AppLanguagePreference::System;
+        return preferenceFromStoredValue(
+            file->preferenceText(platform::FileSettingsStore::defaultPath(folders.value().configHome)));
     };
     sources.preferredLanguages = [environment = std::move(environment)] {
         return preferredLanguagesFromEnvironment(environment);
@@ -122,11 +155,10 @@ LanguageSources AppLocalization::standardSources() {
         const std::lock_guard lock(state.lock);
         sources = state.sources;
     }
-    if (!sources.preference) {
-        sources.preference = [] { return AppLanguagePreference::System; };
-    }
-    if (!sources.preferredLanguages) {
-        sources.preferredLanguages = [] { return preferredLanguagesFromEnvironment(platform::processEnvironment()); };
+    if (!sources.preference || !sources.preferredLanguages) {
+        static const LanguageSources userDefaults = userSettingsSources(platform::processEnvironment());
+        if (!sources.preference) sources.preference = userDefaults.preference;
+        if (!sources.preferredLanguages) sources.preferredLanguages = userDefaults.preferredLanguages;
     }
     return sources;
 }

@@ -70,6 +70,12 @@ struct AppLocalization {
     [[nodiscard]] static LanguageSources sourcesFrom(std::shared_ptr<const platform::SettingsStore> defaults,
                                                      platform::Environment environment);
 
+    // The standard sources of one environment: the preference from the user's settings store
+    // (platform::FileSettingsStore at its default path below the configuration folder, where
+    // the settings page saves it) and the languages from the environment's locale, both read
+    // each time a text is built. Without a usable home folder the preference reads as System.
+    [[nodiscard]] static LanguageSources userSettingsSources(platform::Environment environment);
+
     // chinese / english decide alone; system takes the first tag (or "" for an empty list),
     // lower-cased: Chinese when it begins with "zh", English otherwise.
     [[nodiscard]] static AppResolvedLanguage resolvedLanguage(AppLanguagePreference preference,
@@ -87,8 +93,8 @@ struct AppLocalization {
     // duplicates are dropped.
     [[nodiscard]] static std::vector<std::string> preferredLanguagesFromEnvironment(const platform::Environment& environment);
 
-    // The process-wide sources (thread-safe). Until the application sets them, the
-    // preference reads as System and the languages come from the process environment.
+    // The process-wide sources (thread-safe). Until something else is set (tests inject their
+    // own), they are userSettingsSources() of the process environment.
     static void setStandardSources(LanguageSources sources);
     [[nodiscard]] static LanguageSources standardSources();
 

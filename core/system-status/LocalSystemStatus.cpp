@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "core/system-status/ProcessorMemory.h"
+#include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/AllocatedSize.h"
 #include "platform/DesktopFactsSource.h"
 #include "platform/NetworkInterfaceSource.h"
 #include "platform/ProcessTable.h"
+#include "platform/Trash.h"
 #include "platform/VolumeSpaceProbe.h"
 
 namespace sorvi::status {
@@ -119,14 +121,32 @@ struct LocalSystemStatus::Owned {
     std::unique_ptr<platform::DesktopFactsSource> desktop;
 };
 
+std::string homeTrashFilesFolder(const std::string& homePath, const platform::Environment& environment) {
+    const platform::Environment withHome = [&homePath, &environment](std::string_view name) -> std::optional<std::string> {
+        if (name == "HOME") return homePath;
+        return environment ? environment(name) : std::nullopt;
+    };
+    const auto folders = platform::UserFolders::fromEnvironment(withHome);
+    if (!folders.ok()) return {};
+    platform::FreedesktopTrashOptions options;
+    options.dataHome = folders.value().dataHome;
+    return platform::appendComponent(platform::FreedesktopTrash(options).homeTrashRoot(), "files");
+}
+
 std::unique_ptr<LocalSystemStatus> LocalSystemStatus::forThisMachine(const std::string& homePath,
-                                                                     scan::AppResolvedLanguage language) {
-    auto status = forThisMachine(homePath);
+                                                                     scan::AppResolvedLanguage language,
+                                                                     const platform::Environment& environment) {
+    auto status = build(homePath, environment);
     status->m_sources.language = [language] { return language; };
     return status;
 }
 
 std::unique_ptr<LocalSystemStatus> LocalSystemStatus::forThisMachine(const std::string& homePath) {
+    return build(homePath, platform::processEnvironment());
+}
+
+std::unique_ptr<LocalSystemStatus> LocalSystemStatus::build(const std::string& homePath,
+                                                            const platform::Environment& environment) {
     auto owned = std::make_unique<Owned>();
     owned->processes = std::make_unique<platform::LinuxProcessTable>();
     owned->network = std::make_unique<platform::LinuxNetworkInterfaceSource>();
@@ -138,7 +158,16 @@ std::unique_ptr<LocalSystemStatus> LocalSystemStatus::forThisMachine(const std::
     sources.volumes = owned->volumes.get();
     sources.desktop = owned->desktop.get();
     sources.homePath = homePath;
-    sources.trashPath = homePath + "/.local/share/Trash/files";
+    sources.trashPath = homeTrashFilesFolder(homePath, environment);
+    sources.trashSummary = [](const std::string& path) -> std::optional<TrashSize> {
+        const auto summaries = workerclient::NativeWorkerSnapshotBridge::directorySummaries(
+            {path}, kTrashItemLimit, workerclient::currentEnvironment());
+        if (!summaries) return std::nullopt;
+        const auto found = summaries->find(path);
+        if (found == summaries->end()) return std::nullopt;
+        const auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        return TrashSize{static_cast<std::int64_t>(std::min(found->second.bytes, largest)), found->second.truncated};
+    };
     sources.hostName = platform::kernelIdentity().nodename;
     if (sources.hostName->empty()) sources.hostName.reset();
     auto status = std::make_unique<LocalSystemStatus>(std::move(sources));
@@ -176,7 +205,7 @@ BatteryDetails LocalSystemStatus::batteryDetails() {
     return m_batteryDetails;
 }
 
-LocalSystemStatus::TrashSize LocalSystemStatus::trashSize() {
+TrashSize LocalSystemStatus::trashSize() {
     const auto now = m_sources.wallClock();
     {
         std::lock_guard lock(m_trashMutex);
@@ -186,7 +215,11 @@ LocalSystemStatus::TrashSize LocalSystemStatus::trashSize() {
         }
     }
     TrashSize measured;
-    if (!m_sources.trashPath.empty()) {
+    std::optional<TrashSize> fromWorker;
+    if (!m_sources.trashPath.empty() && m_sources.trashSummary) fromWorker = m_sources.trashSummary(m_sources.trashPath);
+    if (fromWorker) {
+        measured = *fromWorker;
+    } else if (!m_sources.trashPath.empty()) {
         platform::AllocatedSizeOptions options;
         options.itemLimit = kTrashItemLimit;
         options.skipHidden = true;
@@ -201,6 +234,12 @@ LocalSystemStatus::TrashSize LocalSystemStatus::trashSize() {
     m_trashApproximate = measured.approximate;
     m_trashMeasuredAt = now;
     return measured;
+}
+
+SystemReport LocalSystemStatus::settledSnapshot(std::chrono::milliseconds interval) {
+    (void)snapshot(processSnapshot().rows);
+    m_sources.sleep(interval);
+    return snapshot(processSnapshot().rows);
 }
 
 SystemReport LocalSystemStatus::snapshot(const std::optional<std::vector<SystemReport::ProcessInfo>>& topProcesses) {

@@ -17,6 +17,7 @@
 #include "core/system-status/ProcessList.h"
 #include "core/system-status/StatusText.h"
 #include "core/worker-client/SystemReport.h"
+#include "platform/Paths.h"
 #include "platform/ProcReader.h"
 #include "platform/SysfsReader.h"
 
@@ -55,6 +56,18 @@ using workerclient::SystemReport;
                                         const LocalSystemOverview& overview,
                                         const std::optional<std::string>& fallbackChip);
 
+// The Trash size shown in the status record: bytes (absent when the folder cannot be
+// measured) and whether the count stopped at its item limit.
+struct TrashSize {
+    std::optional<std::int64_t> bytes;
+    bool approximate = false;
+};
+
+// The folder of trashed items of the home trash that platform::FreedesktopTrash uses for this
+// home: "<data home>/Trash/files", the data home being $XDG_DATA_HOME when absolute, else
+// `homePath`/.local/share.
+[[nodiscard]] std::string homeTrashFilesFolder(const std::string& homePath, const platform::Environment& environment);
+
 // Everything the sampler reads from, injectable for tests. The defaults read this machine.
 struct StatusSources {
     platform::ProcReader proc;
@@ -67,6 +80,10 @@ struct StatusSources {
     std::string homePath;
     // The folder whose size is shown as the Trash (the freedesktop.org home trash's "files").
     std::string trashPath;
+    // Sizes the Trash folder with the scanning worker's directory summaries (limited to 20,000
+    // items); nothing when the worker cannot be run or gives no summary of the folder, and then
+    // the folder is measured in process. Empty: always in process.
+    std::function<std::optional<TrashSize>(const std::string& trashPath)> trashSummary;
     // The language of the texts (disk names, host name fallback, uptime), asked at every
     // snapshot so that a change of the preference shows at the next refresh; empty: the
     // application's language in force (scan::AppLocalization::currentLanguage()).
@@ -87,12 +104,15 @@ struct StatusSources {
 // while a source is read and never together with another.
 class LocalSystemStatus {
 public:
-    // Builds the default Linux sources for `homePath` (the home trash below it); the texts
-    // follow the application's language in force at each snapshot.
+    // Builds the default Linux sources for `homePath` (the home trash of homeTrashFilesFolder
+    // with the process environment, sized by the worker first); the texts follow the
+    // application's language in force at each snapshot.
     [[nodiscard]] static std::unique_ptr<LocalSystemStatus> forThisMachine(const std::string& homePath);
-    // The same with the texts always in `language` (command-line tools, benchmarks).
-    [[nodiscard]] static std::unique_ptr<LocalSystemStatus> forThisMachine(const std::string& homePath,
-                                                                            scan::AppResolvedLanguage language);
+    // The same with the texts always in `language` (command-line tools, benchmarks) and the
+    // Trash folder found through `environment`.
+    [[nodiscard]] static std::unique_ptr<LocalSystemStatus> forThisMachine(
+        const std::string& homePath, scan::AppResolvedLanguage language,
+        const platform::Environment& environment = platform::processEnvironment());
 
     explicit LocalSystemStatus(StatusSources sources);
     ~LocalSystemStatus();
@@ -107,18 +127,23 @@ public:
     // be read stays absent. Blocks for the processor sampler's 200 ms pause.
     [[nodiscard]] SystemReport snapshot(const std::optional<std::vector<SystemReport::ProcessInfo>>& topProcesses);
 
+    // A record whose rates (disk and network throughput, each process's processor share)
+    // compare two samples `interval` apart, as the live overview's do from its second refresh
+    // on: a first snapshot is taken and dropped, and the one after the pause is returned. For
+    // one-shot readers such as the command-line tool.
+    [[nodiscard]] SystemReport settledSnapshot(std::chrono::milliseconds interval);
+
     [[nodiscard]] LocalSystemOverview systemOverview();
     [[nodiscard]] BatteryDetails batteryDetails();
 
-    struct TrashSize {
-        std::optional<std::int64_t> bytes;
-        bool approximate = false;
-    };
-    // Measured at most every 30 seconds (an absent size is measured again at once).
+    // Measured at most every 30 seconds (an absent size is measured again at once): by the
+    // worker's summary when it gives one, else in process.
     [[nodiscard]] TrashSize trashSize();
 
 private:
     struct Owned;
+    [[nodiscard]] static std::unique_ptr<LocalSystemStatus> build(const std::string& homePath,
+                                                                  const platform::Environment& environment);
     StatusSources m_sources;
     std::unique_ptr<Owned> m_owned;
 

@@ -96,7 +96,7 @@ public:
                 if (entry.onOtherDevice) return TreeWalker::Visit::SkipDescendants;  // another volume below the root
                 m_directories.try_emplace(entry.path, DirectoryTotal{std::string(entry.name), entry.path, parent, 0, 0});
             } else if (entry.stat.isRegularFile()) {
-                addFile(std::string(entry.name), entry.path, parent, entry.stat.allocatedBytes);
+                addFile(std::string(entry.name), entry.path, parent, entry.stat.logicalBytes);
             }
             return TreeWalker::Visit::Descend;
         };

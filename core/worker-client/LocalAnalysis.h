@@ -13,7 +13,11 @@
 namespace sorvi::workerclient::LocalAnalysis {
 
 // Analyses `rootPath`. With `preferNativeScanner`, a one-shot worker run is tried first and its
-// report returned as it is (no index, no live view). Otherwise — or when the worker gives
+// report returned as it is (no index, no live view); the worker counts space on disk (allocated
+// blocks, each hard-linked file once). The in-process walk counts file lengths instead (st_size,
+// every link of a hard-linked file), so its figures are the files' own sizes: a sparse file
+// counts its whole length and a small file less than the block it occupies. A file of at least
+// 1 MiB by length gets an index row. Otherwise — or when the worker gives
 // nothing — the folder is walked in process: hidden entries are skipped, symbolic links are
 // neither counted nor followed, the walk stays on the root's device and never descends into
 // pseudo file systems (proc, sysfs, cgroup, …). When the root is `homeFolder`, its Desktop,

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -163,6 +165,59 @@ TEST(InstallerScanTest, FindsInstallersButNotInsideBundlesHiddenOrTooDeep) {
     const InstallerSnapshot fileRoot =
         installerSnapshot({{dir / "Setup.DMG", "x"}, {dir / "missing", "y"}}, 3, quiet.flags, quiet.writer, quiet.progress);
     EXPECT_EQ(fileRoot.inaccessible, 1u);
+}
+
+// A fresh folder on the shared-memory file system, which is another device than the test's
+// temporary folder on most machines; removed with everything in it.
+class OtherDeviceDir {
+public:
+    OtherDeviceDir() {
+        std::string pattern = "/dev/shm/sorvi-test-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+    }
+    ~OtherDeviceDir() {
+        std::error_code ignored;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+    }
+    OtherDeviceDir(const OtherDeviceDir&) = delete;
+    OtherDeviceDir& operator=(const OtherDeviceDir&) = delete;
+    [[nodiscard]] const std::string& path() const { return m_path; }
+    void writeFile(const std::string& relative, const std::string& content) const {
+        const std::filesystem::path file = m_path + "/" + relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << content;
+    }
+
+private:
+    std::string m_path;
+};
+
+// A root given as a symbolic link to a folder on another volume is walked where it leads: the
+// folders below it are on the volume of the folder opened, not of the link.
+TEST(ScanRootTest, RootLinkedToAnotherVolumeIsWalkedOnThatVolume) {
+    TempDir dir;
+    OtherDeviceDir other;
+    struct stat here {};
+    struct stat there {};
+    if (other.path().empty() || ::stat(dir.path().c_str(), &here) != 0 || ::stat(other.path().c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev) {
+        GTEST_SKIP() << "no folder on another device here";
+    }
+    other.writeFile("proj/app/node_modules/x/index.js", "x");
+    other.writeFile("downloads/sub/Setup.dmg", std::string(4000, 'd'));
+    dir.makeSymlink(other.path() + "/proj", "proj");
+    dir.makeSymlink(other.path() + "/downloads", "downloads");
+    Quiet quiet;
+
+    const CandidateScan purge = findPurgeCandidates(dir / "proj", 4, quiet.flags, quiet.writer, quiet.progress);
+    EXPECT_EQ(candidatePaths(purge, dir / "proj"), (std::vector<std::string>{"node_modules /app/node_modules"}));
+    EXPECT_EQ(purge.inaccessible, 0u);
+
+    const InstallerSnapshot installers =
+        installerSnapshot({{dir / "downloads", "Downloads"}}, 3, quiet.flags, quiet.writer, quiet.progress);
+    ASSERT_EQ(installers.entries.size(), 1u);
+    EXPECT_EQ(installers.entries[0].path, dir / "downloads/sub/Setup.dmg");
+    EXPECT_EQ(installers.inaccessible, 0u);
 }
 
 TEST(InstallerScanTest, HomebrewNamesLoseTheirDigestPrefixOnlyWhenWellFormed) {

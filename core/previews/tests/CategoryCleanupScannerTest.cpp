@@ -171,6 +171,38 @@ TEST(CategoryCleanupScannerTest, DeveloperAndMailRootsAreWalkedByTheirOwnRules) 
     EXPECT_EQ(refused.inaccessibleRootCount, 1);
 }
 
+// With no locations given, the developer category offers the catalogue's AI and editor caches
+// and the removal check accepts them; their neighbours outside the cache folders stay refused.
+TEST(CategoryCleanupScannerTest, DeveloperCategoryDefaultsToTheCatalogueCaches) {
+    testing::TempDir dir;
+    const std::string home = dir / "home";
+    dir.writeFile("home/.claude/cache/blob", std::string(300, 'c'));
+    dir.writeFile("home/.claude/settings.json", "{}");
+    dir.writeFile("home/Library/Caches/ms-playwright/chromium/bin", std::string(200, 'p'));
+    // A location whose last component looks like a file name is no folder to list.
+    dir.writeFile("home/Library/Caches/dev.zed.Zed/index", std::string(200, 'z'));
+
+    const auto developer = LocalCategoryCleanup::scanSummary(Kind::Developer, platform::HomeLayout::macOS(home), nullptr);
+    std::map<std::string, std::string> sourceByName;
+    for (const auto& entry : developer.entries) sourceByName[entry.name] = entry.source;
+    EXPECT_EQ(sourceByName, (std::map<std::string, std::string>{{"blob", "Claude Code"}, {"chromium", "Playwright"}}));
+
+    struct Case {
+        std::string path;
+        bool allowed;
+    };
+    const std::vector<Case> cases{
+        {home + "/.claude/cache/blob", true},
+        {home + "/Library/Caches/ms-playwright/chromium/bin", true},
+        {home + "/.claude/cache", false},                        // the cache folder itself
+        {home + "/.claude/settings.json", false},                // beside the cache
+        {home + "/Library/Caches/dev.zed.Zed/index", false},     // not a folder location
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LocalCategoryCleanup::isTrashAllowed(c.path, Kind::Developer, platform::HomeLayout::macOS(home)), c.allowed) << c.path;
+    }
+}
+
 TEST(CategoryCleanupScannerTest, RemovalCheckFollowsTheKindsRoots) {
     HomeFixture fixture;
     const std::string& h = fixture.home;

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanItemJson.h"
 #include "core/scan-model/SizeText.h"
+#include "platform/Settings.h"
 #include "platform/testing/FakeSettingsStore.h"
+#include "platform/testing/TempDir.h"
 
 namespace sorvi::scan {
 namespace {
@@ -32,6 +36,32 @@ public:
 
 private:
     LanguageSources m_saved;
+};
+
+// Sets (or unsets) one variable of this test process and restores it afterwards.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, std::optional<std::string> value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedVariable() {
+        if (m_old) {
+            ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        } else {
+            ::unsetenv(m_name.c_str());
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
 };
 
 TEST(AppLocalizationTest, ResolvesByPreferenceThenFirstSystemLanguage) {
@@ -139,6 +169,55 @@ TEST(AppLocalizationTest, StandardSourcesReadTheStoreAtEveryText) {
     EXPECT_EQ(SizeText::bytes(std::nullopt), "未知");  // system -> first language zh-TW
     ASSERT_TRUE(AppLocalization::savePreference(AppLanguagePreference::English, *defaults).ok());
     EXPECT_EQ(SizeText::bytes(std::nullopt), "Unknown");  // no cached language
+    AppLocalization::setStandardSources(saved);
+}
+
+// The preference the settings page saved in the user's settings file decides, whatever the
+// locale says, and a change shows at the next text.
+TEST(AppLocalizationTest, UserSettingsSourcesReadTheSavedPreferenceAtEveryText) {
+    sorvi::testing::TempDir home;
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        std::string settingsFile;
+    };
+    const std::vector<Case> cases = {
+        {"default configuration folder", {{"HOME", home.path()}, {"LANG", "en_US.UTF-8"}},
+         home / ".config/Sorvi/settings.json"},
+        {"XDG_CONFIG_HOME", {{"HOME", home.path()}, {"XDG_CONFIG_HOME", home / "cfg"}, {"LANG", "en_US.UTF-8"}},
+         home / "cfg/Sorvi/settings.json"},
+    };
+    for (const Case& c : cases) {
+        const LanguageSources sources = AppLocalization::userSettingsSources(environmentOf(c.variables));
+        EXPECT_EQ(sources.preference(), AppLanguagePreference::System) << c.name << ": nothing saved yet";
+        EXPECT_EQ(sources.preferredLanguages(), Langs{"en-US"}) << c.name;
+        platform::FileSettingsStore settings(c.settingsFile);
+        ASSERT_TRUE(AppLocalization::savePreference(AppLanguagePreference::Chinese, settings).ok()) << c.name;
+        EXPECT_EQ(sources.preference(), AppLanguagePreference::Chinese) << c.name;
+        ASSERT_TRUE(AppLocalization::savePreference(AppLanguagePreference::English, settings).ok()) << c.name;
+        EXPECT_EQ(sources.preference(), AppLanguagePreference::English) << c.name;
+    }
+    // Without a home folder there is no settings file to read.
+    EXPECT_EQ(AppLocalization::userSettingsSources(environmentOf({})).preference(), AppLanguagePreference::System);
+}
+
+// Nothing injected: the core's texts follow the process's own settings file.
+TEST(AppLocalizationTest, ProcessDefaultReadsTheUserSettingsFile) {
+    sorvi::testing::TempDir home;
+    ScopedVariable homeVariable("HOME", home.path());
+    ScopedVariable configVariable("XDG_CONFIG_HOME", std::nullopt);
+    ScopedVariable lang("LANG", "en_US.UTF-8");
+    ScopedVariable all("LC_ALL", std::nullopt);
+    ScopedVariable messages("LC_MESSAGES", std::nullopt);
+    ScopedVariable language("LANGUAGE", std::nullopt);
+    const LanguageSources saved = AppLocalization::standardSources();
+    AppLocalization::setStandardSources({});
+
+    EXPECT_EQ(SizeText::bytes(std::nullopt), "Unknown");
+    platform::FileSettingsStore settings(home / ".config/Sorvi/settings.json");
+    ASSERT_TRUE(AppLocalization::savePreference(AppLanguagePreference::Chinese, settings).ok());
+    EXPECT_EQ(SizeText::bytes(std::nullopt), "未知");
+
     AppLocalization::setStandardSources(saved);
 }
 

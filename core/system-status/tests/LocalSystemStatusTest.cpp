@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,104 @@ TEST(LocalSystemStatusTest, SnapshotFromRecordedMachine) {
     EXPECT_EQ(chinese.disks->front().name, "内置磁盘");
 }
 
+// The Trash shown is the home trash the Trash layer uses, asked of the worker first.
+TEST(LocalSystemStatusTest, TrashIsTheHomeTrashSizedByTheWorkerFirst) {
+    struct FolderCase {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        std::string expected;
+    };
+    const std::vector<FolderCase> folders{
+        {"default data home", {{"HOME", "/elsewhere"}}, "/h/.local/share/Trash/files"},
+        {"XDG_DATA_HOME", {{"XDG_DATA_HOME", "/data/xdg"}}, "/data/xdg/Trash/files"},
+        {"relative XDG_DATA_HOME is ignored", {{"XDG_DATA_HOME", "data"}}, "/h/.local/share/Trash/files"},
+    };
+    for (const FolderCase& c : folders) {
+        const platform::Environment environment = [&c](std::string_view name) -> std::optional<std::string> {
+            const auto it = c.variables.find(std::string(name));
+            return it == c.variables.end() ? std::nullopt : std::optional(it->second);
+        };
+        EXPECT_EQ(homeTrashFilesFolder("/h", environment), c.expected) << c.name;
+    }
+
+    sorvi::testing::TempDir root;
+    root.writeFile("Trash/files/old.bin", std::string(10000, 'x'));
+    std::vector<std::string> asked;
+    std::optional<TrashSize> workerAnswer = TrashSize{777, true};
+    StatusSources sources;
+    sources.trashPath = root / "Trash/files";
+    sources.trashSummary = [&](const std::string& path) {
+        asked.push_back(path);
+        return workerAnswer;
+    };
+    auto now = std::chrono::system_clock::time_point{} + std::chrono::hours(500000);
+    sources.wallClock = [&] { return now; };
+    LocalSystemStatus status(std::move(sources));
+
+    const TrashSize fromWorker = status.trashSize();
+    EXPECT_EQ(fromWorker.bytes, 777);
+    EXPECT_TRUE(fromWorker.approximate);
+    EXPECT_EQ(asked, std::vector<std::string>{root / "Trash/files"});
+
+    now += std::chrono::seconds(31);
+    workerAnswer.reset();  // no worker, or no summary of the folder: measured here
+    const TrashSize inProcess = status.trashSize();
+    EXPECT_EQ(inProcess.bytes, sorvi::testing::allocatedBytes(root / "Trash/files/old.bin"));
+    EXPECT_FALSE(inProcess.approximate);
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+// A one-shot reader gets rates that compare two samples, as the live overview shows them.
+TEST(LocalSystemStatusTest, SettledSnapshotHasRatesFromTwoSamples) {
+    sorvi::testing::TempDir root;
+    root.writeFile("proc/stat", "cpu 0 0 0 0\ncpu0 100 0 100 800 0 0 0 0\n");
+    root.writeFile("proc/diskstats", " 259 0 nvme0n1 1 0 2048 0 1 0 4096 0 0 0 0\n");
+    root.writeFile("sys/block/nvme0n1/device/model", "x");
+    platform::testing::FakeNetworkInterfaces network;
+    platform::InterfaceAddressEntry link;
+    link.name = "eth0";
+    link.up = true;
+    link.family = platform::InterfaceAddressEntry::Family::Link;
+    link.rxBytes = 0;
+    link.txBytes = 0;
+    platform::InterfaceAddressEntry address = link;
+    address.family = platform::InterfaceAddressEntry::Family::IPv4;
+    address.address = "192.168.1.5";
+    address.rxBytes.reset();
+    address.txBytes.reset();
+    network.list = {link, address};
+
+    StatusSources sources;
+    sources.proc = platform::ProcReader(root / "proc");
+    sources.sysfs = platform::SysfsReader(root / "sys");
+    sources.network = &network;
+    auto now = std::chrono::system_clock::time_point{} + std::chrono::hours(500000);
+    sources.wallClock = [&] { return now; };
+    sources.language = [] { return scan::AppResolvedLanguage::English; };
+    int pauses = 0;
+    sources.sleep = [&](std::chrono::milliseconds pause) {
+        now += pause;
+        if (pause != std::chrono::seconds(2)) return;
+        ++pauses;
+        // Between the samples: 2 MiB read from the disk and 4 MiB received.
+        root.writeFile("proc/diskstats", " 259 0 nvme0n1 2 0 6144 0 1 0 4096 0 0 0 0\n");
+        network.list[0].rxBytes = 4 << 20;
+    };
+    LocalSystemStatus status(std::move(sources));
+
+    const SystemReport report = status.settledSnapshot(std::chrono::seconds(2));
+    EXPECT_EQ(pauses, 1);
+    ASSERT_TRUE(report.diskIO.has_value());
+    ASSERT_TRUE(report.diskIO->readRate.has_value());
+    // Both samples are read after the processor's 0.2 s pause: 2.2 s apart.
+    EXPECT_NEAR(*report.diskIO->readRate, 2.0 / 2.2, 1e-6);
+    EXPECT_NEAR(*report.diskIO->writeRate, 0.0, 1e-9);
+    ASSERT_TRUE(report.network.has_value());
+    ASSERT_EQ(report.network->size(), 1u);
+    ASSERT_TRUE(report.network->front().down.has_value());
+    EXPECT_NEAR(*report.network->front().down, 4.0 / 2.2, 1e-6);
+}
+
 }  // namespace
 }  // namespace sorvi::status
 
@@ -193,7 +292,11 @@ namespace {
 // The real sources of this machine give real figures (what Linux cannot tell stays unknown).
 TEST(LocalSystemStatusTest, ThisMachineGivesRealFigures) {
     sorvi::testing::TempDir home;
-    auto status = LocalSystemStatus::forThisMachine(home.path(), scan::AppResolvedLanguage::English);
+    const platform::Environment onlyHome = [&home](std::string_view name) -> std::optional<std::string> {
+        if (name == "HOME") return home.path();
+        return std::nullopt;
+    };
+    auto status = LocalSystemStatus::forThisMachine(home.path(), scan::AppResolvedLanguage::English, onlyHome);
     auto listing = status->processSnapshot();
     ASSERT_FALSE(listing.rows.empty());
     const auto self = std::find_if(listing.rows.begin(), listing.rows.end(),

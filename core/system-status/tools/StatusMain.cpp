@@ -1,22 +1,16 @@
-// Prints one status snapshot of this machine: `sorvi-status [--twice]`. With --twice a second
-// snapshot follows one second later, so that the throughput figures have a previous sample.
+// Prints one status snapshot of this machine: `sorvi-status`. Like the live overview, it takes
+// two samples one second apart, so the processor, disk and network rates compare real figures.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
-#include <thread>
 
 #include "core/system-status/LocalSystemStatus.h"
 #include "core/system-status/StatusReportText.h"
 
-int main(int argc, char** argv) {
+int main() {
     const char* home = std::getenv("HOME");
     auto status = sorvi::status::LocalSystemStatus::forThisMachine(home ? home : "/", sorvi::scan::AppResolvedLanguage::English);
-    const bool twice = argc > 1 && std::string_view(argv[1]) == "--twice";
-    if (twice) {
-        (void)status->snapshot(status->processSnapshot().rows);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-    const auto report = status->snapshot(status->processSnapshot().rows);
+    const auto report = status->settledSnapshot(std::chrono::seconds(1));
     std::fputs(sorvi::status::describeReport(report).c_str(), stdout);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/worker-client/LocalAnalysis.h"
 #include "core/worker-client/NativeWorkerClient.h"
@@ -30,7 +31,7 @@ TEST_F(LocalAnalysisTest, HomeFolderLeavesOutItsPersonalFoldersEntirely) {
     for (const auto& entry : report.entries) names.insert(*entry.name);
     EXPECT_EQ(names, (std::set<std::string>{"Library", "Music"}));
     EXPECT_EQ(report.totalFiles, 2);
-    EXPECT_EQ(report.totalSize, testing::allocatedBytes(home + "/Library/Caches/e") + testing::allocatedBytes(home + "/Music/f"));
+    EXPECT_EQ(report.totalSize, 10);  // "cache" and "music": file lengths, not blocks on disk
     EXPECT_FALSE(m_store.snapshot(home + "/Documents").has_value());
     auto library = m_store.snapshot(home + "/Library");
     ASSERT_TRUE(library);
@@ -53,10 +54,9 @@ TEST_F(LocalAnalysisTest, CountsRegularFilesOnlyAndSkipsHiddenOnes) {
     const AnalysisReport report = LocalAnalysis::snapshot(root + "/./", false, m_store, "/nonexistent-home");
     EXPECT_EQ(report.path, root + "/./");
     EXPECT_EQ(report.totalFiles, 2);
-    const std::int64_t inner = testing::allocatedBytes(root + "/dir/inner");
-    const std::int64_t top = testing::allocatedBytes(root + "/top.txt");
+    const std::int64_t inner = 5000;
+    const std::int64_t top = 1;
     EXPECT_EQ(report.totalSize, inner + top);
-    if (inner == top) GTEST_SKIP() << "file system allocates both files alike";
     // A symbolic link is listed at the top level but counts nothing; entries of equal size keep
     // no particular order.
     ASSERT_EQ(report.entries.size(), 4u);
@@ -79,22 +79,38 @@ TEST_F(LocalAnalysisTest, CountsRegularFilesOnlyAndSkipsHiddenOnes) {
 TEST_F(LocalAnalysisTest, LargeFilesAreTheEightyLargestAndOnlyMebibyteFilesGetRows) {
     const std::string root = m_tree / "root";
     for (int i = 0; i < 81; ++i) m_tree.writeFile("root/small/f" + std::to_string(i), std::string(10 + i, 's'));
+    // Sizes are file lengths: one byte short of a mebibyte gets no index row even though the
+    // file system rounds its blocks up to a whole mebibyte.
     m_tree.writeFile("root/big/exact", std::string(1 << 20, 'b'));
-    m_tree.writeFile("root/big/under", std::string((1 << 20) - 8192, 'b'));
+    m_tree.writeFile("root/big/under", std::string((1 << 20) - 1, 'b'));
 
     const AnalysisReport report = LocalAnalysis::snapshot(root, false, m_store, "");
     EXPECT_EQ(report.largeFiles.size(), 80u);
     EXPECT_EQ(report.totalFiles, 83);
-    EXPECT_EQ(report.largeFiles[0].path, root + "/big/exact");
+    ASSERT_GE(report.largeFiles.size(), 2u);
+    EXPECT_EQ(report.largeFiles[0], (AnalysisReport::Entry{"exact", root + "/big/exact", 1 << 20, false}));
+    EXPECT_EQ(report.largeFiles[1], (AnalysisReport::Entry{"under", root + "/big/under", (1 << 20) - 1, false}));
 
     auto big = m_store.snapshot(root + "/big");
     ASSERT_TRUE(big);
     std::vector<std::string> rows;
     for (const auto& entry : big->largeFiles) rows.push_back(*entry.path);
-    const bool underIsLarge = testing::allocatedBytes(root + "/big/under") >= AnalysisIndexRecord::kLargeFileBytes;
-    if (underIsLarge) GTEST_SKIP() << "file system rounds the smaller file up to a mebibyte";
     EXPECT_EQ(rows, std::vector<std::string>{root + "/big/exact"});
     EXPECT_EQ(big->totalFiles, 2);  // from the directory row, which counts every file
+    EXPECT_EQ(big->totalSize, (1 << 20) + (1 << 20) - 1);
+}
+
+// A sparse file counts its length, not the few blocks it occupies.
+TEST_F(LocalAnalysisTest, SparseFileCountsItsLength) {
+    const std::string root = m_tree / "root";
+    m_tree.writeFile("root/sparse", "");
+    ASSERT_EQ(::truncate((root + "/sparse").c_str(), 3 << 20), 0);
+    const AnalysisReport report = LocalAnalysis::snapshot(root, false, m_store, "");
+    EXPECT_EQ(report.totalSize, 3 << 20);
+    auto indexed = m_store.snapshot(root);
+    ASSERT_TRUE(indexed);
+    ASSERT_EQ(indexed->largeFiles.size(), 1u);
+    EXPECT_EQ(indexed->largeFiles[0].size, 3 << 20);
 }
 
 TEST_F(LocalAnalysisTest, MissingRootGivesAnEmptyReportAndWritesNothing) {

@@ -20,6 +20,19 @@ ScanBoundary ScanBoundary::forRoot(std::string_view root) {
     return boundary;
 }
 
+ScanBoundary ScanBoundary::forOpenedRoot(std::string_view root, int rootFd) {
+    ScanBoundary boundary = forRoot(root);
+    EntryStatus opened;
+    if (statFd(rootFd, opened)) {
+        if (boundary.devices.empty()) {
+            boundary.devices.push_back(opened.device);
+        } else {
+            boundary.devices.front() = opened.device;
+        }
+    }
+    return boundary;
+}
+
 bool ScanBoundary::allows(std::string_view path, std::uint64_t device) const {
     for (const auto& excludedPath : excluded) {
         if (pathEquals(path, excludedPath)) return false;

@@ -20,6 +20,12 @@ struct ScanBoundary {
     // exist they change nothing.
     [[nodiscard]] static ScanBoundary forRoot(std::string_view root);
 
+    // The boundary of a root that the scan opened itself (`rootFd`, an open directory): the
+    // device of the folder actually opened is the root's allowed device. A root that is a
+    // symbolic link to a folder on another volume is then walked on that volume, instead of
+    // having every folder below it refused for not being on the link's device.
+    [[nodiscard]] static ScanBoundary forOpenedRoot(std::string_view root, int rootFd);
+
     [[nodiscard]] bool allows(std::string_view path, std::uint64_t device) const;
 };
 

@@ -96,18 +96,20 @@ InstallerSnapshot installerSnapshot(const std::vector<WorkerScanPath>& roots, st
     for (const auto& root : roots) {
         if (flags.cancelled()) break;
         if (!statFollowing(root.path, status)) continue;
-        const ScanBoundary boundary = ScanBoundary::forRoot(root.path);
+        ScanBoundary boundary = ScanBoundary::forRoot(root.path);
         std::vector<PendingDirectory> stack;
         stack.push_back(PendingDirectory{root.path, nullptr, 0, 0, 0, 0});
         bool abandoned = false;
         while (!stack.empty() && !abandoned) {
             PendingDirectory directory = std::move(stack.back());
             stack.pop_back();
+            const bool isRoot = directory.parent == nullptr;
             const auto handle = directory.open(true);
             if (!handle) {
                 snapshot.inaccessible = saturatingAdd(snapshot.inaccessible, std::uint64_t{1});
                 continue;
             }
+            if (isRoot) boundary = ScanBoundary::forOpenedRoot(root.path, handle->get());
             directoriesRead = saturatingAdd(directoriesRead, std::uint64_t{1});
             progress.emit(writer, directoriesRead);
             const int dirFd = handle->get();

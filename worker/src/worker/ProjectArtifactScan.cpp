@@ -102,7 +102,7 @@ bool isPurgeCandidateName(std::string_view name) {
 CandidateScan findPurgeCandidates(const std::string& root, std::uint64_t maxDepth, const WorkerFlags& flags,
                                   EventWriter& writer, WalkProgressState& progress) {
     CandidateScan scan;
-    const ScanBoundary boundary = ScanBoundary::forRoot(root);
+    ScanBoundary boundary = ScanBoundary::forRoot(root);
     std::unordered_set<std::string> recorded;
     std::uint64_t directoriesRead = 0;
     std::vector<PendingDirectory> stack;
@@ -113,11 +113,13 @@ CandidateScan findPurgeCandidates(const std::string& root, std::uint64_t maxDept
     while (!stack.empty() && !stopped) {
         PendingDirectory directory = std::move(stack.back());
         stack.pop_back();
+        const bool isRoot = directory.parent == nullptr;
         const auto handle = directory.open(true);
         if (!handle) {
             countInaccessible();
             continue;
         }
+        if (isRoot) boundary = ScanBoundary::forOpenedRoot(root, handle->get());
         directoriesRead = saturatingAdd(directoriesRead, std::uint64_t{1});
         progress.emit(writer, directoriesRead);
         const int dirFd = handle->get();

@@ -23,7 +23,10 @@ function(sorvi_add_test)
   endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} sorvi_test_support GTest::gtest GTest::gmock GTest::gtest_main sorvi_warnings)
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Tests never read the developer's own settings (a saved language would change their texts):
+  # the configuration folder they see holds nothing.
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+    ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config")
 endfunction()
 
 # sorvi_add_core_domain(NAME target ALIAS alias LIBS ... [TEST_LIBS ...]): one static library for a

@@ -103,7 +103,51 @@ Result<PropertyListValue> convertPlistNode(plist_t node, std::size_t depth, cons
     }
 }
 
+plist_t buildPlistNode(const PropertyListValue& value) {
+    using Type = PropertyListValue::Type;
+    switch (value.type()) {
+    case Type::String: return plist_new_string(value.stringValue()->c_str());
+    case Type::Boolean: return plist_new_bool(*value.booleanValue() ? 1 : 0);
+    case Type::Integer: return plist_new_uint(static_cast<std::uint64_t>(*value.integerValue()));
+    case Type::Real: return plist_new_real(*value.realValue());
+    case Type::Date: {
+        const double since = *value.dateValue() - kPlistEpochOffset;
+        const auto seconds = static_cast<std::int32_t>(since);
+        return plist_new_date(seconds, static_cast<std::int32_t>((since - seconds) * 1e6));
+    }
+    case Type::Data: return plist_new_data(value.dataBytes().data(), value.dataBytes().size());
+    case Type::Uid: return plist_new_uid(static_cast<std::uint64_t>(value.uidValue()));
+    case Type::Array: {
+        plist_t array = plist_new_array();
+        for (const auto& element : value.elements()) plist_array_append_item(array, buildPlistNode(element));
+        return array;
+    }
+    case Type::Dictionary: {
+        plist_t dictionary = plist_new_dict();
+        for (std::size_t i = 0; i < value.keys().size(); ++i) {
+            plist_dict_set_item(dictionary, value.keys()[i].c_str(), buildPlistNode(value.elements()[i]));
+        }
+        return dictionary;
+    }
+    }
+    return plist_new_string("");
+}
+
 }  // namespace
+
+Result<std::string> serializePropertyList(const PropertyListValue& value, PropertyListFormat format) {
+    const PlistHolder root(buildPlistNode(value));
+    char* raw = nullptr;
+    std::uint32_t length = 0;
+    if (format == PropertyListFormat::Xml) {
+        plist_to_xml(static_cast<plist_t>(root.get()), &raw, &length);
+    } else {
+        plist_to_bin(static_cast<plist_t>(root.get()), &raw, &length);
+    }
+    const CStringHolder bytes(raw);
+    if (!raw) return Error{EINVAL, "plist", {}, "cannot encode the property list"};
+    return std::string(raw, length);
+}
 
 PropertyListValue PropertyListValue::string(std::string text) {
     PropertyListValue v;
@@ -162,6 +206,10 @@ PropertyListValue PropertyListValue::array(std::vector<PropertyListValue> elemen
 }
 
 PropertyListValue PropertyListValue::dictionary() { return PropertyListValue(); }
+
+const std::string& PropertyListValue::dataBytes() const noexcept { return m_text; }
+
+std::uint64_t PropertyListValue::uidValue() const noexcept { return static_cast<std::uint64_t>(m_integer); }
 
 const std::string* PropertyListValue::stringValue() const noexcept {
     return m_type == Type::String ? &m_text : nullptr;

@@ -39,6 +39,9 @@ public:
     [[nodiscard]] std::optional<std::int64_t> integerValue() const noexcept;
     [[nodiscard]] std::optional<double> realValue() const noexcept;
     [[nodiscard]] std::optional<double> dateValue() const noexcept;
+    // The bytes of data (and the text of a string); empty for other types.
+    [[nodiscard]] const std::string& dataBytes() const noexcept;
+    [[nodiscard]] std::uint64_t uidValue() const noexcept;
 
     // Array elements, or the values of a dictionary in key order.
     [[nodiscard]] const std::vector<PropertyListValue>& elements() const noexcept { return m_elements; }
@@ -77,5 +80,11 @@ struct PropertyListLimits {
 // blocking on a FIFO) and parses it; a file above the size cap fails with EFBIG unread.
 [[nodiscard]] Result<PropertyListValue> readPropertyListFile(std::string_view path,
                                                               const PropertyListLimits& limits = {});
+
+enum class PropertyListFormat { Xml, Binary };
+
+// Writes a value as an XML or binary property list (libplist). Fails only when libplist
+// cannot encode the value.
+[[nodiscard]] Result<std::string> serializePropertyList(const PropertyListValue& value, PropertyListFormat format);
 
 }  // namespace sorvi::platform

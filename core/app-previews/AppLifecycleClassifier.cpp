@@ -31,11 +31,10 @@ AppLifecycleKind AppLifecycleClassifier::kind(std::string_view leftoverPath, con
     AppLifecycleKind best = AppLifecycleKind::OtherLeftover;
     std::size_t bestLength = 0;
     for (const auto& [designed, kind] : kClassifiedLibraryFolders) {
-        const auto folder = layout.locate(designed);
-        if (!folder || !platform::isWithin(path, *folder)) continue;
-        if (folder->size() > bestLength) {
+        for (const auto& folder : layout.locate(designed)) {
+            if (!platform::isWithin(path, folder) || folder.size() <= bestLength) continue;
             best = kind;
-            bestLength = folder->size();
+            bestLength = folder.size();
         }
     }
     return best;

@@ -170,9 +170,9 @@ AppLaunchAgentManager::AppLaunchAgentManager(UninstallHomeLayout layout, std::op
     if (archiveDirectory) {
         m_archiveDirectory = standardizedAppPath(*archiveDirectory);
     } else {
-        m_archiveDirectory = m_layout.locate("Library/Application Support/Sorvi/DisabledLaunchAgents").value_or("");
+        m_archiveDirectory = m_layout.disabledAgentsArchive();
     }
-    m_agentsDirectory = m_layout.locate("Library/LaunchAgents").value_or("");
+    m_agentsDirectory = m_layout.launchAgentsFolder();
 }
 
 LaunchAgentFileInfo AppLaunchAgentManager::readAgentFile(std::string_view path) const {

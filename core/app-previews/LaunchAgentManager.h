@@ -91,8 +91,7 @@ struct LaunchctlSettings {
 // state; calls block until launchctl has exited; two calls on one agent are not coordinated.
 class AppLaunchAgentManager {
 public:
-    // Without an archive folder: "Library/Application Support/Sorvi/DisabledLaunchAgents" as
-    // the layout locates it.
+    // Without an archive folder: the layout's archive of disabled agents.
     AppLaunchAgentManager(UninstallHomeLayout layout, std::optional<std::string> archiveDirectory,
                           LaunchctlSettings launchctl = {});
 

@@ -119,23 +119,26 @@ std::vector<std::string> LeftoverMatchIndex::matchKeys(std::string_view itemName
 
 std::vector<std::string> LeftoverMatchIndex::libraryItems(const UninstallHomeLayout& layout) {
     std::vector<std::string> items;
+    std::unordered_set<std::string> listedFolders;
     for (const auto designed : kLeftoverLibraryFolders) {
-        const auto folder = layout.locate(designed);
-        if (!folder) continue;
-        auto names = platform::listDirectoryNames(*folder, true);
-        if (!names) continue;
-        std::sort(names->begin(), names->end());
-        for (const auto& name : *names) {
-            if (name.empty() || name.front() == '.') continue;
-            const std::string child = platform::appendComponent(*folder, name);
-            if (child.empty()) continue;
-            const auto status = platform::lstatPath(child);
-            if (status && status->isSymbolicLink()) continue;
-            if (cleanup::AppSandboxContainer::isManagedRoot(child) &&
-                !cleanup::AppSandboxContainer::hasReclaimableContent(child)) {
-                continue;
+        for (const auto& folder : layout.locate(designed)) {
+            // Two designed folders may share one place on this platform: list it once.
+            if (!listedFolders.insert(folder).second) continue;
+            auto names = platform::listDirectoryNames(folder, true);
+            if (!names) continue;
+            std::sort(names->begin(), names->end());
+            for (const auto& name : *names) {
+                if (name.empty() || name.front() == '.') continue;
+                const std::string child = platform::appendComponent(folder, name);
+                if (child.empty()) continue;
+                const auto status = platform::lstatPath(child);
+                if (status && status->isSymbolicLink()) continue;
+                if (cleanup::AppSandboxContainer::isManagedRoot(child) &&
+                    !cleanup::AppSandboxContainer::hasReclaimableContent(child)) {
+                    continue;
+                }
+                items.push_back(child);
             }
-            items.push_back(child);
         }
     }
     return items;

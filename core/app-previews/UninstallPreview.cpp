@@ -69,7 +69,9 @@ std::string countText(std::size_t n, std::string_view zhSuffix, std::string_view
 platform::Result<UninstallScanSetup> UninstallScanSetup::currentUser() {
     auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
     if (!folders) return folders.error();
-    UninstallScanSetup setup{UninstallHomeLayout::linuxFolders(folders.value())};
+    auto layout = UninstallHomeLayout::forThisMachine(platform::processEnvironment());
+    if (!layout) return layout.error();
+    UninstallScanSetup setup{std::move(layout).value()};
     setup.currentUserHome = folders->home;
     setup.lastUse = std::make_shared<platform::NoApplicationLastUse>();
     setup.batchSizer = UninstallTargetSizing::workerBatchSizer();
@@ -119,7 +121,7 @@ std::vector<std::string> LocalUninstallPreview::discoverApplications(const std::
         all.insert(all.end(), system.begin(), system.end());
     }
     std::vector<std::string> nestedRoots{setup.applicationsFolder};
-    if (const auto userApps = setup.layout.locate("Applications")) nestedRoots.push_back(*userApps);
+    if (const auto userApps = setup.layout.userApplicationsFolder()) nestedRoots.push_back(*userApps);
     auto nested = nestedApplications(nestedRoots);
     all.insert(all.end(), nested.begin(), nested.end());
     std::unordered_set<std::string> seen;
@@ -178,7 +180,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
     const bool currentUser = setup.currentUserHome && platform::standardizePath(*setup.currentUserHome) == homePath;
     std::vector<std::string> roots;
     if (currentUser) roots.push_back(setup.applicationsFolder);
-    if (const auto userApps = setup.layout.locate("Applications")) roots.push_back(*userApps);
+    if (const auto userApps = setup.layout.userApplicationsFolder()) roots.push_back(*userApps);
     const std::vector<std::string> topLevel = applications(roots);
     const std::vector<std::string> known = discoverApplications(topLevel, setup);
 

@@ -158,25 +158,25 @@ TEST_F(LaunchAgentManagerTest, AutostartEntriesStandInForAgentsWithoutAnyCommand
     LaunchctlSettings settings;
     settings.runner = runner;
     settings.currentUserHome = fx.home;
-    const AppLaunchAgentManager linux(UninstallHomeLayout::linuxFolders(folders), std::nullopt, settings);
-    EXPECT_EQ(linux.userLaunchAgentsDirectory(), fx.home + "/.config/autostart");
-    EXPECT_EQ(linux.archiveDirectory(), fx.home + "/.local/share/Sorvi/DisabledLaunchAgents");
+    const AppLaunchAgentManager desktop(UninstallHomeLayout::linuxDesktop(folders), std::nullopt, settings);
+    EXPECT_EQ(desktop.userLaunchAgentsDirectory(), fx.home + "/.config/autostart");
+    EXPECT_EQ(desktop.archiveDirectory(), fx.home + "/.local/share/Sorvi/DisabledLaunchAgents");
 
     fx.dir.writeFile("home/.config/autostart/org.example.Sync.desktop",
                      "[Desktop Entry]\nName=Sync\nExec=\"/opt/Example Sync/sync\" --background\n"
                      "[Desktop Action New]\nExec=/bin/other\n");
     fx.dir.writeFile("home/.config/autostart/notes.txt", "not an entry");
-    const auto records = linux.indexRecords(linux.userLaunchAgentsDirectory(), false);
+    const auto records = desktop.indexRecords(desktop.userLaunchAgentsDirectory(), false);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].searchValues, (std::vector<std::string>{"org.example.Sync", "/opt/Example Sync/sync"}));
 
-    const auto disabled = linux.disable("x", records[0].state.plistPath);
+    const auto disabled = desktop.disable("x", records[0].state.plistPath);
     ASSERT_TRUE(disabled.ok());
-    EXPECT_EQ(disabled.value().disabledArchivePath, linux.archiveDirectory() + "/org.example.Sync.desktop");
-    const auto archived = linux.indexRecords(linux.archiveDirectory(), true);
+    EXPECT_EQ(disabled.value().disabledArchivePath, desktop.archiveDirectory() + "/org.example.Sync.desktop");
+    const auto archived = desktop.indexRecords(desktop.archiveDirectory(), true);
     ASSERT_EQ(archived.size(), 1u);
     EXPECT_EQ(archived[0].state, disabled.value());
-    ASSERT_TRUE(linux.restore("x", *disabled.value().disabledArchivePath).ok());
+    ASSERT_TRUE(desktop.restore("x", *disabled.value().disabledArchivePath).ok());
     EXPECT_TRUE(fs::exists(records[0].state.plistPath));
     EXPECT_TRUE(runner->calls().empty());
 }

@@ -242,6 +242,32 @@ TEST_F(UninstallPreviewTest, BatchMeasurementIsUsedOnceForAllTargetsAndReportsPr
               allocatedBytes(viewer + "/Contents/Info.plist") + allocatedBytes(viewer + "/Contents/MacOS/binary"));
 }
 
+TEST_F(UninstallPreviewTest, ACancellationDuringSizingGivesAnEmptyReportAndKeepsTheCache) {
+    auto token = std::make_shared<scan::ScanCancellationToken>();
+    UninstallScanSetup s = setup();
+    s.batchSizer = [&token](const auto&, const auto&, const auto&) {
+        token->cancel();
+        return std::nullopt;
+    };
+    EXPECT_TRUE(LocalUninstallPreview::snapshot(s, true, token, {}).entries.empty());
+    s.batchSizer = [](const auto&, const auto&, const auto&) { return std::nullopt; };
+    EXPECT_EQ(LocalUninstallPreview::snapshot(s, true, nullptr, {}).entries.size(), 4u);
+}
+
+TEST(UninstallPreviewLinuxTest, ListsNoApplicationsAndCallsNothingAnOrphanOnALinuxHome) {
+    useEnglish();
+    const sorvi::testing::TempDir dir;
+    dir.writeFile("home/.cache/org.example.Tool/cache", "c");
+    dir.writeFile("home/.local/share/org.example.Tool/data", "d");
+    dir.writeFile("home/.config/autostart/org.example.Tool.desktop", "[Desktop Entry]\nExec=/usr/bin/tool\n");
+    platform::UserFolders folders{dir / "home", dir / "home/.local/share", dir / "home/.cache", dir / "home/.config"};
+    UninstallScanSetup s{UninstallHomeLayout::linuxDesktop(folders)};
+    s.currentUserHome = folders.home;
+    s.applicationsFolder = dir / "Applications";
+    s.systemApplicationFolders = {};
+    EXPECT_TRUE(LocalUninstallPreview::snapshot(s, false, nullptr, {}).entries.empty());
+}
+
 TEST_F(UninstallPreviewTest, DisablingAndRestoringAnAgentMovesExactlyThatFileAndRunsLaunchctl) {
     const std::string log = fx.path("launchctl.log");
     fx.dir.writeFile("launchctl", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + log +

@@ -46,10 +46,11 @@ Result<PropertyListValue> convertPlistNode(plist_t node, std::size_t depth, cons
         return PropertyListValue::real(value);
     }
     case PLIST_STRING: {
-        char* raw = nullptr;
-        plist_get_string_val(node, &raw);
-        const CStringHolder text(raw);
-        return PropertyListValue::string(raw ? std::string(raw) : std::string());
+        // The pointer form keeps a string with an embedded NUL whole; libplist's copying
+        // accessor asserts on one, which would abort the process on a hostile file.
+        std::uint64_t length = 0;
+        const char* raw = plist_get_string_ptr(node, &length);
+        return PropertyListValue::string(raw ? std::string(raw, length) : std::string());
     }
     case PLIST_DATE: {
         std::int32_t seconds = 0;
@@ -58,10 +59,8 @@ Result<PropertyListValue> convertPlistNode(plist_t node, std::size_t depth, cons
         return PropertyListValue::date(kPlistEpochOffset + seconds + micros / 1e6);
     }
     case PLIST_DATA: {
-        char* raw = nullptr;
         std::uint64_t length = 0;
-        plist_get_data_val(node, &raw, &length);
-        const CStringHolder bytes(raw);
+        const char* raw = plist_get_data_ptr(node, &length);
         return PropertyListValue::data(raw ? std::string(raw, length) : std::string());
     }
     case PLIST_UID: {

@@ -54,6 +54,21 @@ TEST(PropertyListTest, RefusesInputThatIsNotAPropertyList) {
     }
 }
 
+TEST(PropertyListTest, AStringWithAnEmbeddedNulIsKeptWholeInsteadOfAborting) {
+    // Found by the fuzz target: libplist's copying string accessor asserts on such a string.
+    constexpr char kInput[] =
+        "<?xml version=\"1.0\"?><plist version=dict><key>L\266\000el</key><string>a<a>ayrr"
+        "<integer>1</integer><true/></<array></dict>";
+    const auto parsed = parsePropertyList(std::string(kInput, sizeof(kInput) - 1));
+    ASSERT_TRUE(parsed.ok()) << parsed.error().describe();
+    std::string found;
+    for (const auto& element : parsed->elements()) {
+        if (element.stringValue()) found += *element.stringValue();
+    }
+    if (parsed->stringValue()) found = *parsed->stringValue();
+    EXPECT_NE(found.find('\0'), std::string::npos) << static_cast<int>(parsed->type());
+}
+
 TEST(PropertyListTest, SizeAndDepthCapsRefuseBeforeAnyUse) {
     const auto bytes = serializePropertyList(sampleAgent(), PropertyListFormat::Xml);
     ASSERT_TRUE(bytes.ok());

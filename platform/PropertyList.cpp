@@ -22,10 +22,10 @@ struct PlistFree {
 };
 using PlistHolder = std::unique_ptr<void, PlistFree>;
 
-struct CStringFree {
+struct PlistCStringFree {
     void operator()(char* text) const noexcept { std::free(text); }
 };
-using CStringHolder = std::unique_ptr<char, CStringFree>;
+using PlistCStringHolder = std::unique_ptr<char, PlistCStringFree>;
 
 Result<PropertyListValue> convertPlistNode(plist_t node, std::size_t depth, const PropertyListLimits& limits) {
     if (depth > limits.maxDepth) return Error{ELOOP, "plist", {}, "property list nested too deeply"};
@@ -89,7 +89,7 @@ Result<PropertyListValue> convertPlistNode(plist_t node, std::size_t depth, cons
             char* rawKey = nullptr;
             plist_t value = nullptr;
             plist_dict_next_item(node, iterator, &rawKey, &value);
-            const CStringHolder key(rawKey);
+            const PlistCStringHolder key(rawKey);
             if (!value) break;
             auto converted = convertPlistNode(value, depth + 1, limits);
             if (!converted) return converted.error();
@@ -143,7 +143,7 @@ Result<std::string> serializePropertyList(const PropertyListValue& value, Proper
     } else {
         plist_to_bin(static_cast<plist_t>(root.get()), &raw, &length);
     }
-    const CStringHolder bytes(raw);
+    const PlistCStringHolder bytes(raw);
     if (!raw) return Error{EINVAL, "plist", {}, "cannot encode the property list"};
     return std::string(raw, length);
 }

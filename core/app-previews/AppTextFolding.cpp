@@ -15,7 +15,7 @@ namespace sorvi::apppreviews {
 
 namespace {
 
-icu::UnicodeString foldedForSearch(std::string_view text) {
+icu::UnicodeString appTextFoldedForSearch(std::string_view text) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     unicode.foldCase();
     UErrorCode status = U_ZERO_ERROR;
@@ -81,8 +81,8 @@ bool containsIgnoringCaseAndDiacritics(std::string_view haystack, std::string_vi
     if (!platform::isValidUtf8(haystack) || !platform::isValidUtf8(needle)) {
         return platform::asciiLowercased(haystack).find(platform::asciiLowercased(needle)) != std::string::npos;
     }
-    const icu::UnicodeString folded = foldedForSearch(haystack);
-    const icu::UnicodeString wanted = foldedForSearch(needle);
+    const icu::UnicodeString folded = appTextFoldedForSearch(haystack);
+    const icu::UnicodeString wanted = appTextFoldedForSearch(needle);
     if (wanted.isEmpty()) return true;
     return folded.indexOf(wanted) >= 0;
 }

@@ -28,7 +28,7 @@ std::string_view agentExtension(LaunchAgentFormat format) {
     return format == LaunchAgentFormat::PropertyList ? ".plist" : ".desktop";
 }
 
-bool hasControlCharacter(std::string_view text) {
+bool agentTextHasControl(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F;
@@ -39,7 +39,7 @@ bool hasControlCharacter(std::string_view text) {
 // target and a leading dash would read as an option.
 bool isSafeLaunchdLabel(std::string_view label) {
     return !label.empty() && label.size() <= kLaunchdLabelMaxBytes && platform::isValidUtf8(label) &&
-           label.find('/') == std::string_view::npos && label.front() != '-' && !hasControlCharacter(label);
+           label.find('/') == std::string_view::npos && label.front() != '-' && !agentTextHasControl(label);
 }
 
 AppLaunchAgentError agentFileSystemError(platform::Error error) {
@@ -57,13 +57,13 @@ AppLaunchAgentError agentRefusal(AppLaunchAgentError::Kind kind, std::string pat
     return failure;
 }
 
-std::string nameWithoutExtension(std::string_view name) {
+std::string agentNameWithoutExtension(std::string_view name) {
     const auto dot = name.rfind('.');
     return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }
 
 // The first word of a desktop entry's Exec value, with the spec's double quotes removed.
-std::optional<std::string> firstExecWord(std::string_view exec) {
+std::optional<std::string> autostartExecProgram(std::string_view exec) {
     const auto start = exec.find_first_not_of(" \t");
     if (start == std::string_view::npos) return std::nullopt;
     exec.remove_prefix(start);
@@ -148,7 +148,7 @@ LaunchAgentFileInfo readAutostartEntry(std::string_view path) {
         if (!inMainGroup || !trimmed.starts_with("Exec")) continue;
         const auto equals = trimmed.find('=');
         if (equals == std::string::npos || trimmedAppText(trimmed.substr(0, equals)) != "Exec") continue;
-        info.program = firstExecWord(std::string_view(trimmed).substr(equals + 1));
+        info.program = autostartExecProgram(std::string_view(trimmed).substr(equals + 1));
         break;
     }
     return info;
@@ -224,13 +224,13 @@ AppLaunchAgentResult AppLaunchAgentManager::disable(std::string_view label, std:
     const std::string name = located->name;
     std::string destinationName = name;
     if (platform::lstatPath(platform::appendComponent(m_archiveDirectory, name)).ok()) {
-        destinationName = nameWithoutExtension(name) + "-" + platform::makeUuid() + std::string(agentExtension(format()));
+        destinationName = agentNameWithoutExtension(name) + "-" + platform::makeUuid() + std::string(agentExtension(format()));
     }
     auto moved = platform::SafeFs::move(located->parent.get(), located->name, located->stamp, archiveFd->get(),
                                         destinationName);
     if (!moved && moved.error().code == EEXIST) {
         // Taken between the look and the rename: a fresh unique name, never a replacement.
-        destinationName = nameWithoutExtension(name) + "-" + platform::makeUuid() + std::string(agentExtension(format()));
+        destinationName = agentNameWithoutExtension(name) + "-" + platform::makeUuid() + std::string(agentExtension(format()));
         moved = platform::SafeFs::move(located->parent.get(), located->name, located->stamp, archiveFd->get(),
                                        destinationName);
     }
@@ -257,7 +257,7 @@ AppLaunchAgentResult AppLaunchAgentManager::restore(std::string_view label, std:
     const bool commands = runsLaunchctl();
     // The path handed to launchctl is a plain name directly inside the agents folder.
     if (destination.empty() || platform::standardizePath(destination) != destination ||
-        !platform::isStrictlyWithin(destination, m_agentsDirectory) || (commands && hasControlCharacter(name))) {
+        !platform::isStrictlyWithin(destination, m_agentsDirectory) || (commands && agentTextHasControl(name))) {
         return agentRefusal(Kind::NotManagedArchive);
     }
 

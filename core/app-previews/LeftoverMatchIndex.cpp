@@ -65,7 +65,7 @@ std::optional<std::string> uniqueBestLeftoverOwner(const std::set<LeftoverOwner>
 
 bool isLeftoverSeparator(char c) { return c == '.' || c == '-' || c == '_' || c == ' '; }
 
-bool containsAsWholeToken(std::string_view name, std::string_view key) {
+bool leftoverContainsToken(std::string_view name, std::string_view key) {
     std::size_t from = 0;
     while (from <= name.size()) {
         const std::size_t at = name.find(key, from);
@@ -84,7 +84,7 @@ bool passesLooseLeftoverTest(std::string_view name, std::string_view key) {
     if (name == std::string(key) + ".plist") return true;
     if (name.starts_with(std::string(key) + ".")) return true;
     if (name.ends_with("." + std::string(key))) return true;
-    return leftoverCharacterCount(key) >= 3 && containsAsWholeToken(name, key);
+    return leftoverCharacterCount(key) >= 3 && leftoverContainsToken(name, key);
 }
 
 }  // namespace

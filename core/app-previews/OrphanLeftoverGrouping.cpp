@@ -21,7 +21,7 @@ std::string normalizedOrphanName(std::string_view lowercased) {
     return name;
 }
 
-bool hasTeamIdentifierPrefix(std::string_view name) {
+bool orphanHasTeamPrefix(std::string_view name) {
     const auto parts = platform::splitNonEmpty(name, ".");
     const std::string_view first = parts.empty() ? name : parts.front();
     if (first.size() != 10) return false;
@@ -36,7 +36,7 @@ bool hasTeamIdentifierPrefix(std::string_view name) {
     return digit;
 }
 
-void sortPathsForDisplay(std::vector<std::string>& paths) {
+void sortOrphanPaths(std::vector<std::string>& paths) {
     std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
         return previews::compareNamesCaseInsensitive(a, b) < 0;
     });
@@ -45,12 +45,12 @@ void sortPathsForDisplay(std::vector<std::string>& paths) {
 }  // namespace
 
 OrphanLeftoverGroup OrphanLeftoverGroup::make(std::string key, std::string displayName, std::vector<std::string> paths) {
-    sortPathsForDisplay(paths);
+    sortOrphanPaths(paths);
     return OrphanLeftoverGroup{std::move(key), std::move(displayName), std::move(paths)};
 }
 
 bool OrphanLeftoverGrouping::isPlausibleOrphanName(std::string_view name) {
-    if (hasTeamIdentifierPrefix(name)) return false;
+    if (orphanHasTeamPrefix(name)) return false;
     const std::string normalized = normalizedOrphanName(lowercasedAppText(name));
     if (normalized.find('.') == std::string::npos) return false;
     if (normalized.starts_with("com.apple.") || normalized.starts_with("group.com.apple.")) return false;

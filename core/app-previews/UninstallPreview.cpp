@@ -34,11 +34,11 @@ struct UninstallReportCache {
 std::mutex s_uninstallCacheLock;
 std::optional<UninstallReportCache> s_uninstallCache;
 
-bool isApplicationName(std::string_view name) {
+bool isUninstallAppBundleName(std::string_view name) {
     return !name.empty() && name.front() != '.' && name.size() > 4 && name.ends_with(".app");
 }
 
-std::vector<std::string> sortedVisibleNames(std::string_view folder) {
+std::vector<std::string> uninstallVisibleNames(std::string_view folder) {
     auto names = platform::listDirectoryNames(folder, true);
     if (!names) return {};
     std::vector<std::string> visible;
@@ -49,17 +49,17 @@ std::vector<std::string> sortedVisibleNames(std::string_view folder) {
     return visible;
 }
 
-bool isCancelledScan(const std::shared_ptr<const scan::ScanCancellationToken>& token) {
+bool isUninstallScanCancelled(const std::shared_ptr<const scan::ScanCancellationToken>& token) {
     return token && token->isCancelled();
 }
 
-std::int64_t addWithoutOverflow(std::int64_t total, std::int64_t value) {
+std::int64_t addUninstallBytes(std::int64_t total, std::int64_t value) {
     if (value > 0 && total > std::numeric_limits<std::int64_t>::max() - value) return total;
     if (value < 0 && total < std::numeric_limits<std::int64_t>::min() - value) return total;
     return total + value;
 }
 
-std::string countText(std::size_t n, std::string_view zhSuffix, std::string_view enSuffix) {
+std::string uninstallCountText(std::size_t n, std::string_view zhSuffix, std::string_view enSuffix) {
     const std::string digits = std::to_string(n);
     return scan::AppLocalization::currentText(digits + std::string(zhSuffix), digits + std::string(enSuffix));
 }
@@ -81,8 +81,8 @@ platform::Result<UninstallScanSetup> UninstallScanSetup::currentUser() {
 std::vector<std::string> LocalUninstallPreview::applications(const std::vector<std::string>& folders) {
     std::vector<std::string> found;
     for (const auto& folder : folders) {
-        for (const auto& name : sortedVisibleNames(folder)) {
-            if (isApplicationName(name)) found.push_back(platform::appendComponent(platform::standardizePath(folder), name));
+        for (const auto& name : uninstallVisibleNames(folder)) {
+            if (isUninstallAppBundleName(name)) found.push_back(platform::appendComponent(platform::standardizePath(folder), name));
         }
     }
     return found;
@@ -91,7 +91,7 @@ std::vector<std::string> LocalUninstallPreview::applications(const std::vector<s
 std::vector<std::string> LocalUninstallPreview::subfolders(std::string_view folder) {
     std::vector<std::string> found;
     const std::string base = platform::standardizePath(folder);
-    for (const auto& name : sortedVisibleNames(base)) {
+    for (const auto& name : uninstallVisibleNames(base)) {
         if (name.ends_with(".app")) continue;
         const std::string child = platform::appendComponent(base, name);
         const auto status = platform::lstatPath(child);
@@ -154,8 +154,8 @@ UninstallPreparedApp LocalUninstallPreview::prepare(const std::string& applicati
 std::vector<std::string> LocalUninstallPreview::loginItemBundles(std::string_view applicationPath) {
     const std::string folder = platform::standardizePath(std::string(applicationPath) + "/Contents/Library/LoginItems");
     std::vector<std::string> found;
-    for (const auto& name : sortedVisibleNames(folder)) {
-        if (isApplicationName(name)) found.push_back(platform::appendComponent(folder, name));
+    for (const auto& name : uninstallVisibleNames(folder)) {
+        if (isUninstallAppBundleName(name)) found.push_back(platform::appendComponent(folder, name));
     }
     return found;
 }
@@ -220,7 +220,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         return found != batch.end() ? found->second : UninstallTargetSizing::allocatedSummary(path);
     };
 
-    if (isCancelledScan(cancellation)) return {};
+    if (isUninstallScanCancelled(cancellation)) return {};
 
     const AppLaunchAgentManager agents(setup.layout, std::nullopt);
     auto records = agents.indexRecords(agents.userLaunchAgentsDirectory(), false);
@@ -231,7 +231,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
     const auto separator = scan::AppLocalization::currentText(" · ", " · ");
     std::vector<UninstallPreviewEntry> entries;
     for (const auto* app : listed) {
-        if (isCancelledScan(cancellation)) return {};
+        if (isUninstallScanCancelled(cancellation)) return {};
         const auto& matched = leftovers.matches(app->path);
         const bool isSystem = AppLifecycleClassifier::isSystemApp(app->path, app->bundleID);
         std::vector<AppLoginItemState> loginStates;
@@ -249,7 +249,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         std::int64_t leftoverTotal = 0;
         for (const auto& leftover : matched) {
             leftoverSizes.push_back(measured(leftover));
-            leftoverTotal = addWithoutOverflow(leftoverTotal, leftoverSizes.back().bytes);
+            leftoverTotal = addUninstallBytes(leftoverTotal, leftoverSizes.back().bytes);
         }
 
         std::vector<AppLifecycleComponent> components;
@@ -304,8 +304,8 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         } else {
             detail = scan::AppLocalization::currentText("用户应用", "User Apps");
         }
-        if (!removable.empty()) detail += separator + countText(removable.size(), " 项残留", " leftovers");
-        if (!loginStates.empty()) detail += separator + countText(loginStates.size(), " 个启动项", " login agents");
+        if (!removable.empty()) detail += separator + uninstallCountText(removable.size(), " 项残留", " leftovers");
+        if (!loginStates.empty()) detail += separator + uninstallCountText(loginStates.size(), " 个启动项", " login agents");
         if (cleanup::WrappedApplication::isIOSWrapper(app->path)) {
             detail += separator + scan::AppLocalization::currentText("iPhone/iPad 应用", "iPhone/iPad app");
         }
@@ -337,7 +337,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         std::vector<std::string> paths;
         for (const auto& path : group.paths) {
             const AllocatedSummary size = measured(path);
-            total = addWithoutOverflow(total, size.bytes);
+            total = addUninstallBytes(total, size.bytes);
             components.push_back(AppLifecycleComponent::make(AppLifecycleClassifier::kind(path, setup.layout), path,
                                                              size.bytes, size.isComplete, false,
                                                              AppLifecycleManagement::TrashWithApp));

@@ -39,7 +39,7 @@ scan::ScanItem defaultReportItem(const std::string& path, std::optional<std::int
     return scan::ScanItem(std::move(fields));
 }
 
-scan::CapacitySummary aggregateWhere(const std::vector<scan::ScanItem>& items, const auto& keep) {
+scan::CapacitySummary aggregateReportItemsWhere(const std::vector<scan::ScanItem>& items, const auto& keep) {
     std::vector<scan::ScanItem> chosen;
     for (const auto& item : items) {
         if (keep(standardizedAppPath(item.path()))) chosen.push_back(item);
@@ -47,7 +47,7 @@ scan::CapacitySummary aggregateWhere(const std::vector<scan::ScanItem>& items, c
     return scan::CapacitySummary::aggregate(chosen);
 }
 
-std::optional<std::int64_t> knownAllocated(const scan::CapacitySummary& summary) {
+std::optional<std::int64_t> reportKnownAllocated(const scan::CapacitySummary& summary) {
     if (summary.allocated.kind() == scan::ByteMeasurement::Kind::Unavailable) return std::nullopt;
     return summary.allocated.bytes();
 }
@@ -123,7 +123,7 @@ scan::CapacitySummary UninstallPreviewEntry::capacity() const { return scan::Cap
 
 scan::CapacitySummary UninstallPreviewEntry::capacity(const std::set<std::string>& targetPaths) const {
     const auto wanted = standardizedReportSet(targetPaths);
-    return aggregateWhere(scanItems, [&](const std::string& itemPath) { return wanted.contains(itemPath); });
+    return aggregateReportItemsWhere(scanItems, [&](const std::string& itemPath) { return wanted.contains(itemPath); });
 }
 
 scan::CapacitySummary UninstallPreviewEntry::appCapacity() const { return capacity(std::set<std::string>{path}); }
@@ -166,10 +166,10 @@ std::optional<UninstallPreviewEntry> UninstallPreviewEntry::remaining(const std:
         return standardizedAppPath(item.path()) == trimmed.path;
     });
     const auto application =
-        aggregateWhere(trimmed.scanItems, [&](const std::string& itemPath) { return itemPath == trimmed.path; });
+        aggregateReportItemsWhere(trimmed.scanItems, [&](const std::string& itemPath) { return itemPath == trimmed.path; });
     const auto leftovers =
-        aggregateWhere(trimmed.scanItems, [&](const std::string& itemPath) { return itemPath != trimmed.path; });
-    const auto applicationBytes = knownAllocated(application);
+        aggregateReportItemsWhere(trimmed.scanItems, [&](const std::string& itemPath) { return itemPath != trimmed.path; });
+    const auto applicationBytes = reportKnownAllocated(application);
     if (applicationPresent && applicationBytes) {
         trimmed.size = scan::SizeText::bytes(*applicationBytes);
         trimmed.appSizeText = trimmed.size;
@@ -179,7 +179,7 @@ std::optional<UninstallPreviewEntry> UninstallPreviewEntry::remaining(const std:
         trimmed.appSizeText.reset();
         trimmed.appSizeBytes.reset();
     }
-    const auto leftoverBytes = knownAllocated(leftovers);
+    const auto leftoverBytes = reportKnownAllocated(leftovers);
     if (trimmed.leftoverPaths.empty() || !leftoverBytes) {
         trimmed.leftoverSizeText.reset();
     } else {

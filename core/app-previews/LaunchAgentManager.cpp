@@ -268,6 +268,9 @@ AppLaunchAgentResult AppLaunchAgentManager::restore(std::string_view label, std:
 
     auto located = platform::SafeFs::locateUnder(m_archiveDirectory, archived);
     if (!located) return agentFileSystemError(located.error());
+    // Stamped on the handle the move verifies: a file swapped for a folder or a link since the
+    // look above is refused here.
+    if (located->stamp.kind != platform::FileKind::Regular) return agentRefusal(Kind::NotManagedArchive);
     auto agentsFd = platform::SafeFs::openRoot(m_agentsDirectory);
     if (!agentsFd) return agentFileSystemError(agentsFd.error());
     auto moved = platform::SafeFs::move(located->parent.get(), located->name, located->stamp, agentsFd->get(), name);

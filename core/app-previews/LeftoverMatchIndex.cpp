@@ -81,9 +81,11 @@ bool leftoverContainsToken(std::string_view name, std::string_view key) {
 
 bool passesLooseLeftoverTest(std::string_view name, std::string_view key) {
     if (name == key) return true;
-    if (name == std::string(key) + ".plist") return true;
-    if (name.starts_with(std::string(key) + ".")) return true;
-    if (name.ends_with("." + std::string(key))) return true;
+    if (name.size() > key.size() && name.starts_with(key)) {
+        const std::string_view rest = name.substr(key.size());
+        if (rest == ".plist" || rest.front() == '.') return true;
+    }
+    if (name.size() > key.size() && name.ends_with(key) && name[name.size() - key.size() - 1] == '.') return true;
     return leftoverCharacterCount(key) >= 3 && leftoverContainsToken(name, key);
 }
 
@@ -176,25 +178,31 @@ LeftoverMatchIndex LeftoverMatchIndex::build(const std::vector<UninstallApplicat
         }
     }
 
+    // Each candidate's keys (identifier first, then name), folded once for the whole pass.
+    std::vector<std::vector<std::string>> candidateKeys;
+    candidateKeys.reserve(candidates.size());
+    for (const auto& candidate : candidates) {
+        std::vector<std::string> keys;
+        if (candidate.bundleID) {
+            if (auto key = normalizedKey(*candidate.bundleID)) keys.push_back(std::move(*key));
+        }
+        if (auto key = normalizedKey(candidate.name)) keys.push_back(std::move(*key));
+        candidateKeys.push_back(std::move(keys));
+    }
     for (const auto& item : waiting) {
         const auto name = normalizedKey(platform::lastComponent(item));
         if (!name) continue;
-        const UninstallApplicationCandidate* passed = nullptr;
+        std::size_t passedIndex = 0;
         int passes = 0;
-        for (const auto& candidate : candidates) {
-            std::vector<std::string> keys;
-            if (candidate.bundleID) {
-                if (auto key = normalizedKey(*candidate.bundleID)) keys.push_back(std::move(*key));
-            }
-            if (auto key = normalizedKey(candidate.name)) keys.push_back(std::move(*key));
-            const bool passes1 = std::any_of(keys.begin(), keys.end(),
-                                             [&](const std::string& key) { return passesLooseLeftoverTest(*name, key); });
-            if (passes1) {
+        for (std::size_t i = 0; i < candidates.size() && passes < 2; ++i) {
+            const auto& keys = candidateKeys[i];
+            if (std::any_of(keys.begin(), keys.end(),
+                            [&](const std::string& key) { return passesLooseLeftoverTest(*name, key); })) {
                 ++passes;
-                passed = &candidate;
+                passedIndex = i;
             }
         }
-        if (passes == 1) index.m_matchesByAppPath[passed->path].push_back(item);
+        if (passes == 1) index.m_matchesByAppPath[candidates[passedIndex].path].push_back(item);
     }
 
     std::unordered_set<std::string> matched;

@@ -52,7 +52,9 @@ TEST_F(LaunchAgentManagerTest, ATakenArchiveNameGetsAUuidSuffixThatTheRestoreKee
     const std::string archivedName = fs::path(*second.value().disabledArchivePath).filename();
     EXPECT_TRUE(std::regex_match(archivedName, std::regex("com\\.example\\.agent-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.plist")))
         << archivedName;
-    EXPECT_TRUE(fs::exists(archive + "/com.example.agent.plist"));
+    // The first archived agent is untouched: a taken name is never replaced.
+    EXPECT_EQ(readLaunchAgentPlist(archive + "/com.example.agent.plist").program, "/bin/a");
+    EXPECT_EQ(readLaunchAgentPlist(*second.value().disabledArchivePath).program, "/bin/b");
 
     const auto restored = manager().restore("x", *second.value().disabledArchivePath);
     ASSERT_TRUE(restored.ok());

@@ -11,7 +11,7 @@ namespace {
 
 using platform::PropertyListValue;
 
-class FixedLastUse final : public platform::ApplicationLastUseSource {
+class FixedApplicationLastUse final : public platform::ApplicationLastUseSource {
 public:
     std::map<std::string, std::chrono::system_clock::time_point> dates;
     mutable std::vector<std::vector<std::string>> asked;
@@ -22,7 +22,7 @@ public:
     }
 };
 
-std::string writeBundle(const testing::UninstallFixture& fx, const std::string& name, const PropertyListValue& plist,
+std::string writeMetadataBundle(const testing::UninstallFixture& fx, const std::string& name, const PropertyListValue& plist,
                         platform::PropertyListFormat format) {
     fx.dir.writeFile("Applications/" + name + "/Contents/Info.plist", serializePropertyList(plist, format).value());
     return fx.path("Applications/" + name);
@@ -38,7 +38,7 @@ TEST(ApplicationMetadataIndexTest, ReadsNamesIdentifiersVersionsInEitherFormat) 
     named.addMember("CFBundleShortVersionString", PropertyListValue::integer(2));
     named.addMember("CFBundleVersion", PropertyListValue::string("42"));
     for (const auto format : {platform::PropertyListFormat::Xml, platform::PropertyListFormat::Binary}) {
-        const auto info = ApplicationMetadataIndex::readBundleInfo(writeBundle(fx, "Named.app", named, format));
+        const auto info = ApplicationMetadataIndex::readBundleInfo(writeMetadataBundle(fx, "Named.app", named, format));
         EXPECT_EQ(info, (ApplicationMetadataIndex::BundleInfo{"Named", "com.example.named", "42", false}));
     }
     fx.dir.writeFile("Applications/Broken.app/Contents/Info.plist", "<plist><dict><key>CFBundleName");
@@ -68,11 +68,11 @@ TEST(ApplicationMetadataIndexTest, IndexFallsBackToFileNameAndAccessTime) {
     const testing::UninstallFixture fx;
     PropertyListValue plist = PropertyListValue::dictionary();
     plist.addMember("CFBundleName", PropertyListValue::string("Known"));
-    const std::string known = writeBundle(fx, "Known.app", plist, platform::PropertyListFormat::Binary);
+    const std::string known = writeMetadataBundle(fx, "Known.app", plist, platform::PropertyListFormat::Binary);
     fx.dir.makeDir("Applications/Bare.app/Contents");
     const std::string bare = fx.path("Applications/Bare.app");
 
-    FixedLastUse lastUse;
+    FixedApplicationLastUse lastUse;
     const auto used = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
     lastUse.dates[known] = used;
     const auto index = ApplicationMetadataIndex::build({known, bare + "/./"}, lastUse);

@@ -8,7 +8,7 @@
 namespace sorvi::apppreviews {
 namespace {
 
-UninstallApplicationCandidate candidate(std::string path, std::string name, std::optional<std::string> bundleID) {
+UninstallApplicationCandidate leftoverCandidate(std::string path, std::string name, std::optional<std::string> bundleID) {
     return {std::move(path), "/Applications", std::move(name), std::move(bundleID), std::nullopt};
 }
 
@@ -34,15 +34,15 @@ TEST(LeftoverMatchIndexTest, TiesItemsToOneApplicationByIdentifierThenName) {
     fx.dir.makeSymlink(fx.path("elsewhere"), "home/Library/Caches/com.example.editor.link");
 
     const std::vector<UninstallApplicationCandidate> apps = {
-        candidate("/Applications/Editor.app", "Editor", "com.example.editor"),
-        candidate("/Applications/Twin.app", "Twin", std::nullopt),
-        candidate("/Users/u/Applications/Twin.app", "Twin", std::nullopt),
-        candidate("/Applications/Other.app", "Other", "editor"),
-        candidate("/Applications/Studio.app", "Example Studio", std::nullopt),
-        candidate("/Applications/Ab.app", "ab", std::nullopt),
-        candidate("/Applications/Full.app", "Full", "com.example.full"),
-        candidate("/Applications/Empty.app", "Empty", "com.example.empty"),
-        candidate("/Applications/Nothing.app", "Nothing", "com.example.nothing"),
+        leftoverCandidate("/Applications/Editor.app", "Editor", "com.example.editor"),
+        leftoverCandidate("/Applications/Twin.app", "Twin", std::nullopt),
+        leftoverCandidate("/Users/u/Applications/Twin.app", "Twin", std::nullopt),
+        leftoverCandidate("/Applications/Other.app", "Other", "editor"),
+        leftoverCandidate("/Applications/Studio.app", "Example Studio", std::nullopt),
+        leftoverCandidate("/Applications/Ab.app", "ab", std::nullopt),
+        leftoverCandidate("/Applications/Full.app", "Full", "com.example.full"),
+        leftoverCandidate("/Applications/Empty.app", "Empty", "com.example.empty"),
+        leftoverCandidate("/Applications/Nothing.app", "Nothing", "com.example.nothing"),
     };
     const auto index = LeftoverMatchIndex::build(apps, UninstallHomeLayout::designed(fx.home));
 

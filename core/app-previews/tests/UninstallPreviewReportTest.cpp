@@ -9,9 +9,9 @@
 namespace sorvi::apppreviews {
 namespace {
 
-const UninstallHomeLayout kLayout = UninstallHomeLayout::designed("/Users/u");
+const UninstallHomeLayout kReportTestLayout = UninstallHomeLayout::designed("/Users/u");
 
-scan::ScanItem exactItem(const std::string& path, std::int64_t bytes, std::uint64_t inode) {
+scan::ScanItem uninstallExactItem(const std::string& path, std::int64_t bytes, std::uint64_t inode) {
     scan::ScanItemFields fields;
     fields.id = scan::ScanItemID::deterministic("uninstall", path);
     fields.path = path;
@@ -25,7 +25,7 @@ scan::ScanItem exactItem(const std::string& path, std::int64_t bytes, std::uint6
     return scan::ScanItem(std::move(fields));
 }
 
-UninstallPreviewEntry appEntry(const std::string& name, const std::string& path, std::optional<std::int64_t> bytes,
+UninstallPreviewEntry uninstallAppEntry(const std::string& name, const std::string& path, std::optional<std::int64_t> bytes,
                                std::vector<std::string> leftovers = {},
                                std::optional<std::vector<scan::ScanItem>> items = std::nullopt) {
     UninstallPreviewEntry::Fields fields;
@@ -37,15 +37,15 @@ UninstallPreviewEntry appEntry(const std::string& name, const std::string& path,
     fields.appSizeBytes = bytes;
     fields.leftoverPaths = std::move(leftovers);
     fields.scanItems = std::move(items);
-    return UninstallPreviewEntry::make(std::move(fields), kLayout);
+    return UninstallPreviewEntry::make(std::move(fields), kReportTestLayout);
 }
 
 TEST(UninstallPreviewReportTest, SearchIgnoresCaseDiacriticsAndSurroundingSpace) {
     UninstallPreviewReport report;
-    report.entries.push_back(appEntry("Text editor", "/Applications/Text.app", 10));
-    report.entries.push_back(appEntry("Café", "/Applications/Cafe.app", 10));
-    report.entries.push_back(appEntry("Other", "/Applications/Other.app", 10, {"/Users/u/Library/Caches/EditorData"}));
-    UninstallPreviewEntry noId = appEntry("Plain", "/Applications/Plain.app", 10);
+    report.entries.push_back(uninstallAppEntry("Text editor", "/Applications/Text.app", 10));
+    report.entries.push_back(uninstallAppEntry("Café", "/Applications/Cafe.app", 10));
+    report.entries.push_back(uninstallAppEntry("Other", "/Applications/Other.app", 10, {"/Users/u/Library/Caches/EditorData"}));
+    UninstallPreviewEntry noId = uninstallAppEntry("Plain", "/Applications/Plain.app", 10);
     noId.bundleID.reset();
     report.entries.push_back(noId);
 
@@ -64,12 +64,12 @@ TEST(UninstallPreviewReportTest, SearchIgnoresCaseDiacriticsAndSurroundingSpace)
 TEST(UninstallPreviewReportTest, SelectionsAreStandardizedAndCountEachObjectOnce) {
     const std::string shared = "/Users/u/Library/Caches/shared";
     UninstallPreviewReport report;
-    report.entries.push_back(appEntry("A", "/Applications/A.app", 100, {shared},
-                                      std::vector<scan::ScanItem>{exactItem("/Applications/A.app", 100, 1),
-                                                                  exactItem(shared, 50, 9)}));
-    report.entries.push_back(appEntry("B", "/Applications/B.app", 200, {shared},
-                                      std::vector<scan::ScanItem>{exactItem("/Applications/B.app", 200, 2),
-                                                                  exactItem(shared, 50, 9)}));
+    report.entries.push_back(uninstallAppEntry("A", "/Applications/A.app", 100, {shared},
+                                      std::vector<scan::ScanItem>{uninstallExactItem("/Applications/A.app", 100, 1),
+                                                                  uninstallExactItem(shared, 50, 9)}));
+    report.entries.push_back(uninstallAppEntry("B", "/Applications/B.app", 200, {shared},
+                                      std::vector<scan::ScanItem>{uninstallExactItem("/Applications/B.app", 200, 2),
+                                                                  uninstallExactItem(shared, 50, 9)}));
     EXPECT_EQ(report.capacity().allocated.bytes(), 350);
     EXPECT_EQ(report.capacity({"/Applications/A.app/", "/Applications/./B.app"}).allocated.bytes(), 350);
     EXPECT_EQ(report.capacity({"/Applications/A.app/"}).allocated.bytes(), 150);
@@ -80,7 +80,7 @@ TEST(UninstallPreviewReportTest, SelectionsAreStandardizedAndCountEachObjectOnce
 }
 
 TEST(UninstallPreviewReportTest, DefaultsForEntriesMadeWithoutItems) {
-    const auto negative = appEntry("N", "/Applications/N.app", -1, {"/Users/u/Library/LaunchAgents/n.plist"});
+    const auto negative = uninstallAppEntry("N", "/Applications/N.app", -1, {"/Users/u/Library/LaunchAgents/n.plist"});
     EXPECT_EQ(negative.scanItems[0].allocatedBytes(), scan::ByteMeasurement::unavailable());
     EXPECT_EQ(negative.scanItems[0].reclaimableBytes(), scan::ReclaimableBytes::unavailable());
     EXPECT_EQ(negative.components[0].byteCount, 0);
@@ -89,7 +89,7 @@ TEST(UninstallPreviewReportTest, DefaultsForEntriesMadeWithoutItems) {
     EXPECT_TRUE(negative.trashableLeftoverPaths().empty());
     EXPECT_FALSE(negative.hasPartialCapacityEvidence());
 
-    const auto sized = appEntry("S", "/System/Applications/S.app", 1000);
+    const auto sized = uninstallAppEntry("S", "/System/Applications/S.app", 1000);
     EXPECT_TRUE(sized.isSystemApp);
     EXPECT_FALSE(sized.selectableByDefault());
     EXPECT_EQ(sized.scanItems[0].allocatedBytes(), scan::ByteMeasurement::estimated(1000));
@@ -97,7 +97,7 @@ TEST(UninstallPreviewReportTest, DefaultsForEntriesMadeWithoutItems) {
 
     scan::ScanItemFields partial = sized.scanItems[0].fields();
     partial.reclaimableBytes = scan::ReclaimableBytes::unavailable();
-    const auto withPartial = appEntry("P", "/Applications/P.app", 5, {}, std::vector<scan::ScanItem>{scan::ScanItem(partial)});
+    const auto withPartial = uninstallAppEntry("P", "/Applications/P.app", 5, {}, std::vector<scan::ScanItem>{scan::ScanItem(partial)});
     EXPECT_TRUE(withPartial.hasPartialCapacityEvidence());
     UninstallPreviewReport report{{withPartial, negative}};
     EXPECT_TRUE(report.hasPartialCapacityEvidence({"/Applications/P.app"}));
@@ -107,10 +107,10 @@ TEST(UninstallPreviewReportTest, DefaultsForEntriesMadeWithoutItems) {
 TEST(UninstallPreviewReportTest, TrimmingKeepsWhatRemainsAndRecomputesItsTexts) {
     const std::string a = "/Users/u/Library/Caches/a";
     const std::string b = "/Users/u/Library/Preferences/b.plist";
-    const auto entry = appEntry("App", "/Applications/App.app", 0, {a, b},
-                                std::vector<scan::ScanItem>{exactItem("/Applications/App.app", 0, 1),
-                                                            exactItem(a, 4000, 2), exactItem(b, 8000, 3)});
-    const UninstallPreviewReport report{{entry, appEntry("Gone", "/Applications/Gone.app", 10)}};
+    const auto entry = uninstallAppEntry("App", "/Applications/App.app", 0, {a, b},
+                                std::vector<scan::ScanItem>{uninstallExactItem("/Applications/App.app", 0, 1),
+                                                            uninstallExactItem(a, 4000, 2), uninstallExactItem(b, 8000, 3)});
+    const UninstallPreviewReport report{{entry, uninstallAppEntry("Gone", "/Applications/Gone.app", 10)}};
 
     const auto withoutBundle = report.removingSuccessfullyProcessed({"/Applications/App.app/", "/Applications/Gone.app"});
     ASSERT_EQ(withoutBundle.entries.size(), 1u);
@@ -132,7 +132,7 @@ TEST(UninstallPreviewReportTest, TrimmingKeepsWhatRemainsAndRecomputesItsTexts) 
     EXPECT_EQ(untouched.entries.size(), 2u);
     EXPECT_EQ(untouched.entries[0].leftoverSizeText, scan::SizeText::bytes(12000));
     // An application item of unknown size loses its texts once trimmed.
-    const auto unknown = appEntry("U", "/Applications/U.app", std::nullopt);
+    const auto unknown = uninstallAppEntry("U", "/Applications/U.app", std::nullopt);
     EXPECT_FALSE(UninstallPreviewReport{{unknown}}.removingSuccessfullyProcessed({}).entries[0].size.has_value());
 }
 

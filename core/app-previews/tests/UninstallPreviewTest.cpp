@@ -20,12 +20,12 @@ namespace {
 
 using sorvi::testing::allocatedBytes;
 
-void useEnglish() {
+void useEnglishUninstallTexts() {
     scan::AppLocalization::setStandardSources(
         {[] { return scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{"en-US"}; }});
 }
 
-std::string readText(const std::string& path) {
+std::string readUninstallFixtureText(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -37,7 +37,7 @@ std::string readText(const std::string& path) {
 class UninstallPreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        useEnglish();
+        useEnglishUninstallTexts();
         LocalUninstallPreview::invalidateCache();
         editor = fx.makeApp("Applications", "Editor.app", {.bundleID = "com.example.editor", .name = "Editor"});
         tool = fx.makeApp("home/Applications", "Tool.app",
@@ -255,7 +255,7 @@ TEST_F(UninstallPreviewTest, ACancellationDuringSizingGivesAnEmptyReportAndKeeps
 }
 
 TEST(UninstallPreviewLinuxTest, ListsNoApplicationsAndCallsNothingAnOrphanOnALinuxHome) {
-    useEnglish();
+    useEnglishUninstallTexts();
     const sorvi::testing::TempDir dir;
     dir.writeFile("home/.cache/org.example.Tool/cache", "c");
     dir.writeFile("home/.local/share/org.example.Tool/data", "d");
@@ -283,16 +283,16 @@ TEST_F(UninstallPreviewTest, DisablingAndRestoringAnAgentMovesExactlyThatFileAnd
 
     const std::string agent = fx.home + "/Library/LaunchAgents/org.sample.viewer.agent.plist";
     const std::string otherAgent = fx.home + "/Library/LaunchAgents/com.example.editor.helper.plist";
-    const std::string agentBytes = readText(agent);
+    const std::string agentBytes = readUninstallFixtureText(agent);
     const auto disabled = manager.disable("ignored", agent);
     ASSERT_TRUE(disabled.ok()) << disabled.error().errorDescription();
     const std::string archived =
         fx.home + "/Library/Application Support/Sorvi/DisabledLaunchAgents/org.sample.viewer.agent.plist";
     EXPECT_EQ(disabled.value(), AppLoginItemState::make("org.sample.viewer.agent", agent, true, archived));
     EXPECT_FALSE(std::filesystem::exists(agent));
-    EXPECT_EQ(readText(archived), agentBytes);
+    EXPECT_EQ(readUninstallFixtureText(archived), agentBytes);
     EXPECT_TRUE(std::filesystem::exists(otherAgent));
-    EXPECT_EQ(readText(log), "bootout\ngui/501/org.sample.viewer.agent\n---\n");
+    EXPECT_EQ(readUninstallFixtureText(log), "bootout\ngui/501/org.sample.viewer.agent\n---\n");
 
     // The next scan shows the agent as disabled, lying in the archive, still counted for the viewer.
     const auto report = LocalUninstallPreview::snapshot(setup(), false, nullptr, {});
@@ -310,16 +310,16 @@ TEST_F(UninstallPreviewTest, DisablingAndRestoringAnAgentMovesExactlyThatFileAnd
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, AppLaunchAgentError::Kind::DestinationExists);
     EXPECT_EQ(refused.error().errorDescription(), "Destination already exists: " + agent);
-    EXPECT_EQ(readText(agent), "newer");
-    EXPECT_EQ(readText(archived), agentBytes);
+    EXPECT_EQ(readUninstallFixtureText(agent), "newer");
+    EXPECT_EQ(readUninstallFixtureText(archived), agentBytes);
 
     std::filesystem::remove(agent);
     const auto restored = manager.restore("ignored", archived);
     ASSERT_TRUE(restored.ok()) << restored.error().errorDescription();
     EXPECT_EQ(restored.value(), AppLoginItemState::make("org.sample.viewer.agent", agent, false));
-    EXPECT_EQ(readText(agent), agentBytes);
+    EXPECT_EQ(readUninstallFixtureText(agent), agentBytes);
     EXPECT_FALSE(std::filesystem::exists(archived));
-    EXPECT_EQ(readText(log), "bootout\ngui/501/org.sample.viewer.agent\n---\nbootstrap\ngui/501\n" + agent + "\n---\n");
+    EXPECT_EQ(readUninstallFixtureText(log), "bootout\ngui/501/org.sample.viewer.agent\n---\nbootstrap\ngui/501\n" + agent + "\n---\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/SizeText.h"
+#include "core/worker-client/NativeWorkerClient.h"
 #include "platform/CommandRunner.h"
 #include "platform/ProcessIdentity.h"
 
@@ -252,6 +253,33 @@ TEST_F(UninstallPreviewTest, ACancellationDuringSizingGivesAnEmptyReportAndKeeps
     EXPECT_TRUE(LocalUninstallPreview::snapshot(s, true, token, {}).entries.empty());
     s.batchSizer = [](const auto&, const auto&, const auto&) { return std::nullopt; };
     EXPECT_EQ(LocalUninstallPreview::snapshot(s, true, nullptr, {}).entries.size(), 4u);
+}
+
+TEST_F(UninstallPreviewTest, TheScanningWorkerMeasuresLikeTheInProcessWalk) {
+    // The worker of this build tree, next to this test's own folder (build/core/app-previews).
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    const auto worker = self.parent_path().parent_path().parent_path() / "worker/src/sorvi-scanner-worker";
+    if (!std::filesystem::exists(worker)) GTEST_SKIP() << "the scanning worker is not part of this build";
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(worker.string());
+    UninstallScanSetup s = setup();
+    bool answered = false;
+    const auto native = UninstallTargetSizing::workerBatchSizer();
+    s.batchSizer = [&](const auto& paths, const auto& cancellation, const auto& onProgress) {
+        auto result = native(paths, cancellation, onProgress);
+        answered = result.has_value() && result->size() == paths.size();
+        return result;
+    };
+    const auto walked = LocalUninstallPreview::snapshot(s, false, nullptr, {});
+    const auto measured = LocalUninstallPreview::snapshot(s, true, nullptr, {});
+    LocalUninstallPreview::invalidateCache();
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(measured.entries.size(), walked.entries.size());
+    for (std::size_t i = 0; i < walked.entries.size(); ++i) {
+        EXPECT_EQ(measured.entries[i].appSizeBytes, walked.entries[i].appSizeBytes) << walked.entries[i].name;
+        EXPECT_EQ(measured.entries[i].leftoverSizeText, walked.entries[i].leftoverSizeText) << walked.entries[i].name;
+        EXPECT_EQ(measured.entries[i].components, walked.entries[i].components) << walked.entries[i].name;
+    }
 }
 
 TEST(UninstallPreviewLinuxTest, ListsNoApplicationsAndCallsNothingAnOrphanOnALinuxHome) {

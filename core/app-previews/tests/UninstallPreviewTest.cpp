@@ -187,6 +187,39 @@ TEST_F(UninstallPreviewTest, RootsDependOnWhoseHomeIsScanned) {
                                                "com.gone.app", "org.sample.viewer"}));
 }
 
+TEST_F(UninstallPreviewTest, LoginItemBundlesAreShownAndSystemApplicationsKeepOnlyTheirBundleItem) {
+    fx.makeApp("Applications/Editor.app/Contents/Library/LoginItems", "EditorHelper.app", {.name = "Helper"});
+    const std::string notes = fx.makeApp("Applications", "Notes.app", {.bundleID = "com.apple.notes", .name = "Notes"});
+    fx.makeApp("Applications/Notes.app/Contents/Library/LoginItems", "NotesHelper.app", {.name = "NotesHelper"});
+    fx.dir.writeFile("home/Library/Caches/com.apple.notes/c", "c");
+    fx.writeAgent("home/Library/LaunchAgents/com.apple.notes.agent.plist", "com.apple.notes.agent", "/bin/notes");
+    const auto report = LocalUninstallPreview::snapshot(setup(), false, nullptr, {});
+
+    const auto* e = find(report, "Editor");
+    ASSERT_NE(e, nullptr);
+    const auto& helper = e->components.back();
+    EXPECT_EQ(helper.kind, AppLifecycleKind::LoginItemBundle);
+    EXPECT_EQ(helper.path, editor + "/Contents/Library/LoginItems/EditorHelper.app");
+    EXPECT_EQ(helper.management, AppLifecycleManagement::Informational);
+    EXPECT_FALSE(helper.isSystemProtected);
+    EXPECT_EQ(e->scanItems.size(), 4u);
+    // The nested bundle is not entered when the application is measured.
+    EXPECT_EQ(e->appSizeBytes,
+              allocatedBytes(editor + "/Contents/Info.plist") + allocatedBytes(editor + "/Contents/MacOS/binary"));
+
+    const auto* n = find(report, "Notes");
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(n->isSystemApp);
+    EXPECT_FALSE(n->selectableByDefault());
+    EXPECT_EQ(n->source, "System App · 1 leftovers");
+    EXPECT_TRUE(n->loginItems.empty());
+    ASSERT_EQ(n->scanItems.size(), 1u);
+    EXPECT_EQ(n->scanItems[0].path(), notes);
+    EXPECT_EQ(n->components.front().management, AppLifecycleManagement::Informational);
+    EXPECT_TRUE(n->components.back().isSystemProtected);
+    EXPECT_EQ(n->components.back().kind, AppLifecycleKind::LoginItemBundle);
+}
+
 TEST_F(UninstallPreviewTest, CachesWorkerPreferredReportsPerHomeForTwoMinutes) {
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(1000));
     UninstallScanSetup s = setup();

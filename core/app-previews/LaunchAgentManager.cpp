@@ -62,7 +62,7 @@ std::string agentNameWithoutExtension(std::string_view name) {
     return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }
 
-// The first word of a desktop entry's Exec value, with the spec's double quotes removed.
+// The first word of a desktop entry's Exec value, with the desktop-entry quoting removed.
 std::optional<std::string> autostartExecProgram(std::string_view exec) {
     const auto start = exec.find_first_not_of(" \t");
     if (start == std::string_view::npos) return std::nullopt;

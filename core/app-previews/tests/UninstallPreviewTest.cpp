@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app-previews/LaunchAgentManager.h"
+#include "core/app-previews/tests/BuiltWorker.h"
 #include "core/app-previews/tests/UninstallFixture.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanCancellationToken.h"
@@ -289,11 +290,9 @@ TEST_F(UninstallPreviewTest, ACancellationDuringSizingGivesAnEmptyReportAndKeeps
 }
 
 TEST_F(UninstallPreviewTest, TheScanningWorkerMeasuresLikeTheInProcessWalk) {
-    // The worker of this build tree, next to this test's own folder (build/core/app-previews).
-    const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    const auto worker = self.parent_path().parent_path().parent_path() / "worker/src/sorvi-scanner-worker";
-    if (!std::filesystem::exists(worker)) GTEST_SKIP() << "the scanning worker is not part of this build";
-    workerclient::NativeWorkerClient::useWorkerForBenchmarks(worker.string());
+    const auto worker = testing::builtWorker();
+    if (!worker) GTEST_SKIP() << "the scanning worker is not part of this build";
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(*worker);
     UninstallScanSetup s = setup();
     bool answered = false;
     const auto native = UninstallTargetSizing::workerBatchSizer();

@@ -1,0 +1,90 @@
+#include "core/app-previews/AppTextFolding.h"
+
+#include <memory>
+#include <mutex>
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "platform/Paths.h"
+#include "platform/TextFields.h"
+
+namespace sorvi::apppreviews {
+
+namespace {
+
+icu::UnicodeString appTextFoldedForSearch(std::string_view text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.foldCase();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || nfd == nullptr) return unicode;
+    icu::UnicodeString decomposed = nfd->normalize(unicode, status);
+    if (U_FAILURE(status)) return unicode;
+    icu::UnicodeString stripped;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) stripped.append(c);
+        i += U16_LENGTH(c);
+    }
+    return stripped;
+}
+
+}  // namespace
+
+std::string trimmedAppText(std::string_view text) {
+    if (!platform::isValidUtf8(text)) {
+        const auto first = text.find_first_not_of(" \t\n\r\v\f");
+        if (first == std::string_view::npos) return {};
+        const auto last = text.find_last_not_of(" \t\n\r\v\f");
+        return std::string(text.substr(first, last - first + 1));
+    }
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    auto codePointAt = [&](std::size_t at, std::size_t& length) {
+        UChar32 c = 0;
+        int32_t offset = static_cast<int32_t>(at);
+        U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), offset, static_cast<int32_t>(text.size()), c);
+        length = static_cast<std::size_t>(offset) - at;
+        return c;
+    };
+    while (begin < end) {
+        std::size_t length = 0;
+        const UChar32 c = codePointAt(begin, length);
+        if (!u_isUWhiteSpace(c)) break;
+        begin += length;
+    }
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        std::size_t length = 0;
+        const UChar32 c = codePointAt(start, length);
+        if (!u_isUWhiteSpace(c)) break;
+        end = start;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string lowercasedAppText(std::string_view text) {
+    if (!platform::isValidUtf8(text)) return platform::asciiLowercased(text);
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.toLower(icu::Locale::getRoot());
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
+
+bool containsIgnoringCaseAndDiacritics(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) return true;
+    if (!platform::isValidUtf8(haystack) || !platform::isValidUtf8(needle)) {
+        return platform::asciiLowercased(haystack).find(platform::asciiLowercased(needle)) != std::string::npos;
+    }
+    const icu::UnicodeString folded = appTextFoldedForSearch(haystack);
+    const icu::UnicodeString wanted = appTextFoldedForSearch(needle);
+    if (wanted.isEmpty()) return true;
+    return folded.indexOf(wanted) >= 0;
+}
+
+}  // namespace sorvi::apppreviews

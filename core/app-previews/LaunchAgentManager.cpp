@@ -1,0 +1,316 @@
+#include "core/app-previews/LaunchAgentManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "core/app-previews/AppTextFolding.h"
+#include "core/app-previews/LaunchAgentIndex.h"
+#include "core/scan-model/AppLocalization.h"
+#include "platform/AtomicFile.h"
+#include "platform/CommandRunner.h"
+#include "platform/Paths.h"
+#include "platform/ProcessIdentity.h"
+#include "platform/PropertyList.h"
+#include "platform/Random.h"
+#include "platform/SafeFs.h"
+#include "platform/TextFields.h"
+#include "platform/TreeWalker.h"
+
+namespace sorvi::apppreviews {
+
+namespace {
+
+constexpr std::size_t kAutostartEntryMaxBytes = 256u * 1024u;
+constexpr std::size_t kLaunchdLabelMaxBytes = 512;
+
+std::string_view agentExtension(LaunchAgentFormat format) {
+    return format == LaunchAgentFormat::PropertyList ? ".plist" : ".desktop";
+}
+
+bool agentTextHasControl(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+// A label goes into the service target "gui/<uid>/<label>": a slash would name another
+// target and a leading dash would read as an option.
+bool isSafeLaunchdLabel(std::string_view label) {
+    return !label.empty() && label.size() <= kLaunchdLabelMaxBytes && platform::isValidUtf8(label) &&
+           label.find('/') == std::string_view::npos && label.front() != '-' && !agentTextHasControl(label);
+}
+
+AppLaunchAgentError agentFileSystemError(platform::Error error) {
+    AppLaunchAgentError failure;
+    failure.kind = AppLaunchAgentError::Kind::FileSystem;
+    failure.path = error.path;
+    failure.fileError = std::move(error);
+    return failure;
+}
+
+AppLaunchAgentError agentRefusal(AppLaunchAgentError::Kind kind, std::string path = {}) {
+    AppLaunchAgentError failure;
+    failure.kind = kind;
+    failure.path = std::move(path);
+    return failure;
+}
+
+std::string agentNameWithoutExtension(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
+}
+
+// The first word of a desktop entry's Exec value, with the desktop-entry quoting removed.
+std::optional<std::string> autostartExecProgram(std::string_view exec) {
+    const auto start = exec.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return std::nullopt;
+    exec.remove_prefix(start);
+    std::string word;
+    if (exec.front() == '"') {
+        for (std::size_t i = 1; i < exec.size(); ++i) {
+            if (exec[i] == '\\' && i + 1 < exec.size()) {
+                word += exec[++i];
+            } else if (exec[i] == '"') {
+                break;
+            } else {
+                word += exec[i];
+            }
+        }
+    } else {
+        word = std::string(exec.substr(0, exec.find_first_of(" \t")));
+    }
+    if (word.empty()) return std::nullopt;
+    return word;
+}
+
+}  // namespace
+
+std::string AppLaunchAgentError::errorDescription() const {
+    switch (kind) {
+    case Kind::DestinationExists:
+        return scan::AppLocalization::currentText("目标已存在：" + path, "Destination already exists: " + path);
+    case Kind::SystemDomainForbidden:
+        return scan::AppLocalization::currentText("只能停用用户目录下的 LaunchAgent，系统服务不会被修改。",
+                                                  "Only user-domain LaunchAgents can be disabled. System services are never modified.");
+    case Kind::NotManagedArchive:
+        return scan::AppLocalization::currentText("只能恢复 Sorvi 归档的 LaunchAgent。",
+                                                  "Only LaunchAgents archived by Sorvi can be restored.");
+    case Kind::InvalidLabel:
+        return scan::AppLocalization::currentText("LaunchAgent 标签无效，未作任何更改：" + path,
+                                                  "Invalid LaunchAgent label, nothing was changed: " + path);
+    case Kind::FileSystem:
+        break;
+    }
+    return fileError ? fileError->describe() : std::string("file system error");
+}
+
+LaunchAgentFileInfo readLaunchAgentPlist(std::string_view path) {
+    const auto parsed = platform::readPropertyListFile(path);
+    if (!parsed || parsed->type() != platform::PropertyListValue::Type::Dictionary) return {};
+    const auto* labelValue = parsed->member("Label");
+    if (!labelValue || !labelValue->stringValue()) return {};
+    std::string label = trimmedAppText(*labelValue->stringValue());
+    if (label.empty()) return {};
+    LaunchAgentFileInfo info;
+    info.label = std::move(label);
+    if (const auto* program = parsed->member("Program"); program && program->stringValue()) {
+        info.program = *program->stringValue();
+    } else if (const auto* arguments = parsed->member("ProgramArguments");
+               arguments && arguments->type() == platform::PropertyListValue::Type::Array &&
+               !arguments->elements().empty() &&
+               std::all_of(arguments->elements().begin(), arguments->elements().end(),
+                           [](const auto& element) { return element.stringValue() != nullptr; })) {
+        info.program = *arguments->elements().front().stringValue();
+    }
+    return info;
+}
+
+LaunchAgentFileInfo readAutostartEntry(std::string_view path) {
+    const std::string name = platform::lastComponent(path);
+    if (!name.ends_with(".desktop")) return {};
+    std::string label = name.substr(0, name.size() - std::string_view(".desktop").size());
+    if (label.empty()) return {};
+    const auto status = platform::lstatPath(path);
+    if (!status || !status->isRegularFile()) return {};
+    const auto text = platform::readRegularFileHead(path, kAutostartEntryMaxBytes);
+    if (!text) return {};
+    LaunchAgentFileInfo info;
+    info.label = std::move(label);
+    bool inMainGroup = false;
+    for (const auto line : platform::splitNonEmpty(*text, "\n")) {
+        const std::string trimmed = trimmedAppText(line);
+        if (trimmed.starts_with("[")) {
+            inMainGroup = trimmed == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup || !trimmed.starts_with("Exec")) continue;
+        const auto equals = trimmed.find('=');
+        if (equals == std::string::npos || trimmedAppText(trimmed.substr(0, equals)) != "Exec") continue;
+        info.program = autostartExecProgram(std::string_view(trimmed).substr(equals + 1));
+        break;
+    }
+    return info;
+}
+
+LaunchctlSettings LaunchctlSettings::system() {
+    LaunchctlSettings settings;
+    settings.runner = std::make_shared<platform::LinuxCommandRunner>();
+    settings.userId = platform::realUserId();
+    if (auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment())) {
+        settings.currentUserHome = folders->home;
+    }
+    return settings;
+}
+
+AppLaunchAgentManager::AppLaunchAgentManager(UninstallHomeLayout layout, std::optional<std::string> archiveDirectory,
+                                             LaunchctlSettings launchctl)
+    : m_layout(std::move(layout)), m_launchctl(std::move(launchctl)) {
+    if (archiveDirectory) {
+        m_archiveDirectory = standardizedAppPath(*archiveDirectory);
+    } else {
+        m_archiveDirectory = m_layout.disabledAgentsArchive();
+    }
+    m_agentsDirectory = m_layout.launchAgentsFolder();
+}
+
+LaunchAgentFileInfo AppLaunchAgentManager::readAgentFile(std::string_view path) const {
+    return format() == LaunchAgentFormat::PropertyList ? readLaunchAgentPlist(path) : readAutostartEntry(path);
+}
+
+bool AppLaunchAgentManager::runsLaunchctl() const {
+    return format() == LaunchAgentFormat::PropertyList && m_launchctl.runner && m_launchctl.currentUserHome &&
+           platform::standardizePath(*m_launchctl.currentUserHome) == home();
+}
+
+void AppLaunchAgentManager::runLaunchctl(std::vector<std::string> arguments) const {
+    platform::CommandRequest request;
+    request.program = m_launchctl.launchctlPath;
+    request.arguments = std::move(arguments);
+    request.timeout = m_launchctl.timeout;
+    request.maxOutputBytes = 64u * 1024u;
+    // launchctl's own verdict (an agent that was not loaded, a file launchd rejects) is not
+    // the operation's: the file has moved either way.
+    (void)m_launchctl.runner->run(request);
+}
+
+AppLaunchAgentResult AppLaunchAgentManager::disable(std::string_view label, std::string_view plistPath) const {
+    using Kind = AppLaunchAgentError::Kind;
+    const std::string source = standardizedAppPath(plistPath);
+    const std::string& agents = m_agentsDirectory;
+    const bool inUserDomain = !source.empty() && !agents.empty() &&
+                              (source.starts_with(agents + "/") || platform::parentPath(source) == agents) &&
+                              source != agents;
+    if (!inUserDomain || source.starts_with("/System/") || source.starts_with("/Library/Launch")) {
+        return agentRefusal(Kind::SystemDomainForbidden);
+    }
+    const LaunchAgentFileInfo info = readAgentFile(source);
+    const std::string effectiveLabel = info.label ? *info.label : std::string(label);
+    const bool commands = runsLaunchctl();
+    if (commands && !isSafeLaunchdLabel(effectiveLabel)) return agentRefusal(Kind::InvalidLabel, effectiveLabel);
+    if (m_archiveDirectory.empty()) {
+        return agentFileSystemError(platform::Error::fromErrno(ENOENT, "archive", m_archiveDirectory));
+    }
+
+    if (auto made = platform::ensurePrivateDirectory(m_archiveDirectory); !made) {
+        return agentFileSystemError(made.error());
+    }
+    auto located = platform::SafeFs::locateUnder(agents, source);
+    if (!located) return agentFileSystemError(located.error());
+    auto archiveFd = platform::SafeFs::openRoot(m_archiveDirectory);
+    if (!archiveFd) return agentFileSystemError(archiveFd.error());
+
+    const std::string name = located->name;
+    std::string destinationName = name;
+    if (platform::lstatPath(platform::appendComponent(m_archiveDirectory, name)).ok()) {
+        destinationName = agentNameWithoutExtension(name) + "-" + platform::makeUuid() + std::string(agentExtension(format()));
+    }
+    auto moved = platform::SafeFs::move(located->parent.get(), located->name, located->stamp, archiveFd->get(),
+                                        destinationName);
+    if (!moved && moved.error().code == EEXIST) {
+        // Taken between the look and the rename: a fresh unique name, never a replacement.
+        destinationName = agentNameWithoutExtension(name) + "-" + platform::makeUuid() + std::string(agentExtension(format()));
+        moved = platform::SafeFs::move(located->parent.get(), located->name, located->stamp, archiveFd->get(),
+                                       destinationName);
+    }
+    if (!moved) return agentFileSystemError(moved.error());
+
+    if (commands) runLaunchctl({"bootout", "gui/" + std::to_string(m_launchctl.userId) + "/" + effectiveLabel});
+    return AppLoginItemState::make(effectiveLabel, source, true,
+                                   platform::appendComponent(m_archiveDirectory, destinationName));
+}
+
+AppLaunchAgentResult AppLaunchAgentManager::restore(std::string_view label, std::string_view disabledArchivePath) const {
+    using Kind = AppLaunchAgentError::Kind;
+    const std::string archived = standardizedAppPath(disabledArchivePath);
+    if (archived.empty() || m_archiveDirectory.empty() || archived == m_archiveDirectory ||
+        platform::parentPath(archived) != m_archiveDirectory) {
+        return agentRefusal(Kind::NotManagedArchive);
+    }
+    const auto status = platform::lstatPath(archived);
+    if (!status) return agentFileSystemError(status.error());
+    if (!status->isRegularFile()) return agentRefusal(Kind::NotManagedArchive);
+
+    const std::string name = platform::lastComponent(archived);
+    const std::string destination = platform::appendComponent(m_agentsDirectory, name);
+    const bool commands = runsLaunchctl();
+    // The path handed to launchctl is a plain name directly inside the agents folder.
+    if (destination.empty() || platform::standardizePath(destination) != destination ||
+        !platform::isStrictlyWithin(destination, m_agentsDirectory) || (commands && agentTextHasControl(name))) {
+        return agentRefusal(Kind::NotManagedArchive);
+    }
+
+    if (auto made = platform::ensurePrivateDirectory(m_agentsDirectory); !made) {
+        return agentFileSystemError(made.error());
+    }
+    if (platform::lstatPath(destination).ok()) return agentRefusal(Kind::DestinationExists, destination);
+
+    auto located = platform::SafeFs::locateUnder(m_archiveDirectory, archived);
+    if (!located) return agentFileSystemError(located.error());
+    // Stamped on the handle the move verifies: a file swapped for a folder or a link since the
+    // look above is refused here.
+    if (located->stamp.kind != platform::FileKind::Regular) return agentRefusal(Kind::NotManagedArchive);
+    auto agentsFd = platform::SafeFs::openRoot(m_agentsDirectory);
+    if (!agentsFd) return agentFileSystemError(agentsFd.error());
+    auto moved = platform::SafeFs::move(located->parent.get(), located->name, located->stamp, agentsFd->get(), name);
+    if (!moved) {
+        if (moved.error().code == EEXIST) return agentRefusal(Kind::DestinationExists, destination);
+        return agentFileSystemError(moved.error());
+    }
+
+    if (commands) runLaunchctl({"bootstrap", "gui/" + std::to_string(m_launchctl.userId), destination});
+    const LaunchAgentFileInfo info = readAgentFile(destination);
+    return AppLoginItemState::make(info.label ? *info.label : std::string(label), destination, false);
+}
+
+std::vector<LaunchAgentIndexRecord> AppLaunchAgentManager::indexRecords(std::string_view folder, bool isDisabled) const {
+    std::vector<LaunchAgentIndexRecord> records;
+    const std::string root = platform::standardizePath(folder);
+    if (root.empty()) return records;
+    auto names = platform::listDirectoryNames(root, true);
+    if (!names) return records;
+    std::sort(names->begin(), names->end());
+    const std::string_view extension = agentExtension(format());
+    for (const auto& name : *names) {
+        if (name.empty() || name.front() == '.' || !name.ends_with(extension) || name.size() == extension.size()) {
+            continue;
+        }
+        const std::string path = platform::appendComponent(root, name);
+        if (path.empty()) continue;
+        LaunchAgentFileInfo info = readAgentFile(path);
+        if (!info.label) continue;
+        LaunchAgentIndexRecord record;
+        if (isDisabled) {
+            record.state = AppLoginItemState::make(*info.label, platform::appendComponent(m_agentsDirectory, name), true, path);
+        } else {
+            record.state = AppLoginItemState::make(*info.label, path, false);
+        }
+        record.searchValues.push_back(*info.label);
+        if (info.program) record.searchValues.push_back(*info.program);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+}  // namespace sorvi::apppreviews

@@ -1,0 +1,387 @@
+#include "core/app-previews/UninstallPreview.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "core/app-previews/AppLifecycleClassifier.h"
+#include "core/app-previews/LaunchAgentIndex.h"
+#include "core/app-previews/LaunchAgentManager.h"
+#include "core/app-previews/LeftoverMatchIndex.h"
+#include "core/app-previews/OrphanLeftoverGrouping.h"
+#include "core/cleanup/SandboxContainer.h"
+#include "core/previews/CategoryNameOrder.h"
+#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/ScanCancellationToken.h"
+#include "core/scan-model/SizeText.h"
+#include "platform/ApplicationLastUse.h"
+#include "platform/Paths.h"
+#include "platform/TreeWalker.h"
+
+namespace sorvi::apppreviews {
+
+namespace {
+
+struct UninstallReportCache {
+    std::string homePath;
+    std::chrono::system_clock::time_point date;
+    UninstallPreviewReport report;
+};
+
+std::mutex s_uninstallCacheLock;
+std::optional<UninstallReportCache> s_uninstallCache;
+
+bool isUninstallAppBundleName(std::string_view name) {
+    return !name.empty() && name.front() != '.' && name.size() > 4 && name.ends_with(".app");
+}
+
+std::vector<std::string> uninstallVisibleNames(std::string_view folder) {
+    auto names = platform::listDirectoryNames(folder, true);
+    if (!names) return {};
+    std::vector<std::string> visible;
+    for (auto& name : *names) {
+        if (!name.empty() && name.front() != '.') visible.push_back(std::move(name));
+    }
+    std::sort(visible.begin(), visible.end());
+    return visible;
+}
+
+bool isUninstallScanCancelled(const std::shared_ptr<const scan::ScanCancellationToken>& token) {
+    return token && token->isCancelled();
+}
+
+std::int64_t addUninstallBytes(std::int64_t total, std::int64_t value) {
+    if (value > 0 && total > std::numeric_limits<std::int64_t>::max() - value) return total;
+    if (value < 0 && total < std::numeric_limits<std::int64_t>::min() - value) return total;
+    return total + value;
+}
+
+std::string uninstallCountText(std::size_t n, std::string_view zhSuffix, std::string_view enSuffix) {
+    const std::string digits = std::to_string(n);
+    return scan::AppLocalization::currentText(digits + std::string(zhSuffix), digits + std::string(enSuffix));
+}
+
+}  // namespace
+
+platform::Result<UninstallScanSetup> UninstallScanSetup::currentUser() {
+    auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
+    if (!folders) return folders.error();
+    auto layout = UninstallHomeLayout::forThisMachine(platform::processEnvironment());
+    if (!layout) return layout.error();
+    UninstallScanSetup setup{std::move(layout).value()};
+    setup.currentUserHome = folders->home;
+    setup.lastUse = std::make_shared<platform::NoApplicationLastUse>();
+    setup.batchSizer = UninstallTargetSizing::workerBatchSizer();
+    return setup;
+}
+
+std::vector<std::string> LocalUninstallPreview::applications(const std::vector<std::string>& folders) {
+    std::vector<std::string> found;
+    for (const auto& folder : folders) {
+        for (const auto& name : uninstallVisibleNames(folder)) {
+            if (isUninstallAppBundleName(name)) found.push_back(platform::appendComponent(platform::standardizePath(folder), name));
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> LocalUninstallPreview::subfolders(std::string_view folder) {
+    std::vector<std::string> found;
+    const std::string base = platform::standardizePath(folder);
+    for (const auto& name : uninstallVisibleNames(base)) {
+        if (name.ends_with(".app")) continue;
+        const std::string child = platform::appendComponent(base, name);
+        const auto status = platform::lstatPath(child);
+        if (status && status->isDirectory()) found.push_back(child);
+    }
+    return found;
+}
+
+std::vector<std::string> LocalUninstallPreview::nestedApplications(const std::vector<std::string>& folders) {
+    std::vector<std::string> found;
+    for (const auto& folder : folders) {
+        for (const auto& sub : subfolders(folder)) {
+            auto inside = applications({sub});
+            found.insert(found.end(), inside.begin(), inside.end());
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> LocalUninstallPreview::discoverApplications(const std::vector<std::string>& topLevel,
+                                                                     const UninstallScanSetup& setup) {
+    const std::string home = setup.layout.home();
+    const bool currentUser = setup.currentUserHome && platform::standardizePath(*setup.currentUserHome) == home;
+    std::vector<std::string> all = topLevel;
+    if (currentUser) {
+        auto system = applications(setup.systemApplicationFolders);
+        all.insert(all.end(), system.begin(), system.end());
+    }
+    std::vector<std::string> nestedRoots{setup.applicationsFolder};
+    if (const auto userApps = setup.layout.userApplicationsFolder()) nestedRoots.push_back(*userApps);
+    auto nested = nestedApplications(nestedRoots);
+    all.insert(all.end(), nested.begin(), nested.end());
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> unique;
+    for (auto& path : all) {
+        if (seen.insert(standardizedAppPath(path)).second) unique.push_back(std::move(path));
+    }
+    return unique;
+}
+
+UninstallPreparedApp LocalUninstallPreview::prepare(const std::string& applicationPath,
+                                                    const ApplicationMetadataIndex& metadata) {
+    UninstallPreparedApp app;
+    app.path = applicationPath;
+    app.root = platform::parentPath(applicationPath);
+    if (const auto* entry = metadata.entry(applicationPath)) {
+        app.name = entry->displayName;
+        app.bundleID = entry->bundleID;
+        app.lastOpened = entry->lastOpened;
+        app.isBackgroundOnly = entry->isBackgroundOnly;
+    } else {
+        std::string name = platform::lastComponent(applicationPath);
+        const auto dot = name.rfind('.');
+        if (dot != std::string::npos && dot != 0) name.erase(dot);
+        app.name = std::move(name);
+    }
+    return app;
+}
+
+std::vector<std::string> LocalUninstallPreview::loginItemBundles(std::string_view applicationPath) {
+    const std::string folder = platform::standardizePath(std::string(applicationPath) + "/Contents/Library/LoginItems");
+    std::vector<std::string> found;
+    for (const auto& name : uninstallVisibleNames(folder)) {
+        if (isUninstallAppBundleName(name)) found.push_back(platform::appendComponent(folder, name));
+    }
+    return found;
+}
+
+void LocalUninstallPreview::invalidateCache() {
+    const std::lock_guard lock(s_uninstallCacheLock);
+    s_uninstallCache.reset();
+}
+
+UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup& setup, bool preferNativeScanner,
+                                                       const std::shared_ptr<const scan::ScanCancellationToken>& cancellation,
+                                                       const UninstallProgressHandler& onProgress) {
+    const std::string homePath = setup.layout.home();
+    const auto now = setup.clock ? setup.clock() : std::chrono::system_clock::now();
+    if (preferNativeScanner) {
+        const std::lock_guard lock(s_uninstallCacheLock);
+        if (s_uninstallCache && s_uninstallCache->homePath == homePath && now - s_uninstallCache->date < kCacheLifetime) {
+            return s_uninstallCache->report;
+        }
+    }
+
+    const bool currentUser = setup.currentUserHome && platform::standardizePath(*setup.currentUserHome) == homePath;
+    std::vector<std::string> roots;
+    if (currentUser) roots.push_back(setup.applicationsFolder);
+    if (const auto userApps = setup.layout.userApplicationsFolder()) roots.push_back(*userApps);
+    const std::vector<std::string> topLevel = applications(roots);
+    const std::vector<std::string> known = discoverApplications(topLevel, setup);
+
+    const platform::NoApplicationLastUse noDates;
+    const ApplicationMetadataIndex metadata =
+        ApplicationMetadataIndex::build(known, setup.lastUse ? *setup.lastUse : noDates);
+    std::vector<UninstallPreparedApp> prepared;
+    prepared.reserve(known.size());
+    for (const auto& path : known) prepared.push_back(prepare(path, metadata));
+
+    const std::set<std::string> topLevelPaths(topLevel.begin(), topLevel.end());
+    std::vector<const UninstallPreparedApp*> listed;
+    for (const auto& app : prepared) {
+        if (topLevelPaths.contains(app.path) && !app.isBackgroundOnly) listed.push_back(&app);
+    }
+
+    std::vector<UninstallApplicationCandidate> candidates;
+    candidates.reserve(prepared.size());
+    for (const auto& app : prepared) candidates.push_back({app.path, app.root, app.name, app.bundleID, app.lastOpened});
+    const LeftoverMatchIndex leftovers = LeftoverMatchIndex::build(candidates, setup.layout);
+    const std::vector<OrphanLeftoverGroup> orphans = setup.layout.knowsInstalledApplications()
+                                                         ? OrphanLeftoverGrouping::make(leftovers.unmatchedPaths())
+                                                         : std::vector<OrphanLeftoverGroup>{};
+
+    std::vector<std::string> targets;
+    for (const auto* app : listed) {
+        const auto& matched = leftovers.matches(app->path);
+        targets.insert(targets.end(), matched.begin(), matched.end());
+        targets.push_back(app->path);
+    }
+    for (const auto& group : orphans) targets.insert(targets.end(), group.paths.begin(), group.paths.end());
+    const auto batch = UninstallTargetSizing::allocatedSummaries(
+        targets, preferNativeScanner, cancellation, onProgress,
+        setup.batchSizer ? setup.batchSizer : UninstallTargetSizing::workerBatchSizer());
+    const auto measured = [&batch](const std::string& path) {
+        const auto found = batch.find(path);
+        return found != batch.end() ? found->second : UninstallTargetSizing::allocatedSummary(path);
+    };
+
+    if (isUninstallScanCancelled(cancellation)) return {};
+
+    const AppLaunchAgentManager agents(setup.layout, std::nullopt);
+    auto records = agents.indexRecords(agents.userLaunchAgentsDirectory(), false);
+    auto archived = agents.indexRecords(agents.archiveDirectory(), true);
+    records.insert(records.end(), std::make_move_iterator(archived.begin()), std::make_move_iterator(archived.end()));
+    const LaunchAgentIndex agentIndex(std::move(records));
+
+    const auto separator = scan::AppLocalization::currentText(" · ", " · ");
+    std::vector<UninstallPreviewEntry> entries;
+    for (const auto* app : listed) {
+        if (isUninstallScanCancelled(cancellation)) return {};
+        const auto& matched = leftovers.matches(app->path);
+        const bool isSystem = AppLifecycleClassifier::isSystemApp(app->path, app->bundleID);
+        std::vector<AppLoginItemState> loginStates;
+        if (!isSystem) {
+            std::set<std::string> keys;
+            for (const auto& key : {std::optional<std::string>(app->name), app->bundleID, std::optional(app->path)}) {
+                if (key && !key->empty()) keys.insert(*key);
+            }
+            loginStates = agentIndex.states(keys);
+        }
+        const auto bundles = loginItemBundles(app->path);
+        const AllocatedSummary appSize = measured(app->path);
+
+        std::vector<AllocatedSummary> leftoverSizes;
+        std::int64_t leftoverTotal = 0;
+        for (const auto& leftover : matched) {
+            leftoverSizes.push_back(measured(leftover));
+            leftoverTotal = addUninstallBytes(leftoverTotal, leftoverSizes.back().bytes);
+        }
+
+        std::vector<AppLifecycleComponent> components;
+        components.push_back(AppLifecycleComponent::make(
+            AppLifecycleKind::Application, app->path, appSize.bytes, appSize.isComplete, isSystem,
+            isSystem ? AppLifecycleManagement::Informational : AppLifecycleManagement::TrashWithApp));
+        for (std::size_t i = 0; i < matched.size(); ++i) {
+            const AppLifecycleKind kind = AppLifecycleClassifier::kind(matched[i], setup.layout);
+            if (kind == AppLifecycleKind::LaunchAgent) continue;
+            components.push_back(AppLifecycleComponent::make(kind, matched[i], leftoverSizes[i].bytes,
+                                                             leftoverSizes[i].isComplete, false,
+                                                             AppLifecycleManagement::TrashWithApp));
+        }
+        for (const auto& state : loginStates) {
+            const std::string agentPath =
+                state.isDisabled && state.disabledArchivePath ? *state.disabledArchivePath : state.plistPath;
+            const AllocatedSummary size = UninstallTargetSizing::allocatedSummary(agentPath);
+            components.push_back(AppLifecycleComponent::make(AppLifecycleKind::LaunchAgent, agentPath, size.bytes,
+                                                             size.isComplete, false, AppLifecycleManagement::DisableOnly,
+                                                             state.label));
+        }
+        for (const auto& bundle : bundles) {
+            const AllocatedSummary size = UninstallTargetSizing::allocatedSummary(bundle);
+            components.push_back(AppLifecycleComponent::make(AppLifecycleKind::LoginItemBundle, bundle, size.bytes,
+                                                             size.isComplete, isSystem,
+                                                             AppLifecycleManagement::Informational));
+        }
+        std::vector<const AppLifecycleComponent*> removable;
+        for (const auto& component : components) {
+            if (component.management == AppLifecycleManagement::TrashWithApp &&
+                component.kind != AppLifecycleKind::Application) {
+                removable.push_back(&component);
+            }
+        }
+
+        std::vector<scan::ScanItem> items{UninstallTargetSizing::scanItem(app->path, appSize.bytes, appSize.isComplete,
+                                                                          scan::ScanItemKind::ApplicationPackage,
+                                                                          scan::DeletionRationale::UserSelected)};
+        if (!isSystem) {
+            for (const auto* component : removable) {
+                items.push_back(UninstallTargetSizing::scanItem(component->path, component->byteCount,
+                                                                component->isComplete, std::nullopt,
+                                                                scan::DeletionRationale::ApplicationLeftover));
+            }
+        }
+
+        std::string detail;
+        if (isSystem) {
+            detail = scan::AppLocalization::currentText("系统应用", "System App");
+        } else if (app->root == platform::standardizePath(setup.applicationsFolder)) {
+            detail = "App";
+        } else {
+            detail = scan::AppLocalization::currentText("用户应用", "User Apps");
+        }
+        if (!removable.empty()) detail += separator + uninstallCountText(removable.size(), " 项残留", " leftovers");
+        if (!loginStates.empty()) detail += separator + uninstallCountText(loginStates.size(), " 个启动项", " login agents");
+        if (cleanup::WrappedApplication::isIOSWrapper(app->path)) {
+            detail += separator + scan::AppLocalization::currentText("iPhone/iPad 应用", "iPhone/iPad app");
+        }
+
+        const std::string appSizeText = scan::SizeText::bytes(appSize.bytes);
+        UninstallPreviewEntry::Fields fields;
+        fields.name = app->name;
+        fields.bundleID = app->bundleID;
+        fields.source = std::move(detail);
+        fields.uninstallName = app->bundleID ? *app->bundleID : app->name;
+        fields.path = app->path;
+        fields.size = appSizeText;
+        fields.appSizeText = appSizeText;
+        fields.appSizeBytes = appSize.bytes;
+        fields.leftoverSizeText = scan::SizeText::bytes(leftoverTotal);
+        for (const auto* component : removable) fields.leftoverPaths.push_back(component->path);
+        fields.lastOpened = app->lastOpened;
+        fields.scanItems = std::move(items);
+        fields.components = std::move(components);
+        fields.loginItems = std::move(loginStates);
+        fields.isSystemApp = isSystem;
+        entries.push_back(UninstallPreviewEntry::make(std::move(fields), setup.layout));
+    }
+
+    for (const auto& group : orphans) {
+        std::int64_t total = 0;
+        std::vector<AppLifecycleComponent> components;
+        std::vector<scan::ScanItem> items;
+        std::vector<std::string> paths;
+        for (const auto& path : group.paths) {
+            const AllocatedSummary size = measured(path);
+            total = addUninstallBytes(total, size.bytes);
+            components.push_back(AppLifecycleComponent::make(AppLifecycleClassifier::kind(path, setup.layout), path,
+                                                             size.bytes, size.isComplete, false,
+                                                             AppLifecycleManagement::TrashWithApp));
+            items.push_back(UninstallTargetSizing::scanItem(path, size.bytes, size.isComplete, std::nullopt,
+                                                            scan::DeletionRationale::ApplicationLeftover));
+            paths.push_back(standardizedAppPath(path));
+        }
+        const std::string sizeText = scan::SizeText::bytes(total);
+        UninstallPreviewEntry entry;
+        entry.path = paths.empty() ? std::string() : paths.front();
+        entry.id = entry.path;
+        entry.name = group.displayName;
+        entry.bundleID = group.key;
+        entry.uninstallName = group.key;
+        entry.source = scan::AppLocalization::currentText("无主残留 · " + std::to_string(group.paths.size()) + " 项",
+                                                          "Orphan leftovers · " + std::to_string(group.paths.size()) + " items");
+        entry.size = sizeText;
+        entry.leftoverSizeText = sizeText;
+        entry.leftoverPaths = std::move(paths);
+        entry.scanItems = std::move(items);
+        entry.components = std::move(components);
+        entry.isOrphanLeftover = true;
+        entries.push_back(std::move(entry));
+    }
+
+    std::stable_sort(entries.begin(), entries.end(), [](const UninstallPreviewEntry& a, const UninstallPreviewEntry& b) {
+        if (a.isOrphanLeftover != b.isOrphanLeftover) return !a.isOrphanLeftover;
+        return previews::compareNamesCaseInsensitive(a.name, b.name) < 0;
+    });
+    UninstallPreviewReport report{std::move(entries)};
+    if (preferNativeScanner) {
+        const std::lock_guard lock(s_uninstallCacheLock);
+        s_uninstallCache = UninstallReportCache{homePath, now, report};
+    }
+    return report;
+}
+
+std::future<UninstallPreviewReport> UninstallPreviewService::snapshot(
+    std::shared_ptr<const scan::ScanCancellationToken> cancellation, UninstallProgressHandler onProgress) {
+    return std::async(std::launch::async, [cancellation = std::move(cancellation), onProgress = std::move(onProgress)] {
+        auto setup = UninstallScanSetup::currentUser();
+        if (!setup) return UninstallPreviewReport{};
+        return LocalUninstallPreview::snapshot(setup.value(), true, cancellation, onProgress);
+    });
+}
+
+}  // namespace sorvi::apppreviews

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app-previews/AppLifecycleComponent.h"
+#include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/ScanItem.h"
+
+namespace sorvi::apppreviews {
+
+class UninstallHomeLayout;
+
+// One row of the uninstall list: an installed application with its leftovers and launch
+// agents, or a group of orphan leftovers. A plain value; paths are standardized.
+struct UninstallPreviewEntry {
+    std::string id;  // = path
+    std::string name;
+    std::optional<std::string> bundleID;
+    std::string source;         // the detail line under the name
+    std::string uninstallName;  // bundle identifier, else the name; the key of an orphan group
+    std::string path;           // the bundle, or the first item of an orphan group
+    std::optional<std::string> size;
+    std::optional<std::string> appSizeText;
+    std::optional<std::int64_t> appSizeBytes;
+    std::optional<std::string> leftoverSizeText;
+    std::vector<std::string> leftoverPaths;
+    std::optional<std::chrono::system_clock::time_point> lastOpened;
+    std::vector<scan::ScanItem> scanItems;  // the bundle's item first, then one per leftover
+    std::vector<AppLifecycleComponent> components;
+    std::vector<AppLoginItemState> loginItems;
+    bool isSystemApp = false;
+    bool isOrphanLeftover = false;
+
+    // The arguments of make(); the three optionals take their defaults when absent.
+    struct Fields {
+        std::string name;
+        std::optional<std::string> bundleID;
+        std::string source;
+        std::string uninstallName;
+        std::string path;
+        std::optional<std::string> size;
+        std::optional<std::string> appSizeText;
+        std::optional<std::int64_t> appSizeBytes;
+        std::optional<std::string> leftoverSizeText;
+        std::vector<std::string> leftoverPaths;
+        std::optional<std::chrono::system_clock::time_point> lastOpened;
+        std::optional<std::vector<scan::ScanItem>> scanItems;
+        std::optional<std::vector<AppLifecycleComponent>> components;
+        std::vector<AppLoginItemState> loginItems;
+        std::optional<bool> isSystemApp;
+        bool isOrphanLeftover = false;
+    };
+
+    // Standardizes the path and the leftover paths. Without isSystemApp: the system test of
+    // the path and identifier. Without scan items: an estimated application item (sizes from
+    // appSizeBytes when not negative) and one item of unknown size per leftover. Without
+    // components: the application and one per leftover, classified in `layout`.
+    [[nodiscard]] static UninstallPreviewEntry make(Fields fields, const UninstallHomeLayout& layout);
+
+    [[nodiscard]] bool selectableByDefault() const noexcept { return !isSystemApp; }
+    [[nodiscard]] bool isIOSApp() const;
+    // Components handled trashWithApp that are neither the application nor system-protected.
+    [[nodiscard]] std::vector<std::string> trashableLeftoverPaths() const;
+    // The standardized paths of all scan items, each once, in byte order: what goes to the Trash.
+    [[nodiscard]] std::vector<std::string> targetPaths() const;
+    [[nodiscard]] scan::CapacitySummary capacity() const;
+    [[nodiscard]] scan::CapacitySummary capacity(const std::set<std::string>& targetPaths) const;
+    [[nodiscard]] scan::CapacitySummary appCapacity() const;
+    [[nodiscard]] scan::CapacitySummary leftoverCapacity() const;
+    // Some item's allocated size is known while its reclaimable size is not.
+    [[nodiscard]] bool hasPartialCapacityEvidence() const;
+
+    // The entry without what was processed, its size texts recomputed from what remains;
+    // nothing when no scan item remains. The detail line is kept as scanned.
+    [[nodiscard]] std::optional<UninstallPreviewEntry> remaining(const std::set<std::string>& processedPaths) const;
+
+    friend bool operator==(const UninstallPreviewEntry&, const UninstallPreviewEntry&) = default;
+};
+
+// The result of one uninstall scan: applications by name, then orphan groups. A plain value.
+struct UninstallPreviewReport {
+    std::vector<UninstallPreviewEntry> entries;
+
+    // Every item of every entry, each object counted once.
+    [[nodiscard]] scan::CapacitySummary capacity() const;
+    // The entries whose name, bundle identifier, path, detail line or a leftover path contains
+    // the trimmed query, ignoring case and diacritics; all entries for a blank query.
+    [[nodiscard]] std::vector<UninstallPreviewEntry> entriesMatching(std::string_view query) const;
+    // The items of the entries whose standardized path is among the standardized selection.
+    [[nodiscard]] scan::CapacitySummary capacity(const std::set<std::string>& selectedEntryPaths) const;
+    [[nodiscard]] bool hasPartialCapacityEvidence(const std::set<std::string>& selectedEntryPaths) const;
+    // The items of all entries whose standardized path is among the standardized targets.
+    [[nodiscard]] scan::CapacitySummary capacityForTargetPaths(const std::set<std::string>& targetPaths) const;
+    // Each entry trimmed by the removed paths; an entry with nothing left is dropped.
+    [[nodiscard]] UninstallPreviewReport removingSuccessfullyProcessed(const std::set<std::string>& targetPaths) const;
+
+    friend bool operator==(const UninstallPreviewReport&, const UninstallPreviewReport&) = default;
+};
+
+}  // namespace sorvi::apppreviews

@@ -1,0 +1,208 @@
+#include "core/app-previews/LaunchAgentManager.h"
+
+#include <filesystem>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "core/app-previews/LaunchAgentIndex.h"
+#include "core/app-previews/tests/UninstallFixture.h"
+#include "core/scan-model/AppLocalization.h"
+#include "platform/testing/FakeCommandRunner.h"
+
+namespace sorvi::apppreviews {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PropertyListValue;
+
+class LaunchAgentManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scan::AppLocalization::setStandardSources(
+            {[] { return scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{}; }});
+        runner = std::make_shared<platform::testing::FakeCommandRunner>();
+        for (const auto& arguments : {std::vector<std::string>{"bootout", "gui/501/com.example.agent"}}) {
+            runner->respondOutput("/bin/launchctl", arguments, "");
+        }
+        agents = fx.home + "/Library/LaunchAgents";
+        archive = fx.home + "/Library/Application Support/Sorvi/DisabledLaunchAgents";
+    }
+
+    [[nodiscard]] AppLaunchAgentManager manager(std::optional<std::string> currentHome = std::nullopt) const {
+        LaunchctlSettings settings;
+        settings.runner = runner;
+        settings.currentUserHome = currentHome ? *currentHome : fx.home;
+        settings.userId = 501;
+        return AppLaunchAgentManager(UninstallHomeLayout::designed(fx.home), std::nullopt, settings);
+    }
+
+    testing::UninstallFixture fx;
+    std::shared_ptr<platform::testing::FakeCommandRunner> runner;
+    std::string agents;
+    std::string archive;
+};
+
+TEST_F(LaunchAgentManagerTest, ATakenArchiveNameGetsAUuidSuffixThatTheRestoreKeeps) {
+    fx.writeAgent("home/Library/LaunchAgents/com.example.agent.plist", "com.example.agent", "/bin/a");
+    ASSERT_TRUE(manager().disable("x", agents + "/com.example.agent.plist").ok());
+    fx.writeAgent("home/Library/LaunchAgents/com.example.agent.plist", "com.example.agent", "/bin/b");
+    const auto second = manager().disable("x", agents + "/com.example.agent.plist");
+    ASSERT_TRUE(second.ok());
+    const std::string archivedName = fs::path(*second.value().disabledArchivePath).filename();
+    EXPECT_TRUE(std::regex_match(archivedName, std::regex("com\\.example\\.agent-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.plist")))
+        << archivedName;
+    // The first archived agent is untouched: a taken name is never replaced.
+    EXPECT_EQ(readLaunchAgentPlist(archive + "/com.example.agent.plist").program, "/bin/a");
+    EXPECT_EQ(readLaunchAgentPlist(*second.value().disabledArchivePath).program, "/bin/b");
+
+    const auto restored = manager().restore("x", *second.value().disabledArchivePath);
+    ASSERT_TRUE(restored.ok());
+    EXPECT_EQ(restored.value().plistPath, agents + "/" + archivedName);
+    EXPECT_FALSE(fs::exists(agents + "/com.example.agent.plist"));
+    EXPECT_EQ(runner->calls().size(), 3u);
+}
+
+TEST_F(LaunchAgentManagerTest, RefusesAnythingButTheUsersOwnAgentsBeforeChangingAnything) {
+    fx.writeAgent("home/Library/LaunchAgentsOld/x.plist", "x", "/bin/x");
+    fx.writeAgent("elsewhere/x.plist", "x", "/bin/x");
+    for (const std::string& path : {std::string("/Library/LaunchAgents/com.example.agent.plist"),
+                                   std::string("/System/Library/LaunchDaemons/x.plist"),
+                                   fx.home + "/Library/LaunchAgentsOld/x.plist", agents, fx.path("elsewhere/x.plist"),
+                                   agents + "/../LaunchAgentsOld/x.plist"}) {
+        const auto result = manager().disable("x", path);
+        ASSERT_FALSE(result.ok()) << path;
+        EXPECT_EQ(result.error().kind, AppLaunchAgentError::Kind::SystemDomainForbidden) << path;
+        EXPECT_EQ(result.error().errorDescription(),
+                  "Only user-domain LaunchAgents can be disabled. System services are never modified.");
+    }
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_TRUE(fs::exists(fx.home + "/Library/LaunchAgentsOld/x.plist"));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST_F(LaunchAgentManagerTest, RestoresOnlyRegularFilesDirectlyInsideTheArchive) {
+    fx.writeAgent("home/Library/Application Support/Sorvi/DisabledLaunchAgents/sub/x.plist", "x", "/bin/x");
+    fx.dir.makeDir("home/Library/Application Support/Sorvi/DisabledLaunchAgents/folder.plist");
+    fx.writeAgent("outside.plist", "x", "/bin/x");
+    fx.dir.makeSymlink(fx.path("outside.plist"), "home/Library/Application Support/Sorvi/DisabledLaunchAgents/link.plist");
+    for (const std::string& path : {fx.path("outside.plist"), archive, archive + "/", archive + "/sub/x.plist",
+                                   archive + "/folder.plist", archive + "/link.plist", std::string("/tmp/x.plist")}) {
+        const auto result = manager().restore("x", path);
+        ASSERT_FALSE(result.ok()) << path;
+        EXPECT_EQ(result.error().kind, AppLaunchAgentError::Kind::NotManagedArchive) << path;
+    }
+    EXPECT_FALSE(fs::exists(agents));
+    EXPECT_TRUE(fs::exists(archive + "/sub/x.plist"));
+    EXPECT_TRUE(fs::is_symlink(archive + "/link.plist"));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST_F(LaunchAgentManagerTest, LabelsComeFromTheFileWhenUsableAndAreCheckedBeforeLaunchctl) {
+    struct Case {
+        std::string name;
+        std::optional<PropertyListValue> label;
+        std::string argument;
+        std::string reported;
+    };
+    const std::vector<Case> cases = {
+        {"trimmed", PropertyListValue::string("  com.example.trim \n"), "arg", "com.example.trim"},
+        {"missing", std::nullopt, "com.example.fallback", "com.example.fallback"},
+        {"number", PropertyListValue::integer(3), "com.example.number", "com.example.number"},
+        {"blank", PropertyListValue::string(" \t"), "com.example.blank", "com.example.blank"},
+    };
+    for (const auto& c : cases) {
+        PropertyListValue plist = PropertyListValue::dictionary();
+        if (c.label) plist.addMember("Label", *c.label);
+        fx.dir.writeFile("home/Library/LaunchAgents/" + c.name + ".plist",
+                         serializePropertyList(plist, platform::PropertyListFormat::Binary).value());
+        const auto result = manager().disable(c.argument, agents + "/" + c.name + ".plist");
+        ASSERT_TRUE(result.ok()) << c.name;
+        EXPECT_EQ(result.value().label, c.reported);
+        EXPECT_EQ(runner->calls().back().arguments, (std::vector<std::string>{"bootout", "gui/501/" + c.reported}));
+    }
+
+    // A label that would name another launchd target never reaches launchctl, and nothing moves.
+    fx.writeAgent("home/Library/LaunchAgents/evil.plist", "com.example/../system", "/bin/x");
+    const std::size_t callsBefore = runner->calls().size();
+    const auto refused = manager().disable("x", agents + "/evil.plist");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, AppLaunchAgentError::Kind::InvalidLabel);
+    EXPECT_TRUE(fs::exists(agents + "/evil.plist"));
+    EXPECT_EQ(runner->calls().size(), callsBefore);
+}
+
+TEST_F(LaunchAgentManagerTest, MovesWithoutLaunchctlForAnotherHomeAndWhenItCannotStart) {
+    fx.writeAgent("home/Library/LaunchAgents/sub/com.example.agent.plist", "com.example.agent", "/bin/a");
+    const auto foreign = manager(fx.path("someone-else")).disable("x", agents + "/sub/com.example.agent.plist");
+    ASSERT_TRUE(foreign.ok());
+    EXPECT_TRUE(runner->calls().empty());
+    const auto restored = manager(fx.path("someone-else")).restore("x", *foreign.value().disabledArchivePath);
+    ASSERT_TRUE(restored.ok());
+    EXPECT_EQ(restored.value().plistPath, agents + "/com.example.agent.plist");
+    EXPECT_TRUE(runner->calls().empty());
+
+    // The fake runner has no answer for bootstrap: the start fails, the restore does not.
+    const auto again = manager().disable("x", agents + "/com.example.agent.plist");
+    ASSERT_TRUE(again.ok());
+    const auto back = manager().restore("x", *again.value().disabledArchivePath);
+    ASSERT_TRUE(back.ok());
+    EXPECT_TRUE(fs::exists(agents + "/com.example.agent.plist"));
+    EXPECT_EQ(runner->calls().size(), 2u);
+}
+
+TEST_F(LaunchAgentManagerTest, AutostartEntriesStandInForAgentsWithoutAnyCommand) {
+    platform::UserFolders folders;
+    folders.home = fx.home;
+    folders.configHome = fx.home + "/.config";
+    folders.dataHome = fx.home + "/.local/share";
+    folders.cacheHome = fx.home + "/.cache";
+    LaunchctlSettings settings;
+    settings.runner = runner;
+    settings.currentUserHome = fx.home;
+    const AppLaunchAgentManager desktop(UninstallHomeLayout::linuxDesktop(folders), std::nullopt, settings);
+    EXPECT_EQ(desktop.userLaunchAgentsDirectory(), fx.home + "/.config/autostart");
+    EXPECT_EQ(desktop.archiveDirectory(), fx.home + "/.local/share/Sorvi/DisabledLaunchAgents");
+
+    fx.dir.writeFile("home/.config/autostart/org.example.Sync.desktop",
+                     "[Desktop Entry]\nName=Sync\nExec=\"/opt/Example Sync/sync\" --background\n"
+                     "[Desktop Action New]\nExec=/bin/other\n");
+    fx.dir.writeFile("home/.config/autostart/notes.txt", "not an entry");
+    const auto records = desktop.indexRecords(desktop.userLaunchAgentsDirectory(), false);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].searchValues, (std::vector<std::string>{"org.example.Sync", "/opt/Example Sync/sync"}));
+
+    const auto disabled = desktop.disable("x", records[0].state.plistPath);
+    ASSERT_TRUE(disabled.ok());
+    EXPECT_EQ(disabled.value().disabledArchivePath, desktop.archiveDirectory() + "/org.example.Sync.desktop");
+    const auto archived = desktop.indexRecords(desktop.archiveDirectory(), true);
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_EQ(archived[0].state, disabled.value());
+    ASSERT_TRUE(desktop.restore("x", *disabled.value().disabledArchivePath).ok());
+    EXPECT_TRUE(fs::exists(records[0].state.plistPath));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST(LaunchAgentPlistTest, ProgramComesFromProgramOrAnAllStringArgumentList) {
+    const testing::UninstallFixture fx;
+    auto write = [&](const std::string& name, std::optional<PropertyListValue> program,
+                     std::optional<PropertyListValue> arguments) {
+        PropertyListValue plist = PropertyListValue::dictionary();
+        plist.addMember("Label", PropertyListValue::string("l"));
+        if (program) plist.addMember("Program", *program);
+        if (arguments) plist.addMember("ProgramArguments", *arguments);
+        fx.dir.writeFile(name, serializePropertyList(plist, platform::PropertyListFormat::Xml).value());
+        return readLaunchAgentPlist(fx.dir / name).program;
+    };
+    const auto strings = PropertyListValue::array({PropertyListValue::string("/bin/args"), PropertyListValue::string("-x")});
+    const auto mixed = PropertyListValue::array({PropertyListValue::string("/bin/args"), PropertyListValue::integer(1)});
+    EXPECT_EQ(write("a.plist", PropertyListValue::string("/bin/program"), strings), "/bin/program");
+    EXPECT_EQ(write("b.plist", PropertyListValue::integer(4), strings), "/bin/args");
+    EXPECT_EQ(write("c.plist", std::nullopt, mixed), std::nullopt);
+    EXPECT_EQ(write("d.plist", std::nullopt, PropertyListValue::array({})), std::nullopt);
+    fx.dir.writeFile("e.plist", "garbage");
+    EXPECT_EQ(readLaunchAgentPlist(fx.dir / "e.plist"), LaunchAgentFileInfo{});
+}
+
+}  // namespace
+}  // namespace sorvi::apppreviews

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "platform/Result.h"
+#include "platform/TreeWalker.h"
+
+namespace sorvi::platform {
+
+// stat of a path with every symbolic link followed, the way "exists" and "is a folder" checks
+// of a file manager look at a path. ENOENT for a dangling link.
+[[nodiscard]] Result<TreeEntryStat> statFollowingLinks(std::string_view path);
+
+// The last access time (statx STATX_ATIME, links followed) of a path; nothing when the file
+// system does not keep one or the path cannot be looked at.
+[[nodiscard]] std::optional<std::chrono::system_clock::time_point> accessTime(std::string_view path);
+
+}  // namespace sorvi::platform

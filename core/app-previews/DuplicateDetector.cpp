@@ -25,7 +25,7 @@ using AttemptFunction = Attempt (*)(const DuplicateFileSnapshot&);
 bool detectorCancelled(const scan::ScanCancellationToken* token) { return token != nullptr && token->isCancelled(); }
 
 int detectorReaderThreads(const DuplicateDetector::Options& options) {
-    if (options.readerThreads > 0) return std::min(options.readerThreads, 64);
+    if (options.readerThreads >= 0) return std::min(options.readerThreads, 64);
     const unsigned processors = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(processors, 1u, 8u)) - 1;
 }

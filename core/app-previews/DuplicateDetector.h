@@ -49,9 +49,10 @@ struct DuplicateDetector {
         // Asked whether a file's data is evicted to cloud storage (never opened then) and for
         // clone evidence. Null: the running system's inspector.
         const platform::FileInspector* files = nullptr;
-        // Threads that read files in the fingerprint and full-content stages, the calling
-        // thread not included. 0: one less than the processors available, at most 7.
-        int readerThreads = 0;
+        // Helper threads that read files in the fingerprint and full-content stages besides the
+        // calling thread; 0 reads everything on the calling thread. Negative: one less than the
+        // processors available, at most 7.
+        int readerThreads = -1;
     };
 
     // Blocks the calling thread until the report is complete or cancellation was seen. The walk,

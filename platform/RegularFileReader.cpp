@@ -58,11 +58,20 @@ Result<std::size_t> RegularFileReader::read(char* buffer, std::size_t size) {
     return filled;
 }
 
-Status RegularFileReader::seek(std::int64_t offset) {
-    if (::lseek(m_fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
-        return Error::fromErrno(errno, "lseek");
+Result<std::size_t> RegularFileReader::readAt(char* buffer, std::size_t size, std::int64_t offset) {
+    if (offset < 0) return Error::fromErrno(EINVAL, "pread");
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t count = ::pread(m_fd.get(), buffer + filled, size - filled,
+                                      static_cast<off_t>(offset) + static_cast<off_t>(filled));
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return Error::fromErrno(errno, "pread");
+        }
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
     }
-    return {};
+    return filled;
 }
 
 }  // namespace sorvi::platform

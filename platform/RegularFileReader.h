@@ -29,8 +29,9 @@ public:
     // count (less than `size` only at the end). EINTR is retried; any other error fails.
     [[nodiscard]] Result<std::size_t> read(char* buffer, std::size_t size);
 
-    // Moves the read position to `offset` bytes from the start.
-    [[nodiscard]] Status seek(std::int64_t offset);
+    // Reads from `offset` bytes after the start until `size` bytes arrived or the file ended,
+    // leaving the read position alone; returns the count.
+    [[nodiscard]] Result<std::size_t> readAt(char* buffer, std::size_t size, std::int64_t offset);
 
 private:
     RegularFileReader(UniqueFd fd, TreeEntryStat status) : m_fd(std::move(fd)), m_status(status) {}

@@ -117,7 +117,8 @@ public:
           m_cancellation(cancellation),
           m_onProgress(onProgress),
           m_files(options.files != nullptr ? *options.files : platform::systemFileInspector()),
-          m_readerThreads(detectorReaderThreads(options)) {}
+          m_readerThreads(detectorReaderThreads(options)),
+          m_askCloudOnly(m_files.mayHoldDatalessFiles()) {}
 
     DuplicateScanReport run() {
         for (const std::string& root : m_scope.roots) {
@@ -173,7 +174,7 @@ private:
                 return platform::TreeWalker::Visit::Descend;
             }
             if (!stat.isRegularFile()) return platform::TreeWalker::Visit::SkipDescendants;
-            if (scan::CloudOnlyFile::isCloudOnly(entry.path, m_files)) {
+            if (m_askCloudOnly && scan::CloudOnlyFile::isCloudOnly(entry.path, m_files)) {
                 ++m_cloudOnly;
                 return platform::TreeWalker::Visit::SkipDescendants;
             }
@@ -305,6 +306,7 @@ private:
     const DuplicateDetector::ProgressHandler& m_onProgress;
     const platform::FileInspector& m_files;
     int m_readerThreads;
+    bool m_askCloudOnly;
 
     std::vector<DuplicateFileSnapshot> m_candidates;
     std::vector<std::vector<std::size_t>> m_fingerprints;  // candidate indices per digest, first seen first

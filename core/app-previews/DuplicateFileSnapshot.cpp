@@ -14,8 +14,11 @@ std::optional<DuplicateFileSnapshot> DuplicateFileSnapshot::current(std::string_
     return fromStatus(std::move(standard), *status);
 }
 
-std::optional<DuplicateFileSnapshot> DuplicateFileSnapshot::fromStatus(std::string path,
-                                                                       const platform::TreeEntryStat& status) {
+namespace {
+
+// Nanoseconds since 1970 of a regular, non-empty file; nothing for anything else or when the
+// time does not fit 64 bits.
+std::optional<std::int64_t> snapshotNanoseconds(const platform::TreeEntryStat& status) {
     if (!status.isRegularFile() || status.logicalBytes < 1) return std::nullopt;
     std::int64_t nanoseconds = 0;
     if (__builtin_mul_overflow(static_cast<std::int64_t>(status.modified.tv_sec), std::int64_t{1'000'000'000},
@@ -23,8 +26,23 @@ std::optional<DuplicateFileSnapshot> DuplicateFileSnapshot::fromStatus(std::stri
         __builtin_add_overflow(nanoseconds, static_cast<std::int64_t>(status.modified.tv_nsec), &nanoseconds)) {
         return std::nullopt;
     }
+    return nanoseconds;
+}
+
+}  // namespace
+
+std::optional<DuplicateFileSnapshot> DuplicateFileSnapshot::fromStatus(std::string path,
+                                                                       const platform::TreeEntryStat& status) {
+    const auto nanoseconds = snapshotNanoseconds(status);
+    if (!nanoseconds) return std::nullopt;
     return DuplicateFileSnapshot{std::move(path), scan::FileIdentity{status.device, status.inode},
-                                 status.logicalBytes, nanoseconds};
+                                 status.logicalBytes, *nanoseconds};
+}
+
+bool DuplicateFileSnapshot::matches(const platform::TreeEntryStat& status) const {
+    const auto nanoseconds = snapshotNanoseconds(status);
+    return nanoseconds && *nanoseconds == modificationTimeNanoseconds && status.logicalBytes == byteCount &&
+           status.device == identity.device && status.inode == identity.inode;
 }
 
 }  // namespace sorvi::apppreviews

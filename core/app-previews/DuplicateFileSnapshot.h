@@ -31,6 +31,10 @@ struct DuplicateFileSnapshot {
     [[nodiscard]] static std::optional<DuplicateFileSnapshot> fromStatus(std::string path,
                                                                         const platform::TreeEntryStat& status);
 
+    // True when `status`, read for this snapshot's path, gives this very snapshot: the same rules
+    // as fromStatus, compared field by field without building a second snapshot.
+    [[nodiscard]] bool matches(const platform::TreeEntryStat& status) const;
+
     friend bool operator==(const DuplicateFileSnapshot&, const DuplicateFileSnapshot&) = default;
 };
 

@@ -42,10 +42,18 @@ TEST(RegularFileReaderTest, ReadsFromPositionsAndReportsTheOpenHandlesStatus) {
     auto count = reader->read(buffer, 4);
     ASSERT_TRUE(count.ok());
     EXPECT_EQ(std::string(buffer, *count), "0123");
-    ASSERT_TRUE(reader->seek(7).ok());
-    count = reader->read(buffer, sizeof buffer);
+    count = reader->readAt(buffer, 3, 5);
+    ASSERT_TRUE(count.ok());
+    EXPECT_EQ(std::string(buffer, *count), "567");
+    count = reader->read(buffer, 2);  // readAt left the position after "0123"
+    ASSERT_TRUE(count.ok());
+    EXPECT_EQ(std::string(buffer, *count), "45");
+    count = reader->readAt(buffer, sizeof buffer, 7);
     ASSERT_TRUE(count.ok());
     EXPECT_EQ(std::string(buffer, *count), "789");
+    count = reader->read(buffer, sizeof buffer);
+    ASSERT_TRUE(count.ok());
+    EXPECT_EQ(std::string(buffer, *count), "6789");
     count = reader->read(buffer, sizeof buffer);
     ASSERT_TRUE(count.ok());
     EXPECT_EQ(*count, 0u);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -19,8 +20,8 @@ namespace sorvi::apppreviews {
 
 namespace {
 
-using Attempt = DuplicateHashAttempt;
-using AttemptFunction = Attempt (*)(const DuplicateFileSnapshot&);
+using DetectorAttempt = DuplicateHashAttempt;
+using DetectorAttemptFunction = DetectorAttempt (*)(const DuplicateFileSnapshot&);
 
 bool detectorCancelled(const scan::ScanCancellationToken* token) { return token != nullptr && token->isCancelled(); }
 
@@ -37,7 +38,7 @@ int detectorReaderThreads(const DuplicateDetector::Options& options) {
 // and joins the helpers.
 class DetectorReadPool {
 public:
-    DetectorReadPool(std::vector<const DuplicateFileSnapshot*> jobs, AttemptFunction attempt,
+    DetectorReadPool(std::vector<const DuplicateFileSnapshot*> jobs, DetectorAttemptFunction attempt,
                      const scan::ScanCancellationToken* cancellation, int threads)
         : m_jobs(std::move(jobs)),
           m_attempt(attempt),
@@ -64,7 +65,7 @@ public:
     }
 
     // The result of job `index`; empty when it was left unread for cancellation.
-    const std::optional<Attempt>& wait(std::size_t index) {
+    const std::optional<DetectorAttempt>& wait(std::size_t index) {
         while (!m_done[index].load()) {
             if (runNext()) continue;
             std::unique_lock lock(m_lock);
@@ -94,9 +95,9 @@ private:
     }
 
     std::vector<const DuplicateFileSnapshot*> m_jobs;
-    AttemptFunction m_attempt;
+    DetectorAttemptFunction m_attempt;
     const scan::ScanCancellationToken* m_cancellation;
-    std::vector<std::optional<Attempt>> m_results;
+    std::vector<std::optional<DetectorAttempt>> m_results;
     std::unique_ptr<std::atomic<bool>[]> m_done;
     std::atomic<std::size_t> m_next{0};
     std::atomic<std::size_t> m_waitingFor{kNobody};
@@ -157,12 +158,98 @@ private:
                                          std::chrono::system_clock::now());
     }
 
+    // What one part of the walk found; parts are merged in a fixed order.
+    struct WalkSink {
+        std::vector<DuplicateFileSnapshot> candidates;
+        int inaccessible = 0;  // files without a snapshot, folders that could not be read
+        int cloudOnly = 0;
+        bool onCallingThread = false;
+    };
+
+    // A folder handed from the listing of its parent to a walk of its own, with the identity the
+    // listing saw: the walk refuses to start when the path now leads elsewhere.
+    struct Subtree {
+        std::string path;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+
+    enum class WalkDepth { ListOnly, Whole };
+
     // Stage 1: every regular, non-empty, locally stored file below the root becomes a candidate.
+    // The calling thread lists the top levels until there are enough folders to share out, then
+    // the folders below are walked whole on the reading threads too. A walk that sees
+    // cancellation stops at its next entry.
     void collect(const std::string& root) {
+        WalkSink own;
+        own.onCallingThread = true;
+        std::vector<Subtree> frontier;
+        if (!walkPart(root, std::nullopt, WalkDepth::ListOnly, own, &frontier)) ++own.inaccessible;
+        const std::size_t wanted = 4 * (static_cast<std::size_t>(m_readerThreads) + 1);
+        for (int level = 0; level < 3 && !frontier.empty() && frontier.size() < wanted && m_readerThreads > 0; ++level) {
+            std::vector<Subtree> next;
+            for (const Subtree& folder : frontier) {
+                if (cancelled()) break;
+                walkSubtree(folder, WalkDepth::ListOnly, own, &next);
+            }
+            frontier = std::move(next);
+        }
+        if (m_readerThreads == 0) {
+            for (const Subtree& folder : frontier) {
+                if (cancelled()) break;
+                walkSubtree(folder, WalkDepth::Whole, own, nullptr);
+            }
+            mergeSink(std::move(own));
+            return;
+        }
+
+        std::vector<WalkSink> parts(frontier.size());
+        std::atomic<std::size_t> nextPart{0};
+        const auto work = [&](bool callingThread) {
+            for (std::size_t i = nextPart.fetch_add(1); i < frontier.size(); i = nextPart.fetch_add(1)) {
+                parts[i].onCallingThread = callingThread;
+                if (!cancelled()) walkSubtree(frontier[i], WalkDepth::Whole, parts[i], nullptr);
+            }
+        };
+        std::vector<std::thread> helpers;
+        const std::size_t helperCount =
+            std::min<std::size_t>(static_cast<std::size_t>(m_readerThreads), frontier.size() > 1 ? frontier.size() - 1 : 0);
+        helpers.reserve(helperCount);
+        for (std::size_t i = 0; i < helperCount; ++i) helpers.emplace_back(work, false);
+        work(true);
+        for (std::thread& helper : helpers) helper.join();
+        mergeSink(std::move(own));
+        for (WalkSink& part : parts) mergeSink(std::move(part));
+        m_visited = m_visitedSoFar.load();
+    }
+
+    void mergeSink(WalkSink&& sink) {
+        if (m_candidates.empty()) {
+            m_candidates = std::move(sink.candidates);
+        } else {
+            m_candidates.insert(m_candidates.end(), std::make_move_iterator(sink.candidates.begin()),
+                                std::make_move_iterator(sink.candidates.end()));
+        }
+        m_inaccessible += sink.inaccessible;
+        m_cloudOnly += sink.cloudOnly;
+        m_visited = m_visitedSoFar.load();
+    }
+
+    void walkSubtree(const Subtree& folder, WalkDepth depth, WalkSink& sink, std::vector<Subtree>* folders) {
+        const auto identity = std::pair{folder.device, folder.inode};
+        if (!walkPart(folder.path, identity, depth, sink, folders)) ++sink.inaccessible;
+    }
+
+    // Walks one folder: only its entries (folders below go to `folders`) or everything below it.
+    // False when the folder could not be walked at all, except when it lies on a kernel file
+    // system, which a walk passes over without a word.
+    bool walkPart(const std::string& path, std::optional<std::pair<std::uint64_t, std::uint64_t>> identity,
+                  WalkDepth depth, WalkSink& sink, std::vector<Subtree>* folders) {
         int errors = 0;
         platform::TreeWalker::Options walkOptions;
         walkOptions.skipHidden = true;
         walkOptions.crossDevices = true;  // kernel file systems stay refused by the walker
+        walkOptions.expectedRoot = identity;
         const auto visit = [&](const platform::TreeWalker::Entry& entry) {
             if (cancelled()) return platform::TreeWalker::Visit::Stop;
             const platform::TreeEntryStat& stat = entry.stat;
@@ -171,41 +258,48 @@ private:
                 if (DuplicateScanScope::isExcludedDirectory(entry.path) || platform::isPackageName(entry.name)) {
                     return platform::TreeWalker::Visit::SkipDescendants;
                 }
-                return platform::TreeWalker::Visit::Descend;
+                if (depth == WalkDepth::Whole) return platform::TreeWalker::Visit::Descend;
+                folders->push_back(Subtree{entry.path, stat.device, stat.inode});
+                return platform::TreeWalker::Visit::SkipDescendants;
             }
             if (!stat.isRegularFile()) return platform::TreeWalker::Visit::SkipDescendants;
             if (m_askCloudOnly && scan::CloudOnlyFile::isCloudOnly(entry.path, m_files)) {
-                ++m_cloudOnly;
+                ++sink.cloudOnly;
                 return platform::TreeWalker::Visit::SkipDescendants;
             }
             auto snapshot = DuplicateFileSnapshot::fromStatus(entry.path, stat);
             if (!snapshot) {
-                ++m_inaccessible;
+                ++sink.inaccessible;
                 return platform::TreeWalker::Visit::SkipDescendants;
             }
-            m_candidates.push_back(std::move(*snapshot));
-            ++m_visited;
-            if (m_visited % 64 == 0) report(false, false);
+            sink.candidates.push_back(std::move(*snapshot));
+            const int visited = ++m_visitedSoFar;
+            // Progress comes from the calling thread only, once per 64 candidates collected.
+            if (sink.onCallingThread && visited / 64 > m_reportedBlocks) {
+                m_reportedBlocks = visited / 64;
+                m_visited = visited;
+                report(false, false);
+            }
             return platform::TreeWalker::Visit::SkipDescendants;
         };
-        const auto status = platform::TreeWalker::walk(root, walkOptions, visit,
+        const auto status = platform::TreeWalker::walk(path, walkOptions, visit,
                                                        [&](const platform::TreeWalker::Failure&) { ++errors; });
-        if (!status) ++m_inaccessible;
-        m_inaccessible += errors;
+        sink.inaccessible += errors;
+        return status.ok() || (identity && status.error().code == EXDEV);
     }
 
     // Counts an attempt's outcome; true for evidence.
-    bool tally(const Attempt& attempt) {
+    bool tally(const DetectorAttempt& attempt) {
         switch (attempt.outcome()) {
-        case Attempt::Outcome::Evidence: {
+        case DetectorAttempt::Outcome::Evidence: {
             std::int64_t sum = 0;
             if (!__builtin_add_overflow(m_bytesRead, attempt.evidence()->contentBytesRead, &sum)) m_bytesRead = sum;
             return true;
         }
-        case Attempt::Outcome::Changed:
+        case DetectorAttempt::Outcome::Changed:
             ++m_changed;
             return false;
-        case Attempt::Outcome::Unreadable:
+        case DetectorAttempt::Outcome::Unreadable:
             ++m_inaccessible;
             return false;
         }
@@ -312,6 +406,8 @@ private:
     std::vector<std::vector<std::size_t>> m_fingerprints;  // candidate indices per digest, first seen first
     std::vector<DuplicateGroup> m_groups;
     int m_visited = 0;
+    std::atomic<int> m_visitedSoFar{0};  // candidates collected by all walking threads
+    int m_reportedBlocks = 0;            // multiples of 64 candidates reported so far
     int m_inaccessible = 0;
     int m_cloudOnly = 0;
     int m_changed = 0;

@@ -49,20 +49,20 @@ struct DuplicateDetector {
         // Asked whether a file's data is evicted to cloud storage (never opened then) and for
         // clone evidence. Null: the running system's inspector.
         const platform::FileInspector* files = nullptr;
-        // Helper threads that read files in the fingerprint and full-content stages besides the
-        // calling thread; 0 reads everything on the calling thread. Negative: one less than the
-        // processors available, at most 7.
+        // Helper threads that walk folders and read files besides the calling thread; 0 does
+        // everything on the calling thread. Negative: one less than the processors available,
+        // at most 7.
         int readerThreads = -1;
     };
 
-    // Blocks the calling thread until the report is complete or cancellation was seen. The walk,
-    // every decision, every progress call and the report are made on the calling thread; the
-    // reading of files is spread over `Options::readerThreads` helpers that are joined before
-    // this returns. `cancellation` (may be null) is read before each root, each walked entry,
-    // each size group, each fingerprint group and each file read; groups confirmed before it was
-    // seen stay in the report. `preferredKeepRoots` empty: the scope's roots are preferred.
-    // Groups of equal reclaimable bytes come in the order of their first member's path, so two
-    // scans of one unchanged tree give the same report apart from its date.
+    // Blocks the calling thread until the report is complete or cancellation was seen. Every
+    // decision, every progress call and the report are made on the calling thread; the walk below
+    // the top folders and the reading of files are shared with `Options::readerThreads` helpers,
+    // which are joined before this returns. `cancellation` (may be null) is read before each
+    // root, each walked entry, each size group, each fingerprint group and each file read; groups
+    // confirmed before it was seen stay in the report. `preferredKeepRoots` empty: the scope's
+    // roots are preferred. Groups of equal reclaimable bytes come in the order of their first
+    // member's path, so two scans of one unchanged tree give the same report apart from its date.
     [[nodiscard]] static DuplicateScanReport scan(const DuplicateScanScope& scope,
                                                   const std::vector<std::string>& preferredKeepRoots,
                                                   const scan::ScanCancellationToken* cancellation,

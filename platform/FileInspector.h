@@ -44,6 +44,11 @@ public:
     // clone identifier, so the Linux inspector always answers nothing.
     [[nodiscard]] virtual std::optional<CloneEvidence> cloneEvidence(const std::string& path) const = 0;
 
+    // False when no file on this system can be dataless, so that a walk over many files can
+    // spare the status call it would otherwise make for each one to ask. Linux has no such
+    // state: the Linux inspector answers false.
+    [[nodiscard]] virtual bool mayHoldDatalessFiles() const { return true; }
+
     // The process's current folder, against which relative paths are taken.
     [[nodiscard]] virtual Result<std::string> currentDirectory() const = 0;
 };

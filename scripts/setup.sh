@@ -11,6 +11,7 @@ packages=(
   libfmt-dev libicu-dev libhowardhinnant-date-dev libplist-dev libarchive-dev
   # Peers used by cross-check tests and benchmarks.
   trash-cli libglib2.0-bin gdu ncdu procps findutils time sqlite3
+  jdupes fdupes rmlint
   # Locale sources: a test builds a German number locale to check locale-free size texts.
   locales
 )

@@ -10,6 +10,7 @@ public:
     [[nodiscard]] Result<FileStatus> statNoFollow(const std::string& path) const override;
     [[nodiscard]] std::optional<CloneEvidence> cloneEvidence(const std::string& path) const override;
     [[nodiscard]] Result<std::string> currentDirectory() const override;
+    [[nodiscard]] bool mayHoldDatalessFiles() const override { return false; }
 };
 
 }  // namespace sorvi::platform

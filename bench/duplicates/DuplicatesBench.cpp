@@ -1,0 +1,267 @@
+// Duplicate detection beside jdupes, fdupes and rmlint on one generated tree, warm cache.
+//
+//   build/bench/duplicates/bench_duplicates [rounds] [files]      (defaults: 5, 100000)
+//   build/bench/duplicates/bench_duplicates --profile [helper threads] [files]
+//
+// The tree is generated once under $SORVI_BENCH_DIR (default: the temporary folder) and reused
+// by later runs; delete the folder to regenerate it. Every round runs each tool once, in turn;
+// the medians, their ratios and the load average before and after are printed, and the groups
+// each tool found are compared as sets of paths.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/app-previews/DuplicateDetector.h"
+#include "platform/CommandRunner.h"
+
+namespace {
+
+using namespace sorvi;
+using Clock = std::chrono::steady_clock;
+using GroupSets = std::set<std::set<std::string>>;
+
+std::uint64_t splitmix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+void makeDirs(const std::string& path) {
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            const std::string partial = path.substr(0, i);
+            if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+                std::perror(partial.c_str());
+                std::exit(1);
+            }
+        }
+    }
+}
+
+// The content of original number `seed`: its size and pseudo-random bytes.
+struct Original {
+    std::uint64_t seed;
+    std::size_t size;
+};
+
+void writeOriginal(const std::string& path, const Original& original, std::string& buffer) {
+    buffer.resize(original.size);
+    std::uint64_t state = original.seed * 0x2545F4914F6CDD1Dull + 1;
+    for (std::size_t i = 0; i < buffer.size(); i += 8) {
+        const std::uint64_t word = splitmix(state);
+        std::memcpy(buffer.data() + i, &word, std::min<std::size_t>(8, buffer.size() - i));
+    }
+    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size())) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    ::close(fd);
+}
+
+// `files` regular files in 100 × 10 folders, 15 % of them copies of another file under another
+// name in another folder. Sizes: log-uniform from 32 bytes to 64 KiB, and one original in 500
+// between 1 and 4 MiB. No empty files, links or hidden names, which the tools treat differently.
+void generateTree(const std::string& tree, int files) {
+    std::uint64_t state = 20240611;
+    std::vector<Original> originals;
+    std::string buffer;
+    for (int i = 0; i < files; ++i) {
+        const std::string folder = tree + "/d" + std::to_string(i % 100) + "/s" + std::to_string((i / 100) % 10);
+        if (i < 1000) makeDirs(folder);
+        const std::string path = folder + "/file" + std::to_string(i) + ".dat";
+        const bool copy = !originals.empty() && splitmix(state) % 100 < 15;
+        if (copy) {
+            writeOriginal(path, originals[splitmix(state) % originals.size()], buffer);
+            continue;
+        }
+        std::size_t size = 0;
+        if (splitmix(state) % 500 == 0) {
+            size = (1u << 20) + splitmix(state) % (3u << 20);
+        } else {
+            const double exponent = 5.0 + 11.0 * static_cast<double>(splitmix(state) % 1'000'000) / 1'000'000.0;
+            size = static_cast<std::size_t>(std::exp2(exponent));
+        }
+        originals.push_back({static_cast<std::uint64_t>(i) + 1, size});
+        writeOriginal(path, originals.back(), buffer);
+    }
+}
+
+GroupSets parseBlankSeparatedGroups(const std::string& text) {
+    GroupSets groups;
+    std::set<std::string> current;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) {
+            if (current.size() >= 2) groups.insert(current);
+            current.clear();
+        } else {
+            current.insert(line);
+        }
+    }
+    if (current.size() >= 2) groups.insert(current);
+    return groups;
+}
+
+struct Tool {
+    std::string name;
+    std::string program;
+    std::vector<std::string> arguments;
+    std::vector<double> seconds;
+    GroupSets groups;
+};
+
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    if (values.empty()) return 0;
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+bool runPeer(platform::CommandRunner& runner, Tool& tool) {
+    platform::CommandRequest request;
+    request.program = tool.program;
+    request.arguments = tool.arguments;
+    request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "LANG=C", "HOME=/nonexistent"};
+    request.timeout = std::chrono::minutes(10);
+    request.maxOutputBytes = 256u * 1024u * 1024u;
+    const auto start = Clock::now();
+    auto outcome = runner.run(request);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!outcome || outcome->ending != platform::CommandEnding::Exited) {
+        std::fprintf(stderr, "%s failed: %s\n", tool.name.c_str(),
+                     outcome ? outcome->standardError.c_str() : outcome.error().describe().c_str());
+        return false;
+    }
+    tool.seconds.push_back(seconds);
+    tool.groups = parseBlankSeparatedGroups(outcome->standardOutput);
+    return true;
+}
+
+void runDetector(const std::string& tree, Tool& tool) {
+    const auto start = Clock::now();
+    const auto report = apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make({tree}), {}, nullptr, {});
+    tool.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    tool.groups.clear();
+    for (const auto& group : report.groups) {
+        std::set<std::string> paths;
+        for (const auto& member : group.members) paths.insert(member.path);
+        tool.groups.insert(paths);
+    }
+}
+
+}  // namespace
+
+// One detector run with the moments at which its stages were first seen in the progress values.
+void profileDetector(const std::string& tree, int threads) {
+    const auto start = Clock::now();
+    double walked = 0, fingerprinted = 0;
+    const auto since = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    const auto report = apppreviews::DuplicateDetector::scan(
+        apppreviews::DuplicateScanScope::make({tree}), {}, nullptr, [&](const apppreviews::DuplicateScanProgress& p) {
+            if (p.candidateGroups == 0) walked = since();
+            if (p.confirmedGroups == 0 && p.candidateGroups > 0) fingerprinted = since();
+        },
+        apppreviews::DuplicateDetector::Options{nullptr, threads});
+    std::printf("sorvi stages: walk ≈ %.3f s, fingerprints until ≈ %.3f s, done %.3f s; %d files, %lld bytes read\n",
+                walked, fingerprinted, since(), report.visitedFiles, static_cast<long long>(report.contentBytesRead));
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--profile") {
+        const int threads = argc > 2 ? std::atoi(argv[2]) : -1;
+        const int files = argc > 3 ? std::max(100, std::atoi(argv[3])) : 100'000;
+        const char* base = std::getenv("SORVI_BENCH_DIR");
+        std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
+        root += "/sorvi-bench-duplicates-" + std::to_string(::getuid()) + "-" + std::to_string(files);
+        for (int i = 0; i < 3; ++i) profileDetector(root + "/tree", threads);
+        return 0;
+    }
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int files = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100'000;
+    const char* base = std::getenv("SORVI_BENCH_DIR");
+    std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
+    root += "/sorvi-bench-duplicates-" + std::to_string(::getuid()) + "-" + std::to_string(files);
+    const std::string tree = root + "/tree";
+    const std::string marker = root + "/complete";
+    struct stat s {};
+    if (::stat(marker.c_str(), &s) != 0) {
+        std::printf("generating %d files under %s …\n", files, tree.c_str());
+        generateTree(tree, files);
+        std::ofstream(marker) << "ok\n";
+    }
+
+    platform::LinuxCommandRunner runner;
+    Tool sorvi{"sorvi", "", {}, {}, {}};
+    std::vector<Tool> peers = {
+        {"jdupes", "/usr/bin/jdupes", {"-r", "-q", tree}, {}, {}},
+        {"fdupes", "/usr/bin/fdupes", {"-r", "-q", tree}, {}, {}},
+        {"rmlint", "/usr/bin/rmlint", {"-T", "df", "-o", "fdupes", tree}, {}, {}},
+    };
+    peers.erase(std::remove_if(peers.begin(), peers.end(), [](const Tool& t) { return ::access(t.program.c_str(), X_OK) != 0; }),
+                peers.end());
+
+    // Warm-up round: fills the page cache and checks that every tool finds the same groups.
+    runDetector(tree, sorvi);
+    sorvi.seconds.clear();
+    for (Tool& peer : peers) {
+        if (!runPeer(runner, peer)) return 1;
+        peer.seconds.clear();
+    }
+    std::printf("sorvi found %zu groups\n", sorvi.groups.size());
+    bool same = true;
+    for (const Tool& peer : peers) {
+        const bool equal = peer.groups == sorvi.groups;
+        same = same && equal;
+        std::printf("%-7s found %zu groups: %s\n", peer.name.c_str(), peer.groups.size(),
+                    equal ? "the same sets" : "DIFFERENT sets");
+    }
+
+    const std::string loadBefore = loadAverage();
+    for (int round = 0; round < rounds; ++round) {
+        runDetector(tree, sorvi);
+        for (Tool& peer : peers) {
+            if (!runPeer(runner, peer)) return 1;
+        }
+    }
+    const std::string loadAfter = loadAverage();
+
+    std::printf("\n%d rounds, warm cache, %ld processors online; load average before %s, after %s\n", rounds,
+                ::sysconf(_SC_NPROCESSORS_ONLN), loadBefore.c_str(), loadAfter.c_str());
+    const double ours = median(sorvi.seconds);
+    std::printf("%-7s median %.3f s  (rounds:", "sorvi", ours);
+    for (double t : sorvi.seconds) std::printf(" %.3f", t);
+    std::printf(")\n");
+    for (const Tool& peer : peers) {
+        const double theirs = median(peer.seconds);
+        std::printf("%-7s median %.3f s  (rounds:", peer.name.c_str(), theirs);
+        for (double t : peer.seconds) std::printf(" %.3f", t);
+        std::printf(")  sorvi/%s %.2f\n", peer.name.c_str(), theirs > 0 ? ours / theirs : 0.0);
+    }
+    return same ? 0 : 2;
+}

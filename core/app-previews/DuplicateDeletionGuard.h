@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/app-previews/DuplicateGroup.h"
+#include "core/cleanup/CleanupReceipt.h"
+
+namespace sorvi::apppreviews {
+
+// Splits the paths a user selected for removal into those that may go and those that must
+// stay, from the file system's current metadata and the values the scan recorded; it never
+// reads contents and never removes anything. A selected file must still be the file the scan
+// saw (size, device and inode when recorded, modification time within 10 µs when recorded), and
+// a group loses copies only while at least one unselected copy of it still verifies, so no
+// removal can leave a group without a copy. Synchronous, stateless, thread-safe.
+struct DuplicateDeletionGuard {
+    DuplicateDeletionGuard() = delete;
+
+    struct Partition {
+        std::vector<std::string> allowed;  // in group order, then member order
+        std::vector<cleanup::CleanupItemReceipt> skipped;  // one per refused path, result Skipped
+
+        friend bool operator==(const Partition&, const Partition&) = default;
+    };
+
+    // Receipt reasons (English only).
+    static constexpr const char* kChangedSinceScan = "changed since scan";
+    static constexpr const char* kLastVerifiedCopy = "last verified copy";
+    static constexpr const char* kNotEligible = "not eligible";
+
+    // Paths in no group are refused as not eligible after every group's receipts, once per time
+    // they were selected.
+    [[nodiscard]] static Partition partition(const std::vector<std::string>& selected,
+                                             const std::vector<DuplicateGroup>& groups);
+};
+
+}  // namespace sorvi::apppreviews

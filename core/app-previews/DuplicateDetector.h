@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app-previews/DuplicateHashAttempt.h"
+#include "core/app-previews/DuplicateScanReport.h"
+#include "core/app-previews/DuplicateScanScope.h"
+#include "platform/Sha256.h"
+
+namespace sorvi::platform {
+class FileInspector;
+}
+namespace sorvi::scan {
+class ScanCancellationToken;
+}
+
+namespace sorvi::apppreviews {
+
+// What a running duplicate scan has done so far. Counts are never below 0.
+struct DuplicateScanProgress {
+    int visitedFiles = 0;     // candidates collected
+    int candidateGroups = 0;  // size groups of two or more taken into fingerprinting
+    int confirmedGroups = 0;  // duplicate groups confirmed
+    bool isComplete = false;  // finished without cancellation
+    bool isCancelled = false;
+
+    [[nodiscard]] static DuplicateScanProgress make(int visitedFiles, int candidateGroups, int confirmedGroups,
+                                                    bool isComplete, bool isCancelled);
+
+    friend bool operator==(const DuplicateScanProgress&, const DuplicateScanProgress&) = default;
+};
+
+// Finds files with identical content under the roots of a scope, in three stages: equal size,
+// an equal fingerprint (size, first and last 4,096 bytes), an equal SHA-256 of the whole
+// content. Names never count. It only reads: nothing is written, moved or removed.
+//
+// A file is read only while it is still the file the walk saw: every attempt checks the
+// snapshot before opening, opens without following links and without blocking (a FIFO swapped
+// in can never hang the scan), checks the open handle with fstat, and checks the path again
+// after reading. A file that changes is counted and left out of every group.
+struct DuplicateDetector {
+    DuplicateDetector() = delete;
+
+    using ProgressHandler = std::function<void(const DuplicateScanProgress&)>;
+
+    struct Options {
+        // Asked whether a file's data is evicted to cloud storage (never opened then) and for
+        // clone evidence. Null: the running system's inspector.
+        const platform::FileInspector* files = nullptr;
+        // Helper threads that walk folders and read files besides the calling thread; 0 does
+        // everything on the calling thread. Negative: one less than the processors available,
+        // at most 7.
+        int readerThreads = -1;
+    };
+
+    // Blocks the calling thread until the report is complete or cancellation was seen. Every
+    // decision, every progress call and the report are made on the calling thread; the walk below
+    // the top folders and the reading of files are shared with `Options::readerThreads` helpers,
+    // which are joined before this returns. `cancellation` (may be null) is read before each
+    // root, each walked entry, each size group, each fingerprint group and each file read; groups
+    // confirmed before it was seen stay in the report. `preferredKeepRoots` empty: the scope's
+    // roots are preferred. Groups of equal reclaimable bytes come in the order of their first
+    // member's path, so two scans of one unchanged tree give the same report apart from its date.
+    [[nodiscard]] static DuplicateScanReport scan(const DuplicateScanScope& scope,
+                                                  const std::vector<std::string>& preferredKeepRoots,
+                                                  const scan::ScanCancellationToken* cancellation,
+                                                  const ProgressHandler& onProgress);
+    [[nodiscard]] static DuplicateScanReport scan(const DuplicateScanScope& scope,
+                                                  const std::vector<std::string>& preferredKeepRoots,
+                                                  const scan::ScanCancellationToken* cancellation,
+                                                  const ProgressHandler& onProgress, const Options& options);
+
+    // SHA-256 over the size (8 bytes, big-endian), the first 4,096 bytes and the last 4,096
+    // bytes (which overlap the first for files under 8,192 bytes; empty for files of at most
+    // 4,096). Reads at most 8,192 bytes. Thread-safe.
+    [[nodiscard]] static DuplicateHashAttempt fingerprintAttempt(const DuplicateFileSnapshot& expected);
+
+    // SHA-256 of the whole content, read in 1 MiB pieces. Thread-safe.
+    [[nodiscard]] static DuplicateHashAttempt contentHashAttempt(const DuplicateFileSnapshot& expected);
+
+    // 64 lower-case hexadecimal digits.
+    [[nodiscard]] static std::string hexDigest(const platform::Sha256Digest& digest);
+};
+
+}  // namespace sorvi::apppreviews

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/scan-model/FileIdentity.h"
+#include "core/scan-model/ScanItemInspector.h"
+
+namespace sorvi::apppreviews {
+
+// One copy in a group of identical files. A plain value: `id` always equals `path`, and
+// `byteCount` is never below 0.
+struct DuplicateFileMember {
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    std::string id;
+    std::string path;
+    std::int64_t byteCount = 0;
+    std::optional<TimePoint> modificationDate;
+    std::optional<scan::FileIdentity> fileIdentity;
+    std::optional<scan::APFSStorageEvidence> storage;
+
+    // Sets `id` to `path` and a negative byte count to 0.
+    [[nodiscard]] static DuplicateFileMember make(std::string path, std::int64_t byteCount,
+                                                  std::optional<TimePoint> modificationDate,
+                                                  std::optional<scan::FileIdentity> fileIdentity,
+                                                  std::optional<scan::APFSStorageEvidence> storage);
+
+    // The last component of the path, a trailing slash ignored; "/" for the root.
+    [[nodiscard]] std::string name() const;
+
+    // Two members with equal keys are one stored copy, so removing one of them frees nothing
+    // while the other stays: "path:<path>" without an identity, "inode:<dev>:<ino>" without a
+    // clone identifier, else "clone:<dev>:<clone id>".
+    [[nodiscard]] std::string storageIdentityKey() const;
+
+    friend bool operator==(const DuplicateFileMember&, const DuplicateFileMember&) = default;
+};
+
+}  // namespace sorvi::apppreviews

@@ -1,0 +1,101 @@
+#include "core/app-previews/DuplicateHashAttempt.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "core/app-previews/DuplicateDetector.h"
+#include "platform/RegularFileReader.h"
+#include "platform/Sha256.h"
+#include "platform/TreeWalker.h"
+
+namespace sorvi::apppreviews {
+
+namespace {
+
+constexpr std::size_t kFingerprintEdgeBytes = 4096;
+constexpr std::size_t kContentChunkBytes = 1 << 20;
+
+// The path still leads to the snapshot's file. The path is the snapshot's own, standardised
+// already, so it is examined as it is.
+bool hashSnapshotHolds(const DuplicateFileSnapshot& expected) {
+    const auto status = platform::lstatPath(expected.path);
+    return status && expected.matches(*status);
+}
+
+// Opens the snapshot's file and checks the open handle with fstat, before any byte is read: the
+// path may have been swapped for another file, a link or a FIFO since the walk saw it, and the
+// open neither follows a link nor waits on a FIFO. This check takes the place of a separate
+// look at the path before opening, with the same outcome: anything else is `changed`.
+std::optional<platform::RegularFileReader> hashOpenSnapshot(const DuplicateFileSnapshot& expected) {
+    auto file = platform::RegularFileReader::open(expected.path);
+    if (!file || !expected.matches(file->status())) return std::nullopt;
+    return std::move(file).value();
+}
+
+}  // namespace
+
+DuplicateHashAttempt DuplicateDetector::fingerprintAttempt(const DuplicateFileSnapshot& expected) {
+    auto file = hashOpenSnapshot(expected);
+    if (!file) return DuplicateHashAttempt::changed();
+
+    // The handle holds the snapshot's size, so the head is min(size, 4,096) bytes and the tail
+    // of a file of at most 4,096 bytes is empty without asking. Should the file grow or shrink
+    // meanwhile, the check after reading reports it changed.
+    const auto edge = static_cast<std::int64_t>(kFingerprintEdgeBytes);
+    std::array<char, kFingerprintEdgeBytes> head{};
+    std::array<char, kFingerprintEdgeBytes> tail{};
+    const auto headCount = file->read(head.data(), static_cast<std::size_t>(std::min(expected.byteCount, edge)));
+    if (!headCount) return DuplicateHashAttempt::unreadable();
+    std::size_t tailCount = 0;
+    if (expected.byteCount > edge) {
+        const auto count = file->readAt(tail.data(), tail.size(), expected.byteCount - edge);
+        if (!count) return DuplicateHashAttempt::unreadable();
+        tailCount = *count;
+    }
+
+    std::array<char, 8> size{};
+    const auto unsignedSize = static_cast<std::uint64_t>(expected.byteCount);
+    for (std::size_t i = 0; i < size.size(); ++i) {
+        size[i] = static_cast<char>((unsignedSize >> (8 * (size.size() - 1 - i))) & 0xff);
+    }
+    platform::Sha256 hash;
+    hash.update(std::string_view(size.data(), size.size()));
+    hash.update(std::string_view(head.data(), *headCount));
+    hash.update(std::string_view(tail.data(), tailCount));
+    std::string digest = hexDigest(hash.finish());
+    if (!hashSnapshotHolds(expected)) return DuplicateHashAttempt::changed();
+    return DuplicateHashAttempt::withEvidence(
+        {expected, std::move(digest), static_cast<std::int64_t>(*headCount + tailCount)});
+}
+
+DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSnapshot& expected) {
+    auto file = hashOpenSnapshot(expected);
+    if (!file) return DuplicateHashAttempt::changed();
+
+    // One chunk per reading thread, reused from file to file: a fresh 1 MiB allocation would be
+    // mapped and faulted in anew for every file.
+    thread_local std::unique_ptr<char[]> chunk;
+    if (!chunk) chunk = std::make_unique<char[]>(kContentChunkBytes);
+
+    // Reads up to the snapshot's size: a file that grew or shrank meanwhile fails the check
+    // after reading, so no extra read is spent on confirming the end.
+    platform::Sha256 hash;
+    std::int64_t total = 0;
+    while (total < expected.byteCount) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(expected.byteCount - total, static_cast<std::int64_t>(kContentChunkBytes)));
+        const auto count = file->read(chunk.get(), want);
+        if (!count) return DuplicateHashAttempt::unreadable();
+        if (*count == 0) break;
+        hash.update(std::string_view(chunk.get(), *count));
+        total += static_cast<std::int64_t>(*count);
+    }
+    std::string digest = hexDigest(hash.finish());
+    if (!hashSnapshotHolds(expected)) return DuplicateHashAttempt::changed();
+    return DuplicateHashAttempt::withEvidence({expected, std::move(digest), total});
+}
+
+std::string DuplicateDetector::hexDigest(const platform::Sha256Digest& digest) { return platform::toHex(digest); }
+
+}  // namespace sorvi::apppreviews

@@ -1,0 +1,159 @@
+#include "core/app-previews/DuplicateDeletionGuard.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/app-previews/DuplicateDetector.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::apppreviews {
+namespace {
+
+using sorvi::testing::TempDir;
+using Receipt = cleanup::CleanupItemReceipt;
+
+Receipt skipped(const std::string& path, const char* reason) {
+    return Receipt{path, cleanup::CleanupItemResult::Skipped, std::string(reason)};
+}
+
+void shiftModified(const std::string& path, long nanoseconds) {
+    struct stat s {};
+    ASSERT_EQ(::lstat(path.c_str(), &s), 0);
+    timespec modified = s.st_mtim;
+    modified.tv_nsec += nanoseconds;
+    modified.tv_sec += modified.tv_nsec / 1'000'000'000;
+    modified.tv_nsec %= 1'000'000'000;
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A, B (and C) hold the same bytes; the group is taken from a real scan.
+class DuplicateDeletionGuardTest : public ::testing::Test {
+protected:
+    std::vector<DuplicateGroup> scanGroups(std::initializer_list<const char*> names) {
+        for (const char* name : names) m_dir.writeFile(name, "duplicate bytes");
+        const auto report = DuplicateDetector::scan(DuplicateScanScope::make({m_dir.path()}), {}, nullptr, {});
+        EXPECT_EQ(report.groups.size(), 1u);
+        return report.groups;
+    }
+
+    std::string path(const char* name) const { return m_dir / name; }
+
+    TempDir m_dir{"sorvi-dup-guard"};
+};
+
+TEST_F(DuplicateDeletionGuardTest, AllowsAnUnchangedCopyWhileAnotherCopyVerifies) {
+    const auto groups = scanGroups({"A", "B"});
+    EXPECT_EQ(DuplicateDeletionGuard::partition({}, groups), DuplicateDeletionGuard::Partition{});
+    const auto result = DuplicateDeletionGuard::partition({path("B"), "/not/in/any/group"}, groups);
+    EXPECT_EQ(result.allowed, (std::vector<std::string>{path("B")}));
+    EXPECT_EQ(result.skipped, (std::vector<Receipt>{skipped("/not/in/any/group", "not eligible")}));
+}
+
+TEST_F(DuplicateDeletionGuardTest, NeverRemovesTheLastCopyOfAGroup) {
+    const auto groups = scanGroups({"A", "B", "C"});
+    // Every copy selected: nothing unselected can keep the content.
+    const auto all = DuplicateDeletionGuard::partition({path("A"), path("B"), path("C")}, groups);
+    EXPECT_TRUE(all.allowed.empty());
+    EXPECT_EQ(all.skipped, (std::vector<Receipt>{skipped(path("A"), "last verified copy"),
+                                                 skipped(path("B"), "last verified copy"),
+                                                 skipped(path("C"), "last verified copy")}));
+
+    // The only unselected copy changed after the scan: the selected ones must stay.
+    shiftModified(path("A"), 1'000'000'000);
+    const auto keeperChanged = DuplicateDeletionGuard::partition({path("B"), path("C")}, groups);
+    EXPECT_TRUE(keeperChanged.allowed.empty());
+    EXPECT_EQ(keeperChanged.skipped.size(), 2u);
+    EXPECT_EQ(keeperChanged.skipped[0].reason, "last verified copy");
+
+    ASSERT_EQ(::unlink(path("A").c_str()), 0);
+    const auto keeperGone = DuplicateDeletionGuard::partition({path("C"), path("B")}, groups);
+    EXPECT_EQ(keeperGone.skipped, (std::vector<Receipt>{skipped(path("B"), "last verified copy"),
+                                                        skipped(path("C"), "last verified copy")}));
+
+    // With the unselected copy C intact, B may go although A is gone.
+    const auto oneLeft = DuplicateDeletionGuard::partition({path("B")}, groups);
+    EXPECT_EQ(oneLeft.allowed, (std::vector<std::string>{path("B")}));
+}
+
+TEST_F(DuplicateDeletionGuardTest, RefusesASelectedFileChangedSinceTheScan) {
+    struct Case {
+        const char* name;
+        void (*change)(const std::string& path);
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"touched by one second", [](const std::string& p) { shiftModified(p, 1'000'000'000); }, true},
+        {"touched by 5 microseconds", [](const std::string& p) { shiftModified(p, 5'000); }, false},
+        {"emptied", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); }, true},
+        {"removed", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }, true},
+        {"replaced by same size and time",
+         [](const std::string& p) {
+             struct stat s {};
+             ASSERT_EQ(::lstat(p.c_str(), &s), 0);
+             const std::string other = p + ".new";
+             FILE* file = std::fopen(other.c_str(), "w");
+             ASSERT_NE(file, nullptr);
+             std::fputs("different bytes", file);  // same length as "duplicate bytes"
+             std::fclose(file);
+             const timespec times[2] = {s.st_atim, s.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+             ASSERT_EQ(::rename(other.c_str(), p.c_str()), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        std::remove(path("A").c_str());
+        std::remove(path("B").c_str());
+        const auto groups = scanGroups({"A", "B"});
+        c.change(path("B"));
+        const auto result = DuplicateDeletionGuard::partition({path("B")}, groups);
+        if (c.refused) {
+            EXPECT_TRUE(result.allowed.empty()) << c.name;
+            EXPECT_EQ(result.skipped, (std::vector<Receipt>{skipped(path("B"), "changed since scan")})) << c.name;
+        } else {
+            EXPECT_EQ(result.allowed, (std::vector<std::string>{path("B")})) << c.name;
+            EXPECT_TRUE(result.skipped.empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(DuplicateDeletionGuardTest, WithoutARecordedIdentityAReplacedFileOfSameSizeAndTimePasses) {
+    auto groups = scanGroups({"A", "B"});
+    for (DuplicateFileMember& member : groups[0].members) member.fileIdentity.reset();
+    struct stat s {};
+    ASSERT_EQ(::lstat(path("B").c_str(), &s), 0);
+    m_dir.writeFile("B.new", "different bytes");
+    const timespec times[2] = {s.st_atim, s.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("B.new").c_str(), times, 0), 0);
+    ASSERT_EQ(::rename(path("B.new").c_str(), path("B").c_str()), 0);
+    EXPECT_EQ(DuplicateDeletionGuard::partition({path("B")}, groups).allowed, (std::vector<std::string>{path("B")}));
+}
+
+TEST_F(DuplicateDeletionGuardTest, AHardLinkOfTheSelectedFileCountsAsTheKeeper) {
+    m_dir.writeFile("A", "duplicate bytes");
+    ASSERT_EQ(::link(path("A").c_str(), path("B").c_str()), 0);
+    const auto a = DuplicateFileSnapshot::current(path("A"));
+    ASSERT_TRUE(a.has_value());
+    std::vector<DuplicateFileMember> members;
+    for (const char* name : {"A", "B"}) {
+        members.push_back(DuplicateFileMember::make(path(name), a->byteCount,
+                                                    DuplicateFileMember::TimePoint(std::chrono::duration_cast<
+                                                        DuplicateFileMember::TimePoint::duration>(
+                                                        std::chrono::nanoseconds(a->modificationTimeNanoseconds))),
+                                                    a->identity, std::nullopt));
+    }
+    const auto group = DuplicateGroup::make(std::string(64, 'a'), members, path("A"), {}, 0,
+                                            DuplicateKeepReason::ShortestPath);
+    const auto result = DuplicateDeletionGuard::partition({path("B")}, {group});
+    EXPECT_EQ(result.allowed, (std::vector<std::string>{path("B")}));
+}
+
+}  // namespace
+}  // namespace sorvi::apppreviews

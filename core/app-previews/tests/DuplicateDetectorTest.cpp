@@ -1,0 +1,253 @@
+#include "core/app-previews/DuplicateDetector.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/scan-model/ScanCancellationToken.h"
+#include "platform/testing/FakeFileInspector.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::apppreviews {
+namespace {
+
+using sorvi::testing::TempDir;
+using PathSets = std::set<std::set<std::string>>;
+
+PathSets groupPaths(const DuplicateScanReport& report) {
+    PathSets sets;
+    for (const DuplicateGroup& group : report.groups) {
+        std::set<std::string> paths;
+        for (const DuplicateFileMember& member : group.members) paths.insert(member.path);
+        sets.insert(paths);
+    }
+    return sets;
+}
+
+DuplicateScanReport scanFolder(const std::string& root, DuplicateDetector::Options options = {},
+                               const scan::ScanCancellationToken* token = nullptr,
+                               const DuplicateDetector::ProgressHandler& onProgress = {}) {
+    return DuplicateDetector::scan(DuplicateScanScope::make({root}), {}, token, onProgress, options);
+}
+
+void setModified(const std::string& path, std::int64_t seconds) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST(DuplicateDetectorTest, GroupsIdenticalFilesInNestedFoldersAndCountsWhatItRead) {
+    const TempDir dir("sorvi-dup-scan");
+    dir.writeFile("a/one.txt", "0123456789");
+    dir.writeFile("a/b/c/two.bin", "0123456789");
+    dir.writeFile("a/b/other.txt", "9876543210");
+    const auto report = scanFolder(dir.path());
+    EXPECT_EQ(groupPaths(report), (PathSets{{dir / "a/one.txt", dir / "a/b/c/two.bin"}}));
+    EXPECT_EQ(report.visitedFiles, 3);
+    EXPECT_EQ(report.changedFileCount, 0);
+    EXPECT_EQ(report.inaccessibleDirectoryCount, 0);
+    // Three fingerprints of 10 bytes, two full reads of 10 bytes.
+    EXPECT_EQ(report.contentBytesRead, 50);
+    EXPECT_FALSE(report.isCancelled);
+    EXPECT_EQ(report.rootPaths, (std::vector<std::string>{dir.path()}));
+    ASSERT_EQ(report.groups.size(), 1u);
+    const DuplicateGroup& group = report.groups[0];
+    EXPECT_EQ(group.contentHash.size(), 64u);
+    EXPECT_EQ(group.reclaimableBytes, 10);
+    EXPECT_EQ(group.defaultTrashPaths.size(), 1u);
+    EXPECT_NE(group.defaultTrashPaths[0], group.keepPath);
+}
+
+TEST(DuplicateDetectorTest, LeavesOutWhatItMustNotCompare) {
+    const TempDir dir("sorvi-dup-scan");
+    const std::string middleA = std::string(5000, 'h') + "A" + std::string(5000, 't');
+    const std::string middleB = std::string(5000, 'h') + "B" + std::string(5000, 't');
+    dir.writeFile("middle/a", middleA);
+    dir.writeFile("middle/b", middleB);
+    dir.writeFile("empty1", "");
+    dir.writeFile("empty2", "");
+    dir.writeFile("kept/orig", "linked content");
+    ASSERT_EQ(::link((dir / "kept/orig").c_str(), (dir / "kept/hardlink").c_str()), 0);
+    dir.makeSymlink(dir / "kept/orig", "kept/symlink");
+    for (const char* hidden : {".hidden/copy", "App.app/copy", "node_modules/copy", "lib/.dotfile"}) {
+        dir.writeFile(hidden, "linked content");
+    }
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+
+    const auto report = scanFolder(dir.path());
+    EXPECT_TRUE(report.groups.empty()) << ::testing::PrintToString(groupPaths(report));
+    // middle/a, middle/b, kept/orig, kept/hardlink.
+    EXPECT_EQ(report.visitedFiles, 4);
+    EXPECT_EQ(report.inaccessibleDirectoryCount, 2);  // the two empty files
+    EXPECT_EQ(report.changedFileCount, 0);
+}
+
+TEST(DuplicateDetectorTest, HardLinksAreOfferedOnlyBesideAnIndependentCopy) {
+    const TempDir dir("sorvi-dup-scan");
+    dir.writeFile("A", "shared bytes");
+    ASSERT_EQ(::link((dir / "A").c_str(), (dir / "B").c_str()), 0);
+    dir.writeFile("sub/C", "shared bytes");
+    setModified(dir / "A", 2'000'000'000);
+    setModified(dir / "sub/C", 1'000'000'000);
+
+    const auto report = scanFolder(dir.path());
+    ASSERT_EQ(report.groups.size(), 1u);
+    const DuplicateGroup& group = report.groups[0];
+    EXPECT_EQ(group.copyCount(), 3);
+    EXPECT_EQ(group.uniqueIdentityCount(), 2);
+    EXPECT_EQ(group.keepPath, dir / "A");
+    EXPECT_EQ(group.keepReason, DuplicateKeepReason::Newest);
+    EXPECT_EQ(group.defaultTrashPaths, (std::vector<std::string>{dir / "sub/C"}));
+    EXPECT_EQ(group.reclaimableBytes, 12);
+    const DuplicateGroup keepC = group.keeping(dir / "sub/C");
+    EXPECT_EQ(keepC.defaultTrashPaths, (std::vector<std::string>{dir / "A", dir / "B"}));
+    EXPECT_EQ(keepC.reclaimableBytes, 12);
+}
+
+TEST(DuplicateDetectorTest, SameInodeReachedTwiceThroughOverlappingRootsIsNotOffered) {
+    const TempDir dir("sorvi-dup-scan");
+    dir.writeFile("x/file", "content");
+    // Nested and repeated roots collapse into one walk, so a file is never its own duplicate.
+    const auto report = DuplicateDetector::scan(DuplicateScanScope::make({dir / "x", dir.path(), dir / "x/."}), {},
+                                                nullptr, {});
+    EXPECT_EQ(report.rootPaths, (std::vector<std::string>{dir.path()}));
+    EXPECT_TRUE(report.groups.empty());
+    EXPECT_EQ(report.visitedFiles, 1);
+}
+
+TEST(DuplicateDetectorTest, CountsUnreadableRootsAndPrefersCopiesUnderTheScannedFolder) {
+    const TempDir dir("sorvi-dup-scan");
+    dir.writeFile("chosen/deep/er/photo.jpg", "pixels");
+    dir.writeFile("other/photo.jpg", "pixels");
+    dir.makeSymlink(dir / "chosen", "linked");
+    setModified(dir / "other/photo.jpg", 2'000'000'000);
+    setModified(dir / "chosen/deep/er/photo.jpg", 1'000'000'000);
+
+    const auto report = DuplicateDetector::scan(
+        DuplicateScanScope::make({dir / "chosen", dir / "other", dir / "linked", dir / "missing"}), {dir / "chosen"},
+        nullptr, {});
+    EXPECT_EQ(report.inaccessibleDirectoryCount, 2);
+    ASSERT_EQ(report.groups.size(), 1u);
+    EXPECT_EQ(report.groups[0].keepPath, dir / "chosen/deep/er/photo.jpg");
+    EXPECT_EQ(report.groups[0].keepReason, DuplicateKeepReason::PreferredRoot);
+
+    // Without preferred roots, every scope root is preferred alike: the newer copy stays.
+    const auto plain = DuplicateDetector::scan(DuplicateScanScope::make({dir / "chosen", dir / "other"}), {}, nullptr, {});
+    ASSERT_EQ(plain.groups.size(), 1u);
+    EXPECT_EQ(plain.groups[0].keepPath, dir / "other/photo.jpg");
+    EXPECT_EQ(plain.groups[0].keepReason, DuplicateKeepReason::Newest);
+}
+
+TEST(DuplicateDetectorTest, FileChangedAfterCollectionIsCountedAndLeftOut) {
+    const TempDir dir("sorvi-dup-scan");
+    // 64 candidates: the progress call after the 64th comes before any file is read.
+    for (int i = 0; i < 61; ++i) dir.writeFile("unique/" + std::to_string(i), std::string(static_cast<std::size_t>(i) + 100, 'u'));
+    dir.writeFile("a", "same");
+    dir.writeFile("b", "same");
+    dir.writeFile("c", "same");
+    bool touched = false;
+    const auto report = scanFolder(dir.path(), {}, nullptr, [&](const DuplicateScanProgress& progress) {
+        if (progress.visitedFiles == 64 && progress.candidateGroups == 0 && !touched) {
+            touched = true;
+            const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "c").c_str(), times, 0), 0);
+        }
+    });
+    ASSERT_TRUE(touched);
+    EXPECT_EQ(report.changedFileCount, 1);
+    EXPECT_EQ(groupPaths(report), (PathSets{{dir / "a", dir / "b"}}));
+}
+
+TEST(DuplicateDetectorTest, CloudOnlyFilesAreCountedAndNeverOpened) {
+    const TempDir dir("sorvi-dup-scan");
+    dir.writeFile("local1", "bytes");
+    dir.writeFile("local2", "bytes");
+    dir.writeFile("evicted", "bytes");
+    platform::testing::FakeFileInspector files;
+    platform::FileStatus dataless;
+    dataless.type = platform::FileType::Regular;
+    dataless.size = 5;
+    dataless.dataless = true;
+    files.setStatus(dir / "evicted", dataless);
+    DuplicateDetector::Options options;
+    options.files = &files;
+    const auto report = scanFolder(dir.path(), options);
+    EXPECT_EQ(report.cloudOnlySkippedCount, 1);
+    EXPECT_EQ(report.visitedFiles, 2);
+    EXPECT_EQ(groupPaths(report), (PathSets{{dir / "local1", dir / "local2"}}));
+}
+
+TEST(DuplicateDetectorTest, CancellationStopsTheStageItIsSeenIn) {
+    const TempDir dir("sorvi-dup-scan");
+    for (int i = 0; i < 200; ++i) {
+        dir.writeFile("d" + std::to_string(i % 7) + "/f" + std::to_string(i), "content " + std::to_string(i % 50));
+    }
+    {
+        scan::ScanCancellationToken token;
+        std::vector<DuplicateScanProgress> seen;
+        const auto report = scanFolder(dir.path(), {}, &token, [&](const DuplicateScanProgress& progress) {
+            seen.push_back(progress);
+            if (progress.visitedFiles == 64) token.cancel();
+        });
+        EXPECT_TRUE(report.isCancelled);
+        EXPECT_TRUE(report.groups.empty());
+        EXPECT_EQ(report.visitedFiles, 64);
+        EXPECT_EQ(report.changedFileCount, 0);
+        EXPECT_EQ(report.contentBytesRead, 0);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), DuplicateScanProgress::make(64, 0, 0, false, true));
+    }
+    {
+        // Cancelled once the 32nd fingerprint group was processed: the groups before stay.
+        scan::ScanCancellationToken token;
+        std::vector<DuplicateScanProgress> seen;
+        const auto report = scanFolder(dir.path(), {}, &token, [&](const DuplicateScanProgress& progress) {
+            seen.push_back(progress);
+            if (progress.confirmedGroups >= 32) token.cancel();
+        });
+        EXPECT_TRUE(report.isCancelled);
+        EXPECT_EQ(report.groups.size(), 32u);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_TRUE(seen.back().isCancelled);
+        EXPECT_FALSE(seen.back().isComplete);
+    }
+    {
+        std::vector<DuplicateScanProgress> seen;
+        const auto report = DuplicateDetector::scan(DuplicateScanScope::make({}), {}, nullptr,
+                                                    [&](const DuplicateScanProgress& p) { seen.push_back(p); });
+        EXPECT_FALSE(report.isCancelled);
+        EXPECT_TRUE(report.groups.empty());
+        EXPECT_EQ(seen, (std::vector<DuplicateScanProgress>{DuplicateScanProgress::make(0, 0, 0, true, false)}));
+    }
+}
+
+TEST(DuplicateDetectorTest, ReportIsTheSameWhateverTheNumberOfReadingThreads) {
+    const TempDir dir("sorvi-dup-scan");
+    for (int i = 0; i < 300; ++i) {
+        const std::string content = std::string(static_cast<std::size_t>(i % 13) * 700 + 1, 'x') + std::to_string(i % 26);
+        dir.writeFile("t" + std::to_string(i % 9) + "/n" + std::to_string(i % 4) + "/f" + std::to_string(i), content);
+    }
+    DuplicateDetector::Options inline_;
+    inline_.readerThreads = 0;
+    DuplicateDetector::Options many;
+    many.readerThreads = 6;
+    auto first = scanFolder(dir.path(), inline_);
+    auto second = scanFolder(dir.path(), many);
+    EXPECT_GT(first.groups.size(), 10u);
+    second.generatedAt = first.generatedAt;
+    EXPECT_EQ(first, second);
+    for (std::size_t i = 1; i < first.groups.size(); ++i) {
+        const auto& a = first.groups[i - 1];
+        const auto& b = first.groups[i];
+        EXPECT_TRUE(a.reclaimableBytes > b.reclaimableBytes ||
+                    (a.reclaimableBytes == b.reclaimableBytes && a.members.front().path < b.members.front().path));
+    }
+}
+
+}  // namespace
+}  // namespace sorvi::apppreviews

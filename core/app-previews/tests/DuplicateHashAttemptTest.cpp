@@ -1,0 +1,140 @@
+#include "core/app-previews/DuplicateHashAttempt.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/app-previews/DuplicateDetector.h"
+#include "platform/Sha256.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::apppreviews {
+namespace {
+
+using sorvi::testing::TempDir;
+
+std::string bigEndianSize(std::uint64_t size) {
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((size >> (56 - 8 * i)) & 0xff);
+    return bytes;
+}
+
+std::string patterned(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    return text;
+}
+
+DuplicateFileSnapshot snapshotOf(const std::string& path) {
+    auto snapshot = DuplicateFileSnapshot::current(path);
+    EXPECT_TRUE(snapshot.has_value()) << path;
+    return snapshot.value_or(DuplicateFileSnapshot{});
+}
+
+TEST(DuplicateHashAttemptTest, SnapshotsOnlyRegularNonEmptyFiles) {
+    const TempDir dir("sorvi-dup-hash");
+    dir.writeFile("empty", "");
+    dir.writeFile("full", "abc");
+    dir.makeDir("folder");
+    dir.makeSymlink(dir / "full", "link");
+    for (const char* name : {"empty", "folder", "link", "missing"}) {
+        EXPECT_FALSE(DuplicateFileSnapshot::current(dir / name).has_value()) << name;
+    }
+    struct stat s {};
+    ASSERT_EQ(::lstat((dir / "full").c_str(), &s), 0);
+    const auto snapshot = DuplicateFileSnapshot::current(dir.path() + "/folder/../full");
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->path, dir / "full");
+    EXPECT_EQ(snapshot->byteCount, 3);
+    EXPECT_EQ(snapshot->identity.inode, s.st_ino);
+    EXPECT_EQ(snapshot->modificationTimeNanoseconds, s.st_mtim.tv_sec * 1'000'000'000LL + s.st_mtim.tv_nsec);
+}
+
+TEST(DuplicateHashAttemptTest, FingerprintHashesSizeHeadAndTail) {
+    const TempDir dir("sorvi-dup-hash");
+    struct Case {
+        std::size_t size;
+        std::int64_t bytesRead;
+    };
+    for (const Case c : {Case{10, 10}, Case{4096, 4096}, Case{4097, 8192}, Case{20000, 8192}}) {
+        const std::string content = patterned(c.size);
+        const std::string path = dir / ("f" + std::to_string(c.size));
+        dir.writeFile("f" + std::to_string(c.size), content);
+        const auto attempt = DuplicateDetector::fingerprintAttempt(snapshotOf(path));
+        ASSERT_EQ(attempt.outcome(), DuplicateHashAttempt::Outcome::Evidence) << c.size;
+        const std::string head = content.substr(0, 4096);
+        const std::string tail = c.size > 4096 ? content.substr(c.size - 4096) : std::string();
+        EXPECT_EQ(attempt.evidence()->digest, platform::sha256Hex(bigEndianSize(c.size) + head + tail)) << c.size;
+        EXPECT_EQ(attempt.evidence()->contentBytesRead, c.bytesRead) << c.size;
+
+        const auto whole = DuplicateDetector::contentHashAttempt(snapshotOf(path));
+        ASSERT_EQ(whole.outcome(), DuplicateHashAttempt::Outcome::Evidence) << c.size;
+        EXPECT_EQ(whole.evidence()->digest, platform::sha256Hex(content)) << c.size;
+        EXPECT_EQ(whole.evidence()->contentBytesRead, static_cast<std::int64_t>(c.size));
+    }
+    // Files that begin and end alike but differ in size never share a fingerprint.
+    dir.writeFile("short", "same");
+    dir.writeFile("long", "same same");
+    EXPECT_NE(DuplicateDetector::fingerprintAttempt(snapshotOf(dir / "short")).evidence()->digest,
+              DuplicateDetector::fingerprintAttempt(snapshotOf(dir / "long")).evidence()->digest);
+}
+
+TEST(DuplicateHashAttemptTest, ContentHashReadsFilesLargerThanOneChunk) {
+    const TempDir dir("sorvi-dup-hash");
+    const std::string content = patterned((1 << 20) * 2 + 17);
+    dir.writeFile("big", content);
+    const auto attempt = DuplicateDetector::contentHashAttempt(snapshotOf(dir / "big"));
+    ASSERT_EQ(attempt.outcome(), DuplicateHashAttempt::Outcome::Evidence);
+    EXPECT_EQ(attempt.evidence()->digest, platform::sha256Hex(content));
+    EXPECT_EQ(attempt.evidence()->contentBytesRead, static_cast<std::int64_t>(content.size()));
+}
+
+TEST(DuplicateHashAttemptTest, FileNoLongerMatchingItsSnapshotIsChangedAndNeverRead) {
+    const TempDir dir("sorvi-dup-hash");
+    struct Case {
+        const char* name;
+        void (*change)(const TempDir&);
+    };
+    const std::vector<Case> cases = {
+        {"replaced by a file of same size and time",
+         [](const TempDir& d) {
+             struct stat s {};
+             ASSERT_EQ(::lstat((d / "f").c_str(), &s), 0);
+             d.writeFile("g", "0123456789");
+             const timespec times[2] = {s.st_atim, s.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, (d / "g").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+             ASSERT_EQ(::rename((d / "g").c_str(), (d / "f").c_str()), 0);
+         }},
+        {"swapped for a FIFO",
+         [](const TempDir& d) {
+             ASSERT_EQ(::unlink((d / "f").c_str()), 0);
+             ASSERT_EQ(::mkfifo((d / "f").c_str(), 0644), 0);
+         }},
+        {"swapped for a link to itself",
+         [](const TempDir& d) {
+             ASSERT_EQ(::rename((d / "f").c_str(), (d / "g").c_str()), 0);
+             d.makeSymlink(d / "g", "f");
+         }},
+        {"touched", [](const TempDir& d) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, (d / "f").c_str(), times, 0), 0);
+         }},
+        {"removed", [](const TempDir& d) { ASSERT_EQ(::unlink((d / "f").c_str()), 0); }},
+    };
+    for (const Case& c : cases) {
+        std::remove((dir / "f").c_str());
+        std::remove((dir / "g").c_str());
+        dir.writeFile("f", "abcdefghij");
+        const DuplicateFileSnapshot snapshot = snapshotOf(dir / "f");
+        c.change(dir);
+        EXPECT_EQ(DuplicateDetector::fingerprintAttempt(snapshot), DuplicateHashAttempt::changed()) << c.name;
+        EXPECT_EQ(DuplicateDetector::contentHashAttempt(snapshot), DuplicateHashAttempt::changed()) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace sorvi::apppreviews

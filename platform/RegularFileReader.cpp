@@ -1,0 +1,77 @@
+#include "platform/RegularFileReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace sorvi::platform {
+
+namespace {
+
+TreeEntryStat readerStatFromStat(const struct stat& s) {
+    TreeEntryStat result;
+    result.device = static_cast<std::uint64_t>(s.st_dev);
+    result.inode = static_cast<std::uint64_t>(s.st_ino);
+    result.linkCount = static_cast<std::uint64_t>(s.st_nlink);
+    result.mode = static_cast<std::uint32_t>(s.st_mode);
+    result.logicalBytes = static_cast<std::int64_t>(s.st_size);
+    result.allocatedBytes = static_cast<std::int64_t>(s.st_blocks) * 512;
+    result.modified = s.st_mtim;
+    return result;
+}
+
+}  // namespace
+
+Result<RegularFileReader> RegularFileReader::open(std::string_view path) {
+    const std::string text(path);
+    if (text.find('\0') != std::string::npos) {
+        return Error::fromErrno(EINVAL, "open", text);
+    }
+    UniqueFd fd(::open(text.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
+        return Error::fromErrno(errno, "open", text);
+    }
+    struct stat s {};
+    if (::fstat(fd.get(), &s) != 0) {
+        return Error::fromErrno(errno, "fstat", text);
+    }
+    if (!S_ISREG(s.st_mode)) {
+        return Error::fromErrno(EINVAL, "open", text);
+    }
+    return RegularFileReader(std::move(fd), readerStatFromStat(s));
+}
+
+Result<std::size_t> RegularFileReader::read(char* buffer, std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t count = ::read(m_fd.get(), buffer + filled, size - filled);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return Error::fromErrno(errno, "read");
+        }
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
+    }
+    return filled;
+}
+
+Result<std::size_t> RegularFileReader::readAt(char* buffer, std::size_t size, std::int64_t offset) {
+    if (offset < 0) return Error::fromErrno(EINVAL, "pread");
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t count = ::pread(m_fd.get(), buffer + filled, size - filled,
+                                      static_cast<off_t>(offset) + static_cast<off_t>(filled));
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return Error::fromErrno(errno, "pread");
+        }
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
+    }
+    return filled;
+}
+
+}  // namespace sorvi::platform

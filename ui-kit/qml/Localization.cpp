@@ -1,0 +1,110 @@
+#include "ui-kit/qml/Localization.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+#include "core/scan-model/AppLocalization.h"
+#include "platform/Settings.h"
+#include "ui-kit/rules/BatchSelection.h"
+#include "ui-kit/rules/KitTexts.h"
+
+namespace sorvi::kit {
+
+using scan::AppLanguagePreference;
+using scan::AppLocalization;
+using scan::AppResolvedLanguage;
+
+Localization* Localization::s_instance = nullptr;
+
+struct Localization::State {
+    std::shared_ptr<platform::SettingsStore> store;
+    std::vector<std::string> preferredLanguages;
+    AppLanguagePreference preference = AppLanguagePreference::System;
+
+    [[nodiscard]] AppResolvedLanguage resolved() const {
+        return AppLocalization::resolvedLanguage(preference, preferredLanguages);
+    }
+};
+
+Localization::Localization(std::shared_ptr<platform::SettingsStore> store, std::vector<std::string> preferredLanguages,
+                           QObject* parent)
+    : QObject(parent), m_state(std::make_unique<State>()) {
+    m_state->store = std::move(store);
+    m_state->preferredLanguages = std::move(preferredLanguages);
+    if (m_state->store) {
+        m_state->preference = AppLocalization::loadPreference(*m_state->store);
+    }
+}
+
+Localization::~Localization() {
+    if (s_instance == this) {
+        s_instance = nullptr;
+    }
+}
+
+QString Localization::preference() const {
+    return QString::fromUtf8(scan::rawValue(m_state->preference).data(),
+                             static_cast<qsizetype>(scan::rawValue(m_state->preference).size()));
+}
+
+void Localization::setPreference(const QString& preference) {
+    const auto parsed = scan::fromRawValue<AppLanguagePreference>(preference.toStdString());
+    if (!parsed) {
+        qWarning("Localization: unknown language preference %s", qPrintable(preference));
+        return;
+    }
+    const AppResolvedLanguage before = m_state->resolved();
+    m_state->preference = *parsed;
+    if (m_state->store) {
+        // A store that refuses the write keeps the old value on disk; the choice still holds
+        // for this session.
+        if (const auto saved = AppLocalization::savePreference(*parsed, *m_state->store); !saved) {
+            qWarning("Localization: the language preference could not be saved");
+        }
+    }
+    emit preferenceChanged();
+    if (m_state->resolved() != before) {
+        emit languageChanged();
+    }
+}
+
+QString Localization::language() const {
+    return m_state->resolved() == AppResolvedLanguage::English ? QStringLiteral("english") : QStringLiteral("chinese");
+}
+
+bool Localization::english() const { return m_state->resolved() == AppResolvedLanguage::English; }
+
+QVariantMap Localization::texts() const {
+    static constexpr std::pair<const char*, KitText> keys[] = {
+        {"dismiss", KitText::Dismiss},     {"cancelScan", KitText::CancelScan}, {"selectAll", KitText::SelectAll},
+        {"clearAll", KitText::ClearAll},   {"select", KitText::Select},         {"selected", KitText::Selected},
+        {"notSelected", KitText::NotSelected}, {"on", KitText::On},             {"off", KitText::Off},
+        {"rowToggleHint", KitText::RowToggleHint},
+    };
+    const AppResolvedLanguage language = m_state->resolved();
+    QVariantMap map;
+    for (const auto& [key, text] : keys) {
+        map.insert(QString::fromLatin1(key), QString::fromStdString(kitText(text, language)));
+    }
+    return map;
+}
+
+QString Localization::text(const QString& zh, const QString& en) const { return english() ? en : zh; }
+
+QString Localization::batchCountText(int selected, int total, bool inEnglish) const {
+    return QString::fromStdString(
+        kit::batchCountText(selected, total, inEnglish ? AppResolvedLanguage::English : AppResolvedLanguage::Chinese));
+}
+
+void Localization::setInstance(Localization* instance) { s_instance = instance; }
+
+Localization* Localization::create(QQmlEngine* engine, QJSEngine*) {
+    if (s_instance != nullptr) {
+        QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+        return s_instance;
+    }
+    // No composition root (a tool or a lint run): an unsaved setting that follows the system.
+    return new Localization(nullptr, {}, engine);
+}
+
+}  // namespace sorvi::kit

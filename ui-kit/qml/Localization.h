@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace sorvi::platform {
+class SettingsStore;
+}
+
+namespace sorvi::kit {
+
+// The one language setting of the interface. The preference is stored through
+// AppLocalization in the application's settings store on every assignment (also when it is
+// unchanged) and announced before observers re-read it. Bindings that read `english`,
+// `language` or `texts` are re-evaluated when the language changes. Main thread only.
+class Localization : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString preference READ preference WRITE setPreference NOTIFY preferenceChanged)
+    Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+    Q_PROPERTY(bool english READ english NOTIFY languageChanged)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY languageChanged)
+
+public:
+    // `store` may be null (nothing is persisted); `preferredLanguages` is the system list,
+    // most preferred first.
+    Localization(std::shared_ptr<platform::SettingsStore> store, std::vector<std::string> preferredLanguages,
+                 QObject* parent = nullptr);
+    ~Localization() override;
+
+    [[nodiscard]] QString preference() const;
+    // "system", "chinese" or "english"; any other text is refused and changes nothing.
+    void setPreference(const QString& preference);
+    [[nodiscard]] QString language() const;
+    [[nodiscard]] bool english() const;
+    // The kit's control texts in the current language, keyed by camelCase name.
+    [[nodiscard]] QVariantMap texts() const;
+
+    // The text of the current language. Not tracked by bindings: QML reads `english` instead.
+    Q_INVOKABLE [[nodiscard]] QString text(const QString& zh, const QString& en) const;
+    // The batch bar's count text in the given language ("已选 3 / 10 个", "3 of 10 selected").
+    Q_INVOKABLE [[nodiscard]] QString batchCountText(int selected, int total, bool inEnglish) const;
+
+    static void setInstance(Localization* instance);
+    static Localization* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+signals:
+    void preferenceChanged();
+    void languageChanged();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    static Localization* s_instance;
+};
+
+}  // namespace sorvi::kit

@@ -3,8 +3,9 @@ import QtQuick.Layouts
 import Sorvi.Kit
 
 // How many rows are selected, select all / clear all, an optional detail while something is
-// selected, and the destructive commit. One line when it fits, else the detail goes below.
-Item {
+// selected, and the destructive commit. One line when it fits; otherwise the detail moves to a
+// line of its own below.
+GridLayout {
     id: bar
     property int selectedCount: 0
     property int totalCount: 0
@@ -14,17 +15,28 @@ Item {
     readonly property var content: KitRules.batchSelection(selectedCount, totalCount,
                                                             detail !== null && detail !== undefined,
                                                             Localization.english)
-    readonly property string arrangement: KitRules.batchArrangement(width, wideMeasure.implicitWidth)
+    // The natural width of the one-line arrangement.
+    readonly property real wideWidth: countLabel.implicitWidth + selectButton.implicitWidth + 12
+                                      + (content.showsDetail ? detailText.implicitWidth + 10 : 0)
+                                      + commitButton.implicitWidth + 30
+    readonly property string arrangement: KitRules.batchArrangement(width, wideWidth)
+    readonly property bool narrow: arrangement === "narrow"
 
     signal selectAllRequested()
     signal clearSelectionRequested()
     signal commitRequested()
 
-    implicitWidth: wideMeasure.implicitWidth
-    implicitHeight: Math.max(32, arrangement === "wide" ? wide.implicitHeight : narrow.implicitHeight)
+    columns: 5
+    columnSpacing: 10
+    rowSpacing: 8
+    Layout.minimumHeight: 32
     Accessible.role: Accessible.ToolBar
 
-    component CountLabel: Row {
+    Row {
+        id: countLabel
+        Layout.row: 0
+        Layout.column: 0
+        Layout.alignment: Qt.AlignVCenter
         spacing: 6
         SymbolIcon {
             symbol: bar.content.symbol
@@ -40,65 +52,45 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    component SelectButton: QuietButton {
+    QuietButton {
+        id: selectButton
         objectName: "selectButton"
+        Layout.row: 0
+        Layout.column: 1
         text: bar.content.selectText
         onClicked: bar.content.selectsAll ? bar.selectAllRequested() : bar.clearSelectionRequested()
     }
-    component CommitButton: DestructiveButton {
-        objectName: "commitButton"
-        text: bar.destructiveTitle
-        systemImage: "trash"
-        enabled: bar.content.commitEnabled
-        onClicked: bar.commitRequested()
+    Item {
+        Layout.row: 0
+        Layout.column: 2
+        Layout.fillWidth: true
+        Layout.minimumWidth: 12
+        implicitHeight: 1
     }
-    component DetailText: KitText {
-        text: bar.content.showsDetail ? bar.detail : ""
+    KitText {
+        id: detailText
+        objectName: "detailText"
+        Layout.row: bar.narrow ? 1 : 0
+        Layout.column: bar.narrow ? 0 : 3
+        Layout.columnSpan: bar.narrow ? 5 : 1
+        Layout.fillWidth: bar.narrow
+        Layout.maximumWidth: bar.narrow ? -1 : implicitWidth
         visible: bar.content.showsDetail
+        text: bar.content.showsDetail ? bar.detail : ""
         font: Typography.system(12, "medium", "monospaced")
         color: Theme.muted
         maximumLineCount: 2
         wrapMode: Text.Wrap
         elide: Text.ElideRight
     }
-
-    // The natural width of the one-line arrangement, never shown.
-    RowLayout {
-        id: wideMeasure
-        visible: false
-        spacing: 10
-        CountLabel {}
-        SelectButton {}
-        Item { implicitWidth: 12 }
-        DetailText { visible: bar.content.showsDetail }
-        CommitButton {}
-    }
-
-    RowLayout {
-        id: wide
-        anchors.fill: parent
-        visible: bar.arrangement === "wide"
-        spacing: 10
-        CountLabel {}
-        SelectButton {}
-        Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
-        DetailText { objectName: "detailText" }
-        CommitButton {}
-    }
-
-    ColumnLayout {
-        id: narrow
-        width: parent.width
-        visible: bar.arrangement === "narrow"
-        spacing: 8
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 10
-            CountLabel {}
-            SelectButton {}
-            Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
-            CommitButton {}
-        }
-        DetailText { Layout.fillWidth: true }
+    DestructiveButton {
+        id: commitButton
+        objectName: "commitButton"
+        Layout.row: 0
+        Layout.column: 4
+        text: bar.destructiveTitle
+        systemImage: "trash"
+        enabled: bar.content.commitEnabled
+        onClicked: bar.commitRequested()
     }
 }

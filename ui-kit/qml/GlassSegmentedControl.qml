@@ -53,21 +53,23 @@ Surface {
     Repeater {
         id: repeater
         model: control.options.length
+        // The delegate reads the control by id (no bound component behaviour before Qt 6.5).
+        // qmllint disable unqualified
         delegate: KitButton {
             id: segment
             required property int index
-            readonly property var option: control.options[index]
-            readonly property bool selected: option !== undefined && option.value === control.selection
-            readonly property real naturalWidth: label.implicitWidth + 20
-            objectName: "segment" + index
+            readonly property var option: control.options[segment.index]
+            readonly property bool selected: segment.option !== undefined && segment.option.value === control.selection
+            readonly property real naturalWidth: contentItem.implicitWidth
+            objectName: "segment" + segment.index
             pressedScale: 0.985
-            x: control.frames.length > index ? control.frames[index].x : 0
+            x: control.frames.length > segment.index ? control.frames[segment.index].x : 0
             y: 4
-            width: control.frames.length > index ? control.frames[index].width : 0
+            width: control.frames.length > segment.index ? control.frames[segment.index].width : 0
             height: control.height - 8
             Accessible.role: Accessible.PageTab
-            Accessible.name: option ? option.title : ""
-            Accessible.selected: selected
+            Accessible.name: segment.option ? segment.option.title : ""
+            Accessible.selected: segment.selected
 
             // A second option equal to the selection shows as selected on its own surface.
             background: Surface {
@@ -76,7 +78,6 @@ Surface {
                 visible: segment.selected && segment.index !== control.selectedIndex
             }
             contentItem: KitText {
-                id: label
                 text: segment.option ? segment.option.title : ""
                 font: Typography.system(12, segment.selected ? "semibold" : "medium", "default")
                 color: segment.selected ? Theme.ink : Theme.muted
@@ -89,7 +90,7 @@ Surface {
                 leftPadding: 10
                 rightPadding: 10
             }
-            onClicked: if (!selected) control.selectionRequested(option.value)
+            onClicked: if (!segment.selected) control.selectionRequested(segment.option.value)
         }
     }
 }

@@ -74,20 +74,20 @@ QString Localization::language() const {
 
 bool Localization::english() const { return m_state->resolved() == AppResolvedLanguage::English; }
 
-QVariantMap Localization::texts() const {
-    static constexpr std::pair<const char*, KitText> keys[] = {
-        {"dismiss", KitText::Dismiss},     {"cancelScan", KitText::CancelScan}, {"selectAll", KitText::SelectAll},
-        {"clearAll", KitText::ClearAll},   {"select", KitText::Select},         {"selected", KitText::Selected},
-        {"notSelected", KitText::NotSelected}, {"on", KitText::On},             {"off", KitText::Off},
-        {"rowToggleHint", KitText::RowToggleHint},
-    };
-    const AppResolvedLanguage language = m_state->resolved();
-    QVariantMap map;
-    for (const auto& [key, text] : keys) {
-        map.insert(QString::fromLatin1(key), QString::fromStdString(kitText(text, language)));
-    }
-    return map;
+QString Localization::kitTextNow(int text) const {
+    return QString::fromStdString(kitText(static_cast<KitText>(text), m_state->resolved()));
 }
+
+QString Localization::dismissText() const { return kitTextNow(static_cast<int>(KitText::Dismiss)); }
+QString Localization::cancelScanText() const { return kitTextNow(static_cast<int>(KitText::CancelScan)); }
+QString Localization::selectAllText() const { return kitTextNow(static_cast<int>(KitText::SelectAll)); }
+QString Localization::clearAllText() const { return kitTextNow(static_cast<int>(KitText::ClearAll)); }
+QString Localization::selectText() const { return kitTextNow(static_cast<int>(KitText::Select)); }
+QString Localization::selectedText() const { return kitTextNow(static_cast<int>(KitText::Selected)); }
+QString Localization::notSelectedText() const { return kitTextNow(static_cast<int>(KitText::NotSelected)); }
+QString Localization::onText() const { return kitTextNow(static_cast<int>(KitText::On)); }
+QString Localization::offText() const { return kitTextNow(static_cast<int>(KitText::Off)); }
+QString Localization::rowToggleHintText() const { return kitTextNow(static_cast<int>(KitText::RowToggleHint)); }
 
 QString Localization::text(const QString& zh, const QString& en) const { return english() ? en : zh; }
 

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <string>
@@ -28,7 +27,17 @@ class Localization : public QObject {
     Q_PROPERTY(QString preference READ preference WRITE setPreference NOTIFY preferenceChanged)
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
     Q_PROPERTY(bool english READ english NOTIFY languageChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY languageChanged)
+    // The kit's own control texts in the current language.
+    Q_PROPERTY(QString dismissText READ dismissText NOTIFY languageChanged)
+    Q_PROPERTY(QString cancelScanText READ cancelScanText NOTIFY languageChanged)
+    Q_PROPERTY(QString selectAllText READ selectAllText NOTIFY languageChanged)
+    Q_PROPERTY(QString clearAllText READ clearAllText NOTIFY languageChanged)
+    Q_PROPERTY(QString selectText READ selectText NOTIFY languageChanged)
+    Q_PROPERTY(QString selectedText READ selectedText NOTIFY languageChanged)
+    Q_PROPERTY(QString notSelectedText READ notSelectedText NOTIFY languageChanged)
+    Q_PROPERTY(QString onText READ onText NOTIFY languageChanged)
+    Q_PROPERTY(QString offText READ offText NOTIFY languageChanged)
+    Q_PROPERTY(QString rowToggleHintText READ rowToggleHintText NOTIFY languageChanged)
 
 public:
     // `store` may be null (nothing is persisted); `preferredLanguages` is the system list,
@@ -42,8 +51,16 @@ public:
     void setPreference(const QString& preference);
     [[nodiscard]] QString language() const;
     [[nodiscard]] bool english() const;
-    // The kit's control texts in the current language, keyed by camelCase name.
-    [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] QString dismissText() const;
+    [[nodiscard]] QString cancelScanText() const;
+    [[nodiscard]] QString selectAllText() const;
+    [[nodiscard]] QString clearAllText() const;
+    [[nodiscard]] QString selectText() const;
+    [[nodiscard]] QString selectedText() const;
+    [[nodiscard]] QString notSelectedText() const;
+    [[nodiscard]] QString onText() const;
+    [[nodiscard]] QString offText() const;
+    [[nodiscard]] QString rowToggleHintText() const;
 
     // The text of the current language. Not tracked by bindings: QML reads `english` instead.
     Q_INVOKABLE [[nodiscard]] QString text(const QString& zh, const QString& en) const;
@@ -58,6 +75,8 @@ signals:
     void languageChanged();
 
 private:
+    [[nodiscard]] QString kitTextNow(int text) const;
+
     struct State;
     std::unique_ptr<State> m_state;
     static Localization* s_instance;

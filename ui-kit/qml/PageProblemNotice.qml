@@ -41,7 +41,7 @@ Surface {
             objectName: "dismissButton"
             implicitWidth: 18
             implicitHeight: 18
-            Accessible.name: Localization.texts.dismiss
+            Accessible.name: Localization.dismissText
             contentItem: SymbolIcon { symbol: "xmark"; size: 10; font.bold: true; color: Theme.muted }
             onClicked: if (notice.problem && notice.problem.dismiss) notice.problem.dismiss()
         }

@@ -71,11 +71,14 @@ ColumnLayout {
         ToolbarActionButton {
             objectName: "cancelButton"
             visible: view.taskState.canCancel === true && typeof view.cancelAction === "function"
-            title: Localization.texts.cancelScan
+            title: Localization.cancelScanText
             systemImage: "xmark.circle"
             isPrimary: false
             respectsOperationRunning: false
-            onClicked: view.cancelAction()
+            onClicked: {
+                const cancel = view.cancelAction
+                cancel()
+            }
         }
     }
 

@@ -8,7 +8,6 @@ Item {
     readonly property color headerColor: Theme.muted
     default property alias content: inner.data
     implicitHeight: inner.childrenRect.height + 8
-    implicitWidth: inner.childrenRect.width + 24
 
     Item {
         id: inner

@@ -14,6 +14,6 @@ MouseArea {
     cursorShape: selectable ? Qt.PointingHandCursor : Qt.ArrowCursor
     Accessible.role: selectable ? Accessible.Button : Accessible.NoRole
     Accessible.selected: selectable && isSelected
-    Accessible.description: selectable ? Localization.texts.rowToggleHint : ""
+    Accessible.description: selectable ? Localization.rowToggleHintText : ""
     onClicked: if (selectable) selectionToggled(!isSelected)
 }

@@ -26,11 +26,12 @@ ColumnLayout {
         subtitle: section.subtitle
     }
     Panel {
+        id: resultsPanel
         Layout.fillWidth: true
         Layout.fillHeight: true
         ColumnLayout {
             width: parent.width
-            height: parent.parent.height - 2 * parent.parent.padding
+            height: resultsPanel.height - 2 * resultsPanel.padding
             spacing: 12
             Loader { id: headerLoader; Layout.fillWidth: true }
             ListView {

@@ -11,15 +11,14 @@ T.AbstractButton {
     property real size: 14
 
     enabled: isEnabled
-    implicitWidth: mark.implicitWidth
-    implicitHeight: mark.implicitHeight
+    implicitWidth: implicitContentWidth
+    implicitHeight: implicitContentHeight
     Accessible.role: Accessible.CheckBox
-    Accessible.name: Localization.texts.select
-    Accessible.description: isOn ? Localization.texts.selected : Localization.texts.notSelected
+    Accessible.name: Localization.selectText
+    Accessible.description: isOn ? Localization.selectedText : Localization.notSelectedText
     Accessible.checked: isOn
 
     contentItem: SelectionMark {
-        id: mark
         isOn: toggle.isOn
         // The mark looks only at the toggle's own flag, not at a disabled container.
         isEnabled: toggle.isEnabled

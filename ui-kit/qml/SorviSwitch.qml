@@ -9,25 +9,34 @@ T.AbstractButton {
     id: control
     property bool isOn: false
     property string label
+    // True between a click and the end of the move it asked for.
     property bool springNext: false
     readonly property var knob: KitRules.switchKnob(isOn)
     signal toggleRequested(bool on)
 
     opacity: enabled ? 1.0 : 0.45
-    implicitWidth: row.implicitWidth
-    implicitHeight: row.implicitHeight
+    implicitWidth: implicitContentWidth
+    implicitHeight: implicitContentHeight
     Accessible.role: Accessible.CheckBox
     Accessible.name: label
-    Accessible.description: isOn ? Localization.texts.on : Localization.texts.off
+    Accessible.description: isOn ? Localization.onText : Localization.offText
     Accessible.checked: isOn
     onClicked: {
         springNext = !Motion.reduceMotion
         toggleRequested(!isOn)
+        if (!springNext)
+            return
+        springReset.restart()
     }
-    onIsOnChanged: Qt.callLater(function() { control.springNext = false })
+
+    // Outside changes after a click's move must not spring: the flag ends with the move.
+    Timer {
+        id: springReset
+        interval: Motion.switchDuration + 50
+        onTriggered: control.springNext = false
+    }
 
     contentItem: Row {
-        id: row
         spacing: 10
         KitText {
             visible: control.label.length > 0
@@ -36,7 +45,6 @@ T.AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
         }
         Rectangle {
-            id: track
             objectName: "track"
             width: 34
             height: 20
@@ -48,15 +56,6 @@ T.AbstractButton {
                 ColorAnimation { duration: Motion.switchDuration; easing: Motion.switchEasing }
             }
             Rectangle {
-                x: knobCircle.x
-                y: knobCircle.y + 1
-                width: knobCircle.width
-                height: knobCircle.height
-                radius: width / 2
-                color: Qt.rgba(0, 0, 0, 0.18)
-            }
-            Rectangle {
-                id: knobCircle
                 objectName: "knob"
                 x: control.knob.x
                 y: 2
@@ -66,7 +65,20 @@ T.AbstractButton {
                 color: "white"
                 Behavior on x {
                     enabled: control.springNext
-                    NumberAnimation { duration: Motion.switchDuration; easing: Motion.switchEasing }
+                    NumberAnimation {
+                        duration: Motion.switchDuration
+                        easing: Motion.switchEasing
+                        onRunningChanged: if (!running) control.springNext = false
+                    }
+                }
+                // The knob's shadow, one point lower and drawn beneath it.
+                Rectangle {
+                    z: -1
+                    y: 1
+                    width: parent.width
+                    height: parent.height
+                    radius: width / 2
+                    color: Qt.rgba(0, 0, 0, 0.18)
                 }
             }
         }

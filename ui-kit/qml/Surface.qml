@@ -16,4 +16,5 @@ Rectangle {
     color: Qt.rgba(fillColor.r, fillColor.g, fillColor.b, fillOpacity)
     border.color: Theme.line
     border.width: Theme.outlineWidth
+    antialiasing: true
 }

@@ -2,6 +2,9 @@ import QtQuick
 import QtTest
 import Sorvi.Kit
 
+// kitTestSupport is a context property of the test runner.
+// qmllint disable unqualified
+
 Item {
     id: root
     width: 900
@@ -64,7 +67,7 @@ Item {
             const view = createTemporaryObject(statusView, root, {
                 taskState: { title: "Scanning", detail: "Downloads", progress: 0.3, canCancel: true },
                 cancelAction: function() {} })
-            const cancel = findChild(view, "cancelButton")
+            const cancel = root.findChild(view, "cancelButton")
             verify(cancel.visible)
             Localization.preference = "english"
             compare(cancel.title, "Cancel Scan")
@@ -96,9 +99,9 @@ Item {
         function test_batchCountTextInBothLanguages() {
             const bar = createTemporaryObject(batchBar, root, { selectedCount: 3, totalCount: 10 })
             Localization.preference = "chinese"
-            compare(findShown(bar, "countText").text, "已选 3 / 10 个")
+            compare(root.findShown(bar, "countText").text, "已选 3 / 10 个")
             Localization.preference = "english"
-            compare(findShown(bar, "countText").text, "3 of 10 selected")
+            compare(root.findShown(bar, "countText").text, "3 of 10 selected")
         }
 
         function test_kitTextsHaveGlyphsInTheTextFaces() {
@@ -185,14 +188,14 @@ Item {
 
         function test_cancelShownOnlyWithBothFlagAndAction() {
             let view = createTemporaryObject(statusView, root, { taskState: { title: "T", detail: "D", canCancel: true } })
-            verify(!findChild(view, "cancelButton").visible)
+            verify(!root.findChild(view, "cancelButton").visible)
             view = createTemporaryObject(statusView, root, {
                 taskState: { title: "T", detail: "D", canCancel: false }, cancelAction: function() {} })
-            verify(!findChild(view, "cancelButton").visible)
+            verify(!root.findChild(view, "cancelButton").visible)
             let cancelled = 0
             view = createTemporaryObject(statusView, root, {
                 taskState: { title: "T", detail: "D", canCancel: true }, cancelAction: function() { ++cancelled } })
-            const cancel = findChild(view, "cancelButton")
+            const cancel = root.findChild(view, "cancelButton")
             verify(cancel.enabled)
             waitForRendering(view)
             mouseClick(cancel)
@@ -202,15 +205,15 @@ Item {
         function test_progressBars() {
             const view = createTemporaryObject(statusView, root, { taskState: { title: "T", detail: "D", progress: -0.5 } })
             waitForRendering(view)
-            verify(findChild(view, "determinateBar").visible)
-            compare(findChild(view, "determinateFill").width, 0)
+            verify(root.findChild(view, "determinateBar").visible)
+            compare(root.findChild(view, "determinateFill").width, 0)
             view.taskState = { title: "T", detail: "D", progress: 1.7 }
-            compare(findChild(view, "determinateFill").width, findChild(view, "determinateBar").width)
+            compare(root.findChild(view, "determinateFill").width, root.findChild(view, "determinateBar").width)
             view.taskState = { title: "T", detail: "D", progress: NaN }
-            verify(!findChild(view, "determinateBar").visible)
-            verify(findChild(view, "indeterminateBar").visible)
+            verify(!root.findChild(view, "determinateBar").visible)
+            verify(root.findChild(view, "indeterminateBar").visible)
             view.taskState = { title: "T", detail: "D" }
-            verify(findChild(view, "indeterminateBar").visible)
+            verify(root.findChild(view, "indeterminateBar").visible)
         }
     }
 
@@ -222,21 +225,21 @@ Item {
 
         function test_emptySelection() {
             const bar = createTemporaryObject(batchBar, root, { selectedCount: 0, totalCount: 0, detail: "1 GB" })
-            compare(findShown(bar, "countText").text, "0 of 0 selected")
+            compare(root.findShown(bar, "countText").text, "0 of 0 selected")
             compare(bar.content.symbol, "circle")
-            compare(findShown(bar, "selectButton").text, "Clear All")
-            verify(!findChild(bar, "detailText").visible)
-            verify(!findShown(bar, "commitButton").enabled)
+            compare(root.findShown(bar, "selectButton").text, "Clear All")
+            verify(!root.findChild(bar, "detailText").visible)
+            verify(!root.findShown(bar, "commitButton").enabled)
         }
 
         function test_partialSelectionSignals() {
             const bar = createTemporaryObject(batchBar, root, { selectedCount: 3, totalCount: 10, detail: "1.2 GB" })
             waitForRendering(bar)
             compare(bar.arrangement, "wide")
-            const select = findShown(bar, "selectButton")
+            const select = root.findShown(bar, "selectButton")
             compare(select.text, "Select All")
-            verify(findShown(bar, "detailText").visible)
-            const commit = findShown(bar, "commitButton")
+            verify(root.findShown(bar, "detailText").visible)
+            const commit = root.findShown(bar, "commitButton")
             verify(commit.enabled)
             let all = 0, clear = 0, commits = 0
             bar.selectAllRequested.connect(function() { ++all })
@@ -273,14 +276,14 @@ Item {
             waitForRendering(control)
             const requested = []
             control.selectionRequested.connect(function(v) { requested.push(v) })
-            mouseClick(findChild(control, "segment1"))
+            mouseClick(root.findChild(control, "segment1"))
             compare(requested, ["b"])
-            mouseClick(findChild(control, "segment0"))  // already selected: nothing
+            mouseClick(root.findChild(control, "segment0"))  // already selected: nothing
             compare(requested, ["b"])
             // The owner applies the request; the indicator moves (at once with reduce motion).
             Motion.reduceMotion = true
             control.selection = "c"
-            const indicator = findChild(control, "indicator")
+            const indicator = root.findChild(control, "indicator")
             compare(indicator.x, control.frames[2].x)
         }
 
@@ -288,29 +291,29 @@ Item {
             const control = createTemporaryObject(segmented, root, {
                 options: [{ value: 1, title: "One" }, { value: 1, title: "Uno" }], selection: 1 })
             waitForRendering(control)
-            verify(findChild(control, "segment0").selected)
-            verify(findChild(control, "segment1").selected)
+            verify(root.findChild(control, "segment0").selected)
+            verify(root.findChild(control, "segment1").selected)
             let count = 0
             control.selectionRequested.connect(function() { ++count })
-            mouseClick(findChild(control, "segment1"))
+            mouseClick(root.findChild(control, "segment1"))
             compare(count, 0)
             const empty = createTemporaryObject(segmented, root, { options: [] })
-            verify(!findChild(empty, "indicator").visible)
+            verify(!root.findChild(empty, "indicator").visible)
         }
 
         function test_settingsRowWidthAndDisabledState() {
             const row = createTemporaryObject(choiceRow, root, {
                 options: [{ value: 1, title: "1" }, { value: 2, title: "2" }, { value: 3, title: "3" }], selection: 1 })
             waitForRendering(row)
-            const control = findChild(row, "choiceControl")
+            const control = root.findChild(row, "choiceControl")
             compare(control.width, 280)
             let count = 0
             row.selectionRequested.connect(function() { ++count })
-            mouseClick(findChild(control, "segment2"))
+            mouseClick(root.findChild(control, "segment2"))
             compare(count, 1)
             row.enabled = false
             compare(row.opacity, 0.5)
-            mouseClick(findChild(control, "segment1"))
+            mouseClick(root.findChild(control, "segment1"))
             compare(count, 1)
         }
     }
@@ -323,7 +326,7 @@ Item {
 
         function test_markAnimatesUnlessReduceMotion() {
             const mark = createTemporaryObject(selectionMark, root)
-            const check = findChild(mark, "check")
+            const check = root.findChild(mark, "check")
             compare(check.opacity, 0)
             Motion.reduceMotion = true
             mark.isOn = true
@@ -340,7 +343,7 @@ Item {
             const sw = createTemporaryObject(sorviSwitch, root)
             sw.toggleRequested.connect(function(on) { sw.isOn = on })
             waitForRendering(sw)
-            const knob = findChild(sw, "knob")
+            const knob = root.findChild(sw, "knob")
             compare(knob.x, 2)
             Motion.reduceMotion = true
             mouseClick(sw)
@@ -358,7 +361,7 @@ Item {
         function test_slidingBarRestsWithReduceMotion() {
             Motion.reduceMotion = true
             const bar = createTemporaryObject(slidingBar, root)
-            const segment = findChild(bar, "segment")
+            const segment = root.findChild(bar, "segment")
             compare(segment.width, 96)
             compare(segment.x, 102)
             Motion.reduceMotion = false
@@ -372,11 +375,11 @@ Item {
             Motion.reduceMotion = true
             const g = createTemporaryObject(ringGauge, root, { value: NaN })
             compare(g.fraction, 0)
-            verify(!findChild(g, "arc").visible)
+            verify(!root.findChild(g, "arc").visible)
             g.value = 1.7
             compare(g.shownFraction, 1)
             g.value = -0.2
-            verify(!findChild(g, "arc").visible)
+            verify(!root.findChild(g, "arc").visible)
         }
     }
 
@@ -387,12 +390,12 @@ Item {
         function test_bannerShowsWhileAProblemIsSetAndDismissCallsOnce() {
             let dismissed = 0
             const page = createTemporaryObject(nativePage, root)
-            const notice = findChild(page, "pageProblemNotice")
+            const notice = root.findChild(page, "pageProblemNotice")
             verify(!notice.visible)
             page.problem = { message: "Scan failed: /home/u/<b>bold</b>", dismiss: function() { ++dismissed } }
             waitForRendering(page)
             verify(notice.visible)
-            mouseClick(findChild(notice, "dismissButton"))
+            mouseClick(root.findChild(notice, "dismissButton"))
             compare(dismissed, 1)
             verify(notice.visible)  // stays until its owner clears it
             page.problem = null

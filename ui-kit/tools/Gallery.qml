@@ -6,7 +6,7 @@ import Sorvi.Kit
 Rectangle {
     id: gallery
     implicitWidth: 1100
-    implicitHeight: 2350
+    implicitHeight: 1640
     color: Theme.canvas
 
     function tr(zh, en) { return Localization.english ? en : zh }
@@ -118,7 +118,7 @@ Rectangle {
                     SettingsChoiceRow {
                         width: parent.width
                         title: gallery.tr("清理方式", "Cleanup")
-                        options: [{ value: "trash", title: gallery.tr("废纸篓", "Trash") }, { value: "permanent", title: gallery.tr("永久删除", "Delete permanently") }]
+                        options: [{ value: "trash", title: gallery.tr("废纸篓", "Trash") }, { value: "permanent", title: gallery.tr("永久删除", "Delete") }]
                         selection: "trash"
                     }
                     SettingsChoiceRow {
@@ -180,15 +180,17 @@ Rectangle {
                     title: gallery.tr("扫描结果", "Results")
                     subtitle: gallery.tr("列表在面板内滚动", "The list scrolls inside its panel")
                     header: ResultsTableHeader {
-                        KitText { text: gallery.tr("名称", "Name"); font: parent.parent.headerFont; color: parent.parent.headerColor }
-                        KitText { x: parent.width - implicitWidth; text: gallery.tr("大小", "Size"); font: parent.parent.headerFont; color: parent.parent.headerColor }
+                        id: tableHeader
+                        KitText { text: Localization.english ? "Name" : "名称"; font: tableHeader.headerFont; color: tableHeader.headerColor }
+                        KitText { x: parent.width - implicitWidth; text: Localization.english ? "Size" : "大小"; font: tableHeader.headerFont; color: tableHeader.headerColor }
                     }
                     model: 8
                     delegate: ResultsTableRow {
+                        id: resultRow
                         required property int index
                         width: ListView.view.width
-                        KitText { text: gallery.tr("缓存文件 ", "Cache file ") + (index + 1) + ".db" }
-                        KitText { x: parent.width - implicitWidth; text: (index + 1) * 120 + " MB"; color: Theme.muted }
+                        KitText { text: (Localization.english ? "Cache file " : "缓存文件 ") + (resultRow.index + 1) + ".db" }
+                        KitText { x: parent.width - implicitWidth; text: (resultRow.index + 1) * 120 + " MB"; color: Theme.muted }
                     }
                 }
                 NativeSection {

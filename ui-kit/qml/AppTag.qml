@@ -11,7 +11,7 @@ Surface {
     readonly property real verticalPadding: monospace ? 3 : 4
     role: "tag"
     cornerRadius: 6
-    implicitWidth: row.implicitWidth + 16
+    implicitWidth: Math.ceil(row.implicitWidth) + 16
     implicitHeight: row.implicitHeight + 2 * verticalPadding
 
     Row {

@@ -10,7 +10,7 @@ KitButton {
     rightPadding: 12
     topPadding: 5
     bottomPadding: 5
-    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitWidth: Math.ceil(implicitContentWidth) + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
 
     contentItem: KitText {

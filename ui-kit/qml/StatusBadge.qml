@@ -8,7 +8,7 @@ Rectangle {
     property string text
     property color tint: Theme.accent
     property string systemImage
-    implicitWidth: row.implicitWidth + 20
+    implicitWidth: Math.ceil(row.implicitWidth) + 20
     implicitHeight: row.implicitHeight + 12
     radius: height / 2
     color: Qt.rgba(tint.r, tint.g, tint.b, 0.14)

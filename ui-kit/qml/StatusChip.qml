@@ -11,7 +11,7 @@ Surface {
     readonly property color shown: tinted ? tint : Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.85)
     role: "tag"
     cornerRadius: 8
-    implicitWidth: row.implicitWidth + 18
+    implicitWidth: Math.ceil(row.implicitWidth) + 18
     implicitHeight: row.implicitHeight + 10
 
     Row {

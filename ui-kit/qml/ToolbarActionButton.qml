@@ -18,7 +18,7 @@ KitButton {
     leftPadding: 14
     rightPadding: 14
     implicitHeight: 36
-    implicitWidth: Math.max(isPrimary ? 88 : 104, implicitContentWidth + leftPadding + rightPadding)
+    implicitWidth: Math.max(isPrimary ? 88 : 104, Math.ceil(implicitContentWidth) + leftPadding + rightPadding)
     Accessible.name: title
 
     contentItem: Item {

@@ -23,6 +23,27 @@ Item {
     Component { id: ringGauge; RingGauge { width: 60; height: 60; lineWidth: 6 } }
     Component { id: surface; Surface { width: 40; height: 40 } }
     Component { id: kitText; KitText {} }
+    Component {
+        id: resultsSection
+        ScrollableResultsSection {
+            width: 400
+            height: 300
+            title: "Results"
+            model: 60
+            rowIds: Array.from({ length: 60 }, (_, i) => "row-" + i)
+            delegate: ResultsTableRow {
+                id: resultRow
+                required property int index
+                width: ListView.view ? ListView.view.width : 0
+                KitText { text: "Row " + resultRow.index }
+            }
+        }
+    }
+    Component { id: listRow; NativeListRow { width: 300; KitText { text: "x" } } }
+    Component { id: emptyState; EmptyState { width: 400; title: "Nothing"; subtitle: "Nothing here"; systemImage: "tray" } }
+    Component { id: panel; Panel { width: 200; Item { width: 10; height: 10 } } }
+    Component { id: appTag; AppTag { title: "1.2.3" } }
+    Component { id: statusChip; StatusChip { title: "Safe" } }
     SignalSpy { id: preferenceSpy; target: Localization; signalName: "preferenceChanged" }
 
     function findChild(item, name) {
@@ -407,6 +428,56 @@ Item {
             compare(page.columnWidth, 0)
             page.width = 1200
             compare(page.columnWidth, 980)
+        }
+    }
+
+    TestCase {
+        name: "PanelsAndLabels"
+        when: windowShown
+
+        function cleanup() { Typography.textScale = 1 }
+
+        function test_scrollTargetBringsTheRowIntoViewAndEmptyLeavesIt() {
+            const section = createTemporaryObject(resultsSection, root)
+            waitForRendering(section)
+            const list = section.listView
+            compare(list.contentY, -list.topMargin)
+            section.scrollTarget = "row-45"
+            waitForRendering(section)
+            verify(list.contentY > 1000)
+            const y = list.contentY
+            section.scrollTarget = ""
+            compare(list.contentY, y)
+            section.scrollTarget = "no-such-row"
+            compare(list.contentY, y)
+        }
+
+        function test_listRowFollowsTheTextScale() {
+            const row = createTemporaryObject(listRow, root)
+            compare(row.implicitHeight, 46)
+            Typography.textScale = 1.5
+            compare(row.implicitHeight, 69)
+        }
+
+        function test_emptyStatePanelTagAndChipMetrics() {
+            verify(createTemporaryObject(emptyState, root).implicitHeight >= 120)
+            const roomy = createTemporaryObject(panel, root)
+            compare(roomy.implicitHeight, 10 + 40)
+            roomy.compact = true
+            compare(roomy.implicitHeight, 10 + 28)
+            const tag = createTemporaryObject(appTag, root)
+            const plainHeight = tag.implicitHeight
+            tag.monospace = true
+            compare(tag.verticalPadding, 3)
+            verify(tag.implicitHeight <= plainHeight)
+            compare(tag.radius, 6)
+            tag.cornerRadius = 0
+            compare(tag.radius, 0)
+            const chip = createTemporaryObject(statusChip, root)
+            compare(chip.radius, 8)
+            compare(chip.shown, Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.85))
+            chip.tint = Theme.danger
+            compare(chip.shown, Theme.danger)
         }
     }
 }

@@ -24,12 +24,16 @@ public:
     // Reads the current values and subscribes to changes.
     void start();
 
+    // Applies one portal setting: org.freedesktop.appearance color-scheme (1 = prefer dark) and
+    // contrast (1 = high), org.gnome.desktop.interface enable-animations (false = reduce motion).
+    // Other settings are ignored.
+    void apply(const QString& group, const QString& key, const QVariant& value);
+
 private slots:
     void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
     void read(const QString& group, const QString& key);
-    void apply(const QString& group, const QString& key, const QVariant& value);
 
     Theme& m_theme;
     Motion& m_motion;

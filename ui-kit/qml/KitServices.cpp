@@ -16,7 +16,7 @@ KitServices::KitServices(Options options)
     : m_localization(std::make_unique<Localization>(options.store, options.preferredLanguages)),
       m_theme(std::make_unique<Theme>(options.store)),
       m_typography(std::make_unique<Typography>(m_localization.get(), m_theme.get())),
-      m_motion(std::make_unique<Motion>()) {
+      m_motion(std::make_unique<Motion>(false)) {
     // C++ texts (kit::L) read the same stored preference as the QML singleton.
     if (options.store) {
         std::shared_ptr<platform::SettingsStore> store = options.store;

@@ -31,7 +31,7 @@ int durationOf(const SpringCurve& spring) { return static_cast<int>(std::lround(
 
 }  // namespace
 
-Motion::Motion(QObject* parent) : QObject(parent) {}
+Motion::Motion(bool reduceMotion, QObject* parent) : QObject(parent), m_reduceMotion(reduceMotion) {}
 
 void Motion::setReduceMotion(bool reduce) {
     if (reduce != m_reduceMotion) {
@@ -56,7 +56,7 @@ Motion* Motion::create(QQmlEngine* engine, QJSEngine*) {
         QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
         return s_instance;
     }
-    return new Motion(engine);
+    return new Motion(false, engine);
 }
 
 }  // namespace sorvi::kit

@@ -26,7 +26,8 @@ class Motion : public QObject {
     Q_PROPERTY(int segmentDuration READ segmentDuration CONSTANT)
 
 public:
-    explicit Motion(QObject* parent = nullptr);
+    // Not default-constructible on purpose: QML must take the instance handed over by create().
+    explicit Motion(bool reduceMotion, QObject* parent = nullptr);
 
     [[nodiscard]] bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/testing/FakeSettingsStore.h"
+#include "ui-kit/qml/DesktopAppearance.h"
 #include "ui-kit/qml/KitServices.h"
 #include "ui-kit/rules/SymbolCatalogue.h"
 
@@ -20,8 +21,13 @@ class KitTestSupport : public QObject {
     Q_OBJECT
 
 public:
-    explicit KitTestSupport(std::shared_ptr<sorvi::platform::testing::FakeSettingsStore> store)
-        : m_store(std::move(store)) {}
+    KitTestSupport(std::shared_ptr<sorvi::platform::testing::FakeSettingsStore> store, sorvi::kit::KitServices& services)
+        : m_store(std::move(store)), m_desktop(services.theme(), services.motion()) {}
+
+    // Feeds one setting as the desktop portal would send it.
+    Q_INVOKABLE void applyPortalSetting(const QString& group, const QString& key, const QVariant& value) {
+        m_desktop.apply(group, key, value);
+    }
 
     // The stored text of a settings key, or "" when none.
     Q_INVOKABLE QString storedText(const QString& key) const {
@@ -70,6 +76,7 @@ public:
 
 private:
     std::shared_ptr<sorvi::platform::testing::FakeSettingsStore> m_store;
+    sorvi::kit::DesktopAppearance m_desktop;
 };
 
 class KitQuickTestSetup : public QObject {
@@ -80,7 +87,7 @@ public:
         : m_store(std::make_shared<sorvi::platform::testing::FakeSettingsStore>()),
           m_services(std::make_unique<sorvi::kit::KitServices>(
               sorvi::kit::KitServices::Options{m_store, {"en-US"}, sorvi::kit::KitServices::FollowDesktop::No})),
-          m_support(m_store) {}
+          m_support(m_store, *m_services) {}
 
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {

@@ -166,6 +166,39 @@ Item {
             compare(Theme.outlineWidth, 1.25)
         }
 
+        function test_sameThemeStillWritesAndTitlesTurnSerifUnderInk() {
+            Theme.theme = "warm"
+            const writes = kitTestSupport.storeWrites()
+            Theme.theme = "warm"
+            compare(kitTestSupport.storeWrites(), writes + 1)
+            compare(Typography.pageTitle.family, "Inter")
+            compare(Typography.pageTitle.pixelSize, 29)
+            Theme.theme = "ink"
+            compare(Typography.pageTitle.family, "Noto Serif CJK SC")
+            compare(Typography.sectionTitle.family, "Noto Serif CJK SC")
+            compare(Typography.body.family, "Inter")
+            ignoreWarning(/unknown appearance theme/)
+            Theme.theme = "Ink"
+            compare(Theme.theme, "ink")
+        }
+
+        function test_desktopPortalSettings() {
+            kitTestSupport.applyPortalSetting("org.freedesktop.appearance", "color-scheme", 1)
+            verify(Theme.dark)
+            kitTestSupport.applyPortalSetting("org.freedesktop.appearance", "color-scheme", 2)
+            verify(!Theme.dark)
+            kitTestSupport.applyPortalSetting("org.freedesktop.appearance", "color-scheme", 0)
+            verify(!Theme.dark)
+            kitTestSupport.applyPortalSetting("org.freedesktop.appearance", "contrast", 1)
+            verify(Theme.increasedContrast)
+            kitTestSupport.applyPortalSetting("org.gnome.desktop.interface", "enable-animations", false)
+            verify(Motion.reduceMotion)
+            kitTestSupport.applyPortalSetting("org.gnome.desktop.interface", "enable-animations", true)
+            verify(!Motion.reduceMotion)
+            kitTestSupport.applyPortalSetting("org.example", "color-scheme", 1)
+            verify(!Theme.dark)
+        }
+
         function test_statusRolesByThreshold() {
             compare(Theme.healthRole(76), "success")
             compare(Theme.healthRole(45), "danger")

@@ -108,18 +108,31 @@ int main(int argc, char** argv) {
     QQuickWindow window;
     window.setColor(services.theme().canvas());
     item->setParentItem(window.contentItem());
-    const int w = parser.value(width).toInt() > 0 ? parser.value(width).toInt() : static_cast<int>(std::ceil(item->implicitWidth()));
-    const int h = parser.value(height).toInt() > 0 ? parser.value(height).toInt() : static_cast<int>(std::ceil(item->implicitHeight()));
-    if (w <= 0 || h <= 0) {
-        return fail(QStringLiteral("the item has no size; pass --width and --height"));
-    }
-    item->setSize(QSizeF(w, h));
-    window.resize(w, h);
+    const int fixedWidth = parser.value(width).toInt();
+    const int fixedHeight = parser.value(height).toInt();
+    // Positioners and layouts compute implicit sizes when the window first polishes, so the
+    // window is shown first and sized once that has happened.
+    window.resize(fixedWidth > 0 ? fixedWidth : 1200, fixedHeight > 0 ? fixedHeight : 800);
     window.show();
+    int w = 0;
+    int h = 0;
+    QTimer::singleShot(150, &app, [&] {
+        w = fixedWidth > 0 ? fixedWidth : static_cast<int>(std::ceil(item->implicitWidth()));
+        h = fixedHeight > 0 ? fixedHeight : static_cast<int>(std::ceil(item->implicitHeight()));
+        if (w > 0 && h > 0) {
+            item->setSize(QSizeF(w, h));
+            window.resize(w, h);
+        }
+    });
 
     int status = 0;
     // Let layouts settle and the first animations start before grabbing.
-    QTimer::singleShot(400, &app, [&] {
+    QTimer::singleShot(500, &app, [&] {
+        if (w <= 0 || h <= 0) {
+            status = fail(QStringLiteral("the item has no size; pass --width and --height"));
+            app.quit();
+            return;
+        }
         const QImage image = window.grabWindow();
         if (image.isNull() || !image.save(parser.value(out))) {
             status = fail(QStringLiteral("cannot write ") + parser.value(out));

@@ -3,7 +3,6 @@
 #include <QQmlEngine>
 
 #include "core/scan-model/AppLocalization.h"
-#include "platform/Settings.h"
 #include "ui-kit/qml/DesktopAppearance.h"
 #include "ui-kit/qml/Localization.h"
 #include "ui-kit/qml/Motion.h"

@@ -4,7 +4,6 @@
 #include <QQmlEngine>
 
 #include "core/scan-model/AppLocalization.h"
-#include "platform/Settings.h"
 #include "ui-kit/rules/BatchSelection.h"
 #include "ui-kit/rules/KitTexts.h"
 

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/SizeText.h"
 #include "ui-kit/rules/BatchSelection.h"
 #include "ui-kit/rules/KitTexts.h"
 
@@ -93,6 +94,15 @@ QString Localization::text(const QString& zh, const QString& en) const { return 
 QString Localization::batchCountText(int selected, int total, bool inEnglish) const {
     return QString::fromStdString(
         kit::batchCountText(selected, total, inEnglish ? AppResolvedLanguage::English : AppResolvedLanguage::Chinese));
+}
+
+QString Localization::relativeTime(const QDateTime& date, const QDateTime& reference, bool inEnglish) const {
+    const auto toTimePoint = [](const QDateTime& t) {
+        return std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+    };
+    return QString::fromStdString(scan::AppDateFormatting::relativeTime(
+        toTimePoint(date), toTimePoint(reference), scan::RelativeUnitsStyle::Short,
+        inEnglish ? AppLanguagePreference::English : AppLanguagePreference::Chinese, {}));
 }
 
 void Localization::setInstance(Localization* instance) { s_instance = instance; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QDateTime>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -66,6 +67,11 @@ public:
     Q_INVOKABLE [[nodiscard]] QString text(const QString& zh, const QString& en) const;
     // The batch bar's count text in the given language ("已选 3 / 10 个", "3 of 10 selected").
     Q_INVOKABLE [[nodiscard]] QString batchCountText(int selected, int total, bool inEnglish) const;
+
+    // How long before `reference` the date lies, in the given language: "刚刚" / "just now"
+    // under a minute (and for a date after the reference), else a short relative phrase.
+    Q_INVOKABLE [[nodiscard]] QString relativeTime(const QDateTime& date, const QDateTime& reference,
+                                                   bool inEnglish) const;
 
     static void setInstance(Localization* instance);
     static Localization* create(QQmlEngine* engine, QJSEngine* scriptEngine);

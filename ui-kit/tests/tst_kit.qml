@@ -125,6 +125,14 @@ Item {
             compare(root.findShown(bar, "countText").text, "3 of 10 selected")
         }
 
+        function test_relativeTimeInBothLanguages() {
+            const now = new Date(1700000000000)
+            compare(Localization.relativeTime(new Date(now.getTime() - 59900), now, true), "just now")
+            compare(Localization.relativeTime(new Date(now.getTime() + 30000), now, false), "刚刚")
+            const hours = Localization.relativeTime(new Date(now.getTime() - 3 * 3600 * 1000), now, true)
+            verify(hours.indexOf("3") >= 0 && hours !== "just now", hours)
+        }
+
         function test_kitTextsHaveGlyphsInTheTextFaces() {
             verify(kitTestSupport.textFacesCover("已选 3 / 10 个 取消扫描 关闭 纸墨黑白 暖米色"))
             verify(kitTestSupport.textFacesCover("Cancel Scan — Paper & Ink"))

@@ -12,6 +12,14 @@ packages=(
   # Peers used by cross-check tests and benchmarks.
   trash-cli libglib2.0-bin gdu ncdu procps findutils time sqlite3
   jdupes fdupes rmlint
+  # Qt 6 for the interface: Quick, Controls (drawn on the Basic templates), Layouts, Shapes,
+  # Charts, Svg, D-Bus (in qt6-base-dev), the Qt Quick Test module, qmllint and the offscreen
+  # platform; the text, Chinese and symbol fonts.
+  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-qpa-plugins qt6-svg-dev
+  qt6-charts-dev qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls
+  qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-shapes
+  qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtcharts
+  fonts-inter fonts-noto-cjk fonts-material-design-icons-iconfont fonts-dejavu-core
   # Locale sources: a test builds a German number locale to check locale-free size texts.
   locales
 )

@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Templates as T
+import Sorvi.Kit
+
+// The base of the kit's buttons: scale and opacity by the style's pressed and enabled looks,
+// with the press spring unless reduce motion is on.
+T.AbstractButton {
+    id: control
+    // "pressable", "destructive", "quiet" or "prominent"
+    property string kitStyle: "pressable"
+    property real pressedScale: 0.975
+    readonly property var look: KitRules.buttonLook(kitStyle, enabled, down, Motion.reduceMotion, pressedScale)
+
+    scale: look.scale
+    opacity: look.opacity
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+
+    Behavior on scale {
+        enabled: !Motion.reduceMotion
+        NumberAnimation { duration: Motion.pressDuration; easing: Motion.pressEasing }
+    }
+}

@@ -1,0 +1,117 @@
+#include "ui-kit/qml/KitRules.h"
+
+#include <cmath>
+
+#include "ui-kit/rules/BatchSelection.h"
+#include "ui-kit/rules/ButtonLook.h"
+#include "ui-kit/rules/KitLayout.h"
+#include "ui-kit/rules/SlidingSegmentBar.h"
+#include "ui-kit/rules/SymbolCatalogue.h"
+
+namespace sorvi::kit {
+
+KitRules::KitRules(QObject* parent) : QObject(parent) {}
+
+double KitRules::pageColumnWidth(double containerWidth) const { return kit::pageColumnWidth(containerWidth); }
+
+QVariantList KitRules::segmentFrames(double totalWidth, int count) const {
+    QVariantList list;
+    for (const SegmentFrame& f : kit::segmentFrames(totalWidth, count > 0 ? static_cast<std::size_t>(count) : 0)) {
+        list.append(QVariantMap{{QStringLiteral("x"), f.x}, {QStringLiteral("width"), f.width}});
+    }
+    return list;
+}
+
+double KitRules::settingsChoiceMaxWidth(int optionCount) const {
+    return kit::settingsChoiceMaxWidth(optionCount > 0 ? static_cast<std::size_t>(optionCount) : 0);
+}
+
+QVariantMap KitRules::slidingSegment(double width, double height) const {
+    const auto g = slidingSegmentGeometry(width, height);
+    if (!g) {
+        return {};
+    }
+    return {{QStringLiteral("segmentWidth"), g->segmentWidth}, {QStringLiteral("cornerRadius"), g->cornerRadius},
+            {QStringLiteral("restLeft"), g->restLeft},         {QStringLiteral("slideFromLeft"), g->slideFromLeft},
+            {QStringLiteral("slideToLeft"), g->slideToLeft},   {QStringLiteral("cycleMilliseconds"), g->cycleMilliseconds}};
+}
+
+QVariant KitRules::determinateProgress(const QVariant& progress) const {
+    if (!progress.isValid() || progress.isNull()) {
+        return {};
+    }
+    bool ok = false;
+    const double value = progress.toDouble(&ok);
+    const auto fraction = kit::determinateProgress(ok ? std::optional<double>(value) : std::nullopt);
+    return fraction ? QVariant(*fraction) : QVariant();
+}
+
+double KitRules::gaugeFraction(double value) const { return kit::gaugeFraction(value); }
+
+QVariantMap KitRules::selectionMarkGeometry(double size) const {
+    const auto g = kit::selectionMarkGeometry(size);
+    return {{QStringLiteral("hitSide"), g.hitSide},
+            {QStringLiteral("cornerRadius"), g.cornerRadius},
+            {QStringLiteral("checkSize"), g.checkSize}};
+}
+
+QVariantMap KitRules::selectionMarkLook(bool isOn, bool isEnabled) const {
+    const auto look = kit::selectionMarkLook(isOn, isEnabled);
+    return {{QStringLiteral("filled"), look.filled},
+            {QStringLiteral("fillRole"), look.fillIsAccent ? QStringLiteral("accent") : QStringLiteral("quiet")},
+            {QStringLiteral("fillOpacity"), look.fillOpacity},
+            {QStringLiteral("outlined"), look.outlined},
+            {QStringLiteral("outlineOpacity"), look.outlineOpacity},
+            {QStringLiteral("showsCheck"), look.showsCheck}};
+}
+
+QVariantMap KitRules::switchKnob(bool isOn) const {
+    const auto knob = kit::switchKnob(isOn);
+    return {{QStringLiteral("diameter"), knob.diameter}, {QStringLiteral("x"), knob.x}};
+}
+
+QVariantMap KitRules::buttonLook(const QString& style, bool enabled, bool pressed, bool reduceMotion,
+                                 double pressedScale) const {
+    ButtonStyle s = ButtonStyle::Pressable;
+    if (style == QLatin1String("destructive")) s = ButtonStyle::Destructive;
+    else if (style == QLatin1String("quiet")) s = ButtonStyle::Quiet;
+    else if (style == QLatin1String("prominent")) s = ButtonStyle::Prominent;
+    const ButtonLook look = kit::buttonLook(s, {enabled, pressed, reduceMotion}, pressedScale);
+    return {{QStringLiteral("scale"), look.scale},
+            {QStringLiteral("opacity"), look.opacity},
+            {QStringLiteral("labelOpacity"), look.labelOpacity},
+            {QStringLiteral("backgroundOpacity"), look.backgroundOpacity},
+            {QStringLiteral("animates"), look.animates}};
+}
+
+QVariantMap KitRules::batchSelection(int selected, int total, bool hasDetail, bool inEnglish) const {
+    const auto language = inEnglish ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
+    const BatchSelectionContent c = batchSelectionContent(selected, total, hasDetail, language);
+    return {{QStringLiteral("countText"), QString::fromStdString(c.countText)},
+            {QStringLiteral("symbol"), QString::fromLatin1(c.symbol.data(), static_cast<qsizetype>(c.symbol.size()))},
+            {QStringLiteral("countIsAccent"), c.countIsAccent},
+            {QStringLiteral("selectsAll"), c.selectButton == KitText::SelectAll},
+            {QStringLiteral("selectText"), QString::fromStdString(kitText(c.selectButton, language))},
+            {QStringLiteral("showsDetail"), c.showsDetail},
+            {QStringLiteral("commitEnabled"), c.commitEnabled}};
+}
+
+QString KitRules::batchArrangement(double availableWidth, double wideWidth) const {
+    return kit::batchArrangement(availableWidth, wideWidth) == BatchArrangement::Wide ? QStringLiteral("wide")
+                                                                                      : QStringLiteral("narrow");
+}
+
+QString KitRules::symbol(const QString& name) const {
+    const auto codepoint = symbolCodepoint(name.toStdString());
+    if (!codepoint) {
+        return {};
+    }
+    const char32_t cp = *codepoint;
+    return QString::fromUcs4(&cp, 1);
+}
+
+QString KitRules::symbolFamily() const {
+    return QString::fromLatin1(symbolFontFamily.data(), static_cast<qsizetype>(symbolFontFamily.size()));
+}
+
+}  // namespace sorvi::kit

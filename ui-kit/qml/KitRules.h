@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvi::kit {
+
+// The kit's pure rules for QML: every function depends only on its arguments, so a binding
+// that calls one is re-evaluated exactly when the properties it passes change.
+class KitRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit KitRules(QObject* parent = nullptr);
+
+    Q_INVOKABLE [[nodiscard]] double pageColumnWidth(double containerWidth) const;
+    // [{x, width}, …] for `count` equal segments.
+    Q_INVOKABLE [[nodiscard]] QVariantList segmentFrames(double totalWidth, int count) const;
+    Q_INVOKABLE [[nodiscard]] double settingsChoiceMaxWidth(int optionCount) const;
+    // {segmentWidth, cornerRadius, restLeft, slideFromLeft, slideToLeft, cycleMilliseconds};
+    // an empty map for a width that is not positive.
+    Q_INVOKABLE [[nodiscard]] QVariantMap slidingSegment(double width, double height) const;
+    // The clamped fraction, or undefined when no finite fraction was reported.
+    Q_INVOKABLE [[nodiscard]] QVariant determinateProgress(const QVariant& progress) const;
+    Q_INVOKABLE [[nodiscard]] double gaugeFraction(double value) const;
+    // {hitSide, cornerRadius, checkSize}
+    Q_INVOKABLE [[nodiscard]] QVariantMap selectionMarkGeometry(double size) const;
+    // {filled, fillRole, fillOpacity, outlined, outlineOpacity, showsCheck}
+    Q_INVOKABLE [[nodiscard]] QVariantMap selectionMarkLook(bool isOn, bool isEnabled) const;
+    // {diameter, x}
+    Q_INVOKABLE [[nodiscard]] QVariantMap switchKnob(bool isOn) const;
+    // style: "pressable", "destructive", "quiet", "prominent".
+    // {scale, opacity, labelOpacity, backgroundOpacity, animates}
+    Q_INVOKABLE [[nodiscard]] QVariantMap buttonLook(const QString& style, bool enabled, bool pressed, bool reduceMotion,
+                                                     double pressedScale) const;
+    // {countText, symbol, countIsAccent, selectsAll, showsDetail, commitEnabled}
+    Q_INVOKABLE [[nodiscard]] QVariantMap batchSelection(int selected, int total, bool hasDetail, bool inEnglish) const;
+    // "wide" or "narrow".
+    Q_INVOKABLE [[nodiscard]] QString batchArrangement(double availableWidth, double wideWidth) const;
+    // The glyph of a symbol name in the symbol font, or "" for a name without one.
+    Q_INVOKABLE [[nodiscard]] QString symbol(const QString& name) const;
+    Q_INVOKABLE [[nodiscard]] QString symbolFamily() const;
+};
+
+}  // namespace sorvi::kit

@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Shapes
+import Sorvi.Kit
+
+// A ring that fills clockwise from 12 o'clock by the clamped value; it fills the space it is
+// given. Value changes ease over 0.55 s and colour changes over 0.35 s unless reduce motion is on.
+Item {
+    id: gauge
+    property real value: 0
+    property color tint: Theme.accent
+    property real lineWidth: 6
+    readonly property real fraction: KitRules.gaugeFraction(value)
+    property real shownFraction: fraction
+    property color shownTint: tint
+    readonly property real radius: Math.max(0, Math.min(width, height) / 2 - lineWidth / 2)
+
+    Behavior on shownFraction {
+        enabled: !Motion.reduceMotion
+        NumberAnimation { duration: 550; easing.type: Easing.InOutQuad }
+    }
+    Behavior on shownTint {
+        enabled: !Motion.reduceMotion
+        ColorAnimation { duration: 350; easing.type: Easing.InOutQuad }
+    }
+
+    Shape {
+        anchors.fill: parent
+        ShapePath {
+            strokeColor: Qt.rgba(Theme.line.r, Theme.line.g, Theme.line.b, 0.22)
+            strokeWidth: gauge.lineWidth
+            fillColor: "transparent"
+            capStyle: ShapePath.FlatCap
+            PathAngleArc {
+                centerX: gauge.width / 2; centerY: gauge.height / 2
+                radiusX: gauge.radius; radiusY: gauge.radius
+                startAngle: 0; sweepAngle: 360
+            }
+        }
+    }
+    Shape {
+        objectName: "arc"
+        anchors.fill: parent
+        visible: gauge.shownFraction > 0
+        ShapePath {
+            strokeColor: Qt.rgba(gauge.shownTint.r, gauge.shownTint.g, gauge.shownTint.b, 0.86)
+            strokeWidth: gauge.lineWidth
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            PathAngleArc {
+                centerX: gauge.width / 2; centerY: gauge.height / 2
+                radiusX: gauge.radius; radiusY: gauge.radius
+                startAngle: -90; sweepAngle: 360 * gauge.shownFraction
+            }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace sorvi::kit {
+
+// The page column: the container width minus the two 34-point margins, between 0 and 980.
+[[nodiscard]] double pageColumnWidth(double containerWidth) noexcept;
+
+struct SegmentFrame {
+    double x = 0;
+    double width = 0;
+    friend bool operator==(const SegmentFrame&, const SegmentFrame&) = default;
+};
+
+// Equal segments across a segmented control `totalWidth` wide: 4 points of padding on each
+// side and 3 between segments. Widths never go below 0.
+[[nodiscard]] std::vector<SegmentFrame> segmentFrames(double totalWidth, std::size_t count);
+
+// The widest a settings choice row's segmented control may be: 80 per option plus 40.
+[[nodiscard]] double settingsChoiceMaxWidth(std::size_t optionCount) noexcept;
+
+// The selection mark: its square is `size`, drawn inside a hit square of max(size + 4, 18),
+// with corners of 0.27 size and a check glyph of 0.6 size.
+struct SelectionMarkGeometry {
+    double hitSide = 18;
+    double cornerRadius = 3.78;
+    double checkSize = 8.4;
+};
+[[nodiscard]] SelectionMarkGeometry selectionMarkGeometry(double size) noexcept;
+
+// Which colour the mark draws with, and how strong.
+struct SelectionMarkLook {
+    bool filled = false;        // fill drawn (accent when enabled, quiet at 0.45 otherwise)
+    bool fillIsAccent = false;
+    double fillOpacity = 0;
+    bool outlined = false;      // outline drawn in quiet
+    double outlineOpacity = 0;
+    bool showsCheck = false;
+};
+[[nodiscard]] SelectionMarkLook selectionMarkLook(bool isOn, bool isEnabled) noexcept;
+
+// The switch's knob: it sits `inset` from the track's ends and is track height - 2 inset across.
+struct SwitchKnob {
+    double diameter = 16;
+    double x = 2;
+};
+[[nodiscard]] SwitchKnob switchKnob(bool isOn, double trackWidth = 34, double trackHeight = 20, double inset = 2) noexcept;
+
+}  // namespace sorvi::kit

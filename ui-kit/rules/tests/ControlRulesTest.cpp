@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ui-kit/rules/BatchSelection.h"
+#include "ui-kit/rules/ButtonLook.h"
+#include "ui-kit/rules/KitLayout.h"
+#include "ui-kit/rules/SlidingSegmentBar.h"
+#include "ui-kit/rules/SpringCurve.h"
+
+namespace sorvi::kit {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+using scan::AppResolvedLanguage;
+
+TEST(ButtonLookTest, OpacityAndScaleByStyleAndState) {
+    struct Case {
+        ButtonStyle style;
+        ButtonState state;
+        ButtonLook expected;
+    };
+    const Case cases[] = {
+        {ButtonStyle::Pressable, {false, false, false}, {1.0, 0.46, 1.0, 1.0, true}},
+        {ButtonStyle::Pressable, {true, true, false}, {0.975, 0.82, 1.0, 1.0, true}},
+        {ButtonStyle::Pressable, {true, true, true}, {1.0, 0.82, 1.0, 1.0, false}},
+        {ButtonStyle::Destructive, {false, false, false}, {1.0, 1.0, 0.55, 0.38, true}},
+        {ButtonStyle::Destructive, {true, true, false}, {0.98, 1.0, 1.0, 0.88, true}},
+        // A disabled quiet button dims only its label; the surface stays.
+        {ButtonStyle::Quiet, {false, false, false}, {1.0, 1.0, 0.45, 1.0, true}},
+        {ButtonStyle::Quiet, {true, true, true}, {1.0, 0.82, 1.0, 1.0, false}},
+        // A disabled prominent button dims as a whole.
+        {ButtonStyle::Prominent, {false, false, false}, {1.0, 0.45, 1.0, 1.0, true}},
+        {ButtonStyle::Prominent, {true, true, false}, {0.98, 0.85, 1.0, 1.0, true}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(buttonLook(c.style, c.state), c.expected) << static_cast<int>(c.style) << c.state.enabled
+                                                            << c.state.pressed << c.state.reduceMotion;
+    }
+    EXPECT_EQ(buttonLook(ButtonStyle::Pressable, {true, true, false}, 0.985).scale, 0.985);
+}
+
+TEST(SpringCurveTest, StartsAtRestAndSettlesAtOne) {
+    for (const SpringCurve spring : {pressSpring, selectionMarkSpring, switchSpring, segmentSpring}) {
+        EXPECT_EQ(spring.value(0), 0.0);
+        EXPECT_NEAR(spring.value(5.0), 1.0, 1e-9);
+        const double settle = spring.settlingTime();
+        EXPECT_GT(settle, 0.05);
+        EXPECT_LT(settle, 1.0);
+        EXPECT_NEAR(spring.value(settle), 1.0, 0.001);
+    }
+    // A critically damped spring never overshoots; an underdamped one does.
+    double maxCritical = 0, maxUnder = 0;
+    for (int ms = 0; ms < 1000; ++ms) {
+        maxCritical = std::max(maxCritical, pressSpring.value(ms / 1000.0));
+        maxUnder = std::max(maxUnder, selectionMarkSpring.value(ms / 1000.0));
+    }
+    EXPECT_LE(maxCritical, 1.0);
+    EXPECT_GT(maxUnder, 1.0);
+    // A stiffer (shorter) response settles sooner.
+    EXPECT_LT((SpringCurve{0.1, 1.0}).settlingTime(), (SpringCurve{0.4, 1.0}).settlingTime());
+}
+
+TEST(SlidingSegmentBarTest, SegmentGeometry) {
+    const auto narrow = slidingSegmentGeometry(100, 4);
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(narrow->segmentWidth, 48);
+    EXPECT_EQ(narrow->cornerRadius, 2);
+    const auto wide = slidingSegmentGeometry(300, 4);
+    ASSERT_TRUE(wide);
+    EXPECT_DOUBLE_EQ(wide->segmentWidth, 96);
+    EXPECT_DOUBLE_EQ(wide->restLeft, 102);
+    EXPECT_DOUBLE_EQ(wide->slideFromLeft, -105);
+    EXPECT_DOUBLE_EQ(wide->slideToLeft, 315);
+    EXPECT_EQ(wide->cycleMilliseconds, 1400);
+    // Whole segment is off the track at both ends of a cycle for a bar wider than s / 0.35.
+    EXPECT_LT(wide->slideFromLeft + wide->segmentWidth, 0);
+    EXPECT_FALSE(slidingSegmentGeometry(0, 4));
+    EXPECT_FALSE(slidingSegmentGeometry(nan, 4));
+}
+
+TEST(SlidingSegmentBarTest, SlideRestartsOnlyForNewWidthOrAnimatesChange) {
+    SlidingSegmentState state;
+    state.setAnimates(true);
+    EXPECT_EQ(state.layout(0), SlidingSegmentState::Action::None);
+    EXPECT_EQ(state.layout(200), SlidingSegmentState::Action::StartSlide);
+    EXPECT_EQ(state.layout(200), SlidingSegmentState::Action::None);
+    EXPECT_EQ(state.layout(250), SlidingSegmentState::Action::StartSlide);
+    state.setAnimates(true);  // unchanged: nothing forced
+    EXPECT_EQ(state.layout(250), SlidingSegmentState::Action::None);
+    state.setAnimates(false);  // reduce motion turned on
+    EXPECT_EQ(state.layout(250), SlidingSegmentState::Action::PlaceStill);
+    EXPECT_EQ(state.layout(250), SlidingSegmentState::Action::None);
+}
+
+TEST(ProgressValuesTest, DeterminateProgressAndGaugeClampAndRejectNonFinite) {
+    EXPECT_EQ(determinateProgress(std::nullopt), std::nullopt);
+    EXPECT_EQ(determinateProgress(nan), std::nullopt);
+    EXPECT_EQ(determinateProgress(inf), std::nullopt);
+    EXPECT_EQ(determinateProgress(-0.5), 0.0);
+    EXPECT_EQ(determinateProgress(1.7), 1.0);
+    EXPECT_EQ(determinateProgress(0.25), 0.25);
+    EXPECT_EQ(gaugeFraction(-0.2), 0.0);
+    EXPECT_EQ(gaugeFraction(1.7), 1.0);
+    EXPECT_EQ(gaugeFraction(0.25), 0.25);
+    EXPECT_EQ(gaugeFraction(nan), 0.0);
+    EXPECT_EQ(gaugeFraction(inf), 0.0);
+}
+
+TEST(KitLayoutTest, PageColumnWidth) {
+    EXPECT_EQ(pageColumnWidth(50), 0);
+    EXPECT_EQ(pageColumnWidth(68), 0);
+    EXPECT_EQ(pageColumnWidth(500), 432);
+    EXPECT_EQ(pageColumnWidth(1048), 980);
+    EXPECT_EQ(pageColumnWidth(2000), 980);
+    EXPECT_EQ(pageColumnWidth(nan), 0);
+}
+
+TEST(KitLayoutTest, SegmentFramesShareTheWidthEqually) {
+    EXPECT_TRUE(segmentFrames(200, 0).empty());
+    const auto three = segmentFrames(200, 3);
+    ASSERT_EQ(three.size(), 3u);
+    const double w = (200 - 8 - 6) / 3.0;
+    EXPECT_EQ(three[0], (SegmentFrame{4, w}));
+    EXPECT_DOUBLE_EQ(three[1].x, 4 + w + 3);
+    EXPECT_DOUBLE_EQ(three[2].x + three[2].width, 196);
+    // Too narrow: segments collapse to zero width rather than negative.
+    for (const SegmentFrame& f : segmentFrames(5, 4)) {
+        EXPECT_EQ(f.width, 0);
+    }
+    EXPECT_EQ(settingsChoiceMaxWidth(0), 40);
+    EXPECT_EQ(settingsChoiceMaxWidth(2), 200);
+    EXPECT_EQ(settingsChoiceMaxWidth(3), 280);
+}
+
+TEST(KitLayoutTest, SelectionMarkAndSwitchGeometry) {
+    EXPECT_EQ(selectionMarkGeometry(10).hitSide, 18);
+    EXPECT_EQ(selectionMarkGeometry(14).hitSide, 18);
+    EXPECT_EQ(selectionMarkGeometry(20).hitSide, 24);
+    EXPECT_DOUBLE_EQ(selectionMarkGeometry(14).checkSize, 8.4);
+    EXPECT_DOUBLE_EQ(selectionMarkGeometry(14).cornerRadius, 3.78);
+
+    const SelectionMarkLook onDisabled = selectionMarkLook(true, false);
+    EXPECT_TRUE(onDisabled.filled);
+    EXPECT_FALSE(onDisabled.fillIsAccent);
+    EXPECT_EQ(onDisabled.fillOpacity, 0.45);
+    EXPECT_TRUE(onDisabled.showsCheck);
+    EXPECT_FALSE(onDisabled.outlined);
+    const SelectionMarkLook offDisabled = selectionMarkLook(false, false);
+    EXPECT_FALSE(offDisabled.filled);
+    EXPECT_FALSE(offDisabled.showsCheck);
+    EXPECT_EQ(offDisabled.outlineOpacity, 0.45);
+    EXPECT_TRUE(selectionMarkLook(true, true).fillIsAccent);
+    EXPECT_EQ(selectionMarkLook(false, true).outlineOpacity, 1.0);
+
+    EXPECT_EQ(switchKnob(false).x, 2);
+    EXPECT_EQ(switchKnob(true).x, 16);
+    EXPECT_EQ(switchKnob(true).diameter, 16);
+}
+
+TEST(BatchSelectionTest, ContentForSelections) {
+    const auto none = batchSelectionContent(0, 0, true, AppResolvedLanguage::English);
+    EXPECT_EQ(none.countText, "0 of 0 selected");
+    EXPECT_EQ(none.symbol, "circle");
+    EXPECT_FALSE(none.countIsAccent);
+    EXPECT_EQ(none.selectButton, KitText::ClearAll);  // counts are equal
+    EXPECT_FALSE(none.showsDetail);                   // nothing selected
+    EXPECT_FALSE(none.commitEnabled);
+
+    const auto some = batchSelectionContent(3, 10, true, AppResolvedLanguage::English);
+    EXPECT_EQ(some.countText, "3 of 10 selected");
+    EXPECT_EQ(some.symbol, "checkmark.circle.fill");
+    EXPECT_TRUE(some.countIsAccent);
+    EXPECT_EQ(some.selectButton, KitText::SelectAll);
+    EXPECT_TRUE(some.showsDetail);
+    EXPECT_TRUE(some.commitEnabled);
+    EXPECT_FALSE(batchSelectionContent(3, 10, false, AppResolvedLanguage::English).showsDetail);
+    EXPECT_EQ(batchSelectionContent(10, 10, false, AppResolvedLanguage::English).selectButton, KitText::ClearAll);
+
+    EXPECT_EQ(batchCountText(3, 10, AppResolvedLanguage::Chinese), "已选 3 / 10 个");
+    EXPECT_EQ(batchCountText(12345, 67890, AppResolvedLanguage::English), "12345 of 67890 selected");
+    EXPECT_EQ(batchArrangement(400, 399.5), BatchArrangement::Wide);
+    EXPECT_EQ(batchArrangement(400, 400.5), BatchArrangement::Narrow);
+}
+
+}  // namespace
+}  // namespace sorvi::kit

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "core/scan-model/AppLocalization.h"
+#include "ui-kit/rules/KitTexts.h"
+#include "ui-kit/rules/SymbolCatalogue.h"
+
+namespace sorvi::kit {
+namespace {
+
+using scan::AppLanguagePreference;
+using scan::AppLocalization;
+using scan::AppResolvedLanguage;
+
+// Points the process-wide language sources at fixed values for one test.
+class LanguageFixture : public ::testing::Test {
+protected:
+    void TearDown() override { AppLocalization::setStandardSources(m_saved); }
+
+    void use(AppLanguagePreference preference, std::vector<std::string> languages) {
+        AppLocalization::setStandardSources(
+            {[preference] { return preference; }, [languages] { return languages; }});
+    }
+
+private:
+    scan::LanguageSources m_saved = AppLocalization::standardSources();
+};
+
+TEST_F(LanguageFixture, LPicksBySystemListAndExplicitPreference) {
+    struct Case {
+        AppLanguagePreference preference;
+        std::vector<std::string> languages;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {AppLanguagePreference::System, {"zh-Hant-TW", "en-US"}, "中"},
+        {AppLanguagePreference::System, {"ZH"}, "中"},
+        {AppLanguagePreference::System, {"en-CN", "zh-Hans"}, "en"},
+        {AppLanguagePreference::System, {}, "en"},
+        {AppLanguagePreference::Chinese, {"en-US"}, "中"},
+        {AppLanguagePreference::English, {"zh-CN"}, "en"},
+    };
+    for (const Case& c : cases) {
+        use(c.preference, c.languages);
+        EXPECT_EQ(L("中", "en"), c.expected) << (c.languages.empty() ? "" : c.languages.front());
+    }
+}
+
+TEST_F(LanguageFixture, LfEvaluatesOnlyTheChosenText) {
+    int zhRuns = 0;
+    int enRuns = 0;
+    use(AppLanguagePreference::English, {});
+    EXPECT_EQ(Lf([&] { ++zhRuns; return std::string("中"); }, [&] { ++enRuns; return std::string("en"); }), "en");
+    EXPECT_EQ(zhRuns, 0);
+    EXPECT_EQ(enRuns, 1);
+    use(AppLanguagePreference::Chinese, {});
+    EXPECT_EQ(Lf([&] { ++zhRuns; return std::string("中"); }, [&] { ++enRuns; return std::string("en"); }), "中");
+    EXPECT_EQ(zhRuns, 1);
+    EXPECT_EQ(enRuns, 1);
+}
+
+TEST_F(LanguageFixture, RelativeTimeSaysJustNowUnderAMinuteAndAfterTheReference) {
+    using namespace std::chrono;
+    const system_clock::time_point reference = system_clock::from_time_t(1'700'000'000);
+    use(AppLanguagePreference::English, {});
+    EXPECT_EQ(relativeTime(reference - milliseconds(59'900), reference), "just now");
+    EXPECT_EQ(relativeTime(reference + seconds(30), reference), "just now");
+    EXPECT_NE(relativeTime(reference - seconds(60), reference), "just now");
+    use(AppLanguagePreference::Chinese, {});
+    EXPECT_EQ(relativeTime(reference - seconds(5), reference), "刚刚");
+    EXPECT_NE(relativeTime(reference - hours(3), reference).find("3"), std::string::npos);
+}
+
+TEST(KitTextTest, BothLanguagesOfTheControlTexts) {
+    EXPECT_EQ(kitText(KitText::Dismiss, AppResolvedLanguage::Chinese), "关闭");
+    EXPECT_EQ(kitText(KitText::Dismiss, AppResolvedLanguage::English), "Dismiss");
+    EXPECT_EQ(kitText(KitText::CancelScan, AppResolvedLanguage::English), "Cancel Scan");
+    EXPECT_EQ(kitText(KitText::ClearAll, AppResolvedLanguage::Chinese), "取消全选");
+    EXPECT_EQ(kitText(KitText::NotSelected, AppResolvedLanguage::English), "Not selected");
+    EXPECT_EQ(kitText(KitText::RowToggleHint, AppResolvedLanguage::Chinese), "点按整行切换选择");
+    EXPECT_EQ(kitText(KitText::Off, AppResolvedLanguage::Chinese), "关");
+}
+
+TEST(SymbolCatalogueTest, SortedUniqueAndResolvable) {
+    const auto table = symbolCatalogue();
+    ASSERT_FALSE(table.empty());
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
+                               [](const SymbolEntry& a, const SymbolEntry& b) { return a.name < b.name; }));
+    EXPECT_EQ(std::adjacent_find(table.begin(), table.end(),
+                                 [](const SymbolEntry& a, const SymbolEntry& b) { return a.name == b.name; }),
+              table.end());
+    for (const SymbolEntry& e : table) {
+        EXPECT_EQ(symbolCodepoint(e.name), e.codepoint) << e.name;
+        EXPECT_GE(e.codepoint, 0xE000u) << e.name;  // private-use area of the icon font
+    }
+    EXPECT_EQ(symbolCodepoint("exclamationmark.triangle.fill"), 0xE002u);
+    EXPECT_EQ(symbolCodepoint("no.such.symbol"), std::nullopt);
+}
+
+std::vector<std::filesystem::path> kitQmlFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const char* dir : {SORVI_KIT_QML_DIR, SORVI_KIT_TEST_QML_DIR}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+            if (entry.path().extension() == ".qml") {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    return files;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Every symbol a QML file names (as `symbol: "…"`, `systemImage: "…"` or `symbolName("…")`)
+// has a glyph in the catalogue.
+TEST(KitQmlSourcesTest, EverySymbolNameUsedInQmlHasAGlyph) {
+    const std::regex use(R"re((?:symbol|systemImage|symbolName)\s*[:(=]\s*"([^"]+)")re");
+    const auto files = kitQmlFiles();
+    ASSERT_FALSE(files.empty());
+    int uses = 0;
+    for (const auto& file : files) {
+        const std::string text = readFile(file);
+        for (std::sregex_iterator it(text.begin(), text.end(), use), end; it != end; ++it) {
+            ++uses;
+            EXPECT_TRUE(symbolCodepoint((*it)[1].str())) << file.filename() << ": " << (*it)[1].str();
+        }
+    }
+    EXPECT_GT(uses, 5);
+}
+
+// A Text or Label element must set textFormat: Text.PlainText in its own block, so outside data
+// (a file named "<img src=…>") is shown as written, never rendered as rich text.
+TEST(KitQmlSourcesTest, EveryTextElementIsPlainText) {
+    const std::regex element(R"re((^|[\s{;])(Text|Label|T\.Label)\s*\{)re");
+    for (const auto& file : kitQmlFiles()) {
+        const std::string text = readFile(file);
+        for (std::sregex_iterator it(text.begin(), text.end(), element), end; it != end; ++it) {
+            // The element's block, matched by brace depth.
+            std::size_t pos = static_cast<std::size_t>(it->position(0) + it->length(0));
+            int depth = 1;
+            const std::size_t begin = pos;
+            while (pos < text.size() && depth > 0) {
+                depth += text[pos] == '{' ? 1 : (text[pos] == '}' ? -1 : 0);
+                ++pos;
+            }
+            const std::string block = text.substr(begin, pos - begin);
+            EXPECT_NE(block.find("textFormat: Text.PlainText"), std::string::npos)
+                << file.filename() << " at offset " << it->position(0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sorvi::kit

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/overview/rules/OverviewTheme.h"
+#include "app/overview/rules/ProcessTableRules.h"
+
+namespace sorvi::status {
+class ProcessControl;
+}
+
+namespace sorvi::overview {
+
+// The overview's process table as a list model.
+//
+// Rows are matched across refreshes by process: a record with a pid by its pid and the start
+// time it was listed with (a recycled pid is a new row), a record without one by its name and
+// its position among the records of that name. A refresh or a change of the sort key changes
+// the rows with removals, moves, inserts and dataChanged, never with a reset, so views keep
+// their per-row state (hover) and selection.
+//
+// Each row remembers the start time it was listed with; quit and force quit hand it to the
+// process control, which refuses a process that took over the pid since. Rows whose start time
+// is unknown are not terminable.
+//
+// Lives on one thread (the main thread); not thread-safe.
+class ProcessListModel final : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(SortKey sort READ sort WRITE setSort NOTIFY sortChanged)
+
+public:
+    enum class SortKey { Cpu, Memory };
+    Q_ENUM(SortKey)
+
+    enum class Role {
+        Name = Qt::UserRole + 1,
+        Detail,
+        PidText,
+        Pid,
+        Command,
+        CpuText,
+        MemoryText,
+        CpuTint,
+        MemoryTint,
+        CanTerminate,
+        CanReveal,
+    };
+    // Header role: whether the column orders the table.
+    static constexpr int SortSelectedRole = Qt::UserRole;
+    static constexpr int columnCount = 5;
+
+    // `control` may be null (nothing is terminable); it must outlive the model.
+    explicit ProcessListModel(status::ProcessControl* control, QObject* parent = nullptr);
+    ~ProcessListModel() override;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // Replaces the listed processes. `startTicks` maps a pid to the start time it was listed with.
+    void update(std::vector<ProcessInfo> processes, std::map<std::int64_t, std::uint64_t> startTicks = {});
+
+    [[nodiscard]] SortKey sort() const { return m_sort; }
+    void setSort(SortKey sort);
+    void setLanguage(Language language);
+
+    [[nodiscard]] const ProcessInfo& process(int row) const;
+    [[nodiscard]] bool canTerminate(int row) const;
+    [[nodiscard]] std::optional<std::uint64_t> startTicks(int row) const;
+
+    // Asks the row's process to quit (SIGTERM) or kills it (SIGKILL). Returns the failure
+    // message in the model's language, empty when the signal was sent.
+    Q_INVOKABLE QString quit(int row);
+    Q_INVOKABLE QString forceQuit(int row);
+    // The force-quit confirmation's message for a row.
+    Q_INVOKABLE QString confirmationMessage(int row) const;
+
+signals:
+    void sortChanged();
+
+public:
+    struct RowKey {
+        std::int64_t pid = 0;
+        std::uint64_t start = 0;
+        std::uint32_t occurrence = 0;
+        bool hasPid = false;
+        std::string name;
+        friend bool operator==(const RowKey&, const RowKey&) = default;
+    };
+    struct RowKeyHash {
+        std::size_t operator()(const RowKey& key) const noexcept;
+    };
+
+private:
+    struct Row {
+        RowKey key;
+        ProcessInfo info;
+        std::optional<std::uint64_t> startTicks;
+    };
+
+    [[nodiscard]] std::vector<Row> targetRows() const;
+    void applyRows(std::vector<Row> target);
+    QString terminate(int row, bool force);
+
+    status::ProcessControl* m_control;
+    Language m_language = Language::English;
+    SortKey m_sort = SortKey::Cpu;
+    std::vector<ProcessInfo> m_source;
+    std::map<std::int64_t, std::uint64_t> m_startTicks;
+    std::vector<Row> m_rows;
+};
+
+}  // namespace sorvi::overview

@@ -85,13 +85,21 @@ QVariant ProcessListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant ProcessListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount) return {};
-    const auto columns = ProcessTableRules::columns(m_language);
-    const auto& column = columns[static_cast<std::size_t>(section)];
-    if (role == Qt::DisplayRole) return toQString(column.title);
-    if (role == SortSelectedRole) return column.sortKey.has_value() && *column.sortKey == ruleSortOf(m_sort);
-    return {};
+QString ProcessListModel::columnTitle(int column) const {
+    if (column < 0 || column >= headerColumnCount) return {};
+    return toQString(ProcessTableRules::columns(m_language)[static_cast<std::size_t>(column)].title);
+}
+
+bool ProcessListModel::isSortColumn(int column) const {
+    if (column < 0 || column >= headerColumnCount) return false;
+    const auto key = ProcessTableRules::columns(m_language)[static_cast<std::size_t>(column)].sortKey;
+    return key.has_value() && *key == ruleSortOf(m_sort);
+}
+
+void ProcessListModel::pressColumn(int column) {
+    if (column < 0 || column >= headerColumnCount) return;
+    const auto key = ProcessTableRules::columns(m_language)[static_cast<std::size_t>(column)].sortKey;
+    if (key) setSort(*key == ProcessUsageSort::Cpu ? SortKey::Cpu : SortKey::Memory);
 }
 
 QHash<int, QByteArray> ProcessListModel::roleNames() const {
@@ -120,14 +128,14 @@ void ProcessListModel::setSort(SortKey sort) {
     if (sort == m_sort) return;
     m_sort = sort;
     applyRows(targetRows());
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount - 1);
+    emit headerChanged();
     emit sortChanged();
 }
 
 void ProcessListModel::setLanguage(Language language) {
     if (language == m_language) return;
     m_language = language;
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount - 1);
+    emit headerChanged();
     if (!m_rows.empty()) emit dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1));
 }
 

@@ -52,9 +52,8 @@ public:
         CanTerminate,
         CanReveal,
     };
-    // Header role: whether the column orders the table.
-    static constexpr int SortSelectedRole = Qt::UserRole;
-    static constexpr int columnCount = 5;
+    // The table's header columns: process, PID, CPU, memory, action.
+    static constexpr int headerColumnCount = 5;
 
     // `control` may be null (nothing is terminable); it must outlive the model.
     explicit ProcessListModel(status::ProcessControl* control, QObject* parent = nullptr);
@@ -62,7 +61,6 @@ public:
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     // Replaces the listed processes. `startTicks` maps a pid to the start time it was listed with.
@@ -76,6 +74,13 @@ public:
     [[nodiscard]] bool canTerminate(int row) const;
     [[nodiscard]] std::optional<std::uint64_t> startTicks(int row) const;
 
+    // The header column's title in the model's language ("" outside the header), and whether
+    // pressing it selects the current sort key (the CPU and memory columns order the table).
+    Q_INVOKABLE QString columnTitle(int column) const;
+    Q_INVOKABLE bool isSortColumn(int column) const;
+    // Pressing a sortable column's header: selects its key (pressing the selected one changes nothing).
+    Q_INVOKABLE void pressColumn(int column);
+
     // Asks the row's process to quit (SIGTERM) or kills it (SIGKILL). Returns the failure
     // message in the model's language, empty when the signal was sent.
     Q_INVOKABLE QString quit(int row);
@@ -85,6 +90,8 @@ public:
 
 signals:
     void sortChanged();
+    // The header's titles or selected column changed.
+    void headerChanged();
 
 public:
     struct RowKey {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 
 #include "core/system-status/ProcessControl.h"
 
@@ -26,15 +25,17 @@ bool sameShownRecord(const ProcessInfo& a, const ProcessInfo& b) {
            sameFigure(a.memory, b.memory);
 }
 
+constexpr std::uint32_t kGone = 0xFFFFFFFFu;
+
 QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Longest increasing subsequence of `sequence` (distinct values): which positions keep their place.
-std::vector<bool> stayingPositions(const std::vector<std::size_t>& sequence) {
+std::vector<bool> stayingPositions(const std::vector<std::uint32_t>& sequence) {
     std::vector<std::size_t> tails;      // positions into `sequence`
     std::vector<std::ptrdiff_t> parent(sequence.size(), -1);
     for (std::size_t i = 0; i < sequence.size(); ++i) {
         auto it = std::lower_bound(tails.begin(), tails.end(), sequence[i],
-                                   [&sequence](std::size_t position, std::size_t value) { return sequence[position] < value; });
+                                   [&sequence](std::size_t position, std::uint32_t value) { return sequence[position] < value; });
         if (it != tails.begin()) parent[i] = static_cast<std::ptrdiff_t>(*(it - 1));
         if (it == tails.end()) tails.push_back(i);
         else *it = i;
@@ -61,12 +62,12 @@ ProcessListModel::ProcessListModel(status::ProcessControl* control, QObject* par
 ProcessListModel::~ProcessListModel() = default;
 
 int ProcessListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_order.size());
 }
 
 QVariant ProcessListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    const Row& row = rowAt(static_cast<std::size_t>(index.row()));
     const ProcessInfo& info = row.info;
     switch (role) {
         case Qt::DisplayRole:
@@ -119,15 +120,51 @@ QHash<int, QByteArray> ProcessListModel::roleNames() const {
 }
 
 void ProcessListModel::update(std::vector<ProcessInfo> processes, std::map<std::int64_t, std::uint64_t> startTicks) {
-    m_source = std::move(processes);
-    m_startTicks = std::move(startTicks);
-    applyRows(targetRows());
+    std::unordered_map<std::string, std::uint32_t> nameOccurrences;
+    std::vector<Row> rows;
+    rows.reserve(processes.size());
+    for (std::size_t position = 0; position < processes.size(); ++position) {
+        Row row{{}, std::move(processes[position]), std::nullopt, static_cast<std::uint32_t>(position)};
+        if (row.info.pid) {
+            row.key.hasPid = true;
+            row.key.pid = *row.info.pid;
+            if (auto found = startTicks.find(*row.info.pid); found != startTicks.end()) {
+                row.startTicks = found->second;
+                row.key.start = found->second;
+            }
+        } else {
+            row.key.name = row.info.name.value_or("");
+            row.key.occurrence = nameOccurrences[row.key.name]++;
+        }
+        rows.push_back(std::move(row));
+    }
+    sortForDisplay(rows);
+    applyRows(std::move(rows));
+}
+
+void ProcessListModel::sortForDisplay(std::vector<Row>& rows) const {
+    const ProcessUsageSort key = ruleSortOf(m_sort);
+    std::vector<std::pair<double, std::uint32_t>> keyed(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keyed[i] = {ProcessTableRules::sortValue(rows[i].info, key), static_cast<std::uint32_t>(i)};
+    std::sort(keyed.begin(), keyed.end(), [&rows](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first > b.first;
+        return rows[a.second].sourcePosition < rows[b.second].sourcePosition;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& entry : keyed) sorted.push_back(std::move(rows[entry.second]));
+    rows = std::move(sorted);
 }
 
 void ProcessListModel::setSort(SortKey sort) {
     if (sort == m_sort) return;
     m_sort = sort;
-    applyRows(targetRows());
+    std::vector<Row> rows;
+    rows.reserve(m_order.size());
+    for (std::uint32_t slot : m_order) rows.push_back(m_slots[slot]);
+    sortForDisplay(rows);
+    applyRows(std::move(rows));
     emit headerChanged();
     emit sortChanged();
 }
@@ -136,18 +173,18 @@ void ProcessListModel::setLanguage(Language language) {
     if (language == m_language) return;
     m_language = language;
     emit headerChanged();
-    if (!m_rows.empty()) emit dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1));
+    if (!m_order.empty()) emit dataChanged(index(0), index(static_cast<int>(m_order.size()) - 1));
 }
 
-const ProcessInfo& ProcessListModel::process(int row) const { return m_rows.at(static_cast<std::size_t>(row)).info; }
+const ProcessInfo& ProcessListModel::process(int row) const { return m_slots[m_order.at(static_cast<std::size_t>(row))].info; }
 
 std::optional<std::uint64_t> ProcessListModel::startTicks(int row) const {
-    return m_rows.at(static_cast<std::size_t>(row)).startTicks;
+    return m_slots[m_order.at(static_cast<std::size_t>(row))].startTicks;
 }
 
 bool ProcessListModel::canTerminate(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size() || m_control == nullptr) return false;
-    const Row& entry = m_rows[static_cast<std::size_t>(row)];
+    if (row < 0 || static_cast<std::size_t>(row) >= m_order.size() || m_control == nullptr) return false;
+    const Row& entry = rowAt(static_cast<std::size_t>(row));
     return entry.startTicks.has_value() && m_control->canTerminate(entry.info.pid);
 }
 
@@ -156,10 +193,10 @@ QString ProcessListModel::forceQuit(int row) { return terminate(row, true); }
 
 QString ProcessListModel::terminate(int row, bool force) {
     using Kind = status::ProcessControlFailure::Kind;
-    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size() || m_control == nullptr) {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_order.size() || m_control == nullptr) {
         return toQString(status::ProcessControlFailure{Kind::NoSuchProcess}.errorDescription().in(m_language));
     }
-    const Row& entry = m_rows[static_cast<std::size_t>(row)];
+    const Row& entry = rowAt(static_cast<std::size_t>(row));
     if (!entry.info.pid) return toQString(status::ProcessControlFailure{Kind::InvalidPID}.errorDescription().in(m_language));
     // Without the start time it was listed with, the pid alone may name another process by now.
     if (!entry.startTicks) return toQString(status::ProcessControlFailure{Kind::NoSuchProcess}.errorDescription().in(m_language));
@@ -168,113 +205,100 @@ QString ProcessListModel::terminate(int row, bool force) {
 }
 
 QString ProcessListModel::confirmationMessage(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size()) return {};
-    return toQString(ProcessTableRules::confirmationMessage(m_rows[static_cast<std::size_t>(row)].info, m_language));
-}
-
-std::vector<ProcessListModel::Row> ProcessListModel::targetRows() const {
-    const auto order = ProcessTableRules::order(m_source, ruleSortOf(m_sort));
-    std::unordered_map<std::string, std::uint32_t> nameOccurrences;
-    std::vector<Row> rows;
-    rows.reserve(order.size());
-    for (std::size_t position : order) {
-        const ProcessInfo& info = m_source[position];
-        Row row{{}, info, std::nullopt};
-        if (info.pid) {
-            row.key.hasPid = true;
-            row.key.pid = *info.pid;
-            if (auto found = m_startTicks.find(*info.pid); found != m_startTicks.end()) {
-                row.startTicks = found->second;
-                row.key.start = found->second;
-            }
-        } else {
-            row.key.name = info.name.value_or("");
-            row.key.occurrence = nameOccurrences[row.key.name]++;
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    if (row < 0 || static_cast<std::size_t>(row) >= m_order.size()) return {};
+    return toQString(ProcessTableRules::confirmationMessage(rowAt(static_cast<std::size_t>(row)).info, m_language));
 }
 
 void ProcessListModel::applyRows(std::vector<Row> target) {
-    std::unordered_map<RowKey, std::size_t, RowKeyHash> targetIndex;
+    std::unordered_map<RowKey, std::uint32_t, RowKeyHash> targetIndex;
     targetIndex.reserve(target.size());
     for (std::size_t i = 0; i < target.size(); ++i) {
-        // A repeated key (two records naming one pid) keeps its first place; the repeat
-        // becomes a row of its own by position among the records of its name.
-        auto [it, inserted] = targetIndex.emplace(target[i].key, i);
-        if (!inserted) {
+        // A repeated key (a listing that names one pid twice) keeps its first place; the
+        // repeat becomes a row of its own, keyed by its position.
+        if (!targetIndex.emplace(target[i].key, static_cast<std::uint32_t>(i)).second) {
             target[i].key.hasPid = false;
-            target[i].key.name = "\x01pid-repeat" + std::to_string(target[i].key.pid);
+            target[i].key.name = "\x01repeat-" + std::to_string(target[i].key.pid);
             target[i].key.occurrence = static_cast<std::uint32_t>(i);
-            targetIndex.emplace(target[i].key, i);
+            targetIndex.emplace(target[i].key, static_cast<std::uint32_t>(i));
         }
     }
 
-    // 1. Remove the rows that are gone, bottom up, one block at a time.
-    for (std::size_t end = m_rows.size(); end > 0;) {
-        if (targetIndex.contains(m_rows[end - 1].key)) {
+    // 1. Remove the rows that are gone, bottom up, one block at a time. `current` holds each
+    //    remaining row's place in the target.
+    std::vector<std::uint32_t> current(m_order.size());
+    for (std::size_t row = 0; row < m_order.size(); ++row) {
+        const auto found = targetIndex.find(rowAt(row).key);
+        current[row] = found == targetIndex.end() ? kGone : found->second;
+    }
+    for (std::size_t end = m_order.size(); end > 0;) {
+        if (current[end - 1] != kGone) {
             --end;
             continue;
         }
         std::size_t begin = end - 1;
-        while (begin > 0 && !targetIndex.contains(m_rows[begin - 1].key)) --begin;
+        while (begin > 0 && current[begin - 1] == kGone) --begin;
         beginRemoveRows({}, static_cast<int>(begin), static_cast<int>(end - 1));
-        m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(begin), m_rows.begin() + static_cast<std::ptrdiff_t>(end));
+        m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(begin), m_order.begin() + static_cast<std::ptrdiff_t>(end));
+        current.erase(current.begin() + static_cast<std::ptrdiff_t>(begin), current.begin() + static_cast<std::ptrdiff_t>(end));
         endRemoveRows();
         end = begin;
     }
 
-    // 2. Put the remaining rows in their new relative order with as few moves as possible:
-    // the longest run already in order stays, every other row moves behind its predecessor.
-    std::vector<std::size_t> current(m_rows.size());
-    for (std::size_t i = 0; i < m_rows.size(); ++i) current[i] = targetIndex.at(m_rows[i].key);
+    // 2. Put the remaining rows in their new relative order with few moves: the longest run
+    //    already in order stays; every other row, taken in target order, moves just behind the
+    //    row that precedes it in the target (a staying row or one moved before it).
+    std::vector<std::uint32_t> where(target.size(), kGone);  // target place -> current row
+    for (std::size_t row = 0; row < current.size(); ++row) where[current[row]] = static_cast<std::uint32_t>(row);
     const std::vector<bool> staying = stayingPositions(current);
-    std::set<std::size_t> placed;
-    std::vector<std::size_t> moving;
-    for (std::size_t i = 0; i < current.size(); ++i) {
-        if (staying[i]) placed.insert(current[i]);
-        else moving.push_back(current[i]);
-    }
-    std::sort(moving.begin(), moving.end());
-    auto positionOf = [&current](std::size_t targetPosition) {
-        return static_cast<std::size_t>(std::find(current.begin(), current.end(), targetPosition) - current.begin());
-    };
-    for (std::size_t targetPosition : moving) {
-        const std::size_t from = positionOf(targetPosition);
-        auto next = placed.lower_bound(targetPosition);
-        std::size_t destination = 0;
-        if (next != placed.begin()) destination = positionOf(*std::prev(next)) + 1;
-        placed.insert(targetPosition);
+    std::vector<std::uint32_t> stayingTargets;
+    std::vector<std::uint32_t> moving;
+    for (std::size_t row = 0; row < current.size(); ++row) (staying[row] ? stayingTargets : moving).push_back(current[row]);
+    std::sort(moving.begin(), moving.end());  // stayingTargets is ascending already
+    std::optional<std::uint32_t> lastMoved;
+    for (std::uint32_t targetPlace : moving) {
+        std::optional<std::uint32_t> predecessor = lastMoved;
+        const auto below = std::lower_bound(stayingTargets.begin(), stayingTargets.end(), targetPlace);
+        if (below != stayingTargets.begin() && (!predecessor || *std::prev(below) > *predecessor)) predecessor = *std::prev(below);
+        lastMoved = targetPlace;
+        const std::size_t from = where[targetPlace];
+        const std::size_t destination = predecessor ? where[*predecessor] + 1 : 0;
         if (destination == from || destination == from + 1) continue;
         beginMoveRows({}, static_cast<int>(from), static_cast<int>(from), {}, static_cast<int>(destination));
+        std::size_t first = from;
+        std::size_t last = destination;  // the rows from..destination or destination..from shift by one
         if (destination > from) {
-            std::rotate(m_rows.begin() + static_cast<std::ptrdiff_t>(from), m_rows.begin() + static_cast<std::ptrdiff_t>(from + 1),
-                        m_rows.begin() + static_cast<std::ptrdiff_t>(destination));
+            std::rotate(m_order.begin() + static_cast<std::ptrdiff_t>(from), m_order.begin() + static_cast<std::ptrdiff_t>(from + 1),
+                        m_order.begin() + static_cast<std::ptrdiff_t>(destination));
             std::rotate(current.begin() + static_cast<std::ptrdiff_t>(from), current.begin() + static_cast<std::ptrdiff_t>(from + 1),
                         current.begin() + static_cast<std::ptrdiff_t>(destination));
         } else {
-            std::rotate(m_rows.begin() + static_cast<std::ptrdiff_t>(destination), m_rows.begin() + static_cast<std::ptrdiff_t>(from),
-                        m_rows.begin() + static_cast<std::ptrdiff_t>(from + 1));
+            std::rotate(m_order.begin() + static_cast<std::ptrdiff_t>(destination), m_order.begin() + static_cast<std::ptrdiff_t>(from),
+                        m_order.begin() + static_cast<std::ptrdiff_t>(from + 1));
             std::rotate(current.begin() + static_cast<std::ptrdiff_t>(destination), current.begin() + static_cast<std::ptrdiff_t>(from),
                         current.begin() + static_cast<std::ptrdiff_t>(from + 1));
+            first = destination;
+            last = from + 1;
         }
+        for (std::size_t row = first; row < last; ++row) where[current[row]] = static_cast<std::uint32_t>(row);
         endMoveRows();
     }
 
     // 3. Insert the new rows and refresh the changed ones, each block in one notification.
     std::size_t changedBegin = 0;
-    std::size_t changedEnd = 0;  // empty range
+    std::size_t changedEnd = 0;  // an empty range
     auto flushChanged = [&] {
         if (changedEnd > changedBegin)
             emit dataChanged(index(static_cast<int>(changedBegin)), index(static_cast<int>(changedEnd - 1)));
         changedBegin = changedEnd = 0;
     };
     for (std::size_t i = 0; i < target.size();) {
-        if (i < m_rows.size() && m_rows[i].key == target[i].key) {
-            if (!sameShownRecord(m_rows[i].info, target[i].info) || m_rows[i].startTicks != target[i].startTicks) {
-                m_rows[i].info = std::move(target[i].info);
-                m_rows[i].startTicks = target[i].startTicks;
+        if (i < m_order.size() && rowAt(i).key == target[i].key) {
+            Row& row = rowAt(i);
+            const bool changed = !sameShownRecord(row.info, target[i].info) || row.startTicks != target[i].startTicks;
+            row.info = std::move(target[i].info);
+            row.startTicks = target[i].startTicks;
+            row.sourcePosition = target[i].sourcePosition;
+            if (changed) {
                 if (changedEnd != i) flushChanged();
                 if (changedEnd == changedBegin) changedBegin = i;
                 changedEnd = i + 1;
@@ -283,16 +307,32 @@ void ProcessListModel::applyRows(std::vector<Row> target) {
             continue;
         }
         flushChanged();
+        // The next row already listed is the next surviving row of the target.
         std::size_t end = i + 1;
-        // The next row already in the list is the next surviving row of the target.
-        while (end < target.size() && !(i < m_rows.size() && m_rows[i].key == target[end].key)) ++end;
+        while (end < target.size() && !(i < m_order.size() && rowAt(i).key == target[end].key)) ++end;
         beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
-        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(target.begin() + static_cast<std::ptrdiff_t>(i)),
-                      std::make_move_iterator(target.begin() + static_cast<std::ptrdiff_t>(end)));
+        std::vector<std::uint32_t> newSlots;
+        newSlots.reserve(end - i);
+        for (std::size_t k = i; k < end; ++k) {
+            newSlots.push_back(static_cast<std::uint32_t>(m_slots.size()));
+            m_slots.push_back(std::move(target[k]));
+        }
+        m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(i), newSlots.begin(), newSlots.end());
         endInsertRows();
         i = end;
     }
     flushChanged();
+
+    // Reclaim the newSlots of removed rows; the display order does not change.
+    if (m_slots.size() > 2 * m_order.size() + 64) {
+        std::vector<Row> compact;
+        compact.reserve(m_order.size());
+        for (std::uint32_t& slot : m_order) {
+            compact.push_back(std::move(m_slots[slot]));
+            slot = static_cast<std::uint32_t>(compact.size() - 1);
+        }
+        m_slots = std::move(compact);
+    }
 }
 
 }  // namespace sorvi::overview

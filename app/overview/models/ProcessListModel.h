@@ -111,18 +111,23 @@ private:
         RowKey key;
         ProcessInfo info;
         std::optional<std::uint64_t> startTicks;
+        std::uint32_t sourcePosition = 0;  // place in the delivered list, the tie-break of the sort
     };
 
-    [[nodiscard]] std::vector<Row> targetRows() const;
+    [[nodiscard]] const Row& rowAt(std::size_t row) const { return m_slots[m_order[row]]; }
+    [[nodiscard]] Row& rowAt(std::size_t row) { return m_slots[m_order[row]]; }
+    // Orders rows for display: by the sort key's value, highest first, then delivered order.
+    void sortForDisplay(std::vector<Row>& rows) const;
     void applyRows(std::vector<Row> target);
     QString terminate(int row, bool force);
 
     status::ProcessControl* m_control;
     Language m_language = Language::English;
     SortKey m_sort = SortKey::Cpu;
-    std::vector<ProcessInfo> m_source;
-    std::map<std::int64_t, std::uint64_t> m_startTicks;
-    std::vector<Row> m_rows;
+    // Rows live in slots; the display order is a list of slot numbers, so a move shifts
+    // integers, not records. Slots of removed rows are reclaimed once they outnumber the rows.
+    std::vector<Row> m_slots;
+    std::vector<std::uint32_t> m_order;
 };
 
 }  // namespace sorvi::overview

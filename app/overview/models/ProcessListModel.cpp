@@ -121,7 +121,8 @@ QHash<int, QByteArray> ProcessListModel::roleNames() const {
 
 void ProcessListModel::update(std::vector<ProcessInfo> processes, std::map<std::int64_t, std::uint64_t> startTicks) {
     std::unordered_map<std::string, std::uint32_t> nameOccurrences;
-    std::vector<Row> rows;
+    std::vector<Row>& rows = m_incoming;
+    rows.clear();
     rows.reserve(processes.size());
     for (std::size_t position = 0; position < processes.size(); ++position) {
         Row row{{}, std::move(processes[position]), std::nullopt, static_cast<std::uint32_t>(position)};
@@ -138,11 +139,11 @@ void ProcessListModel::update(std::vector<ProcessInfo> processes, std::map<std::
         }
         rows.push_back(std::move(row));
     }
-    sortForDisplay(rows);
-    applyRows(std::move(rows));
+    applyRows(rows, displayOrder(rows));
+    rows.clear();
 }
 
-void ProcessListModel::sortForDisplay(std::vector<Row>& rows) const {
+std::vector<std::uint32_t> ProcessListModel::displayOrder(const std::vector<Row>& rows) const {
     const ProcessUsageSort key = ruleSortOf(m_sort);
     std::vector<std::pair<double, std::uint32_t>> keyed(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -151,10 +152,9 @@ void ProcessListModel::sortForDisplay(std::vector<Row>& rows) const {
         if (a.first != b.first) return a.first > b.first;
         return rows[a.second].sourcePosition < rows[b.second].sourcePosition;
     });
-    std::vector<Row> sorted;
-    sorted.reserve(rows.size());
-    for (const auto& entry : keyed) sorted.push_back(std::move(rows[entry.second]));
-    rows = std::move(sorted);
+    std::vector<std::uint32_t> order(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+    return order;
 }
 
 void ProcessListModel::setSort(SortKey sort) {
@@ -163,8 +163,7 @@ void ProcessListModel::setSort(SortKey sort) {
     std::vector<Row> rows;
     rows.reserve(m_order.size());
     for (std::uint32_t slot : m_order) rows.push_back(m_slots[slot]);
-    sortForDisplay(rows);
-    applyRows(std::move(rows));
+    applyRows(rows, displayOrder(rows));
     emit headerChanged();
     emit sortChanged();
 }
@@ -209,17 +208,19 @@ QString ProcessListModel::confirmationMessage(int row) const {
     return toQString(ProcessTableRules::confirmationMessage(rowAt(static_cast<std::size_t>(row)).info, m_language));
 }
 
-void ProcessListModel::applyRows(std::vector<Row> target) {
+void ProcessListModel::applyRows(std::vector<Row>& rows, const std::vector<std::uint32_t>& order) {
+    auto targetAt = [&rows, &order](std::size_t i) -> Row& { return rows[order[i]]; };
+    const std::size_t targetCount = order.size();
     std::unordered_map<RowKey, std::uint32_t, RowKeyHash> targetIndex;
-    targetIndex.reserve(target.size());
-    for (std::size_t i = 0; i < target.size(); ++i) {
+    targetIndex.reserve(targetCount);
+    for (std::size_t i = 0; i < targetCount; ++i) {
         // A repeated key (a listing that names one pid twice) keeps its first place; the
         // repeat becomes a row of its own, keyed by its position.
-        if (!targetIndex.emplace(target[i].key, static_cast<std::uint32_t>(i)).second) {
-            target[i].key.hasPid = false;
-            target[i].key.name = "\x01repeat-" + std::to_string(target[i].key.pid);
-            target[i].key.occurrence = static_cast<std::uint32_t>(i);
-            targetIndex.emplace(target[i].key, static_cast<std::uint32_t>(i));
+        if (!targetIndex.emplace(targetAt(i).key, static_cast<std::uint32_t>(i)).second) {
+            targetAt(i).key.hasPid = false;
+            targetAt(i).key.name = "\x01repeat-" + std::to_string(targetAt(i).key.pid);
+            targetAt(i).key.occurrence = static_cast<std::uint32_t>(i);
+            targetIndex.emplace(targetAt(i).key, static_cast<std::uint32_t>(i));
         }
     }
 
@@ -247,7 +248,7 @@ void ProcessListModel::applyRows(std::vector<Row> target) {
     // 2. Put the remaining rows in their new relative order with few moves: the longest run
     //    already in order stays; every other row, taken in target order, moves just behind the
     //    row that precedes it in the target (a staying row or one moved before it).
-    std::vector<std::uint32_t> where(target.size(), kGone);  // target place -> current row
+    std::vector<std::uint32_t> where(targetCount, kGone);  // target place -> current row
     for (std::size_t row = 0; row < current.size(); ++row) where[current[row]] = static_cast<std::uint32_t>(row);
     const std::vector<bool> staying = stayingPositions(current);
     std::vector<std::uint32_t> stayingTargets;
@@ -291,13 +292,13 @@ void ProcessListModel::applyRows(std::vector<Row> target) {
             emit dataChanged(index(static_cast<int>(changedBegin)), index(static_cast<int>(changedEnd - 1)));
         changedBegin = changedEnd = 0;
     };
-    for (std::size_t i = 0; i < target.size();) {
-        if (i < m_order.size() && rowAt(i).key == target[i].key) {
+    for (std::size_t i = 0; i < targetCount;) {
+        if (i < m_order.size() && rowAt(i).key == targetAt(i).key) {
             Row& row = rowAt(i);
-            const bool changed = !sameShownRecord(row.info, target[i].info) || row.startTicks != target[i].startTicks;
-            row.info = std::move(target[i].info);
-            row.startTicks = target[i].startTicks;
-            row.sourcePosition = target[i].sourcePosition;
+            const bool changed = !sameShownRecord(row.info, targetAt(i).info) || row.startTicks != targetAt(i).startTicks;
+            row.info = std::move(targetAt(i).info);
+            row.startTicks = targetAt(i).startTicks;
+            row.sourcePosition = targetAt(i).sourcePosition;
             if (changed) {
                 if (changedEnd != i) flushChanged();
                 if (changedEnd == changedBegin) changedBegin = i;
@@ -309,13 +310,13 @@ void ProcessListModel::applyRows(std::vector<Row> target) {
         flushChanged();
         // The next row already listed is the next surviving row of the target.
         std::size_t end = i + 1;
-        while (end < target.size() && !(i < m_order.size() && rowAt(i).key == target[end].key)) ++end;
+        while (end < targetCount && !(i < m_order.size() && rowAt(i).key == targetAt(end).key)) ++end;
         beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
         std::vector<std::uint32_t> newSlots;
         newSlots.reserve(end - i);
         for (std::size_t k = i; k < end; ++k) {
             newSlots.push_back(static_cast<std::uint32_t>(m_slots.size()));
-            m_slots.push_back(std::move(target[k]));
+            m_slots.push_back(std::move(targetAt(k)));
         }
         m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(i), newSlots.begin(), newSlots.end());
         endInsertRows();

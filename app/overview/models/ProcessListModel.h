@@ -116,9 +116,10 @@ private:
 
     [[nodiscard]] const Row& rowAt(std::size_t row) const { return m_slots[m_order[row]]; }
     [[nodiscard]] Row& rowAt(std::size_t row) { return m_slots[m_order[row]]; }
-    // Orders rows for display: by the sort key's value, highest first, then delivered order.
-    void sortForDisplay(std::vector<Row>& rows) const;
-    void applyRows(std::vector<Row> target);
+    // The display order of `rows`: by the sort key's value, highest first, then delivered order.
+    [[nodiscard]] std::vector<std::uint32_t> displayOrder(const std::vector<Row>& rows) const;
+    // Makes the rows `rows[order[0]], rows[order[1]], …`, taking the records out of `rows`.
+    void applyRows(std::vector<Row>& rows, const std::vector<std::uint32_t>& order);
     QString terminate(int row, bool force);
 
     status::ProcessControl* m_control;
@@ -128,6 +129,7 @@ private:
     // integers, not records. Slots of removed rows are reclaimed once they outnumber the rows.
     std::vector<Row> m_slots;
     std::vector<std::uint32_t> m_order;
+    std::vector<Row> m_incoming;  // reused between refreshes, so a refresh does not fault in fresh pages
 };
 
 }  // namespace sorvi::overview

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "core/system-status/PowerSampling.h"
 #include "core/worker-client/SystemReport.h"
@@ -244,15 +243,20 @@ StatusCardData StatusCards::processesCard(const SystemReport& report,
     std::vector<StatusCardRowData> lines;
     if (report.procs) lines.push_back({pick(language, "总数", "Total"), std::to_string(*report.procs)});
 
-    std::vector<const SystemReport::ProcessInfo*> order;
-    order.reserve(processes.size());
-    for (const auto& process : processes) order.push_back(&process);
-    std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
-        return finiteValue(a->cpu).value_or(0) > finiteValue(b->cpu).value_or(0);
-    });
-    for (std::size_t i = 0; i < order.size() && i < 3; ++i) {
-        const auto cpu = finiteValue(order[i]->cpu);
-        lines.push_back({order[i]->name.value_or(pick(language, "进程", "Process")), percentText(cpu, language), cpu});
+    // The three busiest by processor share, a missing share counting as 0; a later process
+    // must be strictly busier to pass an earlier one, as in a stable sort. One pass, since the
+    // list may hold thousands of processes.
+    std::vector<std::pair<double, const SystemReport::ProcessInfo*>> order;
+    for (const auto& process : processes) {
+        const double cpu = finiteValue(process.cpu).value_or(0);
+        auto at = std::find_if(order.begin(), order.end(), [cpu](const auto& entry) { return cpu > entry.first; });
+        if (at == order.end() && order.size() >= 3) continue;
+        order.insert(at, {cpu, &process});
+        if (order.size() > 3) order.pop_back();
+    }
+    for (const auto& [ignored, process] : order) {
+        const auto cpu = finiteValue(process->cpu);
+        lines.push_back({process->name.value_or(pick(language, "进程", "Process")), percentText(cpu, language), cpu});
     }
 
     StatusCardData card{pick(language, "进程", "Processes"), "list.bullet.rectangle", {}, {}};

@@ -171,4 +171,23 @@ std::vector<std::vector<PowerVisualBody::Chip>> CardVisuals::chipRows(const std:
     return rows;
 }
 
+std::string cardCaption(CardCaption caption, Language language) {
+    switch (caption) {
+        case CardCaption::CpuTotal: return pick(language, "总计", "Total");
+        case CardCaption::CpuLoad: return pick(language, "负载", "LOAD");
+        case CardCaption::MemoryUsed: return pick(language, "已用", "Used");
+        case CardCaption::DiskUsed: return pick(language, "已用", "Used");
+        case CardCaption::DiskTotal: return pick(language, "总量", "Total");
+        case CardCaption::DiskFree: return pick(language, "空闲", "Free");
+        case CardCaption::DiskRead: return pick(language, "读", "R");
+        case CardCaption::DiskWrite: return pick(language, "写", "W");
+        case CardCaption::DiskExternal: return pick(language, "外接", "Ext");
+        case CardCaption::NetworkDown: return pick(language, "下载", "Down");
+        case CardCaption::NetworkUp: return pick(language, "上传", "Up");
+        case CardCaption::HeroTitle: return pick(language, "系统状态", "System Health");
+        case CardCaption::HeroScore: return pick(language, "健康度", "HEALTH");
+    }
+    return {};
+}
+
 }  // namespace sorvi::overview

@@ -86,4 +86,23 @@ struct CardVisuals {
     [[nodiscard]] static std::vector<std::vector<PowerVisualBody::Chip>> chipRows(const std::vector<PowerVisualBody::Chip>& chips);
 };
 
+// The fixed captions the card visuals draw beside their values.
+enum class CardCaption {
+    CpuTotal,       // "总计" / "Total"
+    CpuLoad,        // "负载" / "LOAD"
+    MemoryUsed,     // "已用" / "Used"
+    DiskUsed,       // "已用" / "Used"
+    DiskTotal,      // "总量" / "Total"
+    DiskFree,       // "空闲" / "Free"
+    DiskRead,       // "读" / "R"
+    DiskWrite,      // "写" / "W"
+    DiskExternal,   // "外接" / "Ext"
+    NetworkDown,    // "下载" / "Down"
+    NetworkUp,      // "上传" / "Up"
+    HeroTitle,      // "系统状态" / "System Health"
+    HeroScore,      // "健康度" / "HEALTH"
+};
+
+[[nodiscard]] std::string cardCaption(CardCaption caption, Language language);
+
 }  // namespace sorvi::overview

@@ -140,12 +140,19 @@ TEST(ProcessListModelTest, RandomRefreshesKeepRowsAndPersistentIndexesConsistent
     SignalLog log(model);
     std::mt19937 random(20261214);
     std::vector<ProcessInfo> processes;
-    for (int i = 0; i < 60; ++i) processes.push_back(proc(1000 + i, "p" + std::to_string(i), i % 7));
+    for (int i = 0; i < 60; ++i) processes.push_back(proc(1000 + i, "p" + std::to_string(i), i % 7, i % 5));
+    processes.push_back(ProcessInfo{.name = "kthread", .cpu = 1});  // records without a pid, keyed by name
+    processes.push_back(ProcessInfo{.name = "kthread", .cpu = 3});
     std::int64_t nextPid = 5000;
     for (int round = 0; round < 200; ++round) {
+        if (round % 25 == 24) {
+            model.setSort(model.sort() == ProcessListModel::SortKey::Cpu ? ProcessListModel::SortKey::Memory
+                                                                         : ProcessListModel::SortKey::Cpu);
+        }
         model.update(processes);
         ASSERT_EQ(static_cast<std::size_t>(model.rowCount()), processes.size());
-        const auto order = ProcessTableRules::order(processes, ProcessUsageSort::Cpu);
+        const auto order = ProcessTableRules::order(
+            processes, model.sort() == ProcessListModel::SortKey::Cpu ? ProcessUsageSort::Cpu : ProcessUsageSort::Memory);
         for (std::size_t row = 0; row < order.size(); ++row) {
             ASSERT_EQ(model.process(static_cast<int>(row)).pid, processes[order[row]].pid) << "round " << round;
         }
@@ -156,6 +163,7 @@ TEST(ProcessListModelTest, RandomRefreshesKeepRowsAndPersistentIndexesConsistent
 
         for (auto& p : processes) {
             if (random() % 4 == 0) p.cpu = static_cast<double>(random() % 20);
+            if (random() % 8 == 0) p.memory = static_cast<double>(random() % 10);
         }
         if (random() % 2 == 0 && processes.size() > 10) processes.erase(processes.begin() + static_cast<long>(random() % processes.size()));
         if (random() % 2 == 0) processes.push_back(proc(nextPid++, "new", static_cast<double>(random() % 20)));

@@ -70,6 +70,11 @@ size_t writeBodyPiece(char* data, size_t size, size_t count, void* user) {
     return total;
 }
 
+int checkCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancelled = static_cast<const std::atomic<bool>*>(user);
+    return cancelled != nullptr && cancelled->load() ? 1 : 0;
+}
+
 Error transportError(CURLcode code, const char* detail, const std::string& url) {
     std::string message = detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code);
     switch (code) {
@@ -139,7 +144,16 @@ Result<HttpResponseHead> HttpClient::get(const HttpRequest& request, const HeadC
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBodyPiece);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
+    if (request.cancelled != nullptr) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, request.cancelled);
+    }
+
     const CURLcode code = curl_easy_perform(h);
+    if (request.cancelled != nullptr && request.cancelled->load()) {
+        return Error{ECANCELED, "http cancelled", request.url, "the request was cancelled"};
+    }
     if (transfer.failure) return *transfer.failure;
     if (code != CURLE_OK) return transportError(code, errorBuffer, request.url);
     if (Status headStatus = deliverHead(transfer); !headStatus) return headStatus.error();

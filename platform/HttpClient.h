@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 //   ETIMEDOUT        the time limit or the stall limit passed
 //   EFBIG            the declared or received body is larger than the cap
 //   EINVAL           the address cannot be parsed
+//   ECANCELED        the request's cancel flag was set
 //   EIO              any other transport failure (message: libcurl's text)
 // An error returned by the caller's own callbacks is passed back unchanged.
 //
@@ -36,6 +38,9 @@ struct HttpRequest {
     // The largest body accepted, declared or received.
     std::int64_t maxBodyBytes = 1024 * 1024;
     long maxRedirects = 5;
+    // When set and it turns true, the transfer stops within about a second (ECANCELED,
+    // operation "http cancelled"), also while the server sends nothing.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 // What is known once the response's headers are in.

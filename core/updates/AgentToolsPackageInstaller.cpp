@@ -10,7 +10,7 @@ namespace {
 using platform::Error;
 using platform::Result;
 using platform::Status;
-using Kind = AgentToolsInstallerError::Kind;
+using InstallerErrorKind = AgentToolsInstallerError::Kind;
 
 Status requirePackageEntry(const std::string& path, AgentToolsNodeKind wanted, const std::string& label) {
     auto kind = AgentToolsVersionStore::nodeKind(path);
@@ -33,7 +33,7 @@ Result<AgentToolsInstallation> AgentToolsPackageInstaller::install(
         auto digest = fileSha256Hex(archivePath);
         if (!digest) return digest.error();
         if (*digest != lowercaseAscii(*expectedArchiveSha256)) {
-            return AgentToolsInstallerError::make(Kind::archiveDigestMismatch);
+            return AgentToolsInstallerError::make(InstallerErrorKind::archiveDigestMismatch);
         }
     }
     auto extracted = extractPackageArchive(archivePath, m_configuration.temporaryFolder, "sorvi-agent-tools-package-",

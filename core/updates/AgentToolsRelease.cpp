@@ -1,7 +1,5 @@
 #include "core/updates/AgentToolsRelease.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include "core/updates/AgentToolsManifestJson.h"
 #include "core/updates/StoreFiles.h"
 #include "core/updates/UrlText.h"
+#include "platform/FileAccess.h"
 #include "platform/Json.h"
 #include "platform/Random.h"
 #include "platform/Sha256.h"
@@ -22,7 +21,7 @@ namespace json = platform::json;
 using platform::Error;
 using platform::Result;
 using platform::Status;
-using Kind = AgentToolsInstallerError::Kind;
+using InstallerErrorKind = AgentToolsInstallerError::Kind;
 
 constexpr std::string_view kInstallerErrorPrefix = "AgentToolsInstallerError/";
 constexpr std::array<std::string_view, 8> kInstallerErrorNames{
@@ -43,15 +42,15 @@ std::optional<std::string> BundleInfo::value(std::string_view key) const {
 
 std::string AgentToolsInstallerError::description() const {
     switch (kind) {
-        case Kind::serverStatus: return "The Agent Tools server returned HTTP " + std::to_string(status) + ".";
-        case Kind::commandFailed: return "Agent Tools validation failed while running " + text + ".";
-        case Kind::invalidArtifact: return "The Agent Tools package is invalid: " + text;
-        case Kind::wrongTeamIdentifier:
+        case InstallerErrorKind::serverStatus: return "The Agent Tools server returned HTTP " + std::to_string(status) + ".";
+        case InstallerErrorKind::commandFailed: return "Agent Tools validation failed while running " + text + ".";
+        case InstallerErrorKind::invalidArtifact: return "The Agent Tools package is invalid: " + text;
+        case InstallerErrorKind::wrongTeamIdentifier:
             return "Agent Tools signing team mismatch. Expected " + text + ", found " + actual.value_or("none") + ".";
-        case Kind::invalidFeed: return "The Agent Tools release feed is invalid.";
-        case Kind::insecureDownloadURL: return "Agent Tools must be downloaded over HTTPS.";
-        case Kind::archiveTooLarge: return "The Agent Tools download is larger than the allowed limit.";
-        case Kind::archiveDigestMismatch: return "The Agent Tools download did not match its published SHA-256.";
+        case InstallerErrorKind::invalidFeed: return "The Agent Tools release feed is invalid.";
+        case InstallerErrorKind::insecureDownloadURL: return "Agent Tools must be downloaded over HTTPS.";
+        case InstallerErrorKind::archiveTooLarge: return "The Agent Tools download is larger than the allowed limit.";
+        case InstallerErrorKind::archiveDigestMismatch: return "The Agent Tools download did not match its published SHA-256.";
     }
     return {};
 }
@@ -61,10 +60,10 @@ Error AgentToolsInstallerError::toError() const {
     operation += kInstallerErrorNames.at(static_cast<size_t>(kind));
     std::string path;
     switch (kind) {
-        case Kind::serverStatus: path = std::to_string(status); break;
-        case Kind::commandFailed:
-        case Kind::invalidArtifact: path = text; break;
-        case Kind::wrongTeamIdentifier:
+        case InstallerErrorKind::serverStatus: path = std::to_string(status); break;
+        case InstallerErrorKind::commandFailed:
+        case InstallerErrorKind::invalidArtifact: path = text; break;
+        case InstallerErrorKind::wrongTeamIdentifier:
             path = text;
             if (actual) path += "\n" + *actual;
             break;
@@ -84,10 +83,10 @@ std::optional<AgentToolsInstallerError> AgentToolsInstallerError::from(const Err
         AgentToolsInstallerError result;
         result.kind = static_cast<Kind>(i);
         switch (result.kind) {
-            case Kind::serverStatus: result.status = std::stol(error.path); break;
-            case Kind::commandFailed:
-            case Kind::invalidArtifact: result.text = error.path; break;
-            case Kind::wrongTeamIdentifier: {
+            case InstallerErrorKind::serverStatus: result.status = std::stol(error.path); break;
+            case InstallerErrorKind::commandFailed:
+            case InstallerErrorKind::invalidArtifact: result.text = error.path; break;
+            case InstallerErrorKind::wrongTeamIdentifier: {
                 const auto newline = error.path.find('\n');
                 result.text = error.path.substr(0, newline);
                 if (newline != std::string::npos) result.actual = error.path.substr(newline + 1);
@@ -169,21 +168,21 @@ namespace {
 
 // The checks every response of the feed and the download share, on the response's head.
 Status checkToolResponseHead(const platform::HttpResponseHead& head) {
-    if (!platform::HttpClient::isHttpsUrl(head.finalUrl)) return AgentToolsInstallerError::make(Kind::insecureDownloadURL);
+    if (!platform::HttpClient::isHttpsUrl(head.finalUrl)) return AgentToolsInstallerError::make(InstallerErrorKind::insecureDownloadURL);
     if (head.status < 200 || head.status > 299) return AgentToolsInstallerError::serverStatusError(head.status);
     return {};
 }
 
 // Client errors about https become the tool's insecure-address error.
 Error toolTransportError(const Error& error) {
-    if (error.code == EPROTONOSUPPORT) return AgentToolsInstallerError::make(Kind::insecureDownloadURL);
+    if (error.code == EPROTONOSUPPORT) return AgentToolsInstallerError::make(InstallerErrorKind::insecureDownloadURL);
     return error;
 }
 
 }  // namespace
 
 Result<AgentToolsRelease> AgentToolsReleaseService::fetchLatest(const std::string& feedURL) const {
-    if (!platform::HttpClient::isHttpsUrl(feedURL)) return AgentToolsInstallerError::make(Kind::insecureDownloadURL);
+    if (!platform::HttpClient::isHttpsUrl(feedURL)) return AgentToolsInstallerError::make(InstallerErrorKind::insecureDownloadURL);
     platform::HttpRequest request;
     request.url = feedURL;
     request.timeout = m_limits.feedTimeout;
@@ -195,31 +194,31 @@ Result<AgentToolsRelease> AgentToolsReleaseService::fetchLatest(const std::strin
         request,
         [](const platform::HttpResponseHead& responseHead) -> Status {
             if (Status checked = checkToolResponseHead(responseHead); !checked) return checked;
-            if (responseHead.contentLength > maximumFeedBytes) return AgentToolsInstallerError::make(Kind::invalidFeed);
+            if (responseHead.contentLength > maximumFeedBytes) return AgentToolsInstallerError::make(InstallerErrorKind::invalidFeed);
             return {};
         },
         [&body](std::string_view piece) -> Status {
             if (static_cast<std::int64_t>(body.size() + piece.size()) > maximumFeedBytes) {
-                return AgentToolsInstallerError::make(Kind::invalidFeed);
+                return AgentToolsInstallerError::make(InstallerErrorKind::invalidFeed);
             }
             body.append(piece);
             return {};
         });
     if (!head) {
-        if (head.error().code == EFBIG) return AgentToolsInstallerError::make(Kind::invalidFeed);
+        if (head.error().code == EFBIG) return AgentToolsInstallerError::make(InstallerErrorKind::invalidFeed);
         return toolTransportError(head.error());
     }
     auto release = AgentToolsRelease::fromJsonText(body);
-    if (!release) return AgentToolsInstallerError::make(Kind::invalidFeed);
+    if (!release) return AgentToolsInstallerError::make(InstallerErrorKind::invalidFeed);
     if (!platform::HttpClient::isHttpsUrl(release->downloadURL)) {
-        return AgentToolsInstallerError::make(Kind::insecureDownloadURL);
+        return AgentToolsInstallerError::make(InstallerErrorKind::insecureDownloadURL);
     }
     return release;
 }
 
 Result<std::string> AgentToolsReleaseService::download(const AgentToolsRelease& release) const {
     if (!platform::HttpClient::isHttpsUrl(release.downloadURL)) {
-        return AgentToolsInstallerError::make(Kind::insecureDownloadURL);
+        return AgentToolsInstallerError::make(InstallerErrorKind::insecureDownloadURL);
     }
     const std::string path = m_temporaryFolder + "/sorvi-agent-tools-" + platform::makeUuid() + ".archive";
     std::unique_ptr<std::FILE, FileCloser> file;
@@ -247,7 +246,7 @@ Result<std::string> AgentToolsReleaseService::download(const AgentToolsRelease& 
         [&](const platform::HttpResponseHead& responseHead) -> Status {
             if (Status checked = checkToolResponseHead(responseHead); !checked) return checked;
             if (responseHead.contentLength > m_maximumArchiveBytes) {
-                return AgentToolsInstallerError::make(Kind::archiveTooLarge);
+                return AgentToolsInstallerError::make(InstallerErrorKind::archiveTooLarge);
             }
             // "x": created new, never an existing file or a link's target.
             file.reset(std::fopen(path.c_str(), "wbx"));
@@ -256,7 +255,7 @@ Result<std::string> AgentToolsReleaseService::download(const AgentToolsRelease& 
         },
         [&](std::string_view piece) -> Status {
             received += static_cast<std::int64_t>(piece.size());
-            if (received > m_maximumArchiveBytes) return AgentToolsInstallerError::make(Kind::archiveTooLarge);
+            if (received > m_maximumArchiveBytes) return AgentToolsInstallerError::make(InstallerErrorKind::archiveTooLarge);
             while (!piece.empty()) {
                 const size_t room = 65536 - buffer.size();
                 const size_t take = std::min(room, piece.size());
@@ -280,18 +279,16 @@ Result<std::string> AgentToolsReleaseService::download(const AgentToolsRelease& 
     };
     if (!head) {
         Error error = head.error();
-        if (error.code == EFBIG) return discard(AgentToolsInstallerError::make(Kind::archiveTooLarge));
+        if (error.code == EFBIG) return discard(AgentToolsInstallerError::make(InstallerErrorKind::archiveTooLarge));
         return discard(toolTransportError(error));
     }
     if (Status flushed = flushBuffer(); !flushed) return discard(flushed.error());
-    if (std::fflush(file.get()) != 0 || ::fsync(fileno(file.get())) != 0) {
-        return discard(Error::fromErrno(errno, "fsync", path));
-    }
+    if (platform::Status synced = platform::syncToDisk(file.get(), path); !synced) return discard(synced.error());
     if (std::fclose(file.release()) != 0) return discard(Error::fromErrno(errno, "close", path));
     if (hash.finishHex() != lowercaseAscii(release.archiveSHA256)) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
-        return AgentToolsInstallerError::make(Kind::archiveDigestMismatch);
+        return AgentToolsInstallerError::make(InstallerErrorKind::archiveDigestMismatch);
     }
     return path;
 }

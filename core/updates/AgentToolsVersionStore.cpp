@@ -25,7 +25,7 @@ namespace json = platform::json;
 using platform::Error;
 using platform::Result;
 using platform::Status;
-using Kind = AgentToolsStoreError::Kind;
+using StoreErrorKind = AgentToolsStoreError::Kind;
 using Damage = AgentToolsInstallationDamage;
 using DamageKind = AgentToolsInstallationDamage::Kind;
 
@@ -46,9 +46,9 @@ Error systemError(const std::error_code& code, std::string operation, std::strin
 Status requireKind(const std::string& path, AgentToolsNodeKind wanted, std::string_view label) {
     auto kind = AgentToolsVersionStore::nodeKind(path);
     if (!kind) return kind.error();
-    if (*kind == AgentToolsNodeKind::symbolicLink) return AgentToolsStoreError::make(Kind::unsafeSymbolicLink, path);
+    if (*kind == AgentToolsNodeKind::symbolicLink) return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, path);
     if (*kind != wanted) {
-        return AgentToolsStoreError::make(Kind::invalidArtifact,
+        return AgentToolsStoreError::make(StoreErrorKind::invalidArtifact,
                                           "Missing or invalid " + std::string(label) + " at " + path + ".");
     }
     return {};
@@ -147,7 +147,7 @@ Result<AgentToolsNodeKind> AgentToolsVersionStore::nodeKind(const std::string& p
     if (!stamp) {
         const int code = stamp.error().code;
         if (code == ENOENT || code == ENOTDIR) return AgentToolsNodeKind::missing;
-        return AgentToolsStoreError::make(Kind::filesystemOperation,
+        return AgentToolsStoreError::make(StoreErrorKind::filesystemOperation,
                                           "Could not inspect " + path + ": " + std::strerror(code) + ".");
     }
     switch (stamp->kind) {
@@ -182,7 +182,7 @@ bool AgentToolsVersionStore::containsNonHexDigit(std::string_view text) {
 }
 
 Status AgentToolsVersionStore::validateManifest(const AgentToolsManifest& manifest) {
-    const Error invalid = AgentToolsStoreError::make(Kind::invalidManifest);
+    const Error invalid = AgentToolsStoreError::make(StoreErrorKind::invalidManifest);
     if (manifest.schemaVersion != 1) return invalid;
     if (!isValidReleaseIdentifier(manifest.productVersion) || !isValidReleaseIdentifier(manifest.build)) return invalid;
     if (manifest.wireMajor < 1 || manifest.workerProtocolMajor < 1) return invalid;
@@ -204,7 +204,7 @@ Status AgentToolsVersionStore::validateManifest(const AgentToolsManifest& manife
 }
 
 Status AgentToolsVersionStore::verifyMarker() const {
-    if (!markerIsOurs(m_root)) return AgentToolsStoreError::make(Kind::unownedRoot);
+    if (!markerIsOurs(m_root)) return AgentToolsStoreError::make(StoreErrorKind::unownedRoot);
     return {};
 }
 
@@ -225,8 +225,8 @@ Status AgentToolsVersionStore::prepareRoot() const {
         case AgentToolsNodeKind::directory:
             if (Status marker = verifyMarker(); !marker) return marker;
             break;
-        case AgentToolsNodeKind::symbolicLink: return AgentToolsStoreError::make(Kind::unsafeSymbolicLink, m_root);
-        default: return AgentToolsStoreError::make(Kind::unownedRoot);
+        case AgentToolsNodeKind::symbolicLink: return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, m_root);
+        default: return AgentToolsStoreError::make(StoreErrorKind::unownedRoot);
     }
     if (Status root = requireDirectory(m_root, "root"); !root) return root;
     const std::string releases = releasesPath();
@@ -240,7 +240,7 @@ Status AgentToolsVersionStore::prepareRoot() const {
             if (code) return systemError(code, "mkdir", releases);
             return {};
         }
-        case AgentToolsNodeKind::symbolicLink: return AgentToolsStoreError::make(Kind::unsafeSymbolicLink, releases);
+        case AgentToolsNodeKind::symbolicLink: return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, releases);
         default: return AgentToolsStoreError::damaged({DamageKind::invalidReleaseLayout, {}});
     }
 }
@@ -256,9 +256,9 @@ Result<AgentToolsInstallation> AgentToolsVersionStore::loadInstallation(const st
         if (Status file = requireRegularFile(path, label); !file) return file.error();
     }
     auto manifestText = platform::readFileLimited(manifestPath, kStoreJsonLimit);
-    if (!manifestText) return AgentToolsStoreError::make(Kind::invalidManifest);
+    if (!manifestText) return AgentToolsStoreError::make(StoreErrorKind::invalidManifest);
     auto manifest = AgentToolsManifest::fromJsonText(*manifestText);
-    if (!manifest) return AgentToolsStoreError::make(Kind::invalidManifest);
+    if (!manifest) return AgentToolsStoreError::make(StoreErrorKind::invalidManifest);
     if (Status valid = validateManifest(*manifest); !valid) return valid.error();
 
     const Error badReceipt = AgentToolsStoreError::damaged({DamageKind::invalidReceipt, {}});
@@ -278,7 +278,7 @@ Result<AgentToolsInstallation> AgentToolsVersionStore::loadInstallation(const st
 }
 
 Status AgentToolsVersionStore::switchCurrent(std::string_view releaseName) const {
-    if (!isValidReleaseIdentifier(releaseName)) return AgentToolsStoreError::make(Kind::invalidManifest);
+    if (!isValidReleaseIdentifier(releaseName)) return AgentToolsStoreError::make(StoreErrorKind::invalidManifest);
     const std::string current = currentPath();
     auto kind = nodeKind(current);
     if (!kind) return kind.error();
@@ -289,7 +289,7 @@ Status AgentToolsVersionStore::switchCurrent(std::string_view releaseName) const
     auto temporaryKind = nodeKind(temporary);
     if (!temporaryKind) return temporaryKind.error();
     if (*temporaryKind != AgentToolsNodeKind::missing) {
-        return AgentToolsStoreError::make(Kind::unsafeSymbolicLink, temporary);
+        return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, temporary);
     }
     std::error_code code;
     fs::create_symlink("releases/" + std::string(releaseName), temporary, code);
@@ -299,7 +299,7 @@ Status AgentToolsVersionStore::switchCurrent(std::string_view releaseName) const
     Status result;
     if (code) {
         result = AgentToolsStoreError::make(
-            Kind::filesystemOperation,
+            StoreErrorKind::filesystemOperation,
             "Could not switch the active Agent Tools release: " + std::string(std::strerror(code.value())) + ".");
     }
     std::error_code ignored;
@@ -313,9 +313,9 @@ Result<AgentToolsInstallation> AgentToolsVersionStore::activateVerifiedArtifact(
     const std::string manifestPath = joinPath(artifact, "manifest.json");
     if (Status file = requireRegularFile(manifestPath, "manifest"); !file) return file.error();
     auto manifestText = platform::readFileLimited(manifestPath, kStoreJsonLimit);
-    if (!manifestText) return AgentToolsStoreError::make(Kind::invalidManifest);
+    if (!manifestText) return AgentToolsStoreError::make(StoreErrorKind::invalidManifest);
     auto manifestResult = AgentToolsManifest::fromJsonText(*manifestText);
-    if (!manifestResult) return AgentToolsStoreError::make(Kind::invalidManifest);
+    if (!manifestResult) return AgentToolsStoreError::make(StoreErrorKind::invalidManifest);
     const AgentToolsManifest manifest = std::move(manifestResult).value();
     if (Status valid = validateManifest(manifest); !valid) return valid.error();
 
@@ -353,13 +353,13 @@ Result<AgentToolsInstallation> AgentToolsVersionStore::activateVerifiedArtifact(
     auto targetKind = nodeKind(target);
     if (!targetKind) return targetKind.error();
     switch (*targetKind) {
-        case AgentToolsNodeKind::symbolicLink: return AgentToolsStoreError::make(Kind::unsafeSymbolicLink, target);
+        case AgentToolsNodeKind::symbolicLink: return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, target);
         case AgentToolsNodeKind::regularFile:
-        case AgentToolsNodeKind::other: return AgentToolsStoreError::make(Kind::releaseConflict, identifier);
+        case AgentToolsNodeKind::other: return AgentToolsStoreError::make(StoreErrorKind::releaseConflict, identifier);
         case AgentToolsNodeKind::directory: {
             auto existing = loadInstallation(target);
             if (!existing) return existing.error();
-            if (!(existing->manifest == manifest)) return AgentToolsStoreError::make(Kind::releaseConflict, identifier);
+            if (!(existing->manifest == manifest)) return AgentToolsStoreError::make(StoreErrorKind::releaseConflict, identifier);
             auto same = programsEqual(*existing, *executableSource, *workerSource);
             if (!same) return same.error();
             if (*same) {
@@ -377,7 +377,7 @@ Result<AgentToolsInstallation> AgentToolsVersionStore::activateVerifiedArtifact(
     const std::string staging = joinPath(m_root, ".staging-" + platform::makeUuid());
     auto stagingKind = nodeKind(staging);
     if (!stagingKind) return stagingKind.error();
-    if (*stagingKind != AgentToolsNodeKind::missing) return AgentToolsStoreError::make(Kind::unsafeSymbolicLink, staging);
+    if (*stagingKind != AgentToolsNodeKind::missing) return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, staging);
     std::error_code code;
     fs::create_directory(staging, code);
     if (code) return systemError(code, "mkdir", staging);
@@ -424,7 +424,7 @@ Result<AgentToolsInstallation> AgentToolsVersionStore::activateVerifiedArtifact(
         if (Status moved = platform::SafeFs::move(located->parent.get(), located->name, located->stamp,
                                                   releasesFd->get(), platform::lastComponent(target));
             !moved) {
-            return AgentToolsStoreError::make(Kind::filesystemOperation,
+            return AgentToolsStoreError::make(StoreErrorKind::filesystemOperation,
                                               "Could not activate Agent Tools release " + identifier + ": " +
                                                   moved.error().describe());
         }
@@ -445,7 +445,7 @@ Result<std::vector<std::string>> AgentToolsVersionStore::managedReleasePaths() c
     auto kind = nodeKind(releases);
     if (!kind) return kind.error();
     if (*kind == AgentToolsNodeKind::missing) return std::vector<std::string>{};
-    if (*kind == AgentToolsNodeKind::symbolicLink) return AgentToolsStoreError::make(Kind::unsafeSymbolicLink, releases);
+    if (*kind == AgentToolsNodeKind::symbolicLink) return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, releases);
     if (*kind != AgentToolsNodeKind::directory) return AgentToolsStoreError::damaged({DamageKind::invalidReleaseLayout, {}});
     std::vector<std::string> paths;
     std::error_code code;
@@ -453,9 +453,9 @@ Result<std::vector<std::string>> AgentToolsVersionStore::managedReleasePaths() c
         const std::string path = it->path().string();
         auto entryKind = nodeKind(path);
         if (!entryKind) return entryKind.error();
-        if (*entryKind == AgentToolsNodeKind::symbolicLink) return AgentToolsStoreError::make(Kind::unsafeSymbolicLink, path);
+        if (*entryKind == AgentToolsNodeKind::symbolicLink) return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, path);
         if (*entryKind != AgentToolsNodeKind::directory) {
-            return AgentToolsStoreError::make(Kind::unexpectedManagedContent, path);
+            return AgentToolsStoreError::make(StoreErrorKind::unexpectedManagedContent, path);
         }
         auto release = loadInstallation(path);
         if (!release) return release.error();
@@ -472,8 +472,8 @@ Status AgentToolsVersionStore::remove() const {
         (void)removePathLinkIfOwned(PathLinkRemoval::lenient);
         return {};
     }
-    if (*kind == AgentToolsNodeKind::symbolicLink) return AgentToolsStoreError::make(Kind::unsafeSymbolicLink, m_root);
-    if (*kind != AgentToolsNodeKind::directory) return AgentToolsStoreError::make(Kind::unownedRoot);
+    if (*kind == AgentToolsNodeKind::symbolicLink) return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, m_root);
+    if (*kind != AgentToolsNodeKind::directory) return AgentToolsStoreError::make(StoreErrorKind::unownedRoot);
     if (Status marker = verifyMarker(); !marker) return marker;
 
     std::vector<std::string> leftovers;
@@ -489,7 +489,7 @@ Status AgentToolsVersionStore::remove() const {
             leftovers.push_back(it->path().string());
             continue;
         }
-        return AgentToolsStoreError::make(Kind::unexpectedManagedContent, it->path().string());
+        return AgentToolsStoreError::make(StoreErrorKind::unexpectedManagedContent, it->path().string());
     }
     if (code) return systemError(code, "list", m_root);
 
@@ -549,11 +549,11 @@ AgentToolsInstallationState AgentToolsVersionStore::inspectOwnedRoot() const {
     };
     auto mapError = [&](const Error& error) {
         auto storeError = AgentToolsStoreError::from(error);
-        if (storeError && storeError->kind == Kind::unsafeSymbolicLink) {
+        if (storeError && storeError->kind == StoreErrorKind::unsafeSymbolicLink) {
             return damaged({DamageKind::unsafeSymbolicLink, storeError->payload});
         }
-        if (storeError && storeError->kind == Kind::damagedInstallation) return damaged(storeError->damage);
-        if (storeError && storeError->kind == Kind::invalidManifest) return damaged({DamageKind::invalidManifest, {}});
+        if (storeError && storeError->kind == StoreErrorKind::damagedInstallation) return damaged(storeError->damage);
+        if (storeError && storeError->kind == StoreErrorKind::invalidManifest) return damaged({DamageKind::invalidManifest, {}});
         return damaged({DamageKind::invalidReleaseLayout, {}});
     };
     const std::string current = currentPath();
@@ -614,8 +614,8 @@ Result<AgentToolsPathLinkResult> AgentToolsVersionStore::installPathLink() const
             if (code) return systemError(code, "mkdir", folder);
             break;
         case AgentToolsNodeKind::directory: break;
-        case AgentToolsNodeKind::symbolicLink: return AgentToolsStoreError::make(Kind::unsafeSymbolicLink, folder);
-        default: return AgentToolsStoreError::make(Kind::pathLinkConflict, folder);
+        case AgentToolsNodeKind::symbolicLink: return AgentToolsStoreError::make(StoreErrorKind::unsafeSymbolicLink, folder);
+        default: return AgentToolsStoreError::make(StoreErrorKind::pathLinkConflict, folder);
     }
     auto linkKind = nodeKind(link);
     if (!linkKind) return linkKind.error();
@@ -632,7 +632,7 @@ Result<AgentToolsPathLinkResult> AgentToolsVersionStore::installPathLink() const
             return AgentToolsPathLinkResult{AgentToolsPathLinkResult::Case::alreadyInstalled, link};
         }
     }
-    return AgentToolsStoreError::make(Kind::pathLinkConflict, link);
+    return AgentToolsStoreError::make(StoreErrorKind::pathLinkConflict, link);
 }
 
 Status AgentToolsVersionStore::removePathLink() const {
@@ -655,7 +655,7 @@ Result<bool> AgentToolsVersionStore::removePathLinkIfOwned(PathLinkRemoval mode)
             return true;
         }
     }
-    if (mode == PathLinkRemoval::strict) return AgentToolsStoreError::make(Kind::pathLinkConflict, link);
+    if (mode == PathLinkRemoval::strict) return AgentToolsStoreError::make(StoreErrorKind::pathLinkConflict, link);
     return false;
 }
 

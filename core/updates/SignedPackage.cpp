@@ -16,6 +16,7 @@
 
 #include "platform/ArchiveListing.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileAccess.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
@@ -139,9 +140,9 @@ Result<ExtractedPackage> extractPackageArchive(const std::string& archivePath, c
                                                std::string_view prefix, const ExtractionLimits& limits) {
     auto fd = platform::openRegularFileForReading(archivePath);
     if (!fd) return fd.error();
-    std::string pattern = parentFolder + "/" + std::string(prefix) + "XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return Error::fromErrno(errno, "mkdtemp", pattern);
-    ExtractedPackage package(pattern);  // removes everything on any early return
+    auto folder = platform::makePrivateFolder(parentFolder, prefix);
+    if (!folder) return folder.error();
+    ExtractedPackage package(*folder);  // removes everything on any early return
 
     std::unique_ptr<archive, ArchiveReaderDeleter> reader(archive_read_new());
     if (!reader) return packageError("could not read the archive", archivePath);

@@ -80,10 +80,6 @@ void removeTreeQuietly(const std::string& path) {
     (void)platform::SafeFs::remove(located->parent.get(), located->name, located->stamp);
 }
 
-struct InstallerFailure {
-    UpdateInstallerError error;
-};
-
 }  // namespace
 
 std::string UpdateInstallerError::description() const {
@@ -229,12 +225,12 @@ void UpdateInstaller::runDownload(std::shared_ptr<Download> job) {
         std::lock_guard guard(m_lock);
         return m_current == job && !job->cancelled;
     };
-    std::string pattern = m_configuration.temporaryFolder + "/SorviUpdate-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    auto folder = platform::makePrivateFolder(m_configuration.temporaryFolder, "SorviUpdate-");
+    if (!folder) {
         if (isCurrent()) failed({ErrorKind::installFailed, {}});
         return;
     }
-    job->folder = pattern;
+    job->folder = *folder;
     const std::string packagePath = job->folder + "/Sorvi.archive";
     auto fail = [&](const UpdateInstallerError& error) {
         removeTreeQuietly(job->folder);

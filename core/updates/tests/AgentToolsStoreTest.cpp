@@ -123,6 +123,20 @@ TEST_F(StoreFixture, RefusesWhatItDoesNotOwn) {
     EXPECT_TRUE(fs::is_empty(foreign / "real"));
 }
 
+TEST_F(StoreFixture, ProgramsAreCheckedWhileCopied) {
+    // A program changed after verification no longer matches the manifest's digest.
+    const std::string executable = fakeProgram("cli");
+    const auto manifest = toolManifest("1.0", "1", executable, fakeProgram("worker"));
+    auto changed = store.activateVerifiedArtifact(artifact("a", manifest, fakeProgram("swapped"), fakeProgram("worker")));
+    ASSERT_FALSE(changed.ok());
+    EXPECT_EQ(changed.error().message, "The verified Agent Tools artifact is invalid: binary digest mismatch");
+    EXPECT_EQ(store.inspect().state, AgentToolsInstallationState::Case::notInstalled);
+    EXPECT_TRUE(fs::is_empty(store.releasesPath()));
+    for (const auto& entry : fs::directory_iterator(store.rootPath())) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".staging-", 0), std::string::npos);
+    }
+}
+
 TEST_F(StoreFixture, ManifestRules) {
     const auto good = toolManifest("1.0", "1", "a", "b");
     EXPECT_TRUE(AgentToolsVersionStore::validateManifest(good).ok());

@@ -137,8 +137,11 @@ void LoopbackHttpsServer::serve() {
                     sent += static_cast<size_t>(count);
                 }
                 const auto stallEnd = std::chrono::steady_clock::now() + reply.stall;
+                // Stall until the time is up, the server stops or the client goes away (it
+                // sends nothing more on its own, so anything readable means it is closing).
                 while (!m_stop && std::chrono::steady_clock::now() < stallEnd) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    pollfd peer{client, POLLIN | POLLRDHUP, 0};
+                    if (::poll(&peer, 1, 20) > 0) break;
                 }
             }
             SSL_shutdown(ssl);

@@ -195,10 +195,18 @@ TEST_F(UpdateInstallerFixture, EachFailureEndsInItsMessage) {
 
 TEST_F(UpdateInstallerFixture, NewDownloadAndCancelRemoveTheEarlierFolder) {
     serve("/pkg", httpReply(200, package("2.0", key)));
+    serve("/slow", LoopbackReply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\npartial", std::chrono::seconds(30)});
     auto updater = installer();
+    // A second download replaces the first, which ends without a word.
+    updater->download(server.url("/slow"), std::nullopt, "2.0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     updater->download(server.url("/pkg"), std::nullopt, "2.0");
     ASSERT_EQ(recorder.final().state, State::Case::readyToInstall);
-    EXPECT_TRUE(downloadFoldersLeft());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first transfer notices its cancellation
+    for (const auto& state : recorder.states()) EXPECT_NE(state.state, State::Case::failed) << state.message;
+    EXPECT_EQ(std::count_if(fs::directory_iterator(dir / "tmp"), fs::directory_iterator(),
+                            [](const auto& entry) { return entry.path().filename().string().rfind("SorviUpdate-", 0) == 0; }),
+              1);
     updater->cancel();
     EXPECT_FALSE(downloadFoldersLeft());
     updater->performInstallAndRelaunch();

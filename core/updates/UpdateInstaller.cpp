@@ -368,6 +368,8 @@ void UpdateInstaller::runInstall(std::string packagePath, std::string expectedVe
     spawn.ownProcessGroup = true;
     auto child = platform::spawnChild(spawn);
     if (!child) {
+        std::error_code ignored;
+        fs::remove(script, ignored);
         failed({ErrorKind::installFailed, {}});
         return;
     }

@@ -34,7 +34,8 @@ protected:
         return AgentToolsPackageInstaller(store, {kTestTeam, std::move(keys), dir / "tmp", {}});
     }
     std::string package(std::vector<ArchiveEntry> entries, const std::string& name = "package.tar") const {
-        writeArchive(dir / name, entries);
+        const bool zip = name.size() > 4 && name.substr(name.size() - 4) == ".zip";
+        writeArchive(dir / name, entries, zip);
         return dir / name;
     }
     std::vector<ArchiveEntry> signedEntries() const {
@@ -53,7 +54,7 @@ TEST_F(PackageFixture, GoodPackageIsInstalledAndItsPrivateFolderRemoved) {
     EXPECT_EQ(installed->manifest, manifest);
     EXPECT_EQ(store.inspect().state, AgentToolsInstallationState::Case::installed);
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
-    // Installing the same package again reuses the release.
+    // The same package as a zip archive, installed again: the release is reused.
     auto again = installer().install(package(signedEntries(), "again.zip"), std::nullopt);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again->installedAt, installed->installedAt);

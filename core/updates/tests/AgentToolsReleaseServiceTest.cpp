@@ -73,6 +73,12 @@ TEST_F(ReleaseServiceFixture, FeedFailuresEndInTheirErrors) {
               "Agent Tools must be downloaded over HTTPS.");
     EXPECT_EQ(server.requestCount(), before + 1);  // the http address was never asked
 
+    // An https redirect (with a body of its own) is followed.
+    replies["/hop"] = httpReply(302, "moved", "Location: " + server.url("/feed") + "\r\n");
+    auto followed = service().fetchLatest(server.url("/hop"));
+    ASSERT_TRUE(followed.ok()) << followed.error().describe();
+    EXPECT_EQ(followed->downloadURL, "https://example.invalid/p.tar");
+
     replies["/plain"] = httpReply(200, feedBody("http://example.invalid/p.tar", "AB"));
     EXPECT_EQ(errorMessage(service().fetchLatest(server.url("/plain")).error()),
               "Agent Tools must be downloaded over HTTPS.");

@@ -44,6 +44,8 @@ public:
     OperationResult(EngineFailure failure) : m_state(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
     OperationResult(SorviError error) : OperationResult(EngineFailure(std::move(error))) {}  // NOLINT
     OperationResult(cleanup::CleanupPlanError error) : OperationResult(EngineFailure(std::move(error))) {}  // NOLINT
+    OperationResult(UnknownFailure failure) : OperationResult(EngineFailure(std::move(failure))) {}  // NOLINT
+    OperationResult(CancellationError failure) : OperationResult(EngineFailure(failure)) {}  // NOLINT
 
     [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
     [[nodiscard]] T& value() & { return std::get<0>(m_state); }

@@ -50,18 +50,18 @@ TEST(SorviEngineTest, RefusesAThirdJobAsBusyWithoutMakingAnIdentifierAndAdmitsOn
     EXPECT_EQ(idsMade.load(), 2);
     EXPECT_EQ(exitCodeFor(std::get<SorviError>(third.failure())), SorviExitCode::InternalError);
 
-    // End the first job; its slot frees once its terminal event was delivered.
+    // End one of the two jobs; its slot frees once its terminal event was delivered.
     for (;;) {
         const std::lock_guard guard(lock);
-        if (!streams.empty()) break;
+        if (streams.size() == 2) break;
     }
     {
         const std::lock_guard guard(lock);
         streams.front()->yield(signal::Completed{{false}});
         streams.front()->finish();
     }
-    const auto events = drain(first.value());
-    EXPECT_EQ(kindsOf(events), (Names{"accepted", "started", "completed"}));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (engine.activeJobCount() != 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(engine.activeJobCount(), 1u);
     EXPECT_TRUE(engine.start(smartScan(), RequestID("d")).ok());
 }

@@ -7,6 +7,7 @@
 
 #include "core/app-previews/LocalICloudCleanup.h"
 #include "core/app-previews/LocalInstallerPreview.h"
+#include "core/app-previews/UninstallPreview.h"
 #include "core/coding-agents/CodingAgentCatalog.h"
 #include "core/coding-agents/CodingAgentEnvironment.h"
 #include "core/coding-agents/CodingAgentScanner.h"
@@ -44,8 +45,10 @@ void finishScan(const SignalStreamPointer& stream, const CancellationPointer& to
     stream->finish();
 }
 
-// Scans whose core services have not landed in this build.
-void unavailableScan(const SignalStreamPointer& stream) {
+// The duplicate-file scan. The core's duplicate detector is not part of this build yet, so the
+// scan is refused as unsupported; its adapter belongs here alone.
+void duplicateScan(const std::string& /*folder*/, const CancellationPointer& /*token*/,
+                   const SignalStreamPointer& stream) {
     stream->finish(SorviError(SorviErrorCode::Unsupported, "This scan kind is not available in this build.", false,
                               std::nullopt));
 }
@@ -151,7 +154,7 @@ void AppScanRunner::runHere(const ScanKind& kind, const CancellationPointer& tok
         return finishScan(stream, token, partial);
     }
     case ScanKind::Case::CategoryClean: return categoryScan(home, token, stream);
-    case ScanKind::Case::DuplicateFiles: return unavailableScan(stream);
+    case ScanKind::Case::DuplicateFiles: return duplicateScan(*kind.path(), token, stream);
     case ScanKind::Case::ProjectArtifacts: return projectScan(*kind.path(), token, stream);
     case ScanKind::Case::ICloud: {
         apppreviews::ICloudScanOptions options;
@@ -170,7 +173,12 @@ void AppScanRunner::runHere(const ScanKind& kind, const CancellationPointer& tok
         publish(stream, std::move(report));
         return finishScan(stream, token, partial);
     }
-    case ScanKind::Case::Uninstall: return unavailableScan(stream);
+    case ScanKind::Case::Uninstall: {
+        auto report = apppreviews::UninstallPreviewService::snapshot(token, unchangedProgress(stream)).get();
+        if (token->isCancelled()) return finishScan(stream, token, false);
+        publish(stream, std::move(report));
+        return finishScan(stream, token, false);
+    }
     case ScanKind::Case::CodingAgents: {
         auto environment = codingagents::CodingAgentEnvironment::live(home);
         if (!environment) {

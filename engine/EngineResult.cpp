@@ -89,6 +89,10 @@ std::vector<scan::ScanItem> scanItems(const AppScanResult& result) {
             } else if constexpr (std::is_same_v<Report, apppreviews::InstallerPreviewReport>) {
                 items.reserve(report.entries().size());
                 for (const auto& entry : report.entries()) items.push_back(entry.scanItem);
+            } else if constexpr (std::is_same_v<Report, apppreviews::UninstallPreviewReport>) {
+                for (const auto& entry : report.entries) {
+                    items.insert(items.end(), entry.scanItems.begin(), entry.scanItems.end());
+                }
             } else if constexpr (std::is_same_v<Report, apppreviews::ICloudCleanupReport>) {
                 items.reserve(report.entries().size());
                 for (const auto& entry : report.entries()) items.push_back(entry.reviewScanItem(std::nullopt));

@@ -8,6 +8,7 @@
 
 #include "core/app-previews/ICloudCleanupReport.h"
 #include "core/app-previews/InstallerPreviewReport.h"
+#include "core/app-previews/UninstallPreviewReport.h"
 #include "core/cleanup/CleanupPlan.h"
 #include "core/coding-agents/CodingAgentReport.h"
 #include "core/previews/CategoryCleanupReport.h"
@@ -23,7 +24,8 @@ namespace sorvi::engine {
 // The report of one application scan, one case per application scan kind.
 using AppScanResult = std::variant<previews::CleanPreviewReport, previews::CategoryCleanupReport,
                                    previews::PurgePreviewReport, apppreviews::InstallerPreviewReport,
-                                   apppreviews::ICloudCleanupReport, codingagents::CodingAgentReport>;
+                                   apppreviews::UninstallPreviewReport, apppreviews::ICloudCleanupReport,
+                                   codingagents::CodingAgentReport>;
 
 // The report's scan items in report order (outer lists first, then inner ones). Smart Clean
 // entries become new items of source "smart-clean.preview" (risk safe when cleanable, else

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/app-previews/DuplicateDetector.h"
+#include "core/app-previews/DuplicateScanScope.h"
 #include "core/app-previews/LocalICloudCleanup.h"
 #include "core/app-previews/LocalInstallerPreview.h"
 #include "core/app-previews/UninstallPreview.h"
@@ -45,12 +47,19 @@ void finishScan(const SignalStreamPointer& stream, const CancellationPointer& to
     stream->finish();
 }
 
-// The duplicate-file scan. The core's duplicate detector is not part of this build yet, so the
-// scan is refused as unsupported; its adapter belongs here alone.
-void duplicateScan(const std::string& /*folder*/, const CancellationPointer& /*token*/,
-                   const SignalStreamPointer& stream) {
-    stream->finish(SorviError(SorviErrorCode::Unsupported, "This scan kind is not available in this build.", false,
-                              std::nullopt));
+// The duplicate-file scan of one folder, whose copies are the ones preferred to keep. The
+// report is published even when the scan was cancelled: groups confirmed before stay valid.
+void duplicateScan(const std::string& folder, const CancellationPointer& token, const SignalStreamPointer& stream) {
+    const auto scope = apppreviews::DuplicateScanScope::make({folder});
+    auto report = apppreviews::DuplicateDetector::scan(
+        scope, {folder}, token.get(), [&stream](const apppreviews::DuplicateScanProgress& progress) {
+            stream->yield(signal::Progress{scan::ScanProgress(std::max(progress.visitedFiles, 0),
+                                                              std::max(progress.confirmedGroups, 0), 0, 0,
+                                                              progress.isComplete, progress.isCancelled)});
+        });
+    const bool partial = report.inaccessibleDirectoryCount > 0 || report.changedFileCount > 0;
+    publish(stream, std::move(report));
+    finishScan(stream, token, partial);
 }
 
 void projectScan(const std::string& path, const CancellationPointer& token, const SignalStreamPointer& stream) {

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/app-previews/DuplicateScanReport.h"
 #include "core/app-previews/ICloudCleanupReport.h"
 #include "core/app-previews/InstallerPreviewReport.h"
 #include "core/app-previews/UninstallPreviewReport.h"
@@ -23,13 +24,14 @@ namespace sorvi::engine {
 
 // The report of one application scan, one case per application scan kind.
 using AppScanResult = std::variant<previews::CleanPreviewReport, previews::CategoryCleanupReport,
-                                   previews::PurgePreviewReport, apppreviews::InstallerPreviewReport,
+                                   apppreviews::DuplicateScanReport, previews::PurgePreviewReport, apppreviews::InstallerPreviewReport,
                                    apppreviews::UninstallPreviewReport, apppreviews::ICloudCleanupReport,
                                    codingagents::CodingAgentReport>;
 
 // The report's scan items in report order (outer lists first, then inner ones). Smart Clean
 // entries become new items of source "smart-clean.preview" (risk safe when cleanable, else
-// review); category entries their review items with the summary's kind; project entries all of
+// review); category entries their review items with the summary's kind; duplicate members new
+// items of source "duplicates" (reclaimable an upper bound only for the group's default Trash paths); project entries all of
 // their accounting items; installer entries their item; iCloud entries their review item; coding
 // agents the report's items with a 30-day retention.
 [[nodiscard]] std::vector<scan::ScanItem> scanItems(const AppScanResult& result);

@@ -147,3 +147,57 @@ TEST(AppScanRunnerTest, AnICloudFolderThatCannotBeReadCompletesAsPartial) {
 
 }  // namespace
 }  // namespace sorvi::engine
+
+namespace sorvi::engine {
+namespace {
+
+TEST(EngineResultTest, DuplicateMembersAreReclaimableOnlyWhereTheGroupProposesRemoval) {
+    using apppreviews::DuplicateFileMember;
+    apppreviews::DuplicateGroup group;
+    group.members = {DuplicateFileMember::make("/d/keep", 7, {}, {}, {}), DuplicateFileMember::make("/d/x", 7, {}, {}, {}),
+                     DuplicateFileMember::make("/d/y", 7, {}, {}, {})};
+    group.defaultTrashPaths = {"/d/x", "/d/y"};
+    apppreviews::DuplicateScanReport report;
+    report.groups = {group};
+    const auto items = scanItems(AppScanResult(report));
+    ASSERT_EQ(items.size(), 3u);
+    const auto kept = ScanItemResult::from(items[0]);
+    EXPECT_EQ(kept.id, "10:duplicates/d/keep");
+    EXPECT_EQ(kept.source, "duplicate-cleanup");
+    EXPECT_EQ(kept.logical, (ScanItemResult::Capacity{7, ScanItemResult::Accuracy::Exact}));
+    EXPECT_EQ(kept.reclaimable.accuracy, ScanItemResult::Accuracy::Unavailable);
+    EXPECT_EQ(ScanItemResult::from(items[1]).reclaimable,
+              (ScanItemResult::Capacity{7, ScanItemResult::Accuracy::UpperBound}));
+    EXPECT_EQ(ScanItemResult::from(items[2]).reclaimable.accuracy, ScanItemResult::Accuracy::UpperBound);
+}
+
+TEST(AppScanRunnerTest, ADuplicateScanPublishesItsGroupsAndCompletes) {
+    testing::TempDir root;
+    root.writeFile("pics/a.jpg", "same content here");
+    root.writeFile("pics/b.jpg", "same content here");
+    root.writeFile("pics/c.jpg", "other");
+    auto stream = std::make_shared<EngineSignalStream>();
+    AppScanRunner::runHere(ScanKind::duplicateFiles(root / "pics"), std::make_shared<scan::ScanCancellationToken>(),
+                           stream, root.path());
+    std::optional<apppreviews::DuplicateScanReport> report;
+    std::optional<bool> partial;
+    for (;;) {
+        auto next = stream->next(std::stop_token{});
+        if (auto* end = std::get_if<EngineSignalStream::End>(&next)) {
+            EXPECT_FALSE(end->failure);
+            break;
+        }
+        auto& signal = std::get<EngineOperationSignal>(next);
+        if (auto* items = std::get_if<signal::Items>(&signal)) {
+            report = std::get<apppreviews::DuplicateScanReport>(std::get<AppScanResult>(items->result));
+        }
+        if (auto* completed = std::get_if<signal::Completed>(&signal)) partial = completed->completion.isPartial;
+    }
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->groups.size(), 1u);
+    EXPECT_EQ(report->groups[0].members.size(), 2u);
+    EXPECT_EQ(partial, false);
+}
+
+}  // namespace
+}  // namespace sorvi::engine

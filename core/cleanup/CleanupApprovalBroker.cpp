@@ -1,5 +1,7 @@
 #include "core/cleanup/CleanupApprovalBroker.h"
 
+#include "core/cleanup/CleanupPlanStore.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -65,6 +67,22 @@ ApprovalRegistry& registry() {
 PlanResult<std::string> CleanupApprovalBroker::issueApproval(const CleanupPlan& plan, double validFor, PlanTime now) const {
     if (auto valid = plan.validateDigest(); !valid) return valid.error();
     if (!plan.isFromFactory()) return CleanupPlanError::approvalRequired();
+    return recordApproval(plan, validFor, now);
+}
+
+PlanResult<std::string> CleanupApprovalBroker::issueApprovalForStoredPlan(const CleanupPlan& plan,
+                                                                          const CleanupPlanStore& store,
+                                                                          double validFor, PlanTime now) const {
+    if (auto valid = plan.validateDigest(); !valid) return valid.error();
+    auto record = store.load(plan.id);
+    if (!record) return record.error();
+    if (record->state != CleanupPlanState::Prepared || !(record->plan == plan)) {
+        return CleanupPlanError::approvalRequired();
+    }
+    return recordApproval(plan, validFor, now);
+}
+
+PlanResult<std::string> CleanupApprovalBroker::recordApproval(const CleanupPlan& plan, double validFor, PlanTime now) {
     std::string token = makeLowercaseUuid() + makeLowercaseUuid();
     const double seconds = std::isnan(validFor) ? 1.0 : std::max(validFor, 1.0);
     PlanTime end = now.plusSeconds(seconds);

@@ -6,6 +6,7 @@
 
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanFactory.h"
+#include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/testing/TempDir.h"
 
@@ -53,6 +54,32 @@ TEST_F(CleanupApprovalBrokerTest, ValidityIsCappedByThePlanAndAtLeastOneSecond) 
         EXPECT_EQ(m_broker.consumeApproval(atEnd.value(), p, m_now.plusSeconds(c.lastGoodSecond)).error(),
                   CleanupPlanError::invalidApproval());
     }
+}
+
+TEST_F(CleanupApprovalBrokerTest, APlanReadBackFromItsStoreIsApprovedOnlyWhileStoredUnchangedAndPrepared) {
+    const CleanupPlanStore store(m_dir / "plans");
+    const CleanupPlan made = plan(900);
+    ASSERT_TRUE(store.insert(made).ok());
+    const CleanupPlan loaded = store.load(made.id)->plan;
+
+    // The ordinary road keeps refusing a plan read from disk.
+    EXPECT_EQ(m_broker.issueApproval(loaded, 300, m_now).error(), CleanupPlanError::approvalRequired());
+
+    const auto token = m_broker.issueApprovalForStoredPlan(loaded, store, 300, m_now);
+    ASSERT_TRUE(token.ok());
+    EXPECT_TRUE(m_broker.consumeApproval(token.value(), loaded, m_now).ok());
+
+    // A plan that differs from the stored one in any field is refused, even with a valid digest.
+    CleanupPlan other = plan(900);
+    other.id = made.id;
+    EXPECT_FALSE(m_broker.issueApprovalForStoredPlan(other, store, 300, m_now).ok());
+    // A plan no longer prepared is refused.
+    ASSERT_TRUE(store.claim(made.id, m_now).ok());
+    EXPECT_EQ(m_broker.issueApprovalForStoredPlan(loaded, store, 300, m_now).error(),
+              CleanupPlanError::approvalRequired());
+    // A plan that was never stored is refused with the store's error.
+    EXPECT_EQ(m_broker.issueApprovalForStoredPlan(plan(900), store, 300, m_now).error().kind(),
+              CleanupPlanError::Kind::Storage);
 }
 
 TEST_F(CleanupApprovalBrokerTest, TokensAreSingleUseAndBoundToPlanAndDigest) {

@@ -1,0 +1,80 @@
+#pragma once
+
+// The engine's private state, shared by the job table and the job runner. Not for other modules.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <queue>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "engine/SorviEngine.h"
+
+namespace sorvi::engine {
+
+struct SorviEngine::Core : std::enable_shared_from_this<SorviEngine::Core> {
+    struct JobState {
+        RequestID requestID{std::string()};
+        std::shared_ptr<EngineEventStream> stream = std::make_shared<EngineEventStream>();
+        std::uint64_t sequence = 0;
+        bool isTerminal = false;
+        CancellationPointer cancellation = std::make_shared<scan::ScanCancellationToken>();
+        std::jthread thread;
+        std::stop_source stop;  // the thread's own stop source
+        std::shared_ptr<std::atomic<bool>> threadDone = std::make_shared<std::atomic<bool>>(false);
+    };
+    // A job thread whose job has ended; joined once it has returned, never by itself.
+    struct EndedThread {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    struct GraceDeadline {
+        std::chrono::steady_clock::time_point at;
+        JobID jobID;
+        friend bool operator>(const GraceDeadline& a, const GraceDeadline& b) { return a.at > b.at; }
+    };
+
+    Core(SorviEngineConfiguration configuration, SorviEngineDependencies dependencies);
+
+    // Cancels every job, stops the timer and joins every thread. Called by the owner only.
+    void shutdown();
+
+    OperationResult<SorviJob> start(SorviCommand command, RequestID requestID);
+    void cancel(const JobID& jobID);
+    std::size_t activeJobCount() const;
+    SorviCapabilities capabilities() const;
+
+    // Numbers, stamps and delivers one event; a terminal event ends the stream and removes the
+    // job. Dropped for a job that is unknown or already terminal.
+    void emit(const JobID& jobID, EngineEventKind kind);
+    // The job's token, or nothing when the job has left the table.
+    CancellationPointer cancellationOf(const JobID& jobID) const;
+
+    // The job runner (JobRunner.cpp): the body of each job's thread.
+    void runJob(const SorviCommand& command, const JobID& jobID, const std::stop_token& stop);
+
+    const SorviEngineConfiguration configuration;
+    const SorviEngineDependencies dependencies;
+
+private:
+    void emitLocked(const JobID& jobID, EngineEventKind kind);  // with m_lock held
+    void timerLoop(const std::stop_token& stop);
+    void joinEndedThreads(std::vector<EndedThread>& threads);
+
+    mutable std::mutex m_lock;  // the job table and the ended threads
+    std::map<JobID, std::shared_ptr<JobState>> m_jobs;
+    std::vector<EndedThread> m_ended;
+
+    std::mutex m_timerLock;
+    std::condition_variable_any m_timerWake;
+    std::priority_queue<GraceDeadline, std::vector<GraceDeadline>, std::greater<>> m_deadlines;
+    std::jthread m_timer;
+};
+
+}  // namespace sorvi::engine

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/cleanup/CleanupPlan.h"
+#include "core/cleanup/CleanupPlanError.h"
+#include "core/scan-model/ScanCancellationToken.h"
+#include "engine/EngineCommand.h"
+#include "engine/EngineEvent.h"
+#include "engine/EngineResult.h"
+#include "engine/SorviError.h"
+
+namespace sorvi::engine {
+
+// The failure of a job that was cancelled: carries nothing and is told apart from every
+// SorviError. Operations end a cancelled scan with it; the job runner reports it as cancelled.
+struct CancellationError {
+    friend bool operator==(const CancellationError&, const CancellationError&) = default;
+};
+
+// A failure of a kind the engine does not know; reported as internal_error.
+struct UnknownFailure {
+    std::string description;
+    friend bool operator==(const UnknownFailure&, const UnknownFailure&) = default;
+};
+
+// Everything an operation can fail with.
+using EngineFailure = std::variant<SorviError, CancellationError, cleanup::CleanupPlanError, UnknownFailure>;
+
+// The value of an operation, or its failure.
+template <typename T>
+class [[nodiscard]] OperationResult {
+public:
+    OperationResult(T value) : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+    OperationResult(EngineFailure failure) : m_state(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
+    OperationResult(SorviError error) : OperationResult(EngineFailure(std::move(error))) {}  // NOLINT
+    OperationResult(cleanup::CleanupPlanError error) : OperationResult(EngineFailure(std::move(error))) {}  // NOLINT
+    OperationResult(UnknownFailure failure) : OperationResult(EngineFailure(std::move(failure))) {}  // NOLINT
+    OperationResult(CancellationError failure) : OperationResult(EngineFailure(failure)) {}  // NOLINT
+
+    [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
+    [[nodiscard]] T& value() & { return std::get<0>(m_state); }
+    [[nodiscard]] const T& value() const& { return std::get<0>(m_state); }
+    [[nodiscard]] const EngineFailure& failure() const { return std::get<1>(m_state); }
+
+private:
+    std::variant<T, EngineFailure> m_state;
+};
+
+// What a streaming operation yields.
+namespace signal {
+struct Progress {
+    scan::ScanProgress progress;
+};
+struct Items {
+    EngineResult result;
+};
+struct Warning {
+    EngineWarning warning;
+};
+struct Completed {
+    EngineCompletion completion;
+};
+}  // namespace signal
+using EngineOperationSignal = std::variant<signal::Progress, signal::Items, signal::Warning, signal::Completed>;
+
+// The signals of one streaming operation: any number of progress, items and warning signals,
+// at most one completed, then the end, normal or with a failure. Unbounded: the producer never
+// waits. Producer and consumer may be on any threads; nothing is yielded after the end.
+class EngineSignalStream {
+public:
+    struct End {
+        std::optional<EngineFailure> failure;  // none: the stream ended normally
+    };
+    // The wait was interrupted by the stop token before anything arrived.
+    struct Interrupted {};
+    using Next = std::variant<EngineOperationSignal, End, Interrupted>;
+
+    void yield(EngineOperationSignal signal);
+    void finish();
+    void finish(EngineFailure failure);
+
+    // Blocks until the next signal or the end; returns Interrupted as soon as `stop` is requested.
+    [[nodiscard]] Next next(std::stop_token stop);
+    // True once the producer ended the stream.
+    [[nodiscard]] bool isFinished() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable_any m_ready;
+    std::deque<EngineOperationSignal> m_queue;
+    std::optional<End> m_end;
+};
+
+using SignalStreamPointer = std::shared_ptr<EngineSignalStream>;
+using CancellationPointer = std::shared_ptr<scan::ScanCancellationToken>;
+
+// What a single-shot operation returns.
+struct EngineOperationOutput {
+    EngineResult result;
+    std::vector<EngineWarning> warnings;
+    bool isPartial = false;
+};
+
+// The answer of the authorization check: allowed, or the requirement that is missing.
+struct EngineAuthorizationDecision {
+    std::optional<AuthorizationRequirement> required;  // none: allowed
+    [[nodiscard]] bool allowed() const noexcept { return !required.has_value(); }
+};
+
+// Every outside operation the engine performs, each replaceable (tests inject their own). A
+// plain value; copies share the operations. Every operation may be called from any thread at
+// any time. The streaming operations return at once and do their work behind the stream; only
+// the token stops that work early.
+struct SorviEngineDependencies {
+    std::function<EngineAuthorizationDecision(const ScanRequest&)> authorize;
+    std::function<OperationResult<EngineOperationOutput>(ScannerBackend, const CancellationPointer&)> status;
+    std::function<SignalStreamPointer(const std::string& path, ScannerBackend, const CancellationPointer&)> analysis;
+    std::function<SignalStreamPointer(const ScanKind&, const CancellationPointer&)> appScan;
+    std::function<OperationResult<cleanup::CleanupPlan>(const CleanupPrepareRequest&)> cleanupPrepare;
+    std::function<OperationResult<cleanup::CleanupPlanRecord>(const cleanup::CleanupPlanID&)> cleanupShow;
+    std::function<OperationResult<cleanup::CleanupPlanExecutionReceipt>(const CleanupApplyRequest&)> cleanupApply;
+    std::function<EngineTime()> now;
+    std::function<JobID()> makeJobID;
+    // Whether the scanning worker can be found (how `automatic` resolves for an analysis).
+    std::function<bool()> workerAvailable;
+    // The version of the program hosting the engine.
+    std::function<SorviVersionInfo()> version;
+};
+
+// The engine error for a cleanup-plan failure: its code and retry flag by the plan error's case,
+// its message the plan error's own description, no item identifier.
+[[nodiscard]] SorviError mapPlanError(const cleanup::CleanupPlanError& error);
+
+}  // namespace sorvi::engine

@@ -1,0 +1,210 @@
+#include "engine/EngineResult.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <type_traits>
+
+#include "core/previews/CategoryCleanupKind.h"
+#include "core/scan-model/ScanItemID.h"
+#include "core/scan-model/ScanItemSource.h"
+
+namespace sorvi::engine {
+
+namespace {
+
+constexpr std::string_view kSmartCleanPreviewSource = "smart-clean.preview";
+constexpr std::int64_t kCodingAgentRetentionDays = 30;
+constexpr std::string_view kDuplicatesSource = "duplicates";
+
+scan::ScanItem smartCleanItem(const previews::CleanPreviewEntry& entry) {
+    const auto allocated = entry.allocatedBytes();
+    return scan::ScanItem(scan::ScanItemID::deterministic(kSmartCleanPreviewSource, entry.path()), entry.path(),
+                          std::nullopt, std::nullopt, scan::ByteMeasurement::unavailable(),
+                          allocated ? scan::ByteMeasurement::estimated(*allocated) : scan::ByteMeasurement::unavailable(),
+                          allocated ? scan::ReclaimableBytes::upperBound(*allocated) : scan::ReclaimableBytes::unavailable(),
+                          scan::DeletionDisposition::notEvaluated(),
+                          entry.status() == previews::CleanPreviewEntryStatus::Cleanable ? scan::DeletionRisk::Safe
+                                                                                         : scan::DeletionRisk::Review,
+                          scan::ScanItemSource::smartCleanup(), scan::ScanItemKind::Other);
+}
+
+scan::ScanItem duplicateMemberItem(const apppreviews::DuplicateFileMember& member, const apppreviews::DuplicateGroup& group) {
+    const bool proposed = std::find(group.defaultTrashPaths.begin(), group.defaultTrashPaths.end(), member.path) !=
+                          group.defaultTrashPaths.end();
+    return scan::ScanItem(scan::ScanItemID::deterministic(kDuplicatesSource, member.path), member.path,
+                          member.fileIdentity, std::nullopt, scan::ByteMeasurement::exact(member.byteCount),
+                          scan::ByteMeasurement::unavailable(),
+                          proposed ? scan::ReclaimableBytes::upperBound(member.byteCount)
+                                   : scan::ReclaimableBytes::unavailable(),
+                          scan::DeletionDisposition::notEvaluated(), scan::DeletionRisk::Review,
+                          scan::ScanItemSource::duplicateCleanup(), scan::ScanItemKind::File);
+}
+
+ScanItemResult::Capacity measurementCapacity(const scan::ByteMeasurement& measurement) {
+    switch (measurement.kind()) {
+    case scan::ByteMeasurement::Kind::Exact: return {measurement.value(), ScanItemResult::Accuracy::Exact};
+    case scan::ByteMeasurement::Kind::Estimated: return {measurement.value(), ScanItemResult::Accuracy::Estimated};
+    case scan::ByteMeasurement::Kind::Unavailable: break;
+    }
+    return {std::nullopt, ScanItemResult::Accuracy::Unavailable};
+}
+
+ScanItemResult::Capacity reclaimableCapacity(const scan::ReclaimableBytes& reclaimable) {
+    switch (reclaimable.kind()) {
+    case scan::ReclaimableBytes::Kind::Exact: return {reclaimable.value(), ScanItemResult::Accuracy::Exact};
+    case scan::ReclaimableBytes::Kind::UpperBound: return {reclaimable.value(), ScanItemResult::Accuracy::UpperBound};
+    case scan::ReclaimableBytes::Kind::Shared: return {reclaimable.value(), ScanItemResult::Accuracy::Shared};
+    case scan::ReclaimableBytes::Kind::Unavailable: break;
+    }
+    return {std::nullopt, ScanItemResult::Accuracy::Unavailable};
+}
+
+constexpr std::array<std::string_view, 5> kAccuracyTexts{"exact", "estimated", "upper_bound", "shared", "unavailable"};
+
+AnalysisResult::Entry resultEntry(const workerclient::AnalysisReport::Entry& entry) {
+    return {entry.name, entry.path, entry.size, entry.isDirectory};
+}
+
+workerclient::AnalysisReport::Entry reportEntry(const AnalysisResult::Entry& entry) {
+    workerclient::AnalysisReport::Entry out;
+    out.name = entry.name;
+    out.path = entry.path;
+    out.size = entry.sizeBytes;
+    out.isDirectory = entry.isDirectory;
+    return out;
+}
+
+// A percentage that is not a finite number is not a figure: it is left out rather than carried
+// to a writer that must refuse it.
+std::optional<double> finitePercent(std::optional<double> value) {
+    return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<scan::ScanItem> scanItems(const AppScanResult& result) {
+    return std::visit(
+        [](const auto& report) -> std::vector<scan::ScanItem> {
+            using Report = std::decay_t<decltype(report)>;
+            std::vector<scan::ScanItem> items;
+            if constexpr (std::is_same_v<Report, previews::CleanPreviewReport>) {
+                items.reserve(report.entries().size());
+                for (const auto& entry : report.entries()) items.push_back(smartCleanItem(entry));
+            } else if constexpr (std::is_same_v<Report, previews::CategoryCleanupReport>) {
+                for (const auto& summary : report.summaries()) {
+                    items.reserve(items.size() + summary.entries.size());
+                    for (const auto& entry : summary.entries) items.push_back(entry.reviewScanItem(summary.kind));
+                }
+            } else if constexpr (std::is_same_v<Report, apppreviews::DuplicateScanReport>) {
+                for (const auto& group : report.groups) {
+                    items.reserve(items.size() + group.members.size());
+                    for (const auto& member : group.members) items.push_back(duplicateMemberItem(member, group));
+                }
+            } else if constexpr (std::is_same_v<Report, previews::PurgePreviewReport>) {
+                for (const auto& entry : report.entries) {
+                    items.insert(items.end(), entry.accountingItems.begin(), entry.accountingItems.end());
+                }
+            } else if constexpr (std::is_same_v<Report, apppreviews::InstallerPreviewReport>) {
+                items.reserve(report.entries().size());
+                for (const auto& entry : report.entries()) items.push_back(entry.scanItem);
+            } else if constexpr (std::is_same_v<Report, apppreviews::UninstallPreviewReport>) {
+                for (const auto& entry : report.entries) {
+                    items.insert(items.end(), entry.scanItems.begin(), entry.scanItems.end());
+                }
+            } else if constexpr (std::is_same_v<Report, apppreviews::ICloudCleanupReport>) {
+                items.reserve(report.entries().size());
+                for (const auto& entry : report.entries()) items.push_back(entry.reviewScanItem(std::nullopt));
+            } else {
+                static_assert(std::is_same_v<Report, codingagents::CodingAgentReport>);
+                items = report.scanItems(kCodingAgentRetentionDays);
+            }
+            return items;
+        },
+        result);
+}
+
+SystemStatusResult SystemStatusResult::from(const workerclient::SystemReport& report) {
+    SystemStatusResult result;
+    result.host = report.host;
+    result.platform = report.platform;
+    result.healthScore = report.healthScore;
+    result.uptimeSeconds = report.uptimeSeconds;
+    if (report.cpu) result.cpuUsagePercent = finitePercent(report.cpu->usage);
+    if (report.memory) result.memory = Memory{report.memory->total, report.memory->used, finitePercent(report.memory->usedPercent)};
+    if (report.disks) {
+        result.disks.reserve(report.disks->size());
+        for (const auto& disk : *report.disks) {
+            Disk out;
+            out.name = disk.name;
+            out.mountPath = disk.mount;
+            out.totalBytes = disk.total;
+            out.usedBytes = disk.used;
+            if (disk.total && disk.used) {
+                // Subtract without overflow: a used figure above the total gives 0.
+                out.availableBytes = *disk.used >= *disk.total ? 0 : *disk.total - *disk.used;
+                if (*out.availableBytes < 0) out.availableBytes = 0;
+            }
+            out.usedPercent = finitePercent(disk.usedPercent);
+            out.fileSystem = disk.fstype;
+            out.isExternal = disk.external;
+            result.disks.push_back(std::move(out));
+        }
+    }
+    return result;
+}
+
+AnalysisResult AnalysisResult::from(const workerclient::AnalysisReport& report) {
+    AnalysisResult result;
+    result.rootPath = report.path;
+    result.entries.reserve(report.entries.size());
+    for (const auto& entry : report.entries) result.entries.push_back(resultEntry(entry));
+    result.largeFiles.reserve(report.largeFiles.size());
+    for (const auto& entry : report.largeFiles) result.largeFiles.push_back(resultEntry(entry));
+    result.totalSizeBytes = report.totalSize;
+    result.totalFiles = report.totalFiles;
+    return result;
+}
+
+workerclient::AnalysisReport AnalysisResult::makeAnalysisReport() const {
+    workerclient::AnalysisReport report;
+    report.path = rootPath;
+    report.overview = false;
+    for (const auto& entry : entries) report.entries.push_back(reportEntry(entry));
+    for (const auto& entry : largeFiles) report.largeFiles.push_back(reportEntry(entry));
+    report.totalSize = totalSizeBytes;
+    report.totalFiles = totalFiles;
+    return report;
+}
+
+CategorySummaryResult CategorySummaryResult::from(const previews::CategoryCleanupSummary& summary) {
+    const auto measured = [](const scan::ByteMeasurement& m) -> std::optional<std::int64_t> {
+        return m.kind() == scan::ByteMeasurement::Kind::Unavailable ? std::nullopt : m.bytes();
+    };
+    return {std::string(previews::rawValue(summary.kind)), static_cast<std::int64_t>(summary.entries.size()),
+            summary.discoveredCount, measured(summary.capacity.allocated), measured(summary.capacity.logical)};
+}
+
+ScanItemResult ScanItemResult::from(const scan::ScanItem& item) {
+    return {item.id().rawValue(),
+            item.path(),
+            item.kind(),
+            item.source().stableID,
+            item.risk(),
+            measurementCapacity(item.logicalBytes()),
+            measurementCapacity(item.allocatedBytes()),
+            reclaimableCapacity(item.reclaimableBytes())};
+}
+
+std::string_view rawValue(ScanItemResult::Accuracy accuracy) noexcept {
+    return kAccuracyTexts[static_cast<std::size_t>(accuracy)];
+}
+
+std::optional<ScanItemResult::Accuracy> accuracyFromRawValue(std::string_view text) noexcept {
+    for (std::size_t i = 0; i < kAccuracyTexts.size(); ++i) {
+        if (kAccuracyTexts[i] == text) return static_cast<ScanItemResult::Accuracy>(i);
+    }
+    return std::nullopt;
+}
+
+}  // namespace sorvi::engine

@@ -1,0 +1,229 @@
+// The job runner: what one engine job does between `accepted` and its terminal event.
+
+#include <cctype>
+#include <string_view>
+#include <type_traits>
+
+#include "core/cleanup/CleanupPlanPolicy.h"
+#include "engine/EngineCore.h"
+
+namespace sorvi::engine {
+
+namespace {
+
+SorviError internalRunnerError(std::string message) {
+    return SorviError(SorviErrorCode::InternalError, std::move(message), false, std::nullopt);
+}
+
+std::string_view trimmedScanPath(std::string_view path) {
+    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!path.empty() && isSpace(path.front())) path.remove_prefix(1);
+    while (!path.empty() && isSpace(path.back())) path.remove_suffix(1);
+    return path;
+}
+
+// The one standard form of a scan's folder, used for the authorization test and for the scan
+// itself, so that the folder checked is the folder scanned. A path that is only white space is
+// left as it is: the authorization test refuses it.
+ScanRequest standardizedScanRequest(const ScanRequest& request) {
+    const auto path = request.kind.path();
+    if (!path) return request;
+    const std::string_view trimmed = trimmedScanPath(*path);
+    if (trimmed.empty()) return request;
+    std::string standardized = cleanup::standardizedPlanPath(trimmed);
+    return {request.kind.withPath(standardized.empty() ? std::string(trimmed) : std::move(standardized)),
+            request.backend};
+}
+
+bool isCancelled(const std::stop_token& stop, const CancellationPointer& token) {
+    return stop.stop_requested() || (token && token->isCancelled());
+}
+
+}  // namespace
+
+SorviError mapPlanError(const cleanup::CleanupPlanError& error) {
+    using Kind = cleanup::CleanupPlanError::Kind;
+    const auto make = [&error](SorviErrorCode code, bool retryable) {
+        return SorviError(code, error.errorDescription(), retryable, std::nullopt);
+    };
+    switch (error.kind()) {
+    case Kind::OutsideAllowedScope:
+    case Kind::SymbolicLink:
+    case Kind::ProtectedPath:
+    case Kind::OnProtectionList:
+    case Kind::Empty:
+    case Kind::UnsupportedSchema:
+    case Kind::InvalidDestination:
+    case Kind::ProtectionListUnreadable:
+    case Kind::Encoding: return make(SorviErrorCode::InvalidRequest, false);
+    case Kind::MissingIdentity:
+    case Kind::Storage: return make(SorviErrorCode::FileSystem, true);
+    case Kind::IdentityConflict:
+    case Kind::Rejected:
+    case Kind::Tampered: return make(SorviErrorCode::IdentityConflict, false);
+    case Kind::Expired: return make(SorviErrorCode::PlanExpired, false);
+    case Kind::AlreadyApplying: return make(SorviErrorCode::Busy, true);
+    case Kind::ApprovalRequired:
+    case Kind::InvalidApproval: return make(SorviErrorCode::AuthorizationRequired, true);
+    }
+    return make(SorviErrorCode::InternalError, false);
+}
+
+namespace {
+
+class JobRun {
+public:
+    JobRun(SorviEngine::Core& core, const JobID& jobID, CancellationPointer token, const std::stop_token& stop)
+        : m_core(core), m_jobID(jobID), m_token(std::move(token)), m_stop(stop) {}
+
+    void run(const SorviCommand& command) {
+        if (isCancelled(m_stop, m_token)) {
+            emit(event::Cancelled{});
+            return;
+        }
+        SorviCommand effective = command;
+        if (auto* scan = std::get_if<ScanRequest>(&effective)) {
+            *scan = standardizedScanRequest(*scan);
+            const EngineAuthorizationDecision decision = m_core.dependencies.authorize(*scan);
+            if (!decision.allowed()) {
+                const AuthorizationRequirement requirement = *decision.required;
+                emit(event::AuthorizationRequired{requirement});
+                emit(event::Failed{SorviError(SorviErrorCode::AuthorizationRequired, requirement.message, true,
+                                              std::nullopt)});
+                return;
+            }
+        }
+        const ScannerBackend backend = resolvedBackend(effective);
+        emit(event::Started{backend});
+        if (const auto failure = perform(effective, backend)) emit(mapFailure(effective, *failure));
+    }
+
+private:
+    void emit(EngineEventKind kind) { m_core.emit(m_jobID, std::move(kind)); }
+
+    ScannerBackend resolvedBackend(const SorviCommand& command) const {
+        const auto* scan = std::get_if<ScanRequest>(&command);
+        if (!scan || scan->kind.kind() != ScanKind::Case::Analysis) return ScannerBackend::Swift;
+        if (scan->backend != ScannerBackend::Automatic) return scan->backend;
+        return m_core.dependencies.workerAvailable() ? ScannerBackend::NativeWorker : ScannerBackend::Swift;
+    }
+
+    // Runs the command after `started`; nothing when it emitted its own `completed`.
+    std::optional<EngineFailure> perform(const SorviCommand& command, ScannerBackend backend) {
+        return std::visit(
+            [&](const auto& request) -> std::optional<EngineFailure> {
+                using Request = std::decay_t<decltype(request)>;
+                if constexpr (std::is_same_v<Request, ScanRequest>) {
+                    return performScan(request, backend);
+                } else if constexpr (std::is_same_v<Request, CleanupPrepareRequest>) {
+                    auto plan = m_core.dependencies.cleanupPrepare(request);
+                    if (!plan.ok()) return plan.failure();
+                    emit(event::PlanPrepared{std::move(plan.value())});
+                    emit(event::Completed{{false}});
+                    return std::nullopt;
+                } else if constexpr (std::is_same_v<Request, CleanupShowCommand>) {
+                    auto record = m_core.dependencies.cleanupShow(request.planID);
+                    if (!record.ok()) return record.failure();
+                    emit(event::Items{EngineResult(std::move(record.value()))});
+                    emit(event::Completed{{false}});
+                    return std::nullopt;
+                } else if constexpr (std::is_same_v<Request, CleanupApplyRequest>) {
+                    auto receipt = m_core.dependencies.cleanupApply(request);
+                    if (!receipt.ok()) return receipt.failure();
+                    for (const auto& item : receipt.value().itemReceipts) emit(event::ItemApplied{item});
+                    const bool partial = receipt.value().failedCount() > 0 || receipt.value().skippedCount() > 0;
+                    emit(event::Items{EngineResult(std::move(receipt.value()))});
+                    emit(event::Completed{{partial}});
+                    return std::nullopt;
+                } else if constexpr (std::is_same_v<Request, CapabilitiesCommand>) {
+                    emit(event::Items{EngineResult(m_core.capabilities())});
+                    emit(event::Completed{{false}});
+                    return std::nullopt;
+                } else {
+                    static_assert(std::is_same_v<Request, VersionCommand>);
+                    emit(event::Items{EngineResult(m_core.dependencies.version())});
+                    emit(event::Completed{{false}});
+                    return std::nullopt;
+                }
+            },
+            command);
+    }
+
+    std::optional<EngineFailure> performScan(const ScanRequest& request, ScannerBackend backend) {
+        switch (request.kind.kind()) {
+        case ScanKind::Case::Analysis:
+            return forwardSignals(m_core.dependencies.analysis(*request.kind.path(), backend, m_token));
+        case ScanKind::Case::SystemStatus: {
+            auto output = m_core.dependencies.status(backend, m_token);
+            if (!output.ok()) return output.failure();
+            // The sample is dropped when the job was cancelled while it ran.
+            if (isCancelled(m_stop, m_token)) return EngineFailure(CancellationError{});
+            for (const auto& warning : output.value().warnings) emit(event::Warning{warning});
+            emit(event::Items{std::move(output.value().result)});
+            emit(event::Completed{{output.value().isPartial}});
+            return std::nullopt;
+        }
+        default: return forwardSignals(m_core.dependencies.appScan(request.kind, m_token));
+        }
+    }
+
+    // Drains a streaming operation to its end, turning its signals into events. Returns nothing
+    // only after a `completed` signal was forwarded.
+    std::optional<EngineFailure> forwardSignals(const SignalStreamPointer& stream) {
+        if (!stream) return EngineFailure(internalRunnerError("The scan backend did not start."));
+        bool sawCompletion = false;
+        for (;;) {
+            auto next = stream->next(m_stop);
+            if (std::holds_alternative<EngineSignalStream::Interrupted>(next)) return EngineFailure(CancellationError{});
+            if (auto* end = std::get_if<EngineSignalStream::End>(&next)) {
+                if (end->failure) return end->failure;
+                if (sawCompletion) return std::nullopt;
+                if (isCancelled(m_stop, m_token)) return EngineFailure(CancellationError{});
+                return EngineFailure(SorviError(SorviErrorCode::ProtocolViolation,
+                                                "Scan backend ended without completion.", true, std::nullopt));
+            }
+            if (m_stop.stop_requested()) return EngineFailure(CancellationError{});
+            auto& signal = std::get<EngineOperationSignal>(next);
+            const bool tokenCancelled = m_token->isCancelled();
+            if (auto* items = std::get_if<signal::Items>(&signal)) {
+                // Results found before the cancel still reach the consumer.
+                emit(event::Items{std::move(items->result)});
+            } else if (tokenCancelled) {
+                continue;
+            } else if (auto* progress = std::get_if<signal::Progress>(&signal)) {
+                emit(event::Progress{progress->progress});
+            } else if (auto* warning = std::get_if<signal::Warning>(&signal)) {
+                emit(event::Warning{std::move(warning->warning)});
+            } else if (auto* completed = std::get_if<signal::Completed>(&signal)) {
+                emit(event::Completed{completed->completion});
+                sawCompletion = true;
+            }
+        }
+    }
+
+    EngineEventKind mapFailure(const SorviCommand& command, const EngineFailure& failure) const {
+        if (std::holds_alternative<CancellationError>(failure)) return event::Cancelled{};
+        if (std::holds_alternative<ScanRequest>(command) && m_token->isCancelled()) return event::Cancelled{};
+        if (const auto* error = std::get_if<SorviError>(&failure)) return event::Failed{*error};
+        if (const auto* planError = std::get_if<cleanup::CleanupPlanError>(&failure)) {
+            return event::Failed{mapPlanError(*planError)};
+        }
+        return event::Failed{SorviError(SorviErrorCode::InternalError, "The operation could not be completed.", true,
+                                        std::nullopt)};
+    }
+
+    SorviEngine::Core& m_core;
+    JobID m_jobID;
+    CancellationPointer m_token;
+    const std::stop_token& m_stop;
+};
+
+}  // namespace
+
+void SorviEngine::Core::runJob(const SorviCommand& command, const JobID& jobID, const std::stop_token& stop) {
+    CancellationPointer token = cancellationOf(jobID);
+    if (!token) return;
+    JobRun(*this, jobID, std::move(token), stop).run(command);
+}
+
+}  // namespace sorvi::engine

@@ -1,0 +1,203 @@
+#include "engine/SorviEngine.h"
+
+#include <cmath>
+#include <utility>
+
+#include "engine/EngineCore.h"
+#include "engine/LiveEngineDependencies.h"
+
+namespace sorvi::engine {
+
+namespace {
+
+const std::vector<std::string>& engineCommandNames() {
+    static const std::vector<std::string> names{
+        "capabilities",   "version",         "scan.status",   "scan.analysis",   "scan.smart",
+        "scan.category",  "scan.duplicates", "scan.projects", "scan.installers", "scan.uninstall",
+        "scan.icloud",    "cleanup.prepare", "cleanup.show",  "cleanup.apply"};
+    return names;
+}
+
+}  // namespace
+
+SorviEngineConfiguration::SorviEngineConfiguration(std::int64_t maxConcurrentJobs, double cancelGrace)
+    : m_maxConcurrentJobs(maxConcurrentJobs < 1 ? 1 : maxConcurrentJobs),
+      m_cancelGrace(std::isnan(cancelGrace) || cancelGrace < 0 ? 0.0
+                                                               : std::min(cancelGrace, kMaximumCancelGraceSeconds)) {}
+
+SorviEngine::SorviEngine(SorviEngineConfiguration configuration)
+    : SorviEngine(configuration, liveEngineDependencies()) {}
+
+SorviEngine::SorviEngine(SorviEngineConfiguration configuration, SorviEngineDependencies dependencies)
+    : m_core(std::make_shared<Core>(configuration, std::move(dependencies))) {}
+
+SorviEngine::~SorviEngine() { m_core->shutdown(); }
+
+const SorviEngineConfiguration& SorviEngine::configuration() const noexcept { return m_core->configuration; }
+SorviCapabilities SorviEngine::capabilities() const { return m_core->capabilities(); }
+OperationResult<SorviJob> SorviEngine::start(SorviCommand command, RequestID requestID) {
+    return m_core->start(std::move(command), std::move(requestID));
+}
+void SorviEngine::cancel(const JobID& jobID) { m_core->cancel(jobID); }
+std::size_t SorviEngine::activeJobCount() const { return m_core->activeJobCount(); }
+
+SorviEngine::Core::Core(SorviEngineConfiguration configurationValue, SorviEngineDependencies dependenciesValue)
+    : configuration(configurationValue), dependencies(std::move(dependenciesValue)) {
+    m_timer = std::jthread([this](std::stop_token stop) { timerLoop(stop); });
+}
+
+SorviCapabilities SorviEngine::Core::capabilities() const {
+    return SorviCapabilities({"1.0"}, engineCommandNames(),
+                             std::vector<ScannerBackend>(allScannerBackends.begin(), allScannerBackends.end()),
+                             configuration.maxConcurrentJobs(), true);
+}
+
+OperationResult<SorviJob> SorviEngine::Core::start(SorviCommand command, RequestID requestID) {
+    std::vector<EndedThread> ended;
+    std::optional<OperationResult<SorviJob>> outcome;
+    {
+        const std::lock_guard lock(m_lock);
+        // Threads whose runner has returned are joined below, off the lock.
+        for (auto it = m_ended.begin(); it != m_ended.end();) {
+            if (it->done->load()) {
+                ended.push_back(std::move(*it));
+                it = m_ended.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (static_cast<std::int64_t>(m_jobs.size()) >= configuration.maxConcurrentJobs()) {
+            outcome.emplace(SorviError(SorviErrorCode::Busy, "The maximum number of concurrent jobs is already running.",
+                                       true, std::nullopt));
+        } else {
+            const JobID jobID = dependencies.makeJobID();
+            auto state = std::make_shared<JobState>();
+            state->requestID = requestID;
+            std::weak_ptr<Core> weakCore = weak_from_this();
+            state->stream->setOnAbandon([weakCore, jobID] {
+                if (auto core = weakCore.lock()) core->cancel(jobID);
+            });
+            m_jobs.emplace(jobID, state);
+            // Under the lock the new thread cannot emit before its handle is stored.
+            emitLocked(jobID, event::Accepted{});
+            auto done = state->threadDone;
+            state->thread = std::jthread([this, command = std::move(command), jobID, done](std::stop_token stop) {
+                runJob(command, jobID, stop);
+                done->store(true);
+            });
+            state->stop = state->thread.get_stop_source();
+            outcome.emplace(SorviJob(jobID, requestID, state->stream));
+        }
+    }
+    joinEndedThreads(ended);
+    return std::move(*outcome);
+}
+
+void SorviEngine::Core::cancel(const JobID& jobID) {
+    {
+        const std::lock_guard lock(m_lock);
+        const auto found = m_jobs.find(jobID);
+        if (found == m_jobs.end() || found->second->isTerminal) return;
+        found->second->cancellation->cancel();
+    }
+    const auto grace = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(configuration.cancelGrace()));
+    {
+        const std::lock_guard lock(m_timerLock);
+        m_deadlines.push({std::chrono::steady_clock::now() + grace, jobID});
+    }
+    m_timerWake.notify_all();
+}
+
+std::size_t SorviEngine::Core::activeJobCount() const {
+    const std::lock_guard lock(m_lock);
+    return m_jobs.size();
+}
+
+void SorviEngine::Core::emit(const JobID& jobID, EngineEventKind kind) {
+    const std::lock_guard lock(m_lock);
+    emitLocked(jobID, std::move(kind));
+}
+
+void SorviEngine::Core::emitLocked(const JobID& jobID, EngineEventKind kind) {
+    const auto found = m_jobs.find(jobID);
+    if (found == m_jobs.end() || found->second->isTerminal) return;
+    JobState& state = *found->second;
+    const bool terminal = isTerminal(kind);
+    EngineEvent event{state.requestID, jobID, state.sequence, dependencies.now(), std::move(kind)};
+    ++state.sequence;
+    state.stream->push(std::move(event));
+    if (!terminal) return;
+    state.isTerminal = true;
+    state.stream->finish();
+    if (state.thread.joinable()) m_ended.push_back({std::move(state.thread), state.threadDone});
+    m_jobs.erase(found);
+}
+
+CancellationPointer SorviEngine::Core::cancellationOf(const JobID& jobID) const {
+    const std::lock_guard lock(m_lock);
+    const auto found = m_jobs.find(jobID);
+    return found == m_jobs.end() ? nullptr : found->second->cancellation;
+}
+
+void SorviEngine::Core::timerLoop(const std::stop_token& stop) {
+    std::unique_lock lock(m_timerLock);
+    while (!stop.stop_requested()) {
+        if (m_deadlines.empty()) {
+            m_timerWake.wait(lock, stop, [this] { return !m_deadlines.empty(); });
+            continue;
+        }
+        const GraceDeadline next = m_deadlines.top();
+        if (std::chrono::steady_clock::now() < next.at) {
+            m_timerWake.wait_until(lock, stop, next.at, [this, &next] {
+                return !m_deadlines.empty() && m_deadlines.top().at < next.at;
+            });
+            continue;
+        }
+        m_deadlines.pop();
+        lock.unlock();
+        {
+            const std::lock_guard tableLock(m_lock);
+            const auto found = m_jobs.find(next.jobID);
+            if (found != m_jobs.end()) found->second->stop.request_stop();
+        }
+        lock.lock();
+    }
+}
+
+void SorviEngine::Core::joinEndedThreads(std::vector<EndedThread>& threads) {
+    for (auto& ended : threads) {
+        if (ended.thread.joinable()) ended.thread.join();
+    }
+    threads.clear();
+}
+
+void SorviEngine::Core::shutdown() {
+    std::vector<EndedThread> threads;
+    {
+        const std::lock_guard lock(m_lock);
+        for (auto& [id, state] : m_jobs) {
+            state->cancellation->cancel();
+            state->stop.request_stop();
+        }
+    }
+    m_timer.request_stop();
+    if (m_timer.joinable()) m_timer.join();
+    // Each runner, now stopped, reports `cancelled` and hands its thread to the ended list.
+    for (;;) {
+        {
+            const std::lock_guard lock(m_lock);
+            for (auto& ended : m_ended) threads.push_back(std::move(ended));
+            m_ended.clear();
+            if (m_jobs.empty() && threads.empty()) break;
+            for (auto& [id, state] : m_jobs) state->stop.request_stop();
+        }
+        if (threads.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        joinEndedThreads(threads);
+    }
+}
+
+}  // namespace sorvi::engine

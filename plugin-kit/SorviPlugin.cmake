@@ -61,5 +61,7 @@ function(sorvi_add_plugin)
   if(TARGET SorviPluginKit)
     target_link_libraries(${ARG_NAME} PUBLIC SorviPluginKit)
   endif()
-  cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} CALL sorvi_check_plugin_links ${ARG_NAME})
+  # Arguments of a deferred call are expanded when it runs: bake the target name in now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_CURRENT_SOURCE_DIR}]] CALL sorvi_check_plugin_links [[${ARG_NAME}]])")
 endfunction()

@@ -67,8 +67,7 @@ public:
     [[nodiscard]] PluginNotifications& notifications() const noexcept { return *m_services.notifications; }
     [[nodiscard]] PluginDiskSpace& diskSpace() const noexcept { return *m_services.diskSpace; }
     [[nodiscard]] PluginSystemStatus& systemStatus() const noexcept { return *m_services.systemStatus; }
-    // The scanning service; null while the host has none to give.
-    [[nodiscard]] PluginScanning* engine() const noexcept { return m_services.engine.get(); }
+    [[nodiscard]] PluginScanning& engine() const noexcept { return *m_services.engine; }
 
 private:
     PluginMetadata m_metadata;

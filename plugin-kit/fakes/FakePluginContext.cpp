@@ -20,6 +20,7 @@ FakePluginContext::FakePluginContext(const PluginMetadata& metadata, std::string
     services.notifications = m_notifications;
     services.diskSpace = m_diskSpace;
     services.systemStatus = m_systemStatus;
+    services.engine = m_engine;
     m_context = std::make_shared<PluginContext>(metadata, std::move(services));
 }
 

@@ -6,6 +6,7 @@
 #include "plugin-kit/fakes/FakeCleanup.h"
 #include "plugin-kit/fakes/FakeFileChanges.h"
 #include "plugin-kit/fakes/FakeMonitors.h"
+#include "plugin-kit/fakes/FakeScanning.h"
 #include "plugin-kit/fakes/FakeServices.h"
 #include "plugin-kit/fakes/FakeSettings.h"
 #include "plugin-kit/fakes/FakeTasks.h"
@@ -33,6 +34,7 @@ public:
     [[nodiscard]] FakeNotifications& notifications() const noexcept { return *m_notifications; }
     [[nodiscard]] FakeDiskSpace& diskSpace() const noexcept { return *m_diskSpace; }
     [[nodiscard]] FakeSystemStatus& systemStatus() const noexcept { return *m_systemStatus; }
+    [[nodiscard]] FakeScanning& engine() const noexcept { return *m_engine; }
     [[nodiscard]] const std::shared_ptr<PluginContext>& context() const noexcept { return m_context; }
 
 private:
@@ -46,6 +48,7 @@ private:
     std::shared_ptr<FakeNotifications> m_notifications = std::make_shared<FakeNotifications>();
     std::shared_ptr<FakeDiskSpace> m_diskSpace = std::make_shared<FakeDiskSpace>();
     std::shared_ptr<FakeSystemStatus> m_systemStatus = std::make_shared<FakeSystemStatus>();
+    std::shared_ptr<FakeScanning> m_engine = std::make_shared<FakeScanning>();
     std::shared_ptr<FakeTasks> m_tasks = std::make_shared<FakeTasks>();
     std::shared_ptr<FakeSettings> m_settings;
     std::shared_ptr<FakeStorage> m_storage;

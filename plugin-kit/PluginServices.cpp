@@ -47,6 +47,11 @@ LocalizedText PhotoLibraryDeletionError::localizedDescription() const {
     return {};
 }
 
+std::string PhotoLibraryDeletionError::description() const {
+    const LocalizedText text = localizedDescription();
+    return scan::AppLocalization::currentText(text.zh, text.en);
+}
+
 PluginError PhotoLibraryDeletionError::toPluginError() const {
     // A Failed error carries Photos' own message; the others carry their English description.
     return PluginError::failed(kind == Case::Failed ? message : localizedDescription().en, kDomain,

@@ -72,6 +72,8 @@ struct PhotoLibraryDeletionError {
     std::string message;  // only for Failed
 
     [[nodiscard]] LocalizedText localizedDescription() const;
+    // The description in the interface language, chosen afresh on every call.
+    [[nodiscard]] std::string description() const;
     [[nodiscard]] PluginError toPluginError() const;
     [[nodiscard]] static std::optional<PhotoLibraryDeletionError> from(const PluginError& error);
     friend bool operator==(const PhotoLibraryDeletionError&, const PhotoLibraryDeletionError&) = default;

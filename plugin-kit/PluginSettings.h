@@ -6,6 +6,8 @@
 #include <QVariant>
 
 #include <any>
+#include <concepts>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "plugin-kit/PluginMetadata.h"
+#include "platform/Settings.h"
 
 namespace sorvi::pluginkit {
 
@@ -37,6 +40,68 @@ private:
 // validatePluginId refuses and for an empty name.
 [[nodiscard]] platform::Result<std::string> pluginSettingStorageKey(const PluginID& plugin, std::string_view name);
 
+// How a stored setting value is written to and read from a settings store. Flags, 64-bit
+// integers, doubles and texts are stored as plain values; any other type as bytes holding the
+// JSON object {"value": <value>}. A type takes part in the JSON form by offering, found by
+// argument-dependent lookup,
+//     std::string toSettingJson(const T&);                 // the JSON of the value alone
+//     bool fromSettingJson(std::string_view json, T& out); // false when it does not fit
+// A type without them cannot be stored by a persistent store (its writes are dropped); the
+// in-memory store keeps any type.
+struct SettingValueCodec {
+    std::function<std::optional<platform::SettingValue>(const std::any&)> encode;
+    std::function<std::optional<std::any>(const platform::SettingValue&)> decode;
+};
+
+// {"value": <json>} as bytes, and the member back out (nothing for anything else).
+[[nodiscard]] std::optional<platform::SettingValue::Bytes> wrapSettingJson(std::string_view valueJson);
+[[nodiscard]] std::optional<std::string> unwrapSettingJson(const platform::SettingValue::Bytes& bytes);
+
+std::string toSettingJson(const std::vector<std::string>& value);
+bool fromSettingJson(std::string_view json, std::vector<std::string>& out);
+
+template <typename T>
+concept JsonSettingValue = requires(const T& value, std::string_view json, T& out) {
+    { toSettingJson(value) } -> std::convertible_to<std::string>;
+    { fromSettingJson(json, out) } -> std::convertible_to<bool>;
+};
+
+template <typename T>
+[[nodiscard]] SettingValueCodec settingValueCodec() {
+    SettingValueCodec codec;
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, double> ||
+                  std::is_same_v<T, std::string>) {
+        codec.encode = [](const std::any& value) -> std::optional<platform::SettingValue> {
+            if (const T* typed = std::any_cast<T>(&value)) return platform::SettingValue(*typed);
+            return std::nullopt;
+        };
+        codec.decode = [](const platform::SettingValue& stored) -> std::optional<std::any> {
+            if (const T* typed = stored.get<T>()) return std::any(*typed);
+            return std::nullopt;
+        };
+    } else if constexpr (JsonSettingValue<T>) {
+        codec.encode = [](const std::any& value) -> std::optional<platform::SettingValue> {
+            const T* typed = std::any_cast<T>(&value);
+            if (!typed) return std::nullopt;
+            auto bytes = wrapSettingJson(toSettingJson(*typed));
+            if (!bytes) return std::nullopt;
+            return platform::SettingValue(std::move(*bytes));
+        };
+        codec.decode = [](const platform::SettingValue& stored) -> std::optional<std::any> {
+            const auto* bytes = stored.get<platform::SettingValue::Bytes>();
+            if (!bytes) return std::nullopt;
+            const auto json = unwrapSettingJson(*bytes);
+            T value{};
+            if (!json || !fromSettingJson(*json, value)) return std::nullopt;
+            return std::any(std::move(value));
+        };
+    } else {
+        codec.encode = [](const std::any&) -> std::optional<platform::SettingValue> { return std::nullopt; };
+        codec.decode = [](const platform::SettingValue&) -> std::optional<std::any> { return std::nullopt; };
+    }
+    return codec;
+}
+
 // One plugin's settings. Main thread only. Reading never fails (the default stands in for
 // anything missing or of another type); writing never fails.
 class PluginSettings : public QObject {
@@ -47,7 +112,7 @@ public:
 
     template <typename T>
     [[nodiscard]] T get(const PluginSettingKey<T>& key) {
-        std::optional<std::any> stored = readAny(key);
+        std::optional<std::any> stored = readAny(key, settingValueCodec<T>());
         if (stored) {
             if (const T* value = std::any_cast<T>(&*stored)) return *value;
         }
@@ -56,7 +121,7 @@ public:
 
     template <typename T>
     void set(const PluginSettingKey<T>& key, T value) {
-        writeAny(key, std::any(std::move(value)));
+        writeAny(key, std::any(std::move(value)), settingValueCodec<T>());
         Q_EMIT valueChanged(QString::fromStdString(key.name()));
     }
 
@@ -80,9 +145,12 @@ Q_SIGNALS:
 
 protected:
     // The value stored under the declaration's name (after any migration the store does), as
-    // stored; nothing when none is stored.
-    [[nodiscard]] virtual std::optional<std::any> readAny(const PluginSettingDeclaration& key) = 0;
-    virtual void writeAny(const PluginSettingDeclaration& key, std::any value) = 0;
+    // stored or decoded by `codec`; nothing when none is stored or it does not decode.
+    [[nodiscard]] virtual std::optional<std::any> readAny(const PluginSettingDeclaration& key,
+                                                          const SettingValueCodec& codec) = 0;
+    // Stores the value, encoded by `codec` where the store needs it; a value that does not
+    // encode is dropped.
+    virtual void writeAny(const PluginSettingDeclaration& key, std::any value, const SettingValueCodec& codec) = 0;
     virtual void removeValue(const PluginSettingDeclaration& key) = 0;
 };
 

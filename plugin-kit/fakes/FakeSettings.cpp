@@ -11,13 +11,13 @@ void FakeSettings::noteAccess(const std::string& name) {
     if (!m_declared.contains(name)) m_undeclaredKeys.push_back(name);
 }
 
-std::optional<std::any> FakeSettings::readAny(const PluginSettingDeclaration& key) {
+std::optional<std::any> FakeSettings::readAny(const PluginSettingDeclaration& key, const SettingValueCodec& /*codec*/) {
     noteAccess(key.name());
     if (auto it = m_values.find(key.name()); it != m_values.end()) return it->second;
     return std::nullopt;
 }
 
-void FakeSettings::writeAny(const PluginSettingDeclaration& key, std::any value) {
+void FakeSettings::writeAny(const PluginSettingDeclaration& key, std::any value, const SettingValueCodec& /*codec*/) {
     noteAccess(key.name());
     m_values[key.name()] = std::move(value);
 }

@@ -19,8 +19,8 @@ public:
     [[nodiscard]] const std::vector<std::string>& undeclaredKeys() const noexcept { return m_undeclaredKeys; }
 
 protected:
-    std::optional<std::any> readAny(const PluginSettingDeclaration& key) override;
-    void writeAny(const PluginSettingDeclaration& key, std::any value) override;
+    std::optional<std::any> readAny(const PluginSettingDeclaration& key, const SettingValueCodec& codec) override;
+    void writeAny(const PluginSettingDeclaration& key, std::any value, const SettingValueCodec& codec) override;
     void removeValue(const PluginSettingDeclaration& key) override;
 
 private:

@@ -119,3 +119,35 @@ TEST(FakeServices, FilesHistorySystemRouterNotificationsAndPhotos) {
 
 }  // namespace
 }  // namespace sorvi::pluginkit
+
+namespace sorvi::pluginkit {
+namespace {
+
+struct OpaqueSettingValue {
+    int x = 0;
+};
+
+TEST(SettingValueCodec, PlainScalarsJsonWrappedListsAndUnstorableTypes) {
+    const auto flag = settingValueCodec<bool>();
+    const auto stored = flag.encode(std::any(true));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, platform::SettingValue(true));
+    EXPECT_FALSE(flag.decode(platform::SettingValue(std::string("true"))).has_value());
+
+    const auto list = settingValueCodec<std::vector<std::string>>();
+    const auto wrapped = list.encode(std::any(std::vector<std::string>{"a", "b"}));
+    ASSERT_TRUE(wrapped.has_value());
+    const auto* bytes = wrapped->get<platform::SettingValue::Bytes>();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), R"({"value":["a","b"]})");
+    const auto back = list.decode(*wrapped);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(std::any_cast<std::vector<std::string>>(*back), (std::vector<std::string>{"a", "b"}));
+    const std::string noWrapper = R"(["a"])";
+    EXPECT_FALSE(list.decode(platform::SettingValue(platform::SettingValue::Bytes(noWrapper.begin(), noWrapper.end()))).has_value());
+
+    EXPECT_FALSE(settingValueCodec<OpaqueSettingValue>().encode(std::any(OpaqueSettingValue{})).has_value());
+}
+
+}  // namespace
+}  // namespace sorvi::pluginkit

@@ -202,7 +202,6 @@ template <typename T>
 [[nodiscard]] std::unique_ptr<SettingBinding> binding(const std::shared_ptr<PluginSettings>& settings,
                                                       const PluginSettingKey<T>& key) {
     auto ownKey = std::make_shared<const PluginSettingKey<T>>(key);
-    std::weak_ptr<PluginSettings> weak = settings;
     return std::make_unique<SettingBinding>(
         settings, QString::fromStdString(key.name()),
         [settings, ownKey] { return settings_detail::toVariant<T>(settings->get(*ownKey)); },

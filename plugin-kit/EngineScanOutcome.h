@@ -1,0 +1,78 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plugin-kit/EngineContract.h"
+#include "plugin-kit/PluginResult.h"
+
+namespace sorvi::pluginkit {
+
+using engine_contract::AppScanResult;
+using engine_contract::AuthorizationRequirement;
+using engine_contract::EngineEvent;
+using engine_contract::ScanKind;
+using engine_contract::ScannerBackend;
+using engine_contract::SorviError;
+using engine_contract::SorviErrorCode;
+
+// Every event of one scan job folded into one record. Nothing is ever reset: a later event
+// only adds to or replaces what it concerns.
+struct EngineScanOutcome {
+    std::optional<AppScanResult> result;
+    scan::ScanProgress progress;
+    std::vector<std::string> warnings;
+    bool partial = false;
+    bool cancelled = false;
+    std::optional<std::string> errorMessage;
+    std::optional<workerclient::SystemReport> statusReport;
+    std::vector<workerclient::SystemReport::ProcessInfo> processes;
+
+    void reduce(const EngineEvent& event);
+    friend bool operator==(const EngineScanOutcome&, const EngineScanOutcome&) = default;
+};
+
+// An analysis job folded for the storage view. A terminal event replaces the earlier one.
+struct AnalysisScanProjection {
+    struct Terminal {
+        enum class Case { Completed, Failed, AuthorizationRequired, Cancelled };
+        Case kind = Case::Completed;
+        bool partial = false;   // Completed
+        std::string message;    // Failed, AuthorizationRequired
+        friend bool operator==(const Terminal&, const Terminal&) = default;
+    };
+
+    std::optional<workerclient::AnalysisReport> report;
+    scan::ScanProgress progress;
+    std::vector<std::string> warningMessages;
+    std::optional<ScannerBackend> backend;
+    std::optional<Terminal> terminal;
+
+    void reduce(const EngineEvent& event);
+};
+
+// Whether progress of this kind of scan is written into the task's detail line.
+[[nodiscard]] bool reportsProgressInStatusLine(const ScanKind& kind) noexcept;
+
+// The user texts of engine failures and authorisation needs.
+struct EngineProblem {
+    EngineProblem() = delete;
+    [[nodiscard]] static LocalizedText message(const PluginError& error);
+    [[nodiscard]] static LocalizedText message(const SorviError& error);
+    [[nodiscard]] static LocalizedText message(const AuthorizationRequirement& requirement);
+};
+
+class TaskControl;
+
+// The engine as a plugin reaches it, inside a task. `scan` never fails: failures are in the
+// outcome. `events` gives the job's events as a multi-result future that finishes when the
+// job's stream ends.
+class PluginScanning {
+public:
+    virtual ~PluginScanning() = default;
+    [[nodiscard]] virtual QFuture<EngineScanOutcome> scan(const ScanKind& kind, TaskControl& task) = 0;
+    [[nodiscard]] virtual PluginFuture<QFuture<EngineEvent>> events(const ScanKind& kind, TaskControl& task) = 0;
+};
+
+}  // namespace sorvi::pluginkit

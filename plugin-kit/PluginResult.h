@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QFuture>
+
+#include <cassert>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "plugin-kit/PluginMetadata.h"
+
+namespace sorvi::pluginkit {
+
+// The failure of a service call or a task body. `UndeclaredChange` is the disclosure
+// refusal; `Cancelled` is the one cancellation error every body and handle use; `Failed`
+// carries a service's own error (its domain and code let callers tell cases apart).
+struct PluginError {
+    enum class Kind { UndeclaredChange, Cancelled, Failed };
+
+    Kind kind = Kind::Failed;
+    std::optional<UndeclaredChangeError> undeclared;
+    std::string domain;
+    int code = 0;
+    std::string message;
+
+    [[nodiscard]] static PluginError undeclaredChange(UndeclaredChangeError error) {
+        PluginError e;
+        e.kind = Kind::UndeclaredChange;
+        e.message = error.errorDescription();
+        e.undeclared = std::move(error);
+        return e;
+    }
+    [[nodiscard]] static PluginError cancelled() {
+        PluginError e;
+        e.kind = Kind::Cancelled;
+        e.message = "The task was cancelled.";
+        return e;
+    }
+    [[nodiscard]] static PluginError failed(std::string message, std::string domain = {}, int code = 0) {
+        PluginError e;
+        e.kind = Kind::Failed;
+        e.domain = std::move(domain);
+        e.code = code;
+        e.message = std::move(message);
+        return e;
+    }
+
+    // The localized description (the message as given).
+    [[nodiscard]] const std::string& description() const noexcept { return message; }
+    friend bool operator==(const PluginError&, const PluginError&) = default;
+};
+
+// A value or a PluginError.
+template <typename T>
+class [[nodiscard]] PluginResult {
+public:
+    // Only so futures can hold results; a default result is a failure, never a silent value.
+    PluginResult() : m_state(std::in_place_index<1>, PluginError::failed("No result.")) {}
+    PluginResult(T value) : m_state(std::in_place_index<0>, std::move(value)) {}          // NOLINT
+    PluginResult(PluginError error) : m_state(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+
+    [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
+    [[nodiscard]] const T& value() const& { assert(ok()); return std::get<0>(m_state); }
+    [[nodiscard]] T& value() & { assert(ok()); return std::get<0>(m_state); }
+    [[nodiscard]] const PluginError& error() const { assert(!ok()); return std::get<1>(m_state); }
+
+private:
+    std::variant<T, PluginError> m_state;
+};
+
+template <>
+class [[nodiscard]] PluginResult<void> {
+public:
+    PluginResult() = default;
+    PluginResult(PluginError error) : m_error(std::move(error)) {}  // NOLINT
+    [[nodiscard]] bool ok() const noexcept { return !m_error.has_value(); }
+    [[nodiscard]] const PluginError& error() const { assert(!ok()); return *m_error; }
+
+private:
+    std::optional<PluginError> m_error;
+};
+
+using PluginStatus = PluginResult<void>;
+
+// Every asynchronous operation of the interface layer returns a PluginFuture. A caller on the
+// main thread attaches a continuation with `.then(contextObject, …)`; it never waits. Task
+// bodies, which run on pool threads, may wait for a future's result.
+template <typename T>
+using PluginFuture = QFuture<PluginResult<T>>;
+
+template <typename T>
+[[nodiscard]] PluginFuture<T> readyFuture(PluginResult<T> result) {
+    return QtFuture::makeReadyFuture(std::move(result));
+}
+
+}  // namespace sorvi::pluginkit

@@ -1,0 +1,78 @@
+#include "plugin-kit/fakes/FakeCleanup.h"
+
+namespace sorvi::pluginkit {
+
+PluginFuture<CleanupExecutionReceipt> FakeCleanup::moveToTrash(const TrashRequest& request) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_trashRequests.push_back(request);
+    }
+    return readyFuture<CleanupExecutionReceipt>(receipt(request, CleanupDestination::Trash));
+}
+
+CleanupDestination FakeCleanup::preferredDestination() const {
+    std::lock_guard lock(m_mutex);
+    return m_preferred;
+}
+
+PluginFuture<CleanupExecutionReceipt> FakeCleanup::remove(const TrashRequest& request, CleanupDestination destination) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_deletions.emplace_back(request, destination);
+    }
+    return readyFuture<CleanupExecutionReceipt>(receipt(request, destination));
+}
+
+CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, CleanupDestination destination) {
+    std::map<std::string, std::string> failures;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(request.paths);
+        failures = m_failures;
+    }
+    CleanupExecutionReceipt result;
+    result.requestedCount = static_cast<std::int64_t>(request.paths.size());
+    result.estimatedBytesBefore = request.estimatedBytes;
+    result.destination = destination;
+    for (const auto& path : request.paths) {
+        cleanup::CleanupItemReceipt item;
+        item.path = path;
+        if (auto failure = failures.find(path); failure != failures.end()) {
+            item.result = cleanup::CleanupItemResult::Failed;
+            item.reason = failure->second;
+            ++result.failedCount;
+        } else {
+            item.result = cleanup::CleanupItemResult::Succeeded;
+            ++result.succeededCount;
+        }
+        result.itemReceipts.push_back(std::move(item));
+    }
+    return result;
+}
+
+std::vector<std::vector<std::string>> FakeCleanup::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+std::map<std::string, std::string> FakeCleanup::failures() const {
+    std::lock_guard lock(m_mutex);
+    return m_failures;
+}
+void FakeCleanup::setFailures(std::map<std::string, std::string> failures) {
+    std::lock_guard lock(m_mutex);
+    m_failures = std::move(failures);
+}
+std::vector<TrashRequest> FakeCleanup::trashRequests() const {
+    std::lock_guard lock(m_mutex);
+    return m_trashRequests;
+}
+void FakeCleanup::setPreferred(CleanupDestination destination) {
+    std::lock_guard lock(m_mutex);
+    m_preferred = destination;
+}
+std::vector<std::pair<TrashRequest, CleanupDestination>> FakeCleanup::deletions() const {
+    std::lock_guard lock(m_mutex);
+    return m_deletions;
+}
+
+}  // namespace sorvi::pluginkit

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plugin-kit/TrashRequest.h"
+
+namespace sorvi::pluginkit {
+
+// In-memory trash and deletion: records every request and answers with a receipt in which
+// every path succeeded except those primed in failures().
+class FakeCleanup final : public PluginTrash, public PluginDeletion {
+public:
+    using PluginTrash::moveToTrash;
+    PluginFuture<CleanupExecutionReceipt> moveToTrash(const TrashRequest& request) override;
+    CleanupDestination preferredDestination() const override;
+    PluginFuture<CleanupExecutionReceipt> remove(const TrashRequest& request, CleanupDestination destination) override;
+
+    [[nodiscard]] std::vector<std::vector<std::string>> requests() const;
+    [[nodiscard]] std::map<std::string, std::string> failures() const;
+    void setFailures(std::map<std::string, std::string> failures);
+    [[nodiscard]] std::vector<TrashRequest> trashRequests() const;
+    void setPreferred(CleanupDestination destination);
+    [[nodiscard]] std::vector<std::pair<TrashRequest, CleanupDestination>> deletions() const;
+
+private:
+    [[nodiscard]] CleanupExecutionReceipt receipt(const TrashRequest& request, CleanupDestination destination);
+
+    mutable std::mutex m_mutex;
+    std::vector<std::vector<std::string>> m_requests;
+    std::map<std::string, std::string> m_failures;
+    std::vector<TrashRequest> m_trashRequests;
+    CleanupDestination m_preferred = CleanupDestination::Trash;
+    std::vector<std::pair<TrashRequest, CleanupDestination>> m_deletions;
+};
+
+}  // namespace sorvi::pluginkit

@@ -1,0 +1,143 @@
+#include "plugin-kit/fakes/FakeServices.h"
+
+#include <QDir>
+#include <QUuid>
+
+namespace sorvi::pluginkit {
+
+QFuture<std::vector<std::string>> FakeFiles::chooseFiles(std::vector<std::string> /*types*/, bool allowsMultiple) {
+    if (allowsMultiple || chosenFiles.empty()) return QtFuture::makeReadyFuture(chosenFiles);
+    return QtFuture::makeReadyFuture(std::vector<std::string>{chosenFiles.front()});
+}
+
+QFuture<std::optional<std::string>> FakeFiles::chooseFolder(std::optional<LocalizedText> /*message*/,
+                                                            std::optional<std::string> /*startingAt*/) {
+    return QtFuture::makeReadyFuture(chosenFolder);
+}
+
+QFuture<std::optional<std::string>> FakeFiles::chooseSaveLocation(std::string /*suggestedName*/,
+                                                                  std::vector<std::string> /*types*/) {
+    return QtFuture::makeReadyFuture(chosenSaveLocation);
+}
+
+std::optional<RememberedLocation> FakeFiles::remember(const std::string& path) {
+    return RememberedLocation{std::vector<std::uint8_t>(path.begin(), path.end()), path};
+}
+
+std::optional<std::string> FakeFiles::resolve(const RememberedLocation& location) {
+    const QByteArray bytes(reinterpret_cast<const char*>(location.bookmark.data()),
+                           static_cast<qsizetype>(location.bookmark.size()));
+    const QString text = QString::fromUtf8(bytes);
+    // A lossless round trip is the test for valid UTF-8.
+    if (text.toUtf8() != bytes) return std::nullopt;
+    return text.toStdString();
+}
+
+QFuture<void> FakeHistory::record(PluginHistoryEntry entry) {
+    std::lock_guard lock(m_mutex);
+    m_recorded.push_back(entry);
+    return QtFuture::makeReadyFuture();
+}
+
+QFuture<std::vector<CleanupHistoryEvent>> FakeHistory::entries() { return QtFuture::makeReadyFuture(events()); }
+
+PluginFuture<bool> FakeHistory::clear() {
+    std::lock_guard lock(m_mutex);
+    m_events.clear();
+    return readyFuture<bool>(true);
+}
+
+PluginFuture<std::vector<std::uint8_t>> FakeHistory::exportData() {
+    return readyFuture<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'[', ']'});
+}
+
+std::vector<PluginHistoryEntry> FakeHistory::recorded() const {
+    std::lock_guard lock(m_mutex);
+    return m_recorded;
+}
+std::vector<CleanupHistoryEvent> FakeHistory::events() const {
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+void FakeHistory::setEvents(std::vector<CleanupHistoryEvent> events) {
+    std::lock_guard lock(m_mutex);
+    m_events = std::move(events);
+}
+
+FakeStorage::FakeStorage(const PluginID& plugin, std::string parent) {
+    const QString base = parent.empty() ? QDir::tempPath() : QString::fromStdString(parent);
+    const std::string idPart = validatePluginId(plugin.rawValue).ok() ? plugin.rawValue : std::string("invalid");
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString name = QStringLiteral("sorvi-plugin-tests-") + QString::fromStdString(idPart) + QLatin1Char('-') + uuid;
+    const QString path = QDir(base).filePath(name);
+    (void)QDir().mkpath(path);  // a failure leaves the location reported all the same
+    m_directory = path.toStdString();
+}
+
+PluginFuture<AppLoginItemState> FakeSystem::disableLoginItem(std::string label, std::string /*plistPath*/) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.emplace_back(DisableLoginItem{std::move(label)});
+    }
+    return readyFuture<AppLoginItemState>(featureUnsupportedError());
+}
+
+PluginFuture<AppLoginItemState> FakeSystem::restoreLoginItem(std::string label, std::string /*disabledArchivePath*/) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.emplace_back(RestoreLoginItem{std::move(label)});
+    }
+    return readyFuture<AppLoginItemState>(featureUnsupportedError());
+}
+
+PluginFuture<LocalOptimizeResult> FakeSystem::runMaintenance(OptimizePreviewReport report, std::set<std::string> skipping) {
+    LocalOptimizeResult result;
+    for (const auto& entry : report.entries) {
+        if (skipping.contains(entry.id)) result.skipped.push_back(entry);
+        else result.completed.push_back(entry);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.emplace_back(RunMaintenance{std::move(skipping)});
+    }
+    return readyFuture<LocalOptimizeResult>(std::move(result));
+}
+
+std::vector<FakeSystem::Call> FakeSystem::calls() const {
+    std::lock_guard lock(m_mutex);
+    return m_calls;
+}
+
+std::optional<PluginMetadata> FakeRouter::metadata(const PluginID& id) const {
+    if (auto it = known.find(id); it != known.end()) return it->second;
+    return std::nullopt;
+}
+
+QFuture<void> FakeNotifications::post(LocalizedText title, LocalizedText body) {
+    std::lock_guard lock(m_mutex);
+    m_posted.emplace_back(std::move(title), std::move(body));
+    return QtFuture::makeReadyFuture();
+}
+
+std::vector<std::pair<LocalizedText, LocalizedText>> FakeNotifications::posted() const {
+    std::lock_guard lock(m_mutex);
+    return m_posted;
+}
+
+PluginFuture<PhotoLibraryDeletionReceipt> FakePhotoLibrary::moveToRecentlyDeleted(std::vector<std::string> localIdentifiers,
+                                                                                  std::optional<std::int64_t> /*estimatedBytes*/) {
+    if (error) return readyFuture<PhotoLibraryDeletionReceipt>(error->toPluginError());
+    const auto count = static_cast<std::int64_t>(localIdentifiers.size());
+    {
+        std::lock_guard lock(m_mutex);
+        m_deleted.insert(m_deleted.end(), localIdentifiers.begin(), localIdentifiers.end());
+    }
+    return readyFuture<PhotoLibraryDeletionReceipt>(PhotoLibraryDeletionReceipt{count, count});
+}
+
+std::vector<std::string> FakePhotoLibrary::deleted() const {
+    std::lock_guard lock(m_mutex);
+    return m_deleted;
+}
+
+}  // namespace sorvi::pluginkit

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QObject>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "plugin-kit/PluginServices.h"
+
+namespace sorvi::pluginkit {
+
+// Panels answer from primed values; a location is remembered by its path alone.
+class FakeFiles final : public PluginFiles {
+public:
+    std::vector<std::string> chosenFiles;
+    std::optional<std::string> chosenFolder;
+    std::optional<std::string> chosenSaveLocation;
+
+    QFuture<std::vector<std::string>> chooseFiles(std::vector<std::string> types, bool allowsMultiple) override;
+    QFuture<std::optional<std::string>> chooseFolder(std::optional<LocalizedText> message,
+                                                     std::optional<std::string> startingAt) override;
+    QFuture<std::optional<std::string>> chooseSaveLocation(std::string suggestedName, std::vector<std::string> types) override;
+    std::optional<RememberedLocation> remember(const std::string& path) override;
+    std::optional<std::string> resolve(const RememberedLocation& location) override;
+};
+
+class FakeHistory final : public PluginHistory {
+public:
+    QFuture<void> record(PluginHistoryEntry entry) override;
+    QFuture<std::vector<CleanupHistoryEvent>> entries() override;
+    PluginFuture<bool> clear() override;
+    // Always "[]".
+    PluginFuture<std::vector<std::uint8_t>> exportData() override;
+
+    [[nodiscard]] std::vector<PluginHistoryEntry> recorded() const;
+    [[nodiscard]] std::vector<CleanupHistoryEvent> events() const;
+    void setEvents(std::vector<CleanupHistoryEvent> events);
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<PluginHistoryEntry> m_recorded;
+    std::vector<CleanupHistoryEvent> m_events;
+};
+
+// A fresh folder "sorvi-plugin-tests-<id>-<UUID>" under `parent` (the system's temporary
+// folder by default). An identifier that validatePluginId refuses is never used in the name:
+// the folder is then named "sorvi-plugin-tests-invalid-<UUID>". The folder is left behind.
+class FakeStorage final : public PluginStorage {
+public:
+    explicit FakeStorage(const PluginID& plugin, std::string parent = {});
+    std::string directory() const override { return m_directory; }
+
+private:
+    std::string m_directory;
+};
+
+class FakeSystem final : public PluginSystem {
+public:
+    struct DisableLoginItem { std::string label; friend bool operator==(const DisableLoginItem&, const DisableLoginItem&) = default; };
+    struct RestoreLoginItem { std::string label; friend bool operator==(const RestoreLoginItem&, const RestoreLoginItem&) = default; };
+    struct RunMaintenance { std::set<std::string> skipping; friend bool operator==(const RunMaintenance&, const RunMaintenance&) = default; };
+    using Call = std::variant<DisableLoginItem, RestoreLoginItem, RunMaintenance>;
+
+    // Both login-item actions record the call and fail with featureUnsupportedError().
+    PluginFuture<AppLoginItemState> disableLoginItem(std::string label, std::string plistPath) override;
+    PluginFuture<AppLoginItemState> restoreLoginItem(std::string label, std::string disabledArchivePath) override;
+    // Skipped entries by the set, every other entry completed, none failed.
+    PluginFuture<LocalOptimizeResult> runMaintenance(OptimizePreviewReport report, std::set<std::string> skipping) override;
+
+    [[nodiscard]] std::vector<Call> calls() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Call> m_calls;
+};
+
+class FakeRouter final : public PluginRouter {
+public:
+    std::set<PluginID> installed;
+    std::map<PluginID, PluginMetadata> known;
+
+    bool isInstalled(const PluginID& id) const override { return installed.contains(id); }
+    std::optional<PluginMetadata> metadata(const PluginID& id) const override;
+    void open(const PluginID& id, std::optional<std::string> route) override { m_opened.emplace_back(id, std::move(route)); }
+    void openOverview() override { ++m_overviewOpenings; }
+
+    [[nodiscard]] const std::vector<std::pair<PluginID, std::optional<std::string>>>& opened() const noexcept { return m_opened; }
+    [[nodiscard]] int overviewOpenings() const noexcept { return m_overviewOpenings; }
+
+private:
+    std::vector<std::pair<PluginID, std::optional<std::string>>> m_opened;
+    int m_overviewOpenings = 0;
+};
+
+class FakeNotifications final : public PluginNotifications {
+public:
+    QFuture<void> post(LocalizedText title, LocalizedText body) override;
+    [[nodiscard]] std::vector<std::pair<LocalizedText, LocalizedText>> posted() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<LocalizedText, LocalizedText>> m_posted;
+};
+
+class FakePhotoLibrary final : public PluginPhotoLibrary {
+public:
+    // When set, every move fails with it and records nothing.
+    std::optional<PhotoLibraryDeletionError> error;
+
+    PluginFuture<PhotoLibraryDeletionReceipt> moveToRecentlyDeleted(std::vector<std::string> localIdentifiers,
+                                                                    std::optional<std::int64_t> estimatedBytes) override;
+    [[nodiscard]] std::vector<std::string> deleted() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_deleted;
+};
+
+}  // namespace sorvi::pluginkit

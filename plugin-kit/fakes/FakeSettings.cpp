@@ -1,0 +1,30 @@
+#include "plugin-kit/fakes/FakeSettings.h"
+
+namespace sorvi::pluginkit {
+
+FakeSettings::FakeSettings(const std::vector<std::shared_ptr<const PluginSettingDeclaration>>& schema) {
+    for (const auto& declaration : schema)
+        if (declaration) m_declared.insert(declaration->name());
+}
+
+void FakeSettings::noteAccess(const std::string& name) {
+    if (!m_declared.contains(name)) m_undeclaredKeys.push_back(name);
+}
+
+std::optional<std::any> FakeSettings::readAny(const PluginSettingDeclaration& key, const SettingValueCodec& /*codec*/) {
+    noteAccess(key.name());
+    if (auto it = m_values.find(key.name()); it != m_values.end()) return it->second;
+    return std::nullopt;
+}
+
+void FakeSettings::writeAny(const PluginSettingDeclaration& key, std::any value, const SettingValueCodec& /*codec*/) {
+    noteAccess(key.name());
+    m_values[key.name()] = std::move(value);
+}
+
+void FakeSettings::removeValue(const PluginSettingDeclaration& key) {
+    noteAccess(key.name());
+    m_values.erase(key.name());
+}
+
+}  // namespace sorvi::pluginkit

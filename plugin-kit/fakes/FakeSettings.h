@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plugin-kit/PluginSettings.h"
+
+namespace sorvi::pluginkit {
+
+// Settings in memory, as written (no encoding). Accesses to names the schema does not declare
+// are answered like any other and listed in undeclaredKeys(), once per access.
+class FakeSettings final : public PluginSettings {
+    Q_OBJECT
+
+public:
+    explicit FakeSettings(const std::vector<std::shared_ptr<const PluginSettingDeclaration>>& schema);
+    [[nodiscard]] const std::vector<std::string>& undeclaredKeys() const noexcept { return m_undeclaredKeys; }
+
+protected:
+    std::optional<std::any> readAny(const PluginSettingDeclaration& key, const SettingValueCodec& codec) override;
+    void writeAny(const PluginSettingDeclaration& key, std::any value, const SettingValueCodec& codec) override;
+    void removeValue(const PluginSettingDeclaration& key) override;
+
+private:
+    void noteAccess(const std::string& name);
+
+    std::set<std::string> m_declared;
+    std::map<std::string, std::any> m_values;
+    std::vector<std::string> m_undeclaredKeys;
+};
+
+}  // namespace sorvi::pluginkit

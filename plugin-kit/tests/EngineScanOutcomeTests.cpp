@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "plugin-kit/EngineScanOutcome.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugin-kit/tests/TestSupport.h"
+
+namespace sorvi::pluginkit {
+namespace {
+
+namespace ev = engine_contract::event;
+using engine_contract::EngineEventKind;
+using testing::settle;
+
+EngineEvent at(EngineEventKind kind) { return EngineEvent{0, std::move(kind)}; }
+
+TEST(EngineScanOutcome, FoldsEventsWithoutEverResetting) {
+    EngineScanOutcome outcome;
+    EXPECT_EQ(outcome, EngineScanOutcome{});
+    outcome.reduce(at(ev::Started{ScannerBackend::Automatic}));
+    outcome.reduce(at(ev::Progress{scan::ScanProgress::fromStored(-3, 10, 400, -1, false, false)}));
+    outcome.reduce(at(ev::Warning{{"w", "slow disk"}}));
+    outcome.reduce(at(ev::Warning{{"w", "slow disk"}}));
+    outcome.reduce(at(ev::Items{AppScanResult{"first"}}));
+    outcome.reduce(at(ev::Items{AppScanResult{"second"}}));
+    outcome.reduce(at(ev::Items{engine_contract::OtherEngineResult{}}));
+    outcome.reduce(at(ev::AuthorizationRequired{{"folder_access_required", "no access", std::nullopt}}));
+    outcome.reduce(at(ev::Failed{SorviError(SorviErrorCode::AuthorizationRequired, "denied", false, std::nullopt)}));
+    outcome.reduce(at(ev::Cancelled{}));
+    outcome.reduce(at(ev::Completed{{true}}));
+
+    EXPECT_EQ(outcome.result, AppScanResult{"second"});
+    EXPECT_EQ(outcome.warnings, (std::vector<std::string>{"slow disk", "slow disk"}));
+    EXPECT_EQ(outcome.errorMessage, "denied");
+    EXPECT_TRUE(outcome.cancelled);  // a later completion leaves it
+    EXPECT_TRUE(outcome.partial);
+    EXPECT_EQ(outcome.progress, scan::ScanProgress(0, 10, 400, 0, true, false));
+}
+
+TEST(EngineScanOutcome, CancellationKeepsCountsAndPartial) {
+    EngineScanOutcome outcome;
+    outcome.partial = true;
+    outcome.reduce(at(ev::Progress{scan::ScanProgress(5, 9, 50, 90, false, false)}));
+    outcome.reduce(at(ev::Cancelled{}));
+    EXPECT_EQ(outcome.progress, scan::ScanProgress(5, 9, 50, 90, false, true));
+    EXPECT_TRUE(outcome.partial);
+}
+
+TEST(AnalysisScanProjection, TerminalEventsReplaceEachOther) {
+    AnalysisScanProjection projection;
+    projection.reduce(at(ev::Started{ScannerBackend::NativeWorker}));
+    projection.reduce(at(ev::AuthorizationRequired{{"x", "need access", std::nullopt}}));
+    ASSERT_TRUE(projection.terminal.has_value());
+    EXPECT_EQ(projection.terminal->kind, AnalysisScanProjection::Terminal::Case::AuthorizationRequired);
+    projection.reduce(at(ev::Failed{SorviError(SorviErrorCode::FileSystem, "gone", false, std::nullopt)}));
+    EXPECT_EQ(projection.terminal, (AnalysisScanProjection::Terminal{AnalysisScanProjection::Terminal::Case::Failed, false, "gone"}));
+    projection.reduce(at(ev::Completed{{true}}));
+    EXPECT_EQ(projection.terminal->kind, AnalysisScanProjection::Terminal::Case::Completed);
+    EXPECT_TRUE(projection.terminal->partial);
+    EXPECT_EQ(projection.backend, ScannerBackend::NativeWorker);
+    EXPECT_TRUE(projection.progress.isComplete());
+}
+
+TEST(EngineProblem, TextsPerErrorCodeAndRequirement) {
+    auto sorvi = [](SorviErrorCode code) { return EngineProblem::message(SorviError(code, "m", false, std::nullopt)).en; };
+    EXPECT_EQ(sorvi(SorviErrorCode::FileSystem), "Couldn't read the files: m");
+    EXPECT_EQ(sorvi(SorviErrorCode::ProtocolViolation), "The scanner stopped unexpectedly. Try again.");
+    EXPECT_EQ(sorvi(SorviErrorCode::Cancelled), "The scan didn't finish: m");
+    EXPECT_EQ(EngineProblem::message(SorviError(SorviErrorCode::Busy, "m", true, std::nullopt)).zh,
+              "另一个扫描还在进行，请稍后再试。");
+    EXPECT_EQ(EngineProblem::message(PluginError::failed("boom")).en, "The scan didn't finish: boom");
+    EXPECT_EQ(EngineProblem::message(AuthorizationRequirement{"analysis_path_required", "x", "y"}).en,
+              "Choose a folder to analyze first.");
+    EXPECT_EQ(EngineProblem::message(AuthorizationRequirement{"Folder_access_required", "x", std::nullopt}).en,
+              "The scan didn't finish: x");
+}
+
+TEST(EngineScanOutcome, StatusLineKinds) {
+    EXPECT_TRUE(reportsProgressInStatusLine(ScanKind::installers()));
+    EXPECT_TRUE(reportsProgressInStatusLine(ScanKind::iCloud("/x")));
+    EXPECT_FALSE(reportsProgressInStatusLine(ScanKind::smartClean()));
+    EXPECT_FALSE(reportsProgressInStatusLine(ScanKind::analysis("/x")));
+}
+
+TEST(FakeScanning, AnswersByKindRecordsEveryCallAndCountsACancellationCheck) {
+    FakePluginContext fake(testing::metadataDeclaring({}), ::testing::TempDir());
+    EngineScanOutcome primed;
+    primed.warnings = {"primed"};
+    fake.engine().setOutcome(EngineScanOutcome{}, ScanKind::analysis("/a"));
+    fake.engine().setOutcome(primed, ScanKind::analysis("/a"));
+    fake.engine().setEvents({at(ev::Accepted{}), at(ev::Completed{{false}})}, ScanKind::smartClean());
+    fake.tasks().setCancelAtCheck(1);
+    auto context = fake.context();
+    const auto outcome = settle(context->tasks().run<std::size_t>(
+        TaskSpec{{"扫描", "Scan"}, std::nullopt, true}, [context](TaskHandle<PluginTasks::NoItem>& h) -> PluginResult<std::size_t> {
+            const EngineScanOutcome a = context->engine().scan(ScanKind::analysis("/a"), h.control()).result();
+            const EngineScanOutcome b = context->engine().scan(ScanKind::analysis("/b"), h.control()).result();
+            auto stream = context->engine().events(ScanKind::smartClean(), h.control()).result();
+            if (!stream.ok()) return stream.error();
+            stream.value().waitForFinished();
+            return a.warnings.size() * 100 + b.warnings.size() * 10 + static_cast<std::size_t>(stream.value().resultCount());
+        }));
+    EXPECT_EQ(outcome.kind, TaskOutcome<std::size_t>::Case::Cancelled);
+    EXPECT_EQ(outcome.value, 102u);
+    EXPECT_EQ(fake.engine().scans(),
+              (std::vector<ScanKind>{ScanKind::analysis("/a"), ScanKind::analysis("/b"), ScanKind::smartClean()}));
+}
+
+}  // namespace
+}  // namespace sorvi::pluginkit

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "plugin-kit/ProgressThrottle.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugin-kit/tests/TestSupport.h"
+
+namespace sorvi::pluginkit {
+namespace {
+
+using testing::settle;
+using namespace std::chrono_literals;
+
+TEST(ProgressThrottle, FirstAndFinalReportsAreNeverDropped) {
+    // A clock whose readings sit at the very bottom of its range: a "distant past" sentinel
+    // would overflow here, an empty optional cannot.
+    const auto bottom = ProgressThrottle::Clock::time_point::min() + 1s;
+    ProgressThrottle throttle(100ms);
+    EXPECT_TRUE(throttle.admit(1, 10, bottom));
+    EXPECT_FALSE(throttle.admit(2, 10, bottom + 10ms));
+    EXPECT_TRUE(throttle.admit(10, 10, bottom + 20ms));
+    EXPECT_FALSE(throttle.admit(3, 10, bottom + 50ms));
+    EXPECT_TRUE(throttle.admit(4, 10, bottom + 120ms));
+
+    ProgressThrottle atZero(100ms);
+    EXPECT_TRUE(atZero.admit(0, 5, ProgressThrottle::Clock::time_point{}));
+
+    EXPECT_EQ(progressFraction(1, 0), std::nullopt);
+    EXPECT_EQ(progressFraction(5, 4), 1.0);
+    EXPECT_EQ(progressFraction(1, 4), 0.25);
+}
+
+TEST(RememberedLocation, JsonRoundTripAndRequiredMembers) {
+    const RememberedLocation location{{0xff, 0x00, 'a'}, "/home/u/Pictures"};
+    const auto back = RememberedLocation::fromJson(location.toJson());
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, location);
+    EXPECT_EQ(location.toJson().find("\"bookmark\""), 1u);  // written first
+    EXPECT_FALSE(RememberedLocation::fromJson(R"({"bookmark":"AA=="})").ok());
+    EXPECT_FALSE(RememberedLocation::fromJson(R"({"lastKnownPath":"/x"})").ok());
+    EXPECT_NE((RememberedLocation{{1}, "/x"}), (RememberedLocation{{2}, "/x"}));
+}
+
+TEST(PhotoLibraryDeletionError, DescriptionsAndTheTripThroughAPluginError) {
+    EXPECT_EQ((PhotoLibraryDeletionError{PhotoLibraryDeletionError::Case::Failed, ""}).localizedDescription().en,
+              "Photos couldn't remove these photos: ");
+    EXPECT_EQ((PhotoLibraryDeletionError{PhotoLibraryDeletionError::Case::Declined, ""}).localizedDescription().zh,
+              "你在「照片」里取消了删除。");
+    for (const auto& error : {PhotoLibraryDeletionError{PhotoLibraryDeletionError::Case::Failed, "busy"},
+                              PhotoLibraryDeletionError{PhotoLibraryDeletionError::Case::NotAuthorized, ""}}) {
+        EXPECT_EQ(PhotoLibraryDeletionError::from(error.toPluginError()), error);
+    }
+    EXPECT_EQ(PhotoLibraryDeletionError::from(PluginError::failed("other")), std::nullopt);
+}
+
+TEST(FileChangeValues, ReceiptCountsAndOptionSets) {
+    const FileChangeReceipt empty;
+    EXPECT_EQ(empty.succeededCount(), 0);
+    EXPECT_EQ(empty.failedCount(), 0);
+    EXPECT_EQ(empty.bytesWritten(), 0);
+    const FileChangeReceipt mixed{{
+        {"/a", "/a2", std::nullopt, 5, OriginalDisposition::Kept, std::nullopt},
+        {"/b", "/b2", std::nullopt, 7, OriginalDisposition::Kept, "late failure"},  // output and error: not succeeded
+        {"/c", std::nullopt, std::nullopt, std::nullopt, OriginalDisposition::Kept, std::nullopt},
+    }};
+    EXPECT_EQ(mixed.succeededCount(), 1);
+    EXPECT_EQ(mixed.failedCount(), 2);
+    EXPECT_EQ(mixed.bytesWritten(), 12);
+    EXPECT_EQ(FileAttributesToPreserve::of({FileAttributesToPreserve::dates, FileAttributesToPreserve::dates}).rawValue, 1);
+    EXPECT_EQ(FileAttributesToPreserve::of({1, 2, 4}).rawValue, 7);
+    EXPECT_EQ(originalDispositionFromRaw("movedToTrash"), OriginalDisposition::MovedToTrash);
+    EXPECT_EQ(originalDispositionFromRaw("Kept"), std::nullopt);
+}
+
+TEST(FakeServices, FilesHistorySystemRouterNotificationsAndPhotos) {
+    FakeFiles files;
+    files.chosenFiles = {"/a", "/b", "/c"};
+    EXPECT_EQ(settle(files.chooseFiles({}, false)), std::vector<std::string>{"/a"});
+    EXPECT_EQ(settle(files.chooseFiles({}, true)).size(), 3u);
+    EXPECT_EQ(files.resolve(*files.remember("/h/u/Pictures")), "/h/u/Pictures");
+    EXPECT_EQ(files.resolve(RememberedLocation{{0xff, 0xfe}, "/x"}), std::nullopt);
+
+    FakeHistory history;
+    history.setEvents(std::vector<CleanupHistoryEvent>(2));
+    (void)history.record({1, 2, 3});
+    EXPECT_EQ(settle(history.entries()).size(), 2u);
+    EXPECT_TRUE(settle(history.clear()).ok());
+    EXPECT_TRUE(settle(history.entries()).empty());
+    EXPECT_EQ(history.recorded(), (std::vector<PluginHistoryEntry>{{1, 2, 3}}));
+    EXPECT_EQ(settle(history.exportData()).value(), (std::vector<std::uint8_t>{'[', ']'}));
+
+    FakeSystem system;
+    const auto refused = settle(system.disableLoginItem("agent", "/p"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().domain, kFeatureUnsupportedDomain);
+    OptimizePreviewReport report;
+    for (const char* id : {"a", "b", "c"}) report.entries.push_back({id, id, id, true, std::nullopt});
+    const auto maintenance = settle(system.runMaintenance(report, {"b", "x"}));
+    ASSERT_TRUE(maintenance.ok());
+    EXPECT_EQ(maintenance.value().completed.size(), 2u);
+    EXPECT_EQ(maintenance.value().skipped.at(0).id, "b");
+    EXPECT_EQ(system.calls(), (std::vector<FakeSystem::Call>{FakeSystem::DisableLoginItem{"agent"},
+                                                             FakeSystem::RunMaintenance{{"b", "x"}}}));
+
+    FakeRouter router;
+    router.open("elsewhere", std::string("r"));
+    EXPECT_EQ(router.opened().at(0).second, "r");
+    EXPECT_FALSE(router.metadata("elsewhere").has_value());
+
+    FakePhotoLibrary photos;
+    photos.error = PhotoLibraryDeletionError{PhotoLibraryDeletionError::Case::Declined, ""};
+    EXPECT_FALSE(settle(photos.moveToRecentlyDeleted({"p"}, std::nullopt)).ok());
+    EXPECT_TRUE(photos.deleted().empty());
+    photos.error.reset();
+    const auto moved = settle(photos.moveToRecentlyDeleted({"p", "p"}, 10));
+    ASSERT_TRUE(moved.ok());
+    EXPECT_EQ(moved.value(), (PhotoLibraryDeletionReceipt{2, 2}));
+    EXPECT_EQ(photos.deleted().size(), 2u);
+}
+
+}  // namespace
+}  // namespace sorvi::pluginkit
+
+namespace sorvi::pluginkit {
+namespace {
+
+struct OpaqueSettingValue {
+    int x = 0;
+};
+
+TEST(SettingValueCodec, PlainScalarsJsonWrappedListsAndUnstorableTypes) {
+    const auto flag = settingValueCodec<bool>();
+    const auto stored = flag.encode(std::any(true));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, platform::SettingValue(true));
+    EXPECT_FALSE(flag.decode(platform::SettingValue(std::string("true"))).has_value());
+
+    const auto list = settingValueCodec<std::vector<std::string>>();
+    const auto wrapped = list.encode(std::any(std::vector<std::string>{"a", "b"}));
+    ASSERT_TRUE(wrapped.has_value());
+    const auto* bytes = wrapped->get<platform::SettingValue::Bytes>();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), R"({"value":["a","b"]})");
+    const auto back = list.decode(*wrapped);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(std::any_cast<std::vector<std::string>>(*back), (std::vector<std::string>{"a", "b"}));
+    const std::string noWrapper = R"(["a"])";
+    EXPECT_FALSE(list.decode(platform::SettingValue(platform::SettingValue::Bytes(noWrapper.begin(), noWrapper.end()))).has_value());
+
+    EXPECT_FALSE(settingValueCodec<OpaqueSettingValue>().encode(std::any(OpaqueSettingValue{})).has_value());
+}
+
+}  // namespace
+}  // namespace sorvi::pluginkit

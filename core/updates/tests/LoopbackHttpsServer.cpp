@@ -8,10 +8,12 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -103,6 +105,12 @@ std::string LoopbackHttpsServer::url(const std::string& path) const {
 }
 
 void LoopbackHttpsServer::serve() {
+    // A client that hangs up while the reply is written would raise SIGPIPE and end the whole
+    // test run; blocked on this thread, the write fails with EPIPE instead.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int connections = 0;
     while (!m_stop && connections < 64 && std::chrono::steady_clock::now() < deadline) {

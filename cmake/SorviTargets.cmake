@@ -15,6 +15,24 @@ if(SORVI_SANITIZE)
   endforeach()
 endif()
 
+# Test code runs briefly: it is compiled with little optimisation and line tables only, which
+# costs far less to compile. The product keeps the build type's flags. (Later flags win, so
+# these override -O2 -g.)
+set(SORVI_TEST_COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O1>" "$<$<NOT:$<CONFIG:Debug>>:-g1>")
+
+# sorvi_test_build_path(TARGET target MACRO name VALUE path SOURCES files...): defines `name` as
+# the given build path for the listed test sources only, and compiles them on their own. A
+# build path differs between checkouts, so a unit that holds one cannot be shared through the
+# compiler cache; kept to those files, every other unit of the target still can.
+function(sorvi_test_build_path)
+  cmake_parse_arguments(ARG "" "TARGET;MACRO;VALUE" "SOURCES" ${ARGN})
+  foreach(_source IN LISTS ARG_SOURCES)
+    set_property(SOURCE ${_source} TARGET_DIRECTORY ${ARG_TARGET} APPEND PROPERTY
+      COMPILE_DEFINITIONS "${ARG_MACRO}=\"${ARG_VALUE}\"")
+    set_property(SOURCE ${_source} TARGET_DIRECTORY ${ARG_TARGET} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 # sorvi_add_test(NAME target SOURCES ... LIBS ...): one test executable per module.
 function(sorvi_add_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -23,6 +41,7 @@ function(sorvi_add_test)
   endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} sorvi_test_support GTest::gtest GTest::gmock GTest::gtest_main sorvi_warnings)
+  target_compile_options(${ARG_NAME} PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
   # Tests never read the developer's own settings (a saved language would change their texts):
   # the configuration folder they see holds nothing.
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300

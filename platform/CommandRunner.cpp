@@ -1,16 +1,15 @@
 #include "platform/CommandRunner.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <thread>
 
+#include "platform/ChildPump.h"
 #include "platform/Pidfd.h"
 #include "platform/Spawn.h"
 #include "platform/UniqueFd.h"
@@ -27,34 +26,13 @@ constexpr std::chrono::milliseconds kKilledChildWait{2'000};
 bool containsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 
-// One output stream being drained: bytes up to the cap are kept, the rest read and dropped.
-struct Drain {
-    UniqueFd fd;
-    std::string* sink = nullptr;
-    std::size_t cap = 0;
-    bool* truncated = nullptr;
-
-    // Reads what is available, at most 1 MiB per call so that a child that writes without end
-    // cannot keep the caller from its deadline checks; closes the descriptor at end of file or
-    // on a hard error.
-    void readAvailable() {
-        std::array<char, 65536> buffer;
-        for (int round = 0; round < 16; ++round) {
-            ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-            if (got > 0) {
-                std::size_t room = cap > sink->size() ? cap - sink->size() : 0;
-                std::size_t keep = std::min(room, static_cast<std::size_t>(got));
-                sink->append(buffer.data(), keep);
-                if (keep < static_cast<std::size_t>(got)) *truncated = true;
-                continue;
-            }
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            fd.reset();  // end of file or an error that will not go away
-            return;
-        }
-    }
-};
+// Keeps the bytes of one stream up to the cap and drops the rest, so the child never blocks.
+void keepUpTo(std::string& sink, std::size_t cap, bool& truncated, std::string_view chunk) {
+    const std::size_t room = cap > sink.size() ? cap - sink.size() : 0;
+    const std::size_t keep = std::min(room, chunk.size());
+    sink.append(chunk.data(), keep);
+    if (keep < chunk.size()) truncated = true;
+}
 
 struct ChildState {
     pid_t pid = -1;
@@ -154,115 +132,52 @@ Result<CommandOutcome> LinuxCommandRunner::run(const CommandRequest& request) {
     if (inPipe) inPipe->read.reset();
 
     CommandOutcome outcome;
-    Drain drains[2] = {
-        Drain{std::move(outPipe->read), &outcome.standardOutput, request.maxOutputBytes, &outcome.outputTruncated},
-        Drain{std::move(errPipe->read), &outcome.standardError, request.maxErrorBytes, &outcome.errorTruncated},
-    };
-    for (Drain& drain : drains) (void)setNonBlocking(drain.fd.get());
-
-    SigpipeBlock sigpipeGuard;
+    UniqueFd outputFd = std::move(outPipe->read);
+    UniqueFd errorFd = std::move(errPipe->read);
+    (void)setNonBlocking(outputFd.get());
+    (void)setNonBlocking(errorFd.get());
     UniqueFd stdinFd;
-    std::string_view pendingInput;
     if (inPipe) {
         stdinFd = std::move(inPipe->write);
         (void)setNonBlocking(stdinFd.get());
-        pendingInput = *request.standardInput;
-        if (pendingInput.empty()) stdinFd.reset();
     }
 
-    const auto deadline = start + request.timeout;
-    enum class Phase { Running, Terminating, Killed } phase = Phase::Running;
-    Clock::time_point phaseSince = start;
-    int lastSignal = 0;
-    bool abandoned = false;
-
-    for (;;) {
+    ChildPumpOptions options;
+    options.escalation = ChildEscalation{std::chrono::milliseconds(0), request.terminateGrace};
+    options.deadline = start + request.timeout;
+    options.abandonAfterKill = kKilledChildWait;
+    ChildPump pump(options);
+    ChildPumpHooks hooks;
+    hooks.output = outputFd.get();
+    hooks.errors = errorFd.get();
+    hooks.pidfd = child.pidfd.get();
+    hooks.onOutput = [&](std::string_view chunk) {
+        keepUpTo(outcome.standardOutput, request.maxOutputBytes, outcome.outputTruncated, chunk);
+    };
+    hooks.onErrors = [&](std::string_view chunk) {
+        keepUpTo(outcome.standardError, request.maxErrorBytes, outcome.errorTruncated, chunk);
+    };
+    hooks.reapIfEnded = [&] {
         child.poll();
-        const bool outputOpen = drains[0].fd || drains[1].fd;
-        if (child.exited && !outputOpen) break;
-
-        const auto now = Clock::now();
-        if (!child.exited) {
-            if (phase == Phase::Running && now >= deadline) {
-                child.signal(SIGTERM);
-                lastSignal = SIGTERM;
-                phase = Phase::Terminating;
-                phaseSince = now;
-            } else if (phase == Phase::Terminating && now >= phaseSince + request.terminateGrace) {
-                child.signal(SIGKILL);
-                lastSignal = SIGKILL;
-                phase = Phase::Killed;
-                phaseSince = now;
-            } else if (phase == Phase::Killed && now >= phaseSince + kKilledChildWait) {
-                abandoned = true;
-                break;
-            }
-        } else if (now >= deadline + (phase == Phase::Running ? std::chrono::milliseconds(0) : request.terminateGrace)) {
-            // The child is gone but something it left behind still holds the pipes open.
-            break;
-        }
-
-        Clock::time_point wakeAt = deadline;
-        if (phase == Phase::Terminating) wakeAt = phaseSince + request.terminateGrace;
-        if (phase == Phase::Killed) wakeAt = phaseSince + kKilledChildWait;
-        if (child.exited && phase != Phase::Running) wakeAt = deadline + request.terminateGrace;
-
-        std::array<pollfd, 4> fds{};
-        std::size_t count = 0;
-        int drainSlot[2] = {-1, -1};
-        for (int i = 0; i < 2; ++i) {
-            if (drains[i].fd) {
-                drainSlot[i] = static_cast<int>(count);
-                fds[count++] = pollfd{drains[i].fd.get(), POLLIN, 0};
-            }
-        }
-        int stdinSlot = -1;
-        if (stdinFd) {
-            stdinSlot = static_cast<int>(count);
-            fds[count++] = pollfd{stdinFd.get(), POLLOUT, 0};
-        }
-        int waitMs;
-        if (!child.exited && child.pidfd) {
-            fds[count++] = pollfd{child.pidfd.get(), POLLIN, 0};
-        }
-        auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - now).count() + 1;
-        waitMs = static_cast<int>(std::clamp<long long>(remaining, 0, 60'000));
-        // Without a pidfd the child's end is only seen by polling waitid.
-        if (!child.exited && !child.pidfd) waitMs = std::min(waitMs, 10);
-
-        int ready = ::poll(fds.data(), count, waitMs);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (drainSlot[i] >= 0 && fds[static_cast<std::size_t>(drainSlot[i])].revents != 0) drains[i].readAvailable();
-        }
-        if (stdinSlot >= 0 && fds[static_cast<std::size_t>(stdinSlot)].revents != 0) {
-            while (!pendingInput.empty()) {
-                ssize_t wrote = ::write(stdinFd.get(), pendingInput.data(), pendingInput.size());
-                if (wrote > 0) {
-                    pendingInput.remove_prefix(static_cast<std::size_t>(wrote));
-                    continue;
-                }
-                if (wrote < 0 && errno == EINTR) continue;
-                if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-                if (wrote < 0 && errno == EPIPE) sigpipeGuard.noteRaised();
-                pendingInput = {};  // the child stopped reading: the rest is dropped
-            }
-            if (pendingInput.empty()) stdinFd.reset();
-        }
+        return child.exited;
+    };
+    hooks.signal = [&](int signo) { child.signal(signo); };
+    if (stdinFd) {
+        hooks.input = stdinFd.get();
+        hooks.pendingInput = *request.standardInput;
+        hooks.onInputDone = [&] { stdinFd.reset(); };
     }
+    const ChildPumpEnd ended = pump.run(hooks);
 
     outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    if (abandoned) {
+    if (ended.abandoned) {
         // SIGKILL is pending but the child has not died yet; a background thread reaps it so
         // that no zombie stays behind, and the caller is not held.
         std::thread([pid = child.pid, fd = std::move(child.pidfd)] {
             (void)reapChild(pid, fd.get(), true);
         }).detach();
         outcome.ending = CommandEnding::TimedOut;
-        outcome.signal = lastSignal;
+        outcome.signal = ended.lastSignal;
         return outcome;
     }
 
@@ -273,9 +188,9 @@ Result<CommandOutcome> LinuxCommandRunner::run(const CommandRequest& request) {
         outcome.ending = CommandEnding::Signalled;
         outcome.signal = child.info.si_status;
     }
-    if (phase != Phase::Running) {
+    if (ended.stopped) {
         outcome.ending = CommandEnding::TimedOut;
-        if (outcome.signal == 0) outcome.signal = lastSignal;
+        if (outcome.signal == 0) outcome.signal = ended.lastSignal;
     }
     return outcome;
 }

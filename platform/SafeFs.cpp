@@ -159,7 +159,7 @@ Result<UniqueFd> openFolderBeneath(int dirFd, std::string_view relative, int fin
     return current;
 }
 
-struct DirCloser {
+struct SafeFsDirCloser {
     void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
 
@@ -179,7 +179,7 @@ Result<std::vector<ChildEntry>> readChildren(int dirFd) {
         ::close(copy);
         return Error::fromErrno(error, "lseek");
     }
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy));
+    std::unique_ptr<DIR, SafeFsDirCloser> dir(::fdopendir(copy));
     if (!dir) {
         int error = errno;
         ::close(copy);

@@ -143,20 +143,6 @@ Status makeFolders(const std::string& folder) {
     return {};
 }
 
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0, changedSeconds = 0, changedNanoseconds = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> identityOf(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileIdentity{info.st_dev,         info.st_ino,          info.st_size,        info.st_mtim.tv_sec,
-                        info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
-}
 
 struct LoadedFile {
     Result<SettingValue::Dictionary> values;
@@ -404,8 +390,29 @@ std::optional<std::vector<std::string>> SettingsStore::stringArrayValue(std::str
     return texts;
 }
 
+// What tells the settings file apart from an earlier version of it. Named, not anonymous: the
+// store's cache holds one.
+namespace settings_file {
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0, changedSeconds = 0, changedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev,         info.st_ino,          info.st_size,        info.st_mtim.tv_sec,
+                        info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
+}  // namespace settings_file
+
 struct FileSettingsStore::Cache {
-    std::optional<FileIdentity> identity;  // of the file the values were read from
+    std::optional<settings_file::FileIdentity> identity;  // of the file the values were read from
     SettingValue::Dictionary values;
 };
 
@@ -421,7 +428,7 @@ Result<SettingValue::Dictionary> FileSettingsStore::load() const { return loadSe
 
 // Caller holds m_mutex.
 Result<SettingValue::Dictionary> FileSettingsStore::loadCurrent() const {
-    const std::optional<FileIdentity> identity = identityOf(m_path);
+    const std::optional<settings_file::FileIdentity> identity = settings_file::identityOf(m_path);
     if (identity && m_cache->identity == identity) return m_cache->values;
     Result<SettingValue::Dictionary> values = load();
     if (values && identity) {
@@ -482,7 +489,7 @@ Status FileSettingsStore::update(const std::function<void(SettingValue::Dictiona
     Result<std::string> text = encodeDocument(values);
     if (!text) return text.error();
     if (Status status = writeFileAtomically(m_path, *text, 0600); !status) return status;
-    m_cache->identity = identityOf(m_path);
+    m_cache->identity = settings_file::identityOf(m_path);
     m_cache->values = std::move(values);
     return {};
 }

@@ -499,10 +499,10 @@ void listTrashRoot(const std::string& root, const std::string& topdir, std::vect
     if (!infoFd || !filesFd) return;
     const int scanFd = ::dup(infoFd.get());
     if (scanFd < 0) return;
-    struct DirCloser {
+    struct TrashDirCloser {
         void operator()(DIR* d) const noexcept { ::closedir(d); }
     };
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(scanFd));
+    std::unique_ptr<DIR, TrashDirCloser> dir(::fdopendir(scanFd));
     if (!dir) {
         ::close(scanFd);
         return;

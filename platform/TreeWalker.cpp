@@ -29,12 +29,12 @@ TreeEntryStat fromStat(const struct stat& s) {
     return result;
 }
 
-struct DirCloser {
+struct TreeDirCloser {
     void operator()(DIR* dir) const noexcept {
         if (dir != nullptr) ::closedir(dir);
     }
 };
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
+using DirHandle = std::unique_ptr<DIR, TreeDirCloser>;
 
 // Opens a folder handle for reading; takes ownership of fd.
 DirHandle openDirStream(int fd) {

@@ -1,16 +1,14 @@
 #include "core/worker-client/NativeWorkerJob.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
 #include <thread>
 #include <vector>
 
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/NativeWorkerWire.h"
+#include "platform/ChildPump.h"
 #include "platform/Paths.h"
 #include "platform/WorkerProcess.h"
 
@@ -46,10 +44,20 @@ public:
           m_requestID(std::move(requestID)),
           m_events(std::move(events)),
           m_indexSink(std::move(indexSink)),
-          m_grace(grace),
-          m_stderrHandler(std::move(stderrHandler)) {}
+          m_stderrHandler(std::move(stderrHandler)),
+          m_order(m_requestID),
+          m_pump(pumpOptions(grace)) {}
 
     platform::WorkerProcess& process() { return *m_process; }
+
+    // After the cancel line, SIGTERM once the grace has passed, SIGKILL 0.2 s later; the
+    // output is read up to the worker's end.
+    static platform::ChildPumpOptions pumpOptions(std::chrono::milliseconds grace) {
+        platform::ChildPumpOptions options;
+        options.escalation = platform::ChildEscalation{grace, grace + kKillDelay};
+        options.drainAfterEnd = std::chrono::milliseconds(0);
+        return options;
+    }
 
     // Starts the reader and, with a probe, the cancellation watch.
     void start(CancellationProbe probe) {
@@ -68,7 +76,7 @@ public:
         if (auto line = wire::encodeCancel(m_requestID)) {
             (void)m_process->writeInput(*line + "\n");
         }
-        std::thread([weak = weak_from_this()] { escalate(weak); }).detach();
+        m_pump.requestStop();
     }
 
     bool waitUntilClosed(std::chrono::milliseconds timeout) {
@@ -81,15 +89,6 @@ private:
     bool waitForEnd(std::chrono::milliseconds duration) {
         std::unique_lock guard(m_endMutex);
         return m_endChanged.wait_for(guard, duration, [&] { return m_ended; });
-    }
-
-    static void escalate(const std::weak_ptr<NativeWorkerRuntime>& weak) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (self->waitForEnd(self->m_grace) || !self->m_process->isRunning()) return;
-        self->m_process->signal(SIGTERM);
-        if (self->waitForEnd(kKillDelay) || !self->m_process->isRunning()) return;
-        self->m_process->signal(SIGKILL);
     }
 
     static void watchCancellation(const std::weak_ptr<NativeWorkerRuntime>& weak, const CancellationProbe& probe) {
@@ -105,47 +104,21 @@ private:
     }
 
     void readUntilEnd() {
-        bool outputOpen = true;
-        bool errorsOpen = true;
-        for (;;) {
-            std::array<pollfd, 3> fds{};
-            nfds_t count = 0;
-            int outputIndex = -1;
-            int errorsIndex = -1;
-            if (outputOpen) {
-                outputIndex = static_cast<int>(count);
-                fds[count++] = pollfd{m_process->outputFd(), POLLIN, 0};
-            }
-            if (errorsOpen) {
-                errorsIndex = static_cast<int>(count);
-                fds[count++] = pollfd{m_process->errorsFd(), POLLIN, 0};
-            }
-            const int pidfd = m_process->pidFd();
-            int pidIndex = -1;
-            if (pidfd >= 0) {
-                pidIndex = static_cast<int>(count);
-                fds[count++] = pollfd{pidfd, POLLIN, 0};
-            }
-            const int timeout = pidfd >= 0 ? -1 : static_cast<int>(kTokenPollInterval.count());
-            const int ready = ::poll(fds.data(), count, timeout);
-            if (ready < 0 && errno != EINTR) {
-                break;  // cannot wait any more; treat as the end below
-            }
-            if (outputIndex >= 0 && fds[outputIndex].revents != 0) {
-                std::string chunk;
-                outputOpen = m_process->readOutput(chunk);
-                std::lock_guard io(m_ioLock);
-                handleStdout(chunk);
-            }
-            if (errorsIndex >= 0 && fds[errorsIndex].revents != 0) {
-                std::string chunk;
-                errorsOpen = m_process->readErrors(chunk);
-                std::lock_guard io(m_ioLock);
-                handleStderr(chunk);
-            }
-            const bool ended = pidIndex >= 0 ? fds[pidIndex].revents != 0 : !m_process->isRunning();
-            if (ended) break;
-        }
+        platform::ChildPumpHooks hooks;
+        hooks.output = m_process->outputFd();
+        hooks.errors = m_process->errorsFd();
+        hooks.pidfd = m_process->pidFd();
+        hooks.onOutput = [this](std::string_view chunk) {
+            std::lock_guard io(m_ioLock);
+            handleStdout(chunk);
+        };
+        hooks.onErrors = [this](std::string_view chunk) {
+            std::lock_guard io(m_ioLock);
+            handleStderr(chunk);
+        };
+        hooks.reapIfEnded = [this] { return !m_process->isRunning(); };
+        hooks.signal = [this](int signo) { m_process->signal(signo); };
+        (void)m_pump.run(hooks);
         const platform::WorkerExit exit = m_process->waitForExit();
         {
             std::lock_guard guard(m_endMutex);
@@ -168,29 +141,11 @@ private:
         std::vector<std::string> lines;
         {
             std::lock_guard guard(m_lock);
-            m_stdoutBuffer.append(chunk);
-            splitLines(lines);
+            m_stdoutLines.append(chunk, lines);
         }
         for (std::string& line : lines) {
             handleLine(line);
         }
-    }
-
-    // Cuts complete lines out of the buffer. Bytes already searched are not searched again.
-    void splitLines(std::vector<std::string>& lines) {
-        std::size_t lineStart = 0;
-        std::size_t searchFrom = std::min(m_stdoutSearchedCount, m_stdoutBuffer.size());
-        for (;;) {
-            const std::size_t newline = m_stdoutBuffer.find('\n', searchFrom);
-            if (newline == std::string::npos) break;
-            if (newline != lineStart) {
-                lines.emplace_back(m_stdoutBuffer, lineStart, newline - lineStart);
-            }
-            lineStart = newline + 1;
-            searchFrom = lineStart;
-        }
-        m_stdoutBuffer.erase(0, lineStart);
-        m_stdoutSearchedCount = m_stdoutBuffer.size();
     }
 
     void protocolFailure(std::string message) {
@@ -204,22 +159,15 @@ private:
             protocolFailure("Malformed worker event: " + envelope.error().describe());
             return;
         }
-        if (envelope->schemaVersion != wire::kSchemaVersion) {
-            protocolFailure("Unsupported worker schema version " + envelope->schemaVersion + ".");
-            return;
-        }
-        if (envelope->requestID != m_requestID) {
-            protocolFailure("Worker response requestID did not match the active request.");
-            return;
-        }
+        std::optional<std::string> outOfOrder;
         {
-            std::unique_lock guard(m_lock);
-            if (envelope->sequence != m_expectedSequence) {
-                guard.unlock();
-                protocolFailure("Worker event sequence was not contiguous.");
-                return;
-            }
-            if (m_expectedSequence != UINT64_MAX) ++m_expectedSequence;
+            std::lock_guard guard(m_lock);
+            outOfOrder = m_order.accept(
+                wire::EnvelopeHead{std::move(envelope->schemaVersion), std::move(envelope->requestID), envelope->sequence});
+        }
+        if (outOfOrder) {
+            protocolFailure(std::move(*outOfOrder));
+            return;
         }
         auto mapped = wire::mapEvent(std::move(envelope->event), static_cast<bool>(m_indexSink));
         if (auto* rows = std::get_if<wire::IndexRows>(&mapped)) {
@@ -253,19 +201,12 @@ private:
     }
 
     void handleTermination(int status) {
-        std::string restOut;
-        std::string restErr;
-        (void)m_process->readOutput(restOut);
-        (void)m_process->readErrors(restErr);
-        handleStdout(restOut);
-        handleStderr(restErr);
         std::string lastLine;
         bool terminalBefore = false;
         std::string stderrText;
         {
             std::lock_guard guard(m_lock);
-            lastLine.swap(m_stdoutBuffer);
-            m_stdoutSearchedCount = 0;
+            lastLine = m_stdoutLines.takeRest();
             terminalBefore = m_terminalReceived;
             if (platform::isValidUtf8(m_stderrBuffer)) stderrText = trimmed(m_stderrBuffer);
         }
@@ -292,15 +233,13 @@ private:
     const std::string m_requestID;
     std::shared_ptr<NativeWorkerEventStream> m_events;
     const IndexSink m_indexSink;
-    const std::chrono::milliseconds m_grace;
     const StderrHandler m_stderrHandler;
 
     std::mutex m_lock;
     std::mutex m_ioLock;
-    std::string m_stdoutBuffer;
+    wire::LineBuffer m_stdoutLines;
     std::string m_stderrBuffer;
-    std::size_t m_stdoutSearchedCount = 0;
-    std::uint64_t m_expectedSequence = 0;
+    wire::EnvelopeOrder m_order;
     bool m_terminalReceived = false;
     bool m_cancellationSent = false;
 
@@ -308,6 +247,9 @@ private:
     std::condition_variable m_endChanged;
     bool m_ended = false;   // the worker has ended and been reaped
     bool m_closed = false;  // its end has been handled and its pipes closed
+
+    // Declared last: a stop request may come from any thread while the reader pumps.
+    platform::ChildPump m_pump;
 };
 
 std::optional<NativeWorkerEvent> NativeWorkerEventStream::next() {

@@ -1,22 +1,18 @@
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <cmath>
-#include <cerrno>
 #include <chrono>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
+#include "core/worker-client/NativeWorkerWire.h"
 #include "core/worker-client/RandomId.h"
 #include "core/worker-client/SystemReportParser.h"
 #include "core/worker-client/WorkerPayloads.h"
+#include "platform/ChildPump.h"
 #include "platform/Json.h"
 #include "platform/WorkerProcess.h"
 
@@ -24,7 +20,6 @@ namespace sorvi::workerclient::NativeWorkerSnapshotBridge {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
 
 constexpr std::chrono::milliseconds kPollInterval{20};
@@ -33,36 +28,26 @@ constexpr std::chrono::milliseconds kKillAfter{2000};
 constexpr std::chrono::milliseconds kDrainWait{2000};
 
 // Reads one run's output: splits it into lines, checks every envelope and keeps the payload.
+// Used by the run's pumping thread only.
 class SnapshotStreamParser {
 public:
     SnapshotStreamParser(std::string requestID, std::string expectedPayloadKind)
-        : m_requestID(std::move(requestID)), m_expectedPayloadKind(std::move(expectedPayloadKind)) {}
+        : m_order(std::move(requestID)), m_expectedPayloadKind(std::move(expectedPayloadKind)) {}
 
     // Returns the progress counts of the complete lines, in line order.
     std::vector<std::int64_t> consume(std::string_view chunk) {
         std::vector<std::int64_t> counts;
-        std::lock_guard guard(m_lock);
-        m_buffer.append(chunk);
-        std::size_t start = 0;
-        for (std::size_t newline = m_buffer.find('\n'); newline != std::string::npos;
-             newline = m_buffer.find('\n', start)) {
-            if (newline > start) {
-                if (auto count = handleLine(std::string_view(m_buffer).substr(start, newline - start))) {
-                    counts.push_back(*count);
-                }
-            }
-            start = newline + 1;
+        std::vector<std::string> lines;
+        m_lines.append(chunk, lines);
+        for (const std::string& line : lines) {
+            if (auto count = handleLine(line)) counts.push_back(*count);
         }
-        m_buffer.erase(0, start);
         return counts;
     }
 
     std::optional<std::string> takeResult() {
-        std::lock_guard guard(m_lock);
-        if (!m_buffer.empty()) {
-            (void)handleLine(m_buffer);
-            m_buffer.clear();
-        }
+        const std::string rest = m_lines.takeRest();
+        if (!rest.empty()) (void)handleLine(rest);
         if (m_completed && !m_invalid) {
             return m_payload;
         }
@@ -75,76 +60,90 @@ private:
         return std::nullopt;
     }
 
-    std::optional<std::int64_t> handleLine(std::string_view line) {
-        if (m_invalid) return std::nullopt;
-        auto parsed = platform::json::parseStrict(line);
-        if (!parsed || !parsed->is_object()) return invalid();
-        const Json& o = parsed.value();
-        const auto schema = o.find("schemaVersion");
-        const auto id = o.find("requestID");
-        const auto sequence = o.find("sequence");
-        const auto event = o.find("event");
-        if (schema == o.end() || !schema->is_string() || schema->get<std::string>() != "1") return invalid();
-        if (id == o.end() || !id->is_string() || id->get<std::string>() != m_requestID) return invalid();
-        if (sequence == o.end() || !sequence->is_number_unsigned() ||
-            sequence->get<std::uint64_t>() != m_expectedSequence) {
-            return invalid();
-        }
-        if (event == o.end() || !event->is_object()) return invalid();
-        const auto type = event->find("type");
-        if (type == event->end() || !type->is_string()) return invalid();
-        if (m_expectedSequence != UINT64_MAX) ++m_expectedSequence;
+    // The event's type, its progress count when it is a whole 64-bit number, and the payload
+    // of an "items" event; `valid` false when the event breaks the protocol.
+    struct Event {
+        bool valid = true;
+        std::string type;
+        std::optional<std::int64_t> count;
+        std::optional<std::string> payload;
+    };
 
-        const std::string kind = type->get<std::string>();
-        if (kind == "progress") {
-            const auto objects = event->find("objectsScanned");
-            if (objects == event->end() || !objects->is_number()) return std::nullopt;
-            if (objects->is_number_unsigned()) {
-                // The worker's counters saturate; so does the count passed on.
-                return static_cast<std::int64_t>(std::min<std::uint64_t>(objects->get<std::uint64_t>(), INT64_MAX));
-            }
-            if (objects->is_number_integer()) return objects->get<std::int64_t>();
-            // A fraction, or a number beyond the 64-bit range, is no count.
-            const double value = objects->get<double>();
-            if (!std::isfinite(value) || std::trunc(value) != value || value < -9223372036854775808.0 ||
-                value >= 9223372036854775808.0) {
-                return std::nullopt;
-            }
-            return static_cast<std::int64_t>(value);
-        }
-        if (kind == "items") {
+    Event readEvent(const Json& event) const {
+        Event read;
+        if (!event.is_object()) return Event{false, {}, {}, {}};
+        const auto type = event.find("type");
+        if (type == event.end() || !type->is_string()) return Event{false, {}, {}, {}};
+        read.type = type->get<std::string>();
+        if (read.type == "progress") {
+            read.count = progressCount(event);
+        } else if (read.type == "items") {
             const Json* value = nullptr;
             if (m_expectedPayloadKind == "analysis") {
-                const auto analysis = event->find("analysis");
-                if (analysis != event->end()) value = &*analysis;
+                const auto analysis = event.find("analysis");
+                if (analysis != event.end()) value = &*analysis;
             } else {
-                const auto payloadKind = event->find("payloadKind");
-                if (payloadKind == event->end() || !payloadKind->is_string() ||
+                const auto payloadKind = event.find("payloadKind");
+                if (payloadKind == event.end() || !payloadKind->is_string() ||
                     payloadKind->get<std::string>() != m_expectedPayloadKind) {
-                    return invalid();
+                    read.valid = false;
+                    return read;
                 }
-                const auto payload = event->find("payload");
-                if (payload != event->end()) value = &*payload;
+                const auto payload = event.find("payload");
+                if (payload != event.end()) value = &*payload;
             }
-            if (value == nullptr || !(value->is_object() || value->is_array())) return invalid();
+            if (value == nullptr || !(value->is_object() || value->is_array())) {
+                read.valid = false;
+                return read;
+            }
             auto encoded = platform::json::writeCanonical(*value);
-            if (!encoded) return invalid();
-            m_payload = std::move(encoded).value();
+            if (!encoded) {
+                read.valid = false;
+                return read;
+            }
+            read.payload = std::move(encoded).value();
+        }
+        return read;
+    }
+
+    static std::optional<std::int64_t> progressCount(const Json& event) {
+        const auto objects = event.find("objectsScanned");
+        if (objects == event.end() || !objects->is_number()) return std::nullopt;
+        if (objects->is_number_unsigned()) {
+            // The worker's counters saturate; so does the count passed on.
+            return static_cast<std::int64_t>(std::min<std::uint64_t>(objects->get<std::uint64_t>(), INT64_MAX));
+        }
+        if (objects->is_number_integer()) return objects->get<std::int64_t>();
+        // A fraction, or a number beyond the 64-bit range, is no count.
+        const double value = objects->get<double>();
+        if (!std::isfinite(value) || std::trunc(value) != value || value < -9223372036854775808.0 ||
+            value >= 9223372036854775808.0) {
             return std::nullopt;
         }
-        if (kind == "completed") {
+        return static_cast<std::int64_t>(value);
+    }
+
+    std::optional<std::int64_t> handleLine(std::string_view line) {
+        if (m_invalid) return std::nullopt;
+        Event event;
+        auto head = wire::decodeEnvelope(line, [&](const Json& raw) { event = readEvent(raw); });
+        if (!head || !event.valid || m_order.accept(*head)) return invalid();
+        if (event.type == "progress") return event.count;
+        if (event.type == "items") {
+            m_payload = std::move(event.payload);
+            return std::nullopt;
+        }
+        if (event.type == "completed") {
             m_completed = true;
             return std::nullopt;
         }
-        if (kind == "cancelled" || kind == "failed") return invalid();
+        if (event.type == "cancelled" || event.type == "failed") return invalid();
         return std::nullopt;
     }
 
-    std::mutex m_lock;
-    const std::string m_requestID;
+    wire::EnvelopeOrder m_order;
     const std::string m_expectedPayloadKind;
-    std::string m_buffer;
-    std::uint64_t m_expectedSequence = 0;
+    wire::LineBuffer m_lines;
     std::optional<std::string> m_payload;
     bool m_completed = false;
     bool m_invalid = false;
@@ -178,61 +177,38 @@ std::optional<std::string> runOperation(const Json& operation, std::string_view 
     }
 
     SnapshotStreamParser parser(requestID, std::string(payloadKind));
-    bool outputOpen = true;
-    bool errorsOpen = true;
-    const auto pump = [&](int timeoutMs) {
-        std::array<pollfd, 2> fds{};
-        nfds_t count = 0;
-        if (outputOpen) fds[count++] = pollfd{process->outputFd(), POLLIN, 0};
-        if (errorsOpen) fds[count++] = pollfd{process->errorsFd(), POLLIN, 0};
-        if (count == 0) {
-            ::poll(nullptr, 0, timeoutMs);
-            return;
-        }
-        if (::poll(fds.data(), count, timeoutMs) <= 0) return;
-        for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents == 0) continue;
-            std::string chunk;
-            if (fds[i].fd == process->outputFd()) {
-                outputOpen = process->readOutput(chunk);
-                const auto counts = parser.consume(chunk);
-                if (onProgress) {
-                    for (std::int64_t c : counts) onProgress(c);
-                }
-            } else {
-                errorsOpen = process->readErrors(chunk);  // read and dropped
-            }
+    platform::ChildPumpOptions pumpOptions;
+    pumpOptions.escalation = platform::ChildEscalation{kTerminateAfter, kKillAfter};
+    pumpOptions.tickInterval = kPollInterval;
+    pumpOptions.drainAfterEnd = kDrainWait;
+    platform::ChildPump pump(pumpOptions);
+    bool cancelSent = false;
+    platform::ChildPumpHooks hooks;
+    hooks.output = process->outputFd();
+    hooks.errors = process->errorsFd();
+    hooks.pidfd = process->pidFd();
+    hooks.onOutput = [&](std::string_view chunk) {
+        const auto counts = parser.consume(chunk);
+        if (onProgress) {
+            for (std::int64_t c : counts) onProgress(c);
         }
     };
-
-    std::optional<Clock::time_point> cancelledAt;
-    while (process->isRunning()) {
-        if (!cancelledAt && cancelled()) {
-            cancelledAt = Clock::now();
-            (void)process->writeInput(*cancelLine + "\n");
-        }
-        if (cancelledAt) {
-            const auto elapsed = Clock::now() - *cancelledAt;
-            if (elapsed > kKillAfter) {
-                process->signal(SIGKILL);
-            } else if (elapsed > kTerminateAfter) {
-                process->signal(SIGTERM);
-            }
-        }
-        pump(static_cast<int>(kPollInterval.count()));
-    }
-    // Drain what the worker left in its pipes; a grandchild holding them open is not waited
-    // for longer than the drain limit.
-    const auto drainUntil = Clock::now() + kDrainWait;
-    while (outputOpen && Clock::now() < drainUntil) {
-        pump(static_cast<int>(kPollInterval.count()));
-    }
+    // Standard error is read and dropped.
+    hooks.reapIfEnded = [&] { return !process->isRunning(); };
+    hooks.signal = [&](int signo) { process->signal(signo); };
+    hooks.onTick = [&] {
+        if (cancelSent || !cancelled()) return;
+        cancelSent = true;
+        (void)process->writeInput(*cancelLine + "\n");
+        pump.requestStop();
+    };
+    (void)pump.run(hooks);
     const platform::WorkerExit exit = process->waitForExit();
     process->closeInput();
     process->closeOutput();
     process->closeErrors();
 
-    if (cancelledAt || cancelled()) return std::nullopt;
+    if (cancelSent || cancelled()) return std::nullopt;
     if (exit.kind != platform::WorkerExit::Kind::Exited || exit.code != 0) return std::nullopt;
     return parser.takeResult();
 }

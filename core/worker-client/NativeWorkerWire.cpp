@@ -1,5 +1,8 @@
 #include "core/worker-client/NativeWorkerWire.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "core/worker-client/JsonFields.h"
@@ -76,7 +79,7 @@ platform::Result<std::string> encodeCancel(std::string_view requestID) {
                        {"control", "cancel"}});
 }
 
-platform::Result<Envelope> decodeEnvelope(std::string_view line) {
+platform::Result<EnvelopeHead> decodeEnvelope(std::string_view line, const EventReader& readEvent) {
     auto parsed = platform::json::parseStrict(line);
     if (!parsed) {
         return parsed.error();
@@ -84,9 +87,9 @@ platform::Result<Envelope> decodeEnvelope(std::string_view line) {
     const Json& o = parsed.value();
     try {
         json::requireObject(o, "envelope");
-        Envelope envelope;
-        envelope.schemaVersion = required(json::optText(o, "schemaVersion"), "schemaVersion");
-        envelope.requestID = required(json::optText(o, "requestID"), "requestID");
+        EnvelopeHead head;
+        head.schemaVersion = required(json::optText(o, "schemaVersion"), "schemaVersion");
+        head.requestID = required(json::optText(o, "requestID"), "requestID");
         const auto* sequence = json::member(o, "sequence");
         if (sequence == nullptr) {
             throw json::JsonFieldError("missing \"sequence\"");
@@ -94,16 +97,61 @@ platform::Result<Envelope> decodeEnvelope(std::string_view line) {
         if (!sequence->is_number_unsigned()) {
             json::wrongKind("sequence", "an unsigned 64-bit integer");
         }
-        envelope.sequence = sequence->get<std::uint64_t>();
+        head.sequence = sequence->get<std::uint64_t>();
         const auto* event = json::member(o, "event");
         if (event == nullptr) {
             throw json::JsonFieldError("missing \"event\"");
         }
-        envelope.event = decodePayload(*event);
-        return envelope;
+        readEvent(*event);
+        return head;
     } catch (const json::JsonFieldError& e) {
         return platform::Error::make("decode", e.what());
     }
+}
+
+platform::Result<Envelope> decodeEnvelope(std::string_view line) {
+    Payload payload;
+    auto head = decodeEnvelope(line, [&](const Json& event) { payload = decodePayload(event); });
+    if (!head) {
+        return head.error();
+    }
+    return Envelope{std::move(head->schemaVersion), std::move(head->requestID), head->sequence, std::move(payload)};
+}
+
+std::optional<std::string> EnvelopeOrder::accept(const EnvelopeHead& head) {
+    if (head.schemaVersion != kSchemaVersion) {
+        return "Unsupported worker schema version " + head.schemaVersion + ".";
+    }
+    if (head.requestID != m_requestID) {
+        return std::string("Worker response requestID did not match the active request.");
+    }
+    if (head.sequence != m_expectedSequence) {
+        return std::string("Worker event sequence was not contiguous.");
+    }
+    if (m_expectedSequence != UINT64_MAX) ++m_expectedSequence;
+    return std::nullopt;
+}
+
+void LineBuffer::append(std::string_view chunk, std::vector<std::string>& lines) {
+    m_buffer.append(chunk);
+    std::size_t lineStart = 0;
+    std::size_t searchFrom = std::min(m_searched, m_buffer.size());
+    for (;;) {
+        const std::size_t newline = m_buffer.find('\n', searchFrom);
+        if (newline == std::string::npos) break;
+        if (newline != lineStart) {
+            lines.emplace_back(m_buffer, lineStart, newline - lineStart);
+        }
+        lineStart = newline + 1;
+        searchFrom = lineStart;
+    }
+    m_buffer.erase(0, lineStart);
+    m_searched = m_buffer.size();
+}
+
+std::string LineBuffer::takeRest() {
+    m_searched = 0;
+    return std::exchange(m_buffer, std::string());
 }
 
 MappedEvent mapEvent(Payload p, bool hasIndexSink) {

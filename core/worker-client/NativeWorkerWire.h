@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/worker-client/AnalysisIndexRecord.h"
 #include "core/worker-client/AnalysisReport.h"
@@ -59,9 +62,51 @@ struct Envelope {
     Payload event;
 };
 
-// Decodes one output line (without its newline). Unknown members are ignored at every level;
-// a missing required member, a wrong type or an invalid nested record fails.
+// The members every envelope carries, with its event object left to the caller.
+struct EnvelopeHead {
+    std::string schemaVersion;
+    std::string requestID;
+    std::uint64_t sequence = 0;
+};
+
+// Decodes one output line's envelope (without its newline) and hands its "event" member, of
+// any kind, to `readEvent`, which may throw platform::json's field errors to refuse it.
+// Unknown members are ignored.
+using EventReader = std::function<void(const nlohmann::json& event)>;
+[[nodiscard]] platform::Result<EnvelopeHead> decodeEnvelope(std::string_view line, const EventReader& readEvent);
+
+// Decodes one output line (without its newline) with its event object. Unknown members are
+// ignored at every level; a missing required member, a wrong type or an invalid nested record
+// fails.
 [[nodiscard]] platform::Result<Envelope> decodeEnvelope(std::string_view line);
+
+// Checks that each envelope of one run belongs to it: the schema version, the run's request
+// ID, and a sequence that starts at 0 and goes up by one (and stays at the top once there).
+// Not thread-safe.
+class EnvelopeOrder {
+public:
+    explicit EnvelopeOrder(std::string requestID) : m_requestID(std::move(requestID)) {}
+    // Nothing when the envelope is the next one of the run; else the protocol message.
+    [[nodiscard]] std::optional<std::string> accept(const EnvelopeHead& head);
+
+private:
+    std::string m_requestID;
+    std::uint64_t m_expectedSequence = 0;
+};
+
+// Cuts the worker's output into lines. Empty lines are skipped; bytes already searched are not
+// searched again. Not thread-safe.
+class LineBuffer {
+public:
+    // Appends `chunk` and moves every complete line (without its newline) to `lines`.
+    void append(std::string_view chunk, std::vector<std::string>& lines);
+    // The unterminated rest, which the buffer then forgets.
+    [[nodiscard]] std::string takeRest();
+
+private:
+    std::string m_buffer;
+    std::size_t m_searched = 0;
+};
 
 // Index rows for the caller's sink (an "analysis_index" event while a sink is set).
 struct IndexRows {

@@ -11,7 +11,7 @@ namespace sorvi::testing {
 
 namespace {
 
-void exchange(const std::string& from, const std::string& to) {
+void renameNoReplace(const std::string& from, const std::string& to) {
     ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
 }
 
@@ -21,10 +21,10 @@ FolderLinkSwapper::FolderLinkSwapper(std::string folder, std::string link, std::
     : m_folder(std::move(folder)), m_link(std::move(link)), m_spare(std::move(spare)) {
     m_thread = std::thread([this] {
         while (!m_stop.load()) {
-            exchange(m_folder, m_spare);
-            exchange(m_link, m_folder);
-            exchange(m_folder, m_link);
-            exchange(m_spare, m_folder);
+            renameNoReplace(m_folder, m_spare);
+            renameNoReplace(m_link, m_folder);
+            renameNoReplace(m_folder, m_link);
+            renameNoReplace(m_spare, m_folder);
         }
     });
 }

@@ -162,7 +162,7 @@ TEST(HomeLayoutTest, LinuxProcessNamesForTheApplicationsTheCataloguesName) {
 }
 
 TEST(HomeLayoutTest, ThisMachineLayoutReadsTheEnvironmentAndTheUserDirsFile) {
-    const testing::TempDir home("sorvi-layout");
+    const sorvi::testing::TempDir home("sorvi-layout");
     home.writeFile("conf/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Lataukset\"\n");
     const std::map<std::string, std::string> variables{
         {"HOME", home.path()}, {"XDG_CONFIG_HOME", home / "conf"}, {"XDG_CACHE_HOME", "relative"}};

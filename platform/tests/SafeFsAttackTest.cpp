@@ -30,7 +30,7 @@ namespace {
 
 using sorvi::testing::TempDir;
 
-bool exists(const std::string& path) {
+bool attackPathExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -141,16 +141,16 @@ TEST_P(SafeFsAttackTest, FoldersSwappedForLinksAtAnyLevelNeverLeadOutside) {
         for (int round = 0; round < 25; ++round) {
             m_dir.writeFile(std::string(c.planned) + "/f", "a");
             m_dir.writeFile(std::string(c.swapped) + "/sub/f", "b");
-            if (!exists(link)) {
+            if (!attackPathExists(link)) {
                 ASSERT_EQ(::symlink((m_dir / "outside").c_str(), link.c_str()), 0);
             }
             sorvi::testing::FolderLinkSwapper swapper(swapped, link, spare);
             for (int attempt = 0; attempt < 20; ++attempt) (void)removeUnder(c.planned);
             const std::string aside = std::string("aside-") + (c.swapped[5] == 'v' ? "in-" : "above-");
             swapper.stopAndClear(m_dir / (aside + std::to_string(round) + "-"));
-            ASSERT_TRUE(exists(m_dir / "outside/canary"));
-            ASSERT_TRUE(exists(m_dir / "outside/victim/canary"));
-            ASSERT_TRUE(exists(m_dir / "outside/victim/sub/canary"));
+            ASSERT_TRUE(attackPathExists(m_dir / "outside/canary"));
+            ASSERT_TRUE(attackPathExists(m_dir / "outside/victim/canary"));
+            ASSERT_TRUE(attackPathExists(m_dir / "outside/victim/sub/canary"));
         }
     }
 }
@@ -186,11 +186,11 @@ TEST_P(SafeFsAttackTest, AFolderMovedOutOfTheRootNeverLeadsTheRemovalOutside) {
             mover.join();
             for (const char* canary : {"outside/away/canary", "outside/away/b-sibling/canary", "outside/canary",
                                        "outside/away/c/canary"}) {
-                ASSERT_TRUE(exists(m_dir / canary)) << "round " << round << ": " << canary;
+                ASSERT_TRUE(attackPathExists(m_dir / canary)) << "round " << round << ": " << canary;
             }
             // Whatever stayed behind is cleared for the next round by the same safe removal.
             for (const char* leftover : {"root/tree", "outside/away/b"}) {
-                if (!exists(m_dir / leftover)) continue;
+                if (!attackPathExists(m_dir / leftover)) continue;
                 auto entry = SafeFs::locateUnder(m_dir.path(), m_dir / leftover);
                 ASSERT_TRUE(entry.ok());
                 ASSERT_TRUE(SafeFs::remove(entry->parent.get(), entry->name, entry->stamp).ok());
@@ -217,7 +217,7 @@ TEST_P(SafeFsAttackTest, HardLinksAndOddNamesInsideAPlannedFolder) {
     EXPECT_TRUE(removed->complete());
     EXPECT_EQ(removed->removedFiles, 13);
     EXPECT_EQ(removed->removedDirectories, 7);
-    EXPECT_FALSE(exists(m_dir / "root/tree"));
+    EXPECT_FALSE(attackPathExists(m_dir / "root/tree"));
     struct stat st {};
     ASSERT_EQ(::stat((m_dir / "outside/precious").c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 1U);
@@ -255,14 +255,14 @@ TEST_P(SafeFsAttackTest, MountPointsAtAndBelowAPlannedFolderAreNeverEntered) {
         for (const auto& failure : removed->failures) {
             if (failure.error.code != EXDEV) problems += failure.relativePath + ": " + failure.error.describe() + "; ";
         }
-        if (exists(dir / "root/tree/file") || exists(dir / "root/tree/sub/file")) problems += "files were left; ";
-        if (!exists(dir / "root/tree/sub/tmpfs/t")) problems += "a file on the tmpfs was removed; ";
-        if (!exists(dir / "source/kept")) problems += "a file behind the bind mount was removed; ";
+        if (attackPathExists(dir / "root/tree/file") || attackPathExists(dir / "root/tree/sub/file")) problems += "files were left; ";
+        if (!attackPathExists(dir / "root/tree/sub/tmpfs/t")) problems += "a file on the tmpfs was removed; ";
+        if (!attackPathExists(dir / "source/kept")) problems += "a file behind the bind mount was removed; ";
         for (const char* top : {"root/mounted", "root/bindtop"}) {
             auto refused = removeUnder(top);
             if (refused || refused.error().code != EXDEV) problems += std::string(top) + " was not refused; ";
         }
-        if (!exists(dir / "root/mounted/t") || !exists(dir / "source/kept")) problems += "a mounted file was removed; ";
+        if (!attackPathExists(dir / "root/mounted/t") || !attackPathExists(dir / "source/kept")) problems += "a mounted file was removed; ";
         return problems;
     }));
 }
@@ -298,11 +298,11 @@ TEST_P(SafeFsAttackTest, EntriesThatRefuseToGoAreReportedWithTheirOwnErrors) {
                 problems += "reported " + failure.relativePath + ": " + failure.error.describe() + "; ";
             }
         }
-        if (exists(dir / "root/tree/mine")) problems += "the removable file was left; ";
+        if (attackPathExists(dir / "root/tree/mine")) problems += "the removable file was left; ";
         return problems;
     }));
-    EXPECT_TRUE(exists(m_dir / "root/tree/sticky/owned-by-root"));
-    EXPECT_TRUE(exists(m_dir / "root/tree/unreadable/inner"));
+    EXPECT_TRUE(attackPathExists(m_dir / "root/tree/sticky/owned-by-root"));
+    EXPECT_TRUE(attackPathExists(m_dir / "root/tree/unreadable/inner"));
 }
 
 // Builds root/deep/d/d/.../d (`levels` folders below root/deep) with a file at the bottom,
@@ -347,7 +347,7 @@ TEST_P(SafeFsAttackTest, AVeryDeepTreeIsRemovedWithFewDescriptors) {
     ASSERT_TRUE(limited.ok()) << limited.error().describe();
     EXPECT_FALSE(limited->entryRemoved);
     EXPECT_EQ(limited->failureCount, 1);
-    ASSERT_TRUE(exists(m_dir / "root/deep/d"));
+    ASSERT_TRUE(attackPathExists(m_dir / "root/deep/d"));
 
     const TempDir& dir = m_dir;
     EXPECT_CHILD_HELD(runInChild([&]() -> std::string {
@@ -365,10 +365,10 @@ TEST_P(SafeFsAttackTest, AVeryDeepTreeIsRemovedWithFewDescriptors) {
             problems += "removed " + std::to_string(removed->removedDirectories) + " folders; ";
         }
         if (openDescriptorCount() != before) problems += "descriptors leaked; ";
-        if (exists(dir / "root/deep")) problems += "reported removed but the folder is there; ";
+        if (attackPathExists(dir / "root/deep")) problems += "reported removed but the folder is there; ";
         return problems;
     }));
-    if (exists(m_dir / "root/deep")) flattenDeepTree(m_dir);
+    if (attackPathExists(m_dir / "root/deep")) flattenDeepTree(m_dir);
 }
 
 // With only two folders held open, a branching tree is still removed whole and counted right:
@@ -386,7 +386,7 @@ TEST_P(SafeFsAttackTest, FoldersLetGoAreFoundAgainOnTheWayBack) {
     EXPECT_TRUE(removed->complete());
     EXPECT_EQ(removed->removedFiles, 18);
     EXPECT_EQ(removed->removedDirectories, 1 + 3 + 9 + 18);
-    EXPECT_FALSE(exists(m_dir / "root/t"));
+    EXPECT_FALSE(attackPathExists(m_dir / "root/t"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothResolvers, SafeFsAttackTest,

@@ -29,7 +29,7 @@ std::string readText(const std::string& path) {
     return out.str();
 }
 
-bool exists(const std::string& path) {
+bool trashPathExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -66,7 +66,7 @@ TEST_F(TrashTest, MovesIntoHomeTrashWithRecordAndRestores) {
 
         auto moved = trash.moveToTrash(original);
         ASSERT_TRUE(moved.ok()) << moved.error().describe();
-        EXPECT_FALSE(exists(original));
+        EXPECT_FALSE(trashPathExists(original));
         EXPECT_EQ(moved->trashRoot, home / "data/Trash");
         EXPECT_EQ(moved->device, static_cast<std::uint64_t>(before.st_dev));
         EXPECT_EQ(moved->inode, static_cast<std::uint64_t>(before.st_ino));
@@ -87,7 +87,7 @@ TEST_F(TrashTest, MovesIntoHomeTrashWithRecordAndRestores) {
 
         ASSERT_TRUE(trash.restore(listed->front()).ok());
         EXPECT_EQ(readText(original), "content");
-        EXPECT_FALSE(exists(moved->infoPath()));
+        EXPECT_FALSE(trashPathExists(moved->infoPath()));
     }
     const mode_t trashMode = lstatOf(home / "data/Trash").st_mode & 0777;
     EXPECT_EQ(trashMode, 0700u);
@@ -109,7 +109,7 @@ TEST_F(TrashTest, NameCollisionsGetNewNamesAndStrayEntriesAreSkipped) {
     EXPECT_EQ(second->name, "report.2.txt");
     EXPECT_EQ(third->name, "report.4.txt");
     EXPECT_EQ(readText(home / "data/Trash/files/report.3.txt"), "stray");
-    EXPECT_FALSE(exists(home / "data/Trash/info/report.3.txt.trashinfo"));
+    EXPECT_FALSE(trashPathExists(home / "data/Trash/info/report.3.txt.trashinfo"));
     EXPECT_EQ(readText(third->trashedPath()), "3");
 
     // Restoring onto an existing file fails and changes nothing.
@@ -155,7 +155,7 @@ TEST_F(TrashTest, SymbolicLinkIsMovedAsTheLinkAndIdentityIsChecked) {
                                                            static_cast<std::uint64_t>(st.st_ino) + 1});
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ESTALE);
-    EXPECT_TRUE(exists(work / "swapped"));
+    EXPECT_TRUE(trashPathExists(work / "swapped"));
 
     for (const std::string& bad : std::vector<std::string>{"", "relative/path", "/", home / "data/Trash/files"}) {
         EXPECT_FALSE(trash.moveToTrash(bad).ok()) << bad;
@@ -171,8 +171,8 @@ TEST_F(TrashTest, ItemOnTheHomeVolumeNeverFallsBackToAVolumeTrash) {
     o.volumeTopdir = [topdir](const std::string&) -> Result<std::string> { return topdir; };
     FreedesktopTrash trash(o);
     EXPECT_FALSE(trash.moveToTrash(work / "doc.txt").ok());
-    EXPECT_TRUE(exists(work / "doc.txt"));
-    EXPECT_FALSE(exists(work / (".Trash-" + std::to_string(::getuid()))));
+    EXPECT_TRUE(trashPathExists(work / "doc.txt"));
+    EXPECT_FALSE(trashPathExists(work / (".Trash-" + std::to_string(::getuid()))));
 }
 
 TEST_F(TrashTest, EntryMoveChecksTheFullStampOnTheHeldFolder) {
@@ -197,7 +197,7 @@ TEST_F(TrashTest, EntryMoveChecksTheFullStampOnTheHeldFolder) {
     ASSERT_EQ(::rename((work / "held").c_str(), (work / "renamed").c_str()), 0);
     auto moved = trash.moveEntryToTrash(folder->get(), "data.bin", fresh.value(), work / "held/data.bin");
     ASSERT_TRUE(moved.ok()) << moved.error().describe();
-    EXPECT_FALSE(exists(work / "renamed/data.bin"));
+    EXPECT_FALSE(trashPathExists(work / "renamed/data.bin"));
     EXPECT_EQ(readText(moved->trashedPath()), "12345");
 }
 
@@ -268,7 +268,7 @@ TEST_F(VolumeTrashTest, UsesPerUserFolderWithRelativeRecordWhenNoSharedTrash) {
     EXPECT_EQ(moved->trashRoot, root);
     EXPECT_EQ(lstatOf(root).st_mode & 0777, 0700u);
     EXPECT_NE(readText(moved->infoPath()).find("\nPath=docs/a.txt\n"), std::string::npos);
-    EXPECT_FALSE(exists(home / "data/Trash/files/a.txt")) << "never copied to the home trash";
+    EXPECT_FALSE(trashPathExists(home / "data/Trash/files/a.txt")) << "never copied to the home trash";
 
     auto listed = trash.list({m_volume});
     ASSERT_TRUE(listed.ok());
@@ -293,7 +293,7 @@ TEST_F(VolumeTrashTest, AHomeTrashLinkedToAnotherVolumeNeverHidesAnItem) {
     auto moved = trash.moveToTrash(work / "top/a.txt");
     EXPECT_FALSE(moved.ok());
     EXPECT_EQ(readText(work / "top/a.txt"), "a");
-    EXPECT_FALSE(exists(work / ("top/.Trash-" + std::to_string(::getuid())))) << "no hidden per-volume trash";
+    EXPECT_FALSE(trashPathExists(work / ("top/.Trash-" + std::to_string(::getuid())))) << "no hidden per-volume trash";
 
     // An item of the linked trash's own volume goes there, and the listing shows it.
     writeOnVolume("b.txt", "b");
@@ -334,7 +334,7 @@ TEST_F(VolumeTrashTest, SharedTrashIsUsedOnlyWhenStickyAndReal) {
         auto moved = trash.moveToTrash(m_volume + "/f");
         ASSERT_TRUE(moved.ok()) << moved.error().describe();
         EXPECT_EQ(moved->trashRoot, m_volume + c.expectedRoot);
-        EXPECT_FALSE(exists(m_volume + "/elsewhere/" + uid));
+        EXPECT_FALSE(trashPathExists(m_volume + "/elsewhere/" + uid));
     }
 }
 
@@ -347,7 +347,7 @@ TEST_F(VolumeTrashTest, UnsafePerUserFolderOrWrongVolumeFailsAndLeavesItem) {
     FreedesktopTrash open(volumeOptions());
     auto refused = open.moveToTrash(m_volume + "/f");
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(exists(m_volume + "/f"));
+    EXPECT_TRUE(trashPathExists(m_volume + "/f"));
 
     // A top folder on the wrong device: the item is never copied across.
     FreedesktopTrashOptions wrong = options();
@@ -403,7 +403,7 @@ TEST_F(TrashPeerTest, TrashCliListsAndRestoresWhatWeTrashed) {
     EXPECT_TRUE(restored->succeeded()) << restored->standardError;
     SCOPED_TRACE("trash-restore said: " + restored->standardOutput + restored->standardError);
     EXPECT_EQ(readText(work / "dir with space/note.txt"), "peer");
-    EXPECT_FALSE(exists(moved->infoPath()));
+    EXPECT_FALSE(trashPathExists(moved->infoPath()));
 }
 
 TEST_F(TrashPeerTest, WeListAndRestoreWhatTrashCliTrashed) {
@@ -411,7 +411,7 @@ TEST_F(TrashPeerTest, WeListAndRestoreWhatTrashCliTrashed) {
     auto put = runPeer("/usr/bin/trash-put", {"--", work / "x%y z.txt"});
     ASSERT_TRUE(put.ok()) << put.error().describe();
     ASSERT_TRUE(put->succeeded()) << put->standardError;
-    ASSERT_FALSE(exists(work / "x%y z.txt"));
+    ASSERT_FALSE(trashPathExists(work / "x%y z.txt"));
 
     FreedesktopTrash trash(options());
     auto listed = trash.list();

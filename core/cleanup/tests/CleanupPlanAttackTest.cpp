@@ -30,7 +30,7 @@ using sorvi::testing::TempDir;
 using testsupport::allowedItem;
 using testsupport::ScopedLanguage;
 
-bool exists(const std::string& path) {
+bool attackPathExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -106,10 +106,10 @@ TEST_F(CleanupPlanAttackTest, ARecordSwappedBetweenApprovalCheckAndClaimIsNeverA
         stop = true;
         swapper.join();
 
-        ASSERT_TRUE(exists(m_dir / "root/not-approved"))
+        ASSERT_TRUE(attackPathExists(m_dir / "root/not-approved"))
             << "round " << round << ": an item of a plan that was never approved was removed";
         if (applied.ok()) {
-            EXPECT_FALSE(exists(m_dir / "root/approved"));
+            EXPECT_FALSE(attackPathExists(m_dir / "root/approved"));
         }
         ::unlink((m_dir / "root/approved").c_str());
         ::unlink((m_dir / "root/not-approved").c_str());
@@ -156,9 +156,9 @@ TEST_F(CleanupPlanAttackTest, APartlyRemovedFolderIsReportedAsPartlyRemoved) {
     }
     EXPECT_EQ(failed, 1U);
     EXPECT_EQ(succeeded, 1U);
-    EXPECT_TRUE(exists(m_dir / "root/tree"));
-    EXPECT_FALSE(exists(m_dir / "root/tree/shallow"));
-    EXPECT_FALSE(exists(m_dir / "root/single"));
+    EXPECT_TRUE(attackPathExists(m_dir / "root/tree"));
+    EXPECT_FALSE(attackPathExists(m_dir / "root/tree/shallow"));
+    EXPECT_FALSE(attackPathExists(m_dir / "root/single"));
 }
 
 // A Trash that cannot take the item (a broken Trash folder: its "files" is a plain file, or the
@@ -211,7 +211,7 @@ TEST_F(CleanupPlanAttackTest, ABrokenTrashIsNotReportedAsAChangedItem) {
                                               CleanupPlanError::identityConflict("")}) {
             EXPECT_NE(*receipt.reason, wrong.errorDescription());
         }
-        EXPECT_TRUE(exists(item));
+        EXPECT_TRUE(attackPathExists(item));
     }
 }
 

@@ -32,12 +32,12 @@ using testsupport::allowedItem;
 using testsupport::FakeProtection;
 using testsupport::ScopedLanguage;
 
-bool exists(const std::string& path) {
+bool executorPathExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string readAll(const std::string& path) {
+std::string executorReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -154,9 +154,9 @@ TEST_F(CleanupPlanExecutorTest, AppliesAPermanentPlanAndReplaysItsReceipt) {
     EXPECT_EQ(receipt.volumeDeltas[0].availableBefore, 1000);
     EXPECT_EQ(receipt.volumeDeltas[0].availableAfter, 1100);
     EXPECT_EQ(m_sampler.m_lastPaths, (std::vector<std::string>{m_dir / "root", m_dir / "root"}));
-    EXPECT_FALSE(exists(m_dir / "root/a.log"));
-    EXPECT_FALSE(exists(m_dir / "root/cache"));
-    EXPECT_TRUE(exists(m_dir / "root/b.log"));
+    EXPECT_FALSE(executorPathExists(m_dir / "root/a.log"));
+    EXPECT_FALSE(executorPathExists(m_dir / "root/cache"));
+    EXPECT_TRUE(executorPathExists(m_dir / "root/b.log"));
 
     auto record = m_store.load(plan.id);
     ASSERT_TRUE(record.ok());
@@ -164,12 +164,12 @@ TEST_F(CleanupPlanExecutorTest, AppliesAPermanentPlanAndReplaysItsReceipt) {
     EXPECT_EQ(record->receipt, std::optional(receipt));
 
     // Applied again: the stored receipt as a replay, without a token, after expiry, writing nothing.
-    const std::string stored = readAll(m_dir / "plans/" + plan.id.rawValue() + ".json");
+    const std::string stored = executorReadAll(m_dir / "plans/" + plan.id.rawValue() + ".json");
     auto replay = executor().apply(plan.id, std::nullopt, m_store, nullptr, m_now.plusSeconds(100'000));
     ASSERT_TRUE(replay.ok());
     EXPECT_TRUE(replay->receipt.isReplay);
     EXPECT_EQ(replay->receipt, receipt.replayed());
-    EXPECT_EQ(readAll(m_dir / "plans/" + plan.id.rawValue() + ".json"), stored);
+    EXPECT_EQ(executorReadAll(m_dir / "plans/" + plan.id.rawValue() + ".json"), stored);
 }
 
 TEST_F(CleanupPlanExecutorTest, FailuresBeforeTheClaimLeaveThePlanPrepared) {
@@ -185,7 +185,7 @@ TEST_F(CleanupPlanExecutorTest, FailuresBeforeTheClaimLeaveThePlanPrepared) {
     EXPECT_EQ(runner.apply(CleanupPlanID("no-such-plan"), token, m_store, &m_broker, m_now).error(),
               CleanupPlanError::storage(storemessage::notFound));
     EXPECT_EQ(m_store.load(plan.id)->state, CleanupPlanState::Prepared);
-    EXPECT_TRUE(exists(m_dir / "root/a.log"));
+    EXPECT_TRUE(executorPathExists(m_dir / "root/a.log"));
 
     // The token that was never spent still applies the plan.
     auto applied = runner.apply(plan.id, token, m_store, &m_broker, m_now);
@@ -197,7 +197,7 @@ TEST_F(CleanupPlanExecutorTest, ASecondApplicationWhileOneRunsIsRefused) {
     const auto plan = prepare({allowedItem(m_dir / "root/a.log")});
     ASSERT_TRUE(m_store.claim(plan.id, m_now).ok());  // another application holds it
     EXPECT_EQ(apply(plan, executor()).error(), CleanupPlanError::alreadyApplying());
-    EXPECT_TRUE(exists(m_dir / "root/a.log"));
+    EXPECT_TRUE(executorPathExists(m_dir / "root/a.log"));
 }
 
 TEST_F(CleanupPlanExecutorTest, AnAppliedRecordWithoutItsReceiptIsNeverAppliedAgain) {
@@ -205,13 +205,13 @@ TEST_F(CleanupPlanExecutorTest, AnAppliedRecordWithoutItsReceiptIsNeverAppliedAg
     ASSERT_TRUE(m_store.claim(plan.id, m_now).ok());
     // The record says applied but lost its receipt (written by hand or by an older build).
     const std::string file = m_dir / "plans/" + plan.id.rawValue() + ".json";
-    std::string text = readAll(file);
+    std::string text = executorReadAll(file);
     const std::string applying = R"("state":"applying")";
     text.replace(text.find(applying), applying.size(), R"("state":"applied")");
     m_dir.writeFile("plans/" + plan.id.rawValue() + ".json", text);
     ASSERT_EQ(m_store.load(plan.id)->state, CleanupPlanState::Applied);
     EXPECT_EQ(apply(plan, executor()).error(), CleanupPlanError::storage(storemessage::notApplying));
-    EXPECT_TRUE(exists(m_dir / "root/a.log"));
+    EXPECT_TRUE(executorPathExists(m_dir / "root/a.log"));
 }
 
 TEST_F(CleanupPlanExecutorTest, PreflightStopsAChangedOrMissingPlanBeforeAnyRemoval) {
@@ -220,7 +220,7 @@ TEST_F(CleanupPlanExecutorTest, PreflightStopsAChangedOrMissingPlanBeforeAnyRemo
     m_dir.writeFile("root/b.log", "bb");  // same name and size, another file
     const std::string message = "A cleanup item changed after the plan was prepared. Prepare a new plan.";
     EXPECT_EQ(apply(changed, executor()).error(), CleanupPlanError::identityConflict(m_dir / "root/b.log"));
-    EXPECT_TRUE(exists(m_dir / "root/a.log"));
+    EXPECT_TRUE(executorPathExists(m_dir / "root/a.log"));
     auto record = m_store.load(changed.id);
     EXPECT_EQ(record->state, CleanupPlanState::Rejected);
     EXPECT_EQ(record->rejectionReason, std::optional<std::string>(message));
@@ -236,7 +236,7 @@ TEST_F(CleanupPlanExecutorTest, PreflightStopsAChangedOrMissingPlanBeforeAnyRemo
     ASSERT_EQ(::rename((m_dir / "root/cache").c_str(), (m_dir / "root/cache.old").c_str()), 0);
     m_dir.makeSymlink(m_dir / "outside", "root/cache");
     EXPECT_FALSE(apply(swapped, executor()).ok());
-    EXPECT_TRUE(exists(m_dir / "outside/canary"));
+    EXPECT_TRUE(executorPathExists(m_dir / "outside/canary"));
     EXPECT_EQ(m_store.load(swapped.id)->state, CleanupPlanState::Rejected);
 }
 
@@ -258,7 +258,7 @@ TEST_F(CleanupPlanExecutorTest, AnItemThatChangesAfterThePreflightFailsAloneAndO
     EXPECT_EQ(items[1].reason,
               std::optional<std::string>("A cleanup item changed after the plan was prepared. Prepare a new plan."));
     EXPECT_EQ(items[2].result, CleanupItemResult::Succeeded);
-    EXPECT_TRUE(exists(m_dir / "root/b.log"));
+    EXPECT_TRUE(executorPathExists(m_dir / "root/b.log"));
     EXPECT_EQ(applied->receipt.successfulEstimate, scan::AggregateReclaimable::exact(20));
 }
 
@@ -285,7 +285,7 @@ TEST_F(CleanupPlanExecutorTest, TheProtectionListSkipsItems) {
         ASSERT_EQ(applied->receipt.itemReceipts.size(), 2U);
         for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(applied->receipt.itemReceipts[i].result, c.results[i]);
         EXPECT_EQ(applied->receipt.itemReceipts[1].reason, c.reason);
-        EXPECT_TRUE(exists(m_dir / "root/b.log"));
+        EXPECT_TRUE(executorPathExists(m_dir / "root/b.log"));
     }
 }
 
@@ -297,9 +297,9 @@ TEST_F(CleanupPlanExecutorTest, TrashPlansMoveThroughTheTrashDestination) {
     ASSERT_TRUE(applied.ok());
     EXPECT_EQ(applied->receipt.succeededCount(), 2);
     EXPECT_EQ(applied->receipt.destination, CleanupDestination::Trash);
-    EXPECT_FALSE(exists(m_dir / "root/a.log"));
-    EXPECT_TRUE(exists(m_dir / "trash/0-a.log"));
-    EXPECT_TRUE(exists(m_dir / "trash/1-cache/x/y"));
+    EXPECT_FALSE(executorPathExists(m_dir / "root/a.log"));
+    EXPECT_TRUE(executorPathExists(m_dir / "trash/0-a.log"));
+    EXPECT_TRUE(executorPathExists(m_dir / "trash/1-cache/x/y"));
 
     m_dir.writeFile("root/a.log", "again");
     const auto failing = prepare({allowedItem(m_dir / "root/a.log", DeletionMethod::MoveToTrash)}, CleanupDestination::Trash);
@@ -329,12 +329,12 @@ TEST_F(CleanupPlanExecutorTest, TrashPlansReachTheFreedesktopTrash) {
     auto applied = apply(plan, executor(services));
     ASSERT_TRUE(applied.ok());
     EXPECT_EQ(applied->receipt.succeededCount(), 1);
-    EXPECT_FALSE(exists(m_dir / "root/cache"));
+    EXPECT_FALSE(executorPathExists(m_dir / "root/cache"));
     auto listed = trash.list();
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed->size(), 1U);
     EXPECT_EQ(listed->front().originalPath, m_dir / "root/cache");
-    EXPECT_TRUE(exists(listed->front().trashedPath() + "/x/y"));
+    EXPECT_TRUE(executorPathExists(listed->front().trashedPath() + "/x/y"));
 }
 
 // The record cannot be completed after items were removed: the receipt still comes back, true
@@ -352,7 +352,7 @@ TEST_F(CleanupPlanExecutorTest, AStoreFailureAfterRemovalStillReturnsATruthfulRe
     EXPECT_EQ(*applied->storeFailure, CleanupPlanError::storage(storemessage::notSaved));
     EXPECT_EQ(applied->receipt.succeededCount(), 2);
     EXPECT_EQ(applied->receipt.failedCount(), 0);
-    EXPECT_FALSE(exists(m_dir / "root/a.log"));
+    EXPECT_FALSE(executorPathExists(m_dir / "root/a.log"));
     EXPECT_EQ(m_store.load(plan.id)->state, CleanupPlanState::Applying);
 }
 
@@ -374,8 +374,8 @@ TEST_F(CleanupPlanExecutorTest, SwappingAPlannedFolderForALinkNeverRemovesAnythi
             (void)apply(plan, executor());
             swapper.stopAndClear(m_dir / ("root/aside-" + std::to_string(static_cast<int>(mode)) + "-" +
                                           std::to_string(round) + "-"));
-            ASSERT_TRUE(exists(m_dir / "outside/canary"));
-            ASSERT_TRUE(exists(m_dir / "outside/nested/canary"));
+            ASSERT_TRUE(executorPathExists(m_dir / "outside/canary"));
+            ASSERT_TRUE(executorPathExists(m_dir / "outside/nested/canary"));
         }
     }
     platform::SafeFs::setResolveMode(platform::ResolveMode::Automatic);

@@ -25,7 +25,7 @@ namespace {
 using sorvi::testing::TempDir;
 namespace fs = std::filesystem;
 
-bool exists(const std::string& path) {
+bool guardedPathExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -131,12 +131,12 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
     EXPECT_EQ(GuardedTrashCleanup::succeededPaths(receipt),
               (std::set<std::string>{paths[7], home / "Downloads/setup.pkg"}));
 
-    EXPECT_FALSE(exists(home / "Downloads/setup.pkg"));
-    EXPECT_TRUE(exists(data / "Trash/files/setup.pkg"));
-    EXPECT_TRUE(exists(data / "Trash/files/old/archive.zip"));
-    EXPECT_TRUE(exists(home / "Library/Caches/JetBrains/index.bin"));
-    EXPECT_TRUE(exists(home / "Downloads/link"));
-    EXPECT_TRUE(exists(home / "target.txt"));
+    EXPECT_FALSE(guardedPathExists(home / "Downloads/setup.pkg"));
+    EXPECT_TRUE(guardedPathExists(data / "Trash/files/setup.pkg"));
+    EXPECT_TRUE(guardedPathExists(data / "Trash/files/old/archive.zip"));
+    EXPECT_TRUE(guardedPathExists(home / "Library/Caches/JetBrains/index.bin"));
+    EXPECT_TRUE(guardedPathExists(home / "Downloads/link"));
+    EXPECT_TRUE(guardedPathExists(home / "target.txt"));
     EXPECT_EQ(filesIn(plans.path()), 1u) << "one stored plan";
 }
 
@@ -158,7 +158,7 @@ TEST_F(GuardedTrashCleanupTest, NoPlanWhenNothingPassesTheChecks) {
     EXPECT_EQ(refused.skippedCount, 3);
     EXPECT_EQ(refused.succeededCount, 0);
     EXPECT_EQ(filesIn(plans.path()), 0u);
-    EXPECT_TRUE(exists(home / "a.log"));
+    EXPECT_TRUE(guardedPathExists(home / "a.log"));
 }
 
 TEST_F(GuardedTrashCleanupTest, OneRefusedItemFailsTheWholePlanAndMovesNothing) {
@@ -174,8 +174,8 @@ TEST_F(GuardedTrashCleanupTest, OneRefusedItemFailsTheWholePlanAndMovesNothing) 
     }
     EXPECT_EQ(receipt.itemReceipts[0].path, home / "Downloads/a.dmg");
     EXPECT_EQ(receipt.failedCount, 2);
-    EXPECT_TRUE(exists(home / "Downloads/a.dmg"));
-    EXPECT_TRUE(exists(home / "Documents/report.txt"));
+    EXPECT_TRUE(guardedPathExists(home / "Downloads/a.dmg"));
+    EXPECT_TRUE(guardedPathExists(home / "Documents/report.txt"));
 }
 
 TEST_F(GuardedTrashCleanupTest, ProtectedFolderBehindLinkedParentSurvives) {
@@ -187,8 +187,8 @@ TEST_F(GuardedTrashCleanupTest, ProtectedFolderBehindLinkedParentSurvives) {
         run({home / "Projects/maven/repository", home / "Projects/caches/JetBrains/idx"}, defaults());
     EXPECT_EQ(receipt.skippedCount, 2);
     for (const CleanupItemReceipt& item : receipt.itemReceipts) EXPECT_EQ(item.reason, "protected by whitelist");
-    EXPECT_TRUE(exists(home / ".m2/repository/org/lib.jar"));
-    EXPECT_TRUE(exists(home / "Library/Caches/JetBrains/idx/data"));
+    EXPECT_TRUE(guardedPathExists(home / ".m2/repository/org/lib.jar"));
+    EXPECT_TRUE(guardedPathExists(home / "Library/Caches/JetBrains/idx/data"));
 
     // The protection list file on disk is what the host loads for each run.
     home.writeFile(".config/sorvi/whitelist", home / "Downloads/keep\n");
@@ -238,10 +238,10 @@ TEST_F(GuardedTrashCleanupTest, EveryRequestedPathIsAccountedFor) {
         }
         EXPECT_EQ(receipt.succeededCount + receipt.skippedCount + receipt.failedCount, receipt.requestedCount);
         EXPECT_EQ(receipt.requestedCount, 7);
-        EXPECT_FALSE(exists(folder / "a"));
-        EXPECT_FALSE(exists(folder / "good.txt"));
-        EXPECT_TRUE(exists(folder / "bad\xff.txt"));
-        EXPECT_TRUE(exists(data / "Trash/files/good.txt"));
+        EXPECT_FALSE(guardedPathExists(folder / "a"));
+        EXPECT_FALSE(guardedPathExists(folder / "good.txt"));
+        EXPECT_TRUE(guardedPathExists(folder / "bad\xff.txt"));
+        EXPECT_TRUE(guardedPathExists(data / "Trash/files/good.txt"));
     }
     platform::SafeFs::setResolveMode(platform::ResolveMode::Automatic);
 }

@@ -22,8 +22,8 @@ namespace {
 
 using sorvi::testing::TempDir;
 
-constexpr auto english = scan::AppResolvedLanguage::English;
-constexpr auto chinese = scan::AppResolvedLanguage::Chinese;
+constexpr auto moverEnglish = scan::AppResolvedLanguage::English;
+constexpr auto moverChinese = scan::AppResolvedLanguage::Chinese;
 
 RemovalError posixError(int code) { return RemovalError{std::string(removal_domain::posix), code, "posix failure", {}}; }
 RemovalError fileError(int code) { return RemovalError{std::string(removal_domain::file), code, "file failure", {}}; }
@@ -139,7 +139,7 @@ TEST(TrashItemMoverTest, EscalationOutcomes) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().domain, "sorvi.finder-trash");
         EXPECT_EQ(result.error().code, -1743);
-        EXPECT_EQ(userFacingReason(result.error(), english), "Not authorised to send Apple events to Finder.");
+        EXPECT_EQ(userFacingReason(result.error(), moverEnglish), "Not authorised to send Apple events to Finder.");
     }
     {
         SCOPED_TRACE("the workspace's error stands when Finder succeeds but the item stays");
@@ -284,14 +284,14 @@ TEST(TrashItemFailureTest, ReasonsScriptsAndEscalation) {
     EXPECT_EQ(noMessage.code, 1);
     EXPECT_EQ(noMessage.description, localizedDescription(TrashItemFailure::CouldNotMove));
 
-    EXPECT_EQ(userFacingReason(RemovalError{"x", 3, " \n\t ", {}}, english),
+    EXPECT_EQ(userFacingReason(RemovalError{"x", 3, " \n\t ", {}}, moverEnglish),
               "The item could not be moved to Trash. iPhone/iPad apps sometimes have to be deleted from Launchpad.");
-    EXPECT_EQ(userFacingReason(RemovalError{"x", 3, " \n\t ", {}}, chinese), "无法移到废纸篓。iPhone/iPad 应用有时需要在启动台里删除。");
-    EXPECT_EQ(userFacingReason(RemovalError::from(TrashItemFailure::AppInUse), chinese),
+    EXPECT_EQ(userFacingReason(RemovalError{"x", 3, " \n\t ", {}}, moverChinese), "无法移到废纸篓。iPhone/iPad 应用有时需要在启动台里删除。");
+    EXPECT_EQ(userFacingReason(RemovalError::from(TrashItemFailure::AppInUse), moverChinese),
               "应用仍在运行，无法移到废纸篓。请先退出后再试。");
-    EXPECT_EQ(userFacingReason(RemovalError::from(TrashItemFailure::ContainerProtected), english),
+    EXPECT_EQ(userFacingReason(RemovalError::from(TrashItemFailure::ContainerProtected), moverEnglish),
               "Permission denied when cleaning this app container. Grant Sorvi Full Disk Access in System Settings and try again.");
-    EXPECT_EQ(userFacingReason(posixError(EACCES), english), "posix failure");
+    EXPECT_EQ(userFacingReason(posixError(EACCES), moverEnglish), "posix failure");
 
     EXPECT_FALSE(isEscalatable(RemovalError{std::string(removal_domain::finderTrash), EPERM, "", {}}));
     EXPECT_FALSE(isEscalatable(fileError(EPERM)));

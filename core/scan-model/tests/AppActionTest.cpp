@@ -14,13 +14,13 @@ namespace {
 
 using C = AppActionKind::Case;
 
-class StandardSourcesGuard {
+class ActionSourcesGuard {
 public:
-    StandardSourcesGuard(AppLanguagePreference preference, std::vector<std::string> languages)
+    ActionSourcesGuard(AppLanguagePreference preference, std::vector<std::string> languages)
         : m_saved(AppLocalization::standardSources()) {
         AppLocalization::setStandardSources({[preference] { return preference; }, [languages] { return languages; }});
     }
-    ~StandardSourcesGuard() { AppLocalization::setStandardSources(m_saved); }
+    ~ActionSourcesGuard() { AppLocalization::setStandardSources(m_saved); }
 
 private:
     LanguageSources m_saved;
@@ -155,7 +155,7 @@ TEST(AppActionFactoryTest, EveryMakerInBothLanguages) {
     ASSERT_EQ(rows.size(), 27u);
     for (const bool chinese : {true, false}) {
         // The stored preference wins over the system's first language.
-        const StandardSourcesGuard guard(chinese ? AppLanguagePreference::Chinese : AppLanguagePreference::English,
+        const ActionSourcesGuard guard(chinese ? AppLanguagePreference::Chinese : AppLanguagePreference::English,
                                          {chinese ? "en-US" : "zh-Hans"});
         for (const auto& row : rows) {
             const AppAction action = row.make();

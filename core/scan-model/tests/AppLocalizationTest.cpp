@@ -27,12 +27,12 @@ platform::Environment environmentOf(std::map<std::string, std::string> variables
 }
 
 // Sets the process-wide language sources for one test and restores them afterwards.
-class StandardSourcesGuard {
+class LocalizationSourcesGuard {
 public:
-    StandardSourcesGuard(AppLanguagePreference preference, Langs languages) : m_saved(AppLocalization::standardSources()) {
+    LocalizationSourcesGuard(AppLanguagePreference preference, Langs languages) : m_saved(AppLocalization::standardSources()) {
         AppLocalization::setStandardSources({[preference] { return preference; }, [languages] { return languages; }});
     }
-    ~StandardSourcesGuard() { AppLocalization::setStandardSources(m_saved); }
+    ~LocalizationSourcesGuard() { AppLocalization::setStandardSources(m_saved); }
 
 private:
     LanguageSources m_saved;
@@ -126,13 +126,13 @@ TEST(AppLocalizationTest, SystemLanguagesComeFromTheEnvironmentInGettextOrder) {
 
 TEST(AppLocalizationTest, CurrentTextFollowsTheStandardSourcesAtEachCall) {
     {
-        StandardSourcesGuard guard(AppLanguagePreference::System, {"zh-Hant-TW"});
+        LocalizationSourcesGuard guard(AppLanguagePreference::System, {"zh-Hant-TW"});
         EXPECT_EQ(AppLocalization::currentText("中", "en"), "中");
         EXPECT_EQ((LocalizedText{"中", "en"}.resolved(AppLanguagePreference::System)), "中");
         EXPECT_EQ((LocalizedText{"中", "en"}.resolved(AppLanguagePreference::English)), "en");
     }
     {
-        StandardSourcesGuard guard(AppLanguagePreference::English, {"zh-Hans"});
+        LocalizationSourcesGuard guard(AppLanguagePreference::English, {"zh-Hans"});
         EXPECT_EQ(AppLocalization::currentText("中", "en"), "en");
     }
 }

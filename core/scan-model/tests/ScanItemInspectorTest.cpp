@@ -19,10 +19,10 @@ using platform::FileStatus;
 using platform::FileType;
 using platform::testing::FakeFileInspector;
 
-const DeletionDisposition kAllowed = DeletionDisposition::allowed(DeletionMethod::MoveToTrash, DeletionRationale::UserSelected);
+const DeletionDisposition kInspectorAllowed = DeletionDisposition::allowed(DeletionMethod::MoveToTrash, DeletionRationale::UserSelected);
 
 InspectionResult inspectReal(const std::string& path, std::optional<ScanItemKind> kind = std::nullopt) {
-    return ScanItemInspector::inspect(path, std::nullopt, ScanItemSource::storageAnalysis(), kind, kAllowed,
+    return ScanItemInspector::inspect(path, std::nullopt, ScanItemSource::storageAnalysis(), kind, kInspectorAllowed,
                                       DeletionRisk::Safe);
 }
 
@@ -49,7 +49,7 @@ TEST(ScanItemInspectorTest, DescribesRegularFilesAndHardLinksFromTheFileSystem) 
     EXPECT_EQ(single->logicalBytes(), ByteMeasurement::exact(10000));
     EXPECT_EQ(single->allocatedBytes(), ByteMeasurement::exact(allocated));
     EXPECT_EQ(single->reclaimableBytes(), ReclaimableBytes::upperBound(allocated));
-    EXPECT_EQ(single->deletionDisposition(), kAllowed);
+    EXPECT_EQ(single->deletionDisposition(), kInspectorAllowed);
     EXPECT_EQ(single->risk(), DeletionRisk::Safe);
 
     ASSERT_EQ(::link(file.c_str(), (dir / "a/second.bin").c_str()), 0);
@@ -137,7 +137,7 @@ TEST(ScanItemInspectorTest, SizesOutOfRangeBecomeUnavailable) {
     files.setStatus("/work/edge", FileStatus{.device = 1, .inode = 6, .type = FileType::Other, .linkCount = 0,
                                              .size = 3, .blocks512 = (std::uint64_t{1} << 54) - 1});
     const auto huge = ScanItemInspector::inspect(files, "huge", ScanItemID("given"), ScanItemSource::unknown(),
-                                                 std::nullopt, kAllowed, DeletionRisk::Review);
+                                                 std::nullopt, kInspectorAllowed, DeletionRisk::Review);
     ASSERT_TRUE(huge.ok());
     EXPECT_EQ(huge->id(), ScanItemID("given"));
     EXPECT_EQ(huge->path(), "/work/huge");
@@ -147,7 +147,7 @@ TEST(ScanItemInspectorTest, SizesOutOfRangeBecomeUnavailable) {
     EXPECT_EQ(huge->reclaimableBytes(), ReclaimableBytes::unavailable());
 
     const auto edge = ScanItemInspector::inspect(files, "/work/edge", std::nullopt, ScanItemSource::unknown(),
-                                                 std::nullopt, kAllowed, DeletionRisk::Review);
+                                                 std::nullopt, kInspectorAllowed, DeletionRisk::Review);
     ASSERT_TRUE(edge.ok());
     EXPECT_EQ(edge->hardLinkCount(), std::nullopt);
     const std::int64_t maxAllocated = static_cast<std::int64_t>(((std::uint64_t{1} << 54) - 1) * 512);
@@ -156,7 +156,7 @@ TEST(ScanItemInspectorTest, SizesOutOfRangeBecomeUnavailable) {
 
     files.setFailure("/work/denied", EACCES);
     const auto denied = ScanItemInspector::inspect(files, "denied", std::nullopt, ScanItemSource::unknown(),
-                                                   std::nullopt, kAllowed, DeletionRisk::Review);
+                                                   std::nullopt, kInspectorAllowed, DeletionRisk::Review);
     EXPECT_EQ(denied.error(), (ScanItemInspectionError{"/work/denied", EACCES}));
 }
 

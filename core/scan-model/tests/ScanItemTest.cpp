@@ -75,37 +75,37 @@ TEST(ScanItemSourceTest, PredefinedSourcesAndCategories) {
 }
 
 TEST(ScanItemTest, ConstructorNormalisesContradictoryLinkCountsAndReclaimableBytes) {
-    using R = ReclaimableBytes;
+    using Rb = ReclaimableBytes;
     using S = SharedAllocationReason;
     struct Case {
         const char* name;
         std::optional<std::uint64_t> links;
-        R reclaimable;
+        Rb reclaimable;
         std::optional<std::uint64_t> expectedLinks;
-        R expectedReclaimable;
+        Rb expectedReclaimable;
     };
     const std::vector<Case> cases = {
-        {"zero links is absent", 0u, R::upperBound(100), std::nullopt, R::upperBound(100)},
-        {"three links share exact", 3u, R::exact(100), 3u, R::shared(100, S::hardLinks(3))},
-        {"links make upper bound shared", 2u, R::upperBound(5), 2u, R::shared(5, S::hardLinks(2))},
-        {"links replace clone reason", 4u, R::shared(8, S::copyOnWriteUnknown()), 4u, R::shared(8, S::hardLinks(4))},
-        {"links replace other reason", 2u, R::shared(8, S::other()), 2u, R::shared(8, S::hardLinks(2))},
-        {"one link keeps exact", 1u, R::exact(100), 1u, R::exact(100)},
-        {"absent links keep clone reason", std::nullopt, R::shared(8, S::copyOnWriteUnknown()), std::nullopt,
-         R::shared(8, S::copyOnWriteUnknown())},
-        {"hard-link reason supplies count", std::nullopt, R::shared(100, S::hardLinks(2)), 2u,
-         R::shared(100, S::hardLinks(2))},
-        {"hard-link reason disagrees", 3u, R::shared(100, S::hardLinks(2)), 3u, R::unavailable()},
-        {"hard-link reason of one", std::nullopt, R::shared(100, S::hardLinks(1)), std::nullopt, R::unavailable()},
-        {"hard-link reason of one with count", 1u, R::shared(100, S::hardLinks(1)), 1u, R::unavailable()},
-        {"hard-link reason of zero", 0u, R::shared(100, S::hardLinks(0)), std::nullopt, R::unavailable()},
-        {"unavailable keeps links", 2u, R::unavailable(), 2u, R::unavailable()},
-        {"negative exact", 5u, R::exact(-1), 5u, R::unavailable()},
-        {"negative upper bound", std::nullopt, R::upperBound(-7), std::nullopt, R::unavailable()},
-        {"negative shared", 2u, R::shared(-1, S::hardLinks(2)), 2u, R::unavailable()},
-        {"zero is a value", 2u, R::exact(0), 2u, R::shared(0, S::hardLinks(2))},
-        {"largest count", std::numeric_limits<std::uint64_t>::max(), R::exact(1),
-         std::numeric_limits<std::uint64_t>::max(), R::shared(1, S::hardLinks(std::numeric_limits<std::uint64_t>::max()))},
+        {"zero links is absent", 0u, Rb::upperBound(100), std::nullopt, Rb::upperBound(100)},
+        {"three links share exact", 3u, Rb::exact(100), 3u, Rb::shared(100, S::hardLinks(3))},
+        {"links make upper bound shared", 2u, Rb::upperBound(5), 2u, Rb::shared(5, S::hardLinks(2))},
+        {"links replace clone reason", 4u, Rb::shared(8, S::copyOnWriteUnknown()), 4u, Rb::shared(8, S::hardLinks(4))},
+        {"links replace other reason", 2u, Rb::shared(8, S::other()), 2u, Rb::shared(8, S::hardLinks(2))},
+        {"one link keeps exact", 1u, Rb::exact(100), 1u, Rb::exact(100)},
+        {"absent links keep clone reason", std::nullopt, Rb::shared(8, S::copyOnWriteUnknown()), std::nullopt,
+         Rb::shared(8, S::copyOnWriteUnknown())},
+        {"hard-link reason supplies count", std::nullopt, Rb::shared(100, S::hardLinks(2)), 2u,
+         Rb::shared(100, S::hardLinks(2))},
+        {"hard-link reason disagrees", 3u, Rb::shared(100, S::hardLinks(2)), 3u, Rb::unavailable()},
+        {"hard-link reason of one", std::nullopt, Rb::shared(100, S::hardLinks(1)), std::nullopt, Rb::unavailable()},
+        {"hard-link reason of one with count", 1u, Rb::shared(100, S::hardLinks(1)), 1u, Rb::unavailable()},
+        {"hard-link reason of zero", 0u, Rb::shared(100, S::hardLinks(0)), std::nullopt, Rb::unavailable()},
+        {"unavailable keeps links", 2u, Rb::unavailable(), 2u, Rb::unavailable()},
+        {"negative exact", 5u, Rb::exact(-1), 5u, Rb::unavailable()},
+        {"negative upper bound", std::nullopt, Rb::upperBound(-7), std::nullopt, Rb::unavailable()},
+        {"negative shared", 2u, Rb::shared(-1, S::hardLinks(2)), 2u, Rb::unavailable()},
+        {"zero is a value", 2u, Rb::exact(0), 2u, Rb::shared(0, S::hardLinks(2))},
+        {"largest count", std::numeric_limits<std::uint64_t>::max(), Rb::exact(1),
+         std::numeric_limits<std::uint64_t>::max(), Rb::shared(1, S::hardLinks(std::numeric_limits<std::uint64_t>::max()))},
     };
     for (const auto& c : cases) {
         const ScanItem item = makeItem(c.links, c.reclaimable);
@@ -114,8 +114,8 @@ TEST(ScanItemTest, ConstructorNormalisesContradictoryLinkCountsAndReclaimableByt
         // Invariants 1, 3, 4, 5 hold and a second pass changes nothing.
         EXPECT_NE(item.hardLinkCount(), 0u) << c.name;
         if (item.hardLinkCount() >= 2u) {
-            EXPECT_TRUE(item.reclaimableBytes() == R::unavailable() ||
-                        item.reclaimableBytes() == R::shared(*item.reclaimableBytes().value(),
+            EXPECT_TRUE(item.reclaimableBytes() == Rb::unavailable() ||
+                        item.reclaimableBytes() == Rb::shared(*item.reclaimableBytes().value(),
                                                              S::hardLinks(*item.hardLinkCount())))
                 << c.name;
         }

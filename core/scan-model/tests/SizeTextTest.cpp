@@ -15,12 +15,12 @@ using namespace std::chrono_literals;
 using P = AppLanguagePreference;
 using Langs = std::vector<std::string>;
 
-class StandardSourcesGuard {
+class SizeTextSourcesGuard {
 public:
-    StandardSourcesGuard(P preference, Langs languages) : m_saved(AppLocalization::standardSources()) {
+    SizeTextSourcesGuard(P preference, Langs languages) : m_saved(AppLocalization::standardSources()) {
         AppLocalization::setStandardSources({[preference] { return preference; }, [languages] { return languages; }});
     }
-    ~StandardSourcesGuard() { AppLocalization::setStandardSources(m_saved); }
+    ~SizeTextSourcesGuard() { AppLocalization::setStandardSources(m_saved); }
 
 private:
     LanguageSources m_saved;
@@ -39,7 +39,7 @@ TEST(SizeTextTest, MissingValuesFollowTheStoredPreference) {
         {P::System, {}, "Unknown"},
     };
     for (const auto& c : cases) {
-        const StandardSourcesGuard guard(c.preference, c.languages);
+        const SizeTextSourcesGuard guard(c.preference, c.languages);
         EXPECT_EQ(SizeText::bytes(std::nullopt), c.expected);
         EXPECT_EQ(SizeText::percent(std::nullopt), c.expected);
         EXPECT_EQ(SizeText::bytes(0), "0 KB");

@@ -15,6 +15,7 @@
 #include <sched.h>
 
 #include "platform/UniqueFd.h"
+#include "worker/src/lib/EntryPipeline.h"
 #include "worker/src/lib/PathText.h"
 #include "worker/src/lib/Saturating.h"
 
@@ -317,24 +318,18 @@ private:
         const int error = reader.forEach([&](std::string_view name, DirectoryReader::Hint hint, std::uint64_t inode) {
             if (m_stop.load(std::memory_order_relaxed)) return false;
             ListedEntry entry;
-            if (hint == DirectoryReader::Hint::Symlink || hint == DirectoryReader::Hint::Other) {
-                entry.kind = hint == DirectoryReader::Hint::Symlink ? EntryKind::Symlink : EntryKind::Other;
-                entry.device = dirDevice;
-                entry.inode = inode;
-            } else {
-                if (!statEntryAt(dirFd, name.data(), status)) {  // NUL-terminated in the reader's buffer
-                    noteUnreadable(listing, joinPath(listing.path, name), errno);
-                    return true;
-                }
-                entry.kind = status.kind;
-                entry.device = status.device;
-                entry.inode = status.inode;
-                if (status.kind == EntryKind::File) {
-                    entry.linkCount = status.linkCount;
-                    entry.allocatedBytes = status.allocatedBytes;
-                } else if (status.kind == EntryKind::Directory) {
-                    entry.isMountPoint = status.isMountRoot;
-                }
+            if (!resolveEntry(dirFd, name.data(), hint, inode, dirDevice, status)) {  // NUL-terminated in place
+                noteUnreadable(listing, joinPath(listing.path, name), errno);
+                return true;
+            }
+            entry.kind = status.kind;
+            entry.device = status.device;
+            entry.inode = status.inode;
+            if (status.kind == EntryKind::File) {
+                entry.linkCount = status.linkCount;
+                entry.allocatedBytes = status.allocatedBytes;
+            } else if (status.kind == EntryKind::Directory) {
+                entry.isMountPoint = status.isMountRoot;
             }
             const WalkDecision decision = m_filter(listing.root, listing.path, name, entry);
             if (decision == WalkDecision::Drop) return true;

@@ -1,5 +1,7 @@
 #include "worker/src/lib/PathText.h"
 
+#include "worker/src/lib/JsonText.h"
+
 namespace sorvi::worker {
 
 std::string joinPath(std::string_view directory, std::string_view name) {
@@ -87,6 +89,10 @@ std::string asciiLower(std::string_view text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
+}
+
+bool isHiddenName(std::string_view name) {
+    return !name.empty() && name[0] == '.' && isValidUtf8(name);
 }
 
 }  // namespace sorvi::worker

@@ -34,4 +34,7 @@ namespace sorvi::worker {
 
 [[nodiscard]] std::string asciiLower(std::string_view text);
 
+// A name the scans treat as hidden: valid UTF-8 that starts with ".".
+[[nodiscard]] bool isHiddenName(std::string_view name);
+
 }  // namespace sorvi::worker

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 
 #include "worker/src/lib/DirectoryReader.h"
+#include "worker/src/lib/EntryPipeline.h"
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/lib/ParallelWalker.h"
 #include "worker/src/lib/PathText.h"
@@ -38,6 +39,70 @@ std::string comparablePath(std::string_view path) {
 std::uint64_t itemsOf(const SummaryTally& tally) {
     return saturatingAdd(tally.files, tally.directories);
 }
+
+// Counts one partition's items for the listed path that owns each of them; a file's bytes go to
+// the first owner that saw its object.
+class PartitionTally final : public EntryConsumer {
+public:
+    using OwnerOf = std::function<std::optional<std::size_t>(std::string_view, std::optional<std::size_t>)>;
+
+    PartitionTally(PartitionResult& result, const std::vector<std::string>& paths, const std::vector<std::size_t>& owners,
+                   OwnerOf ownerOf, std::uint64_t itemLimit, const WorkerFlags& flags)
+        : m_result(result), m_paths(paths), m_owners(owners), m_ownerOf(std::move(ownerOf)), m_itemLimit(itemLimit),
+          m_flags(flags) {}
+
+    EntryScreen screen(PipelineEntry& entry) override {
+        if (m_flags.cancelled()) {
+            for (const std::size_t owner : m_owners) m_result.tallies[owner].truncated = true;
+            return EntryScreen::Stop;
+        }
+        if (entry.hint == DirectoryReader::Hint::Symlink || entry.hint == DirectoryReader::Hint::Other) {
+            return EntryScreen::Skip;
+        }
+        entry.owner = *m_ownerOf(entry.path(), entry.directory.owner);
+        return EntryScreen::Resolve;
+    }
+
+    EntryUse take(PipelineEntry& entry) override {
+        SummaryTally& tally = m_result.tallies[entry.owner];
+        const EntryStatus& status = entry.status;
+        if (status.kind == EntryKind::File) {
+            if (itemsOf(tally) >= m_itemLimit) {
+                tally.truncated = true;
+                return EntryUse::Done;
+            }
+            tally.files = saturatingAdd(tally.files, kOne);
+            auto [it, inserted] = m_result.attribution.try_emplace(ObjectKey{status.device, status.inode},
+                                                                   Attribution{entry.owner, status.allocatedBytes});
+            if (!inserted && it->second.position > entry.owner) it->second = Attribution{entry.owner, status.allocatedBytes};
+            return EntryUse::Done;
+        }
+        if (status.kind != EntryKind::Directory || entry.outsideBoundary) return EntryUse::Done;
+        if (!pathEquals(entry.path(), m_paths[entry.owner])) {
+            if (itemsOf(tally) >= m_itemLimit) {
+                tally.truncated = true;
+            } else {
+                tally.directories = saturatingAdd(tally.directories, kOne);
+            }
+        }
+        return EntryUse::Descend;
+    }
+
+    void unreadableEntry(PipelineEntry& entry) override { countUnreadable(entry.owner); }
+    void unreadableDirectory(const PendingDirectory& directory) override { countUnreadable(directory.owner); }
+
+private:
+    void countUnreadable(std::size_t owner) {
+        m_result.tallies[owner].inaccessible = saturatingAdd(m_result.tallies[owner].inaccessible, kOne);
+    }
+
+    PartitionResult& m_result;
+    const std::vector<std::string>& m_paths;
+    const std::vector<std::size_t>& m_owners;
+    const OwnerOf m_ownerOf;
+    const std::uint64_t m_itemLimit;
+    const WorkerFlags& m_flags;
+};
 
 }  // namespace
 
@@ -197,65 +262,9 @@ PartitionResult walkSummaryPartition(std::size_t partitionRoot, const std::vecto
         }
         return result;
     }
-    const ScanBoundary boundary = ScanBoundary::forRoot(root);
-    std::vector<PendingDirectory> stack;
-    stack.push_back(PendingDirectory{root, nullptr, 0, 0, 0, rootOwner.value_or(partitionRoot)});
-    const auto markAllTruncated = [&] {
-        for (const std::size_t owner : owners) result.tallies[owner].truncated = true;
-    };
-    bool cancelled = false;
-    while (!stack.empty() && !cancelled) {
-        PendingDirectory directory = std::move(stack.back());
-        stack.pop_back();
-        const std::size_t directoryOwner = directory.owner;
-        const auto handle = directory.open(false);
-        if (!handle) {
-            result.tallies[directoryOwner].inaccessible = saturatingAdd(result.tallies[directoryOwner].inaccessible, kOne);
-            continue;
-        }
-        const int dirFd = handle->get();
-        DirectoryReader reader(dirFd);
-        const int error = reader.forEach([&](std::string_view name, DirectoryReader::Hint hint, std::uint64_t) {
-            if (flags.cancelled()) {
-                markAllTruncated();
-                cancelled = true;
-                return false;
-            }
-            if (hint == DirectoryReader::Hint::Symlink || hint == DirectoryReader::Hint::Other) return true;
-            std::string child = joinPath(directory.path, name);
-            const std::size_t owner = *ownerOf(child, directoryOwner);
-            SummaryTally& tally = result.tallies[owner];
-            if (!statEntryAt(dirFd, name, status)) {
-                tally.inaccessible = saturatingAdd(tally.inaccessible, kOne);
-                return true;
-            }
-            if (status.kind == EntryKind::File) {
-                if (itemsOf(tally) >= itemLimit) {
-                    tally.truncated = true;
-                    return true;
-                }
-                tally.files = saturatingAdd(tally.files, kOne);
-                auto [it, inserted] = result.attribution.try_emplace(ObjectKey{status.device, status.inode},
-                                                                     Attribution{owner, status.allocatedBytes});
-                if (!inserted && it->second.position > owner) it->second = Attribution{owner, status.allocatedBytes};
-            } else if (status.kind == EntryKind::Directory) {
-                if (!boundary.allows(child, status.device)) return true;
-                if (!pathEquals(child, paths[owner])) {
-                    if (itemsOf(tally) >= itemLimit) {
-                        tally.truncated = true;
-                    } else {
-                        tally.directories = saturatingAdd(tally.directories, kOne);
-                    }
-                }
-                stack.push_back(PendingDirectory{std::move(child), handle, static_cast<std::uint32_t>(name.size()),
-                                                 directory.depth + 1, status.device, owner});
-            }
-            return true;
-        });
-        if (error != 0) {
-            result.tallies[directoryOwner].inaccessible = saturatingAdd(result.tallies[directoryOwner].inaccessible, kOne);
-        }
-    }
+    PartitionTally tally(result, paths, owners, ownerOf, itemLimit, flags);
+    (void)walkDepthFirst(PendingDirectory{root, nullptr, 0, 0, 0, rootOwner.value_or(partitionRoot)},
+                         RootOpening::NoFollow, tally);
     return result;
 }
 

@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include "worker/src/lib/DirectoryReader.h"
+#include "worker/src/lib/EntryPipeline.h"
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/lib/PathText.h"
 #include "worker/src/lib/PendingDirectory.h"
 #include "worker/src/lib/Saturating.h"
-#include "worker/src/lib/ScanBoundary.h"
 #include "worker/src/worker/EventWriter.h"
 
 namespace sorvi::worker {
@@ -21,10 +21,6 @@ namespace sorvi::worker {
 namespace {
 
 constexpr std::size_t kZipTail = 524'288;
-
-bool isHidden(std::string_view name) {
-    return !name.empty() && name[0] == '.' && isValidUtf8(name);
-}
 
 // Whether the last 512 KiB of an archive name an application or installer inside it.
 bool zipNamesInstaller(int dirFd, std::string_view name) {
@@ -73,6 +69,56 @@ bool isBundleDirectory(std::string_view name) {
     return lower == "app" || lower == "pkg" || lower == "bundle" || lower == "framework";
 }
 
+// Records the installer files of the roots' visible folders down to the depth limit; bundles
+// are not entered.
+class InstallerFinder final : public EntryConsumer {
+public:
+    InstallerFinder(InstallerSnapshot& snapshot, std::uint64_t maxDepth, const WorkerFlags& flags, EventWriter& writer,
+                    WalkProgressState& progress)
+        : m_snapshot(snapshot), m_maxDepth(maxDepth), m_flags(flags), m_writer(writer), m_progress(progress) {}
+
+    void setSource(const std::string& source) { m_source = &source; }
+
+    void enter(const PendingDirectory&, int) override {
+        m_directoriesRead = saturatingAdd(m_directoriesRead, std::uint64_t{1});
+        m_progress.emit(m_writer, m_directoriesRead);
+    }
+
+    EntryScreen screen(PipelineEntry& entry) override {
+        if (m_flags.cancelled()) return EntryScreen::Stop;
+        if (isHiddenName(entry.name) || entry.depth > m_maxDepth) return EntryScreen::Skip;
+        return EntryScreen::Resolve;
+    }
+
+    EntryUse take(PipelineEntry& entry) override {
+        if (entry.status.kind == EntryKind::Directory) {
+            return isBundleDirectory(entry.name) ? EntryUse::Done : EntryUse::Descend;
+        }
+        if (entry.status.kind != EntryKind::File || !isInstallerFile(entry.directoryFd, entry.name)) return EntryUse::Done;
+        std::string path = entry.takePath();
+        if (!isValidUtf8(path) || !m_recorded.insert(path).second) return EntryUse::Done;
+        std::string display(displayName(path));
+        if (*m_source == "Homebrew") display = homebrewDisplayName(display);
+        m_snapshot.entries.push_back(InstallerEntry{std::move(display), std::move(path), *m_source, entry.status.allocatedBytes});
+        return EntryUse::Done;
+    }
+
+    void unreadableEntry(PipelineEntry&) override { countUnreadable(); }
+    void unreadableDirectory(const PendingDirectory&) override { countUnreadable(); }
+
+private:
+    void countUnreadable() { m_snapshot.inaccessible = saturatingAdd(m_snapshot.inaccessible, std::uint64_t{1}); }
+
+    InstallerSnapshot& m_snapshot;
+    const std::uint64_t m_maxDepth;
+    const WorkerFlags& m_flags;
+    EventWriter& m_writer;
+    WalkProgressState& m_progress;
+    const std::string* m_source = nullptr;
+    std::unordered_set<std::string> m_recorded;
+    std::uint64_t m_directoriesRead = 0;
+};
+
 }  // namespace
 
 std::string homebrewDisplayName(std::string_view name) {
@@ -90,61 +136,13 @@ std::string homebrewDisplayName(std::string_view name) {
 InstallerSnapshot installerSnapshot(const std::vector<WorkerScanPath>& roots, std::uint64_t maxDepth,
                                     const WorkerFlags& flags, EventWriter& writer, WalkProgressState& progress) {
     InstallerSnapshot snapshot;
-    std::unordered_set<std::string> recorded;
-    std::uint64_t directoriesRead = 0;
+    InstallerFinder finder(snapshot, maxDepth, flags, writer, progress);
     EntryStatus status;
     for (const auto& root : roots) {
         if (flags.cancelled()) break;
         if (!statFollowing(root.path, status)) continue;
-        ScanBoundary boundary = ScanBoundary::forRoot(root.path);
-        std::vector<PendingDirectory> stack;
-        stack.push_back(PendingDirectory{root.path, nullptr, 0, 0, 0, 0});
-        bool abandoned = false;
-        while (!stack.empty() && !abandoned) {
-            PendingDirectory directory = std::move(stack.back());
-            stack.pop_back();
-            const bool isRoot = directory.parent == nullptr;
-            const auto handle = directory.open(true);
-            if (!handle) {
-                snapshot.inaccessible = saturatingAdd(snapshot.inaccessible, std::uint64_t{1});
-                continue;
-            }
-            if (isRoot) boundary = ScanBoundary::forOpenedRoot(root.path, handle->get());
-            directoriesRead = saturatingAdd(directoriesRead, std::uint64_t{1});
-            progress.emit(writer, directoriesRead);
-            const int dirFd = handle->get();
-            DirectoryReader reader(dirFd);
-            const int error = reader.forEach([&](std::string_view name, DirectoryReader::Hint, std::uint64_t) {
-                if (flags.cancelled()) {
-                    abandoned = true;
-                    return false;
-                }
-                if (isHidden(name)) return true;
-                const std::uint64_t depth = directory.depth + 1;
-                if (depth > maxDepth) return true;
-                if (!statEntryAt(dirFd, name, status)) {
-                    snapshot.inaccessible = saturatingAdd(snapshot.inaccessible, std::uint64_t{1});
-                    return true;
-                }
-                if (status.kind == EntryKind::Directory) {
-                    if (isBundleDirectory(name)) return true;
-                    std::string childPath = joinPath(directory.path, name);
-                    if (!boundary.allows(childPath, status.device)) return true;
-                    stack.push_back(PendingDirectory{std::move(childPath), handle, static_cast<std::uint32_t>(name.size()),
-                                                     depth, status.device, 0});
-                    return true;
-                }
-                if (status.kind != EntryKind::File || !isInstallerFile(dirFd, name)) return true;
-                std::string path = joinPath(directory.path, name);
-                if (!isValidUtf8(path) || !recorded.insert(path).second) return true;
-                std::string display(displayName(path));
-                if (root.source == "Homebrew") display = homebrewDisplayName(display);
-                snapshot.entries.push_back(InstallerEntry{std::move(display), std::move(path), root.source, status.allocatedBytes});
-                return true;
-            });
-            if (error != 0) snapshot.inaccessible = saturatingAdd(snapshot.inaccessible, std::uint64_t{1});
-        }
-        if (abandoned) break;
+        finder.setSource(root.source);
+        if (!walkDepthFirst(PendingDirectory{root.path, nullptr, 0, 0, 0, 0}, RootOpening::FollowLink, finder)) break;
     }
     std::stable_sort(snapshot.entries.begin(), snapshot.entries.end(), [](const InstallerEntry& a, const InstallerEntry& b) {
         if (a.byteCount != b.byteCount) return a.byteCount > b.byteCount;

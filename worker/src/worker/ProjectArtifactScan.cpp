@@ -7,11 +7,11 @@
 #include <unordered_set>
 
 #include "worker/src/lib/DirectoryReader.h"
+#include "worker/src/lib/EntryPipeline.h"
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/lib/PathText.h"
 #include "worker/src/lib/PendingDirectory.h"
 #include "worker/src/lib/Saturating.h"
-#include "worker/src/lib/ScanBoundary.h"
 #include "worker/src/worker/EventWriter.h"
 
 namespace sorvi::worker {
@@ -30,10 +30,6 @@ const std::unordered_set<std::string_view>& candidateNames() {
         ".swiftpm", "Pods", "Carthage", ".cxx", ".expo", ".expo-shared", ".serverless", ".terraform",
         ".vscode-test"};
     return names;
-}
-
-bool isHidden(std::string_view name) {
-    return !name.empty() && name[0] == '.' && isValidUtf8(name);
 }
 
 EntryKind kindFromHint(DirectoryReader::Hint hint) {
@@ -93,6 +89,135 @@ void appendPurgeEntry(std::string& out, const PurgeEntry& entry) {
     out += '}';
 }
 
+// Finds the candidate folders of a project tree down to the depth limit: a candidate is
+// recorded and not entered; hidden folders are not entered either.
+class PurgeCandidateFinder final : public EntryConsumer {
+public:
+    PurgeCandidateFinder(CandidateScan& scan, std::uint64_t maxDepth, const WorkerFlags& flags, EventWriter& writer,
+                    WalkProgressState& progress)
+        : m_scan(scan), m_maxDepth(maxDepth), m_flags(flags), m_writer(writer), m_progress(progress) {}
+
+    void enter(const PendingDirectory& directory, int) override {
+        m_directoriesRead = saturatingAdd(m_directoriesRead, std::uint64_t{1});
+        m_progress.emit(m_writer, m_directoriesRead);
+        const auto parts = pathComponents(directory.path);
+        m_insideIdea = !parts.empty() && parts.back() == ".idea";
+    }
+
+    EntryScreen screen(PipelineEntry& entry) override {
+        if (m_flags.cancelled()) return EntryScreen::Stop;
+        // Only folders matter: the type field spares a status call for everything else.
+        if (entry.hint == DirectoryReader::Hint::Unknown) return EntryScreen::Resolve;
+        if (kindFromHint(entry.hint) != EntryKind::Directory || entry.depth > m_maxDepth) return EntryScreen::Skip;
+        return EntryScreen::Resolve;
+    }
+
+    EntryUse take(PipelineEntry& entry) override {
+        if (entry.status.kind != EntryKind::Directory || entry.depth > m_maxDepth || entry.outsideBoundary) {
+            return EntryUse::Done;
+        }
+        std::string_view rule;
+        if (isPurgeCandidateName(entry.name)) {
+            rule = entry.name;
+        } else if (m_insideIdea && entry.name == "system") {
+            rule = ".idea/system";
+        }
+        if (!rule.empty()) {
+            if (isValidUtf8(entry.path()) && m_recorded.insert(entry.path()).second) {
+                m_scan.candidates.push_back(PurgeCandidate{std::string(rule), entry.takePath()});
+            }
+            return EntryUse::Done;
+        }
+        return isHiddenName(entry.name) ? EntryUse::Done : EntryUse::Descend;
+    }
+
+    void unreadableEntry(PipelineEntry&) override { countUnreadable(); }
+    void unreadableDirectory(const PendingDirectory&) override { countUnreadable(); }
+
+private:
+    void countUnreadable() { m_scan.inaccessible = saturatingAdd(m_scan.inaccessible, std::uint64_t{1}); }
+
+    CandidateScan& m_scan;
+    const std::uint64_t m_maxDepth;
+    const WorkerFlags& m_flags;
+    EventWriter& m_writer;
+    WalkProgressState& m_progress;
+    std::unordered_set<std::string> m_recorded;
+    std::uint64_t m_directoriesRead = 0;
+    bool m_insideIdea = false;
+};
+
+// Sizes one candidate folder: every file object with its identity as removal evidence, bytes
+// counted once per object, up to the item limit and the shared file budget.
+class PurgeCandidateSizer final : public EntryConsumer {
+public:
+    PurgeCandidateSizer(PurgeEntry& entry, const WorkerFlags& flags, std::atomic<std::int64_t>& fileBudget)
+        : m_entry(entry), m_flags(flags), m_fileBudget(fileBudget) {}
+
+    EntryScreen screen(PipelineEntry& entry) override {
+        if (m_flags.cancelled()) {
+            m_entry.truncated = true;
+            return EntryScreen::Stop;
+        }
+        return entry.hint == DirectoryReader::Hint::Symlink ? EntryScreen::Skip : EntryScreen::Resolve;
+    }
+
+    EntryUse take(PipelineEntry& entry) override {
+        const EntryStatus& status = entry.status;
+        EntryUse use = EntryUse::Done;
+        if (status.kind == EntryKind::Symlink) return EntryUse::Done;
+        if (status.kind == EntryKind::File) {
+            if (!takeFromBudget(m_fileBudget)) {
+                m_entry.truncated = true;
+                return EntryUse::Stop;
+            }
+            ++m_entry.fileCount;
+            m_entry.objects.push_back(PurgeObjectEvidence{lossyUtf8(entry.path()), status.device, status.inode,
+                                                          status.linkCount, status.logicalBytes, status.allocatedBytes});
+            // Every object is remembered, whatever its link count: a folder mounted a second
+            // time inside the candidate (same device) shows the same file twice.
+            if (m_seen.insert({status.device, status.inode}).second) {
+                std::int64_t sum = 0;
+                if (__builtin_add_overflow(m_entry.byteCount, status.allocatedBytes, &sum)) {
+                    countUnreadable();
+                    m_entry.truncated = true;
+                    return EntryUse::Stop;
+                }
+                m_entry.byteCount = sum;
+            }
+        } else if (status.kind == EntryKind::Directory) {
+            if (entry.outsideBoundary) {
+                countUnreadable();
+                return EntryUse::Done;
+            }
+            ++m_entry.directoryCount;
+            use = EntryUse::Descend;
+        }
+        if (saturatingAdd(m_entry.fileCount, m_entry.directoryCount) >= kItemLimit) {
+            m_entry.truncated = true;
+            return EntryUse::Stop;
+        }
+        return use;
+    }
+
+    void unreadableEntry(PipelineEntry&) override { countUnreadable(); }
+    void unreadableDirectory(const PendingDirectory&) override { countUnreadable(); }
+
+private:
+    struct IdentityHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const noexcept {
+            return std::hash<std::uint64_t>()(p.second * 0x9E3779B97F4A7C15ULL ^ p.first);
+        }
+    };
+
+    void countUnreadable() { m_entry.inaccessible = saturatingAdd(m_entry.inaccessible, std::uint64_t{1}); }
+
+    PurgeEntry& m_entry;
+    const WorkerFlags& m_flags;
+    std::atomic<std::int64_t>& m_fileBudget;
+    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, IdentityHash> m_seen;
+};
+
 }  // namespace
 
 bool isPurgeCandidateName(std::string_view name) {
@@ -102,73 +227,8 @@ bool isPurgeCandidateName(std::string_view name) {
 CandidateScan findPurgeCandidates(const std::string& root, std::uint64_t maxDepth, const WorkerFlags& flags,
                                   EventWriter& writer, WalkProgressState& progress) {
     CandidateScan scan;
-    ScanBoundary boundary = ScanBoundary::forRoot(root);
-    std::unordered_set<std::string> recorded;
-    std::uint64_t directoriesRead = 0;
-    std::vector<PendingDirectory> stack;
-    stack.push_back(PendingDirectory{root, nullptr, 0, 0, 0, 0});
-    const auto countInaccessible = [&] { scan.inaccessible = saturatingAdd(scan.inaccessible, std::uint64_t{1}); };
-    bool stopped = false;
-    EntryStatus status;
-    while (!stack.empty() && !stopped) {
-        PendingDirectory directory = std::move(stack.back());
-        stack.pop_back();
-        const bool isRoot = directory.parent == nullptr;
-        const auto handle = directory.open(true);
-        if (!handle) {
-            countInaccessible();
-            continue;
-        }
-        if (isRoot) boundary = ScanBoundary::forOpenedRoot(root, handle->get());
-        directoriesRead = saturatingAdd(directoriesRead, std::uint64_t{1});
-        progress.emit(writer, directoriesRead);
-        const int dirFd = handle->get();
-        const auto parts = pathComponents(directory.path);
-        const bool insideIdea = !parts.empty() && parts.back() == ".idea";
-        DirectoryReader reader(dirFd);
-        const int error = reader.forEach([&](std::string_view name, DirectoryReader::Hint hint, std::uint64_t) {
-            if (flags.cancelled()) {
-                stopped = true;
-                return false;
-            }
-            EntryKind kind = kindFromHint(hint);
-            if (hint == DirectoryReader::Hint::Unknown) {
-                if (!statEntryAt(dirFd, name, status)) {
-                    countInaccessible();
-                    return true;
-                }
-                kind = status.kind;
-            }
-            if (kind != EntryKind::Directory) return true;
-            const std::uint64_t depth = directory.depth + 1;
-            if (depth > maxDepth) return true;
-            if (!statEntryAt(dirFd, name, status)) {
-                countInaccessible();
-                return true;
-            }
-            if (status.kind != EntryKind::Directory) return true;
-            std::string child = joinPath(directory.path, name);
-            if (!boundary.allows(child, status.device)) return true;
-            std::string_view rule;
-            if (isPurgeCandidateName(name)) {
-                rule = name;
-            } else if (insideIdea && name == "system") {
-                rule = ".idea/system";
-            }
-            if (!rule.empty()) {
-                if (isValidUtf8(child) && recorded.insert(child).second) {
-                    scan.candidates.push_back(PurgeCandidate{std::string(rule), std::move(child)});
-                }
-                return true;
-            }
-            if (!isHidden(name)) {
-                stack.push_back(PendingDirectory{std::move(child), handle, static_cast<std::uint32_t>(name.size()), depth,
-                                                 status.device, 0});
-            }
-            return true;
-        });
-        if (error != 0) countInaccessible();
-    }
+    PurgeCandidateFinder finder(scan, maxDepth, flags, writer, progress);
+    (void)walkDepthFirst(PendingDirectory{root, nullptr, 0, 0, 0, 0}, RootOpening::FollowLink, finder);
     return scan;
 }
 
@@ -191,83 +251,8 @@ PurgeEntry sizePurgeCandidate(const PurgeCandidate& candidate, const WorkerFlags
     entry.name = candidate.name;
     entry.path = candidate.directory;
     entry.evidenceVersion = 2;
-    const ScanBoundary boundary = ScanBoundary::forRoot(candidate.directory);
-    struct PairHash {
-        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const noexcept {
-            return std::hash<std::uint64_t>()(p.second * 0x9E3779B97F4A7C15ULL ^ p.first);
-        }
-    };
-    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, PairHash> seen;
-    std::vector<PendingDirectory> stack;
-    stack.push_back(PendingDirectory{candidate.directory, nullptr, 0, 0, 0, 0});
-    const auto countInaccessible = [&] { entry.inaccessible = saturatingAdd(entry.inaccessible, std::uint64_t{1}); };
-    const auto overLimit = [&] { return saturatingAdd(entry.fileCount, entry.directoryCount) >= kItemLimit; };
-    bool ended = false;
-    EntryStatus status;
-    while (!stack.empty() && !ended) {
-        PendingDirectory directory = std::move(stack.back());
-        stack.pop_back();
-        const auto handle = directory.open(false);
-        if (!handle) {
-            countInaccessible();
-            continue;
-        }
-        const int dirFd = handle->get();
-        DirectoryReader reader(dirFd);
-        const int error = reader.forEach([&](std::string_view name, DirectoryReader::Hint hint, std::uint64_t) {
-            if (flags.cancelled()) {
-                entry.truncated = true;
-                ended = true;
-                return false;
-            }
-            if (hint == DirectoryReader::Hint::Symlink) return true;
-            if (!statEntryAt(dirFd, name, status)) {
-                countInaccessible();
-                return true;
-            }
-            if (status.kind == EntryKind::Symlink) return true;
-            if (status.kind == EntryKind::File) {
-                if (!takeFromBudget(fileBudget)) {
-                    entry.truncated = true;
-                    ended = true;
-                    return false;
-                }
-                ++entry.fileCount;
-                entry.objects.push_back(PurgeObjectEvidence{lossyUtf8(joinPath(directory.path, name)), status.device,
-                                                            status.inode, status.linkCount, status.logicalBytes,
-                                                            status.allocatedBytes});
-                // Every object is remembered, whatever its link count: a folder mounted a second
-                // time inside the candidate (same device) shows the same file twice.
-                const bool firstLink = seen.insert({status.device, status.inode}).second;
-                if (firstLink) {
-                    std::int64_t sum = 0;
-                    if (__builtin_add_overflow(entry.byteCount, status.allocatedBytes, &sum)) {
-                        countInaccessible();
-                        entry.truncated = true;
-                        ended = true;
-                        return false;
-                    }
-                    entry.byteCount = sum;
-                }
-            } else if (status.kind == EntryKind::Directory) {
-                std::string child = joinPath(directory.path, name);
-                if (!boundary.allows(child, status.device)) {
-                    countInaccessible();
-                    return true;
-                }
-                ++entry.directoryCount;
-                stack.push_back(PendingDirectory{std::move(child), handle, static_cast<std::uint32_t>(name.size()),
-                                                 directory.depth + 1, status.device, 0});
-            }
-            if (overLimit()) {
-                entry.truncated = true;
-                ended = true;
-                return false;
-            }
-            return true;
-        });
-        if (error != 0) countInaccessible();
-    }
+    PurgeCandidateSizer sizer(entry, flags, fileBudget);
+    (void)walkDepthFirst(PendingDirectory{candidate.directory, nullptr, 0, 0, 0, 0}, RootOpening::NoFollow, sizer);
     return entry;
 }
 

@@ -269,7 +269,7 @@ TrashOutcome TrashItemMover::trashContainerContents(const std::string& path, con
     const bool procAvailable = platform::SafeFs::statPath(heldPath).ok();
     if (!AppSandboxContainer::hasReclaimableContent(procAvailable ? heldPath : standard)) return {};
     if (lastError) return *lastError;
-    return TrashItemFailure::ContainerProtected;
+    return RemovalError::from(TrashItemFailure::ContainerProtected);
 }
 
 // Services this system does not have are not attempts: they neither succeed nor replace the
@@ -301,7 +301,7 @@ TrashOutcome TrashItemMover::escalate(const std::string& path, const std::option
     if (!m_operations.itemExists(path)) return {};
     if (lastError) return *lastError;
     if (!attempted && original) return *original;
-    return TrashItemFailure::CouldNotMove;
+    return RemovalError::from(TrashItemFailure::CouldNotMove);
 }
 
 }  // namespace sorvi::cleanup

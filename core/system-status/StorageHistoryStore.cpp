@@ -7,7 +7,7 @@
 
 #include "core/scan-model/VolumeCapacity.h"
 #include "core/system-status/LowSpaceAlertPolicy.h"
-#include "core/worker-client/RandomId.h"
+#include "platform/Random.h"
 #include "platform/AllocatedSize.h"
 #include "platform/JsonHistoryFile.h"
 #include "platform/Json.h"
@@ -196,7 +196,7 @@ StorageHistorySnapshot StorageHistorySampler::capture(const std::string& home, S
         entries.push_back(StorageHistoryEntry::make(path, measured.bytes, location.kind, measured.isComplete));
     }
     const auto volume = scan::LocalSystemStatus::volumeCapacity(home);
-    return StorageHistorySnapshot::make(workerclient::randomUpperCaseUuid(), now, volume.available, volume.total,
+    return StorageHistorySnapshot::make(platform::makeUuid(), now, volume.available, volume.total,
                                         std::move(entries));
 }
 

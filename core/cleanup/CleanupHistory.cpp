@@ -14,6 +14,7 @@
 #include "platform/Json.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/Saturating.h"
 
 namespace sorvi::cleanup {
 
@@ -199,13 +200,6 @@ Result<CleanupHistoryEvent> decodeEvent(const nlohmann::json& object) {
     return event;
 }
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                                                         : std::numeric_limits<std::int64_t>::min();
-    return sum;
-}
-
 struct CleanupHistoryCodec {
     using Record = CleanupHistoryEvent;
     static constexpr platform::JsonHistoryLimits limits{CleanupHistoryStore::maximumEvents,
@@ -283,7 +277,7 @@ CleanupHistoryEvent CleanupHistoryEvent::make(std::string_view pluginID, const C
         std::optional<std::int64_t> observed;
         for (const scan::VolumeCapacityDelta& delta : capacity->volumeDeltas()) {
             if (const std::optional<std::int64_t> signedDelta = delta.signedDelta()) {
-                observed = saturatingAdd(observed.value_or(0), *signedDelta);
+                observed = platform::saturatingAdd<std::int64_t>(observed.value_or(0), *signedDelta);
             }
         }
         event.observedAvailableDeltaBytes = observed;
@@ -351,12 +345,12 @@ CleanupHistoryTrend CleanupHistoryStore::trend(const std::vector<CleanupHistoryE
     for (const CleanupHistoryEvent& event : events) {
         if (!(event.recordedAt >= begin)) continue;
         ++trend.eventCount;
-        trend.succeededItemCount = saturatingAdd(trend.succeededItemCount, event.succeededCount);
-        trend.failedItemCount = saturatingAdd(trend.failedItemCount, event.failedCount);
+        trend.succeededItemCount = platform::saturatingAdd<std::int64_t>(trend.succeededItemCount, event.succeededCount);
+        trend.failedItemCount = platform::saturatingAdd<std::int64_t>(trend.failedItemCount, event.failedCount);
         if (event.observedAvailableDeltaBytes) {
             ++trend.eventsWithObservedDelta;
             if (*event.observedAvailableDeltaBytes > 0) {
-                trend.observedFreedBytes = saturatingAdd(trend.observedFreedBytes, *event.observedAvailableDeltaBytes);
+                trend.observedFreedBytes = platform::saturatingAdd<std::int64_t>(trend.observedFreedBytes, *event.observedAvailableDeltaBytes);
             }
         }
     }

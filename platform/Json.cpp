@@ -443,7 +443,19 @@ Result<const Json*> requiredMember(const Json& object, std::string_view key) {
     return found;
 }
 
+// A number written with a fraction or exponent but a whole value ("5.0", "5e0") counts as an
+// integer: peers such as the status report write whole counts that way. Only values a double
+// holds exactly (magnitude up to 2^53) are taken; beyond that the text may have been rounded.
+std::optional<double> wholeDouble(const Json& value) {
+    if (!value.is_number_float()) return std::nullopt;
+    const double number = value.get<double>();
+    constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > kExactLimit) return std::nullopt;
+    return number;
+}
+
 Result<std::int64_t> asInt64(const Json& value, std::string_view key) {
+    if (const auto whole = wholeDouble(value)) return static_cast<std::int64_t>(*whole);
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -456,6 +468,10 @@ Result<std::int64_t> asInt64(const Json& value, std::string_view key) {
 }
 
 Result<std::uint64_t> asUInt64(const Json& value, std::string_view key) {
+    if (const auto whole = wholeDouble(value)) {
+        if (*whole < 0) return readError(key, "expected a non-negative integer");
+        return static_cast<std::uint64_t>(*whole);
+    }
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
     if (value.is_number_integer()) {
         const auto number = value.get<std::int64_t>();

@@ -46,7 +46,9 @@ struct ParseLimits {
 
 // Typed readers of one member of an object. Each fails with a message naming the key when the
 // value is not an object, the member is missing, or it has another type or an out-of-range
-// value (operation "read JSON", path = key).
+// value (operation "read JSON", path = key). The integer readers also take a number written
+// with a fraction or exponent when its value is whole and at most 2^53 in magnitude ("5.0",
+// "5e0"): such a value is exact, and peers write whole counts that way; "5.5" is refused.
 [[nodiscard]] Result<std::int64_t> readInt64(const Json& object, std::string_view key);
 [[nodiscard]] Result<std::uint64_t> readUInt64(const Json& object, std::string_view key);
 // Accepts integers too; refuses anything not finite.

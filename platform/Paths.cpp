@@ -36,28 +36,49 @@ std::string standardizePath(std::string_view path) {
 
 namespace {
 
-// Both arguments already standardised and non-empty.
-bool standardWithin(const std::string& path, const std::string& root, bool allowEqual) {
+// Already in the form standardizePath gives: absolute, no empty, "." or ".." component, no
+// trailing slash but for the root, no NUL. Lets containment skip two allocations in the
+// common case.
+bool isStandardForm(std::string_view path) noexcept {
+    if (path.empty() || path.front() != '/') return false;
+    if (path.size() == 1) return true;
+    if (path.back() == '/') return false;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string_view::npos) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Both arguments standardised and non-empty. Every absolute path lies within "/".
+bool standardWithin(std::string_view path, std::string_view root, bool allowEqual) noexcept {
     if (path == root) return allowEqual;
     if (root == "/") return true;
-    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-           path[root.size()] == '/';
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+bool within(std::string_view path, std::string_view root, bool allowEqual) {
+    if (isStandardForm(path) && isStandardForm(root)) return standardWithin(path, root, allowEqual);
+    const std::string standardPath = standardizePath(path);
+    const std::string standardRoot = standardizePath(root);
+    if (standardPath.empty() || standardRoot.empty()) return false;
+    return standardWithin(standardPath, standardRoot, allowEqual);
 }
 
 }  // namespace
 
-bool isWithin(std::string_view path, std::string_view root) {
-    const std::string standardPath = standardizePath(path);
-    const std::string standardRoot = standardizePath(root);
-    if (standardPath.empty() || standardRoot.empty()) return false;
-    return standardWithin(standardPath, standardRoot, true);
-}
+bool isWithin(std::string_view path, std::string_view root) { return within(path, root, true); }
 
-bool isStrictlyWithin(std::string_view path, std::string_view root) {
-    const std::string standardPath = standardizePath(path);
-    const std::string standardRoot = standardizePath(root);
-    if (standardPath.empty() || standardRoot.empty()) return false;
-    return standardWithin(standardPath, standardRoot, false);
+bool isStrictlyWithin(std::string_view path, std::string_view root) { return within(path, root, false); }
+
+std::string_view lastPathComponent(std::string_view path) noexcept {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return path;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string lastComponent(std::string_view path) {

@@ -29,8 +29,13 @@ namespace sorvi::platform {
 [[nodiscard]] bool isStrictlyWithin(std::string_view path, std::string_view root);
 
 // The last component of the standardised path ("/a/b/" -> "b"); "" for "/" and for an
-// invalid path.
+// invalid path. For locating an entry in its parent folder.
 [[nodiscard]] std::string lastComponent(std::string_view path);
+
+// The last component of a path as written, for names shown or matched: trailing "/" are
+// ignored ("/a/b/" -> "b"), a text without "/" is its own name ("ls"), the root names itself
+// ("/" -> "/"), "" stays "". Lexical only: "." and ".." are not resolved. A view into `path`.
+[[nodiscard]] std::string_view lastPathComponent(std::string_view path) noexcept;
 
 // The standardised parent ("/a/b" -> "/a", "/a" -> "/"); "/" for "/"; "" for an invalid path.
 [[nodiscard]] std::string parentPath(std::string_view path);

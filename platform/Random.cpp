@@ -42,11 +42,12 @@ Result<std::string> randomBytes(std::size_t count) {
 
 std::string randomHex(std::size_t byteCount) { return hex(randomOrThrow(byteCount), "0123456789abcdef"); }
 
-std::string makeUuid() {
+std::string makeUuid(UuidLetters letters) {
     std::string bytes = randomOrThrow(16);
     bytes[6] = static_cast<char>((static_cast<unsigned char>(bytes[6]) & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<char>((static_cast<unsigned char>(bytes[8]) & 0x3F) | 0x80);  // RFC 4122 variant
-    const std::string digits = hex(bytes, "0123456789ABCDEF");
+    const std::string digits =
+        hex(bytes, letters == UuidLetters::Upper ? "0123456789ABCDEF" : "0123456789abcdef");
     return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" + digits.substr(16, 4) +
            "-" + digits.substr(20);
 }

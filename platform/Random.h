@@ -15,8 +15,11 @@ namespace sorvi::platform {
 // generator does not fail once seeded; if it does, this throws std::system_error.
 [[nodiscard]] std::string randomHex(std::size_t byteCount);
 
-// A random (version 4, RFC 4122 variant) UUID in upper-case canonical form, like
-// "E621E1F8-C36C-495A-93FC-0C247A3E6E5F". Throws std::system_error as randomHex does.
-[[nodiscard]] std::string makeUuid();
+enum class UuidLetters { Upper, Lower };
+
+// A random (version 4, RFC 4122 variant) UUID in canonical form, like
+// "E621E1F8-C36C-495A-93FC-0C247A3E6E5F" (lower case where identifiers are spelt so, such as
+// request identifiers and staging file names). Throws std::system_error as randomHex does.
+[[nodiscard]] std::string makeUuid(UuidLetters letters = UuidLetters::Upper);
 
 }  // namespace sorvi::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -23,13 +24,14 @@ struct Error {
     [[nodiscard]] static Error make(std::string operation, std::string message, std::string path = {});
 };
 
-// The value of an operation that can fail in an expected way. g++ 12 in C++20 mode has
-// no std::expected, so this is the small subset the project needs.
-template <typename T>
+// The value of an operation that can fail in an expected way, or its error: an Error by
+// default, or a domain's own error type (a plan error, a removal error) that callers inspect.
+// g++ 12 in C++20 mode has no std::expected, so this is the small subset the project needs.
+template <typename T, typename E = Error>
 class [[nodiscard]] Result {
 public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-    Result(Error error) : m_state(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+    Result(E error) : m_state(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
     [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
     explicit operator bool() const noexcept { return ok(); }
@@ -37,7 +39,7 @@ public:
     [[nodiscard]] T& value() & { assert(ok()); return std::get<0>(m_state); }
     [[nodiscard]] const T& value() const& { assert(ok()); return std::get<0>(m_state); }
     [[nodiscard]] T&& value() && { assert(ok()); return std::get<0>(std::move(m_state)); }
-    [[nodiscard]] const Error& error() const { assert(!ok()); return std::get<1>(m_state); }
+    [[nodiscard]] const E& error() const { assert(!ok()); return std::get<1>(m_state); }
 
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
@@ -50,22 +52,22 @@ public:
     }
 
 private:
-    std::variant<T, Error> m_state;
+    std::variant<T, E> m_state;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+// Success with no value, or the error.
+template <typename E>
+class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    Result(Error error) : m_error(std::move(error)), m_ok(false) {}  // NOLINT
+    Result(E error) : m_error(std::move(error)) {}  // NOLINT
 
-    [[nodiscard]] bool ok() const noexcept { return m_ok; }
-    explicit operator bool() const noexcept { return m_ok; }
-    [[nodiscard]] const Error& error() const { assert(!m_ok); return m_error; }
+    [[nodiscard]] bool ok() const noexcept { return !m_error.has_value(); }
+    explicit operator bool() const noexcept { return ok(); }
+    [[nodiscard]] const E& error() const { assert(!ok()); return *m_error; }
 
 private:
-    Error m_error;
-    bool m_ok = true;
+    std::optional<E> m_error;
 };
 
 using Status = Result<void>;

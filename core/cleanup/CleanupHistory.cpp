@@ -2,22 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <ctime>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "core/scan-model/ScanItemJson.h"
 #include "core/scan-model/VolumeCapacity.h"
-#include "platform/AtomicFile.h"
+#include "platform/JsonHistoryFile.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
-#include "platform/SafeFs.h"
+#include "platform/Saturating.h"
 
 namespace sorvi::cleanup {
 
@@ -203,22 +200,26 @@ Result<CleanupHistoryEvent> decodeEvent(const nlohmann::json& object) {
     return event;
 }
 
-std::vector<CleanupHistoryEvent> currentSchemaSorted(std::vector<CleanupHistoryEvent> events) {
-    std::erase_if(events, [](const CleanupHistoryEvent& event) {
-        return event.schemaVersion > CleanupHistoryEvent::currentSchemaVersion;
-    });
-    std::stable_sort(events.begin(), events.end(), [](const CleanupHistoryEvent& a, const CleanupHistoryEvent& b) {
+struct CleanupHistoryCodec {
+    using Record = CleanupHistoryEvent;
+    static constexpr platform::JsonHistoryLimits limits{CleanupHistoryStore::maximumEvents,
+                                                        CleanupHistoryStore::maximumPayloadBytes, 32,
+                                                        CleanupHistoryStore::maximumFileBytes};
+    static Result<std::vector<CleanupHistoryEvent>> decodeFile(std::string_view text) {
+        return CleanupHistoryStore::decodeFile(text);
+    }
+    static Result<std::string> encodeFile(const std::vector<CleanupHistoryEvent>& events) {
+        return CleanupHistoryStore::encodeFile(events);
+    }
+    static bool isReadable(const CleanupHistoryEvent& event) {
+        return event.schemaVersion <= CleanupHistoryEvent::currentSchemaVersion;
+    }
+    static bool isEarlier(const CleanupHistoryEvent& a, const CleanupHistoryEvent& b) {
         return a.recordedAt < b.recordedAt;
-    });
-    return events;
-}
+    }
+};
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                                                         : std::numeric_limits<std::int64_t>::min();
-    return sum;
-}
+using CleanupHistoryFile = platform::JsonHistoryStore<CleanupHistoryCodec>;
 
 }  // namespace
 
@@ -276,7 +277,7 @@ CleanupHistoryEvent CleanupHistoryEvent::make(std::string_view pluginID, const C
         std::optional<std::int64_t> observed;
         for (const scan::VolumeCapacityDelta& delta : capacity->volumeDeltas()) {
             if (const std::optional<std::int64_t> signedDelta = delta.signedDelta()) {
-                observed = saturatingAdd(observed.value_or(0), *signedDelta);
+                observed = platform::saturatingAdd<std::int64_t>(observed.value_or(0), *signedDelta);
             }
         }
         event.observedAvailableDeltaBytes = observed;
@@ -322,81 +323,18 @@ Result<std::vector<CleanupHistoryEvent>> CleanupHistoryStore::decodeFile(std::st
     return events;
 }
 
-std::vector<CleanupHistoryEvent> CleanupHistoryStore::load() const {
-    auto text = platform::readFileLimited(m_fileURL, maximumFileBytes);
-    if (!text) return {};
-    auto events = decodeFile(text.value());
-    if (!events) return {};
-    return currentSchemaSorted(std::move(events.value()));
-}
+std::vector<CleanupHistoryEvent> CleanupHistoryStore::load() const { return CleanupHistoryFile(m_fileURL).load(); }
 
 std::vector<CleanupHistoryEvent> CleanupHistoryStore::trim(std::vector<CleanupHistoryEvent> events,
                                                            std::size_t maxCount) {
-    std::stable_sort(events.begin(), events.end(), [](const CleanupHistoryEvent& a, const CleanupHistoryEvent& b) {
-        return a.recordedAt < b.recordedAt;
-    });
-    if (events.size() > maxCount) events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(maxCount));
-    return events;
-}
-
-Status CleanupHistoryStore::save(const std::vector<CleanupHistoryEvent>& events) const {
-    std::vector<CleanupHistoryEvent> kept = trim(events, maximumEvents);
-    auto bytes = encodeFile(kept);
-    if (!bytes) return bytes.error();
-    if (bytes->size() > maximumPayloadBytes) {
-        kept = trim(std::move(kept), std::max<std::size_t>(kept.size(), 32) / 2);
-        bytes = encodeFile(kept);
-        if (!bytes) return bytes.error();
-    }
-    return platform::writeFileAtomically(m_fileURL, bytes.value(), 0600);
+    return CleanupHistoryFile::trim(std::move(events), maxCount);
 }
 
 Status CleanupHistoryStore::append(const CleanupHistoryEvent& event) const {
-    const std::string folder = platform::parentPath(m_fileURL);
-    if (folder.empty()) return Error::fromErrno(EINVAL, "append cleanup history", m_fileURL);
-    std::error_code madeError;
-    std::filesystem::create_directories(folder, madeError);
-    if (madeError) return Error::fromErrno(madeError.value(), "create folder", folder);
-    auto lock = platform::FileLock::acquire(m_fileURL + ".lock");
-    if (!lock) return lock.error();
-
-    std::vector<CleanupHistoryEvent> events;
-    auto text = platform::readFileLimited(m_fileURL, maximumFileBytes);
-    if (text) {
-        auto decoded = decodeFile(text.value());
-        if (!decoded) {
-            if (auto aside = platform::setAside(m_fileURL, "corrupt"); !aside) return aside.error();
-        } else {
-            const std::size_t all = decoded->size();
-            events = currentSchemaSorted(std::move(decoded.value()));
-            // Events of a later schema cannot be written back: keep the whole file instead.
-            if (events.size() != all) {
-                if (auto aside = platform::setAside(m_fileURL, "newer"); !aside) return aside.error();
-            }
-        }
-    } else if (text.error().code != ENOENT) {
-        // Only bytes that fail to decode make a history corrupt; a file that could not be
-        // opened or read (no descriptor left, no permission, not a regular file) may be fine.
-        return text.error();
-    }
-    events.push_back(event);
-    return save(events);
+    return CleanupHistoryFile(m_fileURL).append(event);
 }
 
-Status CleanupHistoryStore::clear() const {
-    if (!platform::SafeFs::statPath(m_fileURL)) return {};
-    auto lock = platform::FileLock::acquire(m_fileURL + ".lock");
-    if (!lock) return lock.error();
-    auto folder = platform::SafeFs::openRoot(platform::parentPath(m_fileURL));
-    if (!folder) return folder.error();
-    const std::string name = platform::lastComponent(m_fileURL);
-    auto stamp = platform::SafeFs::statEntry(folder->get(), name);
-    if (!stamp) return stamp.error().code == ENOENT ? Status() : Status(stamp.error());
-    auto removed = platform::SafeFs::remove(folder->get(), name, stamp.value());
-    if (!removed) return removed.error();
-    if (!removed->complete()) return Error::make("clear cleanup history", "the history could not be removed", m_fileURL);
-    return {};
-}
+Status CleanupHistoryStore::clear() const { return CleanupHistoryFile(m_fileURL).clear(); }
 
 Result<std::string> CleanupHistoryStore::exportData() const { return encode(load(), DateForm::Iso); }
 
@@ -407,12 +345,12 @@ CleanupHistoryTrend CleanupHistoryStore::trend(const std::vector<CleanupHistoryE
     for (const CleanupHistoryEvent& event : events) {
         if (!(event.recordedAt >= begin)) continue;
         ++trend.eventCount;
-        trend.succeededItemCount = saturatingAdd(trend.succeededItemCount, event.succeededCount);
-        trend.failedItemCount = saturatingAdd(trend.failedItemCount, event.failedCount);
+        trend.succeededItemCount = platform::saturatingAdd<std::int64_t>(trend.succeededItemCount, event.succeededCount);
+        trend.failedItemCount = platform::saturatingAdd<std::int64_t>(trend.failedItemCount, event.failedCount);
         if (event.observedAvailableDeltaBytes) {
             ++trend.eventsWithObservedDelta;
             if (*event.observedAvailableDeltaBytes > 0) {
-                trend.observedFreedBytes = saturatingAdd(trend.observedFreedBytes, *event.observedAvailableDeltaBytes);
+                trend.observedFreedBytes = platform::saturatingAdd<std::int64_t>(trend.observedFreedBytes, *event.observedAvailableDeltaBytes);
             }
         }
     }

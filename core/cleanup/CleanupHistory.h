@@ -153,8 +153,6 @@ public:
     [[nodiscard]] static platform::Result<std::vector<CleanupHistoryEvent>> decodeFile(std::string_view text);
 
 private:
-    [[nodiscard]] platform::Status save(const std::vector<CleanupHistoryEvent>& events) const;
-
     std::string m_fileURL;
 };
 

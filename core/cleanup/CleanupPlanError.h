@@ -1,14 +1,11 @@
 #pragma once
 
-#include <cassert>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "core/scan-model/AppLocalization.h"
+#include "platform/Result.h"
 
 namespace sorvi::cleanup {
 
@@ -97,40 +94,7 @@ inline constexpr const char* wasRejected = "Cleanup plan was rejected.";
 
 // The value of a plan operation, or the plan error that stopped it.
 template <typename T>
-class [[nodiscard]] PlanResult {
-public:
-    PlanResult(T value) : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-    PlanResult(CleanupPlanError error) : m_state(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-    [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
-    [[nodiscard]] T& value() & { assert(ok()); return std::get<0>(m_state); }
-    [[nodiscard]] const T& value() const& { assert(ok()); return std::get<0>(m_state); }
-    [[nodiscard]] T&& value() && { assert(ok()); return std::get<0>(std::move(m_state)); }
-    [[nodiscard]] const CleanupPlanError& error() const { assert(!ok()); return std::get<1>(m_state); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-    T& operator*() & { return value(); }
-    const T& operator*() const& { return value(); }
-
-private:
-    std::variant<T, CleanupPlanError> m_state;
-};
-
-template <>
-class [[nodiscard]] PlanResult<void> {
-public:
-    PlanResult() = default;
-    PlanResult(CleanupPlanError error) : m_error(std::move(error)) {}  // NOLINT
-
-    [[nodiscard]] bool ok() const noexcept { return !m_error.has_value(); }
-    explicit operator bool() const noexcept { return ok(); }
-    [[nodiscard]] const CleanupPlanError& error() const { assert(!ok()); return *m_error; }
-
-private:
-    std::optional<CleanupPlanError> m_error;
-};
-
+using PlanResult = platform::Result<T, CleanupPlanError>;
 using PlanStatus = PlanResult<void>;
 
 }  // namespace sorvi::cleanup

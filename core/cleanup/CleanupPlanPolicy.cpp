@@ -50,12 +50,9 @@ std::string lowercased(std::string_view text) {
     return out;
 }
 
-bool beginsWithFolder(std::string_view path, std::string_view folder) {
-    if (folder == "/") return path.size() > 1 && path.front() == '/';
-    return path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
-}
+bool beginsWithFolder(std::string_view path, std::string_view folder) { return platform::isStrictlyWithin(path, folder); }
 
-bool atOrBelow(std::string_view path, std::string_view folder) { return path == folder || beginsWithFolder(path, folder); }
+bool atOrBelow(std::string_view path, std::string_view folder) { return platform::isWithin(path, folder); }
 
 template <std::size_t N>
 std::array<std::string, N> lowered(const std::array<std::string_view, N>& table) {

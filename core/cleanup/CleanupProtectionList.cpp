@@ -60,11 +60,7 @@ bool CleanupProtectionList::blocksRemovalWithinAllowedRoots(std::string_view pat
                                                             const std::vector<std::string>& allowedRoots) const {
     const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
     for (const std::string& root : allowedRoots) {
-        const bool inside = standard == root || (root == "/" ? standard.size() > 1
-                                                              : standard.size() > root.size() + 1 &&
-                                                                    standard.compare(0, root.size(), root) == 0 &&
-                                                                    standard[root.size()] == '/');
-        if (inside) return within(root).blocksRemoval(path);
+        if (platform::isWithin(standard, root)) return within(root).blocksRemoval(path);
     }
     return blocksRemoval(path);
 }

@@ -5,6 +5,7 @@
 
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/scan-model/AppLocalization.h"
+#include "platform/Paths.h"
 
 namespace sorvi::cleanup {
 
@@ -108,16 +109,7 @@ constexpr std::string_view kOutsideAllowedScope = "outside allowed scope";
 
 bool isUpdateCache(std::string_view path) {
     constexpr std::string_view updates = "/Library/Updates";
-    return path == updates ||
-           (path.size() > updates.size() && path.substr(0, updates.size()) == updates && path[updates.size()] == '/');
-}
-
-// The last component, a trailing "/" ignored; "/" stays "/".
-std::string lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    if (path == "/") return "/";
-    const std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return platform::isWithin(path, updates);
 }
 
 }  // namespace
@@ -159,11 +151,7 @@ scan::LocalizedText CleanupSkipClassifier::detail(CleanupSkipKind kind) {
 
 bool CleanupSkipClassifier::isProtectedSystemPath(std::string_view standardizedPath) {
     for (const std::string_view root : protectedSystemRoots) {
-        if (standardizedPath == root) return true;
-        if (standardizedPath.size() > root.size() && standardizedPath.substr(0, root.size()) == root &&
-            standardizedPath[root.size()] == '/') {
-            return true;
-        }
+        if (platform::isWithin(standardizedPath, root)) return true;
     }
     return false;
 }
@@ -197,7 +185,7 @@ std::string CleanupSkipClassifier::storedReason(std::string_view deniedPath) {
 std::vector<std::string> CleanupSkipClassifier::exampleNames(const std::vector<std::string>& paths) {
     std::vector<std::string> names;
     for (const std::string& path : paths) {
-        std::string name = lastPathComponent(path);
+        std::string name(platform::lastPathComponent(path));
         if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
         names.push_back(std::move(name));
         if (names.size() == 3) break;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/scan-model/AppLocalization.h"
+#include "platform/Result.h"
 
 namespace sorvi::platform {
 struct Error;
@@ -49,19 +50,7 @@ struct RemovalError {
 };
 
 // The outcome of one removal step: success, or the error.
-class [[nodiscard]] TrashOutcome {
-public:
-    TrashOutcome() = default;  // success
-    TrashOutcome(RemovalError error) : m_error(std::move(error)) {}  // NOLINT: implicit by design
-    TrashOutcome(TrashItemFailure failure) : m_error(RemovalError::from(failure)) {}  // NOLINT
-
-    [[nodiscard]] bool ok() const noexcept { return !m_error.has_value(); }
-    explicit operator bool() const noexcept { return ok(); }
-    [[nodiscard]] const RemovalError& error() const { return *m_error; }
-
-private:
-    std::optional<RemovalError> m_error;
-};
+using TrashOutcome = platform::Result<void, RemovalError>;
 
 // The text of a failure in both languages.
 [[nodiscard]] scan::LocalizedText errorDescription(TrashItemFailure failure);

@@ -23,11 +23,10 @@ namespace sorvi::cleanup {
 namespace {
 
 bool hasAppExtension(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string_view name = platform::lastPathComponent(path);
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return false;
-    const std::string extension = name.substr(dot + 1);
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view extension = name.substr(dot + 1);
     return extension.size() == 3 && (extension[0] | 0x20) == 'a' && (extension[1] | 0x20) == 'p' &&
            (extension[2] | 0x20) == 'p';
 }
@@ -269,7 +268,7 @@ TrashOutcome TrashItemMover::trashContainerContents(const std::string& path, con
     const bool procAvailable = platform::SafeFs::statPath(heldPath).ok();
     if (!AppSandboxContainer::hasReclaimableContent(procAvailable ? heldPath : standard)) return {};
     if (lastError) return *lastError;
-    return TrashItemFailure::ContainerProtected;
+    return RemovalError::from(TrashItemFailure::ContainerProtected);
 }
 
 // Services this system does not have are not attempts: they neither succeed nor replace the
@@ -301,7 +300,7 @@ TrashOutcome TrashItemMover::escalate(const std::string& path, const std::option
     if (!m_operations.itemExists(path)) return {};
     if (lastError) return *lastError;
     if (!attempted && original) return *original;
-    return TrashItemFailure::CouldNotMove;
+    return RemovalError::from(TrashItemFailure::CouldNotMove);
 }
 
 }  // namespace sorvi::cleanup

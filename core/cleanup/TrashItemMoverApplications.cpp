@@ -110,7 +110,7 @@ TrashOutcome quitRunningApplications(std::string_view path, RunningApplications&
         clock.sleep(clock.pollInterval);
     }
     if (allTerminated()) return {};
-    return TrashItemFailure::AppInUse;
+    return RemovalError::from(TrashItemFailure::AppInUse);
 }
 
 }  // namespace sorvi::cleanup

@@ -111,17 +111,13 @@ std::vector<std::string> expandInHome(std::string_view pattern, const platform::
     return matches;
 }
 
-bool isStrictlyInside(std::string_view path, std::string_view folder) {
-    if (folder == "/") return path.size() > 1 && path.front() == '/';
-    return path.size() > folder.size() + 1 && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
-}
+bool isStrictlyInside(std::string_view path, std::string_view folder) { return platform::isStrictlyWithin(path, folder); }
 
 std::vector<std::string> outermost(const std::vector<std::string>& paths) {
     std::vector<std::string> result;
     for (const auto& path : paths) {
         const bool nested = std::any_of(paths.begin(), paths.end(), [&](const std::string& other) {
-            return other != path && path.size() > other.size() && path.compare(0, other.size(), other) == 0 &&
-                   path[other.size()] == '/';
+            return platform::isStrictlyWithin(path, other);
         });
         if (!nested) result.push_back(path);
     }

@@ -46,12 +46,6 @@ bool installedByName(const platform::HomeLayout& layout, const std::vector<std::
     return false;
 }
 
-std::string lastPathComponentOf(std::string_view text) {
-    while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
-    const auto slash = text.rfind('/');
-    return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
-}
-
 }  // namespace
 
 CodingAgentEnvironment::CodingAgentEnvironment(platform::HomeLayout layout_, Date now_, ProcessQuery processPaths_,
@@ -142,7 +136,7 @@ std::vector<std::string> CodingAgentEnvironment::commandFoldersFor(const platfor
 
 bool isAgentRunning(const CodingAgent& agent, const std::vector<std::string>& processPaths) {
     for (const auto& process : processPaths) {
-        const std::string last = lastPathComponentOf(process);
+        const std::string last(platform::lastPathComponent(process));
         for (const auto& name : agent.processNames) {
             if (last == name) return true;
         }

@@ -16,8 +16,7 @@ namespace {
 using platform::json::Json;
 
 std::string sessionsExtension(std::string_view path) {
-    const auto slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view name = platform::lastPathComponent(path);
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return {};
     return platform::asciiLowercased(name.substr(dot + 1));

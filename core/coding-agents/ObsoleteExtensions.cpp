@@ -51,10 +51,7 @@ void readManifest(const std::string& manifestPath, Manifests& manifests) {
             manifests.referenced.insert(relative->template get<std::string>());
         } else if (auto location = object.find("location"); location != object.end() && location->is_object()) {
             if (auto path = location->find("path"); path != location->end() && path->is_string()) {
-                std::string text = path->template get<std::string>();
-                while (text.size() > 1 && text.back() == '/') text.pop_back();
-                const auto slash = text.rfind('/');
-                manifests.referenced.insert(slash == std::string::npos ? text : text.substr(slash + 1));
+                manifests.referenced.emplace(platform::lastPathComponent(path->template get_ref<const std::string&>()));
             }
         }
         if (auto identifier = object.find("identifier"); identifier != object.end() && identifier->is_object()) {

@@ -9,6 +9,7 @@
 #include "core/previews/CategoryContentTypes.h"
 #include "core/previews/CategoryNameOrder.h"
 #include "platform/TreeWalker.h"
+#include "platform/Paths.h"
 
 namespace sorvi::previews {
 namespace {
@@ -66,9 +67,7 @@ std::string trimmedLower(std::string_view text) {
 }  // namespace
 
 std::string_view pathExtension(std::string_view path) noexcept {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view name = platform::lastPathComponent(path);
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
         return {};

@@ -10,6 +10,7 @@
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
+#include "platform/Saturating.h"
 
 namespace sorvi::previews {
 namespace {
@@ -28,11 +29,6 @@ std::string trimmed(std::string_view text) {
     while (begin < end && isSpace(text[begin])) ++begin;
     while (end > begin && isSpace(text[end - 1])) --end;
     return std::string(text.substr(begin, end - begin));
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::int64_t>::max() : sum;
 }
 
 HiddenSpaceFolderSize folderSize(const std::string& path, const HiddenSpaceInsightScanner::Options& options) {
@@ -87,7 +83,7 @@ std::optional<HiddenSpaceInsight> staleDownloads(const std::string& home,
                     std::chrono::nanoseconds(entry.stat.modified.tv_nsec)));
             if (modified < cutoff) {
                 ++files;
-                bytes = saturatingAdd(bytes, entry.stat.allocatedBytes);
+                bytes = platform::saturatingAdd<std::int64_t>(bytes, entry.stat.allocatedBytes);
             }
             return Visit::SkipDescendants;
         },
@@ -145,8 +141,8 @@ std::optional<HiddenSpaceInsight> developerCaches(const std::string& home,
         if (!platform::pathExistsFollowingLinks(location)) continue;
         any = true;
         const HiddenSpaceFolderSize size = folderSize(location, options);
-        bytes = saturatingAdd(bytes, size.bytes);
-        items = saturatingAdd(items, size.items);
+        bytes = platform::saturatingAdd<std::int64_t>(bytes, size.bytes);
+        items = platform::saturatingAdd<std::int64_t>(items, size.items);
     }
     if (!any || bytes <= HiddenSpaceInsightScanner::developerCacheThreshold) return std::nullopt;
     return HiddenSpaceInsight{Kind::DeveloperCaches, chooseText("开发与编辑器缓存", "Developer and Editor Caches"),
@@ -252,7 +248,7 @@ HiddenSpaceFolderSize HiddenSpaceInsightScanner::folderSizeInProcess(const std::
             if (entry.stat.isDirectory()) return Visit::Descend;
             if (entry.stat.isRegularFile()) {
                 ++size.items;
-                size.bytes = saturatingAdd(size.bytes, entry.stat.allocatedBytes);
+                size.bytes = platform::saturatingAdd<std::int64_t>(size.bytes, entry.stat.allocatedBytes);
             }
             return Visit::SkipDescendants;
         },

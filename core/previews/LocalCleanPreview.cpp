@@ -20,6 +20,7 @@
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/TreeWalker.h"
+#include "platform/Saturating.h"
 
 namespace sorvi::previews {
 
@@ -126,11 +127,6 @@ std::int64_t cappedBytes(std::uint64_t bytes) {
     return static_cast<std::int64_t>(std::min(bytes, max));
 }
 
-std::uint64_t addSaturating(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
-
 std::vector<std::string> excludedFor(const std::string& location, const LocalCleanPreview::Measurement& measurement) {
     const auto found = measurement.excludedDescendantsByPath.find(location);
     return found == measurement.excludedDescendantsByPath.end() ? std::vector<std::string>{} : found->second;
@@ -159,7 +155,7 @@ CleanPreviewEntry runningEntry(const std::string& section, std::string_view name
     std::int64_t items = 0;
     bool approximate = false;
     for (const auto& summary : measured) {
-        bytes = addSaturating(bytes, summary.bytes);
+        bytes = platform::saturatingAdd<std::uint64_t>(bytes, summary.bytes);
         items += summary.items;
         approximate = approximate || summary.isApproximate;
     }

@@ -6,7 +6,7 @@
 #include "core/scan-model/CapacitySummary.h"
 #include "core/previews/CategoryTexts.h"
 #include "core/scan-model/SizeText.h"
-#include "core/worker-client/RandomId.h"
+#include "platform/Random.h"
 #include "platform/Paths.h"
 
 namespace sorvi::previews {
@@ -157,6 +157,6 @@ ScanItem makeIncompleteScanMarker(std::string_view stableID, std::string_view fo
     });
 }
 
-std::string makePurgeEntryID() { return workerclient::randomUpperCaseUuid(); }
+std::string makePurgeEntryID() { return platform::makeUuid(); }
 
 }  // namespace sorvi::previews

@@ -20,9 +20,7 @@ bool locationContains(std::string_view root, std::string_view path) noexcept {
 }
 
 bool locationStrictlyContains(std::string_view root, std::string_view path) noexcept {
-    if (root.empty()) return false;
-    if (root == "/") return path.size() > 1 && path.front() == '/';
-    return path.size() > root.size() && path[root.size()] == '/' && path.substr(0, root.size()) == root;
+    return platform::isStrictlyWithin(path, root);
 }
 
 ScanRootPartition::Root::Root(ScanOwnershipID id, std::string_view location)

@@ -11,10 +11,8 @@ namespace sorvi::previews {
 namespace {
 
 void addName(RunningProcessNames& names, std::string_view pathOrName) {
-    while (!pathOrName.empty() && pathOrName.back() == '/') pathOrName.remove_suffix(1);
-    const auto slash = pathOrName.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? pathOrName : pathOrName.substr(slash + 1);
-    if (!name.empty()) names.emplace(name);
+    const std::string_view name = platform::lastPathComponent(pathOrName);
+    if (!name.empty() && name != "/") names.emplace(name);
 }
 
 }  // namespace

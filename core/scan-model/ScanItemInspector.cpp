@@ -11,15 +11,10 @@
 namespace sorvi::scan {
 namespace {
 
-std::string_view lastComponent(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // The lower-cased extension of the last component; a name that only starts with a dot
 // (".app") has none.
 std::string lowercaseExtension(std::string_view path) {
-    const std::string_view name = lastComponent(path);
+    const std::string_view name = platform::lastPathComponent(path);
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) {
         return {};
@@ -41,7 +36,7 @@ ScanItemKind derivedKind(platform::FileType type, std::string_view path) {
         return ScanItemKind::Directory;
     }
     case platform::FileType::Regular:
-        return lastComponent(path).ends_with(".icloud") ? ScanItemKind::ICloudPlaceholder : ScanItemKind::File;
+        return platform::lastPathComponent(path).ends_with(".icloud") ? ScanItemKind::ICloudPlaceholder : ScanItemKind::File;
     case platform::FileType::Other: return ScanItemKind::Other;
     }
     return ScanItemKind::Other;

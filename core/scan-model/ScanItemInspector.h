@@ -24,21 +24,7 @@ struct ScanItemInspectionError {
     friend bool operator==(const ScanItemInspectionError&, const ScanItemInspectionError&) = default;
 };
 
-class [[nodiscard]] InspectionResult {
-public:
-    InspectionResult(ScanItem item) : m_state(std::move(item)) {}                  // NOLINT: implicit by design
-    InspectionResult(ScanItemInspectionError error) : m_state(std::move(error)) {}  // NOLINT
-
-    [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
-    [[nodiscard]] const ScanItem& value() const { return std::get<0>(m_state); }
-    [[nodiscard]] const ScanItemInspectionError& error() const { return std::get<1>(m_state); }
-    const ScanItem* operator->() const { return &value(); }
-    const ScanItem& operator*() const { return value(); }
-
-private:
-    std::variant<ScanItem, ScanItemInspectionError> m_state;
-};
+using InspectionResult = platform::Result<ScanItem, ScanItemInspectionError>;
 
 // Turns one path on disk into a ScanItem by asking the file system about the object itself
 // (a final symbolic link is not followed). Read-only, synchronous, thread-safe.

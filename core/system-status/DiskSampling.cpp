@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "core/worker-client/RandomId.h"
+#include "platform/Random.h"
 #include "platform/FileSystemKinds.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
@@ -102,7 +102,7 @@ std::vector<SystemReport::Disk> deduplicatedDisks(const std::vector<SystemReport
     std::vector<SystemReport::Disk> kept;
     for (const SystemReport::Disk& disk : disks) {
         if (hasData && disk.mount == "/") continue;
-        const std::string key = disk.mount ? *disk.mount : disk.device ? *disk.device : disk.name ? *disk.name : workerclient::randomUpperCaseUuid();
+        const std::string key = disk.mount ? *disk.mount : disk.device ? *disk.device : disk.name ? *disk.name : platform::makeUuid();
         if (!seen.insert(key).second) continue;
         kept.push_back(disk);
     }

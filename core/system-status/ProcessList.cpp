@@ -31,10 +31,7 @@ std::vector<std::string_view> splitFields(std::string_view line, std::size_t lim
 }
 
 std::string lastPathComponent(const std::string& command) {
-    std::string_view path = command;
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    std::string name(platform::lastPathComponent(command));
     return name.empty() ? command : name;
 }
 

@@ -7,9 +7,9 @@
 
 #include "core/scan-model/VolumeCapacity.h"
 #include "core/system-status/LowSpaceAlertPolicy.h"
-#include "core/worker-client/RandomId.h"
+#include "platform/Random.h"
 #include "platform/AllocatedSize.h"
-#include "platform/AtomicFile.h"
+#include "platform/JsonHistoryFile.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
 
@@ -26,7 +26,8 @@ void sortOldestFirst(std::vector<StorageHistorySnapshot>& snapshots) {
                      [](const auto& a, const auto& b) { return a.recordedAt < b.recordedAt; });
 }
 
-platform::Result<std::vector<StorageHistorySnapshot>> decodeFile(const std::string& text) {
+// Every snapshot of the file, whatever its schema.
+platform::Result<std::vector<StorageHistorySnapshot>> decodeStorageHistory(std::string_view text) {
     auto document = json::parseStrict(text);
     if (!document) return document.error();
     auto version = json::readInt64(*document, "schemaVersion");
@@ -37,11 +38,8 @@ platform::Result<std::vector<StorageHistorySnapshot>> decodeFile(const std::stri
     for (const auto& item : **list) {
         auto snapshot = StorageHistorySnapshot::fromJson(item);
         if (!snapshot) return snapshot.error();
-        if (snapshot->schemaVersion <= StorageHistorySnapshot::currentSchemaVersion) {
-            snapshots.push_back(std::move(snapshot).value());
-        }
+        snapshots.push_back(std::move(snapshot).value());
     }
-    sortOldestFirst(snapshots);
     return snapshots;
 }
 
@@ -54,6 +52,27 @@ platform::Result<std::string> encodeList(const std::vector<StorageHistorySnapsho
     return json::writeCanonical(document);
 }
 
+struct StorageHistoryCodec {
+    using Record = StorageHistorySnapshot;
+    static constexpr platform::JsonHistoryLimits limits{StorageHistoryStore::maximumSnapshots,
+                                                        StorageHistoryStore::maximumPayloadBytes, 16,
+                                                        kMaximumFileBytes};
+    static platform::Result<std::vector<StorageHistorySnapshot>> decodeFile(std::string_view text) {
+        return decodeStorageHistory(text);
+    }
+    static platform::Result<std::string> encodeFile(const std::vector<StorageHistorySnapshot>& snapshots) {
+        return encodeList(snapshots);
+    }
+    static bool isReadable(const StorageHistorySnapshot& snapshot) {
+        return snapshot.schemaVersion <= StorageHistorySnapshot::currentSchemaVersion;
+    }
+    static bool isEarlier(const StorageHistorySnapshot& a, const StorageHistorySnapshot& b) {
+        return a.recordedAt < b.recordedAt;
+    }
+};
+
+using StorageHistoryFile = platform::JsonHistoryStore<StorageHistoryCodec>;
+
 }  // namespace
 
 StorageHistoryStore::StorageHistoryStore(std::string fileURL) : m_fileURL(std::move(fileURL)) {}
@@ -63,77 +82,28 @@ std::string StorageHistoryStore::defaultFileURL(const std::string& applicationDa
 }
 
 platform::Result<std::vector<StorageHistorySnapshot>> StorageHistoryStore::loadChecked() const {
-    auto text = platform::readFileLimited(m_fileURL, kMaximumFileBytes);
-    if (!text) {
-        if (text.error().code == ENOENT) return std::vector<StorageHistorySnapshot>{};
-        return text.error();
-    }
-    return decodeFile(*text);
+    return StorageHistoryFile(m_fileURL).loadChecked();
 }
 
-std::vector<StorageHistorySnapshot> StorageHistoryStore::load() const {
-    auto loaded = loadChecked();
-    return loaded ? std::move(loaded).value() : std::vector<StorageHistorySnapshot>{};
-}
+std::vector<StorageHistorySnapshot> StorageHistoryStore::load() const { return StorageHistoryFile(m_fileURL).load(); }
 
 platform::Result<std::string> StorageHistoryStore::encode(const std::vector<StorageHistorySnapshot>& snapshots) {
-    std::vector<StorageHistorySnapshot> kept = trim(snapshots, maximumSnapshots);
-    auto bytes = encodeList(kept);
-    if (!bytes) return bytes.error();
-    if (bytes->size() > maximumPayloadBytes) {
-        kept = trim(std::move(kept), std::max<std::size_t>(kept.size(), 16) / 2);
-        bytes = encodeList(kept);
-    }
-    return bytes;
-}
-
-platform::Status StorageHistoryStore::writeLocked(const std::vector<StorageHistorySnapshot>& snapshots) const {
-    auto bytes = encode(snapshots);
-    if (!bytes) return bytes.error();
-    return platform::writeFileAtomically(m_fileURL, *bytes, 0600);
+    return StorageHistoryFile::encode(snapshots);
 }
 
 platform::Status StorageHistoryStore::save(const std::vector<StorageHistorySnapshot>& snapshots) const {
-    std::error_code error;
-    std::filesystem::create_directories(platform::parentPath(m_fileURL), error);
-    if (error) return platform::Error::fromErrno(error.value(), "create folder", platform::parentPath(m_fileURL));
-    auto lock = platform::FileLock::acquire(m_fileURL + ".lock");
-    if (!lock) return lock.error();
-    return writeLocked(snapshots);
+    return StorageHistoryFile(m_fileURL).save(snapshots);
 }
 
 platform::Status StorageHistoryStore::append(const StorageHistorySnapshot& snapshot) const {
-    std::error_code error;
-    std::filesystem::create_directories(platform::parentPath(m_fileURL), error);
-    if (error) return platform::Error::fromErrno(error.value(), "create folder", platform::parentPath(m_fileURL));
-    auto lock = platform::FileLock::acquire(m_fileURL + ".lock");
-    if (!lock) return lock.error();
-    std::vector<StorageHistorySnapshot> snapshots;
-    auto loaded = loadChecked();
-    if (loaded) {
-        snapshots = std::move(loaded).value();
-    } else if (auto aside = platform::setAside(m_fileURL, "corrupt"); !aside) {
-        // Neither readable nor movable: leave it alone rather than lose it.
-        return aside.error();
-    }
-    snapshots.push_back(snapshot);
-    return writeLocked(snapshots);
+    return StorageHistoryFile(m_fileURL).append(snapshot);
 }
 
-platform::Status StorageHistoryStore::clear() const {
-    auto lock = platform::FileLock::acquire(m_fileURL + ".lock");
-    if (!lock) return lock.error();
-    std::error_code error;
-    std::filesystem::remove(m_fileURL, error);
-    if (error && error.value() != ENOENT) return platform::Error::fromErrno(error.value(), "remove", m_fileURL);
-    return {};
-}
+platform::Status StorageHistoryStore::clear() const { return StorageHistoryFile(m_fileURL).clear(); }
 
 std::vector<StorageHistorySnapshot> StorageHistoryStore::trim(std::vector<StorageHistorySnapshot> snapshots,
                                                               std::size_t maxCount) {
-    sortOldestFirst(snapshots);
-    if (maxCount >= snapshots.size()) return snapshots;
-    return std::vector<StorageHistorySnapshot>(snapshots.end() - static_cast<std::ptrdiff_t>(maxCount), snapshots.end());
+    return StorageHistoryFile::trim(std::move(snapshots), maxCount);
 }
 
 bool StorageHistoryStore::isAutomaticSnapshotDue(std::optional<StorageHistorySnapshot::TimePoint> lastRecordedAt,
@@ -226,7 +196,7 @@ StorageHistorySnapshot StorageHistorySampler::capture(const std::string& home, S
         entries.push_back(StorageHistoryEntry::make(path, measured.bytes, location.kind, measured.isComplete));
     }
     const auto volume = scan::LocalSystemStatus::volumeCapacity(home);
-    return StorageHistorySnapshot::make(workerclient::randomUpperCaseUuid(), now, volume.available, volume.total,
+    return StorageHistorySnapshot::make(platform::makeUuid(), now, volume.available, volume.total,
                                         std::move(entries));
 }
 

@@ -16,8 +16,9 @@ namespace sorvi::status {
 // A value holding only the file's location: every call reads or writes the file. Writes are
 // atomic (temporary file, fsync, rename) and every write (save, append, clear) holds an
 // exclusive lock on "<file>.lock", so two appends from two processes never lose a snapshot.
-// A file that exists but cannot be read or decoded is never overwritten: an append renames it
-// aside ("storage-history.json.corrupt-<time>") before writing the new file.
+// A file that exists but cannot be decoded, or that holds a snapshot of a newer schema, is never
+// overwritten: an append renames it aside ("storage-history.json.corrupt-<time>",
+// "...newer-<time>") before writing the new file. A file that cannot be read fails the append.
 class StorageHistoryStore {
 public:
     static constexpr std::size_t maximumSnapshots = 60;
@@ -65,7 +66,6 @@ public:
     [[nodiscard]] static platform::Result<std::string> encode(const std::vector<StorageHistorySnapshot>& snapshots);
 
 private:
-    [[nodiscard]] platform::Status writeLocked(const std::vector<StorageHistorySnapshot>& snapshots) const;
     std::string m_fileURL;
 };
 

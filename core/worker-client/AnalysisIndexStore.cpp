@@ -15,7 +15,7 @@
 #include <map>
 #include <string_view>
 
-#include "core/worker-client/RandomId.h"
+#include "platform/Random.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
@@ -29,11 +29,6 @@ constexpr int kBeginAttempts = 8;
 constexpr const char* kErrorNames[] = {"openFailed", "writeFailed", "sessionFinished", "unsafeDirectory"};
 
 std::string directoryPrefix(const std::string& path) { return path.ends_with('/') ? path : path + "/"; }
-
-// True when `path` is `root` or lies below it, by whole components.
-bool atOrBelow(const std::string& path, const std::string& root) {
-    return path == root || path.starts_with(directoryPrefix(root));
-}
 
 bool sameFile(int fd, const std::string& path) {
     struct stat opened {};
@@ -305,7 +300,7 @@ platform::Result<std::unique_ptr<AnalysisIndexSession>> AnalysisIndexStore::begi
     std::string staging;
     std::unique_ptr<AnalysisIndexSession::StagingLock> lock;
     for (int attempt = 0; attempt < kBeginAttempts && !lock; ++attempt) {
-        staging = state.directory + "/staging-" + randomLowerCaseUuid() + ".sqlite";
+        staging = state.directory + "/staging-" + platform::makeUuid(platform::UuidLetters::Lower) + ".sqlite";
         const std::string lockPath = staging + ".lock";
         const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) return makeAnalysisIndexError(AnalysisIndexError::OpenFailed);
@@ -383,7 +378,7 @@ std::optional<AnalysisReport> AnalysisIndexStore::State::fileAnswer(const std::s
     Statement metadata(database.db, "SELECT root_path, total_size, total_files FROM metadata LIMIT 1");
     if (!metadata || sqlite3_step(metadata.get()) != SQLITE_ROW) return std::nullopt;
     const auto root = metadata.text(0);
-    if (!root || !atOrBelow(path, *root)) return std::nullopt;
+    if (!root || !platform::isWithin(path, *root)) return std::nullopt;
 
     Statement children(database.db,
                        "SELECT name, path, size, is_directory FROM entries WHERE parent_path = ? "
@@ -430,7 +425,7 @@ std::optional<AnalysisReport> AnalysisIndexStore::State::fileAnswer(const std::s
 }
 
 std::optional<AnalysisReport> AnalysisIndexStore::State::liveAnswer(const std::string& path) const {
-    if (!liveRootPath || !atOrBelow(path, *liveRootPath)) return std::nullopt;
+    if (!liveRootPath || !platform::isWithin(path, *liveRootPath)) return std::nullopt;
     const auto order = [&](const AnalysisIndexRecord* a, const AnalysisIndexRecord* b) {
         if (a->size != b->size) return a->size > b->size;
         return nameBefore(a->name, b->name);

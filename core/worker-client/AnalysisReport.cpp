@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/worker-client/CanonicalText.h"
-#include "core/worker-client/RandomId.h"
+#include "platform/Random.h"
 
 namespace sorvi::workerclient {
 
@@ -14,7 +14,7 @@ std::string AnalysisReport::Entry::id() const {
     if (name) {
         return *name;
     }
-    return randomUpperCaseUuid();
+    return platform::makeUuid();
 }
 
 AnalysisReport AnalysisReport::removing(const std::set<std::string>& paths) const {

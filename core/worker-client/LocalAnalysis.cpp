@@ -11,6 +11,7 @@
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalker.h"
+#include "platform/Saturating.h"
 
 namespace sorvi::workerclient::LocalAnalysis {
 
@@ -29,11 +30,6 @@ std::string parentOf(const platform::TreeWalker::Entry& entry) {
     return length == 0 ? std::string("/") : entry.path.substr(0, length);
 }
 
-std::string lastComponentOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 struct TopLevelAccumulator {
     std::string name;
     std::string path;
@@ -49,7 +45,6 @@ struct DirectoryTotal {
     std::int64_t fileCount = 0;
 };
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) { return b > INT64_MAX - a ? INT64_MAX : a + b; }
 
 void sortBySizeDescending(std::vector<AnalysisReport::Entry>& entries) {
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
@@ -105,7 +100,7 @@ public:
             if (failure.step == TreeWalker::Step::Stat && m_excluded.count(failure.path) != 0) return;
             ++m_unreadable;
         };
-        m_directories.emplace(m_root, DirectoryTotal{lastComponentOf(m_root), m_root, platform::parentPath(m_root), 0, 0});
+        m_directories.emplace(m_root, DirectoryTotal{platform::lastComponent(m_root), m_root, platform::parentPath(m_root), 0, 0});
         if (!TreeWalker::walk(m_root, options, visitor, onError).ok()) {
             m_directories.clear();
             m_unreadable = std::max<std::int64_t>(m_unreadable, 1);
@@ -133,7 +128,7 @@ public:
         std::int64_t totalSize = m_totalSize;
         if (!m_enumerated) {
             totalSize = 0;
-            for (const auto& entry : entries) totalSize = saturatingAdd(totalSize, entry.size.value_or(0));
+            for (const auto& entry : entries) totalSize = platform::saturatingAdd<std::int64_t>(totalSize, entry.size.value_or(0));
         }
         return AnalysisReport{givenPath, false, std::move(entries), std::move(m_files), totalSize, m_totalFiles};
     }
@@ -145,12 +140,12 @@ public:
 private:
     void addFile(const std::string& name, const std::string& path, const std::string& parent, std::int64_t size) {
         ++m_totalFiles;
-        m_totalSize = saturatingAdd(m_totalSize, size);
+        m_totalSize = platform::saturatingAdd<std::int64_t>(m_totalSize, size);
         for (std::string directory = parent;;) {
             if (directory != m_root && !directory.starts_with(m_prefix)) break;
             auto [it, inserted] = m_directories.try_emplace(
-                directory, DirectoryTotal{lastComponentOf(directory), directory, platform::parentPath(directory), 0, 0});
-            it->second.size = saturatingAdd(it->second.size, size);
+                directory, DirectoryTotal{platform::lastComponent(directory), directory, platform::parentPath(directory), 0, 0});
+            it->second.size = platform::saturatingAdd<std::int64_t>(it->second.size, size);
             ++it->second.fileCount;
             if (directory == m_root) break;
             directory = platform::parentPath(directory);
@@ -166,9 +161,9 @@ private:
             if (it == m_topLevel.end()) {
                 const auto stat = platform::lstatPath(key);
                 const bool isDirectory = stat.ok() && stat->isDirectory();
-                it = m_topLevel.emplace(key, TopLevelAccumulator{lastComponentOf(key), key, isDirectory, 0}).first;
+                it = m_topLevel.emplace(key, TopLevelAccumulator{platform::lastComponent(key), key, isDirectory, 0}).first;
             }
-            it->second.size = saturatingAdd(it->second.size, size);
+            it->second.size = platform::saturatingAdd<std::int64_t>(it->second.size, size);
         }
         m_files.push_back({name, path, size, false});
     }

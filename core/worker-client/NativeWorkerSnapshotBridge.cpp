@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/worker-client/NativeWorkerWire.h"
-#include "core/worker-client/RandomId.h"
 #include "core/worker-client/SystemReportParser.h"
 #include "core/worker-client/WorkerPayloads.h"
 #include "platform/ChildPump.h"
 #include "platform/Json.h"
+#include "platform/Random.h"
 #include "platform/WorkerProcess.h"
 
 namespace sorvi::workerclient::NativeWorkerSnapshotBridge {
@@ -160,7 +160,7 @@ std::optional<std::string> runOperation(const Json& operation, std::string_view 
     if (!executable) return std::nullopt;
     if (!operation.is_object()) return std::nullopt;
 
-    const std::string requestID = randomLowerCaseUuid();
+    const std::string requestID = platform::makeUuid(platform::UuidLetters::Lower);
     auto request = platform::json::writeCanonical(
         Json{{"schemaVersion", "1"}, {"requestID", requestID}, {"operation", operation}});
     auto cancelLine = platform::json::writeCanonical(

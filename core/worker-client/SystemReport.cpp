@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/worker-client/RandomId.h"
+#include "platform/Random.h"
 
 namespace sorvi::workerclient {
 
@@ -30,7 +30,7 @@ std::string SystemReport::Disk::id() const {
     if (name) {
         return *name;
     }
-    return randomUpperCaseUuid();
+    return platform::makeUuid();
 }
 
 std::int64_t SystemReport::ProcessInfo::id() const {

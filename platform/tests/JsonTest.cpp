@@ -162,6 +162,32 @@ TEST(JsonTest, TypedReadersCheckTypeAndRange) {
     EXPECT_FALSE(readOptionalInt64(*doc, "s").ok());  // present but of the wrong type
 }
 
+TEST(JsonTest, IntegerReadersTakeWholeNumbersWrittenAsFractions) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> signedValue;
+        std::optional<std::uint64_t> unsignedValue;
+    };
+    const Case cases[] = {
+        {"5.0", 5, 5u},
+        {"5e0", 5, 5u},
+        {"-3.0", -3, std::nullopt},
+        {"0.0", 0, 0u},
+        {"9007199254740992.0", 9007199254740992, 9007199254740992u},  // 2^53: still exact
+        {"5.5", std::nullopt, std::nullopt},
+        {"1e300", std::nullopt, std::nullopt},
+        {"18014398509481984.0", std::nullopt, std::nullopt},  // 2^54: may have been rounded
+    };
+    for (const Case& c : cases) {
+        auto doc = parseStrict(std::string(R"({"n": )") + c.text + "}");
+        ASSERT_TRUE(doc.ok()) << c.text;
+        auto asSigned = readInt64(*doc, "n");
+        auto asUnsigned = readUInt64(*doc, "n");
+        EXPECT_EQ(asSigned.ok() ? std::optional<std::int64_t>(*asSigned) : std::nullopt, c.signedValue) << c.text;
+        EXPECT_EQ(asUnsigned.ok() ? std::optional<std::uint64_t>(*asUnsigned) : std::nullopt, c.unsignedValue) << c.text;
+    }
+}
+
 TEST(JsonTest, SetOptionalOmitsEmptyValues) {
     Json object = Json::object();
     setOptional(object, "a", std::optional<int>(3));

@@ -67,7 +67,7 @@ TEST(TrashItemMoverTest, ChoosesStrategiesInOrder) {
     {
         SCOPED_TRACE("a running application that will not quit stops everything");
         Script s;
-        s.quit = TrashItemFailure::AppInUse;
+        s.quit = RemovalError::from(TrashItemFailure::AppInUse);
         TrashOutcome result = s.mover().moveToTrash("/Applications/Tool.app");
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().failure, TrashItemFailure::AppInUse);

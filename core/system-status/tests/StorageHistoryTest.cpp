@@ -204,6 +204,44 @@ TEST(StorageHistoryStoreTest, SavesLoadsAndSetsBrokenFilesAside) {
     EXPECT_TRUE(store.clear().ok());
 }
 
+TEST(StorageHistoryStoreTest, AppendSetsAsideAFileHoldingANewerSchema) {
+    sorvi::testing::TempDir dir;
+    StorageHistoryStore store(dir / "storage-history.json");
+    auto newer = snapshotAt(kNow - 1h).toJson();
+    newer["schemaVersion"] = StorageHistorySnapshot::currentSchemaVersion + 1;
+    const auto current = snapshotAt(kNow - 2h);
+    const std::string original =
+        R"({"schemaVersion":1,"snapshots":[)" + newer.dump() + "," + current.toJson().dump() + "]}";
+    dir.writeFile("storage-history.json", original);
+
+    const auto added = snapshotAt(kNow);
+    ASSERT_TRUE(store.append(added).ok());
+
+    // The new file holds what this build can read plus the new snapshot...
+    auto loaded = store.load();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0].id, current.id);
+    EXPECT_EQ(loaded[1].id, added.id);
+    // ...and the newer snapshot survives, untouched, in the file set aside.
+    std::vector<std::string> aside;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = item.path().filename().string();
+        if (name.rfind("storage-history.json.newer-", 0) == 0) {
+            std::ifstream in(item.path());
+            aside.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0], original);
+
+    // A file of readable snapshots only is appended to in place, nothing set aside.
+    ASSERT_TRUE(store.append(snapshotAt(kNow + 1h)).ok());
+    EXPECT_EQ(store.load().size(), 3u);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 3u);  // the history, its lock and the one file set aside
+}
+
 TEST(StorageHistoryStoreTest, BoundsTheFileByCountAndSize) {
     auto big = [](int i, std::size_t pathBytes) {
         std::vector<StorageHistoryEntry> entries;

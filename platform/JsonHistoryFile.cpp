@@ -1,0 +1,56 @@
+#include "platform/JsonHistoryFile.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Paths.h"
+#include "platform/SafeFs.h"
+
+namespace sorvi::platform {
+
+JsonHistoryFile::JsonHistoryFile(std::string path, std::size_t maximumFileBytes)
+    : m_path(std::move(path)), m_maximumFileBytes(maximumFileBytes) {}
+
+Result<std::optional<std::string>> JsonHistoryFile::readText() const {
+    auto text = readFileLimited(m_path, m_maximumFileBytes);
+    if (!text) {
+        if (text.error().code == ENOENT) return std::optional<std::string>{};
+        return text.error();
+    }
+    return std::optional<std::string>(std::move(text).value());
+}
+
+Result<FileLock> JsonHistoryFile::lockForWriting() const {
+    const std::string folder = parentPath(m_path);
+    if (folder.empty()) return Error::fromErrno(EINVAL, "write history", m_path);
+    std::error_code madeError;
+    std::filesystem::create_directories(folder, madeError);
+    if (madeError) return Error::fromErrno(madeError.value(), "create folder", folder);
+    return FileLock::acquire(m_path + ".lock");
+}
+
+Status JsonHistoryFile::setAside(std::string_view reason) const {
+    auto aside = platform::setAside(m_path, reason);
+    if (!aside) return aside.error();
+    return {};
+}
+
+Status JsonHistoryFile::replace(std::string_view bytes) const { return writeFileAtomically(m_path, bytes, 0600); }
+
+Status JsonHistoryFile::remove() const {
+    if (!SafeFs::statPath(m_path)) return {};
+    auto lock = FileLock::acquire(m_path + ".lock");
+    if (!lock) return lock.error();
+    auto folder = SafeFs::openRoot(parentPath(m_path));
+    if (!folder) return folder.error();
+    const std::string name = lastComponent(m_path);
+    auto stamp = SafeFs::statEntry(folder->get(), name);
+    if (!stamp) return stamp.error().code == ENOENT ? Status() : Status(stamp.error());
+    auto removed = SafeFs::remove(folder->get(), name, stamp.value());
+    if (!removed) return removed.error();
+    if (!removed->complete()) return Error::make("clear history", "the history could not be removed", m_path);
+    return {};
+}
+
+}  // namespace sorvi::platform

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "platform/Result.h"
 
 namespace sorvi::codingagents {
 
@@ -43,25 +43,7 @@ private:
 
 // The value of a chat database operation or the error `E` that stopped it.
 template <typename T, typename E = CursorChatFailure>
-class [[nodiscard]] CursorChatResult {
-public:
-    CursorChatResult(T value) : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-    CursorChatResult(E error) : m_state(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-    [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
-    [[nodiscard]] T& value() & { assert(ok()); return std::get<0>(m_state); }
-    [[nodiscard]] const T& value() const& { assert(ok()); return std::get<0>(m_state); }
-    [[nodiscard]] T&& value() && { assert(ok()); return std::get<0>(std::move(m_state)); }
-    [[nodiscard]] const E& error() const { assert(!ok()); return std::get<1>(m_state); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-    T& operator*() & { return value(); }
-    const T& operator*() const& { return value(); }
-
-private:
-    std::variant<T, E> m_state;
-};
+using CursorChatResult = platform::Result<T, E>;
 
 // A step without a value.
 struct CursorChatDone {

@@ -8,6 +8,11 @@ if(SORVI_WERROR)
 endif()
 
 if(SORVI_SANITIZE)
+  # GCC 12's maybe-uninitialized analysis gives false alarms inside <regex> and <functional>
+  # once sanitizer instrumentation is added; with warnings as errors it would stop the build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(sorvi_warnings INTERFACE -Wno-maybe-uninitialized)
+  endif()
   string(REPLACE "," ";" _sorvi_sanitizers "${SORVI_SANITIZE}")
   foreach(_s IN LISTS _sorvi_sanitizers)
     target_compile_options(sorvi_warnings INTERFACE -fsanitize=${_s} -fno-omit-frame-pointer)

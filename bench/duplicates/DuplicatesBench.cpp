@@ -193,6 +193,18 @@ void profileDetector(const std::string& tree, int threads) {
 }
 
 int main(int argc, char** argv) {
+    // One detector run as a whole process (start-up included), so an outside timer can pair it
+    // with a peer run the same way: prints the number of groups found.
+    if (argc > 1 && std::string(argv[1]) == "--once") {
+        const int files = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100'000;
+        const char* base = std::getenv("SORVI_BENCH_DIR");
+        std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
+        root += "/sorvi-bench-duplicates-" + std::to_string(::getuid()) + "-" + std::to_string(files);
+        Tool sorvi{"sorvi", "", {}, {}, {}};
+        runDetector(root + "/tree", sorvi);
+        std::printf("%zu groups\n", sorvi.groups.size());
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "--profile") {
         const int threads = argc > 2 ? std::atoi(argv[2]) : -1;
         const int files = argc > 3 ? std::max(100, std::atoi(argv[3])) : 100'000;

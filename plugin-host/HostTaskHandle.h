@@ -48,7 +48,7 @@ private:
 // The host's task handle. Its lock guards the cancellation flag, the cancel handlers, the
 // progress throttle and the reported problem, and is never held while a handler runs or an
 // event is sent, so a handler may call the handle again. Safe from any thread.
-class HostTaskHandle final : public pluginkit::TaskControl {
+class HostTaskHandle final : public pluginkit::TaskControl, public std::enable_shared_from_this<HostTaskHandle> {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr Clock::duration kProgressInterval = std::chrono::milliseconds(100);

@@ -6,7 +6,7 @@ namespace sorvi::pluginkit {
 
 namespace {
 
-namespace ev = engine_contract::event;
+namespace ev = engine::event;
 
 scan::ScanProgress closedProgress(const scan::ScanProgress& p, bool complete) {
     // The constructor raises negative counts to 0.
@@ -28,7 +28,7 @@ void EngineScanOutcome::reduce(const EngineEvent& event) {
             } else if constexpr (std::is_same_v<K, ev::Items>) {
                 if (const auto* app = std::get_if<AppScanResult>(&kind.result)) {
                     result = *app;
-                } else if (const auto* status = std::get_if<engine_contract::AppStatusResult>(&kind.result)) {
+                } else if (const auto* status = std::get_if<engine::AppStatusResult>(&kind.result)) {
                     statusReport = status->report;
                     processes = status->processes;
                 }
@@ -58,7 +58,7 @@ void AnalysisScanProjection::reduce(const EngineEvent& event) {
             } else if constexpr (std::is_same_v<K, ev::Progress>) {
                 progress = kind.progress;
             } else if constexpr (std::is_same_v<K, ev::Items>) {
-                if (const auto* analysis = std::get_if<engine_contract::AnalysisResult>(&kind.result))
+                if (const auto* analysis = std::get_if<engine::AnalysisResult>(&kind.result))
                     report = analysis->makeAnalysisReport();
             } else if constexpr (std::is_same_v<K, ev::Warning>) {
                 warningMessages.push_back(kind.warning.message);

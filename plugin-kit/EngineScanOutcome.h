@@ -4,18 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "plugin-kit/EngineContract.h"
+#include "engine/EngineCommand.h"
+#include "engine/EngineEvent.h"
+#include "engine/EngineResult.h"
+#include "engine/SorviError.h"
 #include "plugin-kit/PluginResult.h"
 
 namespace sorvi::pluginkit {
 
-using engine_contract::AppScanResult;
-using engine_contract::AuthorizationRequirement;
-using engine_contract::EngineEvent;
-using engine_contract::ScanKind;
-using engine_contract::ScannerBackend;
-using engine_contract::SorviError;
-using engine_contract::SorviErrorCode;
+using engine::AppScanResult;
+using engine::AuthorizationRequirement;
+using engine::EngineEvent;
+using engine::ScanKind;
+using engine::ScannerBackend;
+using engine::SorviError;
+using engine::SorviErrorCode;
 
 // Every event of one scan job folded into one record. Nothing is ever reset: a later event
 // only adds to or replaces what it concerns.

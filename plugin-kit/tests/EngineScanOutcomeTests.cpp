@@ -7,11 +7,15 @@
 namespace sorvi::pluginkit {
 namespace {
 
-namespace ev = engine_contract::event;
-using engine_contract::EngineEventKind;
+namespace ev = engine::event;
+using engine::EngineEventKind;
 using testing::settle;
 
-EngineEvent at(EngineEventKind kind) { return EngineEvent{0, std::move(kind)}; }
+EngineEvent at(EngineEventKind kind) {
+    return EngineEvent{engine::RequestID("r"), engine::JobID(engine::JobID::Bytes{}), 0, {}, std::move(kind)};
+}
+
+AppScanResult purgeReport(std::string root) { return previews::PurgePreviewReport{std::move(root), {}, {}, false}; }
 
 TEST(EngineScanOutcome, FoldsEventsWithoutEverResetting) {
     EngineScanOutcome outcome;
@@ -20,15 +24,15 @@ TEST(EngineScanOutcome, FoldsEventsWithoutEverResetting) {
     outcome.reduce(at(ev::Progress{scan::ScanProgress::fromStored(-3, 10, 400, -1, false, false)}));
     outcome.reduce(at(ev::Warning{{"w", "slow disk"}}));
     outcome.reduce(at(ev::Warning{{"w", "slow disk"}}));
-    outcome.reduce(at(ev::Items{AppScanResult{"first"}}));
-    outcome.reduce(at(ev::Items{AppScanResult{"second"}}));
-    outcome.reduce(at(ev::Items{engine_contract::OtherEngineResult{}}));
+    outcome.reduce(at(ev::Items{purgeReport("/first")}));
+    outcome.reduce(at(ev::Items{purgeReport("/second")}));
+    outcome.reduce(at(ev::Items{engine::SorviVersionInfo{"1.0", std::nullopt}}));
     outcome.reduce(at(ev::AuthorizationRequired{{"folder_access_required", "no access", std::nullopt}}));
     outcome.reduce(at(ev::Failed{SorviError(SorviErrorCode::AuthorizationRequired, "denied", false, std::nullopt)}));
     outcome.reduce(at(ev::Cancelled{}));
     outcome.reduce(at(ev::Completed{{true}}));
 
-    EXPECT_EQ(outcome.result, AppScanResult{"second"});
+    EXPECT_EQ(outcome.result, purgeReport("/second"));
     EXPECT_EQ(outcome.warnings, (std::vector<std::string>{"slow disk", "slow disk"}));
     EXPECT_EQ(outcome.errorMessage, "denied");
     EXPECT_TRUE(outcome.cancelled);  // a later completion leaves it
@@ -58,6 +62,33 @@ TEST(AnalysisScanProjection, TerminalEventsReplaceEachOther) {
     EXPECT_TRUE(projection.terminal->partial);
     EXPECT_EQ(projection.backend, ScannerBackend::NativeWorker);
     EXPECT_TRUE(projection.progress.isComplete());
+}
+
+TEST(EngineScanOutcome, TakesStatusAndAnalysisResultsInTheEnginesShapes) {
+    engine::AppStatusResult status;
+    status.report.host = "box";
+    status.processes.resize(2);
+    engine::AnalysisResult analysis;
+    analysis.rootPath = "/data";
+    analysis.totalSizeBytes = 4096;
+    analysis.entries.push_back({"a", "/data/a", 4096, false});
+
+    EngineScanOutcome outcome;
+    outcome.reduce(at(ev::Items{status}));
+    outcome.reduce(at(ev::Items{analysis}));  // not an application scan: no result
+    EXPECT_FALSE(outcome.result.has_value());
+    ASSERT_TRUE(outcome.statusReport.has_value());
+    EXPECT_EQ(outcome.statusReport->host, "box");
+    EXPECT_EQ(outcome.processes.size(), 2u);
+
+    AnalysisScanProjection projection;
+    projection.reduce(at(ev::Items{analysis}));
+    ASSERT_TRUE(projection.report.has_value());
+    EXPECT_EQ(projection.report->path, "/data");
+    EXPECT_EQ(projection.report->overview, false);
+    EXPECT_EQ(projection.report->totalSize, 4096);
+    ASSERT_EQ(projection.report->entries.size(), 1u);
+    EXPECT_EQ(projection.report->entries[0].path, "/data/a");
 }
 
 TEST(EngineProblem, TextsPerErrorCodeAndRequirement) {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "plugin-kit/EngineScanOutcome.h"
+
+namespace sorvi::engine {
+class SorviEngine;
+}
+
+namespace sorvi::pluginhost {
+
+// The engine as plugins reach it inside a task. Each call starts one scan job (backend
+// automatic), ties the task's cancellation to the engine's cancel of that job (sent from a
+// thread of its own, so the cancelling thread never waits for the engine), turns failures and
+// authorisation needs into the task's problem, and either folds the job's events into an
+// EngineScanOutcome (with at most one progress line per 0.25 s in the task's detail, for the
+// kinds that show one) or hands the events on. Both calls run the job on the caller's thread,
+// which is a task body's, never the main thread; `scan` returns when the job's stream has
+// ended, which follows a cancel shortly. A consumer that stops reading `events` early does not
+// cancel the job: the job runs to its end and its remaining events are dropped.
+class HostScanning final : public pluginkit::PluginScanning {
+public:
+    explicit HostScanning(std::shared_ptr<engine::SorviEngine> engine);
+
+    [[nodiscard]] QFuture<pluginkit::EngineScanOutcome> scan(const pluginkit::ScanKind& kind,
+                                                             pluginkit::TaskControl& task) override;
+    [[nodiscard]] pluginkit::PluginFuture<QFuture<pluginkit::EngineEvent>> events(const pluginkit::ScanKind& kind,
+                                                                                  pluginkit::TaskControl& task) override;
+
+    // "Checked S items" / "Checked S items · found D" (and the Chinese text) for a progress.
+    [[nodiscard]] static pluginkit::LocalizedText progressDetail(const scan::ScanProgress& progress);
+
+private:
+    std::shared_ptr<engine::SorviEngine> m_engine;
+};
+
+}  // namespace sorvi::pluginhost

@@ -1,0 +1,255 @@
+#include "plugin-host/HostTrash.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+
+#include <map>
+#include <set>
+#include <thread>
+
+#include "core/app-previews/ICloudAuthorizationStore.h"
+#include "core/app-previews/ICloudFileCoordinator.h"
+#include "core/app-previews/ICloudTrashCleanup.h"
+#include "core/cleanup/CleanupHistory.h"
+#include "core/cleanup/CleanupPlanExecutor.h"
+#include "core/cleanup/CleanupPlanPolicy.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/CleanupProtectionList.h"
+#include "core/cleanup/GuardedTrashCleanup.h"
+#include "core/previews/CleanPreviewReport.h"
+#include "core/previews/LocalCleanExecutor.h"
+#include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/ScanItem.h"
+#include "core/scan-model/ScanItemInspector.h"
+#include "core/scan-model/VolumeCapacity.h"
+#include "platform/HomeLayout.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/Trash.h"
+
+namespace sorvi::pluginhost {
+
+using cleanup::CleanupExecutionReceipt;
+using pluginkit::TrashRequest;
+using scan::CleanupDestination;
+
+namespace {
+
+// One route's receipt and, on the Smart Clean route, the executor's own successful estimate.
+struct HostTrashRouted {
+    CleanupExecutionReceipt receipt;
+    std::optional<scan::AggregateReclaimable> successfulEstimate;
+};
+
+std::vector<scan::VolumeCapacitySample> hostTrashSample(const scan::VolumeCapacitySampling& sampler,
+                                                        const std::vector<std::string>& targets) {
+    auto sampled = sampler.samples(targets);
+    return sampled ? std::move(sampled.value()) : std::vector<scan::VolumeCapacitySample>{};
+}
+
+// The executor of the Smart Clean and guarded routes: the plan policy for the home, the
+// freedesktop Trash for Trash plans, the fd-relative removal layer for permanent ones.
+struct HostTrashExecutor {
+    cleanup::PlatformTrashDestination trash;
+    cleanup::CleanupPlanExecutor executor;
+
+    explicit HostTrashExecutor(const HostTrashEnvironment& environment)
+        : trash(*environment.trash), executor(cleanup::CleanupPlanPolicy(environment.home), services(environment)) {}
+
+private:
+    cleanup::CleanupPlanExecutorServices services(const HostTrashEnvironment& environment) const {
+        cleanup::CleanupPlanExecutorServices out;
+        out.capacitySampler = environment.capacity.get();
+        out.trash = &trash;
+        return out;  // permanent: SafePermanentRemoval
+    }
+};
+
+platform::HomeLayout hostTrashLayout(const HostTrashEnvironment& environment) {
+    return environment.layout ? *environment.layout : platform::HomeLayout::forHome(environment.home);
+}
+
+HostTrashRouted hostTrashSmartClean(const TrashRequest& request, CleanupDestination destination,
+                                    const HostTrashEnvironment& environment) {
+    const HostTrashExecutor executor(environment);
+    previews::LocalCleanExecutor::Environment cleanEnvironment;
+    cleanEnvironment.home = environment.home;
+    cleanEnvironment.layout = hostTrashLayout(environment);
+    const std::set<std::string> selected(request.paths.begin(), request.paths.end());
+    const previews::LocalCleanResult result =
+        previews::LocalCleanExecutor::clean(*request.smartCleanReport, {environment.home}, destination, selected,
+                                            *environment.planStore, executor.executor, cleanEnvironment);
+    HostTrashRouted routed;
+    routed.receipt.requestedCount = static_cast<std::int64_t>(result.itemReceipts.size());
+    for (const auto& item : result.itemReceipts) {
+        switch (item.result) {
+            case cleanup::CleanupItemResult::Succeeded: ++routed.receipt.succeededCount; break;
+            case cleanup::CleanupItemResult::Skipped: ++routed.receipt.skippedCount; break;
+            case cleanup::CleanupItemResult::Failed: ++routed.receipt.failedCount; break;
+        }
+    }
+    routed.receipt.estimatedBytesBefore = request.estimatedBytes;
+    routed.receipt.itemReceipts = result.itemReceipts;
+    routed.receipt.destination = destination;
+    routed.successfulEstimate = result.successfulEstimate;
+    return routed;
+}
+
+HostTrashRouted hostTrashICloud(const TrashRequest& request, const std::string& plugin,
+                                const HostTrashEnvironment& environment) {
+    const platform::HomeLayout layout = hostTrashLayout(environment);
+    // The folder the user authorised comes from the settings; the request's folder must be that
+    // very folder, so a plugin cannot widen what may be removed.
+    const auto authorization = apppreviews::ICloudAuthorizationStore::resolve(*environment.defaults, layout);
+    const auto protection = cleanup::CleanupProtectionList::current(environment.home);
+    apppreviews::ICloudTrashRequest iCloud;
+    iCloud.paths = request.paths;
+    iCloud.authorizedRoot = *request.iCloudFolder;
+    for (const auto& item : request.knownItems)
+        if (item) iCloud.knownItems.emplace(item->path(), *item);  // the first item of a path wins
+    iCloud.estimatedBytesBefore = request.estimatedBytes;
+    iCloud.pluginID = plugin;
+    const apppreviews::DirectFileCoordinator coordinator;
+    const apppreviews::ICloudTrashServices services{authorization,   protection, *environment.planStore,
+                                                    *environment.trash, coordinator, layout,
+                                                    environment.capacity.get(), nullptr};
+    return {apppreviews::ICloudTrashCleanup::execute(iCloud, services), std::nullopt};
+}
+
+HostTrashRouted hostTrashGuarded(const TrashRequest& request, CleanupDestination destination, const std::string& plugin,
+                                 const HostTrashEnvironment& environment) {
+    const HostTrashExecutor executor(environment);
+    const auto protection = cleanup::CleanupProtectionList::current(environment.home);
+    cleanup::GuardedTrashRequest guarded;
+    guarded.paths = request.paths;
+    guarded.estimatedBytesBefore = request.estimatedBytes;
+    guarded.scope = request.scope;
+    guarded.pluginID = plugin;
+    guarded.source = request.source ? *request.source : scan::ScanItemSource{scan::ScanFeature::Unknown, "plugin." + plugin};
+    guarded.rationale = request.rationale;
+    guarded.destination = destination;
+    const std::string home = environment.home;
+    const cleanup::GuardedTrashServices services{
+        *environment.planStore, executor.executor, protection,
+        [home](std::string_view path) { return scan::ScanPathGuard::isTrashAllowed(path, home); }, home, nullptr};
+    return {cleanup::GuardedTrashCleanup::execute(guarded, services), std::nullopt};
+}
+
+// The requested paths as the file system shows them before anything is removed, by the path
+// the plugin gave and by the standardised one.
+std::map<std::string, scan::ScanItem> hostTrashMeasure(const std::vector<std::string>& paths) {
+    std::map<std::string, scan::ScanItem> out;
+    for (const auto& path : paths) {
+        // Counted as allowed: only paths the removal reports as succeeded enter the sum.
+        auto item = scan::ScanItemInspector::inspect(
+            path, std::nullopt, scan::ScanItemSource::unknown(), std::nullopt,
+            scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::UserSelected),
+            scan::DeletionRisk::Review);
+        if (!item) continue;
+        out.emplace(path, item.value());
+        out.emplace(item.value().path(), item.value());
+    }
+    return out;
+}
+
+std::optional<scan::AggregateReclaimable> hostTrashMeasuredEstimate(const std::map<std::string, scan::ScanItem>& measured,
+                                                                    const CleanupExecutionReceipt& receipt) {
+    const std::set<std::string> succeeded = cleanup::GuardedTrashCleanup::succeededPaths(receipt);
+    std::vector<scan::ScanItem> removed;
+    std::set<std::string> taken;
+    for (const auto& path : succeeded) {
+        auto found = measured.find(path);
+        if (found == measured.end() || !taken.insert(found->second.path()).second) continue;
+        removed.push_back(found->second);
+    }
+    if (removed.empty()) return std::nullopt;
+    return scan::CapacitySummary::aggregate(removed).reclaimable;
+}
+
+}  // namespace
+
+HostTrash::HostTrash(pluginkit::PluginID plugin, std::shared_ptr<const cleanup::CleanupHistoryStore> historyStore,
+                     HostTrashEnvironment environment, PreferredDestination preferredDestination,
+                     std::function<void()> onRecorded)
+    : m_plugin(std::move(plugin)),
+      m_historyStore(std::move(historyStore)),
+      m_environment(std::move(environment)),
+      m_preferred(std::move(preferredDestination)),
+      m_onRecorded(std::move(onRecorded)) {}
+
+HostTrash::PreferredDestination HostTrash::destinationSetting(std::shared_ptr<const platform::SettingsStore> settings) {
+    return [settings = std::move(settings)] {
+        const auto value = settings ? settings->stringValue("cleanupDestination") : std::nullopt;
+        return value == "trash" ? CleanupDestination::Trash : CleanupDestination::Permanent;
+    };
+}
+
+scan::CleanupDestination HostTrash::preferredDestination() const {
+    return m_preferred ? m_preferred() : CleanupDestination::Permanent;
+}
+
+pluginkit::PluginFuture<CleanupExecutionReceipt> HostTrash::moveToTrash(const TrashRequest& request) {
+    return remove(request, CleanupDestination::Trash);
+}
+
+pluginkit::PluginFuture<CleanupExecutionReceipt> HostTrash::remove(const TrashRequest& request,
+                                                                   CleanupDestination destination) {
+    auto promise = std::make_shared<QPromise<pluginkit::PluginResult<CleanupExecutionReceipt>>>();
+    promise->start();
+    auto future = promise->future();
+    // The removal runs on a thread of its own: a caller that stops waiting does not stop it.
+    HostTrash self = *this;
+    std::thread([self = std::move(self), request, destination, promise]() mutable {
+        CleanupExecutionReceipt receipt = self.removeNow(request, destination);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [onRecorded = self.m_onRecorded, promise, receipt = std::move(receipt)]() mutable {
+                if (onRecorded) onRecorded();
+                promise->addResult(pluginkit::PluginResult<CleanupExecutionReceipt>(std::move(receipt)));
+                promise->finish();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+    return future;
+}
+
+CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, CleanupDestination destination) const {
+    const HostTrashEnvironment& environment = m_environment;
+    const std::string& plugin = m_plugin.rawValue;
+
+    std::vector<std::string> targets;
+    if (request.iCloudFolder) {
+        targets.push_back(*request.iCloudFolder);
+    } else if (request.smartCleanReport) {
+        targets.push_back(environment.home);
+    } else {
+        for (const auto& path : request.paths) targets.push_back(platform::parentPath(platform::standardizePath(path)));
+    }
+    const auto before = hostTrashSample(*environment.capacity, targets);
+    // Measured before anything is removed; the Smart Clean executor measures its own rows.
+    const auto measured = request.smartCleanReport ? std::map<std::string, scan::ScanItem>{} : hostTrashMeasure(request.paths);
+
+    HostTrashRouted routed;
+    if (request.smartCleanReport) {
+        routed = hostTrashSmartClean(request, destination, environment);
+    } else if (request.iCloudFolder) {
+        routed = hostTrashICloud(request, plugin, environment);
+    } else {
+        routed = hostTrashGuarded(request, destination, plugin, environment);
+    }
+    const CleanupExecutionReceipt& receipt = routed.receipt;
+    if (receipt.requestedCount < 1) return receipt;
+
+    const auto after = hostTrashSample(*environment.capacity, targets);
+    const std::optional<scan::AggregateReclaimable> successful =
+        request.smartCleanReport ? routed.successfulEstimate : hostTrashMeasuredEstimate(measured, receipt);
+    const scan::CleanupCapacityReceipt capacity = scan::CleanupCapacityReceipt::make(
+        destination == CleanupDestination::Trash ? scan::DeletionMethod::MoveToTrash : scan::DeletionMethod::Permanent,
+        request.estimatedBytes, successful, receipt.succeededCount, receipt.failedCount, before, after);
+    const auto event = cleanup::CleanupHistoryEvent::make(plugin, receipt, &capacity, cleanup::historyTimeNow());
+    // A history that cannot be written does not undo the removal: the receipt still stands.
+    (void)m_historyStore->append(event);
+    return receipt;
+}
+
+}  // namespace sorvi::pluginhost

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "plugin-kit/TrashRequest.h"
+
+namespace sorvi::platform {
+class HomeLayout;
+class SettingsStore;
+class Trash;
+}  // namespace sorvi::platform
+namespace sorvi::scan {
+class VolumeCapacitySampling;
+}
+namespace sorvi::cleanup {
+class CleanupHistoryStore;
+class CleanupPlanStore;
+}  // namespace sorvi::cleanup
+
+namespace sorvi::pluginhost {
+
+// What a removal works with on this machine. The application fills it for the current user;
+// tests give temporary folders. Every pointer must be set and is shared with the removals that
+// run (a removal holds them until it ends).
+struct HostTrashEnvironment {
+    std::string home;                                               // the user's home folder
+    std::shared_ptr<const cleanup::CleanupPlanStore> planStore;     // where plans are sealed
+    std::shared_ptr<platform::Trash> trash;                         // the freedesktop Trash
+    std::shared_ptr<const scan::VolumeCapacitySampling> capacity;   // free-space samples
+    // The application's settings, where the user's iCloud Drive grant is kept.
+    std::shared_ptr<const platform::SettingsStore> defaults;
+    // Where iCloud Drive lies; none: the layout of `home` on this machine.
+    std::shared_ptr<const platform::HomeLayout> layout;
+};
+
+// The host's trash and deletion service for one plugin. Every removal runs on a thread of its
+// own (the caller never waits) and is routed: a request with a Smart Clean report to the Smart
+// Clean executor; one with an iCloud Drive folder to the iCloud road, which accepts only the
+// folder the user authorised (read from the settings, never from the request) and always moves
+// to the Trash; every other request to the guarded road (allowed roots, protected paths, the
+// protection list, a sealed plan re-checked before each removal) into the freedesktop Trash or,
+// for the permanent destination, through the fd-relative removal layer. Free space is sampled
+// before and after; a run with at least one requested item appends one cleanup-history event
+// (the store's lock serialises appends of concurrent removals). The successful estimate is
+// what the host measured of the removed paths before removing them, never the plugin's own
+// figures. Per-path refusals are item receipts; the call never fails. `onRecorded` runs on the
+// main thread after every call, just before the receipt is delivered.
+class HostTrash final : public pluginkit::PluginTrash, public pluginkit::PluginDeletion {
+public:
+    using PreferredDestination = std::function<scan::CleanupDestination()>;
+
+    HostTrash(pluginkit::PluginID plugin, std::shared_ptr<const cleanup::CleanupHistoryStore> historyStore,
+              HostTrashEnvironment environment, PreferredDestination preferredDestination,
+              std::function<void()> onRecorded);
+
+    // The application's provider: "trash" in the setting "cleanupDestination" gives the Trash,
+    // anything else (or nothing) permanent deletion. Read afresh on every call.
+    [[nodiscard]] static PreferredDestination destinationSetting(std::shared_ptr<const platform::SettingsStore> settings);
+
+    using pluginkit::PluginTrash::moveToTrash;
+    [[nodiscard]] pluginkit::PluginFuture<pluginkit::CleanupExecutionReceipt> moveToTrash(
+        const pluginkit::TrashRequest& request) override;
+    [[nodiscard]] scan::CleanupDestination preferredDestination() const override;
+    [[nodiscard]] pluginkit::PluginFuture<pluginkit::CleanupExecutionReceipt> remove(
+        const pluginkit::TrashRequest& request, scan::CleanupDestination destination) override;
+
+    // The removal itself, synchronous, on the calling thread (exposed for tests and for callers
+    // already off the main thread). Does not call `onRecorded`.
+    [[nodiscard]] pluginkit::CleanupExecutionReceipt removeNow(const pluginkit::TrashRequest& request,
+                                                               scan::CleanupDestination destination) const;
+
+private:
+    pluginkit::PluginID m_plugin;
+    std::shared_ptr<const cleanup::CleanupHistoryStore> m_historyStore;
+    HostTrashEnvironment m_environment;
+    PreferredDestination m_preferred;
+    std::function<void()> m_onRecorded;
+};
+
+}  // namespace sorvi::pluginhost

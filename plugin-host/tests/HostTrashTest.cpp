@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "core/app-previews/ICloudAuthorizationStore.h"
+#include "core/cleanup/CleanupHistory.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/cleanup/CleanupProtectionListStore.h"
+#include "core/scan-model/VolumeCapacity.h"
+#include "platform/HomeLayout.h"
+#include "platform/Trash.h"
+#include "platform/testing/TempDir.h"
+#include "plugin-host/HostTrash.h"
+#include "plugin-host/tests/HostTestSupport.h"
+#include "plugin-kit/fakes/InMemoryDefaults.h"
+
+namespace sorvi::pluginhost {
+namespace {
+
+using cleanup::CleanupExecutionReceipt;
+using cleanup::CleanupHistoryEvent;
+using cleanup::CleanupItemResult;
+using pluginkit::TrashRequest;
+using scan::AggregateReclaimable;
+using scan::CleanupDestination;
+using sorvi::testing::TempDir;
+
+bool hostTrashTestExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Free space that grows by 4096 bytes between any two samples, so every run observes a change
+// that no request's estimate could have made up.
+class SteppingCapacity final : public scan::VolumeCapacitySampling {
+public:
+    platform::Result<std::vector<scan::VolumeCapacitySample>> samples(std::span<const std::string> paths) const override {
+        if (paths.empty()) return std::vector<scan::VolumeCapacitySample>{};
+        return std::vector<scan::VolumeCapacitySample>{{"volume", 1'000'000 + 4096 * m_calls++}};
+    }
+
+private:
+    mutable std::atomic<std::int64_t> m_calls{0};
+};
+
+// A Mac-like fixture home (so iCloud Drive has a place), a data folder holding the
+// freedesktop Trash, the plans and the history, and the host trash of plugin "cleaner".
+class HostTrashTest : public ::testing::Test {
+protected:
+    HostTrashTest() {
+        platform::FreedesktopTrashOptions trashOptions;
+        trashOptions.dataHome = data / "share";
+        trashOptions.uid = ::getuid();
+        environment.home = home.path();
+        environment.planStore = std::make_shared<cleanup::CleanupPlanStore>(data / "plans");
+        environment.trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
+        environment.capacity = std::make_shared<SteppingCapacity>();
+        environment.defaults = defaults;
+        environment.layout = std::make_shared<platform::HomeLayout>(platform::HomeLayout::macOS(home.path()));
+    }
+
+    HostTrash trashFor(std::string plugin = "cleaner") {
+        return HostTrash(std::move(plugin), history, environment, HostTrash::destinationSetting(defaults),
+                         [this] { ++recorded; });
+    }
+
+    static TrashRequest request(std::vector<std::string> paths) {
+        TrashRequest out;
+        out.paths = std::move(paths);
+        out.estimatedBytes = AggregateReclaimable::exact(999'999'999);  // a plugin's claim, never trusted
+        return out;
+    }
+
+    std::string trashed(std::string_view name) const { return data / ("share/Trash/files/" + std::string(name)); }
+
+    TempDir home{"sorvi-host-home"};
+    TempDir data{"sorvi-host-data"};
+    std::shared_ptr<pluginkit::InMemoryDefaults> defaults = std::make_shared<pluginkit::InMemoryDefaults>();
+    std::shared_ptr<cleanup::CleanupHistoryStore> history =
+        std::make_shared<cleanup::CleanupHistoryStore>(cleanup::CleanupHistoryStore::defaultFileURL(data.path()));
+    HostTrashEnvironment environment;
+    int recorded = 0;
+};
+
+TEST_F(HostTrashTest, GuardedRouteMovesIntoTheTrashAndRecordsWhatWasMeasured) {
+    home.writeFile("Downloads/a.bin", std::string(10000, 'a'));
+    home.writeFile("Downloads/b.bin", "b");
+    const std::int64_t measured = sorvi::testing::allocatedBytes(home / "Downloads/a.bin") +
+                                  sorvi::testing::allocatedBytes(home / "Downloads/b.bin");
+    HostTrash trash = trashFor();
+    const auto result = testing::settle(trash.moveToTrash(request({home / "Downloads/a.bin", home / "Downloads/b.bin"})));
+    ASSERT_TRUE(result.ok());
+    const CleanupExecutionReceipt& receipt = result.value();
+    EXPECT_EQ(receipt.requestedCount, 2);
+    EXPECT_EQ(receipt.succeededCount, 2);
+    EXPECT_EQ(receipt.destination, CleanupDestination::Trash);
+    EXPECT_FALSE(hostTrashTestExists(home / "Downloads/a.bin"));
+    EXPECT_TRUE(hostTrashTestExists(trashed("a.bin")));
+    EXPECT_TRUE(hostTrashTestExists(data / "share/Trash/info/a.bin.trashinfo"));
+    EXPECT_EQ(recorded, 1);
+
+    const auto events = history->load();
+    ASSERT_EQ(events.size(), 1u);
+    const CleanupHistoryEvent& event = events[0];
+    EXPECT_EQ(event.pluginID, "cleaner");
+    EXPECT_EQ(event.featureRawValue, "cleaner");
+    EXPECT_EQ(event.succeededCount, 2);
+    EXPECT_EQ(event.recovery, cleanup::CleanupHistoryRecovery::Trash);
+    EXPECT_EQ(event.estimatedBytesBefore, AggregateReclaimable::exact(999'999'999));  // labelled as the estimate
+    EXPECT_EQ(event.successfulEstimate, AggregateReclaimable::upperBound(measured));    // what the host measured
+    ASSERT_TRUE(event.observedAvailableDeltaBytes.has_value());  // sampled, not taken from the request
+    EXPECT_GT(*event.observedAvailableDeltaBytes, 0);
+    EXPECT_EQ(*event.observedAvailableDeltaBytes % 4096, 0);
+}
+
+TEST_F(HostTrashTest, PermanentRouteRemovesAFolderWithoutTheTrash) {
+    home.writeFile("Projects/build/out/x.o", "xx");
+    home.writeFile("Projects/build/y.o", "y");
+    ASSERT_TRUE(defaults->setValue("cleanupDestination", "permanent").ok());
+    HostTrash trash = trashFor();
+    EXPECT_EQ(trash.preferredDestination(), CleanupDestination::Permanent);
+    const auto result = testing::settle(trash.remove(request({home / "Projects/build"}), CleanupDestination::Permanent));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value().succeededCount, 1);
+    EXPECT_EQ(result.value().destination, CleanupDestination::Permanent);
+    EXPECT_FALSE(hostTrashTestExists(home / "Projects/build"));
+    EXPECT_TRUE(hostTrashTestExists(home / "Projects"));
+    EXPECT_FALSE(hostTrashTestExists(trashed("build")));
+    const auto events = history->load();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].destination, CleanupDestination::Permanent);
+    EXPECT_EQ(events[0].recovery, cleanup::CleanupHistoryRecovery::None);
+
+    ASSERT_TRUE(defaults->setValue("cleanupDestination", "trash").ok());
+    EXPECT_EQ(trash.preferredDestination(), CleanupDestination::Trash);
+}
+
+TEST_F(HostTrashTest, RefusedPathsAreSkippedAndLeftInPlace) {
+    home.writeFile("Documents/keep/report.txt", "keep");
+    home.writeFile("Documents/free.txt", "free");
+    TempDir outside{"sorvi-host-outside"};
+    outside.writeFile("elsewhere.txt", "x");
+    ASSERT_TRUE(cleanup::CleanWhitelistStore::save({{home / "Documents/keep"}}, home.path()).ok());
+
+    HostTrash trash = trashFor();
+    const auto result = testing::settle(trash.moveToTrash(
+        request({home / "Documents/keep/report.txt", outside / "elsewhere.txt", home / "Documents/free.txt"})));
+    ASSERT_TRUE(result.ok());
+    const CleanupExecutionReceipt& receipt = result.value();
+    EXPECT_EQ(receipt.requestedCount, 3);
+    EXPECT_EQ(receipt.skippedCount, 2);
+    EXPECT_EQ(receipt.succeededCount, 1);
+    std::map<std::string, CleanupItemResult> results;
+    std::map<std::string, std::string> reasons;
+    for (const auto& item : receipt.itemReceipts) {
+        results[item.path] = item.result;
+        reasons[item.path] = item.reason.value_or("");
+    }
+    EXPECT_EQ(results[home / "Documents/keep/report.txt"], CleanupItemResult::Skipped);
+    EXPECT_EQ(reasons[home / "Documents/keep/report.txt"], "protected by whitelist");
+    EXPECT_EQ(results[outside / "elsewhere.txt"], CleanupItemResult::Skipped);
+    EXPECT_TRUE(hostTrashTestExists(home / "Documents/keep/report.txt"));
+    EXPECT_TRUE(hostTrashTestExists(outside / "elsewhere.txt"));
+    EXPECT_FALSE(hostTrashTestExists(home / "Documents/free.txt"));
+    EXPECT_EQ(history->load().size(), 1u);
+}
+
+TEST_F(HostTrashTest, AnEmptyRequestRecordsNothingButStillCompletes) {
+    HostTrash trash = trashFor();
+    const auto result = testing::settle(trash.moveToTrash(request({})));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value().requestedCount, 0);
+    EXPECT_TRUE(history->load().empty());
+    EXPECT_EQ(recorded, 1);
+}
+
+TEST_F(HostTrashTest, TheICloudRouteAcceptsOnlyTheFolderTheUserAuthorised) {
+    const std::string drive = "Library/Mobile Documents/com~apple~CloudDocs/";
+    home.writeFile(drive + "Granted/old.pages", "old");
+    home.writeFile(drive + "Other/secret.pages", "secret");
+    ASSERT_TRUE(apppreviews::ICloudAuthorizationStore::save(home / (drive + "Granted"), *defaults).ok());
+    HostTrash trash = trashFor();
+
+    // A plugin naming another folder as its root cannot widen the grant.
+    TrashRequest foreign = request({home / (drive + "Other/secret.pages")});
+    foreign.iCloudFolder = home / (drive + "Other");
+    const auto refused = testing::settle(trash.remove(foreign, CleanupDestination::Permanent));
+    ASSERT_TRUE(refused.ok());
+    EXPECT_EQ(refused.value().succeededCount, 0);
+    EXPECT_EQ(refused.value().skippedCount + refused.value().failedCount, 1);
+    EXPECT_TRUE(hostTrashTestExists(home / (drive + "Other/secret.pages")));
+
+    // The granted folder works, and always into the Trash, whatever the destination asked.
+    TrashRequest granted = request({home / (drive + "Granted/old.pages")});
+    granted.iCloudFolder = home / (drive + "Granted");
+    const auto moved = testing::settle(trash.remove(granted, CleanupDestination::Permanent));
+    ASSERT_TRUE(moved.ok());
+    EXPECT_EQ(moved.value().succeededCount, 1);
+    EXPECT_EQ(moved.value().destination, CleanupDestination::Trash);
+    EXPECT_FALSE(hostTrashTestExists(home / (drive + "Granted/old.pages")));
+    EXPECT_TRUE(hostTrashTestExists(trashed("old.pages")));
+}
+
+TEST_F(HostTrashTest, ConcurrentRemovalsEachLeaveOneHistoryEvent) {
+    constexpr int kRemovals = 8;
+    std::vector<QFuture<pluginkit::PluginResult<CleanupExecutionReceipt>>> futures;
+    std::vector<HostTrash> services;
+    for (int i = 0; i < kRemovals; ++i) {
+        home.writeFile("Downloads/file" + std::to_string(i), "data");
+        services.push_back(trashFor("plugin" + std::to_string(i)));
+    }
+    for (int i = 0; i < kRemovals; ++i)
+        futures.push_back(services[static_cast<std::size_t>(i)].moveToTrash(request({home / ("Downloads/file" + std::to_string(i))})));
+    for (auto& future : futures) {
+        const auto result = testing::settle(future);
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result.value().succeededCount, 1);
+    }
+    const auto events = history->load();
+    ASSERT_EQ(events.size(), static_cast<std::size_t>(kRemovals));
+    std::set<std::string> owners;
+    for (const auto& event : events) owners.insert(event.ownerID());
+    EXPECT_EQ(owners.size(), static_cast<std::size_t>(kRemovals));
+    EXPECT_EQ(recorded, kRemovals);
+}
+
+}  // namespace
+}  // namespace sorvi::pluginhost

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/app-previews/AppLifecycleComponent.h"
 #include "core/app-previews/LocalOptimizeExecutor.h"
 #include "core/app-previews/OptimizePreviewReport.h"
 #include "core/cleanup/CleanupHistory.h"
@@ -19,6 +20,7 @@
 
 namespace sorvi::pluginkit {
 
+using apppreviews::AppLoginItemState;
 using apppreviews::LocalOptimizeResult;
 using apppreviews::OptimizePreviewReport;
 using cleanup::CleanupHistoryEvent;
@@ -79,14 +81,6 @@ struct PhotoLibraryDeletionError {
     friend bool operator==(const PhotoLibraryDeletionError&, const PhotoLibraryDeletionError&) = default;
 };
 
-// The state of one login item after disabling or restoring it.
-struct AppLoginItemState {
-    std::string label;
-    std::string plistPath;
-    bool isDisabled = false;
-    std::optional<std::string> disabledArchivePath;
-    friend bool operator==(const AppLoginItemState&, const AppLoginItemState&) = default;
-};
 
 // The error of an operation this build does not offer.
 inline constexpr const char* kFeatureUnsupportedDomain = "sorvi.unsupported";

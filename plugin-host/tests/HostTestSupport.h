@@ -14,7 +14,7 @@ template <typename T>
 T settle(QFuture<T> future) {
     const bool done = QTest::qWaitFor([&] { return future.isFinished(); }, 20000);
     EXPECT_TRUE(done) << "the future never finished";
-    return future.result();
+    if constexpr (!std::is_void_v<T>) return future.result();
 }
 
 // Runs the event loop until `condition` holds (or a generous limit passes).

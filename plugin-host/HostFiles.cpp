@@ -1,0 +1,67 @@
+#include "plugin-host/HostFiles.h"
+
+#include "core/scan-model/AppLocalization.h"
+#include "platform/Json.h"
+#include "platform/Paths.h"
+#include "platform/TreeWalker.h"
+
+namespace sorvi::pluginhost {
+
+namespace {
+
+constexpr const char* kBookmarkFormat = "sorvi-location-1";
+
+}  // namespace
+
+HostFiles::HostFiles(std::shared_ptr<FilePanels> panels) : m_panels(std::move(panels)) {}
+
+QFuture<std::vector<std::string>> HostFiles::chooseFiles(std::vector<std::string> types, bool allowsMultiple) {
+    if (!m_panels) return QtFuture::makeReadyFuture(std::vector<std::string>{});
+    return m_panels->chooseFiles({std::move(types), allowsMultiple});
+}
+
+QFuture<std::optional<std::string>> HostFiles::chooseFolder(std::optional<pluginkit::LocalizedText> message,
+                                                            std::optional<std::string> startingAt) {
+    if (!m_panels) return QtFuture::makeReadyFuture(std::optional<std::string>());
+    FilePanels::OpenFolder request;
+    request.buttonTitle = scan::AppLocalization::currentText("选择", "Choose");
+    request.message = message ? scan::AppLocalization::currentText(message->zh, message->en) : std::string();
+    request.startingAt = std::move(startingAt);
+    return m_panels->chooseFolder(std::move(request));
+}
+
+QFuture<std::optional<std::string>> HostFiles::chooseSaveLocation(std::string suggestedName,
+                                                                  std::vector<std::string> types) {
+    if (!m_panels) return QtFuture::makeReadyFuture(std::optional<std::string>());
+    return m_panels->chooseSaveLocation({std::move(suggestedName), std::move(types)});
+}
+
+std::optional<pluginkit::RememberedLocation> HostFiles::remember(const std::string& path) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    const std::string standard = platform::standardizePath(path);
+    const auto status = platform::lstatPath(standard);
+    if (!status) return std::nullopt;
+    const platform::json::Json bookmark{{"device", status->device},
+                                        {"format", kBookmarkFormat},
+                                        {"inode", status->inode},
+                                        {"path", standard}};
+    const auto text = platform::json::writeCanonical(bookmark);
+    if (!text) return std::nullopt;
+    return pluginkit::RememberedLocation{{text.value().begin(), text.value().end()}, standard};
+}
+
+std::optional<std::string> HostFiles::resolve(const pluginkit::RememberedLocation& location) {
+    const std::string text(location.bookmark.begin(), location.bookmark.end());
+    const auto parsed = platform::json::parseStrict(text);
+    if (!parsed || !parsed.value().is_object()) return std::nullopt;
+    const auto format = platform::json::readString(parsed.value(), "format");
+    const auto path = platform::json::readString(parsed.value(), "path");
+    const auto device = platform::json::readUInt64(parsed.value(), "device");
+    const auto inode = platform::json::readUInt64(parsed.value(), "inode");
+    if (!format || format.value() != kBookmarkFormat || !path || !device || !inode) return std::nullopt;
+    const auto status = platform::lstatPath(path.value());
+    if (!status || status->device != device.value() || status->inode != inode.value()) return std::nullopt;
+    return path.value();
+}
+
+}  // namespace sorvi::pluginhost

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "plugin-host/FilePanels.h"
+#include "plugin-kit/PluginServices.h"
+
+namespace sorvi::pluginhost {
+
+// The host's file service: panels through the application's FilePanels (none given: every
+// panel answers as cancelled), and remembered locations. This platform has no bookmarks; a
+// remembered location stores the path with the device and inode of what it names, and resolves
+// only while that path still holds the same object (a location that was replaced or removed
+// resolves to nothing, so a plugin never receives a different file under an old name). Panel
+// calls on the main thread; remember and resolve on any thread.
+class HostFiles final : public pluginkit::PluginFiles {
+public:
+    explicit HostFiles(std::shared_ptr<FilePanels> panels = nullptr);
+
+    [[nodiscard]] QFuture<std::vector<std::string>> chooseFiles(std::vector<std::string> types,
+                                                                bool allowsMultiple) override;
+    // The button reads "选择" or "Choose", and the message is resolved, in the language of the call.
+    [[nodiscard]] QFuture<std::optional<std::string>> chooseFolder(std::optional<pluginkit::LocalizedText> message,
+                                                                   std::optional<std::string> startingAt) override;
+    [[nodiscard]] QFuture<std::optional<std::string>> chooseSaveLocation(std::string suggestedName,
+                                                                         std::vector<std::string> types) override;
+    [[nodiscard]] std::optional<pluginkit::RememberedLocation> remember(const std::string& path) override;
+    [[nodiscard]] std::optional<std::string> resolve(const pluginkit::RememberedLocation& location) override;
+
+private:
+    std::shared_ptr<FilePanels> m_panels;
+};
+
+}  // namespace sorvi::pluginhost

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "core/app-previews/LaunchAgentManager.h"
+#include "core/cleanup/CleanupHistory.h"
+#include "core/cleanup/tests/PlanTestSupport.h"
+#include "platform/testing/TempDir.h"
+#include "plugin-host/HostFiles.h"
+#include "plugin-host/HostHistory.h"
+#include "plugin-host/HostPhotoLibrary.h"
+#include "plugin-host/HostStorage.h"
+#include "plugin-host/HostSystem.h"
+#include "plugin-host/PendingServices.h"
+#include "plugin-host/tests/HostTestSupport.h"
+
+namespace sorvi::pluginhost {
+namespace {
+
+using cleanup::CleanupHistoryEvent;
+using pluginkit::PhotoLibraryDeletionError;
+using pluginkit::PhotoLibraryDeletionReceipt;
+using sorvi::testing::TempDir;
+using testing::settle;
+
+bool hostServicesExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Records what the host asks of the panels and answers as primed.
+class RecordingPanels final : public FilePanels {
+public:
+    QFuture<std::vector<std::string>> chooseFiles(OpenFiles request) override {
+        files.push_back(request);
+        return QtFuture::makeReadyFuture(std::vector<std::string>{"/chosen"});
+    }
+    QFuture<std::optional<std::string>> chooseFolder(OpenFolder request) override {
+        folders.push_back(request);
+        return QtFuture::makeReadyFuture(std::optional<std::string>("/folder"));
+    }
+    QFuture<std::optional<std::string>> chooseSaveLocation(Save request) override {
+        saves.push_back(request);
+        return QtFuture::makeReadyFuture(std::optional<std::string>());
+    }
+    std::vector<OpenFiles> files;
+    std::vector<OpenFolder> folders;
+    std::vector<Save> saves;
+};
+
+TEST(HostFiles, PanelsGetTextsInTheLanguageOfEachCall) {
+    auto panels = std::make_shared<RecordingPanels>();
+    HostFiles files(panels);
+    {
+        cleanup::testsupport::ScopedLanguage chinese(scan::AppLanguagePreference::Chinese);
+        EXPECT_EQ(settle(files.chooseFolder(std::nullopt, std::string("/start"))), "/folder");
+    }
+    {
+        cleanup::testsupport::ScopedLanguage english(scan::AppLanguagePreference::English);
+        (void)settle(files.chooseFolder(pluginkit::LocalizedText{"选一个", "Pick one"}, std::nullopt));
+    }
+    ASSERT_EQ(panels->folders.size(), 2u);
+    EXPECT_EQ(panels->folders[0].buttonTitle, "选择");
+    EXPECT_EQ(panels->folders[0].message, "");
+    EXPECT_EQ(panels->folders[0].startingAt, "/start");
+    EXPECT_EQ(panels->folders[1].buttonTitle, "Choose");
+    EXPECT_EQ(panels->folders[1].message, "Pick one");
+    EXPECT_EQ(settle(files.chooseFiles({"public.image"}, false)), std::vector<std::string>{"/chosen"});
+    EXPECT_FALSE(panels->files[0].allowsMultiple);
+
+    // Without the application's panels every panel answers as dismissed.
+    HostFiles headless;
+    EXPECT_TRUE(settle(headless.chooseFiles({}, true)).empty());
+    EXPECT_FALSE(settle(headless.chooseSaveLocation("export.json", {})).has_value());
+}
+
+TEST(HostFiles, ARememberedLocationResolvesOnlyToTheSameObject) {
+    TempDir home{"sorvi-host-files"};
+    home.writeFile("Music/a.mp3", "a");
+    HostFiles files;
+    const auto remembered = files.remember(home / "Music/a.mp3");
+    ASSERT_TRUE(remembered.has_value());
+    EXPECT_EQ(remembered->lastKnownPath, home / "Music/a.mp3");
+    EXPECT_EQ(files.resolve(*remembered), home / "Music/a.mp3");
+
+    // Replaced by another file under the same name: no longer the place that was chosen.
+    home.writeFile("Music/other.mp3", "b");  // made while the first exists: another inode
+    ASSERT_EQ(::rename((home / "Music/other.mp3").c_str(), (home / "Music/a.mp3").c_str()), 0);
+    EXPECT_FALSE(files.resolve(*remembered).has_value());
+
+    EXPECT_FALSE(files.remember(home / "missing").has_value());
+    EXPECT_FALSE(files.remember("relative/path").has_value());
+    const std::string garbage = "not a bookmark";
+    EXPECT_FALSE(files.resolve({{garbage.begin(), garbage.end()}, home / "Music/a.mp3"}).has_value());
+}
+
+TEST(PendingServices, FailWithTheMissingServiceOrAnswerAsDismissed) {
+    PendingServices pending;
+    const auto batch = settle(pending.beginBatch({}, pluginkit::FileChangeMode::NewFile, {}, {}));
+    ASSERT_FALSE(batch.ok());
+    EXPECT_EQ(batch.error().message, "The fileChanges service is not available yet.");
+    EXPECT_EQ(batch.error(), ServiceNotAvailableError{"fileChanges"}.toPluginError());
+    const auto login = settle(pending.disableLoginItem("a", "/b"));
+    ASSERT_FALSE(login.ok());
+    EXPECT_EQ(login.error().message, "The system service is not available yet.");
+    EXPECT_EQ(ServiceNotAvailableError{""}.description(), "The  service is not available yet.");
+    const QFuture<void> posted = pending.post({"标题", "Title"}, {"正文", "Body"});
+    EXPECT_TRUE(posted.isFinished());  // completes at once, nothing shown
+
+    PendingFiles files;
+    EXPECT_TRUE(settle(files.chooseFiles({}, true)).empty());
+    EXPECT_FALSE(settle(files.chooseFolder(std::nullopt, std::nullopt)).has_value());
+    EXPECT_FALSE(files.remember("/tmp").has_value());
+}
+
+TEST(HostStorage, MakesThePluginsFolderAndRemovesOnlyInsideIt) {
+    TempDir data{"sorvi-host-storage"};
+    HostStorage storage("storageHistory", data.path());
+    EXPECT_EQ(storage.directory(), data / "Plugins/storageHistory");
+    EXPECT_TRUE(hostServicesExists(storage.directory()));
+    data.writeFile("Plugins/storageHistory/deep/state.json", "{}");
+    data.writeFile("Plugins/other/state.json", "{}");
+
+    ASSERT_TRUE(storage.removeDirectory().ok());
+    EXPECT_FALSE(hostServicesExists(storage.directory()));
+    EXPECT_TRUE(hostServicesExists(data / "Plugins/other/state.json"));
+    EXPECT_TRUE(storage.removeDirectory().ok());  // already gone
+    EXPECT_TRUE(hostServicesExists(HostStorage("storageHistory", data.path()).directory()));  // made again
+
+    // A link in place of the plugin's folder is refused, and its target left alone.
+    TempDir elsewhere{"sorvi-host-elsewhere"};
+    elsewhere.writeFile("precious.txt", "keep");
+    ASSERT_EQ(::rmdir((data / "Plugins/storageHistory").c_str()), 0);
+    data.makeSymlink(elsewhere.path(), "Plugins/storageHistory");
+    EXPECT_TRUE(storage.removeDirectory().ok());  // removes the link itself, never what it names
+    EXPECT_TRUE(hostServicesExists(elsewhere / "precious.txt"));
+
+    for (const char* bad : {"..", "", "a/b", "."}) {
+        HostStorage refused(bad, data.path());
+        EXPECT_TRUE(refused.directory().empty()) << bad;
+        EXPECT_FALSE(refused.removeDirectory().ok()) << bad;
+    }
+    EXPECT_TRUE(hostServicesExists(data / "Plugins/other/state.json"));
+}
+
+TEST(HostHistory, RecordsSystemEventsAndActsOnTheWholeHistory) {
+    TempDir data{"sorvi-host-history"};
+    auto store = std::make_shared<cleanup::CleanupHistoryStore>(cleanup::CleanupHistoryStore::defaultFileURL(data.path()));
+    HostHistory mine("loginItems", store);
+    HostHistory theirs("clean", store);
+    settle(mine.record({3, 1, 0}));
+    settle(theirs.record({1, 0, 0}));
+
+    const auto events = settle(mine.entries());
+    ASSERT_EQ(events.size(), 2u);  // every plugin's events
+    const CleanupHistoryEvent& event = events[0];
+    EXPECT_EQ(event.pluginID, "loginItems");
+    EXPECT_EQ(event.featureRawValue, "loginItems");
+    EXPECT_EQ(event.kind, cleanup::CleanupHistoryKind::System);
+    EXPECT_EQ(event.schemaVersion, 2);
+    EXPECT_EQ(event.succeededCount, 3);
+    EXPECT_EQ(event.failedCount, 1);
+    EXPECT_EQ(event.destination, scan::CleanupDestination::Trash);
+    EXPECT_EQ(event.recovery, cleanup::CleanupHistoryRecovery::None);
+    EXPECT_FALSE(event.successfulEstimate.has_value());
+
+    const auto exported = settle(mine.exportData());
+    ASSERT_TRUE(exported.ok());
+    EXPECT_NE(std::string(exported.value().begin(), exported.value().end()).find("loginItems"), std::string::npos);
+    const auto cleared = settle(theirs.clear());
+    ASSERT_TRUE(cleared.ok());
+    EXPECT_TRUE(settle(mine.entries()).empty());
+}
+
+// A library primed with its assets, access and the failure of the next change.
+class FakePhotoLibrary final : public PhotoLibraryAccess {
+public:
+    Authorization authorization() const override {
+        ++authorizationReads;
+        return access;
+    }
+    std::vector<std::string> fetchAssets(const std::vector<std::string>& ids) const override {
+        std::vector<std::string> out;
+        for (const auto& id : ids)
+            if (assets.contains(id)) out.push_back(id);
+        return out;
+    }
+    std::optional<ChangeError> deleteAssets(const std::vector<std::string>& chosen) override {
+        if (failure) return failure;
+        for (const auto& id : chosen) assets.erase(id);
+        return std::nullopt;
+    }
+    Authorization access = Authorization::Authorized;
+    std::set<std::string> assets{"a", "b"};
+    std::optional<ChangeError> failure;
+    mutable int authorizationReads = 0;
+};
+
+TEST(HostPhotoLibrary, MovesWhatExistsAndRecordsOnlyAChange) {
+    TempDir data{"sorvi-host-photos"};
+    auto store = std::make_shared<cleanup::CleanupHistoryStore>(cleanup::CleanupHistoryStore::defaultFileURL(data.path()));
+    auto library = std::make_shared<FakePhotoLibrary>();
+    HostPhotoLibrary photos("photoCleanup", store, library);
+
+    EXPECT_EQ(photos.moveNow({}, std::nullopt).value(), (PhotoLibraryDeletionReceipt{0, 0}));
+    EXPECT_EQ(library->authorizationReads, 0);  // nothing asked for an empty list
+
+    const auto moved = settle(photos.moveToRecentlyDeleted({"a", "gone", "b"}, 5'000'000));
+    ASSERT_TRUE(moved.ok());
+    EXPECT_EQ(moved.value(), (PhotoLibraryDeletionReceipt{3, 2}));
+    auto events = store->load();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].succeededCount, 2);
+    EXPECT_EQ(events[0].skippedCount, 1);
+    EXPECT_EQ(events[0].failedCount, 0);
+    EXPECT_EQ(events[0].estimatedBytesBefore, scan::AggregateReclaimable::upperBound(5'000'000));
+    EXPECT_EQ(events[0].recovery, cleanup::CleanupHistoryRecovery::PhotosRecentlyDeleted);
+
+    EXPECT_EQ(photos.moveNow({"gone"}, std::nullopt).value(), (PhotoLibraryDeletionReceipt{1, 0}));
+    library->assets = {"c"};
+    const std::vector<std::pair<PhotoLibraryAccess::ChangeError, PhotoLibraryDeletionError::Case>> failures{
+        {{PhotoLibraryAccess::kUserCancelledCode, "cancelled"}, PhotoLibraryDeletionError::Case::Declined},
+        {{-1, "disk full"}, PhotoLibraryDeletionError::Case::Failed}};
+    for (const auto& [failure, expected] : failures) {
+        library->failure = failure;
+        const auto refused = photos.moveNow({"c"}, std::nullopt);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(PhotoLibraryDeletionError::from(refused.error())->kind, expected);
+    }
+    EXPECT_EQ(store->load().size(), 1u);  // neither failure nor an empty match wrote history
+
+    // This platform's library is never authorised.
+    HostPhotoLibrary live("photoCleanup", store);
+    const auto notAuthorised = live.moveNow({"a"}, std::nullopt);
+    ASSERT_FALSE(notAuthorised.ok());
+    EXPECT_EQ(PhotoLibraryDeletionError::from(notAuthorised.error())->kind, PhotoLibraryDeletionError::Case::NotAuthorized);
+}
+
+TEST(HostSystem, DisablesAndRestoresALoginItemInTheBackground) {
+    TempDir home{"sorvi-host-system"};
+    home.writeFile("Library/LaunchAgents/com.example.agent.plist",
+                   R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>Label</key>)"
+                   R"(<string>com.example.agent</string></dict></plist>)");
+    auto manager = std::make_shared<apppreviews::AppLaunchAgentManager>(
+        apppreviews::UninstallHomeLayout::designed(home.path()), std::nullopt);
+    HostSystem system(manager, nullptr);
+    const auto disabled = settle(system.disableLoginItem("com.example.agent", home / "Library/LaunchAgents/com.example.agent.plist"));
+    ASSERT_TRUE(disabled.ok()) << disabled.error().message;
+    EXPECT_TRUE(disabled.value().isDisabled);
+    ASSERT_TRUE(disabled.value().disabledArchivePath.has_value());
+    EXPECT_FALSE(hostServicesExists(home / "Library/LaunchAgents/com.example.agent.plist"));
+
+    const auto restored = settle(system.restoreLoginItem("com.example.agent", *disabled.value().disabledArchivePath));
+    ASSERT_TRUE(restored.ok());
+    EXPECT_TRUE(hostServicesExists(home / "Library/LaunchAgents/com.example.agent.plist"));
+    const auto again = settle(system.restoreLoginItem("com.example.agent", *disabled.value().disabledArchivePath));
+    ASSERT_FALSE(again.ok());  // the manager's error passes through
+    EXPECT_EQ(again.error().domain, HostSystem::kLoginItemDomain);
+}
+
+}  // namespace
+}  // namespace sorvi::pluginhost

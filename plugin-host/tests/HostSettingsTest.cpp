@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "plugin-host/HostSettings.h"
+#include "plugin-kit/fakes/InMemoryDefaults.h"
+
+namespace sorvi::pluginhost {
+namespace {
+
+using platform::SettingValue;
+using pluginkit::PluginSettingKey;
+
+SettingValue::Bytes bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+struct HostSettingsFixture : ::testing::Test {
+    PluginSettingKey<bool> enabled{"enabled", false, {}};
+    PluginSettingKey<std::vector<std::string>> folders{"folders", {"default"}, {}};
+    PluginSettingKey<std::int64_t> limit{"limit", 5, {"oldLimit", "olderLimit"}};
+    std::shared_ptr<pluginkit::InMemoryDefaults> store = std::make_shared<pluginkit::InMemoryDefaults>();
+    HostSettings settings{"clean",
+                          {std::make_shared<PluginSettingKey<bool>>(enabled),
+                           std::make_shared<PluginSettingKey<std::int64_t>>(limit)},
+                          store};
+};
+
+using HostSettingsTest = HostSettingsFixture;
+
+TEST_F(HostSettingsTest, PlainValuesStayPlainOthersAreJsonBoxes) {
+    settings.set(enabled, true);
+    settings.set(folders, std::vector<std::string>{"a", "b"});
+    EXPECT_EQ(store->value("plugin.clean.enabled"), SettingValue(true));
+    EXPECT_EQ(store->value("plugin.clean.folders"), SettingValue(bytesOf(R"({"value":["a","b"]})")));
+    EXPECT_TRUE(settings.get(enabled));
+    EXPECT_EQ(settings.get(folders), (std::vector<std::string>{"a", "b"}));
+
+    // Entries that do not decode read as the default and are left as they are.
+    for (const auto& bad : {SettingValue(bytesOf("not json")), SettingValue(bytesOf(R"({"other":["x"]})")),
+                            SettingValue("plain text")}) {
+        ASSERT_TRUE(store->setValue("plugin.clean.folders", bad).ok());
+        EXPECT_EQ(settings.get(folders), std::vector<std::string>{"default"});
+        EXPECT_EQ(store->value("plugin.clean.folders"), bad);
+    }
+}
+
+TEST_F(HostSettingsTest, AReadMovesTheFirstFormerValueOnly) {
+    ASSERT_TRUE(store->setValue("plugin.clean.olderLimit", std::int64_t{7}).ok());
+    EXPECT_EQ(settings.get(limit), 7);
+    EXPECT_EQ(store->value("plugin.clean.limit"), SettingValue(std::int64_t{7}));
+    EXPECT_FALSE(store->value("plugin.clean.olderLimit").has_value());
+
+    ASSERT_TRUE(store->remove("plugin.clean.limit").ok());
+    ASSERT_TRUE(store->setValue("plugin.clean.oldLimit", std::int64_t{1}).ok());
+    ASSERT_TRUE(store->setValue("plugin.clean.olderLimit", std::int64_t{2}).ok());
+    EXPECT_EQ(settings.get(limit), 1);
+    EXPECT_EQ(store->value("plugin.clean.olderLimit"), SettingValue(std::int64_t{2}));  // not looked at
+
+    // A reset leaves former names alone, so the next read brings the older one back.
+    settings.set(limit, std::int64_t{9});
+    settings.reset(limit);
+    EXPECT_EQ(settings.get(limit), 2);
+}
+
+TEST_F(HostSettingsTest, RemoveAllTakesEveryKeyOfThePluginAndNoOther) {
+    settings.set(enabled, true);
+    ASSERT_TRUE(store->setValue("plugin.clean.undeclaredOldSetting", "x").ok());
+    ASSERT_TRUE(store->setValue("plugin.cleaner.enabled", true).ok());
+    ASSERT_TRUE(store->setValue("cleanupDestination", "trash").ok());
+    settings.removeAll();
+    EXPECT_EQ(store->keys(), (std::vector<std::string>{"cleanupDestination", "plugin.cleaner.enabled"}));
+
+    // An identifier that could leave its prefix gets no keys at all.
+    HostSettings escaping("../x", {}, store);
+    escaping.set(enabled, true);
+    escaping.removeAll();
+    EXPECT_EQ(store->keys().size(), 2u);
+    EXPECT_FALSE(escaping.get(enabled));
+}
+
+}  // namespace
+}  // namespace sorvi::pluginhost

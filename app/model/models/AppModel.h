@@ -21,6 +21,8 @@
 #include "app/model/rules/ShellSelection.h"
 #include "app/model/rules/UpdateActions.h"
 #include "core/scan-model/AppLocalization.h"
+#include "plugin-host/PluginRegistry.h"
+#include "plugin-host/TaskCoordinator.h"
 
 namespace sorvi::appmodel {
 
@@ -129,6 +131,9 @@ public:
     [[nodiscard]] QVariantList marketPlugins() const;
     [[nodiscard]] QStringList installedPlugins() const;
     [[nodiscard]] bool isInstalled(const std::string& id) const;
+    [[nodiscard]] pluginhost::PluginRegistry& pluginRegistry() noexcept { return *m_registry; }
+    // Built on first use.
+    [[nodiscard]] pluginhost::TaskCoordinator& taskCoordinator();
     Q_INVOKABLE bool installPlugin(const QString& id);
     // Accepts only a permutation of the installed page plugins; anything else is refused.
     Q_INVOKABLE bool movePagePlugins(const QStringList& order);
@@ -290,15 +295,19 @@ private:
     void applyCollection(const StatusCollection& collection, bool replaceEmptyProcesses);
     void liveTick();
     void scheduleLiveTick();
-    void saveInstalled();
+    void deletePluginData(const pluginkit::PluginMetadata& metadata);
+    void coordinatorChanged();
+    [[nodiscard]] std::vector<std::string> installedIds() const;
     void applyInstallerReport(const updates::UpdateInstallerState& state);
     [[nodiscard]] TaskActivity taskActivity() const;
     [[nodiscard]] std::optional<scan::LocalizedText> pageActionTitle() const;
 
     AppModelServices m_services;
-    std::vector<CatalogueEntry> m_catalogue;
     std::vector<std::string> m_marketOrder;
-    std::vector<std::string> m_installed;  // until the plugin host's registry is wired in
+    bool m_hasPluginFactories = false;
+    std::unique_ptr<pluginhost::PluginRegistry> m_registry;
+    std::unique_ptr<pluginhost::TaskCoordinator> m_coordinator;
+    std::map<std::string, bool> m_taskCancellability;
 
     ShellSelection m_selection = ShellSelection::overview();
     OnboardingPhase m_phase = OnboardingPhase::None;

@@ -17,11 +17,16 @@
 #include "core/updates/UpdateFeed.h"
 #include "core/updates/UpdateInstaller.h"
 #include "core/worker-client/SystemReport.h"
+#include "plugin-host/PluginRegistration.h"
 
 namespace sorvi::platform {
 class SettingsStore;
 class ProcessTable;
 }  // namespace sorvi::platform
+
+namespace sorvi::pluginhost {
+class TaskCoordinator;
+}
 
 namespace sorvi::appmodel {
 
@@ -81,13 +86,6 @@ public:
     virtual void performInstallAndRelaunch() = 0;
 };
 
-// Whether a plugin task runs, and whether it may be cancelled. Stands in until the task
-// coordinator of the plugin host is wired in.
-struct TaskActivitySource {
-    std::function<std::optional<std::string>()> runningPlugin;
-    std::function<bool()> runningTaskCanCancel;
-};
-
 // Everything the model reaches outside itself. The composition root passes the live services
 // (makeLiveServices); tests pass in-memory ones and a fake clock.
 struct AppModelServices {
@@ -104,7 +102,14 @@ struct AppModelServices {
     std::shared_ptr<ClipboardWriter> clipboard;
     std::shared_ptr<UpdateChannel> updates;
     std::shared_ptr<AgentToolsBackend> agentTools;
-    TaskActivitySource tasks;
+    // The plugins and how their contexts are made. Without registrations the catalogue's
+    // metadata is registered with no instance factory: install state, order and market work,
+    // and no plugin is instantiated or started.
+    std::vector<pluginhost::PluginRegistration> registrations;
+    std::function<std::shared_ptr<pluginkit::PluginContext>(const pluginkit::PluginMetadata&,
+                                                            pluginhost::TaskCoordinator&)> makeContext;
+    // Where plugins keep their files (one folder per plugin identifier); empty: none.
+    std::string pluginStorageRoot;
     std::function<bool()> isMainWindowVisible;
     std::function<bool()> isApplicationActive;
     std::chrono::milliseconds liveInterval{3000};

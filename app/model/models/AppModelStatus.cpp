@@ -48,7 +48,7 @@ void AppModel::launch() {
 void AppModel::startApp() {
     if (m_started) return;
     m_started = true;
-    // The plugin host's registry starts the installed features here once it is wired in.
+    if (m_hasPluginFactories) m_registry->startInstalled();
     runLowSpaceCycle();
 }
 

@@ -14,23 +14,18 @@ using platform::SettingValue;
 using platform::testing::FakeSettingsStore;
 
 struct Fixture {
-    explicit Fixture(SettingValue::Dictionary stored = {}, std::optional<std::string> running = std::nullopt)
-        : defaults(std::make_shared<FakeSettingsStore>(std::move(stored))), runningPlugin(std::move(running)) {}
+    explicit Fixture(SettingValue::Dictionary stored = {}) : defaults(std::make_shared<FakeSettingsStore>(std::move(stored))) {}
 
     std::unique_ptr<AppModel> make() {
         AppModelServices services;
         services.defaults = defaults;
         services.homePath = home.path();
         services.windowBackgroundFolder = home / "data/Sorvi/WindowBackground";
-        services.tasks.runningPlugin = [this] { return runningPlugin; };
-        services.tasks.runningTaskCanCancel = [this] { return canCancel; };
         return std::make_unique<AppModel>(std::move(services));
     }
 
     sorvi::testing::TempDir home;
     std::shared_ptr<FakeSettingsStore> defaults;
-    std::optional<std::string> runningPlugin;
-    bool canCancel = false;
 };
 
 TEST(AppModelNavigationTest, FirstRunChoosesThenOnboardingInstallsInMarketOrder) {
@@ -95,19 +90,20 @@ TEST(AppModelNavigationTest, ReorderAcceptsOnlyAPermutationOfInstalledPages) {
 
 TEST(AppModelNavigationTest, UninstallRefusedWhileItsTaskRunsAndDeletesLegacyKeys) {
     Fixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "purge"}},
-               {"lastPurgeScanDate", 5.0}, {"lastCleanDate", 6.0}},
-              "purge");
+               {"lastPurgeScanDate", 5.0}, {"lastCleanDate", 6.0}, {"plugin.purge.lastScanDate", 5.0}});
     auto model = f.make();
+    auto token = std::get<pluginhost::TaskToken>(model->taskCoordinator().begin("purge", scan::TaskState{"Scan", "", {}, false}));
     model->open(QStringLiteral("plugin:purge"));
     EXPECT_FALSE(model->uninstallPlugin("purge", true));
     EXPECT_EQ(model->alertMessage(), "This feature is running a task. You can remove it when the task finishes.");
     EXPECT_EQ(model->selection(), "plugin:purge");
     EXPECT_TRUE(model->installedPlugins().contains("purge"));
 
-    f.runningPlugin.reset();
+    model->taskCoordinator().end(token);
     EXPECT_TRUE(model->uninstallPlugin("purge", true));
     EXPECT_EQ(model->selection(), "overview");
     EXPECT_FALSE(f.defaults->value("lastPurgeScanDate"));
+    EXPECT_FALSE(f.defaults->value("plugin.purge.lastScanDate"));
     EXPECT_TRUE(f.defaults->value("lastCleanDate"));
     EXPECT_EQ(model->installedPlugins(), QStringList{"clean"});
 }
@@ -122,10 +118,16 @@ TEST(AppModelNavigationTest, PageActionAndCancelState) {
     EXPECT_EQ(model->currentPageActionTitle(), "");
     EXPECT_FALSE(model->performCurrentPageAction());
     EXPECT_FALSE(model->canCancelRunningTask());
-    f.runningPlugin = "clean";
+    QSignalSpy changes(model.get(), &AppModel::taskStateChanged);
+    auto& coordinator = model->taskCoordinator();
+    auto token = std::get<pluginhost::TaskToken>(coordinator.begin("clean", scan::TaskState{"Scan", "", {}, false}));
     EXPECT_FALSE(model->canCancelRunningTask());
-    f.canCancel = true;
+    coordinator.update(token, [](scan::TaskState& s) { s.progress = 0.5; });
+    EXPECT_EQ(changes.count(), 1) << "progress alone is not announced";
+    coordinator.update(token, [](scan::TaskState& s) { s.canCancel = true; });
     EXPECT_TRUE(model->canCancelRunningTask());
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(coordinator.runningPluginText(), "clean");
 }
 
 TEST(AppModelNavigationTest, SettingsKeepTheirTypesAndDefaults) {

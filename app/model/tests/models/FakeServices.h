@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -17,8 +18,10 @@ namespace sorvi::appmodel::testing {
 class FakeStatusCollector final : public StatusCollector {
 public:
     StatusCollection collect() override {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         ++m_calls;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_held; });
         if (m_queue.size() > 1) {
             StatusCollection next = m_queue.front();
             m_queue.pop_front();
@@ -34,9 +37,21 @@ public:
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
+    // While held, collections wait (on their pool thread) until release().
+    void hold() {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+        m_changed.notify_all();
+    }
 
 private:
     mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
     std::deque<StatusCollection> m_queue;
     int m_calls = 0;
 };

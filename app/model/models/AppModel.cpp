@@ -1,0 +1,505 @@
+#include "app/model/models/AppModel.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QVariantMap>
+
+#include <algorithm>
+
+#include "app/model/rules/PluginInstallState.h"
+#include "app/model/rules/WindowBackgroundStore.h"
+#include "platform/SafeFs.h"
+#include "platform/Settings.h"
+
+namespace sorvi::appmodel {
+
+namespace {
+
+constexpr std::string_view kShowHealthAuraKey = "showHealthAura";
+constexpr std::string_view kCustomWindowBackgroundPathKey = "customWindowBackgroundPath";
+constexpr std::string_view kAgentToolsSnippetAllowsCleanupKey = "agentToolsSnippetAllowsCleanup";
+constexpr std::string_view kCleanupDestinationKey = "cleanupDestination";
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+pluginkit::PluginCategory kitCategory(CatalogueCategory category) {
+    switch (category) {
+        case CatalogueCategory::Clean: return pluginkit::PluginCategory::Clean;
+        case CatalogueCategory::Analyze: return pluginkit::PluginCategory::Analyze;
+        case CatalogueCategory::Apps: return pluginkit::PluginCategory::Apps;
+        case CatalogueCategory::Media: return pluginkit::PluginCategory::Media;
+        case CatalogueCategory::Developer: return pluginkit::PluginCategory::Developer;
+    }
+    return pluginkit::PluginCategory::Clean;
+}
+
+// The catalogue's metadata registered without a factory: used while the feature plugins are
+// not linked in, so the install state, order and market still work. Such a registry is never
+// asked to start or instantiate a plugin.
+std::vector<pluginhost::PluginRegistration> catalogueRegistrations() {
+    std::vector<pluginhost::PluginRegistration> registrations;
+    for (const CatalogueEntry& entry : builtInCatalogue()) {
+        pluginkit::PluginMetadata metadata;
+        metadata.id = entry.id;
+        metadata.name = entry.name;
+        metadata.category = kitCategory(entry.category);
+        metadata.recommended = entry.recommended;
+        metadata.hasPage = entry.hasPage;
+        registrations.push_back({std::move(metadata), [](std::shared_ptr<pluginkit::PluginContext>) {
+                                     return std::unique_ptr<pluginkit::PluginInstance>();
+                                 }});
+    }
+    return registrations;
+}
+
+
+}  // namespace
+
+AppModel::AppModel(AppModelServices services, QObject* parent) : QObject(parent), m_services(std::move(services)) {
+    if (!m_services.now) m_services.now = [] { return std::chrono::system_clock::now(); };
+    m_statusTitle = text({"准备就绪", "Ready"});
+    m_statusDetail = text({"选择一个项目开始检查。", "Choose an item to start checking."});
+
+    std::vector<pluginhost::PluginRegistration> registrations = std::move(m_services.registrations);
+    m_hasPluginFactories = !registrations.empty();
+    if (registrations.empty()) registrations = catalogueRegistrations();
+    std::set<std::string> recommended;
+    for (const auto& metadata : pluginhost::PluginRegistry::marketOrder(registrations)) {
+        m_marketOrder.push_back(metadata.id.rawValue);
+        if (metadata.recommended) recommended.insert(metadata.id.rawValue);
+    }
+
+    const InstallBootstrap bootstrap =
+        bootstrapInstalledPlugins(*m_services.defaults, recommended, m_marketOrder, m_services.historyTraces);
+    std::vector<std::string> installed;
+    switch (bootstrap.kind) {
+        case InstallBootstrap::Case::Stored:
+            installed = bootstrap.installed;
+            if (m_services.defaults->boolValue(kUpgradeNoticePendingKey).value_or(false)) {
+                m_phase = OnboardingPhase::UpgradeNotice;
+                m_upgradeKept = std::set<std::string>(installed.begin(), installed.end());
+            }
+            break;
+        case InstallBootstrap::Case::Upgraded:
+            for (const std::string& id : m_marketOrder) {
+                if (bootstrap.kept.contains(id)) installed.push_back(id);
+            }
+            m_phase = OnboardingPhase::UpgradeNotice;
+            m_upgradeKept = bootstrap.kept;
+            break;
+        case InstallBootstrap::Case::FirstRun: m_phase = OnboardingPhase::Choosing; break;
+    }
+
+    std::vector<pluginkit::PluginID> installedIds(installed.begin(), installed.end());
+    m_registry = std::make_unique<pluginhost::PluginRegistry>(
+        std::move(registrations), installedIds,
+        [this](const pluginkit::PluginMetadata& metadata) -> std::shared_ptr<pluginkit::PluginContext> {
+            if (!m_services.makeContext) return nullptr;
+            return m_services.makeContext(metadata, taskCoordinator());
+        },
+        [this](const std::vector<pluginkit::PluginID>& order) {
+            std::vector<std::string> ids;
+            for (const auto& id : order) ids.push_back(id.rawValue);
+            (void)savePluginInstallState(ids, *m_services.defaults);
+        },
+        [this](const pluginkit::PluginMetadata& metadata) { deletePluginData(metadata); });
+    connect(m_registry.get(), &pluginhost::PluginRegistry::installedOrderChanged, this, &AppModel::pluginsChanged);
+
+    if (m_services.agentTools) m_agentTools = std::make_unique<AgentToolsActions>(*m_services.agentTools);
+
+    m_liveTimer.setSingleShot(true);
+    connect(&m_liveTimer, &QTimer::timeout, this, &AppModel::liveTick);
+    m_lowSpaceTimer.setSingleShot(true);
+    connect(&m_lowSpaceTimer, &QTimer::timeout, this, &AppModel::runLowSpaceCycle);
+
+    if (m_services.notifier) {
+        m_services.notifier->onOpen = [this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (alive.expired()) return;
+            open(ShellSelection::overview());
+        };
+    }
+}
+
+AppModel::~AppModel() {
+    *m_alive = false;
+    if (m_services.notifier) m_services.notifier->onOpen = nullptr;
+    if (m_services.updates) m_services.updates->setOnStateChanged(nullptr);
+}
+
+QString AppModel::text(const scan::LocalizedText& localized) const {
+    return qs(localized.in(scan::AppLocalization::currentLanguage()));
+}
+
+// Navigation -------------------------------------------------------------------------------
+
+QString AppModel::selection() const { return qs(m_selection.text()); }
+
+void AppModel::setSelection(const QString& text) {
+    const auto parsed = ShellSelection::fromText(text.toStdString());
+    if (!parsed || *parsed == m_selection) return;
+    m_selection = *parsed;
+    Q_EMIT selectionChanged();
+}
+
+void AppModel::open(const ShellSelection& selection) {
+    if (selection.kind == ShellSelection::Case::Plugin) {
+        if (!isInstalled(selection.pluginID)) {
+            setInstallPrompt(qs(selection.pluginID));
+            return;
+        }
+        const auto metadata = m_registry->metadata(selection.pluginID);
+        if (metadata && !metadata->hasPage) {
+            setSelection(qs(ShellSelection::market().text()));
+            setMarketDetail(qs(selection.pluginID));
+            return;
+        }
+    }
+    setSelection(qs(selection.text()));
+}
+
+void AppModel::open(const QString& selectionText) {
+    if (const auto parsed = ShellSelection::fromText(selectionText.toStdString())) open(*parsed);
+}
+
+QString AppModel::pageTitle(const QString& selectionText) const {
+    const auto parsed = ShellSelection::fromText(selectionText.toStdString());
+    return parsed ? pageTitle(*parsed) : selectionText;
+}
+
+QString AppModel::pageTitle(const ShellSelection& selection) const {
+    switch (selection.kind) {
+        case ShellSelection::Case::Overview: return text({"概览", "Overview"});
+        case ShellSelection::Case::Market: return text({"功能市场", "Feature Market"});
+        case ShellSelection::Case::Settings: return text({"设置", "Settings"});
+        case ShellSelection::Case::Plugin: break;
+    }
+    if (const auto metadata = m_registry->metadata(selection.pluginID)) return text(metadata->name);
+    return qs(selection.pluginID);
+}
+
+QString AppModel::onboardingPhase() const {
+    switch (m_phase) {
+        case OnboardingPhase::UpgradeNotice: return QStringLiteral("upgradeNotice");
+        case OnboardingPhase::None: return QStringLiteral("none");
+        case OnboardingPhase::Choosing: return QStringLiteral("choosing");
+    }
+    return QStringLiteral("none");
+}
+
+QStringList AppModel::upgradeNoticeKept() const {
+    QStringList kept;
+    if (m_phase != OnboardingPhase::UpgradeNotice) return kept;
+    for (const std::string& id : m_marketOrder) {
+        if (m_upgradeKept.contains(id)) kept.append(qs(id));
+    }
+    return kept;
+}
+
+void AppModel::setInstallPrompt(const QString& id) {
+    if (id == m_installPrompt) return;
+    m_installPrompt = id;
+    Q_EMIT installPromptChanged();
+}
+
+void AppModel::setMarketDetail(const QString& id) {
+    if (id == m_marketDetail) return;
+    m_marketDetail = id;
+    Q_EMIT marketDetailChanged();
+}
+
+// Plugins ----------------------------------------------------------------------------------
+
+bool AppModel::isInstalled(const std::string& id) const { return m_registry->isInstalled(id); }
+
+std::vector<std::string> AppModel::installedIds() const {
+    std::vector<std::string> ids;
+    for (const auto& id : m_registry->installedOrder()) ids.push_back(id.rawValue);
+    return ids;
+}
+
+pluginhost::TaskCoordinator& AppModel::taskCoordinator() {
+    if (!m_coordinator) {
+        m_coordinator = std::make_unique<pluginhost::TaskCoordinator>(
+            [this](const pluginkit::PluginID& id) -> std::optional<std::string> {
+                return pageTitle(ShellSelection::fromPluginID(id.rawValue)).toStdString();
+            },
+            [this](const pluginkit::TaskFailure::Kind&) {
+                if (m_coordinator && m_coordinator->runningPlugin()) {
+                    setStatusLine({"任务正在进行", "Task in Progress"},
+                                  {"请等待当前任务完成后再开始新的操作。",
+                                   "Wait for the current task to finish before starting another action."});
+                }
+            });
+        connect(m_coordinator.get(), &pluginhost::TaskCoordinator::runningChanged, this, &AppModel::coordinatorChanged);
+    }
+    return *m_coordinator;
+}
+
+// Announces a change only when a task starts or ends or its cancellability changes, not for
+// every progress step.
+void AppModel::coordinatorChanged() {
+    std::map<std::string, bool> cancellability;
+    for (const auto& [plugin, state] : m_coordinator->running()) cancellability[plugin.rawValue] = state.canCancel;
+    if (cancellability == m_taskCancellability) return;
+    m_taskCancellability = std::move(cancellability);
+    Q_EMIT taskStateChanged();
+}
+
+QVariantList AppModel::pagePlugins() const {
+    QVariantList list;
+    for (const auto& metadata : m_registry->installedMetadata()) {
+        if (!metadata.hasPage) continue;
+        list.append(QVariantMap{{QStringLiteral("id"), qs(metadata.id.rawValue)},
+                                {QStringLiteral("name"), text(metadata.name)},
+                                {QStringLiteral("icon"), qs(metadata.icon)}});
+    }
+    return list;
+}
+
+QVariantList AppModel::marketPlugins() const {
+    QVariantList list;
+    for (const auto& metadata : m_registry->orderedMetadata()) {
+        list.append(QVariantMap{{QStringLiteral("id"), qs(metadata.id.rawValue)},
+                                {QStringLiteral("name"), text(metadata.name)},
+                                {QStringLiteral("summary"), text(metadata.summary)},
+                                {QStringLiteral("icon"), qs(metadata.icon)},
+                                {QStringLiteral("hasPage"), metadata.hasPage},
+                                {QStringLiteral("recommended"), metadata.recommended},
+                                {QStringLiteral("installed"), m_registry->isInstalled(metadata.id)}});
+    }
+    return list;
+}
+
+QStringList AppModel::installedPlugins() const { return m_registry->installedOrderText(); }
+
+bool AppModel::installPlugin(const QString& id) {
+    const pluginkit::PluginID raw(id.toStdString());
+    if (!m_registry->metadata(raw)) return false;
+    m_registry->install(raw, true);
+    return true;
+}
+
+bool AppModel::movePagePlugins(const QStringList& order) {
+    std::vector<std::string> pages;
+    std::vector<std::string> background;
+    for (const auto& metadata : m_registry->installedMetadata()) {
+        (metadata.hasPage ? pages : background).push_back(metadata.id.rawValue);
+    }
+    std::vector<std::string> proposed;
+    for (const QString& id : order) proposed.push_back(id.toStdString());
+    // Only a permutation of the installed page plugins is accepted: an order that drops a
+    // plugin would uninstall it and one that adds a plugin would install it behind the
+    // market's back.
+    if (!std::is_permutation(proposed.begin(), proposed.end(), pages.begin(), pages.end())) return false;
+    std::vector<pluginkit::PluginID> installed(proposed.begin(), proposed.end());
+    installed.insert(installed.end(), background.begin(), background.end());
+    m_registry->reorder(installed);
+    return true;
+}
+
+bool AppModel::uninstallPlugin(const QString& id, bool deleteData) {
+    const std::string raw = id.toStdString();
+    if (const auto running = taskCoordinator().runningPlugin();
+        running && ShellSelection::fromPluginID(running->rawValue) == ShellSelection::plugin(raw)) {
+        setAlertMessage(text({"这个功能正在运行任务，完成后才能卸载。",
+                              "This feature is running a task. You can remove it when the task finishes."}));
+        return false;
+    }
+    if (m_selection == ShellSelection::plugin(raw)) setSelection(QStringLiteral("overview"));
+    m_registry->uninstall(raw, deleteData ? pluginhost::PluginRegistry::DataRemoval::Delete
+                                          : pluginhost::PluginRegistry::DataRemoval::Keep);
+    return true;
+}
+
+void AppModel::deletePluginData(const pluginkit::PluginMetadata& metadata) {
+    const std::string& id = metadata.id.rawValue;
+    // The folder name and key prefix come from the identifier only once it is a safe name.
+    if (!pluginkit::validatePluginId(id)) return;
+    if (!m_services.pluginStorageRoot.empty()) {
+        if (auto root = platform::SafeFs::openRoot(m_services.pluginStorageRoot)) {
+            if (auto stamp = platform::SafeFs::statEntry(root.value().get(), id)) {
+                (void)platform::SafeFs::remove(root.value().get(), id, stamp.value());
+            }
+        }
+    }
+    const std::string prefix = "plugin." + id + ".";
+    (void)m_services.defaults->update([&prefix](platform::SettingValue::Dictionary& values) {
+        std::erase_if(values, [&prefix](const auto& entry) { return entry.first.starts_with(prefix); });
+    });
+    (void)removePluginSettingsKeys(id, *m_services.defaults);
+}
+
+void AppModel::completeOnboarding(const QStringList& selected) {
+    std::set<std::string> chosen;
+    for (const QString& id : selected) chosen.insert(id.toStdString());
+    for (const auto& metadata : m_registry->orderedMetadata()) {
+        if (chosen.contains(metadata.id.rawValue)) m_registry->install(metadata.id, true);
+    }
+    (void)savePluginInstallState(installedIds(), *m_services.defaults);
+    m_phase = OnboardingPhase::None;
+    m_upgradeKept.clear();
+    Q_EMIT onboardingPhaseChanged();
+}
+
+void AppModel::dismissUpgradeNotice() {
+    (void)m_services.defaults->remove(kUpgradeNoticePendingKey);
+    if (m_phase == OnboardingPhase::None) return;
+    m_phase = OnboardingPhase::None;
+    m_upgradeKept.clear();
+    Q_EMIT onboardingPhaseChanged();
+}
+
+// Window-level state and stored settings ----------------------------------------------------
+
+void AppModel::setShowingCleanProtectionSheet(bool showing) {
+    if (showing == m_showingCleanProtectionSheet) return;
+    m_showingCleanProtectionSheet = showing;
+    Q_EMIT showingCleanProtectionSheetChanged();
+}
+
+void AppModel::setAlertMessage(const QString& message) {
+    std::optional<QString> next = message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+    // Every assignment is announced, so the same failure twice raises the alert twice.
+    m_alertMessage = std::move(next);
+    Q_EMIT alertMessageChanged();
+}
+
+bool AppModel::showHealthAura() const { return m_services.defaults->boolValue(kShowHealthAuraKey).value_or(true); }
+
+void AppModel::setShowHealthAura(bool show) {
+    if (show == showHealthAura()) return;
+    (void)m_services.defaults->setValue(kShowHealthAuraKey, show);
+    Q_EMIT settingsChanged();
+}
+
+QString AppModel::cleanupDestinationRaw() const {
+    return qs(m_services.defaults->stringValue(kCleanupDestinationKey).value_or("permanent"));
+}
+
+void AppModel::setCleanupDestinationRaw(const QString& raw) {
+    if (raw == cleanupDestinationRaw()) return;
+    (void)m_services.defaults->setValue(kCleanupDestinationKey, raw.toStdString());
+    Q_EMIT settingsChanged();
+}
+
+bool AppModel::agentToolsSnippetAllowsCleanup() const {
+    return m_services.defaults->boolValue(kAgentToolsSnippetAllowsCleanupKey).value_or(false);
+}
+
+void AppModel::setAgentToolsSnippetAllowsCleanup(bool allows) {
+    if (allows == agentToolsSnippetAllowsCleanup()) return;
+    (void)m_services.defaults->setValue(kAgentToolsSnippetAllowsCleanupKey, allows);
+    Q_EMIT settingsChanged();
+}
+
+// Window background -------------------------------------------------------------------------
+
+QString AppModel::customWindowBackgroundPath() const {
+    return qs(m_services.defaults->stringValue(kCustomWindowBackgroundPathKey).value_or(""));
+}
+
+QUrl AppModel::customWindowBackgroundURL() const {
+    const QString path = customWindowBackgroundPath();
+    if (path.isEmpty() || !QFileInfo::exists(path)) return {};
+    return QUrl::fromLocalFile(path);
+}
+
+bool AppModel::hasCustomWindowBackground() const { return !customWindowBackgroundURL().isEmpty(); }
+
+void AppModel::chooseWindowBackground(const QUrl& picture) {
+    if (!picture.isLocalFile()) return;
+    const WindowBackgroundStore store(m_services.windowBackgroundFolder);
+    auto copied = store.importPicture(picture.toLocalFile().toStdString());
+    if (!copied) {
+        const QString description = qs(copied.error().describe());
+        setAlertMessage(text({"无法设置背景图片：" + description.toStdString(),
+                              "Could not set the background image: " + description.toStdString()}));
+        return;
+    }
+    (void)m_services.defaults->setValue(kCustomWindowBackgroundPathKey, copied.value());
+    ++m_windowBackgroundRevision;
+    Q_EMIT windowBackgroundChanged();
+}
+
+void AppModel::clearWindowBackground() {
+    (void)m_services.defaults->setValue(kCustomWindowBackgroundPathKey, std::string());
+    (void)WindowBackgroundStore(m_services.windowBackgroundFolder).removeStoredWallpapers();
+    ++m_windowBackgroundRevision;
+    Q_EMIT windowBackgroundChanged();
+}
+
+void AppModel::dropMissingWindowBackground() {
+    if (customWindowBackgroundPath().isEmpty() || hasCustomWindowBackground()) return;
+    (void)m_services.defaults->setValue(kCustomWindowBackgroundPathKey, std::string());
+    Q_EMIT windowBackgroundChanged();
+}
+
+// Menu commands -----------------------------------------------------------------------------
+
+TaskActivity AppModel::taskActivity() const {
+    return m_coordinator && m_coordinator->runningPlugin() ? TaskActivity::Running : TaskActivity::Idle;
+}
+
+bool AppModel::canCancelRunningTask() const {
+    if (!m_coordinator) return false;
+    const auto running = m_coordinator->runningPlugin();
+    if (!running) return false;
+    const auto entry = m_coordinator->running().find(*running);
+    return entry != m_coordinator->running().end() && entry->second.canCancel;
+}
+
+std::optional<scan::LocalizedText> AppModel::pageActionTitle() const {
+    switch (m_selection.kind) {
+        case ShellSelection::Case::Overview: return scan::LocalizedText{"刷新状态", "Refresh Status"};
+        case ShellSelection::Case::Settings: return scan::LocalizedText{"检查更新", "Check for Updates"};
+        case ShellSelection::Case::Market: return std::nullopt;
+        case ShellSelection::Case::Plugin: break;
+    }
+    if (!m_hasPluginFactories) return std::nullopt;
+    pluginkit::PluginInstance* plugin = m_registry->instance(m_selection.pluginID);
+    if (plugin == nullptr) return std::nullopt;
+    const auto action = plugin->primaryAction();
+    return action ? std::optional<scan::LocalizedText>(action->title) : std::nullopt;
+}
+
+QString AppModel::currentPageActionTitle() const {
+    const auto title = pageActionTitle();
+    return title ? text(*title) : QString();
+}
+
+QString AppModel::currentPageActionSymbol() const {
+    switch (m_selection.kind) {
+        case ShellSelection::Case::Overview: return QStringLiteral("arrow.clockwise");
+        case ShellSelection::Case::Settings: return QStringLiteral("arrow.down.circle");
+        case ShellSelection::Case::Market: return {};
+        case ShellSelection::Case::Plugin: break;
+    }
+    if (!m_hasPluginFactories) return {};
+    pluginkit::PluginInstance* plugin = m_registry->instance(m_selection.pluginID);
+    const auto action = plugin ? plugin->primaryAction() : std::nullopt;
+    return action ? qs(action->systemImage) : QString();
+}
+
+bool AppModel::performCurrentPageAction() {
+    switch (m_selection.kind) {
+        case ShellSelection::Case::Overview: refreshSystemStatus(true); return true;
+        case ShellSelection::Case::Settings: checkForUpdates(false); return true;
+        case ShellSelection::Case::Market: return false;
+        case ShellSelection::Case::Plugin: break;
+    }
+    if (!m_hasPluginFactories) return false;
+    pluginkit::PluginInstance* plugin = m_registry->instance(m_selection.pluginID);
+    if (plugin == nullptr) return false;
+    const auto action = plugin->primaryAction();
+    if (!action || !action->isEnabled || !action->perform) return false;
+    action->perform();
+    return true;
+}
+
+void AppModel::openURLInWorkspace(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme().isEmpty()) return;
+    QDesktopServices::openUrl(parsed);
+}
+
+}  // namespace sorvi::appmodel

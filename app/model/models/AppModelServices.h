@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/model/rules/AgentToolsActions.h"
+#include "app/model/rules/PluginInstallState.h"
+#include "core/updates/UpdateFeed.h"
+#include "core/updates/UpdateInstaller.h"
+#include "core/worker-client/SystemReport.h"
+#include "plugin-host/PluginRegistration.h"
+
+namespace sorvi::platform {
+class SettingsStore;
+class ProcessTable;
+}  // namespace sorvi::platform
+
+namespace sorvi::pluginhost {
+class TaskCoordinator;
+}
+
+namespace sorvi::appmodel {
+
+// One collection of the system status, made on a pool thread.
+struct StatusCollection {
+    std::optional<workerclient::SystemReport> report;
+    // The busiest rows (already cut to the published size) and whether the job listed any.
+    std::vector<workerclient::SystemReport::ProcessInfo> processes;
+    bool listedProcesses = false;
+    // The start time of each listed pid, read right after the sample: force quit signals a
+    // row only while its process is still this one.
+    std::map<std::int64_t, std::uint64_t> startTicks;
+    // Bytes available to the user on the home volume, read with the same sample.
+    std::optional<std::int64_t> homeAvailableBytes;
+    std::optional<std::string> errorMessage;
+};
+
+// Runs one system-status collection. Blocking; called on a pool thread, one at a time per
+// caller but possibly beside the low-space monitor's reading.
+class StatusCollector {
+public:
+    virtual ~StatusCollector() = default;
+    [[nodiscard]] virtual StatusCollection collect() = 0;
+};
+
+// System notifications. Calls come from the main thread; answers arrive there too.
+class DesktopNotifier {
+public:
+    enum class Permission { Unknown, Allowed, Denied, Unavailable };
+    virtual ~DesktopNotifier() = default;
+    virtual void queryPermission(std::function<void(Permission)> done) = 0;
+    // Posts the low-space notice, replacing the one posted before.
+    virtual void post(const QString& title, const QString& body) = 0;
+    virtual void removeDelivered() = 0;
+    // Called on the main thread when the user opens a posted notice.
+    std::function<void()> onOpen;
+};
+
+class ClipboardWriter {
+public:
+    virtual ~ClipboardWriter() = default;
+    virtual void setText(const QString& text) = 0;
+};
+
+// The self-updater: the feed (blocking fetch, called on a pool thread) and the installer.
+class UpdateChannel {
+public:
+    virtual ~UpdateChannel() = default;
+    [[nodiscard]] virtual std::optional<std::string> feedURL() const = 0;
+    [[nodiscard]] virtual std::string runningVersion() const = 0;
+    [[nodiscard]] virtual std::optional<std::string> runningBuild() const = 0;
+    [[nodiscard]] virtual platform::Result<updates::UpdateInfo> fetchLatest(const std::string& feedURL) const = 0;
+    // The observer may be called from any thread.
+    virtual void setOnStateChanged(std::function<void(const updates::UpdateInstallerState&)> observer) = 0;
+    virtual void download(const std::string& url, const std::optional<std::string>& sha256, const std::string& version) = 0;
+    virtual void cancel() = 0;
+    virtual void performInstallAndRelaunch() = 0;
+};
+
+// Everything the model reaches outside itself. The composition root passes the live services
+// (makeLiveServices); tests pass in-memory ones and a fake clock.
+struct AppModelServices {
+    std::shared_ptr<platform::SettingsStore> defaults;
+    HistoryTraces historyTraces;
+    std::string homePath;
+    std::string windowBackgroundFolder;
+    std::function<std::chrono::system_clock::time_point()> now;
+    // (available, total) of the home volume; blocking, called on a pool thread.
+    std::function<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>()> homeCapacity;
+    std::shared_ptr<StatusCollector> statusCollector;
+    std::shared_ptr<platform::ProcessTable> processTable;
+    std::shared_ptr<DesktopNotifier> notifier;
+    std::shared_ptr<ClipboardWriter> clipboard;
+    std::shared_ptr<UpdateChannel> updates;
+    std::shared_ptr<AgentToolsBackend> agentTools;
+    // The plugins and how their contexts are made. Without registrations the catalogue's
+    // metadata is registered with no instance factory: install state, order and market work,
+    // and no plugin is instantiated or started.
+    std::vector<pluginhost::PluginRegistration> registrations;
+    std::function<std::shared_ptr<pluginkit::PluginContext>(const pluginkit::PluginMetadata&,
+                                                            pluginhost::TaskCoordinator&)> makeContext;
+    // Where plugins keep their files (one folder per plugin identifier); empty: none.
+    std::string pluginStorageRoot;
+    std::function<bool()> isMainWindowVisible;
+    std::function<bool()> isApplicationActive;
+    std::chrono::milliseconds liveInterval{3000};
+    std::chrono::milliseconds lowSpaceInterval{15 * 60 * 1000};
+};
+
+}  // namespace sorvi::appmodel

@@ -1,0 +1,262 @@
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QMetaObject>
+
+#include "app/model/models/AppModel.h"
+#include "platform/Settings.h"
+
+namespace sorvi::appmodel {
+
+namespace {
+
+QString qstr(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+// Updates ---------------------------------------------------------------------------------
+
+QString AppModel::updateStatusDetail() const { return text(m_updates.state().statusDetail); }
+QString AppModel::latestUpdateVersionText() const { return qstr(m_updates.state().latestVersionText.value_or("")); }
+QString AppModel::updateDownloadURL() const { return qstr(m_updates.state().downloadURL.value_or("")); }
+QString AppModel::updateFailureMessage() const { return qstr(m_updates.state().installer.message); }
+
+QString AppModel::updateInstallerState() const {
+    using Case = updates::UpdateInstallerState::Case;
+    switch (m_updates.state().installer.state) {
+        case Case::idle: return QStringLiteral("idle");
+        case Case::downloading: return QStringLiteral("downloading");
+        case Case::readyToInstall: return QStringLiteral("readyToInstall");
+        case Case::installing: return QStringLiteral("installing");
+        case Case::failed: return QStringLiteral("failed");
+    }
+    return QStringLiteral("idle");
+}
+
+void AppModel::setShowingUpdateSheet(bool showing) {
+    if (showing == m_updates.state().showingSheet) return;
+    if (showing) {
+        (void)m_updates.requestDownload();
+    } else {
+        m_updates.closeSheet();
+    }
+    Q_EMIT updateStateChanged();
+}
+
+bool AppModel::isUpdateFeedConfigured() const { return m_services.updates && m_services.updates->feedURL().has_value(); }
+
+void AppModel::checkForUpdates(bool silent) { checkForUpdates(silent, {}); }
+
+void AppModel::checkForUpdates(bool silent, std::function<void()> done) {
+    const std::optional<std::string> feed = m_services.updates ? m_services.updates->feedURL() : std::nullopt;
+    const bool run = m_updates.beginCheck(feed.has_value());
+    Q_EMIT updateStateChanged();
+    if (!run) {
+        if (done) done();
+        return;
+    }
+    auto channel = m_services.updates;
+    QtConcurrent::run([channel, url = *feed] { return channel->fetchLatest(url); })
+        .then(this, [this, silent, channel, done = std::move(done)](platform::Result<updates::UpdateInfo> fetched) {
+            const auto effects = m_updates.finishCheck(fetched, channel->runningVersion(), channel->runningBuild(),
+                                                       silent ? CheckAnnouncement::Silent : CheckAnnouncement::Announced);
+            Q_EMIT updateStateChanged();
+            if (effects.status) setStatusLine(effects.status->title, effects.status->detail);
+            if (effects.alert) setAlertMessage(qstr(*effects.alert));
+            if (done) done();
+        });
+}
+
+void AppModel::applyInstallerReport(const updates::UpdateInstallerState& state) {
+    m_updates.applyInstallerReport(state);
+    Q_EMIT updateStateChanged();
+}
+
+void AppModel::downloadAndInstallUpdate() {
+    if (!m_services.updates) return;
+    if (m_updates.requestDownload() == UpdateActions::DownloadRequest::Ignore) return;
+    Q_EMIT updateStateChanged();
+    if (m_updates.state().installer.state != updates::UpdateInstallerState::Case::downloading) return;
+    // Reports arrive on the installer's threads; each is applied on the main thread, in order.
+    m_services.updates->setOnStateChanged([this, alive = std::weak_ptr<bool>(m_alive)](const updates::UpdateInstallerState& s) {
+        if (alive.expired()) return;
+        QMetaObject::invokeMethod(this, [this, s, alive] {
+            if (!alive.expired()) applyInstallerReport(s);
+        }, Qt::QueuedConnection);
+    });
+    const auto& state = m_updates.state();
+    m_services.updates->download(*state.downloadURL, state.downloadSHA256, state.downloadVersion);
+}
+
+void AppModel::cancelUpdateDownload() {
+    if (m_services.updates) m_services.updates->cancel();
+    m_updates.cancelDownload();
+    Q_EMIT updateStateChanged();
+}
+
+void AppModel::closeUpdateSheetAfterFailure() {
+    m_updates.closeAfterFailure();
+    Q_EMIT updateStateChanged();
+}
+
+void AppModel::installUpdateAndRelaunch() {
+    if (!m_services.updates) return;
+    switch (m_updates.requestInstall(taskActivity())) {
+        case UpdateActions::InstallRequest::NotReady: return;
+        case UpdateActions::InstallRequest::RefusedTaskRunning:
+            setAlertMessage(text(UpdateActions::installRefusedText()));
+            return;
+        case UpdateActions::InstallRequest::Start: break;
+    }
+    m_services.updates->performInstallAndRelaunch();
+}
+
+// Command-line tool -------------------------------------------------------------------------
+
+QString AppModel::agentToolsInstallation() const {
+    if (!m_agentTools) return QStringLiteral("notInstalled");
+    switch (m_agentTools->state().installation.state) {
+        case updates::AgentToolsInstallationState::Case::installed: return QStringLiteral("installed");
+        case updates::AgentToolsInstallationState::Case::damaged: return QStringLiteral("damaged");
+        case updates::AgentToolsInstallationState::Case::notInstalled: return QStringLiteral("notInstalled");
+    }
+    return QStringLiteral("notInstalled");
+}
+
+QString AppModel::agentToolsInstalledVersion() const {
+    if (!m_agentTools || !m_agentTools->state().installation.installation) return {};
+    return qstr(m_agentTools->state().installation.installation->manifest.productVersion);
+}
+
+QString AppModel::agentToolsStage() const {
+    if (!m_agentTools || !m_agentTools->state().stage) return {};
+    return qstr(std::string(updates::rawValue(*m_agentTools->state().stage)));
+}
+
+QString AppModel::agentToolsStatusDetail() const {
+    return m_agentTools ? text(m_agentTools->state().statusDetail) : text({"尚未安装。", "Not installed."});
+}
+
+QString AppModel::agentToolsPathLink() const {
+    if (!m_agentTools) return QStringLiteral("missing");
+    switch (m_agentTools->state().pathLink) {
+        case updates::AgentToolsPathLinkStatus::missing: return QStringLiteral("missing");
+        case updates::AgentToolsPathLinkStatus::linked: return QStringLiteral("linked");
+        case updates::AgentToolsPathLinkStatus::conflict: return QStringLiteral("conflict");
+    }
+    return QStringLiteral("missing");
+}
+
+QString AppModel::agentToolsAvailableUpdate() const {
+    if (!m_agentTools || !m_agentTools->state().availableUpdate) return {};
+    return qstr(m_agentTools->state().availableUpdate->productVersion);
+}
+
+void AppModel::refreshAgentToolsState() {
+    if (!m_agentTools) return;
+    m_agentTools->refresh();
+    Q_EMIT agentToolsChanged();
+}
+
+void AppModel::checkForAgentToolsUpdate() { checkForAgentToolsUpdate({}); }
+
+void AppModel::checkForAgentToolsUpdate(std::function<void()> done) {
+    const std::optional<std::string> feed = m_agentTools ? m_agentTools->beginUpdateCheck() : std::nullopt;
+    if (!feed) {
+        if (done) done();
+        return;
+    }
+    auto backend = m_services.agentTools;
+    QtConcurrent::run([backend, url = *feed] { return backend->fetchLatest(url); })
+        .then(this, [this, done = std::move(done)](platform::Result<updates::AgentToolsRelease> fetched) {
+            m_agentTools->finishUpdateCheck(fetched);
+            Q_EMIT agentToolsChanged();
+            if (done) done();
+        });
+}
+
+void AppModel::installAgentTools() { installAgentTools({}); }
+
+void AppModel::installAgentTools(std::function<void()> done) {
+    if (!m_agentTools) {
+        if (done) done();
+        return;
+    }
+    const AgentToolsActions::Begin begin = m_agentTools->beginFeedInstall();
+    if (begin.alert) setAlertMessage(text(*begin.alert));
+    if (!begin.feedURL) {
+        if (done) done();
+        return;
+    }
+    Q_EMIT agentToolsChanged();
+    auto backend = m_services.agentTools;
+    QtConcurrent::run([backend, url = *begin.feedURL] { return AgentToolsActions::fetchAndDownload(*backend, url); })
+        .then(this, [this, backend, done = std::move(done)](platform::Result<AgentToolsActions::Downloaded> downloaded) mutable {
+            if (auto alert = m_agentTools->downloadFinished(downloaded)) {
+                setAlertMessage(text(*alert));
+                Q_EMIT agentToolsChanged();
+                if (done) done();
+                return;
+            }
+            Q_EMIT agentToolsChanged();
+            AgentToolsActions::Downloaded package = downloaded.value();
+            QtConcurrent::run([backend, package] { return AgentToolsActions::installDownloaded(*backend, package); })
+                .then(this, [this, package, done = std::move(done)](platform::Result<updates::AgentToolsInstallation> installed) {
+                    if (auto alert = m_agentTools->feedInstallFinished(package, installed)) setAlertMessage(text(*alert));
+                    Q_EMIT agentToolsChanged();
+                    if (done) done();
+                });
+        });
+}
+
+void AppModel::installAgentToolsFromDiskImage(const QUrl& package) { installAgentToolsFromDiskImage(package, {}); }
+
+void AppModel::installAgentToolsFromDiskImage(const QUrl& package, std::function<void()> done) {
+    if (!m_agentTools || !package.isLocalFile() || !m_agentTools->beginPackageInstall()) {
+        if (done) done();
+        return;
+    }
+    Q_EMIT agentToolsChanged();
+    auto backend = m_services.agentTools;
+    QtConcurrent::run([backend, path = package.toLocalFile().toStdString()] {
+        return AgentToolsActions::installPackage(*backend, path);
+    }).then(this, [this, done = std::move(done)](platform::Result<updates::AgentToolsInstallation> installed) {
+        if (auto alert = m_agentTools->packageInstallFinished(installed)) setAlertMessage(text(*alert));
+        Q_EMIT agentToolsChanged();
+        if (done) done();
+    });
+}
+
+void AppModel::removeAgentTools() {
+    if (!m_agentTools) return;
+    const auto alert = m_agentTools->remove();
+    Q_EMIT agentToolsChanged();
+    if (alert) setAlertMessage(qstr(*alert));
+}
+
+void AppModel::linkAgentToolsCommand() {
+    if (!m_agentTools) return;
+    const auto alert = m_agentTools->link();
+    Q_EMIT agentToolsChanged();
+    if (alert) setAlertMessage(qstr(*alert));
+}
+
+void AppModel::unlinkAgentToolsCommand() {
+    if (!m_agentTools) return;
+    const auto alert = m_agentTools->unlink();
+    Q_EMIT agentToolsChanged();
+    if (alert) setAlertMessage(qstr(*alert));
+}
+
+void AppModel::copyAgentConfig(const QString& host) {
+    if (!m_agentTools) return;
+    const auto parsed = updates::configurationHostFromRawValue(host.toStdString());
+    if (!parsed) return;
+    const auto permission =
+        agentToolsSnippetAllowsCleanup() ? updates::CleanupPermission::allowed : updates::CleanupPermission::denied;
+    const auto snippet = m_agentTools->copyConfiguration(*parsed, permission);
+    if (!snippet) return;
+    if (m_services.clipboard) m_services.clipboard->setText(qstr(*snippet));
+    Q_EMIT agentToolsChanged();
+}
+
+}  // namespace sorvi::appmodel

@@ -1,0 +1,133 @@
+#include "app/model/models/LiveServices.h"
+
+#include "app/model/models/EngineStatusCollector.h"
+#include "app/model/models/FreedesktopNotifier.h"
+#include "app/model/models/GuiClipboard.h"
+#include "app/model/rules/WindowBackgroundStore.h"
+#include "core/cleanup/CleanupHistory.h"
+#include "core/system-status/LowSpaceAlertPolicy.h"
+#include "core/system-status/StorageHistoryStore.h"
+#include "core/updates/AgentToolsStoreError.h"
+#include "engine/SorviEngine.h"
+#include "platform/HttpClient.h"
+#include "platform/Paths.h"
+#include "platform/ProcessTable.h"
+#include "platform/SafeFs.h"
+
+namespace sorvi::appmodel {
+
+namespace {
+
+constexpr std::int64_t kAgentToolsMaximumArchiveBytes = 134'217'728;
+
+class LiveAgentToolsBackend final : public AgentToolsBackend {
+public:
+    LiveAgentToolsBackend(std::shared_ptr<platform::HttpClient> client, const LiveServiceOptions& options)
+        : m_client(std::move(client)),
+          m_store("", options.homePath),
+          m_bundle(options.bundle),
+          m_release(*m_client, kAgentToolsMaximumArchiveBytes, updates::temporaryFolder(platform::processEnvironment())),
+          m_installerConfiguration(options.agentToolsInstaller),
+          m_home(options.homePath) {}
+
+    updates::AgentToolsInstallationState inspect() const override { return m_store.inspect(); }
+    updates::AgentToolsPathLinkStatus pathLinkStatus() const override { return m_store.pathLinkStatus(); }
+    platform::Result<updates::AgentToolsPathLinkResult> installPathLink() const override { return m_store.installPathLink(); }
+    platform::Status removePathLink() const override { return m_store.removePathLink(); }
+    platform::Status removeStore() const override { return m_store.remove(); }
+    std::string rootPath() const override { return m_store.rootPath(); }
+    std::optional<std::string> feedURL() const override {
+        return updates::AgentToolsConfiguration::feedURL(m_bundle, platform::processEnvironment());
+    }
+    platform::Result<updates::AgentToolsRelease> fetchLatest(const std::string& feed) const override {
+        return m_release.fetchLatest(feed);
+    }
+    platform::Result<std::string> download(const updates::AgentToolsRelease& release) const override {
+        return m_release.download(release);
+    }
+    platform::Result<updates::AgentToolsInstallation> install(const std::string& archivePath,
+                                                             const std::optional<updates::AgentToolsManifest>& expected,
+                                                             const std::optional<std::string>& sha) const override {
+        // Each install gets a fresh store with the same root.
+        const updates::AgentToolsPackageInstaller installer(updates::AgentToolsVersionStore("", m_home), m_installerConfiguration);
+        return installer.install(archivePath, expected, sha);
+    }
+    void discardDownload(const std::string& path) const override {
+        auto folder = platform::SafeFs::openRoot(platform::parentPath(path));
+        if (!folder) return;
+        const std::string name(platform::lastPathComponent(path));
+        if (auto stamp = platform::SafeFs::statEntry(folder.value().get(), name)) {
+            (void)platform::SafeFs::remove(folder.value().get(), name, stamp.value());
+        }
+    }
+
+private:
+    std::shared_ptr<platform::HttpClient> m_client;
+    updates::AgentToolsVersionStore m_store;
+    updates::BundleInfo m_bundle;
+    updates::AgentToolsReleaseService m_release;
+    updates::AgentToolsPackageInstaller::Configuration m_installerConfiguration;
+    std::string m_home;
+};
+
+class LiveUpdateChannel final : public UpdateChannel {
+public:
+    LiveUpdateChannel(std::shared_ptr<platform::HttpClient> client, const LiveServiceOptions& options)
+        : m_client(std::move(client)), m_bundle(options.bundle), m_installer(*m_client, options.updateInstaller) {}
+
+    std::optional<std::string> feedURL() const override {
+        return updates::UpdateConfiguration::feedURL(m_bundle, platform::processEnvironment());
+    }
+    std::string runningVersion() const override { return m_bundle.value("CFBundleShortVersionString").value_or("0"); }
+    std::optional<std::string> runningBuild() const override { return m_bundle.value("CFBundleVersion"); }
+    platform::Result<updates::UpdateInfo> fetchLatest(const std::string& feed) const override {
+        return updates::UpdateService(*m_client).fetchLatest(feed);
+    }
+    void setOnStateChanged(std::function<void(const updates::UpdateInstallerState&)> observer) override {
+        m_installer.setOnStateChanged(std::move(observer));
+    }
+    void download(const std::string& url, const std::optional<std::string>& sha256, const std::string& version) override {
+        m_installer.download(url, sha256, version);
+    }
+    void cancel() override { m_installer.cancel(); }
+    void performInstallAndRelaunch() override { m_installer.performInstallAndRelaunch(); }
+
+private:
+    std::shared_ptr<platform::HttpClient> m_client;
+    updates::BundleInfo m_bundle;
+    updates::UpdateInstaller m_installer;
+};
+
+}  // namespace
+
+AppModelServices makeLiveServices(const LiveServiceOptions& options) {
+    AppModelServices services;
+    services.defaults = options.defaults;
+    services.homePath = options.homePath;
+    services.windowBackgroundFolder = WindowBackgroundStore::defaultFolder(options.dataHome);
+    services.pluginStorageRoot = options.dataHome + "/Sorvi/Plugins";
+    const std::string cleanupHistory = options.cleanupHistoryPath;
+    const std::string storageHistory = options.storageHistoryPath;
+    services.historyTraces.cleanupEventOwners = [cleanupHistory] {
+        std::vector<std::string> owners;
+        for (const auto& event : cleanup::CleanupHistoryStore(cleanupHistory).load()) owners.push_back(event.ownerID());
+        return owners;
+    };
+    services.historyTraces.hasStorageSnapshots = [storageHistory] {
+        return !status::StorageHistoryStore(storageHistory).load().empty();
+    };
+    const std::string home = options.homePath;
+    services.homeCapacity = [home] { return status::HomeVolume::capacity(home); };
+    auto table = std::make_shared<platform::LinuxProcessTable>();
+    services.processTable = table;
+    auto engine = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0));
+    services.statusCollector = std::make_shared<EngineStatusCollector>(engine, table, home);
+    services.notifier = std::make_shared<FreedesktopNotifier>();
+    services.clipboard = std::make_shared<GuiClipboard>();
+    auto client = std::make_shared<platform::HttpClient>(platform::HttpClientOptions{});
+    services.updates = std::make_shared<LiveUpdateChannel>(client, options);
+    services.agentTools = std::make_shared<LiveAgentToolsBackend>(client, options);
+    return services;
+}
+
+}  // namespace sorvi::appmodel

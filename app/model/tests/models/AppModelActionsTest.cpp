@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <thread>
+
+#include "app/model/models/AppModel.h"
+#include "FakeServices.h"
+#include "platform/AtomicFile.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::appmodel {
+namespace {
+
+using platform::SettingValue;
+using updates::UpdateInstallerState;
+
+class FakeUpdateChannel final : public UpdateChannel {
+public:
+    std::optional<std::string> feed = "https://example.invalid/feed.json";
+    platform::Result<updates::UpdateInfo> next = platform::Error::make("fetch", "offline");
+    std::function<void(const UpdateInstallerState&)> observer;
+    std::vector<std::string> calls;
+
+    std::optional<std::string> feedURL() const override { return feed; }
+    std::string runningVersion() const override { return "1.0"; }
+    std::optional<std::string> runningBuild() const override { return std::nullopt; }
+    platform::Result<updates::UpdateInfo> fetchLatest(const std::string&) const override { return next; }
+    void setOnStateChanged(std::function<void(const UpdateInstallerState&)> o) override { observer = std::move(o); }
+    void download(const std::string& url, const std::optional<std::string>&, const std::string& version) override {
+        calls.push_back("download " + url + " " + version);
+    }
+    void cancel() override { calls.push_back("cancel"); }
+    void performInstallAndRelaunch() override { calls.push_back("install"); }
+    // Reports from the installer's own thread, as the real one does.
+    void reportFromAnotherThread(UpdateInstallerState state) {
+        std::thread([this, state] { observer(state); }).join();
+    }
+};
+
+class FakeAgentTools final : public AgentToolsBackend {
+public:
+    updates::AgentToolsInstallationState installed;
+    std::optional<platform::Error> installFailure;
+    updates::AgentToolsInstallationState inspect() const override { return installed; }
+    updates::AgentToolsPathLinkStatus pathLinkStatus() const override { return updates::AgentToolsPathLinkStatus::missing; }
+    platform::Result<updates::AgentToolsPathLinkResult> installPathLink() const override {
+        return platform::Error::make("link", "The Agent Tools installation is damaged: missingCurrentTarget.");
+    }
+    platform::Status removePathLink() const override { return {}; }
+    platform::Status removeStore() const override { return {}; }
+    std::string rootPath() const override { return "/h/tools"; }
+    std::optional<std::string> feedURL() const override { return "https://example.invalid/tools.json"; }
+    platform::Result<updates::AgentToolsRelease> fetchLatest(const std::string&) const override {
+        updates::AgentToolsRelease release;
+        release.manifest.productVersion = "2.0.0";
+        release.manifest.build = "9";
+        return release;
+    }
+    platform::Result<std::string> download(const updates::AgentToolsRelease&) const override { return std::string("/tmp/x"); }
+    platform::Result<updates::AgentToolsInstallation> install(const std::string&, const std::optional<updates::AgentToolsManifest>& m,
+                                                             const std::optional<std::string>&) const override {
+        if (installFailure) return *installFailure;
+        updates::AgentToolsInstallation installation;
+        installation.manifest = m.value_or(updates::AgentToolsManifest{});
+        return installation;
+    }
+    void discardDownload(const std::string&) const override {}
+};
+
+struct ActionsFixture {
+    std::unique_ptr<AppModel> make() {
+        AppModelServices services;
+        services.defaults = defaults;
+        services.homePath = home.path();
+        services.windowBackgroundFolder = home / "data/Sorvi/WindowBackground";
+        services.updates = updates;
+        services.agentTools = tools;
+        services.clipboard = clipboard;
+        return std::make_unique<AppModel>(std::move(services));
+    }
+    sorvi::testing::TempDir home;
+    std::shared_ptr<platform::testing::FakeSettingsStore> defaults = std::make_shared<platform::testing::FakeSettingsStore>(
+        SettingValue::Dictionary{{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean"}}});
+    std::shared_ptr<FakeUpdateChannel> updates = std::make_shared<FakeUpdateChannel>();
+    std::shared_ptr<FakeAgentTools> tools = std::make_shared<FakeAgentTools>();
+    std::shared_ptr<testing::FakeClipboard> clipboard = std::make_shared<testing::FakeClipboard>();
+};
+
+bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+
+TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryStage) {
+    ActionsFixture f;
+    updates::UpdateInfo info;
+    info.version = "2.0";
+    info.downloadURL = "https://example.invalid/sorvi-2.0.tar";
+    f.updates->next = info;
+    auto model = f.make();
+    bool done = false;
+    model->checkForUpdates(true, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(model->updateStatusDetail(), "New version available: v2.0.");
+    EXPECT_EQ(model->statusTitle(), "Ready") << "a silent check leaves the status line";
+    EXPECT_TRUE(model->hasUpdateDownloadURL());
+
+    model->open(QStringLiteral("settings"));
+    ASSERT_TRUE(model->performCurrentPageAction());
+    ASSERT_TRUE(waitFor([&] { return model->statusTitle() == "Update Available"; }));
+
+    model->downloadAndInstallUpdate();
+    model->downloadAndInstallUpdate();
+    EXPECT_EQ(f.updates->calls, std::vector<std::string>{"download https://example.invalid/sorvi-2.0.tar 2.0"});
+    EXPECT_TRUE(model->showingUpdateSheet());
+    f.updates->reportFromAnotherThread({UpdateInstallerState::Case::downloading, 0.426, {}});
+    ASSERT_TRUE(waitFor([&] { return model->updateProgress() > 0.4; }));
+    f.updates->reportFromAnotherThread({UpdateInstallerState::Case::readyToInstall, 1, {}});
+    ASSERT_TRUE(waitFor([&] { return model->updateInstallerState() == "readyToInstall"; }));
+
+    auto token = std::get<pluginhost::TaskToken>(model->taskCoordinator().begin("clean", scan::TaskState{"Scan", "", {}, false}));
+    model->installUpdateAndRelaunch();
+    EXPECT_EQ(model->alertMessage(), "A task is running. Install the update when it finishes.");
+    EXPECT_EQ(f.updates->calls.size(), 1u) << "no install while a task runs";
+    model->taskCoordinator().end(token);
+    model->installUpdateAndRelaunch();
+    EXPECT_EQ(f.updates->calls.back(), "install");
+}
+
+TEST(AppModelActionsTest, FailedAnnouncedCheckRaisesTheAlertAndCancelDropsLateProgress) {
+    ActionsFixture f;
+    auto model = f.make();
+    bool done = false;
+    model->checkForUpdates(false, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(model->alertMessage(), "offline");
+    EXPECT_EQ(model->updateStatusDetail(), "Update check failed: offline");
+    EXPECT_FALSE(model->isCheckingForUpdates());
+
+    updates::UpdateInfo info;
+    info.version = "3.0";
+    info.downloadURL = "https://example.invalid/s.tar";
+    f.updates->next = info;
+    done = false;
+    model->checkForUpdates(true, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    model->downloadAndInstallUpdate();
+    model->cancelUpdateDownload();
+    f.updates->reportFromAnotherThread({UpdateInstallerState::Case::downloading, 0.5, {}});
+    QTest::qWait(50);
+    EXPECT_EQ(model->updateInstallerState(), "idle");
+    EXPECT_FALSE(model->showingUpdateSheet());
+}
+
+TEST(AppModelActionsTest, ToolInstallStagesAlertsAndSnippetOnTheClipboard) {
+    ActionsFixture f;
+    auto model = f.make();
+    QSignalSpy changes(model.get(), &AppModel::agentToolsChanged);
+    bool done = false;
+    model->installAgentTools([&] { done = true; });
+    EXPECT_EQ(model->agentToolsStage(), "downloading");
+    model->installAgentTools();  // refused: a stage is set
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(model->agentToolsStage(), "");
+    EXPECT_EQ(model->agentToolsInstallation(), "installed");
+    EXPECT_EQ(model->agentToolsStatusDetail(), "Installed v2.0.0.");
+    EXPECT_GE(changes.count(), 3);
+
+    f.tools->installFailure = platform::Error::make("install", "bad signature");
+    done = false;
+    model->installAgentTools([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(model->alertMessage(), "Agent Tools installation failed: bad signature");
+    EXPECT_EQ(model->agentToolsInstallation(), "notInstalled") << "refreshed from the store after a failure";
+
+    model->linkAgentToolsCommand();
+    EXPECT_EQ(model->alertMessage(), "The Agent Tools installation is damaged: missingCurrentTarget.");
+
+    updates::AgentToolsInstallation current;
+    current.manifest.productVersion = "2.0.0";
+    f.tools->installed = {updates::AgentToolsInstallationState::Case::installed, current, {}};
+    model->setAgentToolsSnippetAllowsCleanup(true);
+    model->copyAgentConfig("codex");
+    EXPECT_TRUE(f.clipboard->text.contains("/h/tools/current/bin/sorvi"));
+    EXPECT_TRUE(f.clipboard->text.contains("--allow-cleanup"));
+    EXPECT_EQ(model->agentToolsStatusDetail(), "Codex configuration copied.");
+}
+
+TEST(AppModelActionsTest, WindowBackgroundChooseFailClearAndDropMissing) {
+    ActionsFixture f;
+    f.home.writeFile("Sea.PNG", "png");
+    auto model = f.make();
+    model->chooseWindowBackground(QUrl::fromLocalFile(QString::fromStdString(f.home / "Sea.PNG")));
+    EXPECT_TRUE(model->hasCustomWindowBackground());
+    EXPECT_TRUE(model->customWindowBackgroundPath().endsWith(".png"));
+    EXPECT_EQ(model->windowBackgroundRevision(), 1);
+
+    model->chooseWindowBackground(QUrl::fromLocalFile(QString::fromStdString(f.home / "missing.jpg")));
+    EXPECT_TRUE(model->alertMessage().startsWith("Could not set the background image: "));
+    EXPECT_EQ(model->windowBackgroundRevision(), 1);
+    EXPECT_FALSE(model->hasCustomWindowBackground()) << "the old copy went before the failed copy";
+    EXPECT_FALSE(model->customWindowBackgroundPath().isEmpty());
+    model->dropMissingWindowBackground();
+    EXPECT_TRUE(model->customWindowBackgroundPath().isEmpty());
+    EXPECT_EQ(model->windowBackgroundRevision(), 1);
+
+    model->clearWindowBackground();
+    EXPECT_EQ(model->windowBackgroundRevision(), 2);
+}
+
+}  // namespace
+}  // namespace sorvi::appmodel

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include "app/model/models/AppModel.h"
+#include "FakeServices.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::appmodel {
+namespace {
+
+using platform::SettingValue;
+using platform::testing::FakeSettingsStore;
+
+struct Fixture {
+    explicit Fixture(SettingValue::Dictionary stored = {}) : defaults(std::make_shared<FakeSettingsStore>(std::move(stored))) {}
+
+    std::unique_ptr<AppModel> make() {
+        AppModelServices services;
+        services.defaults = defaults;
+        services.homePath = home.path();
+        services.windowBackgroundFolder = home / "data/Sorvi/WindowBackground";
+        return std::make_unique<AppModel>(std::move(services));
+    }
+
+    sorvi::testing::TempDir home;
+    std::shared_ptr<FakeSettingsStore> defaults;
+};
+
+TEST(AppModelNavigationTest, FirstRunChoosesThenOnboardingInstallsInMarketOrder) {
+    Fixture f;
+    auto model = f.make();
+    EXPECT_EQ(model->onboardingPhase(), "choosing");
+    EXPECT_EQ(model->selection(), "overview");
+    EXPECT_EQ(f.defaults->writeCount(), 0) << "a first run writes nothing";
+
+    QSignalSpy phase(model.get(), &AppModel::onboardingPhaseChanged);
+    model->completeOnboarding({"uninstall", "notchOverview", "clean", "nope"});
+    EXPECT_EQ(model->onboardingPhase(), "none");
+    EXPECT_EQ(phase.count(), 1);
+    EXPECT_EQ(model->installedPlugins(), (QStringList{"clean", "uninstall", "notchOverview"}));
+    EXPECT_EQ(f.defaults->stringArrayValue("plugins.installed"),
+              (std::vector<std::string>{"clean", "uninstall", "notchOverview"}));
+    EXPECT_EQ(f.defaults->int64Value("plugins.onboardingVersion"), 3);
+    ASSERT_EQ(model->pagePlugins().size(), 2);
+    EXPECT_EQ(model->pagePlugins()[1].toMap().value("id"), "uninstall");
+}
+
+TEST(AppModelNavigationTest, UpgradeNoticeFromEarlierReleaseAndItsDismissal) {
+    Fixture f({{"lastPurgeScanDate", 7.0e8}, {"overviewAccessoryEnabled", true}});
+    auto model = f.make();
+    EXPECT_EQ(model->onboardingPhase(), "upgradeNotice");
+    EXPECT_EQ(model->upgradeNoticeKept(), (QStringList{"purge", "notchOverview"}));
+    model->dismissUpgradeNotice();
+    EXPECT_EQ(model->onboardingPhase(), "none");
+    EXPECT_FALSE(f.defaults->value("plugins.upgradeNoticePending"));
+    EXPECT_EQ(f.make()->onboardingPhase(), "none") << "the next launch shows no notice";
+}
+
+TEST(AppModelNavigationTest, OpenRulesForMissingBackgroundAndPagePlugins) {
+    Fixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "notchOverview"}}});
+    auto model = f.make();
+    model->open(QStringLiteral("plugin:duplicates"));
+    EXPECT_EQ(model->installPrompt(), "duplicates");
+    EXPECT_EQ(model->selection(), "overview") << "a missing plugin only raises the prompt";
+    model->open(QStringLiteral("plugin:notchOverview"));
+    EXPECT_EQ(model->selection(), "market");
+    EXPECT_EQ(model->marketDetail(), "notchOverview");
+    model->open(QStringLiteral("plugin:clean"));
+    EXPECT_EQ(model->selection(), "plugin:clean");
+    EXPECT_EQ(model->pageTitle(QStringLiteral("plugin:unknownThing")), "unknownThing");
+    EXPECT_EQ(model->pageTitle(QStringLiteral("settings")), "Settings");
+}
+
+TEST(AppModelNavigationTest, ReorderAcceptsOnlyAPermutationOfInstalledPages) {
+    Fixture f({{"plugins.onboardingVersion", 3},
+               {"plugins.installed", SettingValue::Array{"clean", "notchOverview", "analyze", "uninstall"}}});
+    auto model = f.make();
+    EXPECT_TRUE(model->movePagePlugins({"uninstall", "analyze", "clean"}));
+    EXPECT_EQ(model->installedPlugins(), (QStringList{"uninstall", "analyze", "clean", "notchOverview"}));
+    const int writes = f.defaults->writeCount();
+    EXPECT_FALSE(model->movePagePlugins({"uninstall", "analyze"})) << "drops one";
+    EXPECT_FALSE(model->movePagePlugins({"uninstall", "analyze", "clean", "duplicates"})) << "adds one";
+    EXPECT_FALSE(model->movePagePlugins({"uninstall", "analyze", "clean", "notchOverview"})) << "a background plugin";
+    EXPECT_FALSE(model->movePagePlugins({"uninstall", "uninstall", "clean"})) << "a duplicate";
+    EXPECT_EQ(f.defaults->writeCount(), writes);
+    EXPECT_EQ(model->installedPlugins(), (QStringList{"uninstall", "analyze", "clean", "notchOverview"}));
+}
+
+TEST(AppModelNavigationTest, UninstallRefusedWhileItsTaskRunsAndDeletesLegacyKeys) {
+    Fixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "purge"}},
+               {"lastPurgeScanDate", 5.0}, {"lastCleanDate", 6.0}, {"plugin.purge.lastScanDate", 5.0}});
+    auto model = f.make();
+    auto token = std::get<pluginhost::TaskToken>(model->taskCoordinator().begin("purge", scan::TaskState{"Scan", "", {}, false}));
+    model->open(QStringLiteral("plugin:purge"));
+    EXPECT_FALSE(model->uninstallPlugin("purge", true));
+    EXPECT_EQ(model->alertMessage(), "This feature is running a task. You can remove it when the task finishes.");
+    EXPECT_EQ(model->selection(), "plugin:purge");
+    EXPECT_TRUE(model->installedPlugins().contains("purge"));
+
+    model->taskCoordinator().end(token);
+    EXPECT_TRUE(model->uninstallPlugin("purge", true));
+    EXPECT_EQ(model->selection(), "overview");
+    EXPECT_FALSE(f.defaults->value("lastPurgeScanDate"));
+    EXPECT_FALSE(f.defaults->value("plugin.purge.lastScanDate"));
+    EXPECT_TRUE(f.defaults->value("lastCleanDate"));
+    EXPECT_EQ(model->installedPlugins(), QStringList{"clean"});
+}
+
+TEST(AppModelNavigationTest, PageActionAndCancelState) {
+    Fixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean"}}});
+    auto model = f.make();
+    EXPECT_EQ(model->currentPageActionTitle(), "Refresh Status");
+    model->open(QStringLiteral("settings"));
+    EXPECT_EQ(model->currentPageActionTitle(), "Check for Updates");
+    model->open(QStringLiteral("market"));
+    EXPECT_EQ(model->currentPageActionTitle(), "");
+    EXPECT_FALSE(model->performCurrentPageAction());
+    EXPECT_FALSE(model->canCancelRunningTask());
+    QSignalSpy changes(model.get(), &AppModel::taskStateChanged);
+    auto& coordinator = model->taskCoordinator();
+    auto token = std::get<pluginhost::TaskToken>(coordinator.begin("clean", scan::TaskState{"Scan", "", {}, false}));
+    EXPECT_FALSE(model->canCancelRunningTask());
+    coordinator.update(token, [](scan::TaskState& s) { s.progress = 0.5; });
+    EXPECT_EQ(changes.count(), 1) << "progress alone is not announced";
+    coordinator.update(token, [](scan::TaskState& s) { s.canCancel = true; });
+    EXPECT_TRUE(model->canCancelRunningTask());
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(coordinator.runningPluginText(), "clean");
+}
+
+TEST(AppModelNavigationTest, SettingsKeepTheirTypesAndDefaults) {
+    Fixture f;
+    auto model = f.make();
+    EXPECT_TRUE(model->showHealthAura());
+    EXPECT_EQ(model->cleanupDestinationRaw(), "permanent");
+    EXPECT_EQ(model->lowSpaceThresholdBytes(), 21474836480);
+    model->setShowHealthAura(false);
+    model->setCleanupDestinationRaw("trash");
+    model->setLowSpaceThresholdBytes(10737418240);
+    EXPECT_EQ(f.defaults->value("showHealthAura")->type(), SettingValue::Type::Bool);
+    EXPECT_EQ(f.defaults->value("cleanupDestination")->type(), SettingValue::Type::String);
+    EXPECT_EQ(f.defaults->value("lowSpaceThresholdBytes")->type(), SettingValue::Type::Int);
+}
+
+}  // namespace
+}  // namespace sorvi::appmodel
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,14 @@ struct ReviewPresentationModel;
 }
 
 namespace sorvi::kit {
+
+// Makes the list model's base class known to the QML tooling (Qt 6.4 ships no description of
+// it), so QML that uses ReviewListModel can be checked.
+struct AbstractItemModelForeign {
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
 
 // The rows of a review list: one per scan item of a review presentation model, in its order,
 // with the texts and flags a row draws, the keyboard highlight, and the selection as the list

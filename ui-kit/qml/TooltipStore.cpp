@@ -6,7 +6,7 @@ namespace sorvi::kit {
 
 TooltipStore::TooltipStore(QObject* parent) : QObject(parent) {}
 
-qint64 TooltipStore::show(const QRectF& anchor, double maxWidth, const QString& text, QQmlComponent* tip,
+int TooltipStore::show(const QRectF& anchor, double maxWidth, const QString& text, QQmlComponent* tip,
                           const QVariant& tipData) {
     m_token = ++m_nextToken;
     m_anchor = anchor;
@@ -18,14 +18,14 @@ qint64 TooltipStore::show(const QRectF& anchor, double maxWidth, const QString& 
     return m_token;
 }
 
-void TooltipStore::move(qint64 token, const QRectF& anchor) {
+void TooltipStore::move(int token, const QRectF& anchor) {
     if (token != 0 && token == m_token && anchor != m_anchor) {
         m_anchor = anchor;
         emit sessionChanged();
     }
 }
 
-void TooltipStore::hide(qint64 token) {
+void TooltipStore::hide(int token) {
     if (token != 0 && token == m_token) {
         hideAll();
     }

@@ -21,7 +21,7 @@ class TooltipStore : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool active READ active NOTIFY sessionChanged)
-    Q_PROPERTY(qint64 token READ token NOTIFY sessionChanged)
+    Q_PROPERTY(int token READ token NOTIFY sessionChanged)
     Q_PROPERTY(QRectF anchor READ anchor NOTIFY sessionChanged)
     Q_PROPERTY(double maxWidth READ maxWidth NOTIFY sessionChanged)
     Q_PROPERTY(QString text READ text NOTIFY sessionChanged)
@@ -32,20 +32,21 @@ public:
     explicit TooltipStore(QObject* parent = nullptr);
 
     [[nodiscard]] bool active() const noexcept { return m_token != 0; }
-    [[nodiscard]] qint64 token() const noexcept { return m_token; }
+    [[nodiscard]] int token() const noexcept { return m_token; }
     [[nodiscard]] QRectF anchor() const { return m_anchor; }
     [[nodiscard]] double maxWidth() const noexcept { return m_maxWidth; }
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QQmlComponent* tip() const { return m_tip; }
     [[nodiscard]] QVariant tipData() const { return m_tipData; }
 
-    // Replaces any current tip; returns its token (never 0, never reused in a run).
-    Q_INVOKABLE qint64 show(const QRectF& anchor, double maxWidth, const QString& text, QQmlComponent* tip = nullptr,
+    // Replaces any current tip; returns its token (never 0; unique for the first 2^31 tips of a
+    // run, far more than a session shows).
+    Q_INVOKABLE int show(const QRectF& anchor, double maxWidth, const QString& text, QQmlComponent* tip = nullptr,
                             const QVariant& tipData = {});
     // Moves the current tip when `token` is still current.
-    Q_INVOKABLE void move(qint64 token, const QRectF& anchor);
+    Q_INVOKABLE void move(int token, const QRectF& anchor);
     // Removes the current tip when `token` is still current.
-    Q_INVOKABLE void hide(qint64 token);
+    Q_INVOKABLE void hide(int token);
     Q_INVOKABLE void hideAll();
 
     // The tip's top-left corner for its measured size (the maximum width by 1 before it was
@@ -56,8 +57,8 @@ signals:
     void sessionChanged();
 
 private:
-    qint64 m_nextToken = 0;
-    qint64 m_token = 0;
+    int m_nextToken = 0;
+    int m_token = 0;
     QRectF m_anchor;
     double m_maxWidth = 0;
     QString m_text;

@@ -89,6 +89,10 @@ void ReviewListModel::setPresentation(const previews::ReviewPresentationModel& m
     replaceItems(model.items, model.selectedIDs);
 }
 
+void ReviewListModel::setPresentation(previews::ReviewPresentationModel&& model) {
+    replaceItems(std::move(model.items), std::move(model.selectedIDs));
+}
+
 void ReviewListModel::replaceItems(std::vector<scan::ScanItem> items, std::unordered_set<scan::ScanItemID> selected) {
     const bool sameRows = items == m_items;
     if (sameRows) {
@@ -96,11 +100,11 @@ void ReviewListModel::replaceItems(std::vector<scan::ScanItem> items, std::unord
         return;
     }
     beginResetModel();
+    m_paths.clear();  // views into the rows being replaced
+    m_firstRowOfPath.clear();
     m_items = std::move(items);
     m_selected = std::move(selected);
-    m_paths.clear();
     m_paths.reserve(m_items.size());
-    m_firstRowOfPath.clear();
     m_firstRowOfPath.reserve(m_items.size());
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         m_paths.push_back(m_items[i].path());
@@ -289,7 +293,7 @@ int ReviewListModel::highlightedRow() const {
     return m_highlighted.isEmpty() ? -1 : firstRowOfPath(m_highlighted.toStdString());
 }
 
-int ReviewListModel::firstRowOfPath(const std::string& path) const {
+int ReviewListModel::firstRowOfPath(std::string_view path) const {
     const auto it = m_firstRowOfPath.find(path);
     return it == m_firstRowOfPath.end() ? -1 : it->second;
 }

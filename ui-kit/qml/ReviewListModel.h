@@ -7,6 +7,7 @@
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -76,6 +77,8 @@ public:
     // Replaces the rows and the selection: a model reset when the rows changed, otherwise only
     // the selection marks of changed rows are updated.
     void setPresentation(const previews::ReviewPresentationModel& model);
+    // The same without copying the rows: the way to hand over a large list.
+    void setPresentation(previews::ReviewPresentationModel&& model);
     // The rows' items, in order.
     [[nodiscard]] const std::vector<scan::ScanItem>& items() const noexcept { return m_items; }
 
@@ -127,11 +130,12 @@ private:
     void replaceItems(std::vector<scan::ScanItem> items, std::unordered_set<scan::ScanItemID> selected);
     void applySelection(std::unordered_set<scan::ScanItemID> selected);
     [[nodiscard]] bool isSelected(const scan::ScanItem& item) const { return m_selected.contains(item.id()); }
-    [[nodiscard]] int firstRowOfPath(const std::string& path) const;
+    [[nodiscard]] int firstRowOfPath(std::string_view path) const;
 
     std::vector<scan::ScanItem> m_items;
-    std::vector<std::string> m_paths;                    // row paths, for the key map
-    std::unordered_map<std::string, int> m_firstRowOfPath;
+    // Views of the rows' paths (into m_items, rebuilt with it), for the key map and lookups.
+    std::vector<std::string_view> m_paths;
+    std::unordered_map<std::string_view, int> m_firstRowOfPath;
     std::unordered_set<scan::ScanItemID> m_selected;
     QVariantList m_fixture;
     QString m_home;

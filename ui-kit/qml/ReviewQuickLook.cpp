@@ -1,12 +1,13 @@
 #include "ui-kit/qml/ReviewQuickLook.h"
 
+#include "ui-kit/qml/BackgroundTask.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace sorvi::kit {
 
@@ -38,14 +39,13 @@ void ReviewQuickLook::preview(const QString& path, bool isProtected) {
     emit currentChanged();
     setShown(true);
     const quint64 generation = m_generation;
-    auto* watcher = new QFutureWatcher<Content>(this);
-    connect(watcher, &QFutureWatcher<Content>::finished, this, [this, watcher, generation, path] {
-        watcher->deleteLater();
-        if (generation == m_generation) {
-            apply(path, watcher->result());
-        }
-    });
-    watcher->setFuture(QtConcurrent::run([path] { return read(path); }));
+    runInBackground(
+        this, [path] { return read(path); },
+        [this, generation, path](Content content) {
+            if (generation == m_generation) {
+                apply(path, content);
+            }
+        });
 }
 
 ReviewQuickLook::Content ReviewQuickLook::read(const QString& path) {

@@ -4,8 +4,7 @@
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QFutureWatcher>
+#include <QThreadPool>
 
 #include "ui-kit/rules/ImageLimits.h"
 
@@ -13,16 +12,14 @@ namespace sorvi::kit {
 
 namespace {
 
+// Decoded on the thread pool; `finished` may be emitted from any thread.
 class ThumbnailResponse : public QQuickImageResponse {
 public:
     ThumbnailResponse(ThumbnailProvider& provider, QString path, int pixels) {
-        connect(&m_watcher, &QFutureWatcher<QImage>::finished, this, [this] {
-            m_image = m_watcher.result();
+        QThreadPool::globalInstance()->start([this, &provider, path = std::move(path), pixels] {
+            m_image = provider.thumbnail(path, pixels);
             emit finished();
         });
-        m_watcher.setFuture(QtConcurrent::run([&provider, path = std::move(path), pixels] {
-            return provider.thumbnail(path, pixels);
-        }));
     }
 
     QQuickTextureFactory* textureFactory() const override {
@@ -34,7 +31,6 @@ public:
     }
 
 private:
-    QFutureWatcher<QImage> m_watcher;
     QImage m_image;
 };
 

@@ -1,14 +1,13 @@
 #include "ui-kit/qml/WindowBackgroundImage.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QScreen>
-#include <QtConcurrent/QtConcurrentRun>
 #include <vector>
 
+#include "ui-kit/qml/BackgroundTask.h"
 #include "ui-kit/rules/ImageLimits.h"
 
 namespace sorvi::kit {
@@ -71,17 +70,16 @@ void WindowBackgroundImage::reload() {
                            screen->devicePixelRatio()});
     }
     const double limit = ImageLimits::backdropPixelLimit(screens);
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != m_generation) {
-            return;  // superseded by a newer picture
-        }
-        m_image = watcher->result();
-        emit loadedChanged();
-        update();
-    });
-    watcher->setFuture(QtConcurrent::run([path, limit] { return decode(path, limit); }));
+    runInBackground(
+        this, [path, limit] { return decode(path, limit); },
+        [this, generation](QImage image) {
+            if (generation != m_generation) {
+                return;  // superseded by a newer picture
+            }
+            m_image = std::move(image);
+            emit loadedChanged();
+            update();
+        });
 }
 
 void WindowBackgroundImage::paint(QPainter* painter) {

@@ -5,7 +5,7 @@
 
 namespace sorvi::kit {
 
-ReviewKeyAction reviewKeyAction(ReviewKey key, unsigned modifiers, std::span<const std::string> ids,
+ReviewKeyAction reviewKeyAction(ReviewKey key, unsigned modifiers, std::span<const std::string_view> ids,
                                 const std::optional<std::string>& highlighted) {
     using Kind = ReviewKeyAction::Kind;
     if (ids.empty()) {
@@ -25,17 +25,17 @@ ReviewKeyAction reviewKeyAction(ReviewKey key, unsigned modifiers, std::span<con
         if (!none) {
             return {};
         }
-        return {Kind::Highlight, ids[position ? std::min(*position + 1, ids.size() - 1) : 0]};
+        return {Kind::Highlight, std::string(ids[position ? std::min(*position + 1, ids.size() - 1) : 0])};
     case ReviewKey::Up:
         if (!none) {
             return {};
         }
-        return {Kind::Highlight, ids[position ? std::max<std::size_t>(*position, 1) - 1 : ids.size() - 1]};
+        return {Kind::Highlight, std::string(ids[position ? std::max<std::size_t>(*position, 1) - 1 : ids.size() - 1])};
     case ReviewKey::Space:
         if (!none || !position) {
             return {};
         }
-        return {Kind::Toggle, ids[*position]};
+        return {Kind::Toggle, std::string(ids[*position])};
     case ReviewKey::Escape:
         if (!none) {
             return {};
@@ -45,7 +45,7 @@ ReviewKeyAction reviewKeyAction(ReviewKey key, unsigned modifiers, std::span<con
         if (!commandOnly || !position) {
             return {};
         }
-        return {Kind::Preview, ids[*position]};
+        return {Kind::Preview, std::string(ids[*position])};
     case ReviewKey::Other:
         break;
     }
@@ -66,7 +66,7 @@ bool reviewKeyConsumed(const ReviewKeyAction& action, PreviewHandler preview) no
     return false;
 }
 
-std::optional<std::string> highlightAfterRowsChanged(std::span<const std::string> ids,
+std::optional<std::string> highlightAfterRowsChanged(std::span<const std::string_view> ids,
                                                      const std::optional<std::string>& highlighted) {
     if (highlighted && std::find(ids.begin(), ids.end(), *highlighted) != ids.end()) {
         return highlighted;

@@ -40,7 +40,7 @@ struct ReviewKeyAction {
 // last), Space toggles and Command+Y previews the highlighted row, Escape clears the highlight.
 // Each needs exactly its modifiers (none, or Command alone for Y); anything else is Ignore, and an
 // empty list ignores every key.
-[[nodiscard]] ReviewKeyAction reviewKeyAction(ReviewKey key, unsigned modifiers, std::span<const std::string> ids,
+[[nodiscard]] ReviewKeyAction reviewKeyAction(ReviewKey key, unsigned modifiers, std::span<const std::string_view> ids,
                                               const std::optional<std::string>& highlighted);
 
 enum class PreviewHandler { Present, Absent };
@@ -50,7 +50,7 @@ enum class PreviewHandler { Present, Absent };
 [[nodiscard]] bool reviewKeyConsumed(const ReviewKeyAction& action, PreviewHandler preview) noexcept;
 
 // The highlight after the rows changed: kept when the new rows still hold it, else none.
-[[nodiscard]] std::optional<std::string> highlightAfterRowsChanged(std::span<const std::string> ids,
+[[nodiscard]] std::optional<std::string> highlightAfterRowsChanged(std::span<const std::string_view> ids,
                                                                    const std::optional<std::string>& highlighted);
 
 }  // namespace sorvi::kit

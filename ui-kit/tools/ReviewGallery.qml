@@ -6,7 +6,7 @@ import Sorvi.Kit
 Rectangle {
     id: gallery
     implicitWidth: 1100
-    implicitHeight: 1480
+    implicitHeight: 1330
     color: Theme.canvas
 
     function tr(zh, en) { return Localization.english ? en : zh }
@@ -121,7 +121,7 @@ Rectangle {
                                     id: demo
                                     required property var modelData
                                     readonly property string label: modelData === null ? (Localization.english ? "No aura" : "无光晕") : String(modelData)
-                                    width: 120
+                                    width: 110
                                     height: 90
                                     score: modelData
                                     KitText { anchors.centerIn: parent; text: demo.label }

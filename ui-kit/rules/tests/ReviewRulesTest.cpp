@@ -52,7 +52,7 @@ const auto allowedAs = [](DeletionRationale r) {
 };
 
 TEST(ReviewKeyMapTest, MapsKeysByPositionAndExactModifiers) {
-    const std::vector<std::string> ids{"a", "b", "c"};
+    const std::vector<std::string_view> ids{"a", "b", "c"};
     const unsigned none = 0;
     const unsigned command = static_cast<unsigned>(KeyModifier::Command);
     struct Case {
@@ -94,7 +94,7 @@ TEST(ReviewKeyMapTest, EmptyListIgnoresEveryKeyAndDuplicatesUseFirstPosition) {
     for (const ReviewKey key : {ReviewKey::Down, ReviewKey::Up, ReviewKey::Space, ReviewKey::Escape, ReviewKey::Y}) {
         EXPECT_EQ(reviewKeyAction(key, 0, {}, std::string("a")).kind, Kind::Ignore);
     }
-    const std::vector<std::string> twice{"x", "dup", "y", "dup", "z"};
+    const std::vector<std::string_view> twice{"x", "dup", "y", "dup", "z"};
     EXPECT_EQ(reviewKeyAction(ReviewKey::Down, 0, twice, std::string("dup")), (ReviewKeyAction{Kind::Highlight, "y"}));
 }
 
@@ -106,7 +106,7 @@ TEST(ReviewKeyMapTest, ConsumptionAndHighlightAfterChange) {
     EXPECT_FALSE(reviewKeyConsumed({Kind::ClearHighlight, {}}, PreviewHandler::Present));
     EXPECT_FALSE(reviewKeyConsumed({}, PreviewHandler::Present));
 
-    const std::vector<std::string> moved{"c", "b"};
+    const std::vector<std::string_view> moved{"c", "b"};
     EXPECT_EQ(highlightAfterRowsChanged(moved, std::string("b")), std::optional<std::string>("b"));
     EXPECT_EQ(highlightAfterRowsChanged(moved, std::string("a")), std::nullopt);
 }

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QColor>
 #include <QFontDatabase>
+#include <QImage>
 #include <QTemporaryDir>
 #include <vector>
 #include <QQmlContext>
@@ -103,6 +105,14 @@ public:
             return {};
         }
         return QString::fromUtf8(file.readAll());
+    }
+
+    // Writes a PNG of one colour, creating its folders.
+    Q_INVOKABLE bool writeImage(const QString& path, int width, int height) {
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(200, 120, 40));
+        return image.save(path, "PNG");
     }
 
 private:

@@ -63,6 +63,7 @@ Column {
             }
         }
     }
+    QuickLookWindow { quickLook: section.quickLook }
     Connections {
         target: section.reviewModel
         function onToggleRequested(path) { section.toggleRequested(path) }

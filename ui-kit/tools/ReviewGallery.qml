@@ -6,7 +6,7 @@ import Sorvi.Kit
 Rectangle {
     id: gallery
     implicitWidth: 1100
-    implicitHeight: 1330
+    implicitHeight: 1660
     color: Theme.canvas
 
     function tr(zh, en) { return Localization.english ? en : zh }
@@ -133,6 +133,23 @@ Rectangle {
                 ProtectionListSheet {
                     width: (parent.width - 18) / 2
                     homePath: "/nonexistent-sorvi-gallery-home"
+                }
+            }
+
+            Row {
+                width: parent.width
+                spacing: 18
+                Repeater {
+                    model: ["/usr/share/pixmaps/debian-logo.png", "/usr/share/pixmaps"]
+                    Surface {
+                        id: previewDemo
+                        required property string modelData
+                        role: "panel"
+                        width: 440
+                        height: 300
+                        ReviewQuickLook { id: demoLook; Component.onCompleted: preview(previewDemo.modelData, false) }
+                        QuickLookView { anchors.fill: parent; quickLook: demoLook }
+                    }
                 }
             }
         }

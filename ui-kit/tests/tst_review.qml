@@ -31,6 +31,25 @@ Item {
         }
     }
     Component { id: sheetComponent; ProtectionListSheet {} }
+    Component {
+        id: tipComponent
+        Item {
+            property alias target: target
+            property alias host: host
+            width: 600
+            height: 400
+            Rectangle {
+                id: target
+                x: 560
+                y: 370
+                width: 30
+                height: 20
+                SorviTooltip { text: "A tip that is long enough to wrap onto a second line at this width"; maxWidth: 160 }
+            }
+            TooltipHost { id: host; anchors.fill: parent; z: 10 }
+        }
+    }
+    Component { id: inputComponent; TextInput { width: 100; height: 20; text: "typing" } }
     Component { id: spyComponent; SignalSpy {} }
 
     SignalSpy { id: toggleSpy; signalName: "toggleRequested" }
@@ -155,6 +174,12 @@ Item {
             compare(model.highlightedPath, "/r/a.log")
             keyClick(Qt.Key_Up)                      // first row stays
             compare(model.highlightedPath, "/r/a.log")
+            for (let i = 0; i < 6; ++i)
+                keyClick(Qt.Key_Down)                // last row stays
+            compare(model.highlightedPath, "/r/link")
+            for (let i = 0; i < 4; ++i)
+                keyClick(Qt.Key_Up)
+            compare(model.highlightedPath, "/r/a.log")
             keyClick(Qt.Key_Y, Qt.ControlModifier)
             compare(previewSpy.count, 1)
             compare(previewSpy.signalArguments[0][0], "/r/a.log")
@@ -175,6 +200,42 @@ Item {
             model.rows = root.sampleRows.slice().reverse()
             compare(model.highlightedPath, "/r/a.log")
             compare(model.highlightedRow, 4)
+        }
+
+        function test_textFieldKeepsItsKeys() {
+            const host = makePanel(root.sampleRows)
+            tryVerify(() => host.Window.active, 3000)
+            const input = createTemporaryObject(inputComponent, host)
+            input.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Space)
+            compare(host.model.highlightedPath, "")
+            compare(toggleSpy.count, 0)
+            input.focus = false
+            host.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            compare(host.model.highlightedPath, "/r/a.log")
+        }
+
+        function test_tipIsPlacedInsideTheWindowAndHidesWithItsViewOrPage() {
+            const item = createTemporaryObject(tipComponent, root)
+            mouseMove(item.target, 10, 10)
+            tryVerify(() => TooltipStore.active)
+            const chrome = findChild(item.host, "tooltipChrome")
+            waitForRendering(item)
+            // Near the bottom-right corner: above the anchor and 8 from the right edge.
+            verify(chrome.y + chrome.height <= item.target.y, "above: " + chrome.y)
+            compare(chrome.x + chrome.width, item.width - 8)
+            verify(findChild(item.host, "tooltipText").lineCount >= 2)
+
+            item.target.visible = false
+            tryVerify(() => !TooltipStore.active)
+            item.target.visible = true
+            mouseMove(item, 5, 5)
+            mouseMove(item.target, 10, 10)
+            tryVerify(() => TooltipStore.active)
+            item.host.pageKey = "another page"
+            verify(!TooltipStore.active)
         }
 
         function test_highlightScrollsIntoViewBuildingOnlyVisibleRows() {

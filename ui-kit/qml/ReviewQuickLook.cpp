@@ -65,7 +65,8 @@ ReviewQuickLook::Content ReviewQuickLook::read(const QString& path) {
         content.kind = QStringLiteral("image");
         return content;
     }
-    if (type.inherits(QStringLiteral("text/plain")) && !info.isSymLink()) {
+    // Only a regular file is opened: a FIFO or device could block the read forever.
+    if (type.inherits(QStringLiteral("text/plain")) && info.isFile() && !info.isSymLink()) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.read(textByteLimit);

@@ -11,6 +11,10 @@ Item {
     height: 600
 
     Component { id: quickLookComponent; ReviewQuickLook {} }
+    Component {
+        id: actionButtonsComponent
+        ReviewItemActionButtons { quickLook: ReviewQuickLook {} }
+    }
     Component { id: thumbnailComponent; ReviewLeadingThumbnail {} }
     Component { id: backgroundComponent; WindowBackgroundImage { width: 400; height: 300 } }
     Component {
@@ -97,6 +101,21 @@ Item {
 
             background.source = "file://" + home + "/missing.png"
             tryVerify(() => !background.loaded, 5000)
+        }
+
+        function test_actionButtonsPreviewWithTheProtectionFlag() {
+            const home = kitTestSupport.makeTempHome()
+            verify(kitTestSupport.writeFile(home + "/a.txt", "a"))
+            const buttons = createTemporaryObject(actionButtonsComponent, root, { path: home + "/a.txt", isProtected: true })
+            waitForRendering(buttons)
+            mouseClick(buttons.children[0])
+            compare(buttons.quickLook.currentPath, "")
+            buttons.isProtected = false
+            mouseClick(buttons.children[0])
+            compare(buttons.quickLook.currentPath, home + "/a.txt")
+            buttons.canPreview = false
+            verify(!buttons.children[0].visible)
+            verify(buttons.children[1].visible)
         }
 
         function test_flowLayoutWrapsChildren() {

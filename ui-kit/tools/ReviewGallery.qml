@@ -85,6 +85,11 @@ Rectangle {
                                 chooseTitle: gallery.tr("选择…", "Choose…")
                                 chooseDisabled: true
                             }
+                            Row {
+                                spacing: 24
+                                ReviewItemActionButtons { path: "/home/ada/notes.txt"; quickLook: ReviewQuickLook {} }
+                                ReviewItemActionButtons { path: "/home/ada/link"; canPreview: false; quickLook: ReviewQuickLook {} }
+                            }
                             BusyElsewhereNotice {
                                 width: parent.width
                                 runningTaskTitle: gallery.tr("智能清理", "Smart Clean")

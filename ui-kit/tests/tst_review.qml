@@ -51,6 +51,18 @@ Item {
     }
     Component { id: inputComponent; TextInput { width: 100; height: 20; text: "typing" } }
     Component { id: spyComponent; SignalSpy {} }
+    Component {
+        id: sectionComponent
+        FileReviewSection {
+            width: 700
+            listHeight: 250
+            title: "Downloads"
+            subtitle: "Files"
+            destructiveTitle: "Move to Trash"
+            selectionDetail: "1 MB"
+            reviewModel: ReviewListModel { english: true }
+        }
+    }
 
     SignalSpy { id: toggleSpy; signalName: "toggleRequested" }
     SignalSpy { id: previewSpy; signalName: "previewRequested" }
@@ -272,6 +284,26 @@ Item {
             verify(model.allSelected)
             compare(findChild(rowItem(host, 0), "mark").isOn, true)
             compare(findChild(rowItem(host, 1), "mark").isEnabled, false)
+        }
+
+        function test_sectionCountsSelectableRowsAndOffersClearAll() {
+            const section = createTemporaryObject(sectionComponent, root)
+            section.reviewModel.rows = root.sampleRows
+            section.reviewModel.selectedPaths = ["/r/a.log", "/r/stale-from-an-earlier-scan"]
+            const bar = findChild(section, "batchBar")
+            compare(bar.selectedCount, 1)
+            compare(bar.totalCount, 2)
+            compare(findChild(bar, "selectButton").text, "Select All")
+            verify(!findChild(section, "receiptBanner").visible)
+            section.reviewModel.selectedPaths = ["/r/a.log", "/r/d.cache", "/r/blocked.txt"]
+            compare(bar.selectedCount, 2)
+            compare(findChild(bar, "selectButton").text, "Clear All")
+            const toggles = createTemporaryObject(spyComponent, root, { target: section, signalName: "toggleRequested" })
+            section.reviewModel.activate(3)
+            compare(toggles.count, 1)
+            compare(toggles.signalArguments[0][0], "/r/d.cache")
+            section.receipt = { requestedCount: 1, succeededCount: 1, skippedCount: 0, failedCount: 0, destination: "trash", itemReceipts: [] }
+            verify(findChild(section, "receiptBanner").visible)
         }
 
         function test_tooltipShowsOnHoverAndHidesWhenLeftOrGone() {

@@ -20,8 +20,13 @@ QString desktopText(std::string_view text) {
 
 }  // namespace
 
-DesktopFileManager::DesktopFileManager(QObject* parent, std::chrono::milliseconds timeout)
-    : QObject(parent), m_timeout(timeout) {}
+DesktopFileManager::DesktopFileManager(QObject* parent) : DesktopFileManager(Options{}, parent) {}
+
+DesktopFileManager::DesktopFileManager(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
+    if (!m_options.openFallback) {
+        m_options.openFallback = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
+}
 
 void DesktopFileManager::reveal(const QString& path) { send(FileManagerRequest::reveal(path.toStdString())); }
 
@@ -34,9 +39,9 @@ void DesktopFileManager::send(const FileManagerRequest& request) {
         return;
     }
     const QUrl fallback(desktopText(request.fallbackUrl), QUrl::StrictMode);
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = m_options.bus;
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(fallback);
+        m_options.openFallback(fallback);
         emit finished(false);
         return;
     }
@@ -48,12 +53,12 @@ void DesktopFileManager::send(const FileManagerRequest& request) {
         uris << desktopText(uri);
     }
     call << uris << QString();  // the startup id: none
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, static_cast<int>(m_timeout.count())), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, static_cast<int>(m_options.timeout.count())), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, fallback](QDBusPendingCallWatcher* done) {
         const QDBusPendingReply<> reply = *done;
         done->deleteLater();
         if (reply.isError()) {
-            QDesktopServices::openUrl(fallback);
+            m_options.openFallback(fallback);
             emit finished(false);
             return;
         }

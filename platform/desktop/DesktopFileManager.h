@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <chrono>
+#include <functional>
 
 namespace sorvi::platform {
 
@@ -16,8 +19,16 @@ class DesktopFileManager : public QObject {
     Q_OBJECT
 
 public:
-    explicit DesktopFileManager(QObject* parent = nullptr,
-                                std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    struct Options {
+        // The bus the file manager is asked on (tests pass a private bus).
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        // Opens the fallback folder URL (the desktop's URL handler by default).
+        std::function<void(const QUrl&)> openFallback;
+        std::chrono::milliseconds timeout{2000};
+    };
+
+    explicit DesktopFileManager(QObject* parent = nullptr);
+    DesktopFileManager(Options options, QObject* parent = nullptr);
 
     // Shows `path` selected in a file manager window. A relative path does nothing.
     void reveal(const QString& path);
@@ -30,7 +41,7 @@ signals:
 
 private:
     void send(const FileManagerRequest& request);
-    std::chrono::milliseconds m_timeout;
+    Options m_options;
 };
 
 }  // namespace sorvi::platform

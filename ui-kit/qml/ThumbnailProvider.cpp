@@ -41,7 +41,9 @@ ThumbnailProvider::ThumbnailProvider() { m_cache.setMaxCost(ImageLimits::thumbna
 ThumbnailProvider::~ThumbnailProvider() = default;
 
 QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, const QSize& requestedSize) {
-    const QString path = QUrl::fromPercentEncoding(id.toLatin1());
+    // The engine hands the id back partly decoded (non-ASCII letters as text, escapes of
+    // delimiters and "%" kept), so the rest is decoded from UTF-8.
+    const QString path = QUrl::fromPercentEncoding(id.toUtf8());
     const int pixels = std::max({requestedSize.width(), requestedSize.height(), 72});
     return new ThumbnailResponse(*this, path, pixels);
 }

@@ -70,6 +70,12 @@ Item {
             // Decoded at the requested size, not the file's.
             verify(picture.implicitWidth <= 72 && picture.implicitWidth > 0, "width " + picture.implicitWidth)
 
+            // Any name reaches the decoder unchanged.
+            const oddName = home + "/照片 100%25 #1?.png"
+            verify(kitTestSupport.writeImage(oddName, 50, 40))
+            const odd = createTemporaryObject(thumbnailComponent, root, { path: oddName })
+            tryCompare(odd.children[1], "status", Image.Ready, 3000)
+
             const fake = createTemporaryObject(thumbnailComponent, root, { path: home + "/fake.png" })
             tryCompare(fake.children[1], "status", Image.Error, 3000)
             verify(fake.children[0].visible)

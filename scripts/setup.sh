@@ -22,6 +22,8 @@ packages=(
   fonts-inter fonts-noto-cjk fonts-material-design-icons-iconfont fonts-dejavu-core
   # Locale sources: a test builds a German number locale to check locale-free size texts.
   locales
+  # A private message bus for the file-manager request tests.
+  dbus-daemon
 )
 
 missing=()

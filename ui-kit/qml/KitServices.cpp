@@ -1,4 +1,5 @@
 #include "ui-kit/qml/KitServices.h"
+#include "ui-kit/qml/ThumbnailProvider.h"
 
 #include <QQmlEngine>
 
@@ -45,6 +46,12 @@ Theme& KitServices::theme() { return *m_theme; }
 Typography& KitServices::typography() { return *m_typography; }
 Motion& KitServices::motion() { return *m_motion; }
 
-void KitServices::prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }
+void KitServices::prepareEngine(QQmlEngine& engine) {
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Review rows ask this provider for thumbnails; the engine owns it.
+    if (!engine.imageProvider(QStringLiteral("sorvi-thumbnail"))) {
+        engine.addImageProvider(QStringLiteral("sorvi-thumbnail"), new ThumbnailProvider());
+    }
+}
 
 }  // namespace sorvi::kit

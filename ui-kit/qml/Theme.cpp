@@ -99,6 +99,22 @@ void Theme::setIncreasedContrast(bool increased) {
     }
 }
 
+double Theme::healthAuraOpacityLight() const {
+    return tokens(m_ink ? AppearanceTheme::Ink : AppearanceTheme::Warm).healthAuraOpacityLight;
+}
+
+double Theme::healthAuraOpacityDark() const {
+    return tokens(m_ink ? AppearanceTheme::Ink : AppearanceTheme::Warm).healthAuraOpacityDark;
+}
+
+double Theme::backdropImageOverlayLight() const {
+    return tokens(m_ink ? AppearanceTheme::Ink : AppearanceTheme::Warm).backdropImageOverlayLight;
+}
+
+double Theme::backdropImageOverlayDark() const {
+    return tokens(m_ink ? AppearanceTheme::Ink : AppearanceTheme::Warm).backdropImageOverlayDark;
+}
+
 double Theme::glassFillOpacity() const {
     return tokens(m_ink ? AppearanceTheme::Ink : AppearanceTheme::Warm).glassFillOpacity;
 }

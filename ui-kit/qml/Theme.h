@@ -28,6 +28,11 @@ class Theme : public QObject {
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY appearanceChanged)
     Q_PROPERTY(bool increasedContrast READ increasedContrast WRITE setIncreasedContrast NOTIFY appearanceChanged)
     Q_PROPERTY(double glassFillOpacity READ glassFillOpacity NOTIFY appearanceChanged)
+    // The window backdrop's opacities of the current theme.
+    Q_PROPERTY(double healthAuraOpacityLight READ healthAuraOpacityLight NOTIFY appearanceChanged)
+    Q_PROPERTY(double healthAuraOpacityDark READ healthAuraOpacityDark NOTIFY appearanceChanged)
+    Q_PROPERTY(double backdropImageOverlayLight READ backdropImageOverlayLight NOTIFY appearanceChanged)
+    Q_PROPERTY(double backdropImageOverlayDark READ backdropImageOverlayDark NOTIFY appearanceChanged)
     Q_PROPERTY(double outlineWidth READ outlineWidth NOTIFY appearanceChanged)
     Q_PROPERTY(bool usesSerifTitles READ usesSerifTitles NOTIFY appearanceChanged)
 #define SORVI_KIT_ROLE(name) Q_PROPERTY(QColor name READ name NOTIFY appearanceChanged)
@@ -70,6 +75,10 @@ public:
     [[nodiscard]] bool increasedContrast() const { return m_increasedContrast; }
     void setIncreasedContrast(bool increased);
     [[nodiscard]] double glassFillOpacity() const;
+    [[nodiscard]] double healthAuraOpacityLight() const;
+    [[nodiscard]] double healthAuraOpacityDark() const;
+    [[nodiscard]] double backdropImageOverlayLight() const;
+    [[nodiscard]] double backdropImageOverlayDark() const;
     [[nodiscard]] double outlineWidth() const;
     [[nodiscard]] bool usesSerifTitles() const;
 

@@ -8,10 +8,11 @@ namespace sorvi::kit {
 namespace {
 
 // Sorted by name (a test checks it), looked up by binary search.
-constexpr std::array<SymbolEntry, 47> symbolTable{{
+constexpr std::array<SymbolEntry, 49> symbolTable{{
     {"app.badge", "apps", 0xE5C3},
     {"arrow.clockwise", "refresh", 0xE5D5},
     {"arrow.down.circle", "download", 0xF090},
+    {"arrow.right.circle", "arrow_forward", 0xE5C8},
     {"arrow.up.arrow.down", "sort", 0xE164},
     {"arrow.up.forward.square", "open_in_new", 0xE89E},
     {"battery.100", "battery_full", 0xE1A4},
@@ -41,6 +42,7 @@ constexpr std::array<SymbolEntry, 47> symbolTable{{
     {"gauge", "speed", 0xE9E4},
     {"gearshape", "settings", 0xE8B8},
     {"info.circle", "info", 0xE88E},
+    {"info.circle.fill", "info", 0xE88E},
     {"line.3.horizontal.decrease", "filter_list", 0xE152},
     {"lock", "lock", 0xE897},
     {"magnifyingglass", "search", 0xE8B6},

@@ -1,6 +1,13 @@
 // Runs the kit's Qt Quick Test cases against one set of kit services with an in-memory
 // settings store, so no test reads or writes the user's settings.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QColor>
 #include <QFontDatabase>
+#include <QImage>
+#include <QTemporaryDir>
+#include <vector>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QRawFont>
@@ -74,9 +81,44 @@ public:
         return true;
     }
 
+    // A new empty folder that stands in for a home folder; removed when the run ends.
+    Q_INVOKABLE QString makeTempHome() {
+        auto dir = std::make_unique<QTemporaryDir>();
+        if (!dir->isValid()) {
+            return {};
+        }
+        const QString path = dir->path();
+        m_tempDirs.push_back(std::move(dir));
+        return path;
+    }
+    // Writes `bytes` (Latin-1 code units, so invalid UTF-8 can be written) to `path`, creating
+    // its folders.
+    Q_INVOKABLE bool writeFile(const QString& path, const QString& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes.toLatin1()) == bytes.size();
+    }
+    // The file's text (UTF-8), or null when it cannot be read.
+    Q_INVOKABLE QVariant readFile(const QString& path) const {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(file.readAll());
+    }
+
+    // Writes a PNG of one colour, creating its folders.
+    Q_INVOKABLE bool writeImage(const QString& path, int width, int height) {
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(200, 120, 40));
+        return image.save(path, "PNG");
+    }
+
 private:
     std::shared_ptr<sorvi::platform::testing::FakeSettingsStore> m_store;
     sorvi::kit::DesktopAppearance m_desktop;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_tempDirs;
 };
 
 class KitQuickTestSetup : public QObject {

@@ -11,6 +11,9 @@ for theme in warm ink; do
     for language in chinese english; do
       QT_QPA_PLATFORM=offscreen "$build/ui-kit/tools/sorvi-kit-snapshot" --theme "$theme" --scheme "$scheme" \
         --language "$language" --out "$out/gallery-$theme-$scheme-$language.png"
+      QT_QPA_PLATFORM=offscreen "$build/ui-kit/tools/sorvi-kit-snapshot" --theme "$theme" --scheme "$scheme" \
+        --language "$language" --qml "$root/ui-kit/tools/ReviewGallery.qml" \
+        --out "$out/review-$theme-$scheme-$language.png"
     done
   done
 done

@@ -1,0 +1,63 @@
+import QtQuick
+import Sorvi.Kit
+
+// The current folder of a folder-based page: an optional back button, the path (shortened in
+// the middle) and a button to choose another folder. Both buttons ignore the running-operation
+// state; the caller disables them.
+Item {
+    id: row
+    property string path
+    property bool hasBack: false
+    property bool backDisabled: false
+    property var backHelp: null
+    property string chooseTitle
+    property bool chooseDisabled: false
+    signal backRequested()
+    signal chooseRequested()
+
+    implicitHeight: 36
+    implicitWidth: 400
+
+    ToolbarIconButton {
+        id: back
+        objectName: "backButton"
+        visible: row.hasBack
+        systemImage: "chevron.left"
+        help: row.backHelp !== null && row.backHelp !== undefined ? row.backHelp
+                                                                  : (Localization.english ? "Go to Parent Folder" : "返回上一级")
+        respectsOperationRunning: false
+        enabled: !row.backDisabled
+        onClicked: row.backRequested()
+    }
+    Surface {
+        role: "field"
+        x: row.hasBack ? back.width + 10 : 0
+        width: choose.x - x - 10
+        height: 36
+        Accessible.role: Accessible.StaticText
+        Accessible.name: Localization.english ? "Current Path" : "当前路径"
+        Accessible.description: row.path
+        KitText {
+            objectName: "pathText"
+            anchors.fill: parent
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
+            verticalAlignment: Text.AlignVCenter
+            text: row.path
+            font.family: "monospace"
+            font.pixelSize: 12
+            elide: Text.ElideMiddle
+        }
+    }
+    ToolbarActionButton {
+        id: choose
+        objectName: "chooseButton"
+        anchors.right: parent.right
+        title: row.chooseTitle
+        systemImage: "folder"
+        isPrimary: false
+        respectsOperationRunning: false
+        enabled: !row.chooseDisabled
+        onClicked: row.chooseRequested()
+    }
+}

@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sorvi.Kit
+
+// The sheet in which the protection list is edited, 680 by 520: loads the list when shown,
+// warns when the file cannot be read, offers the defaults, and saves through the store. Saving
+// an empty list or one without a default pattern asks first. Emits dismissRequested on Cancel
+// and after a successful save.
+Rectangle {
+    id: sheet
+    // The home folder whose list is edited (injected; the application passes the user's home).
+    property alias homePath: editor.homePath
+    property ProtectionListEditor editor: ProtectionListEditor {
+        id: editor
+        english: Localization.english
+    }
+    signal dismissRequested()
+
+    width: 680
+    height: 520
+    color: Theme.canvas
+    Component.onCompleted: editor.load()
+
+    function save() {
+        if (editor.save())
+            dismissRequested()
+    }
+
+    Column {
+        id: header
+        x: 22
+        y: 22
+        width: parent.width - 44
+        spacing: 4
+        KitText { text: Localization.english ? "Protection List" : "保护名单"; font.pixelSize: 20; font.weight: Font.DemiBold }
+        KitText {
+            width: parent.width
+            wrapMode: Text.Wrap
+            color: Theme.muted
+            font.pixelSize: 13
+            text: Localization.english
+                  ? "Use one path or rule per line. After saving, every cleanup feature skips these locations, including the command line and Agent Tools."
+                  : "每行一个路径或规则。保存后，所有清理功能都会跳过这些位置，包括命令行与 Agent 工具。"
+        }
+        KitText {
+            objectName: "unreadableWarning"
+            width: parent.width
+            visible: editor.readError.length > 0
+            text: editor.unreadableWarning
+            font: Typography.caption
+            color: Theme.danger
+            wrapMode: Text.Wrap
+        }
+    }
+    Surface {
+        id: field
+        role: "field"
+        x: 22
+        y: header.y + header.height + 16
+        width: parent.width - 44
+        height: footer.y - y - 16
+        ScrollView {
+            anchors.fill: parent
+            anchors.margins: 10
+            TextArea {
+                id: textArea
+                objectName: "editorText"
+                text: editor.text
+                onTextChanged: editor.text = text
+                font.family: "monospace"
+                font.pixelSize: 12
+                color: Theme.ink
+                wrapMode: TextEdit.NoWrap
+                textFormat: TextEdit.PlainText
+                background: Item {}
+            }
+        }
+    }
+    Column {
+        id: footer
+        x: 22
+        width: parent.width - 44
+        y: parent.height - 22 - height
+        spacing: 8
+        KitText {
+            objectName: "errorMessage"
+            width: parent.width
+            visible: editor.errorMessage.length > 0
+            text: editor.errorMessage
+            font: Typography.caption
+            color: Theme.danger
+            wrapMode: Text.Wrap
+        }
+        Row {
+            objectName: "confirmation"
+            width: parent.width
+            visible: editor.confirmation.length > 0
+            spacing: 8
+            KitText {
+                width: parent.width - confirmButton.width - keepButton.width - 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: editor.confirmation
+                font: Typography.caption
+                color: Theme.amber
+                wrapMode: Text.Wrap
+            }
+            QuietButton {
+                id: keepButton
+                objectName: "keepEditingButton"
+                text: Localization.english ? "Keep Editing" : "继续编辑"
+                onClicked: editor.cancelConfirmation()
+            }
+            DestructiveButton {
+                id: confirmButton
+                objectName: "confirmSaveButton"
+                text: Localization.english ? "Save Anyway" : "仍然保存"
+                onClicked: if (editor.confirmSave()) sheet.dismissRequested()
+            }
+        }
+        Item {
+            width: parent.width
+            height: saveButton.implicitHeight
+            QuietButton {
+                objectName: "restoreDefaultsButton"
+                text: Localization.english ? "Restore Defaults" : "恢复默认"
+                onClicked: editor.restoreDefaults()
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                QuietButton {
+                    objectName: "cancelButton"
+                    text: Localization.english ? "Cancel" : "取消"
+                    onClicked: sheet.dismissRequested()
+                }
+                ProminentButton {
+                    id: saveButton
+                    objectName: "saveButton"
+                    text: Localization.english ? "Save" : "保存"
+                    enabled: editor.saveEnabled
+                    onClicked: sheet.save()
+                }
+            }
+        }
+    }
+    Keys.onReturnPressed: if (editor.saveEnabled && !textArea.activeFocus) save()
+}

@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Window
+import Sorvi.Kit
+
+// The in-application preview of one review item (picture, plain text or folder listing), shown
+// while its coordinator asks for it; closing it tells the coordinator.
+Window {
+    id: window
+    required property ReviewQuickLook quickLook
+    width: 720
+    height: 540
+    visible: quickLook.shown
+    title: quickLook.currentPath
+    color: Theme.canvas
+    onClosing: quickLook.shown = false
+
+    QuickLookView {
+        anchors.fill: parent
+        quickLook: window.quickLook
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+namespace sorvi::cleanup {
+struct CleanupExecutionReceipt;
+}
+
+namespace sorvi::kit {
+
+struct ReceiptBannerContent;
+
+// The texts of the cleanup receipt banner for one receipt in the interface language. The receipt
+// is set from C++ (setReceipt) or, for fixtures, as a map {requestedCount, succeededCount,
+// skippedCount, failedCount, estimatedBytesBefore: {kind, bytes}, destination,
+// itemReceipts: [{path, result, reason}]}. It never changes the receipt. Main thread only.
+class ReceiptBannerModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantMap receipt READ receipt WRITE setReceiptMap NOTIFY receiptChanged)
+    Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY contentChanged)
+    Q_PROPERTY(bool warning READ warning NOTIFY contentChanged)
+    Q_PROPERTY(QString symbol READ symbol NOTIFY contentChanged)
+    Q_PROPERTY(QString title READ title NOTIFY contentChanged)
+    Q_PROPERTY(QString countsText READ countsText NOTIFY contentChanged)
+    Q_PROPERTY(QString skippedText READ skippedText NOTIFY contentChanged)
+    Q_PROPERTY(QString failedText READ failedText NOTIFY contentChanged)
+    Q_PROPERTY(QString estimateText READ estimateText NOTIFY contentChanged)
+    Q_PROPERTY(QString trashNote READ trashNote NOTIFY contentChanged)
+    Q_PROPERTY(QString failureExample READ failureExample NOTIFY contentChanged)
+    Q_PROPERTY(QString openTrashTitle READ openTrashTitle NOTIFY contentChanged)
+    // [{heading, detail, examples}] or, with no group, one entry {heading, detail, fallback: true}.
+    Q_PROPERTY(QVariantList skipGroups READ skipGroups NOTIFY contentChanged)
+    Q_PROPERTY(QString skippedAccessibleValue READ skippedAccessibleValue NOTIFY contentChanged)
+    Q_PROPERTY(QString skippedAccessibleHint READ skippedAccessibleHint NOTIFY contentChanged)
+
+public:
+    explicit ReceiptBannerModel(QObject* parent = nullptr);
+    ~ReceiptBannerModel() override;
+
+    void setReceipt(const cleanup::CleanupExecutionReceipt& receipt);
+    [[nodiscard]] QVariantMap receipt() const { return m_map; }
+    void setReceiptMap(const QVariantMap& map);
+    [[nodiscard]] bool english() const noexcept { return m_english; }
+    void setEnglish(bool english);
+
+    [[nodiscard]] bool warning() const;
+    [[nodiscard]] QString symbol() const;
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString countsText() const;
+    [[nodiscard]] QString skippedText() const;
+    [[nodiscard]] QString failedText() const;
+    [[nodiscard]] QString estimateText() const;
+    [[nodiscard]] QString trashNote() const;
+    [[nodiscard]] QString failureExample() const;
+    [[nodiscard]] QString openTrashTitle() const;
+    [[nodiscard]] QVariantList skipGroups() const;
+    [[nodiscard]] QString skippedAccessibleValue() const;
+    [[nodiscard]] QString skippedAccessibleHint() const;
+
+signals:
+    void receiptChanged();
+    void contentChanged();
+
+private:
+    void rebuild();
+
+    std::unique_ptr<cleanup::CleanupExecutionReceipt> m_receipt;
+    std::unique_ptr<ReceiptBannerContent> m_content;
+    QVariantMap m_map;
+    bool m_english = true;
+};
+
+}  // namespace sorvi::kit

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvi::platform {
+class DesktopFileManager;
+}
+
+namespace sorvi::kit {
+
+// The item actions of review lists: show an item in the file manager, open the Trash, and the
+// symbol that stands for a file's type where no thumbnail is drawn. Requests run asynchronously
+// and never block; failures fall back silently. One per QML engine; main thread only.
+class ReviewActions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit ReviewActions(QObject* parent = nullptr);
+    ~ReviewActions() override;
+
+    Q_INVOKABLE void revealInFileManager(const QString& path);
+    Q_INVOKABLE void openTrash();
+    // "folder", "photo.on.rectangle", "doc.text" or "doc", decided from the name alone.
+    Q_INVOKABLE [[nodiscard]] QString fileTypeSymbol(const QString& path, bool isFolder) const;
+    // The image URL of a row's thumbnail (the thumbnail provider's), or "" when the type has none.
+    Q_INVOKABLE [[nodiscard]] QString thumbnailSource(const QString& path, bool isFolder) const;
+    // Whether the thumbnail of `path` fills its square (pictures and videos) or fits inside it.
+    Q_INVOKABLE [[nodiscard]] bool isVisualMedia(const QString& path) const;
+
+private:
+    platform::DesktopFileManager* m_fileManager;
+};
+
+}  // namespace sorvi::kit

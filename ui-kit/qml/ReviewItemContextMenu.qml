@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sorvi.Kit
+
+// The context menu of a review item for feature pages' own rows: Quick Look (when offered),
+// then Show in File Manager. Open it with popup().
+Menu {
+    id: menu
+    required property string path
+    required property ReviewQuickLook quickLook
+    property bool canPreview: true
+    property bool isProtected: false
+
+    MenuItem {
+        objectName: "menuQuickLook"
+        text: Localization.english ? "Quick Look" : "快速查看"
+        visible: menu.canPreview
+        height: visible ? implicitHeight : 0
+        onTriggered: menu.quickLook.preview(menu.path, menu.isProtected)
+    }
+    MenuItem {
+        objectName: "menuReveal"
+        text: Localization.english ? "Show in File Manager" : "在文件管理器中显示"
+        onTriggered: ReviewActions.revealInFileManager(menu.path)
+    }
+}

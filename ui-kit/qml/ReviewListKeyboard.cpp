@@ -1,0 +1,74 @@
+#include "ui-kit/qml/ReviewListKeyboard.h"
+
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+#include "ui-kit/qml/ReviewListModel.h"
+
+namespace sorvi::kit {
+
+ReviewListKeyboard::ReviewListKeyboard(QObject* parent) : QObject(parent) {}
+
+ReviewListKeyboard::~ReviewListKeyboard() {
+    if (m_installedOn) {
+        m_installedOn->removeEventFilter(this);
+    }
+}
+
+void ReviewListKeyboard::setWindow(QQuickWindow* window) {
+    if (window == m_window) {
+        return;
+    }
+    m_window = window;
+    reinstall();
+    emit windowChanged();
+}
+
+void ReviewListKeyboard::setModel(ReviewListModel* model) {
+    if (model == m_model) {
+        return;
+    }
+    m_model = model;
+    emit modelChanged();
+}
+
+void ReviewListKeyboard::setActive(bool active) {
+    if (active == m_active) {
+        return;
+    }
+    m_active = active;
+    reinstall();
+    emit activeChanged();
+}
+
+void ReviewListKeyboard::reinstall() {
+    QQuickWindow* wanted = m_active ? m_window.data() : nullptr;
+    if (wanted == m_installedOn) {
+        return;
+    }
+    if (m_installedOn) {
+        m_installedOn->removeEventFilter(this);
+    }
+    m_installedOn = wanted;
+    if (m_installedOn) {
+        m_installedOn->installEventFilter(this);
+    }
+}
+
+bool ReviewListKeyboard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || watched != m_installedOn || !m_model) {
+        return false;
+    }
+    if (!m_installedOn->isActive()) {
+        return false;
+    }
+    // A text field being edited keeps every key.
+    if (QObject* focus = m_installedOn->focusObject();
+        focus && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit"))) {
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    return m_model->handleKey(key->key(), static_cast<int>(key->modifiers()));
+}
+
+}  // namespace sorvi::kit

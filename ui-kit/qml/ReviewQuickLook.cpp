@@ -1,0 +1,96 @@
+#include "ui-kit/qml/ReviewQuickLook.h"
+
+#include "ui-kit/qml/BackgroundTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QStringDecoder>
+
+namespace sorvi::kit {
+
+ReviewQuickLook::ReviewQuickLook(QObject* parent) : QObject(parent) {}
+
+ReviewQuickLook::~ReviewQuickLook() = default;
+
+void ReviewQuickLook::setShown(bool shown) {
+    if (shown != m_shown) {
+        m_shown = shown;
+        emit shownChanged();
+    }
+}
+
+bool ReviewQuickLook::canPreview(const QString& path, bool isProtected) const {
+    return !isProtected && !path.isEmpty() && QFileInfo::exists(path);
+}
+
+void ReviewQuickLook::preview(const QString& path, bool isProtected) {
+    ++m_generation;
+    if (!canPreview(path, isProtected)) {
+        if (!m_path.isEmpty()) {
+            m_path.clear();
+            emit currentChanged();
+        }
+        return;
+    }
+    m_path = path;
+    emit currentChanged();
+    setShown(true);
+    const quint64 generation = m_generation;
+    runInBackground(
+        this, [path] { return read(path); },
+        [this, generation, path](Content content) {
+            if (generation == m_generation) {
+                apply(path, content);
+            }
+        });
+}
+
+ReviewQuickLook::Content ReviewQuickLook::read(const QString& path) {
+    Content content;
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) {
+        content.kind = QStringLiteral("folder");
+        QDir dir(path);
+        const QStringList names =
+            dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name | QDir::DirsFirst);
+        content.truncated = names.size() > folderEntryLimit;
+        content.entries = names.mid(0, folderEntryLimit);
+        return content;
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    if (type.name().startsWith(QLatin1String("image/"))) {
+        content.kind = QStringLiteral("image");
+        return content;
+    }
+    // Only a regular file is opened: a FIFO or device could block the read forever.
+    if (type.inherits(QStringLiteral("text/plain")) && info.isFile() && !info.isSymLink()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.read(textByteLimit);
+            content.truncated = file.size() > textByteLimit;
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            content.text = decoder.decode(bytes);
+            content.kind = QStringLiteral("text");
+            return content;
+        }
+    }
+    content.kind = QStringLiteral("other");
+    content.text = type.comment();
+    return content;
+}
+
+void ReviewQuickLook::apply(const QString& path, const Content& content) {
+    if (path != m_path) {
+        return;
+    }
+    m_kind = content.kind;
+    m_text = content.text;
+    m_entries = content.entries;
+    m_truncated = content.truncated;
+    emit contentChanged();
+}
+
+}  // namespace sorvi::kit

@@ -1,0 +1,83 @@
+#include "ui-kit/rules/ReceiptBanner.h"
+
+#include <algorithm>
+
+#include "core/cleanup/CleanupReceipt.h"
+#include "core/cleanup/SkipReasonClassifier.h"
+#include "core/scan-model/SizeText.h"
+#include "ui-kit/rules/ReviewRowRules.h"
+
+namespace sorvi::kit {
+
+namespace {
+
+std::string receiptJoined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& name : names) {
+        if (!out.empty()) {
+            out += ", ";
+        }
+        out += name;
+    }
+    return out;
+}
+
+}  // namespace
+
+ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionReceipt& receipt,
+                                              scan::AppResolvedLanguage language) {
+    const bool en = language == scan::AppResolvedLanguage::English;
+    ReceiptBannerContent c;
+    c.warning = receipt.failedCount > 0 || receipt.skippedCount > 0;
+    c.symbol = c.warning ? "exclamationmark.triangle.fill" : "checkmark.circle.fill";
+    c.title = en ? "Cleanup Receipt" : "清理回执";
+    const std::string requested = std::to_string(receipt.requestedCount);
+    const std::string succeeded = std::to_string(receipt.succeededCount);
+    c.countsText = en ? "Requested " + requested + " · Succeeded " + succeeded
+                      : "请求 " + requested + " 项 · 成功 " + succeeded;
+    const std::string skipped = std::to_string(receipt.skippedCount);
+    if (receipt.skippedCount >= 1) {
+        c.skippedText = (en ? "Skipped " : "跳过 ") + skipped;
+    }
+    if (receipt.failedCount >= 1) {
+        c.failedText = (en ? "Failed " : "失败 ") + std::to_string(receipt.failedCount);
+    }
+    if (const auto bytes = receipt.estimatedBytesBefore.bytes()) {
+        c.estimateText = (en ? "Estimated before " : "清理前预计 ") + scan::SizeText::bytes(*bytes);
+    }
+    if (receipt.canRecoverFromTrash()) {
+        c.trashNote = en ? "Moved to Trash. You can restore from Trash." : "已移到废纸篓，可从废纸篓恢复。";
+        c.openTrashTitle = en ? "Open Trash" : "打开废纸篓";
+    }
+    const auto failure = std::find_if(receipt.itemReceipts.begin(), receipt.itemReceipts.end(), [](const auto& item) {
+        return item.result == cleanup::CleanupItemResult::Failed;
+    });
+    if (failure != receipt.itemReceipts.end()) {
+        c.failureExample = (en ? "Example: " : "例如：") + ReviewRowRules::displayName(failure->path) + " — " +
+                           failure->reason.value_or(en ? "Unknown reason" : "未知原因");
+    }
+    for (const auto& group : cleanup::CleanupSkipClassifier::groups(receipt)) {
+        ReceiptSkipGroupText text;
+        text.heading = cleanup::CleanupSkipClassifier::title(group.kind).in(language) + " (" +
+                       std::to_string(group.count) + ")";
+        text.detail = cleanup::CleanupSkipClassifier::detail(group.kind).in(language);
+        if (!group.exampleNames.empty()) {
+            text.examples = (en ? "Example: " : "例如：") + receiptJoined(group.exampleNames);
+        }
+        c.skipGroups.push_back(std::move(text));
+    }
+    if (c.skipGroups.empty()) {
+        c.skipFallbackHeading = en ? "Skipped " + skipped + " items. Sorvi did not move them to Trash."
+                                   : "跳过 " + skipped + " 项。Sorvi 没有把它们移到废纸篓。";
+        c.skipFallbackDetail = en ? "This is usually a protection rule, a permissions limit, or a file that is no "
+                                    "longer at that path."
+                                  : "原因通常是保护规则、权限或文件已经不在原路径。";
+    }
+    const auto summary = cleanup::CleanupSkipClassifier::tooltip(
+        receipt.skippedCount, cleanup::CleanupSkipClassifier::skippedItems(receipt), language);
+    c.skippedAccessibleValue = summary.value_or(en ? "Sorvi skipped these items." : "Sorvi 跳过了这些项目。");
+    c.skippedAccessibleHint = en ? "Shows why these items were skipped" : "查看跳过原因";
+    return c;
+}
+
+}  // namespace sorvi::kit

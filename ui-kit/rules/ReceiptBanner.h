@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/scan-model/AppLocalization.h"
+
+namespace sorvi::cleanup {
+struct CleanupExecutionReceipt;
+}
+
+namespace sorvi::kit {
+
+// One group of the skip tooltip.
+struct ReceiptSkipGroupText {
+    std::string heading;                 // "<title> (<count>)"
+    std::string detail;
+    std::optional<std::string> examples; // "Example: a, b" when the group names any
+
+    friend bool operator==(const ReceiptSkipGroupText&, const ReceiptSkipGroupText&) = default;
+};
+
+// Everything the cleanup receipt banner shows for one receipt in one language.
+struct ReceiptBannerContent {
+    bool warning = false;              // something failed or was skipped
+    std::string symbol;                // "exclamationmark.triangle.fill" or "checkmark.circle.fill"
+    std::string title;                 // "Cleanup Receipt"
+    std::string countsText;            // "Requested 12 · Succeeded 9"
+    std::optional<std::string> skippedText;   // "Skipped 3" when skippedCount >= 1
+    std::optional<std::string> failedText;    // "Failed 2" when failedCount >= 1
+    std::optional<std::string> estimateText;  // "Estimated before 1.2 GB" unless unavailable
+    std::optional<std::string> trashNote;     // when items went to the Trash
+    std::optional<std::string> failureExample;// "Example: name — reason" of the first failure
+    std::optional<std::string> openTrashTitle;// the button, when items went to the Trash
+    // The skip tooltip: either groups, or the two fallback lines when no group was derived.
+    std::vector<ReceiptSkipGroupText> skipGroups;
+    std::optional<std::string> skipFallbackHeading;
+    std::optional<std::string> skipFallbackDetail;
+    // The skipped badge as one accessible element.
+    std::string skippedAccessibleValue;
+    std::string skippedAccessibleHint;
+
+    [[nodiscard]] static ReceiptBannerContent of(const cleanup::CleanupExecutionReceipt& receipt,
+                                                 scan::AppResolvedLanguage language);
+};
+
+}  // namespace sorvi::kit

@@ -1,0 +1,109 @@
+#include "app/window/entry/ApplicationEntry.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QIcon>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+#include <memory>
+
+#include "app/window/entry/AutomationDriver.h"
+#include "app/window/entry/StandaloneShellModel.h"
+#include "app/window/entry/WindowChrome.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "ui-kit/qml/KitServices.h"
+
+Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvi_WindowPlugin)
+
+namespace sorvi::window {
+
+namespace {
+
+std::vector<std::string> systemLanguages() {
+    std::vector<std::string> languages;
+    for (const QString& language : QLocale::system().uiLanguages()) {
+        languages.push_back(language.toStdString());
+    }
+    return languages;
+}
+
+std::shared_ptr<platform::SettingsStore> standardSettings() {
+    const auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
+    if (!folders) {
+        std::fprintf(stderr, "Sorvi: %s; settings are kept for this session only\n",
+                     folders.error().describe().c_str());
+        return nullptr;
+    }
+    return std::make_shared<platform::FileSettingsStore>(platform::FileSettingsStore::defaultPath(folders->configHome));
+}
+
+// The pages built into this executable, by the QML file each module installs.
+QVariantMap builtInPages() {
+    QVariantMap pages;
+    const std::pair<const char*, const char*> candidates[] = {
+        {"overview", "qrc:/qt/qml/Sorvi/Overview/OverviewPage.qml"},
+        {"market", "qrc:/qt/qml/Sorvi/Market/MarketPage.qml"},
+        {"settings", "qrc:/qt/qml/Sorvi/Settings/SettingsPage.qml"},
+    };
+    for (const auto& [page, url] : candidates) {
+        const QUrl location(QString::fromLatin1(url));
+        if (QFile::exists(QLatin1Char(':') + location.path())) {
+            pages.insert(QString::fromLatin1(page), location);
+        }
+    }
+    return pages;
+}
+
+}  // namespace
+
+int runApplication(int& argc, char** argv) {
+    QElapsedTimer startedAt;
+    startedAt.start();
+    QApplication::setApplicationName(QStringLiteral("Sorvi"));
+    QApplication::setDesktopFileName(QStringLiteral("sorvi"));
+    QApplication app(argc, argv);
+    const bool automation = QApplication::arguments().contains(QStringLiteral("--automation"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Sorvi/Window/icons/sorvi.svg")));
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    }
+
+    // Old settings move to their new keys before anything reads a setting.
+    std::shared_ptr<platform::SettingsStore> settings = standardSettings();
+
+    kit::KitServices kit({settings, systemLanguages(), kit::KitServices::FollowDesktop::Yes});
+    StandaloneShellModel model;
+
+    QQmlApplicationEngine engine;
+    kit::KitServices::prepareEngine(engine);
+    engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)},
+                                 {QStringLiteral("pageSources"), builtInPages()}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Sorvi/Window/MainWindow.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        std::fprintf(stderr, "Sorvi: the main window could not be created\n");
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window == nullptr) {
+        return 1;
+    }
+    auto* chrome = new WindowChrome(*window);
+    chrome->applyFirstPass();
+    if (automation) {
+        new AutomationDriver(*window, startedAt);
+    }
+    window->show();
+    return QApplication::exec();
+}
+
+}  // namespace sorvi::window

@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Sorvi.Kit
+import Sorvi.Window
+
+// The main window: the sidebar beside the page of the current selection, the in-window menu
+// bar, and the model's alert. Everything shown comes from `model`, the one application model;
+// the window keeps no state of its own. The keyboard shortcuts are bound once, by the menu's
+// actions; the sidebar only shows them as hints.
+ApplicationWindow {
+    id: window
+
+    required property var model
+    // Page name ("overview", "market", "settings") to the URL of its QML page; a page without
+    // one shows a placeholder.
+    property var pageSources: ({})
+
+    title: "Sorvi"
+    width: 1180
+    height: 780
+    minimumWidth: 980
+    minimumHeight: 720
+    color: Theme.canvas
+
+    function tr(zh, en) { return Localization.english ? en : zh }
+    function select(page) { window.model.selection = page }
+    function checkForUpdates() {
+        window.model.checkForUpdates(false)
+    }
+
+    ShellMenuPlan {
+        id: plan
+        pagePlugins: window.model.pagePlugins || []
+        isCheckingForUpdates: !!window.model.isCheckingForUpdates
+        hasUpdateDownloadURL: !!window.model.hasUpdateDownloadURL
+        currentPageAction: window.model.currentPageAction === undefined ? null : window.model.currentPageAction
+        runningPluginId: window.model.runningPluginId || ""
+        canCancelRunningTask: !!window.model.canCancelRunningTask
+    }
+
+    // The one binding of every fixed key.
+    Action {
+        id: overviewAction
+        text: window.tr("概览", "Overview")
+        shortcut: "Ctrl+1"
+        onTriggered: window.select("overview")
+    }
+    Action {
+        id: settingsShortcutAction
+        text: window.tr("设置…", "Settings…")
+        shortcut: "Ctrl+,"
+        onTriggered: window.select("settings")
+    }
+    Action {
+        id: pageAction
+        readonly property var current: plan.pageActionVisible ? window.model.currentPageAction : null
+        text: current ? window.tr(current.titleZh, current.titleEn) : ""
+        shortcut: "Ctrl+R"
+        enabled: plan.pageActionEnabled
+        onTriggered: window.model.performCurrentPageAction()
+    }
+    Action {
+        id: cancelAction
+        text: window.tr("取消扫描", "Cancel Scan")
+        shortcut: "Ctrl+."
+        enabled: plan.cancelTaskVisible
+        onTriggered: window.model.cancelRunningTask()
+    }
+    Action {
+        id: quitAction
+        text: window.tr("退出 Sorvi", "Quit Sorvi")
+        shortcut: StandardKey.Quit
+        onTriggered: Qt.quit()
+    }
+    Instantiator {
+        id: pluginShortcuts
+        model: plan.viewItems
+        delegate: Action {
+            required property var modelData
+            text: window.tr(modelData.nameZh, modelData.nameEn)
+            shortcut: modelData.sequence
+            onTriggered: window.select("plugin:" + modelData.id)
+        }
+    }
+
+    menuBar: ShellMenuBar {
+        plan: plan
+        window: window
+        overviewAction: overviewAction
+        settingsAction: settingsShortcutAction
+        pageAction: pageAction
+        cancelAction: cancelAction
+        quitAction: quitAction
+        pluginActions: pluginShortcuts
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+
+        Sidebar {
+            id: sidebar
+            objectName: "sidebar"
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: implicitWidth
+            selection: window.model.selection
+            plugins: plan.viewItems
+            runningPage: plan.runningPage
+            hasAvailableUpdate: !!window.model.hasUpdateDownloadURL
+            onSelectionRequested: (target) => window.select(target)
+            onInstallUpdate: window.model.downloadAndInstallUpdate()
+            onReorder: (order) => window.model.movePagePlugins(order)
+        }
+
+        PageArea {
+            objectName: "pageArea"
+            anchors.left: sidebar.right
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            selection: window.model.selection
+            pageSources: window.pageSources
+            appModel: window.model
+        }
+    }
+
+    Dialog {
+        id: alert
+        objectName: "alertDialog"
+        readonly property bool due: window.model.alertMessage !== null && window.model.alertMessage !== undefined
+        title: "Sorvi"
+        modal: true
+        visible: due
+        anchors.centerIn: parent
+        width: Math.min(420, window.width - 80)
+        background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.line; border.width: 0.75 }
+        header: KitText {
+            text: "Sorvi"
+            padding: 20
+            bottomPadding: 0
+            font: Typography.bodyStrong
+        }
+        contentItem: KitText {
+            text: alert.due ? String(window.model.alertMessage) : ""
+            wrapMode: Text.Wrap
+        }
+        footer: Item {
+            implicitHeight: okButton.implicitHeight + 32
+            ProminentButton {
+                id: okButton
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                text: window.tr("好", "OK")
+                onClicked: alert.close()
+            }
+        }
+        onClosed: { if (due) window.model.alertMessage = null }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import Sorvi.Kit
+
+// The page of the current selection. A new selection replaces the page (fresh page state) and
+// brings it in with a slight scale from the top-leading corner and a fade; with reduce motion
+// on the page changes at once.
+Item {
+    id: area
+
+    property string selection
+    property var pageSources: ({})
+    property var appModel
+    clip: true
+
+    function sourceFor(page) {
+        const url = area.pageSources[page]
+        return url === undefined ? "" : url
+    }
+
+    // Every change of selection builds the page anew.
+    onSelectionChanged: show()
+    Component.onCompleted: show()
+
+    function show() {
+        loader.page = area.selection
+        const url = area.sourceFor(area.selection)
+        loader.sourceComponent = null
+        loader.source = ""
+        if (url === "")
+            loader.sourceComponent = placeholder
+        else
+            loader.source = url
+    }
+
+    Loader {
+        id: loader
+        objectName: "pageLoader"
+        anchors.fill: parent
+        transformOrigin: Item.TopLeft
+        property string page
+        onLoaded: {
+            if (item && item.hasOwnProperty("model") && area.appModel !== undefined)
+                item.model = area.appModel
+            if (!Motion.reduceMotion) {
+                entrance.restart()
+            }
+        }
+    }
+
+    ParallelAnimation {
+        id: entrance
+        NumberAnimation { target: loader; property: "scale"; from: 0.995; to: 1; duration: 220; easing.type: Easing.OutCubic }
+        NumberAnimation { target: loader; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
+    }
+
+    Component {
+        id: placeholder
+        PlaceholderPage { page: loader.page }
+    }
+}

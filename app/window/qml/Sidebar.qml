@@ -1,0 +1,262 @@
+import QtQuick
+import Sorvi.Kit
+import Sorvi.Window
+
+// The navigation column: brand, Overview, the installed feature pages in the user's order,
+// Feature Market and Settings (with the update button while an update can be installed).
+// Plugin rows reorder by press, hold 0.3 s and drag; the new order leaves through `reorder`
+// and the list shows whatever order the model publishes afterwards.
+Item {
+    id: sidebar
+
+    property string selection
+    // The View menu's items: page plugins with "id", "nameZh", "nameEn", "icon", "key".
+    property var plugins: []
+    property string runningPage
+    property bool hasAvailableUpdate: false
+    readonly property real rowHeight: Math.round(42 * Typography.textScale)
+    readonly property real rowSpacing: 4
+    readonly property alias controller: controller
+
+    signal selectionRequested(string target)
+    signal installUpdate()
+    signal reorder(var order)
+
+    implicitWidth: Math.round(200 * Typography.textScale)
+
+    SidebarController {
+        id: controller
+        pluginIds: sidebar.plugins.map(p => p.id)
+        onReorderRequested: (order) => sidebar.reorder(order)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.sidebar
+        Rectangle {
+            anchors.right: parent.right
+            width: 0.75
+            height: parent.height
+            color: Theme.line
+        }
+    }
+
+    Column {
+        id: top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+
+        SidebarBrand {
+            x: 18
+            width: parent.width - 36
+            topPadding: 32
+            bottomPadding: 24
+        }
+    }
+
+    Item {
+        id: rows
+        anchors.top: top.bottom
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+
+        Flickable {
+            id: upperScroll
+            width: parent.width
+            height: Math.min(upper.height, parent.height - lower.height - 24)
+            contentHeight: upper.height
+            interactive: contentHeight > height && !controller.dragging
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+        Column {
+            id: upper
+            width: parent.width
+            spacing: sidebar.rowSpacing
+
+            SidebarItem {
+                objectName: "sidebarRow-overview"
+                width: parent.width
+                title: Localization.english ? "Overview" : "概览"
+                systemImage: "gauge.with.dots.needle.bottom.50percent"
+                target: "overview"
+                shortcutKey: "1"
+                runningPage: sidebar.runningPage
+                selection: sidebar.selection
+                onActivated: (t) => sidebar.selectionRequested(t)
+            }
+
+            KitText {
+                visible: sidebar.plugins.length === 0
+                width: parent.width
+                leftPadding: 14
+                rightPadding: 14
+                topPadding: 8
+                bottomPadding: 8
+                text: Localization.english ? "No features installed yet. Pick some in the Feature Market."
+                                           : "还没有安装功能。在功能市场里挑几个吧。"
+                font: Typography.caption
+                color: Theme.muted
+                wrapMode: Text.Wrap
+            }
+
+            Item {
+                id: pluginList
+                objectName: "sidebarPluginList"
+                width: parent.width
+                height: Math.max(0, sidebar.plugins.length * (sidebar.rowHeight + sidebar.rowSpacing) - sidebar.rowSpacing)
+                property real pressStartY: 0
+                property bool pressActive: false
+
+                Repeater {
+                    model: sidebar.plugins
+                    delegate: SidebarItem {
+                        id: pluginRow
+                        required property var modelData
+                        readonly property int slot: controller.displayedIds.indexOf(modelData.id)
+                        readonly property real slotY: Math.max(0, slot) * (sidebar.rowHeight + sidebar.rowSpacing)
+                        objectName: "sidebarRow-plugin:" + modelData.id
+                        width: pluginList.width
+                        height: sidebar.rowHeight
+                        y: slotY
+                        title: Localization.english ? modelData.nameEn : modelData.nameZh
+                        systemImage: modelData.icon
+                        target: "plugin:" + modelData.id
+                        shortcutKey: modelData.key
+                        iconPops: controller.justInstalled.indexOf(modelData.id) >= 0
+                        runningPage: sidebar.runningPage
+                        selection: sidebar.selection
+                        reportsPresses: true
+                        opacity: controller.dragId === modelData.id ? 0 : 1
+                        Behavior on y {
+                            enabled: !Motion.reduceMotion
+                            SpringAnimation { spring: 4.5; damping: 0.32; epsilon: 0.25 }
+                        }
+                        function reportFrame() {
+                            controller.reportRowFrame(modelData.id, 0, slotY, width, height)
+                        }
+                        onSlotYChanged: reportFrame()
+                        onWidthChanged: reportFrame()
+                        onHeightChanged: reportFrame()
+                        Component.onCompleted: reportFrame()
+                        Component.onDestruction: controller.forgetRowFrame(modelData.id)
+                        onActivated: (t) => { if (!controller.suppressSelection) sidebar.selectionRequested(t) }
+                        onPressMoved: (p) => {
+                            const at = mapToItem(pluginList, p.x, p.y)
+                            if (!pluginList.pressActive) {
+                                pluginList.pressActive = true
+                                pluginList.pressStartY = at.y
+                                pluginList.pressStartX = at.x
+                            }
+                            controller.pressChanged(modelData.id, at.y, pluginList.pressStartY,
+                                                    at.x - pluginList.pressStartX, at.y - pluginList.pressStartY)
+                        }
+                        onPressReleased: {
+                            pluginList.pressActive = false
+                            controller.pressEnded()
+                        }
+                        Accessible.onScrollUpAction: controller.movePlugin(modelData.id, -1)
+                        Accessible.onScrollDownAction: controller.movePlugin(modelData.id, 1)
+                    }
+                }
+                property real pressStartX: 0
+
+                Item {
+                    id: liftedRow
+                    objectName: "sidebarLiftedRow"
+                    readonly property var plugin: {
+                        const id = controller.dragId
+                        return id === "" ? null : (sidebar.plugins.find(p => p.id === id) || null)
+                    }
+                    visible: plugin !== null && controller.liftedHeight > 0
+                    x: controller.liftedX
+                    y: controller.liftedTop
+                    width: controller.liftedWidth
+                    height: controller.liftedHeight
+                    scale: Motion.reduceMotion ? 1 : 1.03
+                    z: 10
+                    enabled: false
+                    Accessible.ignored: true
+                    Behavior on y {
+                        enabled: !controller.pressing
+                        SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 }
+                    }
+
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.topMargin: 4
+                        anchors.bottomMargin: -4
+                        radius: 10
+                        color: "black"
+                        opacity: 0.08
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 8
+                        color: Theme.sidebar
+                        border.color: Theme.line
+                        border.width: 0.75
+                    }
+                    SidebarItem {
+                        anchors.fill: parent
+                        visible: liftedRow.plugin !== null
+                        title: liftedRow.plugin ? (Localization.english ? liftedRow.plugin.nameEn : liftedRow.plugin.nameZh) : ""
+                        systemImage: liftedRow.plugin ? liftedRow.plugin.icon : ""
+                        target: liftedRow.plugin ? "plugin:" + liftedRow.plugin.id : ""
+                        shortcutKey: liftedRow.plugin ? liftedRow.plugin.key : ""
+                        runningPage: sidebar.runningPage
+                        selection: sidebar.selection
+                    }
+                }
+            }
+        }
+
+        }
+
+        Column {
+            id: lower
+            anchors.bottom: parent.bottom
+            width: parent.width
+            spacing: sidebar.rowSpacing
+
+            SidebarItem {
+                objectName: "sidebarRow-market"
+                width: parent.width
+                title: Localization.english ? "Feature Market" : "功能市场"
+                systemImage: "square.grid.3x3.square"
+                target: "market"
+                runningPage: sidebar.runningPage
+                selection: sidebar.selection
+                onActivated: (t) => sidebar.selectionRequested(t)
+            }
+            Row {
+                width: parent.width
+                spacing: 6
+                SidebarItem {
+                    objectName: "sidebarRow-settings"
+                    width: parent.width - (update.visible ? update.width + parent.spacing : 0)
+                    anchors.verticalCenter: parent.verticalCenter
+                    title: Localization.english ? "Settings" : "设置"
+                    systemImage: "gearshape"
+                    target: "settings"
+                    shortcutKey: ","
+                    runningPage: sidebar.runningPage
+                    selection: sidebar.selection
+                    onActivated: (t) => sidebar.selectionRequested(t)
+                }
+                SidebarUpdateButton {
+                    id: update
+                    objectName: "sidebarUpdateButton"
+                    visible: sidebar.hasAvailableUpdate
+                    anchors.verticalCenter: parent.verticalCenter
+                    onAction: sidebar.installUpdate()
+                }
+            }
+        }
+    }
+}

@@ -10,7 +10,7 @@ void StandaloneShellModel::setSelection(const QString& selection) {
     emit selectionChanged();
 }
 
-void StandaloneShellModel::setAlertMessage(const QVariant& message) {
+void StandaloneShellModel::setAlertMessage(const QString& message) {
     m_alertMessage = message;
     emit alertMessageChanged();
 }

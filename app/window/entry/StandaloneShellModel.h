@@ -15,12 +15,12 @@ class StandaloneShellModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(QVariantList pagePlugins READ pagePlugins CONSTANT)
-    Q_PROPERTY(QVariant alertMessage READ alertMessage WRITE setAlertMessage NOTIFY alertMessageChanged)
+    Q_PROPERTY(QString alertMessage READ alertMessage WRITE setAlertMessage NOTIFY alertMessageChanged)
     Q_PROPERTY(bool isCheckingForUpdates READ no CONSTANT)
     Q_PROPERTY(bool hasUpdateDownloadURL READ no CONSTANT)
     Q_PROPERTY(bool canCancelRunningTask READ no CONSTANT)
     Q_PROPERTY(QString runningPluginId READ none CONSTANT)
-    Q_PROPERTY(QVariant currentPageAction READ nothing CONSTANT)
+    Q_PROPERTY(QString currentPageActionTitle READ none CONSTANT)
 
 public:
     using QObject::QObject;
@@ -28,13 +28,13 @@ public:
     [[nodiscard]] QString selection() const { return m_selection; }
     void setSelection(const QString& selection);
     [[nodiscard]] QVariantList pagePlugins() const { return {}; }
-    [[nodiscard]] QVariant alertMessage() const { return m_alertMessage; }
-    void setAlertMessage(const QVariant& message);
+    [[nodiscard]] QString alertMessage() const { return m_alertMessage; }
+    void setAlertMessage(const QString& message);
     [[nodiscard]] bool no() const { return false; }
     [[nodiscard]] QString none() const { return {}; }
-    [[nodiscard]] QVariant nothing() const { return {}; }
 
     // Requests the window makes; without an application model there is nothing to act on.
+    Q_INVOKABLE void launch() {}
     Q_INVOKABLE void checkForUpdates(bool quiet) { (void)quiet; }
     Q_INVOKABLE void downloadAndInstallUpdate() {}
     Q_INVOKABLE void movePagePlugins(const QStringList& order) { (void)order; }
@@ -47,7 +47,7 @@ signals:
 
 private:
     QString m_selection = QStringLiteral("overview");
-    QVariant m_alertMessage;
+    QString m_alertMessage;
 };
 
 }  // namespace sorvi::window

@@ -24,17 +24,30 @@ ApplicationWindow {
     color: Theme.canvas
 
     function tr(zh, en) { return Localization.english ? en : zh }
+    // The selected page's primary action as the menus need it, or null when it offers none.
+    readonly property var pageActionInfo: {
+        const title = window.model.currentPageActionTitle
+        if (title === undefined || title === "")
+            return null
+        const enabled = window.model.currentPageActionEnabled
+        return { "title": title, "isEnabled": enabled === undefined ? true : enabled }
+    }
+    readonly property bool alertDue: window.model.hasAlertMessage !== undefined
+        ? window.model.hasAlertMessage : (window.model.alertMessage || "") !== ""
     function select(page) { window.model.selection = page }
     function checkForUpdates() {
         window.model.checkForUpdates(false)
     }
+
+    // The window's launch work: the model runs its steps in order each time a window opens.
+    Component.onCompleted: window.model.launch()
 
     ShellMenuPlan {
         id: plan
         pagePlugins: window.model.pagePlugins || []
         isCheckingForUpdates: !!window.model.isCheckingForUpdates
         hasUpdateDownloadURL: !!window.model.hasUpdateDownloadURL
-        currentPageAction: window.model.currentPageAction === undefined ? null : window.model.currentPageAction
+        currentPageAction: window.pageActionInfo
         runningPluginId: window.model.runningPluginId || ""
         canCancelRunningTask: !!window.model.canCancelRunningTask
     }
@@ -54,8 +67,7 @@ ApplicationWindow {
     }
     Action {
         id: pageAction
-        readonly property var current: plan.pageActionVisible ? window.model.currentPageAction : null
-        text: current ? window.tr(current.titleZh, current.titleEn) : ""
+        text: window.pageActionInfo ? window.pageActionInfo.title : ""
         shortcut: "Ctrl+R"
         enabled: plan.pageActionEnabled
         onTriggered: window.model.performCurrentPageAction()
@@ -78,7 +90,7 @@ ApplicationWindow {
         model: plan.viewItems
         delegate: Action {
             required property var modelData
-            text: window.tr(modelData.nameZh, modelData.nameEn)
+            text: modelData.name
             shortcut: modelData.sequence
             onTriggered: window.select("plugin:" + modelData.id)
         }
@@ -129,7 +141,7 @@ ApplicationWindow {
     Dialog {
         id: alert
         objectName: "alertDialog"
-        readonly property bool due: window.model.alertMessage !== null && window.model.alertMessage !== undefined
+        readonly property bool due: window.alertDue
         title: "Sorvi"
         modal: true
         visible: due
@@ -157,6 +169,6 @@ ApplicationWindow {
                 onClicked: alert.close()
             }
         }
-        onClosed: { if (due) window.model.alertMessage = null }
+        onClosed: { if (due) window.model.alertMessage = "" }
     }
 }

@@ -14,8 +14,8 @@ namespace sorvi::window {
 // Actions menus are shown and enabled, and the page whose task runs. Inputs are the model's
 // values as QML reads them; outputs are recomputed when any input changes. Main thread only.
 //
-// A page plugin is a map with "id", "nameZh", "nameEn", "icon" and "shortcut" (text, may be
-// empty). The page action is a map with "titleZh", "titleEn", "symbol" and "isEnabled", or null.
+// A page plugin is a map with "id", "name", "icon" and "shortcut" (text, may be empty). The page
+// action is a map with "title" and "isEnabled", or null when the page offers none.
 class ShellMenuPlan : public QObject {
     Q_OBJECT
     QML_ELEMENT

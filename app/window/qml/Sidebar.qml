@@ -10,7 +10,7 @@ Item {
     id: sidebar
 
     property string selection
-    // The View menu's items: page plugins with "id", "nameZh", "nameEn", "icon", "key".
+    // The View menu's items: page plugins with "id", "name", "icon" and "key".
     property var plugins: []
     property string runningPage
     property bool hasAvailableUpdate: false
@@ -113,38 +113,49 @@ Item {
                 property real pressStartY: 0
                 property bool pressActive: false
 
+                // Rows follow the controller's copy of the identifiers, so a row rebuilt by a
+                // change of the list finds the drag already settled by that change.
                 Repeater {
-                    model: sidebar.plugins
+                    model: controller.pluginIds
                     delegate: SidebarItem {
                         id: pluginRow
-                        required property var modelData
-                        readonly property int slot: controller.displayedIds.indexOf(modelData.id)
+                        required property string modelData
+                        readonly property var plugin: sidebar.plugins.find(p => p.id === modelData) || ({ "id": modelData, "name": "" })
+                        readonly property int slot: controller.displayedIds.indexOf(modelData)
                         readonly property real slotY: Math.max(0, slot) * (sidebar.rowHeight + sidebar.rowSpacing)
-                        objectName: "sidebarRow-plugin:" + modelData.id
+                        objectName: "sidebarRow-plugin:" + modelData
                         width: pluginList.width
                         height: sidebar.rowHeight
                         y: slotY
-                        title: Localization.english ? modelData.nameEn : modelData.nameZh
-                        systemImage: modelData.icon
-                        target: "plugin:" + modelData.id
-                        shortcutKey: modelData.key
-                        iconPops: controller.justInstalled.indexOf(modelData.id) >= 0
+                        title: plugin.name
+                        systemImage: plugin.icon || ""
+                        target: "plugin:" + modelData
+                        shortcutKey: plugin.key || ""
+                        iconPops: controller.justInstalled.indexOf(modelData) >= 0
                         runningPage: sidebar.runningPage
                         selection: sidebar.selection
                         reportsPresses: true
-                        opacity: controller.dragId === modelData.id ? 0 : 1
+                        opacity: controller.dragId === modelData ? 0 : 1
                         Behavior on y {
                             enabled: !Motion.reduceMotion
                             SpringAnimation { spring: 4.5; damping: 0.32; epsilon: 0.25 }
                         }
                         function reportFrame() {
-                            controller.reportRowFrame(modelData.id, 0, slotY, width, height)
+                            controller.reportRowFrame(modelData, 0, slotY, width, height)
                         }
                         onSlotYChanged: reportFrame()
                         onWidthChanged: reportFrame()
                         onHeightChanged: reportFrame()
                         Component.onCompleted: reportFrame()
-                        Component.onDestruction: controller.forgetRowFrame(modelData.id)
+                        Component.onDestruction: {
+                            controller.forgetRowFrame(modelData)
+                            // A row rebuilt while pressed (the plugin list changed) never sees
+                            // its release: its press ends here.
+                            if (pressed && pluginList.pressActive) {
+                                pluginList.pressActive = false
+                                controller.pressEnded()
+                            }
+                        }
                         onActivated: (t) => { if (!controller.suppressSelection) sidebar.selectionRequested(t) }
                         onPressMoved: (p) => {
                             const at = mapToItem(pluginList, p.x, p.y)
@@ -153,15 +164,15 @@ Item {
                                 pluginList.pressStartY = at.y
                                 pluginList.pressStartX = at.x
                             }
-                            controller.pressChanged(modelData.id, at.y, pluginList.pressStartY,
+                            controller.pressChanged(modelData, at.y, pluginList.pressStartY,
                                                     at.x - pluginList.pressStartX, at.y - pluginList.pressStartY)
                         }
                         onPressReleased: {
                             pluginList.pressActive = false
                             controller.pressEnded()
                         }
-                        Accessible.onScrollUpAction: controller.movePlugin(modelData.id, -1)
-                        Accessible.onScrollDownAction: controller.movePlugin(modelData.id, 1)
+                        Accessible.onScrollUpAction: controller.movePlugin(modelData, -1)
+                        Accessible.onScrollDownAction: controller.movePlugin(modelData, 1)
                     }
                 }
                 property real pressStartX: 0
@@ -205,7 +216,7 @@ Item {
                     SidebarItem {
                         anchors.fill: parent
                         visible: liftedRow.plugin !== null
-                        title: liftedRow.plugin ? (Localization.english ? liftedRow.plugin.nameEn : liftedRow.plugin.nameZh) : ""
+                        title: liftedRow.plugin ? liftedRow.plugin.name : ""
                         systemImage: liftedRow.plugin ? liftedRow.plugin.icon : ""
                         target: liftedRow.plugin ? "plugin:" + liftedRow.plugin.id : ""
                         shortcutKey: liftedRow.plugin ? liftedRow.plugin.key : ""

@@ -1,0 +1,31 @@
+import QtQuick
+
+// A stand-in for the application model with the names the window binds, recording the
+// requests the window makes.
+QtObject {
+    property string selection: "overview"
+    property var pagePlugins: []
+    property string alertMessage: ""
+    property bool isCheckingForUpdates: false
+    property bool hasUpdateDownloadURL: false
+    property bool canCancelRunningTask: false
+    property string runningPluginId: ""
+    property string currentPageActionTitle: ""
+    property bool currentPageActionEnabled: true
+
+    property var reorders: []
+    property int launches: 0
+    property int pageActions: 0
+    property int cancels: 0
+    property int updateInstalls: 0
+
+    function launch() { launches += 1 }
+    function movePagePlugins(order) {
+        reorders = reorders.concat([order])
+        return true
+    }
+    function checkForUpdates(quiet) {}
+    function downloadAndInstallUpdate() { updateInstalls += 1 }
+    function performCurrentPageAction() { pageActions += 1; return true }
+    function cancelRunningTask() { cancels += 1 }
+}

@@ -1,0 +1,156 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.Window
+
+Item {
+    id: root
+    width: 240
+    height: 760
+
+    FakeAppModel { id: model }
+
+    ShellMenuPlan {
+        id: plan
+        pagePlugins: model.pagePlugins
+        runningPluginId: model.runningPluginId
+    }
+
+    Sidebar {
+        id: sidebar
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 200
+        selection: model.selection
+        plugins: plan.viewItems
+        runningPage: plan.runningPage
+        hasAvailableUpdate: model.hasUpdateDownloadURL
+        onSelectionRequested: (target) => model.selection = target
+        onInstallUpdate: model.downloadAndInstallUpdate()
+        onReorder: (order) => {
+            model.movePagePlugins(order)
+            // The model adopts the order: republish the plugins in it.
+            model.pagePlugins = order.map(id => model.pagePlugins.find(p => p.id === id))
+        }
+    }
+
+    function plugin(id, shortcut) {
+        return { "id": id, "name": id.charAt(0).toUpperCase() + id.slice(1), "icon": "trash", "shortcut": shortcut }
+    }
+
+    TestCase {
+        name: "Sidebar"
+        when: windowShown
+
+        function init() {
+            Motion.reduceMotion = true
+            model.selection = "overview"
+            model.pagePlugins = [plugin("clean", "2"), plugin("analyze", "6"), plugin("purge", "7"),
+                                 plugin("photoCleanup", "")]
+            model.reorders = []
+            model.runningPluginId = ""
+            model.hasUpdateDownloadURL = false
+            wait(400)  // let the icon pops of the new list settle
+        }
+
+        function cleanup() {
+            wait(500)  // the delayed steps of a drag finish before the next case
+        }
+
+        function row(target) {
+            const item = findChild(sidebar, "sidebarRow-" + target)
+            verify(item, "row " + target)
+            return item
+        }
+
+        function ids() {
+            return model.pagePlugins.map(p => p.id)
+        }
+
+        function test_rowsFollowTheModelAndClicksSelect() {
+            compare(sidebar.controller.displayedIds, ["clean", "analyze", "purge", "photoCleanup"])
+            mouseClick(row("plugin:analyze"))
+            compare(model.selection, "plugin:analyze")
+            compare(row("plugin:analyze").selected, true)
+            compare(row("overview").selected, false)
+            mouseClick(row("market"))
+            compare(model.selection, "market")
+            mouseClick(row("settings"))
+            compare(model.selection, "settings")
+        }
+
+        function test_shortcutHintsShowTheBoundKeyOnly() {
+            compare(row("overview").hintText, "Keyboard shortcut Ctrl+1")
+            compare(row("plugin:clean").hintText, "Keyboard shortcut Ctrl+2")
+            compare(row("plugin:photoCleanup").hintText, "")
+            compare(row("market").hintText, "")
+        }
+
+        function test_runningIndicatorForEveryPlugin() {
+            for (const id of ["photoCleanup", "clean"]) {
+                model.runningPluginId = id
+                compare(row("plugin:" + id).running, true, id)
+                compare(row("overview").running, false)
+            }
+            model.runningPluginId = ""
+            compare(row("plugin:clean").running, false)
+        }
+
+        function test_emptyStateAndUpdateButton() {
+            model.pagePlugins = []
+            const update = findChild(sidebar, "sidebarUpdateButton")
+            compare(update.visible, false)
+            model.hasUpdateDownloadURL = true
+            compare(update.visible, true)
+            mouseClick(update)
+            compare(model.updateInstalls >= 1, true)
+        }
+
+        function test_pressHoldDragReorders() {
+            // Window coordinates: the pressed row itself moves to its new slot during the drag.
+            const start = row("plugin:clean").mapToItem(root, 40, 20)
+            mousePress(root, start.x, start.y)
+            wait(380)
+            compare(sidebar.controller.dragging, true)
+            compare(sidebar.controller.suppressSelection, true)
+            // Past the middle of the second row: clean goes after analyze.
+            for (let dy = 10; dy <= 70; dy += 10)
+                mouseMove(root, start.x, start.y + dy)
+            compare(sidebar.controller.displayedIds, ["analyze", "clean", "purge", "photoCleanup"])
+            mouseRelease(root, start.x, start.y + 70)
+            tryCompare(model, "reorders", [["analyze", "clean", "purge", "photoCleanup"]], 1000)
+            compare(ids(), ["analyze", "clean", "purge", "photoCleanup"])
+            // The click ending the drag did not open the dragged plugin's page.
+            compare(model.selection, "overview")
+            tryCompare(sidebar.controller, "suppressSelection", false, 1000)
+            mouseClick(row("plugin:clean"))
+            compare(model.selection, "plugin:clean")
+        }
+
+        function test_shortPressIsAClick() {
+            const purge = row("plugin:purge")
+            mousePress(purge, 40, 20)
+            wait(100)
+            mouseRelease(purge, 40, 20)
+            compare(model.selection, "plugin:purge")
+            wait(400)
+            compare(model.reorders, [])
+        }
+
+        function test_installDuringADragEndsItAndClicksWorkAgain() {
+            const clean = row("plugin:clean")
+            mousePress(clean, 40, 20)
+            wait(380)
+            compare(sidebar.controller.dragging, true)
+            model.pagePlugins = model.pagePlugins.concat([plugin("installer", "8")])
+            compare(sidebar.controller.dragging, false)
+            // The pressed row was rebuilt with the new list; the pointer goes up over the list.
+            mouseRelease(sidebar, 40, 300)
+            wait(500)
+            compare(model.reorders, [])
+            compare(sidebar.controller.suppressSelection, false)
+            mouseClick(row("plugin:analyze"))
+            compare(model.selection, "plugin:analyze")
+        }
+    }
+}

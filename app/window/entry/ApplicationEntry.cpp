@@ -37,7 +37,9 @@ std::vector<std::string> systemLanguages() {
     return languages;
 }
 
-std::shared_ptr<platform::SettingsStore> standardSettings() {
+}  // namespace
+
+std::shared_ptr<platform::SettingsStore> standardSettingsStore() {
     const auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
     if (!folders) {
         std::fprintf(stderr, "Sorvi: %s; settings are kept for this session only\n",
@@ -46,6 +48,8 @@ std::shared_ptr<platform::SettingsStore> standardSettings() {
     }
     return std::make_shared<platform::FileSettingsStore>(platform::FileSettingsStore::defaultPath(folders->configHome));
 }
+
+namespace {
 
 // The pages built into this executable, by the QML file each module installs.
 QVariantMap builtInPages() {
@@ -66,6 +70,32 @@ QVariantMap builtInPages() {
 
 }  // namespace
 
+int runMainWindow(const std::function<QObject*(QQmlEngine&)>& makeModel, QElapsedTimer startedAt, bool automation) {
+    QQmlApplicationEngine engine;
+    kit::KitServices::prepareEngine(engine);
+    QObject* model = makeModel(engine);
+    if (model == nullptr) {
+        std::fprintf(stderr, "Sorvi: the application model could not be created\n");
+        return 1;
+    }
+    engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(model)},
+                                 {QStringLiteral("pageSources"), builtInPages()}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Sorvi/Window/MainWindow.qml")));
+    auto* window = engine.rootObjects().isEmpty() ? nullptr
+                                                  : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window == nullptr) {
+        std::fprintf(stderr, "Sorvi: the main window could not be created\n");
+        return 1;
+    }
+    auto* chrome = new WindowChrome(*window);
+    chrome->applyFirstPass();
+    if (automation) {
+        new AutomationDriver(*window, startedAt);
+    }
+    window->show();
+    return QApplication::exec();
+}
+
 int runApplication(int& argc, char** argv) {
     QElapsedTimer startedAt;
     startedAt.start();
@@ -79,31 +109,11 @@ int runApplication(int& argc, char** argv) {
     }
 
     // Old settings move to their new keys before anything reads a setting.
-    std::shared_ptr<platform::SettingsStore> settings = standardSettings();
+    std::shared_ptr<platform::SettingsStore> settings = standardSettingsStore();
 
     kit::KitServices kit({settings, systemLanguages(), kit::KitServices::FollowDesktop::Yes});
     StandaloneShellModel model;
-
-    QQmlApplicationEngine engine;
-    kit::KitServices::prepareEngine(engine);
-    engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(&model)},
-                                 {QStringLiteral("pageSources"), builtInPages()}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Sorvi/Window/MainWindow.qml")));
-    if (engine.rootObjects().isEmpty()) {
-        std::fprintf(stderr, "Sorvi: the main window could not be created\n");
-        return 1;
-    }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    if (window == nullptr) {
-        return 1;
-    }
-    auto* chrome = new WindowChrome(*window);
-    chrome->applyFirstPass();
-    if (automation) {
-        new AutomationDriver(*window, startedAt);
-    }
-    window->show();
-    return QApplication::exec();
+    return runMainWindow([&model](QQmlEngine&) { return &model; }, startedAt, automation);
 }
 
 }  // namespace sorvi::window

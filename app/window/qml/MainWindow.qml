@@ -135,6 +135,7 @@ ApplicationWindow {
             selection: window.model.selection
             pageSources: window.pageSources
             appModel: window.model
+            plugins: plan.viewItems
         }
     }
 

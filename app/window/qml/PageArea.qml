@@ -10,6 +10,8 @@ Item {
     property string selection
     property var pageSources: ({})
     property var appModel
+    // Page plugins with "id" and "name", to title a plugin's placeholder page.
+    property var plugins: []
     clip: true
 
     function sourceFor(page) {
@@ -55,6 +57,12 @@ Item {
 
     Component {
         id: placeholder
-        PlaceholderPage { page: loader.page }
+        PlaceholderPage {
+            page: loader.page
+            pluginName: {
+                const found = area.plugins.find(p => "plugin:" + p.id === loader.page)
+                return found ? found.name : ""
+            }
+        }
     }
 }

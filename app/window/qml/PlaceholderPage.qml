@@ -5,6 +5,7 @@ import Sorvi.Kit
 Item {
     id: placeholder
     property string page
+    property string pluginName
     objectName: "placeholderPage"
 
     readonly property string pageTitle: {
@@ -12,7 +13,7 @@ Item {
         if (page === "overview") return english ? "Overview" : "概览"
         if (page === "market") return english ? "Feature Market" : "功能市场"
         if (page === "settings") return english ? "Settings" : "设置"
-        return english ? "Feature" : "功能"
+        return pluginName !== "" ? pluginName : (english ? "Feature" : "功能")
     }
 
     EmptyState {

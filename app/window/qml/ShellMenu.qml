@@ -9,12 +9,25 @@ Menu {
     bottomPadding: 6
     leftPadding: 6
     rightPadding: 6
-    background: Rectangle {
+    background: Item {
         implicitWidth: 240
-        color: Theme.surface
-        radius: 10
-        border.color: Theme.line
-        border.width: 0.75
+        // A soft shadow lifts the menu off the page.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -1
+            anchors.topMargin: 2
+            anchors.bottomMargin: -4
+            radius: 12
+            color: "black"
+            opacity: 0.07
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.surface
+            radius: 10
+            border.color: Theme.line
+            border.width: 0.75
+        }
     }
     delegate: ShellMenuItem {}
 }

@@ -31,6 +31,7 @@ MenuBar {
     }
     delegate: MenuBarItem {
         id: barItem
+        objectName: "menuBar-" + (menu ? menu.objectName : "")
         leftPadding: 10
         rightPadding: 10
         contentItem: KitText {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Sorvi.Kit
 import Sorvi.Window
 
@@ -73,6 +74,7 @@ Item {
             interactive: contentHeight > height && !controller.dragging
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            ScrollIndicator.vertical: ScrollIndicator {}
 
         Column {
             id: upper
@@ -227,6 +229,19 @@ Item {
             }
         }
 
+        }
+
+        // A soft edge tells that more rows wait below.
+        Rectangle {
+            anchors.left: upperScroll.left
+            anchors.right: upperScroll.right
+            anchors.bottom: upperScroll.bottom
+            height: 28
+            visible: upperScroll.contentY + upperScroll.height < upperScroll.contentHeight - 1
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 1; color: Theme.sidebar }
+            }
         }
 
         Column {

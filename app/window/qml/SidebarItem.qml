@@ -79,14 +79,10 @@ Item {
             minimumPixelSize: Math.floor(font.pixelSize * 0.78)
         }
 
-        BusyIndicator {
+        SidebarSpinner {
             id: spinner
             visible: row.running
-            running: row.running
-            width: 14
-            height: 14
             anchors.verticalCenter: parent.verticalCenter
-            palette.dark: Theme.accent
             Accessible.ignored: true
         }
     }

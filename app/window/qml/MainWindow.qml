@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQml.Models
 import QtQuick.Window
 import Sorvi.Kit
 import Sorvi.Window
@@ -82,7 +83,7 @@ ApplicationWindow {
     Action {
         id: quitAction
         text: window.tr("退出 Sorvi", "Quit Sorvi")
-        shortcut: StandardKey.Quit
+        shortcut: "Ctrl+Q"
         onTriggered: Qt.quit()
     }
     Instantiator {

@@ -23,8 +23,11 @@ Item {
     onSelectionChanged: show()
     Component.onCompleted: show()
 
+    // The page the loader shows now.
+    property string shownPage
+
     function show() {
-        loader.page = area.selection
+        area.shownPage = area.selection
         const url = area.sourceFor(area.selection)
         loader.sourceComponent = null
         loader.source = ""
@@ -39,7 +42,6 @@ Item {
         objectName: "pageLoader"
         anchors.fill: parent
         transformOrigin: Item.TopLeft
-        property string page
         onLoaded: {
             if (item && item.hasOwnProperty("model") && area.appModel !== undefined)
                 item.model = area.appModel
@@ -58,9 +60,9 @@ Item {
     Component {
         id: placeholder
         PlaceholderPage {
-            page: loader.page
+            page: area.shownPage
             pluginName: {
-                const found = area.plugins.find(p => "plugin:" + p.id === loader.page)
+                const found = area.plugins.find(p => "plugin:" + p.id === area.shownPage)
                 return found ? found.name : ""
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQml.Models
 import Sorvi.Kit
 
 // The in-window menu bar: the application menu (updates, settings, quit), View (the pages)

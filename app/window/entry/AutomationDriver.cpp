@@ -11,7 +11,29 @@ namespace sorvi::window {
 
 namespace {
 
+// Searches the visual tree (delegates made by repeaters have no object parent) for a visible
+// item of that object name.
+QQuickItem* findVisibleItem(QQuickItem* item, const QString& name) {
+    if (item == nullptr || !item->isVisible()) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    const auto children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findVisibleItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 QQuickItem* findAutomationItem(QQuickWindow& window, const QString& name) {
+    if (QQuickItem* found = findVisibleItem(window.contentItem(), name)) {
+        return found;
+    }
+    // Popups (menus, dialogs) keep their items outside the content item.
     const auto items = window.findChildren<QQuickItem*>(name);
     for (QQuickItem* item : items) {
         if (item->isVisible()) {

@@ -66,9 +66,13 @@ Item {
         anchors.leftMargin: 12
         anchors.rightMargin: 12
 
+        // The scroll area spans the whole column, so the lifted copy's shadow and enlargement
+        // are not cut at the rows' edges.
         Flickable {
             id: upperScroll
-            width: parent.width
+            // It stops short of the column's trailing hairline.
+            x: -10
+            width: parent.width + 20
             height: Math.min(upper.height, parent.height - lower.height - 24)
             contentHeight: upper.height
             interactive: contentHeight > height && !controller.dragging
@@ -78,7 +82,8 @@ Item {
 
         Column {
             id: upper
-            width: parent.width
+            x: 10
+            width: upperScroll.width - 20
             spacing: sidebar.rowSpacing
 
             SidebarItem {
@@ -200,13 +205,20 @@ Item {
                         SpringAnimation { spring: 5; damping: 0.45; epsilon: 0.25 }
                     }
 
-                    Rectangle {
-                        anchors.fill: parent
-                        anchors.topMargin: 4
-                        anchors.bottomMargin: -4
-                        radius: 10
-                        color: "black"
-                        opacity: 0.08
+                    // A soft shadow 4 points below the copy, built from widening layers.
+                    Repeater {
+                        model: 5
+                        Rectangle {
+                            required property int index
+                            // Kept within the row's width: the list clips at its edges.
+                            x: 1 + index
+                            y: 2 + index * 1.2
+                            width: liftedRow.width - 2 - index * 2
+                            height: liftedRow.height
+                            radius: 8
+                            color: "black"
+                            opacity: 0.035
+                        }
                     }
                     Rectangle {
                         anchors.fill: parent

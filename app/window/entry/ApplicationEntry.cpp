@@ -24,6 +24,15 @@
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvi_WindowPlugin)
+#ifdef SORVI_WINDOW_PAGE_OVERVIEW
+Q_IMPORT_QML_PLUGIN(SORVI_WINDOW_PAGE_OVERVIEW)
+#endif
+#ifdef SORVI_WINDOW_PAGE_MARKET
+Q_IMPORT_QML_PLUGIN(SORVI_WINDOW_PAGE_MARKET)
+#endif
+#ifdef SORVI_WINDOW_PAGE_SETTINGS
+Q_IMPORT_QML_PLUGIN(SORVI_WINDOW_PAGE_SETTINGS)
+#endif
 
 namespace sorvi::window {
 
@@ -58,6 +67,7 @@ QVariantMap builtInPages() {
         {"overview", "qrc:/qt/qml/Sorvi/Overview/OverviewPage.qml"},
         {"market", "qrc:/qt/qml/Sorvi/Market/MarketPage.qml"},
         {"settings", "qrc:/qt/qml/Sorvi/Settings/SettingsPage.qml"},
+        {"onboarding", "qrc:/qt/qml/Sorvi/Market/PluginOnboardingView.qml"},
     };
     for (const auto& [page, url] : candidates) {
         const QUrl location(QString::fromLatin1(url));

@@ -16,6 +16,8 @@ ApplicationWindow {
     // Page name ("overview", "market", "settings") to the URL of its QML page; a page without
     // one shows a placeholder.
     property var pageSources: ({})
+    // The overview page's model, or null while the build has no overview page.
+    property var overviewPageModel: null
 
     title: "Sorvi"
     width: 1180
@@ -115,6 +117,7 @@ ApplicationWindow {
         Sidebar {
             id: sidebar
             objectName: "sidebar"
+            visible: !window.choosingFeatures
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             width: implicitWidth
@@ -129,6 +132,7 @@ ApplicationWindow {
 
         PageArea {
             objectName: "pageArea"
+            visible: !window.choosingFeatures
             anchors.left: sidebar.right
             anchors.right: parent.right
             anchors.top: parent.top
@@ -137,6 +141,28 @@ ApplicationWindow {
             pageSources: window.pageSources
             appModel: window.model
             plugins: plan.viewItems
+            overviewPageModel: window.overviewPageModel
+        }
+    }
+
+    // While the model asks for the first-run choice, its picker replaces sidebar and pages.
+    readonly property bool choosingFeatures: window.model.onboardingPhase === "choosing"
+    Loader {
+        objectName: "onboardingHost"
+        anchors.fill: parent
+        active: window.choosingFeatures
+        Component.onCompleted: show()
+        onActiveChanged: show()
+        function show() {
+            const url = window.pageSources["onboarding"]
+            if (active && url !== undefined)
+                setSource(url, { "appModel": window.model })
+            else if (active)
+                sourceComponent = onboardingPlaceholder
+        }
+        Component {
+            id: onboardingPlaceholder
+            PlaceholderPage { page: "onboarding" }
         }
     }
 

@@ -10,6 +10,8 @@ Item {
     property string selection
     property var pageSources: ({})
     property var appModel
+    // The overview page's own model, made by the application next to the application model.
+    property var overviewPageModel: null
     // Page plugins with "id" and "name", to title a plugin's placeholder page.
     property var plugins: []
     clip: true
@@ -28,13 +30,20 @@ Item {
 
     function show() {
         area.shownPage = area.selection
-        const url = area.sourceFor(area.selection)
+        let url = area.sourceFor(area.selection)
+        // Each page takes the model it binds to as a required property.
+        let inputs = { "appModel": area.appModel }
+        if (area.selection === "overview") {
+            inputs = { "pageModel": area.overviewPageModel }
+            if (area.overviewPageModel === null)
+                url = ""
+        }
         loader.sourceComponent = null
         loader.source = ""
         if (url === "")
             loader.sourceComponent = placeholder
         else
-            loader.source = url
+            loader.setSource(url, inputs)
     }
 
     Loader {
@@ -43,8 +52,6 @@ Item {
         anchors.fill: parent
         transformOrigin: Item.TopLeft
         onLoaded: {
-            if (item && item.hasOwnProperty("model") && area.appModel !== undefined)
-                item.model = area.appModel
             if (!Motion.reduceMotion) {
                 entrance.restart()
             }

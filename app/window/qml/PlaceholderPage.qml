@@ -13,6 +13,7 @@ Item {
         if (page === "overview") return english ? "Overview" : "概览"
         if (page === "market") return english ? "Feature Market" : "功能市场"
         if (page === "settings") return english ? "Settings" : "设置"
+        if (page === "onboarding") return english ? "Choose Features" : "选择功能"
         return pluginName !== "" ? pluginName : (english ? "Feature" : "功能")
     }
 

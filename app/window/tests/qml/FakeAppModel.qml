@@ -4,6 +4,7 @@ import QtQuick
 // requests the window makes.
 QtObject {
     property string selection: "overview"
+    property string onboardingPhase: "none"
     property var pagePlugins: []
     property string alertMessage: ""
     property bool isCheckingForUpdates: false

@@ -41,6 +41,7 @@ Item {
             fakeModel.pageActions = 0
             fakeModel.cancels = 0
             fakeModel.alertMessage = ""
+            fakeModel.onboardingPhase = "none"
             window = createTemporaryObject(windowComponent, root)
             verify(window)
             window.requestActivate()
@@ -126,6 +127,17 @@ Item {
             compare(second.page, "plugin:clean")
             compare(second.pluginName, "clean")
             verify(first !== second)
+        }
+
+        function test_firstRunChoiceReplacesSidebarAndPages() {
+            const sidebar = findChild(window.contentItem, "sidebar")
+            compare(sidebar.visible, true)
+            fakeModel.onboardingPhase = "choosing"
+            compare(sidebar.visible, false)
+            compare(findChild(window.contentItem, "pageArea").visible, false)
+            tryVerify(() => findChild(window.contentItem, "onboardingHost").item !== null)
+            fakeModel.onboardingPhase = "none"
+            compare(sidebar.visible, true)
         }
 
         function test_alertShowsTheModelsMessageAndClearsItOnClose() {

@@ -68,6 +68,9 @@ QVariantMap builtInPages() {
         {"market", "qrc:/qt/qml/Sorvi/Market/MarketPage.qml"},
         {"settings", "qrc:/qt/qml/Sorvi/Settings/SettingsPage.qml"},
         {"onboarding", "qrc:/qt/qml/Sorvi/Market/PluginOnboardingView.qml"},
+        {"upgradeNotice", "qrc:/qt/qml/Sorvi/Market/PluginUpgradeNotice.qml"},
+        {"installPrompt", "qrc:/qt/qml/Sorvi/Market/PluginInstallPromptSheet.qml"},
+        {"updateSheet", "qrc:/qt/qml/Sorvi/Model/UpdateProgressSheet.qml"},
     };
     for (const auto& [page, url] : candidates) {
         const QUrl location(QString::fromLatin1(url));

@@ -145,6 +145,14 @@ ApplicationWindow {
         }
     }
 
+    SheetHost {
+        objectName: "sheetHost"
+        anchors.fill: parent
+        z: 100
+        appModel: window.model
+        pageSources: window.pageSources
+    }
+
     // While the model asks for the first-run choice, its picker replaces sidebar and pages.
     readonly property bool choosingFeatures: window.model.onboardingPhase === "choosing"
     Loader {

@@ -66,6 +66,58 @@ Item {
         anchors.leftMargin: 12
         anchors.rightMargin: 12
 
+        // The selection marker: one fill that moves from the previously selected row to the
+        // newly selected one (at once with reduce motion on, and while rows scroll or reorder).
+        readonly property rect markerTarget: {
+            const selection = sidebar.selection
+            const scrollTop = upperScroll.y - upperScroll.contentY
+            if (selection === "overview")
+                return Qt.rect(0, scrollTop + overviewRow.y, overviewRow.width, overviewRow.height)
+            if (selection === "market")
+                return Qt.rect(0, lower.y + marketRow.y, marketRow.width, marketRow.height)
+            if (selection === "settings")
+                return Qt.rect(0, lower.y + settingsRow.parent.y + settingsRow.y, settingsRow.width, settingsRow.height)
+            if (selection.startsWith("plugin:")) {
+                const index = controller.pluginIds.indexOf(selection.slice(7))
+                const row = index < 0 ? null : pluginRepeater.itemAt(index)
+                if (row !== null)
+                    return Qt.rect(0, scrollTop + pluginList.y + row.slotY, row.width, row.height)
+            }
+            return Qt.rect(0, 0, 0, 0)
+        }
+        // Hidden while its row is scrolled out of the rows' visible part.
+        readonly property bool markerShown: {
+            const t = rows.markerTarget
+            if (t.width <= 0)
+                return false
+            if (t.y >= lower.y)
+                return true
+            return t.y >= upperScroll.y - 1 && t.y + t.height <= upperScroll.y + upperScroll.height + 1
+        }
+        property bool markerSliding: false
+        Connections {
+            target: sidebar
+            function onSelectionChanged() {
+                rows.markerSliding = !Motion.reduceMotion
+                markerSettle.restart()
+            }
+        }
+        Timer { id: markerSettle; interval: 320; onTriggered: rows.markerSliding = false }
+
+        Rectangle {
+            id: marker
+            objectName: "selectionMarker"
+            x: rows.markerTarget.x
+            y: rows.markerTarget.y
+            width: rows.markerTarget.width
+            height: rows.markerTarget.height
+            visible: rows.markerShown
+            radius: 8
+            color: Theme.selectedRow
+            Behavior on y { enabled: rows.markerSliding; NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
+            Behavior on width { enabled: rows.markerSliding; NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
+        }
+
         // The scroll area spans the whole column, so the lifted copy's shadow and enlargement
         // are not cut at the rows' edges.
         Flickable {
@@ -87,6 +139,8 @@ Item {
             spacing: sidebar.rowSpacing
 
             SidebarItem {
+                id: overviewRow
+                drawsSelection: false
                 objectName: "sidebarRow-overview"
                 width: parent.width
                 title: Localization.english ? "Overview" : "概览"
@@ -123,9 +177,11 @@ Item {
                 // Rows follow the controller's copy of the identifiers, so a row rebuilt by a
                 // change of the list finds the drag already settled by that change.
                 Repeater {
+                    id: pluginRepeater
                     model: controller.pluginIds
                     delegate: SidebarItem {
                         id: pluginRow
+                        drawsSelection: false
                         required property string modelData
                         readonly property var plugin: sidebar.plugins.find(p => p.id === modelData) || ({ "id": modelData, "name": "" })
                         readonly property int slot: controller.displayedIds.indexOf(modelData)
@@ -142,7 +198,10 @@ Item {
                         runningPage: sidebar.runningPage
                         selection: sidebar.selection
                         reportsPresses: true
-                        opacity: controller.dragId === modelData ? 0 : 1
+                        property real entranceOpacity: 1
+                        property real entranceOffset: 0
+                        x: entranceOffset
+                        opacity: (controller.dragId === modelData ? 0 : 1) * entranceOpacity
                         Behavior on y {
                             enabled: !Motion.reduceMotion
                             SpringAnimation { spring: 4.5; damping: 0.32; epsilon: 0.25 }
@@ -153,7 +212,18 @@ Item {
                         onSlotYChanged: reportFrame()
                         onWidthChanged: reportFrame()
                         onHeightChanged: reportFrame()
-                        Component.onCompleted: reportFrame()
+                        Component.onCompleted: {
+                            reportFrame()
+                            // A just-installed plugin's row slides in from the leading side.
+                            if (iconPops)
+                                (Motion.reduceMotion ? fadeIn : slideIn).start()
+                        }
+                        ParallelAnimation {
+                            id: slideIn
+                            NumberAnimation { target: pluginRow; property: "entranceOffset"; from: -28; to: 0; duration: 460; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
+                            NumberAnimation { target: pluginRow; property: "entranceOpacity"; from: 0; to: 1; duration: 260 }
+                        }
+                        NumberAnimation { id: fadeIn; target: pluginRow; property: "entranceOpacity"; from: 0; to: 1; duration: 200 }
                         Component.onDestruction: {
                             controller.forgetRowFrame(modelData)
                             // A row rebuilt while pressed (the plugin list changed) never sees
@@ -263,6 +333,8 @@ Item {
             spacing: sidebar.rowSpacing
 
             SidebarItem {
+                id: marketRow
+                drawsSelection: false
                 objectName: "sidebarRow-market"
                 width: parent.width
                 title: Localization.english ? "Feature Market" : "功能市场"
@@ -276,6 +348,8 @@ Item {
                 width: parent.width
                 spacing: 6
                 SidebarItem {
+                    id: settingsRow
+                    drawsSelection: false
                     objectName: "sidebarRow-settings"
                     width: parent.width - (update.visible ? update.width + parent.spacing : 0)
                     anchors.verticalCenter: parent.verticalCenter

@@ -19,6 +19,8 @@ Item {
     // A plugin row also reports presses for drag reordering.
     property bool reportsPresses: false
     property bool pressed: mouse.pressed
+    // False where the sidebar draws the selection marker for the row.
+    property bool drawsSelection: true
     readonly property bool selected: selection === target
     readonly property bool running: runningPage !== "" && runningPage === target
     readonly property bool emphasised: selected || mouse.containsMouse
@@ -36,7 +38,7 @@ Item {
         anchors.fill: parent
         radius: 8
         color: row.selected ? Theme.selectedRow : Theme.row
-        visible: row.selected || mouse.containsMouse
+        visible: row.selected ? row.drawsSelection : mouse.containsMouse
     }
 
     Row {

@@ -5,6 +5,11 @@ import QtQuick
 QtObject {
     property string selection: "overview"
     property string onboardingPhase: "none"
+    property string installPrompt: ""
+    property var marketPlugins: []
+    property bool showingUpdateSheet: false
+    property var installs: []
+    property var opened: []
     property var pagePlugins: []
     property string alertMessage: ""
     property bool isCheckingForUpdates: false
@@ -21,6 +26,8 @@ QtObject {
     property int updateInstalls: 0
 
     function launch() { launches += 1 }
+    function installPlugin(id) { installs = installs.concat([id]); return true }
+    function open(page) { opened = opened.concat([page]); selection = page }
     function movePagePlugins(order) {
         reorders = reorders.concat([order])
         return true

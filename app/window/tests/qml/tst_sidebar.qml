@@ -79,6 +79,18 @@ Item {
             compare(model.selection, "settings")
         }
 
+        function test_selectionMarkerSitsOnTheSelectedRow() {
+            const marker = findChild(sidebar, "selectionMarker")
+            for (const target of ["plugin:purge", "settings", "market", "overview", "plugin:clean"]) {
+                mouseClick(row(target))
+                compare(marker.visible, true, target)
+                const at = marker.mapToItem(root, 0, 0)
+                const expected = row(target).mapToItem(root, 0, 0)
+                fuzzyCompare(at.y, expected.y, 0.5, target)
+                compare(marker.height, row(target).height, target)
+            }
+        }
+
         function test_shortcutHintsShowTheBoundKeyOnly() {
             compare(row("overview").hintText, "Keyboard shortcut Ctrl+1")
             compare(row("plugin:clean").hintText, "Keyboard shortcut Ctrl+2")

@@ -22,6 +22,10 @@
 #include "platform/Settings.h"
 #include "ui-kit/qml/KitServices.h"
 
+#ifdef SORVI_WINDOW_HAS_APP_MODEL_RULES
+#include "app/model/rules/PluginInstallState.h"
+#endif
+
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvi_WindowPlugin)
 #ifdef SORVI_WINDOW_PAGE_OVERVIEW
@@ -123,6 +127,13 @@ int runApplication(int& argc, char** argv) {
 
     // Old settings move to their new keys before anything reads a setting.
     std::shared_ptr<platform::SettingsStore> settings = standardSettingsStore();
+#ifdef SORVI_WINDOW_HAS_APP_MODEL_RULES
+    if (settings) {
+        if (const auto migrated = appmodel::migrateLegacySettingsKeys(*settings); !migrated) {
+            std::fprintf(stderr, "Sorvi: old settings were not moved: %s\n", migrated.error().describe().c_str());
+        }
+    }
+#endif
 
     kit::KitServices kit({settings, systemLanguages(), kit::KitServices::FollowDesktop::Yes});
     StandaloneShellModel model;

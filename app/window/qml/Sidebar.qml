@@ -68,7 +68,10 @@ Item {
 
         // The selection marker: one fill that moves from the previously selected row to the
         // newly selected one (at once with reduce motion on, and while rows scroll or reorder).
+        // Bumped whenever plugin rows are made: a row's item is looked up, which bindings do not track.
+        property int rowRevision: 0
         readonly property rect markerTarget: {
+            const revision = rows.rowRevision
             const selection = sidebar.selection
             const scrollTop = upperScroll.y - upperScroll.contentY
             if (selection === "overview")
@@ -214,6 +217,7 @@ Item {
                         onHeightChanged: reportFrame()
                         Component.onCompleted: {
                             reportFrame()
+                            rows.rowRevision += 1
                             // A just-installed plugin's row slides in from the leading side.
                             if (iconPops)
                                 (Motion.reduceMotion ? fadeIn : slideIn).start()

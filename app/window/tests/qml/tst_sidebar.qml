@@ -8,12 +8,12 @@ Item {
     width: 240
     height: 760
 
-    FakeAppModel { id: model }
+    FakeAppModel { id: fakeModel }
 
     ShellMenuPlan {
         id: plan
-        pagePlugins: model.pagePlugins
-        runningPluginId: model.runningPluginId
+        pagePlugins: fakeModel.pagePlugins
+        runningPluginId: fakeModel.runningPluginId
     }
 
     Sidebar {
@@ -21,16 +21,16 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: 200
-        selection: model.selection
+        selection: fakeModel.selection
         plugins: plan.viewItems
         runningPage: plan.runningPage
-        hasAvailableUpdate: model.hasUpdateDownloadURL
-        onSelectionRequested: (target) => model.selection = target
-        onInstallUpdate: model.downloadAndInstallUpdate()
+        hasAvailableUpdate: fakeModel.hasUpdateDownloadURL
+        onSelectionRequested: (target) => fakeModel.selection = target
+        onInstallUpdate: fakeModel.downloadAndInstallUpdate()
         onReorder: (order) => {
-            model.movePagePlugins(order)
+            fakeModel.movePagePlugins(order)
             // The model adopts the order: republish the plugins in it.
-            model.pagePlugins = order.map(id => model.pagePlugins.find(p => p.id === id))
+            fakeModel.pagePlugins = order.map(id => fakeModel.pagePlugins.find(p => p.id === id))
         }
     }
 
@@ -44,12 +44,12 @@ Item {
 
         function init() {
             Motion.reduceMotion = true
-            model.selection = "overview"
-            model.pagePlugins = [plugin("clean", "2"), plugin("analyze", "6"), plugin("purge", "7"),
+            fakeModel.selection = "overview"
+            fakeModel.pagePlugins = [plugin("clean", "2"), plugin("analyze", "6"), plugin("purge", "7"),
                                  plugin("photoCleanup", "")]
-            model.reorders = []
-            model.runningPluginId = ""
-            model.hasUpdateDownloadURL = false
+            fakeModel.reorders = []
+            fakeModel.runningPluginId = ""
+            fakeModel.hasUpdateDownloadURL = false
             wait(400)  // let the icon pops of the new list settle
         }
 
@@ -64,23 +64,28 @@ Item {
         }
 
         function ids() {
-            return model.pagePlugins.map(p => p.id)
+            return fakeModel.pagePlugins.map(p => p.id)
         }
 
         function test_rowsFollowTheModelAndClicksSelect() {
             compare(sidebar.controller.displayedIds, ["clean", "analyze", "purge", "photoCleanup"])
             mouseClick(row("plugin:analyze"))
-            compare(model.selection, "plugin:analyze")
+            compare(fakeModel.selection, "plugin:analyze")
             compare(row("plugin:analyze").selected, true)
             compare(row("overview").selected, false)
             mouseClick(row("market"))
-            compare(model.selection, "market")
+            compare(fakeModel.selection, "market")
             mouseClick(row("settings"))
-            compare(model.selection, "settings")
+            compare(fakeModel.selection, "settings")
         }
 
         function test_selectionMarkerSitsOnTheSelectedRow() {
             const marker = findChild(sidebar, "selectionMarker")
+            // A plugin page selected before its rows exist gets the marker once they do.
+            fakeModel.selection = "plugin:analyze"
+            fakeModel.pagePlugins = fakeModel.pagePlugins.slice(0, 3)
+            compare(marker.visible, true)
+            fuzzyCompare(marker.mapToItem(root, 0, 0).y, row("plugin:analyze").mapToItem(root, 0, 0).y, 0.5)
             for (const target of ["plugin:purge", "settings", "market", "overview", "plugin:clean"]) {
                 mouseClick(row(target))
                 compare(marker.visible, true, target)
@@ -100,22 +105,22 @@ Item {
 
         function test_runningIndicatorForEveryPlugin() {
             for (const id of ["photoCleanup", "clean"]) {
-                model.runningPluginId = id
+                fakeModel.runningPluginId = id
                 compare(row("plugin:" + id).running, true, id)
                 compare(row("overview").running, false)
             }
-            model.runningPluginId = ""
+            fakeModel.runningPluginId = ""
             compare(row("plugin:clean").running, false)
         }
 
         function test_emptyStateAndUpdateButton() {
-            model.pagePlugins = []
+            fakeModel.pagePlugins = []
             const update = findChild(sidebar, "sidebarUpdateButton")
             compare(update.visible, false)
-            model.hasUpdateDownloadURL = true
+            fakeModel.hasUpdateDownloadURL = true
             compare(update.visible, true)
             mouseClick(update)
-            compare(model.updateInstalls >= 1, true)
+            compare(fakeModel.updateInstalls >= 1, true)
         }
 
         function test_pressHoldDragReorders() {
@@ -130,13 +135,13 @@ Item {
                 mouseMove(root, start.x, start.y + dy)
             compare(sidebar.controller.displayedIds, ["analyze", "clean", "purge", "photoCleanup"])
             mouseRelease(root, start.x, start.y + 70)
-            tryCompare(model, "reorders", [["analyze", "clean", "purge", "photoCleanup"]], 1000)
+            tryCompare(fakeModel, "reorders", [["analyze", "clean", "purge", "photoCleanup"]], 1000)
             compare(ids(), ["analyze", "clean", "purge", "photoCleanup"])
             // The click ending the drag did not open the dragged plugin's page.
-            compare(model.selection, "overview")
+            compare(fakeModel.selection, "overview")
             tryCompare(sidebar.controller, "suppressSelection", false, 1000)
             mouseClick(row("plugin:clean"))
-            compare(model.selection, "plugin:clean")
+            compare(fakeModel.selection, "plugin:clean")
         }
 
         function test_shortPressIsAClick() {
@@ -144,9 +149,9 @@ Item {
             mousePress(purge, 40, 20)
             wait(100)
             mouseRelease(purge, 40, 20)
-            compare(model.selection, "plugin:purge")
+            compare(fakeModel.selection, "plugin:purge")
             wait(400)
-            compare(model.reorders, [])
+            compare(fakeModel.reorders, [])
         }
 
         function test_installDuringADragEndsItAndClicksWorkAgain() {
@@ -154,15 +159,15 @@ Item {
             mousePress(clean, 40, 20)
             wait(380)
             compare(sidebar.controller.dragging, true)
-            model.pagePlugins = model.pagePlugins.concat([plugin("installer", "8")])
+            fakeModel.pagePlugins = fakeModel.pagePlugins.concat([plugin("installer", "8")])
             compare(sidebar.controller.dragging, false)
             // The pressed row was rebuilt with the new list; the pointer goes up over the list.
             mouseRelease(sidebar, 40, 300)
             wait(500)
-            compare(model.reorders, [])
+            compare(fakeModel.reorders, [])
             compare(sidebar.controller.suppressSelection, false)
             mouseClick(row("plugin:analyze"))
-            compare(model.selection, "plugin:analyze")
+            compare(fakeModel.selection, "plugin:analyze")
         }
     }
 }

@@ -67,13 +67,13 @@ TEST_F(SorviExecutableTest, ShowsAFrameSwitchesPagesByKeyAndClickAndQuitsCleanly
         QStringLiteral("print sidebar selection"),
         QStringLiteral("key Ctrl+,"),
         QStringLiteral("print sidebar selection"),
-        QStringLiteral("print placeholderPage page"),
+        QStringLiteral("print pageArea shownPage"),
         QStringLiteral("key Ctrl+1"),
         QStringLiteral("print sidebar selection"),
         QStringLiteral("press sidebarRow-market"),
         QStringLiteral("release"),
         QStringLiteral("print sidebar selection"),
-        QStringLiteral("print placeholderPage page"),
+        QStringLiteral("print pageArea shownPage"),
         QStringLiteral("print window minimumWidth"),
         QStringLiteral("print window minimumHeight"),
         QStringLiteral("quit"),
@@ -84,8 +84,8 @@ TEST_F(SorviExecutableTest, ShowsAFrameSwitchesPagesByKeyAndClickAndQuitsCleanly
     EXPECT_TRUE(run.lines.first().startsWith(QStringLiteral("first-frame "))) << run.joined().toStdString();
     const QStringList expected = {
         QStringLiteral("sidebar.selection=overview"),       QStringLiteral("sidebar.selection=settings"),
-        QStringLiteral("placeholderPage.page=settings"),    QStringLiteral("sidebar.selection=overview"),
-        QStringLiteral("sidebar.selection=market"),         QStringLiteral("placeholderPage.page=market"),
+        QStringLiteral("pageArea.shownPage=settings"),    QStringLiteral("sidebar.selection=overview"),
+        QStringLiteral("sidebar.selection=market"),         QStringLiteral("pageArea.shownPage=market"),
         QStringLiteral("window.minimumWidth=980"),          QStringLiteral("window.minimumHeight=720"),
     };
     QStringList printed;

@@ -205,9 +205,14 @@ Item {
                         property real entranceOffset: 0
                         x: entranceOffset
                         opacity: (controller.dragId === modelData ? 0 : 1) * entranceOpacity
+                        // Rows make room for a dragged row: a light spring, or a short ease with
+                        // reduce motion on.
                         Behavior on y {
-                            enabled: !Motion.reduceMotion
-                            SpringAnimation { spring: 4.5; damping: 0.32; epsilon: 0.25 }
+                            NumberAnimation {
+                                duration: Motion.reduceMotion ? 150 : 300
+                                easing.type: Motion.reduceMotion ? Easing.InOutQuad : Easing.OutBack
+                                easing.overshoot: 0.6
+                            }
                         }
                         function reportFrame() {
                             controller.reportRowFrame(modelData, 0, slotY, width, height)

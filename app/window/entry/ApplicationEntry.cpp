@@ -14,6 +14,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/window/entry/AutomationDriver.h"
 #include "app/window/entry/StandaloneShellModel.h"
@@ -24,6 +25,9 @@
 
 #ifdef SORVI_WINDOW_HAS_APP_MODEL_RULES
 #include "app/model/rules/PluginInstallState.h"
+#endif
+#ifdef SORVI_WINDOW_HAS_APP_MODEL
+#include "app/window/entry/ModelComposition.h"
 #endif
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
@@ -52,11 +56,23 @@ std::vector<std::string> systemLanguages() {
 
 }  // namespace
 
-std::shared_ptr<platform::SettingsStore> standardSettingsStore() {
-    const auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
+namespace {
+
+std::optional<platform::UserFolders> userFolders() {
+    auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
     if (!folders) {
         std::fprintf(stderr, "Sorvi: %s; settings are kept for this session only\n",
                      folders.error().describe().c_str());
+        return std::nullopt;
+    }
+    return std::move(folders).value();
+}
+
+}  // namespace
+
+std::shared_ptr<platform::SettingsStore> standardSettingsStore() {
+    const auto folders = userFolders();
+    if (!folders) {
         return nullptr;
     }
     return std::make_shared<platform::FileSettingsStore>(platform::FileSettingsStore::defaultPath(folders->configHome));
@@ -136,8 +152,18 @@ int runApplication(int& argc, char** argv) {
 #endif
 
     kit::KitServices kit({settings, systemLanguages(), kit::KitServices::FollowDesktop::Yes});
-    StandaloneShellModel model;
-    return runMainWindow([&model](QQmlEngine&) { return &model; }, startedAt, automation);
+#ifdef SORVI_WINDOW_HAS_APP_MODEL
+    const auto folders = userFolders();
+    std::unique_ptr<QObject> model;
+    if (folders && settings) {
+        model = makeApplicationModel(settings, *folders);
+    } else {
+        model = std::make_unique<StandaloneShellModel>();
+    }
+#else
+    auto model = std::make_unique<StandaloneShellModel>();
+#endif
+    return runMainWindow([&model](QQmlEngine&) { return model.get(); }, startedAt, automation);
 }
 
 }  // namespace sorvi::window

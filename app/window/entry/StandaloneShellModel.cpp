@@ -7,12 +7,12 @@ void StandaloneShellModel::setSelection(const QString& selection) {
         return;
     }
     m_selection = selection;
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
 }
 
 void StandaloneShellModel::setAlertMessage(const QString& message) {
     m_alertMessage = message;
-    emit alertMessageChanged();
+    Q_EMIT alertMessageChanged();
 }
 
 }  // namespace sorvi::window

@@ -41,7 +41,7 @@ public:
     Q_INVOKABLE void performCurrentPageAction() {}
     Q_INVOKABLE void cancelRunningTask() {}
 
-signals:
+Q_SIGNALS:
     void selectionChanged();
     void alertMessageChanged();
 

@@ -80,7 +80,11 @@ ApplicationWindow {
         text: window.tr("取消扫描", "Cancel Scan")
         shortcut: "Ctrl+."
         enabled: plan.cancelTaskVisible
-        onTriggered: window.model.cancelRunningTask()
+        // A model without the request offers no cancelling (its Cancel Scan item never shows).
+        onTriggered: {
+            if (typeof window.model.cancelRunningTask === "function")
+                window.model.cancelRunningTask()
+        }
     }
     Action {
         id: quitAction

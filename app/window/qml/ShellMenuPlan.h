@@ -49,7 +49,7 @@ public:
     [[nodiscard]] bool cancelTaskVisible() const;
     [[nodiscard]] QString runningPage() const;
 
-signals:
+Q_SIGNALS:
     void inputsChanged();
 
 private:

@@ -38,13 +38,13 @@ SidebarController::SidebarController(QObject* parent)
     : QObject(parent), m_clock(std::make_unique<SteadySidebarClock>()) {
     m_machine = std::make_unique<SidebarDragMachine>(
         *m_clock, SidebarDragMachine::Callbacks{
-                      [this](const std::vector<std::string>& order) { emit reorderRequested(toQtIds(order)); },
+                      [this](const std::vector<std::string>& order) { Q_EMIT reorderRequested(toQtIds(order)); },
                       [this](SidebarHaptic haptic) {
                           if (haptic == SidebarHaptic::Generic) {
-                              emit lifted();
+                              Q_EMIT lifted();
                           }
                       },
-                      [this] { emit stateChanged(); }});
+                      [this] { Q_EMIT stateChanged(); }});
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -72,8 +72,8 @@ void SidebarController::setPluginIds(const QStringList& ids) {
     m_pluginIds = ids;
     m_machine->setPlugins(toStdIds(ids));
     schedule();
-    emit pluginIdsChanged();
-    emit stateChanged();
+    Q_EMIT pluginIdsChanged();
+    Q_EMIT stateChanged();
 }
 
 QStringList SidebarController::displayedIds() const {
@@ -151,19 +151,19 @@ void SidebarController::pressChanged(const QString& id, double locationY, double
     m_pressing = true;
     m_machine->pressChanged(id.toStdString(), PressEvent{locationY, startLocationY, translationX, translationY});
     schedule();
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void SidebarController::pressEnded() {
     m_pressing = false;
     m_machine->pressEnded();
     schedule();
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void SidebarController::movePlugin(const QString& id, int step) {
     if (auto moved = movedPluginOrder(m_machine->plugins(), id.toStdString(), step)) {
-        emit reorderRequested(toQtIds(*moved));
+        Q_EMIT reorderRequested(toQtIds(*moved));
     }
 }
 

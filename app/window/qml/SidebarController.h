@@ -57,7 +57,7 @@ public:
     // the ends of the list.
     Q_INVOKABLE void movePlugin(const QString& id, int step);
 
-signals:
+Q_SIGNALS:
     void pluginIdsChanged();
     void stateChanged();
     void reorderRequested(const QStringList& order);

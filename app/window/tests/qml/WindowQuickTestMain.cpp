@@ -20,7 +20,7 @@ public:
               std::make_shared<sorvi::platform::testing::FakeSettingsStore>(), {"en-US"},
               sorvi::kit::KitServices::FollowDesktop::No})) {}
 
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine) { sorvi::kit::KitServices::prepareEngine(*engine); }
 
 private:

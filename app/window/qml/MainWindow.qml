@@ -42,8 +42,15 @@ ApplicationWindow {
         window.model.checkForUpdates(false)
     }
 
-    // The window's launch work: the model runs its steps in order each time a window opens.
-    Component.onCompleted: window.model.launch()
+    // The window's launch work: the model runs its steps in order each time a window opens,
+    // once the window has shown its first frame.
+    property bool launched: false
+    onFrameSwapped: {
+        if (!window.launched) {
+            window.launched = true
+            Qt.callLater(() => window.model.launch())
+        }
+    }
 
     ShellMenuPlan {
         id: plan

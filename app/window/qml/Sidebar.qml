@@ -18,6 +18,8 @@ Item {
     readonly property real rowHeight: Math.round(42 * Typography.textScale)
     readonly property real rowSpacing: 4
     readonly property alias controller: controller
+    // The plugin rows' identifiers as shown, top to bottom.
+    readonly property var pluginOrder: controller.displayedIds
 
     signal selectionRequested(string target)
     signal installUpdate()

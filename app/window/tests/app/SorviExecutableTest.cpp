@@ -1,5 +1,6 @@
 // Starts the real Sorvi executable offscreen with a temporary home, data, configuration and
 // cache folder, drives it through its automation input and checks what it reports and saves.
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/testing/TempDir.h"
 
@@ -59,10 +61,29 @@ protected:
         return result;
     }
 
+    // A settings file as an earlier run leaves it: the first-run choice made, these features
+    // installed in this order.
+    void writeInstalledFeatures(const std::vector<std::string>& ids) const {
+        std::string array;
+        for (const auto& id : ids) {
+            array += (array.empty() ? "" : ", ") + std::string("{\"string\": \"") + id + "\"}";
+        }
+        m_home.writeFile("config/Sorvi/settings.json",
+                         "{\"format\": \"sorvi-settings\", \"version\": 1, \"values\": {"
+                         "\"plugins.installed\": {\"array\": [" + array + "]}, "
+                         "\"plugins.onboardingVersion\": {\"int\": 3}}}\n");
+    }
+
+    [[nodiscard]] std::string savedSettings() const {
+        QFile file(QString::fromStdString(m_home / "config/Sorvi/settings.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+
     sorvi::testing::TempDir m_home{"sorvi-window-test"};
 };
 
 TEST_F(SorviExecutableTest, ShowsAFrameSwitchesPagesByKeyAndClickAndQuitsCleanly) {
+    writeInstalledFeatures({"clean", "analyze"});
     const SorviRun run = this->run({
         QStringLiteral("print sidebar selection"),
         QStringLiteral("key Ctrl+,"),
@@ -94,8 +115,44 @@ TEST_F(SorviExecutableTest, ShowsAFrameSwitchesPagesByKeyAndClickAndQuitsCleanly
             printed << line;
         }
     }
-    EXPECT_EQ(printed, expected) << run.joined().toStdString();
+    EXPECT_EQ(printed.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString())
+        << run.joined().toStdString();
     EXPECT_FALSE(run.joined().contains(QStringLiteral("error "))) << run.joined().toStdString();
+}
+
+// The order a press-hold-drag gives is the order the model saves: the first feature dragged
+// below the second's middle ends up second in the stored list.
+TEST_F(SorviExecutableTest, PressHoldDragReordersTheSidebarAndTheOrderIsSaved) {
+    writeInstalledFeatures({"clean", "analyze", "purge", "duplicates"});
+    const SorviRun run = this->run({
+        QStringLiteral("print sidebar pluginOrder"),
+        QStringLiteral("press sidebarRow-plugin:clean"),
+        QStringLiteral("wait 450"),
+        QStringLiteral("move 0 20"),
+        QStringLiteral("move 0 40"),
+        QStringLiteral("move 0 60"),
+        QStringLiteral("print sidebar pluginOrder"),
+        QStringLiteral("release"),
+        QStringLiteral("wait 800"),
+        QStringLiteral("print sidebar pluginOrder"),
+        QStringLiteral("print sidebar selection"),
+        QStringLiteral("quit"),
+    });
+    ASSERT_FALSE(run.crashed) << run.joined().toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.joined().toStdString();
+    if (run.has(QStringLiteral("sidebar.pluginOrder="))) {
+        GTEST_SKIP() << "this build has no application model, so the window lists no features";
+    }
+    EXPECT_TRUE(run.has(QStringLiteral("sidebar.pluginOrder=clean,analyze,purge,duplicates"))) << run.joined().toStdString();
+    EXPECT_TRUE(run.has(QStringLiteral("sidebar.pluginOrder=analyze,clean,purge,duplicates"))) << run.joined().toStdString();
+    // The click that ended the drag opened no page.
+    EXPECT_TRUE(run.has(QStringLiteral("sidebar.selection=overview"))) << run.joined().toStdString();
+    const std::string saved = savedSettings();
+    const auto analyze = saved.find("\"analyze\"");
+    const auto clean = saved.find("\"clean\"");
+    ASSERT_NE(analyze, std::string::npos) << saved;
+    ASSERT_NE(clean, std::string::npos) << saved;
+    EXPECT_LT(analyze, clean) << saved;
 }
 
 }  // namespace

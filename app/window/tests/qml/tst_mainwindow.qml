@@ -46,6 +46,7 @@ Item {
             verify(window)
             window.requestActivate()
             tryVerify(() => window.active, 2000)
+            tryVerify(() => window.launched, 2000)
         }
 
         // An item of a menu, with its menu open (a closed menu shows no item).
@@ -64,8 +65,11 @@ Item {
         }
 
         function test_launchRunsOncePerWindow() {
+            wait(100)  // the first window's launch work has run
             const before = fakeModel.launches
             const second = createTemporaryObject(windowComponent, root)
+            tryCompare(fakeModel, "launches", before + 1)
+            wait(100)
             compare(fakeModel.launches, before + 1)
         }
 

@@ -125,6 +125,17 @@ ApplicationWindow {
         id: content
         anchors.fill: parent
 
+        // The backdrop: the window colour, the chosen background picture and the health tint
+        // (the score only while the health aura is on and a status report exists).
+        AppBackdrop {
+            objectName: "backdrop"
+            anchors.fill: parent
+            score: window.model.showHealthAura === true && window.model.hasStatusReport === true
+                   && window.model.healthScore !== undefined ? window.model.healthScore : null
+            backgroundImageUrl: window.model.customWindowBackgroundURL || ""
+            backgroundImageRevision: window.model.windowBackgroundRevision || 0
+        }
+
         Sidebar {
             id: sidebar
             objectName: "sidebar"
@@ -154,6 +165,13 @@ ApplicationWindow {
             plugins: plan.viewItems
             overviewPageModel: window.overviewPageModel
         }
+    }
+
+    // Tooltips anywhere in the window are drawn above all content.
+    TooltipHost {
+        anchors.fill: parent
+        z: 90
+        pageKey: window.model.selection
     }
 
     SheetHost {

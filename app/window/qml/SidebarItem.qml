@@ -105,9 +105,10 @@ Item {
     scale: mouse.pressed && !Motion.reduceMotion ? 0.985 : 1
     Behavior on scale { enabled: !Motion.reduceMotion; NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
 
-    ToolTip.visible: mouse.containsMouse && !mouse.pressed
-    ToolTip.delay: 800
-    ToolTip.text: row.shortcutKey === "" ? row.title : row.title + "  Ctrl+" + row.shortcutKey
+    // The row's tooltip: its title, with the shortcut when it has one.
+    SorviTooltip {
+        text: row.shortcutKey === "" ? row.title : row.title + "  Ctrl+" + row.shortcutKey
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: row.title

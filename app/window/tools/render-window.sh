@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the real Sorvi window offscreen at 1180×780 and at its minimum size 980×720, in both
 # themes and both languages, into one folder (default build/window-shots). Each run gets a
-# fresh temporary home. With --preview the window shows a sample model with every feature
+# fresh temporary home in which the first-run choice was made with seven features. With --preview the window shows a sample model with every feature
 # installed (sorvi-window-preview) instead of the application's own.
 # Usage: app/window/tools/render-window.sh [--preview] [BUILD_DIR] [OUT_DIR] [SCRIPT]
 # SCRIPT, when given, is a file of automation commands run before each snapshot.
@@ -31,6 +31,9 @@ for theme in warm ink; do
   "format": "sorvi-settings",
   "values": {
     "appearanceTheme": {"string": "$theme"},
+    "plugins.installed": {"array": [{"string": "clean"}, {"string": "categoryCleanup"}, {"string": "uninstall"},
+      {"string": "analyze"}, {"string": "purge"}, {"string": "duplicates"}, {"string": "storageHistory"}]},
+    "plugins.onboardingVersion": {"int": 3},
     "sorvi.language.preference": {"string": "$language"}
   },
   "version": 1

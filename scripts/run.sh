@@ -1,19 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and starts the application.
+# Installs what is missing, builds everything and starts the application. Without a display
+# (over SSH, in a container) it says so and prints this machine's status in the terminal.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 build_dir=${BUILD_DIR:-$root/build}
-if [[ -x "$build_dir/Sorvi/Sorvi" ]]; then
-  exec "$build_dir/Sorvi/Sorvi" "$@"
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" || -n "${QT_QPA_PLATFORM:-}" ]]; then
+  exec "$build_dir/bin/Sorvi" "$@"
 fi
-echo "The application itself is not built yet. Built so far:"
-find "$build_dir" -maxdepth 3 -type f \( -name '*.a' -o -name 'sorvi-*' -o -name '*_tests' \) -perm -u+r \
-  -printf '  %P\n' | sort
-status="$build_dir/core/system-status/sorvi-status"
-if [[ -x "$status" ]]; then
-  echo
-  echo "This machine's status now, from the status sampler (sorvi-status):"
-  "$status"
-fi
+echo "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set), so here is this machine's status instead:"
+exec "$build_dir/core/system-status/sorvi-status"

@@ -1,0 +1,169 @@
+#include "app/window/entry/ApplicationEntry.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QIcon>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "app/window/entry/AutomationDriver.h"
+#include "app/window/entry/StandaloneShellModel.h"
+#include "app/window/entry/WindowChrome.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "ui-kit/qml/KitServices.h"
+
+#ifdef SORVI_WINDOW_HAS_APP_MODEL_RULES
+#include "app/model/rules/PluginInstallState.h"
+#endif
+#ifdef SORVI_WINDOW_HAS_APP_MODEL
+#include "app/window/entry/ModelComposition.h"
+#endif
+
+Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvi_WindowPlugin)
+#ifdef SORVI_WINDOW_PAGE_OVERVIEW
+Q_IMPORT_QML_PLUGIN(SORVI_WINDOW_PAGE_OVERVIEW)
+#endif
+#ifdef SORVI_WINDOW_PAGE_MARKET
+Q_IMPORT_QML_PLUGIN(SORVI_WINDOW_PAGE_MARKET)
+#endif
+#ifdef SORVI_WINDOW_PAGE_SETTINGS
+Q_IMPORT_QML_PLUGIN(SORVI_WINDOW_PAGE_SETTINGS)
+#endif
+
+namespace sorvi::window {
+
+namespace {
+
+std::vector<std::string> systemLanguages() {
+    std::vector<std::string> languages;
+    for (const QString& language : QLocale::system().uiLanguages()) {
+        languages.push_back(language.toStdString());
+    }
+    return languages;
+}
+
+}  // namespace
+
+namespace {
+
+std::optional<platform::UserFolders> userFolders() {
+    auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
+    if (!folders) {
+        std::fprintf(stderr, "Sorvi: %s; settings are kept for this session only\n",
+                     folders.error().describe().c_str());
+        return std::nullopt;
+    }
+    return std::move(folders).value();
+}
+
+}  // namespace
+
+std::shared_ptr<platform::SettingsStore> standardSettingsStore() {
+    const auto folders = userFolders();
+    if (!folders) {
+        return nullptr;
+    }
+    return std::make_shared<platform::FileSettingsStore>(platform::FileSettingsStore::defaultPath(folders->configHome));
+}
+
+namespace {
+
+// The pages built into this executable, by the QML file each module installs.
+QVariantMap builtInPages() {
+    QVariantMap pages;
+    const std::pair<const char*, const char*> candidates[] = {
+        {"overview", "qrc:/qt/qml/Sorvi/Overview/OverviewPage.qml"},
+        {"market", "qrc:/qt/qml/Sorvi/Market/MarketPage.qml"},
+        {"settings", "qrc:/qt/qml/Sorvi/Settings/SettingsPage.qml"},
+        {"onboarding", "qrc:/qt/qml/Sorvi/Market/PluginOnboardingView.qml"},
+        {"upgradeNotice", "qrc:/qt/qml/Sorvi/Market/PluginUpgradeNotice.qml"},
+        {"installPrompt", "qrc:/qt/qml/Sorvi/Market/PluginInstallPromptSheet.qml"},
+        {"updateSheet", "qrc:/qt/qml/Sorvi/Model/UpdateProgressSheet.qml"},
+    };
+    for (const auto& [page, url] : candidates) {
+        const QUrl location(QString::fromLatin1(url));
+        if (QFile::exists(QLatin1Char(':') + location.path())) {
+            pages.insert(QString::fromLatin1(page), location);
+        }
+    }
+    return pages;
+}
+
+}  // namespace
+
+int runMainWindow(const std::function<QObject*(QQmlEngine&)>& makeModel, QElapsedTimer startedAt, bool automation) {
+    QQmlApplicationEngine engine;
+    kit::KitServices::prepareEngine(engine);
+    QObject* model = makeModel(engine);
+    if (model == nullptr) {
+        std::fprintf(stderr, "Sorvi: the application model could not be created\n");
+        return 1;
+    }
+    engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(model)},
+                                 {QStringLiteral("pageSources"), builtInPages()}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Sorvi/Window/MainWindow.qml")));
+    auto* window = engine.rootObjects().isEmpty() ? nullptr
+                                                  : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window == nullptr) {
+        std::fprintf(stderr, "Sorvi: the main window could not be created\n");
+        return 1;
+    }
+    auto* chrome = new WindowChrome(*window);
+    chrome->applyFirstPass();
+    if (automation) {
+        new AutomationDriver(*window, startedAt);
+    }
+    window->show();
+    return QApplication::exec();
+}
+
+int runApplication(int& argc, char** argv) {
+    QElapsedTimer startedAt;
+    startedAt.start();
+    QApplication::setApplicationName(QStringLiteral("Sorvi"));
+    QApplication::setDesktopFileName(QStringLiteral("sorvi"));
+    QApplication app(argc, argv);
+    const bool automation = QApplication::arguments().contains(QStringLiteral("--automation"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Sorvi/Window/icons/sorvi.svg")));
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    }
+
+    // Old settings move to their new keys before anything reads a setting.
+    std::shared_ptr<platform::SettingsStore> settings = standardSettingsStore();
+#ifdef SORVI_WINDOW_HAS_APP_MODEL_RULES
+    if (settings) {
+        if (const auto migrated = appmodel::migrateLegacySettingsKeys(*settings); !migrated) {
+            std::fprintf(stderr, "Sorvi: old settings were not moved: %s\n", migrated.error().describe().c_str());
+        }
+    }
+#endif
+
+    kit::KitServices kit({settings, systemLanguages(), kit::KitServices::FollowDesktop::Yes});
+#ifdef SORVI_WINDOW_HAS_APP_MODEL
+    const auto folders = userFolders();
+    std::unique_ptr<QObject> model;
+    if (folders && settings) {
+        model = makeApplicationModel(settings, *folders);
+    } else {
+        model = std::make_unique<StandaloneShellModel>();
+    }
+#else
+    auto model = std::make_unique<StandaloneShellModel>();
+#endif
+    return runMainWindow([&model](QQmlEngine&) { return model.get(); }, startedAt, automation);
+}
+
+}  // namespace sorvi::window

@@ -1,0 +1,5 @@
+#include "app/window/entry/ApplicationEntry.h"
+
+int main(int argc, char** argv) {
+    return sorvi::window::runApplication(argc, argv);
+}

@@ -1,0 +1,239 @@
+import QtQuick
+import QtQuick.Controls
+import QtQml.Models
+import QtQuick.Window
+import Sorvi.Kit
+import Sorvi.Window
+
+// The main window: the sidebar beside the page of the current selection, the in-window menu
+// bar, and the model's alert. Everything shown comes from `model`, the one application model;
+// the window keeps no state of its own. The keyboard shortcuts are bound once, by the menu's
+// actions; the sidebar only shows them as hints.
+ApplicationWindow {
+    id: window
+
+    required property var model
+    // Page name ("overview", "market", "settings") to the URL of its QML page; a page without
+    // one shows a placeholder.
+    property var pageSources: ({})
+    // The overview page's model, or null while the build has no overview page.
+    property var overviewPageModel: null
+
+    title: "Sorvi"
+    width: 1180
+    height: 780
+    minimumWidth: 980
+    minimumHeight: 720
+    color: Theme.canvas
+
+    function tr(zh, en) { return Localization.english ? en : zh }
+    // The selected page's primary action as the menus need it, or null when it offers none.
+    readonly property var pageActionInfo: {
+        const title = window.model.currentPageActionTitle
+        if (title === undefined || title === "")
+            return null
+        const enabled = window.model.currentPageActionEnabled
+        return { "title": title, "isEnabled": enabled === undefined ? true : enabled }
+    }
+    readonly property bool alertDue: window.model.hasAlertMessage !== undefined
+        ? window.model.hasAlertMessage : (window.model.alertMessage || "") !== ""
+    function select(page) { window.model.selection = page }
+    function checkForUpdates() {
+        window.model.checkForUpdates(false)
+    }
+
+    // The window's launch work: the model runs its steps in order each time a window opens,
+    // once the window has shown its first frame.
+    property bool launched: false
+    onFrameSwapped: {
+        if (!window.launched) {
+            window.launched = true
+            Qt.callLater(() => window.model.launch())
+        }
+    }
+
+    ShellMenuPlan {
+        id: plan
+        pagePlugins: window.model.pagePlugins || []
+        isCheckingForUpdates: !!window.model.isCheckingForUpdates
+        hasUpdateDownloadURL: !!window.model.hasUpdateDownloadURL
+        currentPageAction: window.pageActionInfo
+        runningPluginId: window.model.runningPluginId || ""
+        canCancelRunningTask: !!window.model.canCancelRunningTask
+    }
+
+    // The one binding of every fixed key.
+    Action {
+        id: overviewAction
+        text: window.tr("概览", "Overview")
+        shortcut: "Ctrl+1"
+        onTriggered: window.select("overview")
+    }
+    Action {
+        id: settingsShortcutAction
+        text: window.tr("设置…", "Settings…")
+        shortcut: "Ctrl+,"
+        onTriggered: window.select("settings")
+    }
+    Action {
+        id: pageAction
+        text: window.pageActionInfo ? window.pageActionInfo.title : ""
+        shortcut: "Ctrl+R"
+        enabled: plan.pageActionEnabled
+        onTriggered: window.model.performCurrentPageAction()
+    }
+    Action {
+        id: cancelAction
+        text: window.tr("取消扫描", "Cancel Scan")
+        shortcut: "Ctrl+."
+        enabled: plan.cancelTaskVisible
+        // A model without the request offers no cancelling (its Cancel Scan item never shows).
+        onTriggered: {
+            if (typeof window.model.cancelRunningTask === "function")
+                window.model.cancelRunningTask()
+        }
+    }
+    Action {
+        id: quitAction
+        text: window.tr("退出 Sorvi", "Quit Sorvi")
+        shortcut: "Ctrl+Q"
+        onTriggered: Qt.quit()
+    }
+    Instantiator {
+        id: pluginShortcuts
+        model: plan.viewItems
+        delegate: Action {
+            required property var modelData
+            text: modelData.name
+            shortcut: modelData.sequence
+            onTriggered: window.select("plugin:" + modelData.id)
+        }
+    }
+
+    menuBar: ShellMenuBar {
+        plan: plan
+        window: window
+        overviewAction: overviewAction
+        settingsAction: settingsShortcutAction
+        pageAction: pageAction
+        cancelAction: cancelAction
+        quitAction: quitAction
+        pluginActions: pluginShortcuts
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+
+        // The backdrop: the window colour, the chosen background picture and the health tint
+        // (the score only while the health aura is on and a status report exists).
+        AppBackdrop {
+            objectName: "backdrop"
+            anchors.fill: parent
+            score: window.model.showHealthAura === true && window.model.hasStatusReport === true
+                   && window.model.healthScore !== undefined ? window.model.healthScore : null
+            backgroundImageUrl: window.model.customWindowBackgroundURL || ""
+            backgroundImageRevision: window.model.windowBackgroundRevision || 0
+        }
+
+        Sidebar {
+            id: sidebar
+            objectName: "sidebar"
+            visible: !window.choosingFeatures
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: implicitWidth
+            selection: window.model.selection
+            plugins: plan.viewItems
+            runningPage: plan.runningPage
+            hasAvailableUpdate: !!window.model.hasUpdateDownloadURL
+            onSelectionRequested: (target) => window.select(target)
+            onInstallUpdate: window.model.downloadAndInstallUpdate()
+            onReorder: (order) => window.model.movePagePlugins(order)
+        }
+
+        PageArea {
+            objectName: "pageArea"
+            visible: !window.choosingFeatures
+            anchors.left: sidebar.right
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            selection: window.model.selection
+            pageSources: window.pageSources
+            appModel: window.model
+            plugins: plan.viewItems
+            overviewPageModel: window.overviewPageModel
+        }
+    }
+
+    // Tooltips anywhere in the window are drawn above all content.
+    TooltipHost {
+        anchors.fill: parent
+        z: 90
+        pageKey: window.model.selection
+    }
+
+    SheetHost {
+        objectName: "sheetHost"
+        anchors.fill: parent
+        z: 100
+        appModel: window.model
+        pageSources: window.pageSources
+    }
+
+    // While the model asks for the first-run choice, its picker replaces sidebar and pages.
+    readonly property bool choosingFeatures: window.model.onboardingPhase === "choosing"
+    Loader {
+        objectName: "onboardingHost"
+        anchors.fill: parent
+        active: window.choosingFeatures
+        Component.onCompleted: show()
+        onActiveChanged: show()
+        function show() {
+            const url = window.pageSources["onboarding"]
+            if (active && url !== undefined)
+                setSource(url, { "appModel": window.model })
+            else if (active)
+                sourceComponent = onboardingPlaceholder
+        }
+        Component {
+            id: onboardingPlaceholder
+            PlaceholderPage { page: "onboarding" }
+        }
+    }
+
+    Dialog {
+        id: alert
+        objectName: "alertDialog"
+        readonly property bool due: window.alertDue
+        title: "Sorvi"
+        modal: true
+        visible: due
+        anchors.centerIn: parent
+        width: Math.min(420, window.width - 80)
+        background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.line; border.width: 0.75 }
+        header: KitText {
+            text: "Sorvi"
+            padding: 20
+            bottomPadding: 0
+            font: Typography.bodyStrong
+        }
+        contentItem: KitText {
+            text: alert.due ? String(window.model.alertMessage) : ""
+            wrapMode: Text.Wrap
+        }
+        footer: Item {
+            implicitHeight: okButton.implicitHeight + 32
+            ProminentButton {
+                id: okButton
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                text: window.tr("好", "OK")
+                onClicked: alert.close()
+            }
+        }
+        onClosed: { if (due) window.model.alertMessage = "" }
+    }
+}

@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import Sorvi.Kit
+
+// One sidebar entry: symbol and title on a full-width row that opens `target`. Selected rows
+// carry the selection fill, hovered ones the hover fill; a running page shows a spinner at the
+// trailing edge. The row shows its shortcut in the tooltip and the accessibility hint only:
+// the key itself is bound once, by the window's menu.
+Item {
+    id: row
+
+    property string title
+    property string systemImage
+    property string target
+    property string shortcutKey
+    property bool iconPops: false
+    property string runningPage
+    property string selection
+    // A plugin row also reports presses for drag reordering.
+    property bool reportsPresses: false
+    property bool pressed: mouse.pressed
+    // False where the sidebar draws the selection marker for the row.
+    property bool drawsSelection: true
+    readonly property bool selected: selection === target
+    readonly property bool running: runningPage !== "" && runningPage === target
+    readonly property bool emphasised: selected || mouse.containsMouse
+    readonly property string hintText: shortcutKey === "" ? ""
+        : (Localization.english ? "Keyboard shortcut " : "快捷键 ") + "Ctrl+" + shortcutKey
+
+    signal activated(string target)
+    signal pressMoved(point position)
+    signal pressReleased()
+
+    implicitHeight: Math.max(42 * Typography.textScale, content.implicitHeight + 8)
+    implicitWidth: content.implicitWidth + 28
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: row.selected ? Theme.selectedRow : Theme.row
+        visible: row.selected ? row.drawsSelection : mouse.containsMouse
+    }
+
+    Row {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+
+        Item {
+            width: 22 * Typography.textScale
+            height: titleText.height
+            SidebarSymbol {
+                anchors.centerIn: parent
+                symbol: row.systemImage
+                size: 16 * Typography.textScale
+                color: row.emphasised ? Theme.ink : Theme.muted
+                font.weight: row.selected ? Font.DemiBold : Font.Normal
+                scale: row.iconPops && !Motion.reduceMotion ? 1.18 : 1
+                Behavior on scale {
+                    enabled: !Motion.reduceMotion
+                    SpringAnimation { spring: 5; damping: 0.22; epsilon: 0.005 }
+                }
+            }
+        }
+
+        KitText {
+            id: titleText
+            width: content.width - 22 * Typography.textScale - 12 - (spinner.visible ? spinner.width + 12 : 0)
+            text: row.title
+            font.family: Typography.body.family
+            font.pixelSize: Typography.body.pixelSize > 0 ? Typography.body.pixelSize : 13
+            font.weight: row.selected ? Font.DemiBold : Font.Normal
+            color: row.emphasised ? Theme.ink : Theme.muted
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Math.floor(font.pixelSize * 0.78)
+        }
+
+        SidebarSpinner {
+            id: spinner
+            visible: row.running
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.ignored: true
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        preventStealing: row.reportsPresses
+        cursorShape: Qt.PointingHandCursor
+        onPressed: (event) => { if (row.reportsPresses) row.pressMoved(Qt.point(event.x, event.y)) }
+        onPositionChanged: (event) => { if (row.reportsPresses && pressed) row.pressMoved(Qt.point(event.x, event.y)) }
+        onReleased: { if (row.reportsPresses) row.pressReleased() }
+        onCanceled: { if (row.reportsPresses) row.pressReleased() }
+        onClicked: row.activated(row.target)
+    }
+
+    scale: mouse.pressed && !Motion.reduceMotion ? 0.985 : 1
+    Behavior on scale { enabled: !Motion.reduceMotion; NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+
+    // The row's tooltip: its title, with the shortcut when it has one.
+    SorviTooltip {
+        text: row.shortcutKey === "" ? row.title : row.title + "  Ctrl+" + row.shortcutKey
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: row.title
+    Accessible.description: row.hintText
+    Accessible.selected: row.selected
+    Accessible.selectable: true
+    Accessible.onPressAction: row.activated(row.target)
+}

@@ -1,0 +1,23 @@
+import QtQuick
+import Sorvi.Kit
+
+// A sidebar symbol in the kit's symbol font. The few window symbols the kit's catalogue does
+// not carry are mapped here to their icon-font glyphs.
+Text {
+    property string symbol
+    property real size: 16
+
+    readonly property var windowGlyphs: ({
+        "gauge.with.dots.needle.bottom.50percent": "\ue9e4",
+        "square.grid.3x3.square": "\ue5c3",
+        "arrow.down.circle.fill": "\uf090"
+    })
+
+    text: windowGlyphs[symbol] !== undefined ? windowGlyphs[symbol] : KitRules.symbol(symbol)
+    textFormat: Text.PlainText
+    font.family: KitRules.symbolFamily()
+    font.pixelSize: Math.round(size * 1.2)
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    Accessible.ignored: true
+}

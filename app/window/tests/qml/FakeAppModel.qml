@@ -1,0 +1,39 @@
+import QtQuick
+
+// A stand-in for the application model with the names the window binds, recording the
+// requests the window makes.
+QtObject {
+    property string selection: "overview"
+    property string onboardingPhase: "none"
+    property string installPrompt: ""
+    property var marketPlugins: []
+    property bool showingUpdateSheet: false
+    property var installs: []
+    property var opened: []
+    property var pagePlugins: []
+    property string alertMessage: ""
+    property bool isCheckingForUpdates: false
+    property bool hasUpdateDownloadURL: false
+    property bool canCancelRunningTask: false
+    property string runningPluginId: ""
+    property string currentPageActionTitle: ""
+    property bool currentPageActionEnabled: true
+
+    property var reorders: []
+    property int launches: 0
+    property int pageActions: 0
+    property int cancels: 0
+    property int updateInstalls: 0
+
+    function launch() { launches += 1 }
+    function installPlugin(id) { installs = installs.concat([id]); return true }
+    function open(page) { opened = opened.concat([page]); selection = page }
+    function movePagePlugins(order) {
+        reorders = reorders.concat([order])
+        return true
+    }
+    function checkForUpdates(quiet) {}
+    function downloadAndInstallUpdate() { updateInstalls += 1 }
+    function performCurrentPageAction() { pageActions += 1; return true }
+    function cancelRunningTask() { cancels += 1 }
+}

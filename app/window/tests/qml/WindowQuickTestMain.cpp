@@ -1,0 +1,32 @@
+// Runs the window's Qt Quick Test cases with the kit's services on an in-memory settings
+// store, so no test reads or writes the user's settings.
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+#include <memory>
+
+#include "platform/testing/FakeSettingsStore.h"
+#include "ui-kit/qml/KitServices.h"
+
+Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvi_WindowPlugin)
+
+class WindowQuickTestSetup : public QObject {
+    Q_OBJECT
+
+public:
+    WindowQuickTestSetup()
+        : m_services(std::make_unique<sorvi::kit::KitServices>(sorvi::kit::KitServices::Options{
+              std::make_shared<sorvi::platform::testing::FakeSettingsStore>(), {"en-US"},
+              sorvi::kit::KitServices::FollowDesktop::No})) {}
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine) { sorvi::kit::KitServices::prepareEngine(*engine); }
+
+private:
+    std::unique_ptr<sorvi::kit::KitServices> m_services;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(SorviWindow, WindowQuickTestSetup)
+
+#include "WindowQuickTestMain.moc"

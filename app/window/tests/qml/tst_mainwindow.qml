@@ -1,0 +1,157 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.Window
+
+Item {
+    id: root
+    width: 100
+    height: 100
+
+    FakeAppModel { id: fakeModel }
+
+    Component {
+        id: windowComponent
+        MainWindow {
+            model: fakeModel
+            visible: true
+        }
+    }
+
+    TestCase {
+        id: test
+        name: "MainWindow"
+        when: windowShown
+
+        property var window: null
+
+        function plugin(id, shortcut) {
+            return { "id": id, "name": id, "icon": "trash", "shortcut": shortcut }
+        }
+
+        function init() {
+            Motion.reduceMotion = true
+            fakeModel.selection = "overview"
+            fakeModel.pagePlugins = [plugin("clean", "2"), plugin("analyze", "6"), plugin("photoCleanup", ""),
+                                 plugin("storageHistory", "=")]
+            fakeModel.runningPluginId = ""
+            fakeModel.canCancelRunningTask = false
+            fakeModel.currentPageActionTitle = "Refresh Status"
+            fakeModel.currentPageActionEnabled = true
+            fakeModel.pageActions = 0
+            fakeModel.cancels = 0
+            fakeModel.alertMessage = ""
+            fakeModel.onboardingPhase = "none"
+            window = createTemporaryObject(windowComponent, root)
+            verify(window)
+            window.requestActivate()
+            tryVerify(() => window.active, 2000)
+            tryVerify(() => window.launched, 2000)
+        }
+
+        // An item of a menu, with its menu open (a closed menu shows no item).
+        function menuItem(name) {
+            for (const menuName of ["applicationMenu", "actionsMenu"]) {
+                const menu = findChild(window.menuBar, menuName)
+                verify(menu, menuName)
+                if (findChild(menu, name)) {
+                    menu.open()
+                    tryCompare(menu, "opened", true)
+                }
+            }
+            const item = findChild(window.menuBar, name)
+            verify(item, name)
+            return item
+        }
+
+        function test_launchRunsOncePerWindow() {
+            wait(100)  // the first window's launch work has run
+            const before = fakeModel.launches
+            const second = createTemporaryObject(windowComponent, root)
+            tryCompare(fakeModel, "launches", before + 1)
+            wait(100)
+            compare(fakeModel.launches, before + 1)
+        }
+
+        function test_pageKeysSelectPages() {
+            keyClick(Qt.Key_2, Qt.ControlModifier)
+            compare(fakeModel.selection, "plugin:clean")
+            keyClick(Qt.Key_Equal, Qt.ControlModifier)
+            compare(fakeModel.selection, "plugin:storageHistory")
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            compare(fakeModel.selection, "settings")
+            keyClick(Qt.Key_1, Qt.ControlModifier)
+            compare(fakeModel.selection, "overview")
+            keyClick(Qt.Key_6, Qt.ControlModifier)
+            compare(fakeModel.selection, "plugin:analyze")
+        }
+
+        function test_pageActionIsOffWhileAnyTaskRuns() {
+            keyClick(Qt.Key_R, Qt.ControlModifier)
+            compare(fakeModel.pageActions, 1)
+            fakeModel.runningPluginId = "photoCleanup"
+            compare(menuItem("pageActionItem").visible, true)
+            compare(menuItem("pageActionItem").enabled, false)
+            keyClick(Qt.Key_R, Qt.ControlModifier)
+            compare(fakeModel.pageActions, 1)
+            fakeModel.runningPluginId = ""
+            fakeModel.currentPageActionTitle = ""  // the market offers no action
+            compare(menuItem("pageActionItem").visible, false)
+            keyClick(Qt.Key_R, Qt.ControlModifier)
+            compare(fakeModel.pageActions, 1)
+        }
+
+        function test_cancelScanOnlyWhileTheTaskCanBeCancelled() {
+            fakeModel.runningPluginId = "clean"
+            compare(menuItem("cancelTaskItem").visible, false)
+            keyClick(Qt.Key_Period, Qt.ControlModifier)
+            compare(fakeModel.cancels, 0)
+            fakeModel.canCancelRunningTask = true
+            compare(menuItem("cancelTaskItem").visible, true)
+            keyClick(Qt.Key_Period, Qt.ControlModifier)
+            compare(fakeModel.cancels, 1)
+        }
+
+        function test_updateItemsFollowTheModel() {
+            compare(menuItem("downloadUpdateItem").visible, false)
+            fakeModel.hasUpdateDownloadURL = true
+            compare(menuItem("downloadUpdateItem").visible, true)
+            fakeModel.isCheckingForUpdates = true
+            compare(menuItem("checkForUpdatesItem").enabled, false)
+            fakeModel.isCheckingForUpdates = false
+            fakeModel.hasUpdateDownloadURL = false
+        }
+
+        function test_newSelectionBuildsANewPage() {
+            const first = findChild(window.contentItem, "placeholderPage")
+            verify(first)
+            compare(first.page, "overview")
+            fakeModel.selection = "plugin:clean"
+            const second = findChild(window.contentItem, "placeholderPage")
+            compare(second.page, "plugin:clean")
+            compare(second.pluginName, "clean")
+            verify(first !== second)
+        }
+
+        function test_firstRunChoiceReplacesSidebarAndPages() {
+            const sidebar = findChild(window.contentItem, "sidebar")
+            compare(sidebar.visible, true)
+            fakeModel.onboardingPhase = "choosing"
+            compare(sidebar.visible, false)
+            compare(findChild(window.contentItem, "pageArea").visible, false)
+            tryVerify(() => findChild(window.contentItem, "onboardingHost").item !== null)
+            fakeModel.onboardingPhase = "none"
+            compare(sidebar.visible, true)
+        }
+
+        function test_alertShowsTheModelsMessageAndClearsItOnClose() {
+            const alert = findChild(window, "alertDialog")
+            verify(alert)
+            compare(alert.visible, false)
+            fakeModel.alertMessage = "Update check failed: offline"
+            tryCompare(alert, "opened", true)
+            alert.close()
+            tryCompare(fakeModel, "alertMessage", "")
+        }
+    }
+}

@@ -1,0 +1,173 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.Window
+
+Item {
+    id: root
+    width: 240
+    height: 760
+
+    FakeAppModel { id: fakeModel }
+
+    ShellMenuPlan {
+        id: plan
+        pagePlugins: fakeModel.pagePlugins
+        runningPluginId: fakeModel.runningPluginId
+    }
+
+    Sidebar {
+        id: sidebar
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 200
+        selection: fakeModel.selection
+        plugins: plan.viewItems
+        runningPage: plan.runningPage
+        hasAvailableUpdate: fakeModel.hasUpdateDownloadURL
+        onSelectionRequested: (target) => fakeModel.selection = target
+        onInstallUpdate: fakeModel.downloadAndInstallUpdate()
+        onReorder: (order) => {
+            fakeModel.movePagePlugins(order)
+            // The model adopts the order: republish the plugins in it.
+            fakeModel.pagePlugins = order.map(id => fakeModel.pagePlugins.find(p => p.id === id))
+        }
+    }
+
+    function plugin(id, shortcut) {
+        return { "id": id, "name": id.charAt(0).toUpperCase() + id.slice(1), "icon": "trash", "shortcut": shortcut }
+    }
+
+    TestCase {
+        name: "Sidebar"
+        when: windowShown
+
+        function init() {
+            Motion.reduceMotion = true
+            fakeModel.selection = "overview"
+            fakeModel.pagePlugins = [plugin("clean", "2"), plugin("analyze", "6"), plugin("purge", "7"),
+                                 plugin("photoCleanup", "")]
+            fakeModel.reorders = []
+            fakeModel.runningPluginId = ""
+            fakeModel.hasUpdateDownloadURL = false
+            wait(400)  // let the icon pops of the new list settle
+        }
+
+        function cleanup() {
+            wait(500)  // the delayed steps of a drag finish before the next case
+        }
+
+        function row(target) {
+            const item = findChild(sidebar, "sidebarRow-" + target)
+            verify(item, "row " + target)
+            return item
+        }
+
+        function ids() {
+            return fakeModel.pagePlugins.map(p => p.id)
+        }
+
+        function test_rowsFollowTheModelAndClicksSelect() {
+            compare(sidebar.controller.displayedIds, ["clean", "analyze", "purge", "photoCleanup"])
+            mouseClick(row("plugin:analyze"))
+            compare(fakeModel.selection, "plugin:analyze")
+            compare(row("plugin:analyze").selected, true)
+            compare(row("overview").selected, false)
+            mouseClick(row("market"))
+            compare(fakeModel.selection, "market")
+            mouseClick(row("settings"))
+            compare(fakeModel.selection, "settings")
+        }
+
+        function test_selectionMarkerSitsOnTheSelectedRow() {
+            const marker = findChild(sidebar, "selectionMarker")
+            // A plugin page selected before its rows exist gets the marker once they do.
+            fakeModel.selection = "plugin:analyze"
+            fakeModel.pagePlugins = fakeModel.pagePlugins.slice(0, 3)
+            compare(marker.visible, true)
+            fuzzyCompare(marker.mapToItem(root, 0, 0).y, row("plugin:analyze").mapToItem(root, 0, 0).y, 0.5)
+            for (const target of ["plugin:purge", "settings", "market", "overview", "plugin:clean"]) {
+                mouseClick(row(target))
+                compare(marker.visible, true, target)
+                const at = marker.mapToItem(root, 0, 0)
+                const expected = row(target).mapToItem(root, 0, 0)
+                fuzzyCompare(at.y, expected.y, 0.5, target)
+                compare(marker.height, row(target).height, target)
+            }
+        }
+
+        function test_shortcutHintsShowTheBoundKeyOnly() {
+            compare(row("overview").hintText, "Keyboard shortcut Ctrl+1")
+            compare(row("plugin:clean").hintText, "Keyboard shortcut Ctrl+2")
+            compare(row("plugin:photoCleanup").hintText, "")
+            compare(row("market").hintText, "")
+        }
+
+        function test_runningIndicatorForEveryPlugin() {
+            for (const id of ["photoCleanup", "clean"]) {
+                fakeModel.runningPluginId = id
+                compare(row("plugin:" + id).running, true, id)
+                compare(row("overview").running, false)
+            }
+            fakeModel.runningPluginId = ""
+            compare(row("plugin:clean").running, false)
+        }
+
+        function test_emptyStateAndUpdateButton() {
+            fakeModel.pagePlugins = []
+            const update = findChild(sidebar, "sidebarUpdateButton")
+            compare(update.visible, false)
+            fakeModel.hasUpdateDownloadURL = true
+            compare(update.visible, true)
+            mouseClick(update)
+            compare(fakeModel.updateInstalls >= 1, true)
+        }
+
+        function test_pressHoldDragReorders() {
+            // Window coordinates: the pressed row itself moves to its new slot during the drag.
+            const start = row("plugin:clean").mapToItem(root, 40, 20)
+            mousePress(root, start.x, start.y)
+            wait(380)
+            compare(sidebar.controller.dragging, true)
+            compare(sidebar.controller.suppressSelection, true)
+            // Past the middle of the second row: clean goes after analyze.
+            for (let dy = 10; dy <= 70; dy += 10)
+                mouseMove(root, start.x, start.y + dy)
+            compare(sidebar.controller.displayedIds, ["analyze", "clean", "purge", "photoCleanup"])
+            mouseRelease(root, start.x, start.y + 70)
+            tryCompare(fakeModel, "reorders", [["analyze", "clean", "purge", "photoCleanup"]], 1000)
+            compare(ids(), ["analyze", "clean", "purge", "photoCleanup"])
+            // The click ending the drag did not open the dragged plugin's page.
+            compare(fakeModel.selection, "overview")
+            tryCompare(sidebar.controller, "suppressSelection", false, 1000)
+            mouseClick(row("plugin:clean"))
+            compare(fakeModel.selection, "plugin:clean")
+        }
+
+        function test_shortPressIsAClick() {
+            const purge = row("plugin:purge")
+            mousePress(purge, 40, 20)
+            wait(100)
+            mouseRelease(purge, 40, 20)
+            compare(fakeModel.selection, "plugin:purge")
+            wait(400)
+            compare(fakeModel.reorders, [])
+        }
+
+        function test_installDuringADragEndsItAndClicksWorkAgain() {
+            const clean = row("plugin:clean")
+            mousePress(clean, 40, 20)
+            wait(380)
+            compare(sidebar.controller.dragging, true)
+            fakeModel.pagePlugins = fakeModel.pagePlugins.concat([plugin("installer", "8")])
+            compare(sidebar.controller.dragging, false)
+            // The pressed row was rebuilt with the new list; the pointer goes up over the list.
+            mouseRelease(sidebar, 40, 300)
+            wait(500)
+            compare(fakeModel.reorders, [])
+            compare(sidebar.controller.suppressSelection, false)
+            mouseClick(row("plugin:analyze"))
+            compare(fakeModel.selection, "plugin:analyze")
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import Sorvi.Kit
+
+// A sample application model for window screenshots: every built-in feature with a page is
+// installed, Storage Analysis runs a task and an update can be installed.
+QtObject {
+    property string selection: "plugin:clean"
+    readonly property var catalogue: [
+        ["clean", "智能清理", "Smart Clean", "sparkles", "2"],
+        ["categoryCleanup", "分类清理", "Category Cleanup", "tray", "3"],
+        ["uninstall", "卸载应用", "Uninstall", "trash", "4"],
+        ["optimize", "优化", "Optimize", "wand.and.stars", "5"],
+        ["analyze", "空间分析", "Storage Analysis", "chart.pie", "6"],
+        ["purge", "项目清理", "Project Cleanup", "folder.badge.gearshape", "7"],
+        ["installer", "安装包", "Installers", "doc", "8"],
+        ["iCloudCleanup", "iCloud 清理", "iCloud Cleanup", "cloud", "9"],
+        ["duplicates", "重复文件", "Duplicates", "doc.on.doc", "0"],
+        ["storageHistory", "空间历史", "Space History", "clock.arrow.circlepath", "="],
+        ["photoCleanup", "照片清理", "Photo Cleanup", "photo.on.rectangle", ""],
+        ["codingAgents", "编程助手", "Coding Agents", "chevron.left.forwardslash.chevron.right", ""]
+    ]
+    property var order: catalogue.map(entry => entry[0])
+    readonly property var pagePlugins: order.map(id => {
+        const entry = catalogue.find(e => e[0] === id)
+        return { "id": id, "name": Localization.english ? entry[2] : entry[1], "icon": entry[3], "shortcut": entry[4] }
+    })
+    property string alertMessage: ""
+    property bool isCheckingForUpdates: false
+    property bool hasUpdateDownloadURL: true
+    property bool canCancelRunningTask: true
+    property string runningPluginId: "analyze"
+    readonly property string currentPageActionTitle: Localization.english ? "Scan" : "扫描"
+    property bool currentPageActionEnabled: true
+
+    function launch() {}
+    function movePagePlugins(newOrder) { order = newOrder; return true }
+    function checkForUpdates(quiet) {}
+    function downloadAndInstallUpdate() {}
+    function performCurrentPageAction() { return true }
+    function cancelRunningTask() {}
+}

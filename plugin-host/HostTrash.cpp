@@ -75,6 +75,9 @@ HostTrashRouted hostTrashSmartClean(const TrashRequest& request, CleanupDestinat
     previews::LocalCleanExecutor::Environment cleanEnvironment;
     cleanEnvironment.home = environment.home;
     cleanEnvironment.layout = hostTrashLayout(environment);
+    // The Trash row of a preview is emptied item by item, which needs to know where it lies.
+    if (const auto* freedesktop = dynamic_cast<const platform::FreedesktopTrash*>(environment.trash.get()))
+        cleanEnvironment.freedesktopTrash = freedesktop->homeTrashRoot();
     const std::set<std::string> selected(request.paths.begin(), request.paths.end());
     const previews::LocalCleanResult result =
         previews::LocalCleanExecutor::clean(*request.smartCleanReport, {environment.home}, destination, selected,

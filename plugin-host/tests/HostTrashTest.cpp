@@ -177,6 +177,14 @@ TEST_F(HostTrashTest, AnEmptyRequestRecordsNothingButStillCompletes) {
     EXPECT_EQ(result.value().requestedCount, 0);
     EXPECT_TRUE(history->load().empty());
     EXPECT_EQ(recorded, 1);
+
+    // A host without its plan store removes nothing, and says so for every path.
+    home.writeFile("Downloads/kept.bin", "k");
+    environment.planStore = nullptr;
+    const auto refused = testing::settle(trashFor().moveToTrash(request({home / "Downloads/kept.bin"})));
+    ASSERT_TRUE(refused.ok());
+    EXPECT_EQ(refused.value().failedCount, 1);
+    EXPECT_TRUE(hostTrashTestExists(home / "Downloads/kept.bin"));
 }
 
 TEST_F(HostTrashTest, TheICloudRouteAcceptsOnlyTheFolderTheUserAuthorised) {

@@ -58,7 +58,8 @@ void hostScanningReportProblem(const EngineEvent& event, TaskControl& task) {
 
 }  // namespace
 
-HostScanning::HostScanning(std::shared_ptr<engine::SorviEngine> engine) : m_engine(std::move(engine)) {}
+HostScanning::HostScanning(std::shared_ptr<engine::SorviEngine> engine, Now now)
+    : m_engine(std::move(engine)), m_now(std::move(now)) {}
 
 pluginkit::LocalizedText HostScanning::progressDetail(const scan::ScanProgress& progress) {
     const std::string scanned = std::to_string(progress.scannedItems());
@@ -88,9 +89,10 @@ QFuture<EngineScanOutcome> HostScanning::scan(const pluginkit::ScanKind& kind, T
         hostScanningReportProblem(*event, task);
         const auto* progress = std::get_if<engine::event::Progress>(&event->kind);
         if (!showsProgress || progress == nullptr || task.isCancelled()) continue;
-        const auto now = std::chrono::steady_clock::now();
+        const auto clock = [this] { return m_now ? m_now() : std::chrono::steady_clock::now(); };
+        const auto now = clock();
         if (lastDetail && now - *lastDetail < kDetailInterval) continue;
-        lastDetail = std::chrono::steady_clock::now();
+        lastDetail = clock();
         task.detail(progressDetail(progress->progress));
     }
     return QtFuture::makeReadyFuture(std::move(outcome));

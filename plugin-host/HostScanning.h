@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "plugin-kit/EngineScanOutcome.h"
@@ -21,7 +23,10 @@ namespace sorvi::pluginhost {
 // cancel the job: the job runs to its end and its remaining events are dropped.
 class HostScanning final : public pluginkit::PluginScanning {
 public:
-    explicit HostScanning(std::shared_ptr<engine::SorviEngine> engine);
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
+
+    // `now`: the clock of the progress-line throttle; none: the steady clock.
+    explicit HostScanning(std::shared_ptr<engine::SorviEngine> engine, Now now = nullptr);
 
     [[nodiscard]] QFuture<pluginkit::EngineScanOutcome> scan(const pluginkit::ScanKind& kind,
                                                              pluginkit::TaskControl& task) override;
@@ -33,6 +38,7 @@ public:
 
 private:
     std::shared_ptr<engine::SorviEngine> m_engine;
+    Now m_now;
 };
 
 }  // namespace sorvi::pluginhost

@@ -25,7 +25,8 @@ std::deque<HostTaskEvent> HostTaskEventStream::take() {
     return std::exchange(m_events, {});
 }
 
-HostTaskHandle::HostTaskHandle(std::shared_ptr<HostTaskEventStream> events) : m_events(std::move(events)) {}
+HostTaskHandle::HostTaskHandle(std::shared_ptr<HostTaskEventStream> events, Now now)
+    : m_events(std::move(events)), m_now(std::move(now)) {}
 
 bool HostTaskHandle::isCancelled() {
     std::lock_guard lock(m_mutex);
@@ -33,7 +34,7 @@ bool HostTaskHandle::isCancelled() {
 }
 
 void HostTaskHandle::progress(std::int64_t done, std::int64_t total) {
-    const auto now = Clock::now();
+    const auto now = m_now ? m_now() : Clock::now();
     // The throttle has its own lock; it never drops the first or a completing report.
     if (!m_throttle.admit(done, total, now)) return;
     m_events->send({HostTaskEvent::Progress{done, total}});

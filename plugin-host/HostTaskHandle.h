@@ -53,7 +53,10 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr Clock::duration kProgressInterval = std::chrono::milliseconds(100);
 
-    explicit HostTaskHandle(std::shared_ptr<HostTaskEventStream> events);
+    using Now = std::function<Clock::time_point()>;
+
+    // `now`: the clock of the progress throttle; none: the steady clock.
+    explicit HostTaskHandle(std::shared_ptr<HostTaskEventStream> events, Now now = nullptr);
 
     bool isCancelled() override;
     void progress(std::int64_t done, std::int64_t total) override;
@@ -71,6 +74,7 @@ public:
 private:
     std::mutex m_mutex;
     std::shared_ptr<HostTaskEventStream> m_events;
+    Now m_now;
     bool m_cancelled = false;
     std::vector<std::function<void()>> m_cancelHandlers;
     pluginkit::ProgressThrottle m_throttle{kProgressInterval};

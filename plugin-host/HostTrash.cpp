@@ -41,9 +41,10 @@ struct HostTrashRouted {
     std::optional<scan::AggregateReclaimable> successfulEstimate;
 };
 
-std::vector<scan::VolumeCapacitySample> hostTrashSample(const scan::VolumeCapacitySampling& sampler,
+std::vector<scan::VolumeCapacitySample> hostTrashSample(const scan::VolumeCapacitySampling* sampler,
                                                         const std::vector<std::string>& targets) {
-    auto sampled = sampler.samples(targets);
+    if (sampler == nullptr) return {};
+    auto sampled = sampler->samples(targets);
     return sampled ? std::move(sampled.value()) : std::vector<scan::VolumeCapacitySample>{};
 }
 
@@ -75,6 +76,9 @@ HostTrashRouted hostTrashSmartClean(const TrashRequest& request, CleanupDestinat
     previews::LocalCleanExecutor::Environment cleanEnvironment;
     cleanEnvironment.home = environment.home;
     cleanEnvironment.layout = hostTrashLayout(environment);
+    // The Trash row of a preview is emptied item by item, which needs to know where it lies.
+    if (const auto* freedesktop = dynamic_cast<const platform::FreedesktopTrash*>(environment.trash.get()))
+        cleanEnvironment.freedesktopTrash = freedesktop->homeTrashRoot();
     const std::set<std::string> selected(request.paths.begin(), request.paths.end());
     const previews::LocalCleanResult result =
         previews::LocalCleanExecutor::clean(*request.smartCleanReport, {environment.home}, destination, selected,
@@ -100,7 +104,9 @@ HostTrashRouted hostTrashICloud(const TrashRequest& request, const std::string& 
     const platform::HomeLayout layout = hostTrashLayout(environment);
     // The folder the user authorised comes from the settings; the request's folder must be that
     // very folder, so a plugin cannot widen what may be removed.
-    const auto authorization = apppreviews::ICloudAuthorizationStore::resolve(*environment.defaults, layout);
+    const auto authorization = environment.defaults
+                                   ? apppreviews::ICloudAuthorizationStore::resolve(*environment.defaults, layout)
+                                   : std::nullopt;
     const auto protection = cleanup::CleanupProtectionList::current(environment.home);
     apppreviews::ICloudTrashRequest iCloud;
     iCloud.paths = request.paths;
@@ -225,12 +231,20 @@ CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, Cleanu
     } else {
         for (const auto& path : request.paths) targets.push_back(platform::parentPath(platform::standardizePath(path)));
     }
-    const auto before = hostTrashSample(*environment.capacity, targets);
+    const auto before = hostTrashSample(environment.capacity.get(), targets);
     // Measured before anything is removed; the Smart Clean executor measures its own rows.
     const auto measured = request.smartCleanReport ? std::map<std::string, scan::ScanItem>{} : hostTrashMeasure(request.paths);
 
     HostTrashRouted routed;
-    if (request.smartCleanReport) {
+    if (!environment.planStore || !environment.trash) {
+        // A host put together without its stores removes nothing and says so per path.
+        routed.receipt.requestedCount = static_cast<std::int64_t>(request.paths.size());
+        routed.receipt.failedCount = routed.receipt.requestedCount;
+        routed.receipt.estimatedBytesBefore = request.estimatedBytes;
+        routed.receipt.destination = destination;
+        for (const auto& path : request.paths)
+            routed.receipt.itemReceipts.push_back({path, cleanup::CleanupItemResult::Failed, "removal is not available"});
+    } else if (request.smartCleanReport) {
         routed = hostTrashSmartClean(request, destination, environment);
     } else if (request.iCloudFolder) {
         routed = hostTrashICloud(request, plugin, environment);
@@ -240,7 +254,7 @@ CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, Cleanu
     const CleanupExecutionReceipt& receipt = routed.receipt;
     if (receipt.requestedCount < 1) return receipt;
 
-    const auto after = hostTrashSample(*environment.capacity, targets);
+    const auto after = hostTrashSample(environment.capacity.get(), targets);
     const std::optional<scan::AggregateReclaimable> successful =
         request.smartCleanReport ? routed.successfulEstimate : hostTrashMeasuredEstimate(measured, receipt);
     const scan::CleanupCapacityReceipt capacity = scan::CleanupCapacityReceipt::make(

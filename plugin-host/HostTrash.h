@@ -23,8 +23,10 @@ class CleanupPlanStore;
 namespace sorvi::pluginhost {
 
 // What a removal works with on this machine. The application fills it for the current user;
-// tests give temporary folders. Every pointer must be set and is shared with the removals that
-// run (a removal holds them until it ends).
+// tests give temporary folders. Without the plan store or the Trash nothing is removed (every
+// path fails with its reason); without a sampler no free space is sampled; without settings no
+// iCloud Drive folder is granted. Everything is shared with the removals that run (a removal
+// holds them until it ends).
 struct HostTrashEnvironment {
     std::string home;                                               // the user's home folder
     std::shared_ptr<const cleanup::CleanupPlanStore> planStore;     // where plans are sealed

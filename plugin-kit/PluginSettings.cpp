@@ -25,7 +25,8 @@ std::optional<platform::SettingValue::Bytes> wrapSettingJson(std::string_view va
 
 std::optional<std::string> unwrapSettingJson(const platform::SettingValue::Bytes& bytes) {
     const auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object() || json.size() != 1 || !json.contains("value")) return std::nullopt;
+    // Other members are ignored; the value must be there.
+    if (json.is_discarded() || !json.is_object() || !json.contains("value")) return std::nullopt;
     return json.at("value").dump();
 }
 
@@ -40,6 +41,38 @@ bool fromSettingJson(std::string_view json, std::vector<std::string>& out) {
         texts.push_back(element.get<std::string>());
     }
     out = std::move(texts);
+    return true;
+}
+
+namespace {
+// 2001-01-01T00:00:00Z in seconds since 1970.
+constexpr double kSettingDateEpochOffset = 978'307'200.0;
+}  // namespace
+
+std::string toSettingJson(const platform::SettingValue::Date& value) {
+    const double unixSeconds = std::chrono::duration<double>(value.time_since_epoch()).count();
+    return nlohmann::json(unixSeconds - kSettingDateEpochOffset).dump();
+}
+
+bool fromSettingJson(std::string_view json, platform::SettingValue::Date& out) {
+    const auto parsed = nlohmann::json::parse(json, nullptr, false);
+    if (!parsed.is_number()) return false;
+    const double unixSeconds = parsed.get<double>() + kSettingDateEpochOffset;
+    // Out of the clock's range (about ±292 years around 1970 in nanoseconds): not a date we keep.
+    if (!(unixSeconds > -9.2e9 && unixSeconds < 9.2e9)) return false;
+    out = platform::SettingValue::Date(std::chrono::duration_cast<platform::SettingValue::Date::duration>(
+        std::chrono::duration<double>(unixSeconds)));
+    return true;
+}
+
+std::string toSettingJson(std::int32_t value) { return nlohmann::json(value).dump(); }
+
+bool fromSettingJson(std::string_view json, std::int32_t& out) {
+    const auto parsed = nlohmann::json::parse(json, nullptr, false);
+    if (!parsed.is_number_integer()) return false;
+    const auto wide = parsed.get<std::int64_t>();
+    if (!std::in_range<std::int32_t>(wide)) return false;
+    out = static_cast<std::int32_t>(wide);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin-kit/PluginMetadata.h"
@@ -59,6 +60,24 @@ struct SettingValueCodec {
 
 std::string toSettingJson(const std::vector<std::string>& value);
 bool fromSettingJson(std::string_view json, std::vector<std::string>& out);
+// A date as the number of seconds since 2001-01-01T00:00:00Z.
+std::string toSettingJson(const platform::SettingValue::Date& value);
+bool fromSettingJson(std::string_view json, platform::SettingValue::Date& out);
+std::string toSettingJson(std::int32_t value);
+bool fromSettingJson(std::string_view json, std::int32_t& out);
+
+// A plain entry that a JSON-stored type also accepts: a date stored as a date (as the settings
+// migration writes it), an integer of another width that fits.
+template <typename T>
+[[nodiscard]] std::optional<T> plainSettingValue(const platform::SettingValue& stored) {
+    if constexpr (std::is_same_v<T, platform::SettingValue::Date>) {
+        if (const auto* date = stored.get<platform::SettingValue::Date>()) return *date;
+    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        if (const auto* number = stored.get<std::int64_t>(); number && std::in_range<T>(*number))
+            return static_cast<T>(*number);
+    }
+    return std::nullopt;
+}
 
 template <typename T>
 concept JsonSettingValue = requires(const T& value, std::string_view json, T& out) {
@@ -88,6 +107,7 @@ template <typename T>
             return platform::SettingValue(std::move(*bytes));
         };
         codec.decode = [](const platform::SettingValue& stored) -> std::optional<std::any> {
+            if (auto plain = plainSettingValue<T>(stored)) return std::any(std::move(*plain));
             const auto* bytes = stored.get<platform::SettingValue::Bytes>();
             if (!bytes) return std::nullopt;
             const auto json = unwrapSettingJson(*bytes);

@@ -51,17 +51,21 @@ struct ScanningRig {
 
 TEST(HostScanning, ProgressLinesOnlyForKindsThatShowThemAndAtMostOnePerQuarterSecond) {
     for (const auto& [kind, expected] : std::vector<std::pair<ScanKind, std::vector<std::string>>>{
-             {ScanKind::installers(), {"Checked 3 items · found 9"}},
+             {ScanKind::installers(), {"Checked 3 items · found 9", "Checked 5 items · found 9"}},
              {ScanKind::smartClean(), {}}}) {
         ScanningRig rig;
         rig.primed = [](EngineSignalStream& stream) {
             stream.yield(signal::Progress{progressOf(3, 9)});
             stream.yield(signal::Progress{progressOf(4, 9)});  // within 0.25 s: no line
+            stream.yield(signal::Progress{progressOf(5, 9)});  // 0.25 s after the first line
             stream.yield(signal::Items{engine::AppScanResult{previews::PurgePreviewReport{"/p", {}, {}, true}}});
             stream.yield(signal::Completed{{false}});
             stream.finish();
         };
-        HostScanning scanning(rig.engine);
+        // Each reading of the clock moves it on by 0.125 s: the line after the first comes two
+        // progress events later.
+        auto clock = std::make_shared<std::chrono::steady_clock::time_point>();
+        HostScanning scanning(rig.engine, [clock] { return *clock += std::chrono::milliseconds(125); });
         const EngineScanOutcome outcome = scanning.scan(kind, *rig.handle).result();
         EXPECT_TRUE(outcome.result.has_value());
         EXPECT_FALSE(outcome.errorMessage.has_value());

@@ -41,6 +41,29 @@ TEST_F(HostSettingsTest, PlainValuesStayPlainOthersAreJsonBoxes) {
     }
 }
 
+TEST_F(HostSettingsTest, DatesAndNarrowIntegersAreJsonButTheirPlainFormsReadBack) {
+    using Date = SettingValue::Date;
+    const PluginSettingKey<Date> lastClean{"lastCleanDate", Date{}, {}};
+    const PluginSettingKey<std::int32_t> days{"days", 30, {}};
+    // 2001-01-01T00:01:40Z: 100 seconds after the epoch of the stored form.
+    const Date date = Date(std::chrono::seconds(978'307'300));
+    settings.set(lastClean, date);
+    EXPECT_EQ(store->value("plugin.clean.lastCleanDate"), SettingValue(bytesOf(R"({"value":100.0})")));
+    EXPECT_EQ(settings.get(lastClean), date);
+    ASSERT_TRUE(store->setValue("plugin.clean.lastCleanDate", date).ok());  // as the settings migration writes it
+    EXPECT_EQ(settings.get(lastClean), date);
+
+    settings.set(days, std::int32_t{7});
+    EXPECT_EQ(store->value("plugin.clean.days"), SettingValue(bytesOf(R"({"value":7})")));
+    EXPECT_EQ(settings.get(days), 7);
+    ASSERT_TRUE(store->setValue("plugin.clean.days", std::int64_t{14}).ok());
+    EXPECT_EQ(settings.get(days), 14);
+    ASSERT_TRUE(store->setValue("plugin.clean.days", std::int64_t{1} << 40).ok());  // does not fit
+    EXPECT_EQ(settings.get(days), 30);
+    ASSERT_TRUE(store->setValue("plugin.clean.days", bytesOf(R"({"value":9,"note":"ignored"})")).ok());
+    EXPECT_EQ(settings.get(days), 9);
+}
+
 TEST_F(HostSettingsTest, AReadMovesTheFirstFormerValueOnly) {
     ASSERT_TRUE(store->setValue("plugin.clean.olderLimit", std::int64_t{7}).ok());
     EXPECT_EQ(settings.get(limit), 7);

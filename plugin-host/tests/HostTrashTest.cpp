@@ -10,6 +10,7 @@
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
+#include "core/previews/CleanPreviewReport.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/HomeLayout.h"
 #include "platform/Trash.h"
@@ -176,6 +177,14 @@ TEST_F(HostTrashTest, AnEmptyRequestRecordsNothingButStillCompletes) {
     EXPECT_EQ(result.value().requestedCount, 0);
     EXPECT_TRUE(history->load().empty());
     EXPECT_EQ(recorded, 1);
+
+    // A host without its plan store removes nothing, and says so for every path.
+    home.writeFile("Downloads/kept.bin", "k");
+    environment.planStore = nullptr;
+    const auto refused = testing::settle(trashFor().moveToTrash(request({home / "Downloads/kept.bin"})));
+    ASSERT_TRUE(refused.ok());
+    EXPECT_EQ(refused.value().failedCount, 1);
+    EXPECT_TRUE(hostTrashTestExists(home / "Downloads/kept.bin"));
 }
 
 TEST_F(HostTrashTest, TheICloudRouteAcceptsOnlyTheFolderTheUserAuthorised) {
@@ -203,6 +212,26 @@ TEST_F(HostTrashTest, TheICloudRouteAcceptsOnlyTheFolderTheUserAuthorised) {
     EXPECT_EQ(moved.value().destination, CleanupDestination::Trash);
     EXPECT_FALSE(hostTrashTestExists(home / (drive + "Granted/old.pages")));
     EXPECT_TRUE(hostTrashTestExists(trashed("old.pages")));
+}
+
+TEST_F(HostTrashTest, ARequestWithAPreviewGoesToTheSmartCleanExecutor) {
+    home.writeFile(".ssh/id_ed25519", "key");
+    // A crafted row outside the catalogue: the executor refuses it, the guarded road never sees it.
+    std::vector<previews::CleanPreviewEntry> rows{previews::CleanPreviewEntry(
+        "ROW", "caches", home / ".ssh", std::nullopt, previews::CleanPreviewEntryStatus::Cleanable, 3, 1, false, {})};
+    TrashRequest smart = request({home / ".ssh"});
+    smart.smartCleanReport = std::make_shared<previews::CleanPreviewReport>(
+        std::move(rows), std::chrono::system_clock::now(), std::nullopt, AggregateReclaimable::exact(3), 3, false);
+    HostTrash trash = trashFor();
+    const auto result = testing::settle(trash.remove(smart, CleanupDestination::Permanent));
+    ASSERT_TRUE(result.ok());
+    ASSERT_EQ(result.value().itemReceipts.size(), 1u);
+    EXPECT_EQ(result.value().itemReceipts[0].reason, "not eligible");
+    EXPECT_EQ(result.value().requestedCount, 1);
+    EXPECT_EQ(result.value().skippedCount, 1);
+    EXPECT_EQ(result.value().estimatedBytesBefore, AggregateReclaimable::exact(999'999'999));
+    EXPECT_TRUE(hostTrashTestExists(home / ".ssh/id_ed25519"));
+    EXPECT_EQ(history->load().size(), 1u);
 }
 
 TEST_F(HostTrashTest, ConcurrentRemovalsEachLeaveOneHistoryEvent) {

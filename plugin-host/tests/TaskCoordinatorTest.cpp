@@ -109,11 +109,15 @@ TEST_F(TaskCoordinatorTest, StaleTokensAndUnchangedStatesChangeNothing) {
 
 TEST(HostTaskHandle, ThrottlesProgressButNeverTheFirstOrCompletingReport) {
     auto stream = std::make_shared<HostTaskEventStream>(nullptr);
-    HostTaskHandle handle(stream);
+    auto now = HostTaskHandle::Clock::time_point{};
+    HostTaskHandle handle(stream, [&now] { return now; });
     handle.progress(1, 10);
+    now += std::chrono::milliseconds(99);
     handle.progress(2, 10);   // within 0.1 s: dropped
     handle.progress(10, 10);  // completing: passes
     handle.progress(11, 10);  // beyond the total: passes
+    now += std::chrono::milliseconds(100);
+    handle.progress(5, 10);   // 0.1 s after the last one that passed
     handle.detail({"细节", "detail"});
     handle.detail({"细节", "detail"});  // details are never throttled or merged
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
@@ -122,7 +126,7 @@ TEST(HostTaskHandle, ThrottlesProgressButNeverTheFirstOrCompletingReport) {
         if (auto* p = std::get_if<HostTaskEvent::Progress>(&event.payload)) progress.emplace_back(p->done, p->total);
         if (std::holds_alternative<LocalizedText>(event.payload)) ++details;
     }
-    EXPECT_EQ(progress, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 10}, {10, 10}, {11, 10}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 10}, {10, 10}, {11, 10}, {5, 10}}));
     EXPECT_EQ(details, 2);
 
     stream->close();

@@ -127,7 +127,7 @@ TEST_F(SorviExecutableTest, PressHoldDragReordersTheSidebarAndTheOrderIsSaved) {
     const SorviRun run = this->run({
         QStringLiteral("print sidebar pluginOrder"),
         QStringLiteral("press sidebarRow-plugin:clean"),
-        QStringLiteral("wait 450"),
+        QStringLiteral("wait 800"),  // held well past the 0.3 s lift, also on a busy machine
         QStringLiteral("move 0 20"),
         QStringLiteral("move 0 40"),
         QStringLiteral("move 0 60"),

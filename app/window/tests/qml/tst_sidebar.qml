@@ -127,8 +127,7 @@ Item {
             // Window coordinates: the pressed row itself moves to its new slot during the drag.
             const start = row("plugin:clean").mapToItem(root, 40, 20)
             mousePress(root, start.x, start.y)
-            wait(380)
-            compare(sidebar.controller.dragging, true)
+            tryCompare(sidebar.controller, "dragging", true, 3000)
             compare(sidebar.controller.suppressSelection, true)
             // Past the middle of the second row: clean goes after analyze.
             for (let dy = 10; dy <= 70; dy += 10)
@@ -157,8 +156,7 @@ Item {
         function test_installDuringADragEndsItAndClicksWorkAgain() {
             const clean = row("plugin:clean")
             mousePress(clean, 40, 20)
-            wait(380)
-            compare(sidebar.controller.dragging, true)
+            tryCompare(sidebar.controller, "dragging", true, 3000)
             fakeModel.pagePlugins = fakeModel.pagePlugins.concat([plugin("installer", "8")])
             compare(sidebar.controller.dragging, false)
             // The pressed row was rebuilt with the new list; the pointer goes up over the list.

@@ -12,6 +12,8 @@ NativePage {
     title: pageModel.texts.pageTitle
     subtitle: pageModel.texts.pageSubtitle
     pageScrolls: true
+    readonly property alias forceQuitDialog: forceQuitDialog
+    readonly property alias processTable: processTable
     readonly property int gridColumns: pageModel.gridColumns(content.width)
 
     Binding {
@@ -95,6 +97,7 @@ NativePage {
             title: page.pageModel.texts.processSectionTitle
             subtitle: page.pageModel.texts.processSectionSubtitle
             ProcessTable {
+                id: processTable
                 objectName: "processTable"
                 width: parent.width
                 height: 320
@@ -104,6 +107,7 @@ NativePage {
     }
 
     ForceQuitDialog {
+        id: forceQuitDialog
         pageModel: page.pageModel
     }
 }

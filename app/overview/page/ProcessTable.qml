@@ -9,6 +9,8 @@ import Sorvi.Kit
 Column {
     id: table
     property var pageModel
+    readonly property alias list: list
+    readonly property alias menu: menu
     readonly property var processes: pageModel ? pageModel.processes : null
     // Re-read the header whenever the sort key or the language changes.
     readonly property int headerRevision: (processes ? processes.sort : 0) + (pageModel && pageModel.english ? 2 : 0)
@@ -51,6 +53,8 @@ Column {
                 Layout.preferredWidth: 86
                                 kitStyle: "pressable"
                 pressedScale: 0.98
+                implicitWidth: 86
+                implicitHeight: implicitContentHeight
                 text: table.columnTitle(modelData)
                 Accessible.name: text
                 Accessible.selected: selected
@@ -184,6 +188,8 @@ Column {
                             anchors.centerIn: parent
                             kitStyle: "pressable"
                             pressedScale: 0.92
+                            implicitWidth: 24
+                            implicitHeight: 24
                             enabled: rowView.canTerminate
                             visible: shownOpacity > 0
                             property real shownOpacity: shown ? 1 : 0

@@ -39,10 +39,10 @@ Column {
             }
             KitText {
                 anchors.centerIn: parent
-                width: 40
+                width: 34
                 horizontalAlignment: Text.AlignHCenter
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 7
+                minimumPixelSize: 6
                 text: cpu.body.ringText || ""
                 font: Typography.system(11, "bold", "rounded")
                 color: cpu.tint

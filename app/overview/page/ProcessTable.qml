@@ -128,8 +128,9 @@ Column {
 
                 HoverHandler { id: hover }
                 TapHandler {
+                    id: secondaryTap
                     acceptedButtons: Qt.RightButton
-                    onTapped: table.openMenu(rowView)
+                    onTapped: table.openMenu(rowView, secondaryTap.point.position)
                 }
 
                 RowLayout {
@@ -220,29 +221,42 @@ Column {
     // The row the context menu was opened on; null once that row has left the table.
     property Item menuRow: null
 
-    function openMenu(row) {
+    function openMenu(row, position) {
         table.menuRow = row
-        menu.popup()
+        menu.popup(row, position.x, position.y)
     }
 
     Menu {
         id: menu
         objectName: "processMenu"
-        MenuItem {
+        padding: 5
+        background: Surface {
+            implicitWidth: 200
+            role: "panel"
+            cornerRadius: 8
+            color: Theme.raisedSurface
+        }
+        ProcessMenuItem {
             objectName: "menuQuit"
+            systemImage: "xmark"
             text: table.pageModel ? table.pageModel.texts.quit : ""
             enabled: table.menuRow !== null && table.menuRow.canTerminate
             onTriggered: table.pageModel.quit(table.menuRow.index)
         }
-        MenuItem {
+        ProcessMenuItem {
             objectName: "menuForceQuit"
+            systemImage: "exclamationmark.octagon"
+            destructive: true
             text: table.pageModel ? table.pageModel.texts.forceQuitMenu : ""
             enabled: table.menuRow !== null && table.menuRow.canTerminate
             onTriggered: table.pageModel.requestForceQuit(table.menuRow.index)
         }
-        MenuSeparator {}
-        MenuItem {
+        MenuSeparator {
+            contentItem: Rectangle { implicitHeight: 1; color: Theme.line }
+        }
+        ProcessMenuItem {
             objectName: "menuReveal"
+            systemImage: "folder"
             text: table.pageModel ? table.pageModel.texts.reveal : ""
             enabled: table.menuRow !== null && table.menuRow.canReveal
             onTriggered: table.pageModel.reveal(table.menuRow.index)

@@ -313,6 +313,15 @@ void OverviewPageModel::setProcessUsage(std::vector<SystemReport::ProcessInfo> p
     rebuild();
 }
 
+void OverviewPageModel::publish(std::optional<SystemReport> report, std::vector<SystemReport::ProcessInfo> processes,
+                                std::map<std::int64_t, std::uint64_t> startTicks) {
+    m_report = std::move(report);
+    m_processUsage = std::move(processes);
+    m_startTicks = std::move(startTicks);
+    refreshProcessTable();
+    rebuild();
+}
+
 void OverviewPageModel::refreshProcessTable() {
     const auto& source = ProcessTableRules::source(m_processUsage, m_report ? &*m_report : nullptr);
     // The report's own list carries no start times, so its rows stay unterminable.

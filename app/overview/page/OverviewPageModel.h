@@ -68,6 +68,10 @@ public:
     void setReport(std::optional<workerclient::SystemReport> report);
     void setProcessUsage(std::vector<workerclient::SystemReport::ProcessInfo> processes,
                          std::map<std::int64_t, std::uint64_t> startTicks);
+    // Both at once, as one live refresh publishes them: one table update, one rebuild.
+    void publish(std::optional<workerclient::SystemReport> report,
+                 std::vector<workerclient::SystemReport::ProcessInfo> processes,
+                 std::map<std::int64_t, std::uint64_t> startTicks);
 
     // Reads a recorded page state: {"report": <status JSON> | null, "process_usage": [...],
     // "low_space_banner_detail": "...", "is_refreshing": bool, "is_live": bool}. Returns the

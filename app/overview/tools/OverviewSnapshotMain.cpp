@@ -54,8 +54,7 @@ void loadLiveStatus(sorvi::overview::OverviewPageModel& model, bool english) {
     constexpr std::size_t kShownRows = 40;
     if (listing.rows.size() > kShownRows) listing.rows.resize(kShownRows);
     model.setLiveStatusActive(true);
-    model.setReport(std::move(report));
-    model.setProcessUsage(std::move(listing.rows), std::move(listing.startTicks));
+    model.publish(std::move(report), std::move(listing.rows), std::move(listing.startTicks));
 }
 
 }  // namespace

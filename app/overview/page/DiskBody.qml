@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
 import Sorvi.Kit
+// Delegates and inline components read this document by id (no bound component behaviour
+// before Qt 6.5).
+// qmllint disable unqualified
 
 // The disk card's body: one row per volume, the fullness hint and the throughput line.
 Column {

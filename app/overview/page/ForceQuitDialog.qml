@@ -7,8 +7,6 @@ import Sorvi.Kit
 Popup {
     id: dialog
     property var pageModel
-    readonly property alias confirmButton: confirmButton
-    readonly property alias cancelButton: cancelButton
     objectName: "forceQuitDialog"
     modal: true
     focus: true
@@ -43,13 +41,11 @@ Popup {
             spacing: 8
             topPadding: 8
             QuietButton {
-                id: cancelButton
                 objectName: "cancelForceQuit"
                 text: dialog.pageModel ? dialog.pageModel.texts.cancelButton : ""
                 onClicked: dialog.pageModel.cancelForceQuit()
             }
             DestructiveButton {
-                id: confirmButton
                 objectName: "confirmForceQuit"
                 text: dialog.pageModel ? dialog.pageModel.texts.confirmButton : ""
                 onClicked: dialog.pageModel.confirmForceQuit()

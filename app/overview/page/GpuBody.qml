@@ -1,5 +1,8 @@
 import QtQuick
 import Sorvi.Kit
+// Delegates and inline components read this document by id (no bound component behaviour
+// before Qt 6.5).
+// qmllint disable unqualified
 
 // The graphics card's body: the facts line, usage and video-memory rows, and the note.
 Column {

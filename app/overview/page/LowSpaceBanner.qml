@@ -1,5 +1,8 @@
 import QtQuick
 import Sorvi.Kit
+// Delegates and inline components read this document by id (no bound component behaviour
+// before Qt 6.5).
+// qmllint disable unqualified
 
 // The low-space warning with the two shortcuts that show where the space went.
 Row {

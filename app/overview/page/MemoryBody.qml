@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
 import Sorvi.Kit
+// Delegates and inline components read this document by id (no bound component behaviour
+// before Qt 6.5).
+// qmllint disable unqualified
 
 // The memory card's body: the used share, the stacked bar with its swap marker, the figure lines.
 Column {

@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
 import Sorvi.Kit
+// Delegates and inline components read this document by id (no bound component behaviour
+// before Qt 6.5).
+// qmllint disable unqualified
 
 // The overview page: the placeholder until the first report, then the health card, the
 // low-space banner and the status cards; below them the process table. While the page is on

@@ -9,7 +9,7 @@ MenuItem {
     property string systemImage
     property bool destructive: false
     readonly property color tint: destructive ? Theme.danger : Theme.ink
-    implicitWidth: Math.max(200, Math.ceil(label.implicitWidth) + 52)
+    implicitWidth: Math.max(200, Math.ceil(implicitContentWidth) + leftPadding + rightPadding)
     implicitHeight: 28
     leftPadding: 10
     rightPadding: 10
@@ -25,7 +25,6 @@ MenuItem {
             color: entry.tint
         }
         KitText {
-            id: label
             anchors.verticalCenter: parent.verticalCenter
             text: entry.text
             font: Typography.system(12.5, "regular", "default")

@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvi.Kit
+// Delegates and inline components read this document by id (no bound component behaviour
+// before Qt 6.5).
+// qmllint disable unqualified
 
 // The process table: sortable header, then one row per process, busiest first. Hovering a row
 // shows its quit button when the process may be ended; its context menu offers quit, force
@@ -219,7 +222,7 @@ Column {
     }
 
     // The row the context menu was opened on; null once that row has left the table.
-    property Item menuRow: null
+    property var menuRow: null
 
     function openMenu(row, position) {
         table.menuRow = row

@@ -13,10 +13,10 @@ Rectangle {
 
     Component.onCompleted: pulsing = !Motion.reduceMotion
 
-    SequentialAnimation on fillOpacity {
+    SequentialAnimation {
         running: block.pulsing
         loops: Animation.Infinite
-        NumberAnimation { from: 0.30; to: 0.14; duration: 950; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 0.14; to: 0.30; duration: 950; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: block; property: "fillOpacity"; from: 0.30; to: 0.14; duration: 950; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: block; property: "fillOpacity"; from: 0.14; to: 0.30; duration: 950; easing.type: Easing.InOutQuad }
     }
 }

@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
 import Sorvi.Kit
+// Delegates and inline components read this document by id (no bound component behaviour
+// before Qt 6.5).
+// qmllint disable unqualified
 
 // One card of the status grid: symbol and title, the card's own body, then its text lines.
 // `card` is one entry of the page model's `cards`.

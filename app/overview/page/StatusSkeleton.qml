@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
 import Sorvi.Kit
+// Delegates and inline components read this document by id (no bound component behaviour
+// before Qt 6.5).
+// qmllint disable unqualified
 
 // The status area before the first report: pulsing blocks where the hero card, its chips and
 // the cards will be, and a footer that says whether a check is running.

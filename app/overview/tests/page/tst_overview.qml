@@ -3,6 +3,9 @@ import QtTest
 import Sorvi.Kit
 import Sorvi.Overview
 
+// overviewSupport is a context property of the test runner.
+// qmllint disable unqualified
+
 // The overview page over a page model whose quit actions reach real processes: only this
 // test's own `sleep` children are ever listed with the start time that makes them terminable.
 TestCase {
@@ -190,7 +193,7 @@ TestCase {
         tryCompare(dialog, "opened", true)
         compare(findChild(dialog.contentItem, "forceQuitMessage").text,
                 "sleep will be ended immediately. Any unsaved work will be lost.")
-        mouseClick(dialog.cancelButton)
+        mouseClick(findChild(dialog.contentItem, "cancelForceQuit"))
         tryCompare(dialog, "visible", false)
         compare(overviewSupport.pageModel.forceQuitPending, false)
         compare(overviewSupport.waitForChild(second, 200), -1)
@@ -212,7 +215,7 @@ TestCase {
             { pid: 7001, name: "busy", cpu: 90 },
             { pid: second, name: "sleep", command: "/usr/bin/sleep", cpu: 5 }
         ])
-        mouseClick(dialog.confirmButton)
+        mouseClick(findChild(dialog.contentItem, "confirmForceQuit"))
         tryCompare(dialog, "visible", false)
         compare(overviewSupport.waitForChild(second, 5000), 9)
         compare(failureSpy.count, 0)

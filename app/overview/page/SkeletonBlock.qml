@@ -5,6 +5,7 @@ import Sorvi.Kit
 // way, for as long as it exists; reduce motion, read when it first shows, keeps it at 0.30.
 Rectangle {
     id: block
+    objectName: "skeletonBlock"
     property real cornerRadius: 4
     property real fillOpacity: 0.30
     property bool pulsing: false

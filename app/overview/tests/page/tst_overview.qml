@@ -261,6 +261,24 @@ TestCase {
         compare(findChild(page, "scoreText").text, "82")
     }
 
+    function test_placeholderPulseFollowsReducedMotion() {
+        compare(overviewSupport.loadFixture("placeholders"), "")
+        Motion.reduceMotion = true
+        const still = findChild(makePage(), "skeletonBlock")
+        wait(500)
+        verify(!still.pulsing)
+        compare(still.fillOpacity, 0.30)
+
+        Motion.reduceMotion = false
+        const pulsing = findChild(makePage(), "skeletonBlock")
+        verify(pulsing.pulsing)
+        tryVerify(() => pulsing.fillOpacity < 0.2, 1900)
+        tryVerify(() => pulsing.fillOpacity > 0.28, 1900)  // and back
+        Motion.reduceMotion = true  // a block already pulsing keeps its pulse
+        tryVerify(() => pulsing.fillOpacity < 0.2, 1900)
+        Motion.reduceMotion = false
+    }
+
     function test_pageFollowsTheLanguage() {
         compare(overviewSupport.loadFixture("battery"), "")
         const page = makePage()

@@ -8,6 +8,13 @@ Column {
     id: heroCard
     property var hero: ({})
     readonly property color scoreColor: Theme[hero.color || "quiet"]
+    readonly property bool hasScore: hero.score !== undefined && hero.score !== null
+    // The score counts to a new value instead of jumping, unless reduce motion is on.
+    property real shownScore: hasScore ? hero.score : 0
+    Behavior on shownScore {
+        enabled: !Motion.reduceMotion
+        NumberAnimation { duration: 550; easing.type: Easing.InOutQuad }
+    }
     spacing: 12
 
     RowLayout {
@@ -29,7 +36,7 @@ Column {
                 KitText {
                     objectName: "scoreText"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: heroCard.hero.scoreText || ""
+                    text: heroCard.hasScore ? String(Math.round(heroCard.shownScore)) : (heroCard.hero.scoreText || "")
                     font: Typography.system(heroCard.hero.scorePointSize || 18, "bold", "rounded")
                     color: heroCard.scoreColor
                 }

@@ -253,6 +253,7 @@ QVariantMap heroValue(const HeroCard& hero, Language language) {
     return {
         {QStringLiteral("title"), pageText(cardCaption(CardCaption::HeroTitle, language))},
         {QStringLiteral("caption"), pageText(cardCaption(CardCaption::HeroScore, language))},
+        {QStringLiteral("score"), hero.score ? QVariant(static_cast<qlonglong>(*hero.score)) : QVariant()},
         {QStringLiteral("scoreText"), pageText(hero.scoreText(language))},
         {QStringLiteral("scorePointSize"), hero.scoreTextPointSize()},
         {QStringLiteral("ringValue"), hero.ringValue()},

@@ -258,7 +258,7 @@ TestCase {
         compare(overviewSupport.loadFixture("battery"), "")
         tryCompare(findChild(page, "lowSpaceBanner"), "visible", false)
         verify(findChild(page, "liveChip").visible)
-        compare(findChild(page, "scoreText").text, "82")
+        tryCompare(findChild(page, "scoreText"), "text", "82")  // counts up to the new score
     }
 
     function test_placeholderPulseFollowsReducedMotion() {

@@ -124,22 +124,37 @@ Column {
                 }
             }
             RowLayout {
+                readonly property bool hasTotal: volume.modelData.totalText !== undefined && volume.modelData.totalText !== null
                 width: parent.width
                 spacing: 6
-                DiskFigure { label: disk.body.usedCaption || ""; value: volume.modelData.usedText; emphasized: true }
-                Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
+                // The figures give way before the spacers do; each keeps its caption whole.
                 DiskFigure {
-                    visible: volume.modelData.totalText !== undefined && volume.modelData.totalText !== null
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: implicitWidth
+                    Layout.maximumWidth: implicitWidth
+                    label: disk.body.usedCaption || ""
+                    value: volume.modelData.usedText
+                    emphasized: true
+                }
+                Item { Layout.fillWidth: true; Layout.minimumWidth: 4; Layout.preferredWidth: 4 }
+                DiskFigure {
+                    visible: parent.hasTotal
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: implicitWidth
+                    Layout.maximumWidth: implicitWidth
                     label: disk.body.totalCaption || ""
                     value: volume.modelData.totalText || ""
                     emphasized: false
                 }
-                Item {
-                    visible: volume.modelData.totalText !== undefined && volume.modelData.totalText !== null
+                Item { visible: parent.hasTotal; Layout.fillWidth: true; Layout.minimumWidth: 4; Layout.preferredWidth: 4 }
+                DiskFigure {
                     Layout.fillWidth: true
-                    Layout.minimumWidth: 4
+                    Layout.preferredWidth: implicitWidth
+                    Layout.maximumWidth: implicitWidth
+                    label: disk.body.freeCaption || ""
+                    value: volume.modelData.freeText
+                    emphasized: true
                 }
-                DiskFigure { label: disk.body.freeCaption || ""; value: volume.modelData.freeText; emphasized: true }
             }
         }
     }

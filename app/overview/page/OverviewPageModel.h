@@ -75,8 +75,8 @@ public:
 
     // Reads a recorded page state: {"report": <status JSON> | null, "process_usage": [...],
     // "low_space_banner_detail": "...", "is_refreshing": bool, "is_live": bool}. Returns the
-    // error text, empty on success; on an error nothing changes.
-    Q_INVOKABLE QString loadFixture(const QString& path);
+    // error text, empty on success; on an error nothing changes. For tools and tests.
+    QString loadFixture(const QString& path);
 
     [[nodiscard]] bool hasReport() const { return m_report.has_value(); }
     [[nodiscard]] const QVariantMap& hero() const { return m_hero; }

@@ -127,6 +127,8 @@ Column {
                 readonly property bool hovered: hover.hovered
                 objectName: "processRow_" + pidText
                 width: ListView.view.width
+                Accessible.role: Accessible.ListItem
+                Accessible.name: rowView.name + ", " + rowView.detail
                 verticalPadding: 8
 
                 HoverHandler { id: hover }

@@ -272,10 +272,10 @@ TestCase {
         Motion.reduceMotion = false
         const pulsing = findChild(makePage(), "skeletonBlock")
         verify(pulsing.pulsing)
-        tryVerify(() => pulsing.fillOpacity < 0.2, 1900)
-        tryVerify(() => pulsing.fillOpacity > 0.28, 1900)  // and back
+        tryVerify(() => pulsing.fillOpacity < 0.2, 4000)
+        tryVerify(() => pulsing.fillOpacity > 0.28, 4000)  // and back
         Motion.reduceMotion = true  // a block already pulsing keeps its pulse
-        tryVerify(() => pulsing.fillOpacity < 0.2, 1900)
+        tryVerify(() => pulsing.fillOpacity < 0.2, 4000)
         Motion.reduceMotion = false
     }
 

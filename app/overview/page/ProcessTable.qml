@@ -207,8 +207,18 @@ Column {
                             }
                             Accessible.name: table.pageModel ? table.pageModel.texts.quit : ""
                             Accessible.ignored: !shown
-                            ToolTip.visible: hovered
-                            ToolTip.text: Accessible.name
+                            ToolTip {
+                                visible: quitButton.hovered && quitButton.shown
+                                delay: 500
+                                text: quitButton.Accessible.name
+                                padding: 6
+                                contentItem: KitText {
+                                    text: table.pageModel ? table.pageModel.texts.quit : ""
+                                    font: Typography.system(11, "medium", "default")
+                                    color: Theme.ink
+                                }
+                                background: Surface { role: "panel"; cornerRadius: 6; color: Theme.raisedSurface }
+                            }
                             onClicked: table.pageModel.quit(rowView.index)
                             contentItem: SymbolIcon {
                                 symbol: "xmark.circle.fill"

@@ -484,6 +484,10 @@ void OverviewPageModel::cancelForceQuit() {
 void OverviewPageModel::terminate(const Target& target, bool force) {
     using Kind = status::ProcessControlFailure::Kind;
     const Language language = m_english ? Language::English : Language::Chinese;
+    if (m_terminator && target.info.pid && target.startTicks) {
+        m_terminator(*target.info.pid, force);
+        return;
+    }
     std::optional<status::ProcessControlFailure> failure;
     if (m_control == nullptr || !target.info.pid || !target.startTicks) {
         // Without the start time it was listed with, the pid alone may name another process.

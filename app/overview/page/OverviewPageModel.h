@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,12 @@ public:
     // must outlive the model.
     OverviewPageModel(status::ProcessControl* control, FileRevealer* revealer, QObject* parent = nullptr);
     ~OverviewPageModel() override;
+
+    // Hands the page's quit and force-quit requests to the host (the application model's
+    // force quit, which reports the outcome itself) instead of the process control. The page
+    // still offers the actions only for rows the process control accepts.
+    using Terminator = std::function<void(std::int64_t pid, bool force)>;
+    void setTerminator(Terminator terminator) { m_terminator = std::move(terminator); }
 
     [[nodiscard]] bool english() const { return m_english; }
     void setEnglish(bool english);
@@ -144,6 +151,7 @@ private:
     status::ProcessControl* m_control;
     FileRevealer* m_revealer;
     std::unique_ptr<ProcessListModel> m_processes;
+    Terminator m_terminator;
     bool m_english = true;
     std::optional<workerclient::SystemReport> m_report;
     std::vector<workerclient::SystemReport::ProcessInfo> m_processUsage;

@@ -91,6 +91,18 @@ TEST_F(PageFixture, ForceQuitEndsTheConfirmedProcessEvenAfterTheRowsMoved) {
     EXPECT_EQ(failures.at(0).at(0).toString().toStdString(), "进程已经不存在。");
 }
 
+TEST_F(PageFixture, HostTakesTheRequestsWhenItEndsProcessesItself) {
+    std::vector<std::pair<std::int64_t, bool>> requests;
+    page.setTerminator([&requests](std::int64_t pid, bool force) { requests.emplace_back(pid, force); });
+    page.publish(std::nullopt, {proc(4242, "editor", 50), proc(4343, "browser", 10)}, {{4242, 7}});
+    page.quit(0);
+    page.quit(1);  // listed without a start time: not offered, not forwarded
+    page.requestForceQuit(0);
+    page.confirmForceQuit();
+    EXPECT_EQ(requests, (std::vector<std::pair<std::int64_t, bool>>{{4242, false}, {4242, true}}));
+    EXPECT_TRUE(table.sent().empty());
+}
+
 TEST(OverviewPageModelTest, RejectedFixtureChangesNothing) {
     sorvi::testing::TempDir folder;
     const auto write = [&folder](const char* name, const char* text) {

@@ -105,8 +105,10 @@ Column {
             systemImage: "waveform.path.ecg"
             tint: Theme.success
         }
-        Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 8; Layout.preferredWidth: 8 }
+        // Wraps to a second line, then elides, when the row is too narrow for it.
         KitText {
+            Layout.fillWidth: true
             Layout.maximumWidth: 460
             Layout.preferredWidth: Math.min(implicitWidth, 460)
             text: heroCard.hero.hostSummary || ""

@@ -279,6 +279,20 @@ TestCase {
         Motion.reduceMotion = false
     }
 
+    function test_reducedMotionShowsChangesAtOnce() {
+        compare(overviewSupport.loadFixture("battery"), "")
+        Motion.reduceMotion = true
+        const page = makePage()
+        const score = findChild(page, "scoreText")
+        compare(score.text, "82")
+        compare(overviewSupport.loadFixture("low-space"), "")
+        compare(score.text, "44")
+        Motion.reduceMotion = false
+        compare(overviewSupport.loadFixture("battery"), "")
+        verify(score.text !== "82")  // counting up from 44
+        tryCompare(score, "text", "82")
+    }
+
     function test_pageFollowsTheLanguage() {
         compare(overviewSupport.loadFixture("battery"), "")
         const page = makePage()

@@ -296,8 +296,8 @@ void OverviewPageModel::setEnglish(bool english) {
     m_english = english;
     m_processes->setLanguage(english ? Language::English : Language::Chinese);
     rebuild();
-    emit languageChanged();
-    if (m_forceQuitTarget) emit forceQuitChanged();
+    Q_EMIT languageChanged();
+    if (m_forceQuitTarget) Q_EMIT forceQuitChanged();
 }
 
 void OverviewPageModel::setReport(std::optional<SystemReport> report) {
@@ -337,7 +337,7 @@ void OverviewPageModel::rebuild() {
         for (const auto& card : StatusCards::allCards(*m_report, m_processUsage, language)) m_cards.append(cardValue(card, language));
         m_hero = heroValue(HeroCard::from(*m_report, m_live, language), language);
     }
-    emit reportChanged();
+    Q_EMIT reportChanged();
 }
 
 QString OverviewPageModel::loadFixture(const QString& path) {
@@ -373,7 +373,7 @@ QString OverviewPageModel::loadFixture(const QString& path) {
     m_live = flag("is_live");
     setLowSpaceBannerDetail(text("low_space_banner_detail"));
     setReport(std::move(report));
-    emit flagsChanged();
+    Q_EMIT flagsChanged();
     return {};
 }
 
@@ -428,19 +428,19 @@ QVariantMap OverviewPageModel::texts() const {
 void OverviewPageModel::setLowSpaceBannerDetail(const QString& detail) {
     if (detail == m_lowSpaceBannerDetail) return;
     m_lowSpaceBannerDetail = detail;
-    emit lowSpaceBannerDetailChanged();
+    Q_EMIT lowSpaceBannerDetailChanged();
 }
 
 void OverviewPageModel::setRefreshingStatus(bool refreshing) {
     if (refreshing == m_refreshing) return;
     m_refreshing = refreshing;
-    emit flagsChanged();
+    Q_EMIT flagsChanged();
 }
 
 void OverviewPageModel::setLiveStatusActive(bool live) {
     if (live == m_live) return;
     m_live = live;
-    emit flagsChanged();
+    Q_EMIT flagsChanged();
     if (m_report) rebuild();  // the hero card's live chip
 }
 
@@ -464,21 +464,21 @@ void OverviewPageModel::requestForceQuit(int row) {
     // The target is the process itself, not the row: rows move with every refresh while the
     // dialog is open.
     m_forceQuitTarget = targetAt(row);
-    emit forceQuitChanged();
+    Q_EMIT forceQuitChanged();
 }
 
 void OverviewPageModel::confirmForceQuit() {
     if (!m_forceQuitTarget) return;
     const Target target = std::move(*m_forceQuitTarget);
     m_forceQuitTarget.reset();
-    emit forceQuitChanged();
+    Q_EMIT forceQuitChanged();
     terminate(target, true);
 }
 
 void OverviewPageModel::cancelForceQuit() {
     if (!m_forceQuitTarget) return;
     m_forceQuitTarget.reset();
-    emit forceQuitChanged();
+    Q_EMIT forceQuitChanged();
 }
 
 void OverviewPageModel::terminate(const Target& target, bool force) {
@@ -495,7 +495,7 @@ void OverviewPageModel::terminate(const Target& target, bool force) {
     } else {
         failure = m_control->terminate(*target.info.pid, force, target.startTicks);
     }
-    if (failure) emit processActionFailed(pageText(failure->errorDescription().in(language)));
+    if (failure) Q_EMIT processActionFailed(pageText(failure->errorDescription().in(language)));
 }
 
 void OverviewPageModel::reveal(int row) {
@@ -506,9 +506,9 @@ void OverviewPageModel::reveal(int row) {
     (void)m_revealer->reveal(*info.command);
 }
 
-void OverviewPageModel::openFeature(const QString& pluginId) { emit featureRequested(pluginId); }
+void OverviewPageModel::openFeature(const QString& pluginId) { Q_EMIT featureRequested(pluginId); }
 
-void OverviewPageModel::setPageVisible(bool visible) { emit liveStatusWanted(visible); }
+void OverviewPageModel::setPageVisible(bool visible) { Q_EMIT liveStatusWanted(visible); }
 
 QVariantMap OverviewPageModel::sparkline(const QVariantList& values, double width, double height, double peak) const {
     std::vector<double> numbers;

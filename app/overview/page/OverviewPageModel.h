@@ -127,7 +127,7 @@ public:
     // The theme role name of a tint the process table reports as a number.
     Q_INVOKABLE QString tintRole(int tint) const;
 
-signals:
+Q_SIGNALS:
     void languageChanged();
     void reportChanged();
     void lowSpaceBannerDetailChanged();

@@ -293,6 +293,14 @@ TestCase {
         tryCompare(score, "text", "82")
     }
 
+    function test_pageIsWhereTheWindowLoadsIt() {
+        const component = Qt.createComponent("qrc:/qt/qml/Sorvi/Overview/OverviewPage.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const page = createTemporaryObject(component, testCase, { pageModel: overviewSupport.pageModel, width: testCase.width, height: testCase.height })
+        verify(page !== null)
+        compare(page.objectName, "overviewPage")
+    }
+
     function test_pageFollowsTheLanguage() {
         compare(overviewSupport.loadFixture("battery"), "")
         const page = makePage()

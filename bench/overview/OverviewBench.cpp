@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "app/overview/models/ProcessListModel.h"
+#if SORVI_BENCH_PAGE_MODEL
+#include "app/overview/page/OverviewPageModel.h"
+#endif
 #include "app/overview/rules/HeroCard.h"
 #include "app/overview/rules/Sparkline.h"
 #include "app/overview/rules/StatusCards.h"
@@ -165,6 +168,25 @@ int main(int argc, char** argv) {
     model.setSort(sorvi::overview::ProcessListModel::SortKey::Memory);
     const double sortSwitch = millisecondsSince(start);
 
+#if SORVI_BENCH_PAGE_MODEL
+    // The page's whole refresh: the report and the listing published together, every card and
+    // the hero card turned into the page's values, and the process table diffed.
+    sorvi::overview::OverviewPageModel page(nullptr, nullptr);
+    page.publish(report, processes, {});
+    std::vector<double> pageSamples;
+    for (int i = 0; i < refreshes; ++i) {
+        for (auto& p : processes) {
+            if (random() % 4 == 0) p.cpu = random() % 10 == 0 ? static_cast<double>(random() % 4000) / 10 : 0.0;
+        }
+        auto handedOver = processes;
+        auto reportCopy = report;
+        const double cpuStart = threadCpuMilliseconds();
+        page.publish(std::move(reportCopy), std::move(handedOver), {});
+        pageSamples.push_back(threadCpuMilliseconds() - cpuStart);
+        sink += static_cast<std::size_t>(page.cards().size());
+    }
+#endif
+
     std::printf("overview refresh cost, %zu processes, %d refreshes\n", processCount, refreshes);
     print("all cards + hero + sparkline (full report)", summarise(cardSamples));
     std::printf("%-44s %.3f ms\n", "process model first fill", firstFill);
@@ -172,6 +194,9 @@ int main(int argc, char** argv) {
     print("process model update (live refresh, cpu)", summarise(updateCpuSamples));
     print("process model update (every figure new)", summarise(shuffleSamples));
     std::printf("%-44s %.3f ms\n", "process model sort switch (cpu -> memory)", sortSwitch);
+#if SORVI_BENCH_PAGE_MODEL
+    print("page refresh: cards as page values + diff (cpu)", summarise(pageSamples));
+#endif
     // The target is judged on the typical refresh (median processor time of the update); the
     // tail is printed beside it, since on a shared machine it follows the machine's load.
     const Summary live = summarise(updateCpuSamples);

@@ -150,6 +150,8 @@ public:
         return m_processUsage;
     }
     [[nodiscard]] int processUsageCount() const { return static_cast<int>(m_processUsage.size()); }
+    // The start time each listed pid had when it was listed (what lets a row be ended).
+    [[nodiscard]] const std::map<std::int64_t, std::uint64_t>& processStartTicks() const noexcept { return m_startTicks; }
     [[nodiscard]] bool isRefreshingStatus() const { return m_isRefreshingStatus; }
     [[nodiscard]] bool isLiveStatusActive() const { return m_isLiveStatusActive; }
 

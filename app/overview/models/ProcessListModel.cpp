@@ -164,15 +164,15 @@ void ProcessListModel::setSort(SortKey sort) {
     rows.reserve(m_order.size());
     for (std::uint32_t slot : m_order) rows.push_back(m_slots[slot]);
     applyRows(rows, displayOrder(rows));
-    emit headerChanged();
-    emit sortChanged();
+    Q_EMIT headerChanged();
+    Q_EMIT sortChanged();
 }
 
 void ProcessListModel::setLanguage(Language language) {
     if (language == m_language) return;
     m_language = language;
-    emit headerChanged();
-    if (!m_order.empty()) emit dataChanged(index(0), index(static_cast<int>(m_order.size()) - 1));
+    Q_EMIT headerChanged();
+    if (!m_order.empty()) Q_EMIT dataChanged(index(0), index(static_cast<int>(m_order.size()) - 1));
 }
 
 const ProcessInfo& ProcessListModel::process(int row) const { return m_slots[m_order.at(static_cast<std::size_t>(row))].info; }
@@ -289,7 +289,7 @@ void ProcessListModel::applyRows(std::vector<Row>& rows, const std::vector<std::
     std::size_t changedEnd = 0;  // an empty range
     auto flushChanged = [&] {
         if (changedEnd > changedBegin)
-            emit dataChanged(index(static_cast<int>(changedBegin)), index(static_cast<int>(changedEnd - 1)));
+            Q_EMIT dataChanged(index(static_cast<int>(changedBegin)), index(static_cast<int>(changedEnd - 1)));
         changedBegin = changedEnd = 0;
     };
     for (std::size_t i = 0; i < targetCount;) {

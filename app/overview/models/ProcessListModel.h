@@ -88,7 +88,7 @@ public:
     // The force-quit confirmation's message for a row.
     Q_INVOKABLE QString confirmationMessage(int row) const;
 
-signals:
+Q_SIGNALS:
     void sortChanged();
     // The header's titles or selected column changed.
     void headerChanged();

@@ -24,9 +24,16 @@ HeroCard HeroCard::from(const workerclient::SystemReport& report, bool isLive, L
 std::string HeroCard::hostSummaryText(const workerclient::SystemReport& report, Language language) {
     std::vector<std::string> parts;
     const auto& hardware = report.hardware;
-    if (hardware && hardware->model) parts.push_back(*hardware->model);
-    else if (report.host) parts.push_back(*report.host);
-    else parts.push_back(pick(language, "这台 Mac", "This Mac"));
+    if (hardware && hardware->model) {
+        parts.push_back(*hardware->model);
+    } else if (report.host) {
+        // The status sampler writes the host already joined with its chip, sizes and system
+        // (" · " inside); adding those parts again would show each twice.
+        if (report.host->find(" \xC2\xB7 ") != std::string::npos) return *report.host;
+        parts.push_back(*report.host);
+    } else {
+        parts.push_back(pick(language, "这台 Mac", "This Mac"));
+    }
 
     if (auto chip = StatusCards::processorSummary(report)) parts.push_back(*chip);
 

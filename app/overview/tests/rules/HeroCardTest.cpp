@@ -68,6 +68,15 @@ TEST(HeroCardTest, InputsFromRecordedReports) {
     EXPECT_EQ(none.availableDiskText, std::nullopt);
     EXPECT_EQ(none.hostSummary, "这台 Mac");  // no size part when both are unknown
     EXPECT_EQ(HeroCard::from(empty, false, Language::English).hostSummary, "This Mac");
+
+    // This machine's sampler already joins the host with its chip, sizes and system: without a
+    // hardware model the summary is that line once, not each part twice.
+    auto sampled = desktop;
+    sampled.host = "vm \xC2\xB7 AMD EPYC \xC2\xB7 23.5 GB / 95.7 GB \xC2\xB7 Debian 12";
+    sampled.hardware = workerclient::SystemReport::Hardware{};
+    sampled.hardware->cpuModel = "AMD EPYC";
+    sampled.hardware->osVersion = "Debian 12";
+    EXPECT_EQ(HeroCard::hostSummaryText(sampled, Language::English), *sampled.host);
 }
 
 TEST(HeroCardTest, ProgressBarClampsItsFill) {

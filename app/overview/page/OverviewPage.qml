@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvi.Kit
+// Delegates and inline components read this document by id (no bound component behaviour
+// before Qt 6.5).
+// qmllint disable unqualified
+
+// The overview page: the placeholder until the first report, then the health card, the
+// low-space banner and the status cards; below them the process table. While the page is on
+// screen it asks its host to keep the live status loop running.
+NativePage {
+    id: page
+    required property var pageModel
+    objectName: "overviewPage"
+    title: pageModel.texts.pageTitle
+    subtitle: pageModel.texts.pageSubtitle
+    pageScrolls: true
+    readonly property alias forceQuitDialog: forceQuitDialog
+    readonly property alias processTable: processTable
+    readonly property int gridColumns: pageModel.gridColumns(content.width)
+
+    Binding {
+        target: page.pageModel
+        property: "english"
+        value: Localization.english
+    }
+    Component.onCompleted: page.pageModel.setPageVisible(page.visible)
+    Component.onDestruction: page.pageModel.setPageVisible(false)
+    onVisibleChanged: page.pageModel.setPageVisible(page.visible)
+
+    Column {
+        id: content
+        width: parent.width
+        spacing: 20
+
+        Panel {
+            objectName: "skeletonPanel"
+            visible: !page.pageModel.hasReport
+            width: parent.width
+            compact: true
+            StatusSkeleton {
+                width: parent.width
+                pageModel: page.pageModel
+                isRefreshing: page.pageModel.isRefreshingStatus
+            }
+        }
+
+        Column {
+            objectName: "statusArea"
+            visible: page.pageModel.hasReport
+            width: parent.width
+            spacing: 12
+
+            Panel {
+                objectName: "heroPanel"
+                width: parent.width
+                compact: true
+                HeroCard {
+                    width: parent.width
+                    hero: page.pageModel.hero
+                }
+            }
+            Panel {
+                objectName: "lowSpaceBanner"
+                visible: page.pageModel.lowSpaceBannerDetail !== ""
+                width: parent.width
+                compact: true
+                LowSpaceBanner {
+                    width: parent.width
+                    detail: page.pageModel.lowSpaceBannerDetail
+                    texts: page.pageModel.texts
+                    onOpenFeature: pluginId => page.pageModel.openFeature(pluginId)
+                }
+            }
+            GridLayout {
+                objectName: "statusGrid"
+                width: parent.width
+                columns: page.gridColumns
+                columnSpacing: 12
+                rowSpacing: 12
+                Repeater {
+                    model: (page.pageModel.cards).length
+                    StatusCard {
+                        required property int index
+                        readonly property var modelData: (page.pageModel.cards)[index]
+                        objectName: "card_" + modelData.kind
+                        card: modelData
+                        pageModel: page.pageModel
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: (content.width - (page.gridColumns - 1) * 12) / page.gridColumns
+                        Layout.alignment: Qt.AlignTop
+                    }
+                }
+            }
+        }
+
+        NativeSection {
+            width: parent.width
+            title: page.pageModel.texts.processSectionTitle
+            subtitle: page.pageModel.texts.processSectionSubtitle
+            ProcessTable {
+                id: processTable
+                objectName: "processTable"
+                width: parent.width
+                height: 320
+                pageModel: page.pageModel
+            }
+        }
+    }
+
+    ForceQuitDialog {
+        id: forceQuitDialog
+        pageModel: page.pageModel
+    }
+}

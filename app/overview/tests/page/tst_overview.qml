@@ -1,0 +1,315 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.Overview
+
+// overviewSupport is a context property of the test runner.
+// qmllint disable unqualified
+
+// The overview page over a page model whose quit actions reach real processes: only this
+// test's own `sleep` children are ever listed with the start time that makes them terminable.
+TestCase {
+    id: testCase
+    name: "OverviewPage"
+    width: 1000
+    height: 1700
+    visible: true
+    when: windowShown
+
+    Component {
+        id: pageComponent
+        OverviewPage {
+            width: testCase.width
+            height: testCase.height
+            pageModel: overviewSupport.pageModel
+        }
+    }
+
+    SignalSpy { id: featureSpy; target: overviewSupport.pageModel; signalName: "featureRequested" }
+    SignalSpy { id: failureSpy; target: overviewSupport.pageModel; signalName: "processActionFailed" }
+
+    function init() {
+        overviewSupport.clearReport()
+        overviewSupport.listProcesses([])
+        overviewSupport.pageModel.cancelForceQuit()
+        failureSpy.clear()
+        featureSpy.clear()
+    }
+
+    function makePage() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null)
+        waitForRendering(page)
+        return page
+    }
+
+    // The rows' names from top to bottom.
+    function shownNames(page) {
+        const list = page.processTable.list
+        const names = []
+        for (let i = 0; i < list.count; ++i) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            names.push(list.itemAtIndex(i).name)
+        }
+        return names
+    }
+
+    function rowOf(page, pidText) {
+        const list = page.processTable.list
+        for (let i = 0; i < list.count; ++i) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            const row = list.itemAtIndex(i)
+            if (row && row.pidText === pidText)
+                return row
+        }
+        return null
+    }
+
+    function quitButtonOf(row) { return findChild(row, "quitButton") }
+
+    function openMenuOn(page, row) {
+        mouseClick(row, row.width / 3, row.height / 2, Qt.RightButton)
+        tryCompare(page.processTable.menu, "opened", true)
+        return page.processTable.menu
+    }
+
+    function closeMenu(menu) {
+        menu.close()
+        tryCompare(menu, "opened", false)
+    }
+
+    function test_sortHeadersOrderHighestFirstAndKeepTies() {
+        overviewSupport.listProcesses([
+            { pid: 5001, name: "alpha", cpu: 10, memory: 50 },
+            { pid: 5002, name: "beta", cpu: 30, memory: 5 },
+            { pid: 5003, name: "gamma", memory: 20 },
+            { pid: 5004, name: "delta", cpu: 30, memory: 1 }
+        ])
+        const page = makePage()
+        compare(shownNames(page), ["beta", "delta", "alpha", "gamma"])  // no figure counts as 0
+
+        const memory = findChild(page, "sortMemory")
+        const cpu = findChild(page, "sortCpu")
+        verify(cpu.selected && !memory.selected)
+        mouseClick(memory)
+        tryCompare(memory, "selected", true)
+        verify(!cpu.selected)
+        compare(shownNames(page), ["alpha", "gamma", "beta", "delta"])
+        mouseClick(memory)  // pressing the selected header again changes nothing
+        compare(shownNames(page), ["alpha", "gamma", "beta", "delta"])
+
+        // A refresh keeps the chosen key.
+        overviewSupport.listProcesses([
+            { pid: 5001, name: "alpha", cpu: 10, memory: 1 },
+            { pid: 5002, name: "beta", cpu: 30, memory: 5 }
+        ])
+        compare(shownNames(page), ["beta", "alpha"])
+        mouseClick(cpu)
+        tryCompare(cpu, "selected", true)
+        compare(shownNames(page), ["beta", "alpha"])
+    }
+
+    function test_quitButtonShowsOnHoverOnlyForTerminableRows() {
+        const child = overviewSupport.spawnSleep()
+        verify(child > 0)
+        overviewSupport.listProcesses([
+            { pid: child, name: "sleep", command: "/usr/bin/sleep", cpu: 40 },
+            { pid: 50, name: "system", command: "/sbin/init", cpu: 30 },   // a system process
+            { name: "nameless", command: "helper", cpu: 20 },              // no pid
+            { pid: 999999, name: "unlisted", cpu: 10 }                      // no start time known
+        ])
+        const page = makePage()
+        const cases = [[String(child), true], ["50", false], ["-", false], ["999999", false]]
+        for (const [pidText, terminable] of cases) {
+            const row = rowOf(page, pidText)
+            verify(row !== null, pidText)
+            const button = quitButtonOf(row)
+            compare(button.shown, false, pidText + " before hovering")
+            compare(button.visible, false, pidText + " before hovering")
+            mouseMove(row, row.width / 3, row.height / 2)
+            tryCompare(row, "hovered", true)
+            compare(button.shown, terminable, pidText)
+            tryCompare(button, "visible", terminable)
+            compare(button.enabled, terminable, pidText)
+        }
+        compare(overviewSupport.waitForChild(child, 0), -1)  // hovering ended nothing
+    }
+
+    function test_menuEntriesFollowWhatTheRowAllows() {
+        const child = overviewSupport.spawnSleep()
+        verify(child > 0)
+        overviewSupport.listProcesses([
+            { pid: child, name: "sleep", command: "/usr/bin/sleep", cpu: 40 },
+            { pid: 50, name: "system", command: "/usr/bin/sleep", cpu: 30 },
+            { name: "nameless", command: "helper", cpu: 20 },
+            { pid: 6001, name: "gone", command: "/nonexistent/sorvi-test-program", cpu: 10 }
+        ])
+        const page = makePage()
+        // [pid text, quit and force quit enabled, reveal enabled]
+        const cases = [[String(child), true, true], ["50", false, true], ["-", false, false], ["6001", false, true]]
+        for (const [pidText, terminable, revealable] of cases) {
+            const menu = openMenuOn(page, rowOf(page, pidText))
+            compare(menu.itemAt(0).enabled, terminable, pidText + " quit")
+            compare(menu.itemAt(1).enabled, terminable, pidText + " force quit")
+            compare(menu.itemAt(3).enabled, revealable, pidText + " reveal")
+            closeMenu(menu)
+        }
+
+        // Reveal shows an existing program and does nothing for a path that no longer exists.
+        let menu = openMenuOn(page, rowOf(page, String(child)))
+        mouseClick(menu.itemAt(3))
+        tryCompare(menu, "opened", false)
+        compare(overviewSupport.revealed(), ["/usr/bin/sleep"])
+        menu = openMenuOn(page, rowOf(page, "6001"))
+        mouseClick(menu.itemAt(3))
+        tryCompare(menu, "opened", false)
+        compare(overviewSupport.revealed(), ["/usr/bin/sleep"])
+    }
+
+    function test_quitEndsAtOnceAndForceQuitAsksFirst() {
+        const page = makePage()
+        const dialog = page.forceQuitDialog
+
+        // Quit from the hover button: SIGTERM, no dialog.
+        const first = overviewSupport.spawnSleep()
+        verify(first > 0)
+        overviewSupport.listProcesses([{ pid: first, name: "sleep", command: "/usr/bin/sleep", cpu: 5 }])
+        let row = rowOf(page, String(first))
+        mouseMove(row, row.width / 3, row.height / 2)
+        const button = quitButtonOf(row)
+        tryCompare(button, "visible", true)
+        tryCompare(button, "opacity", 1)
+        mouseClick(button)
+        compare(dialog.visible, false)
+        compare(overviewSupport.waitForChild(first, 5000), 15)
+
+        // Force quit: the dialog names the process; Cancel leaves it running.
+        const second = overviewSupport.spawnSleep()
+        verify(second > 0)
+        overviewSupport.listProcesses([{ pid: second, name: "sleep", command: "/usr/bin/sleep", cpu: 5 }])
+        row = rowOf(page, String(second))
+        let menu = openMenuOn(page, row)
+        mouseClick(menu.itemAt(1))
+        tryCompare(dialog, "opened", true)
+        compare(findChild(dialog.contentItem, "forceQuitMessage").text,
+                "sleep will be ended immediately. Any unsaved work will be lost.")
+        mouseClick(findChild(dialog.contentItem, "cancelForceQuit"))
+        tryCompare(dialog, "visible", false)
+        compare(overviewSupport.pageModel.forceQuitPending, false)
+        compare(overviewSupport.waitForChild(second, 200), -1)
+
+        // Escape dismisses it the same way.
+        menu = openMenuOn(page, rowOf(page, String(second)))
+        mouseClick(menu.itemAt(1))
+        tryCompare(dialog, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+        compare(overviewSupport.pageModel.forceQuitPending, false)
+        compare(overviewSupport.waitForChild(second, 200), -1)
+
+        // Confirmed, even after the list refreshed and the row moved: SIGKILL.
+        menu = openMenuOn(page, rowOf(page, String(second)))
+        mouseClick(menu.itemAt(1))
+        tryCompare(dialog, "opened", true)
+        overviewSupport.listProcesses([
+            { pid: 7001, name: "busy", cpu: 90 },
+            { pid: second, name: "sleep", command: "/usr/bin/sleep", cpu: 5 }
+        ])
+        mouseClick(findChild(dialog.contentItem, "confirmForceQuit"))
+        tryCompare(dialog, "visible", false)
+        compare(overviewSupport.waitForChild(second, 5000), 9)
+        compare(failureSpy.count, 0)
+    }
+
+    function test_pageStatesFromRecordedFixtures() {
+        compare(overviewSupport.loadFixture("placeholders"), "")
+        const page = makePage()
+        verify(findChild(page, "skeletonPanel").visible)
+        verify(!findChild(page, "statusArea").visible)
+        compare(findChild(page, "skeletonFooter").text, "Checking")
+        for (const id of ["cpu", "memory", "disk", "power", "network", "processes"])
+            verify(findChild(page, "skeletonCard_" + id) !== null, id)
+        verify(findChild(page, "skeletonCard_gpu") === null)
+        verify(findChild(page, "processEmptyState").active)
+
+        compare(overviewSupport.loadFixture("no-battery"), "")
+        tryCompare(findChild(page, "statusArea"), "visible", true)
+        verify(!findChild(page, "skeletonPanel").visible)
+        verify(!findChild(page, "lowSpaceBanner").visible)
+        compare(overviewSupport.pageModel.cards.map(card => card.kind),
+                ["cpu", "memory", "disk", "none", "network", "none"])
+        const power = overviewSupport.pageModel.cards[3]
+        compare(power.rows.map(row => row.label + ": " + row.value), ["Status: No battery"])
+        const processes = overviewSupport.pageModel.cards[5]  // no process count and no processes
+        compare(processes.rows.map(row => row.label + ": " + row.value), ["Status: No data"])
+
+        compare(overviewSupport.loadFixture("low-space"), "")
+        tryCompare(findChild(page, "lowSpaceBanner"), "visible", true)
+        compare(findChild(page, "bannerDetail").text, "Only 3.2 GB is free on the home volume.")
+        compare(overviewSupport.pageModel.cards.map(card => card.kind),
+                ["cpu", "memory", "gpu", "disk", "power", "network", "processes"])
+        mouseClick(findChild(page, "shortcut_analyze"))
+        mouseClick(findChild(page, "shortcut_storageHistory"))
+        compare(featureSpy.count, 2)
+        compare(featureSpy.signalArguments[0][0], "analyze")
+        compare(featureSpy.signalArguments[1][0], "storageHistory")
+        verify(findChild(page, "lowSpaceBanner").visible)  // the shortcuts leave the banner up
+
+        compare(overviewSupport.loadFixture("battery"), "")
+        tryCompare(findChild(page, "lowSpaceBanner"), "visible", false)
+        verify(findChild(page, "liveChip").visible)
+        tryCompare(findChild(page, "scoreText"), "text", "82")  // counts up to the new score
+    }
+
+    function test_placeholderPulseFollowsReducedMotion() {
+        compare(overviewSupport.loadFixture("placeholders"), "")
+        Motion.reduceMotion = true
+        const still = findChild(makePage(), "skeletonBlock")
+        wait(500)
+        verify(!still.pulsing)
+        compare(still.fillOpacity, 0.30)
+
+        Motion.reduceMotion = false
+        const pulsing = findChild(makePage(), "skeletonBlock")
+        verify(pulsing.pulsing)
+        tryVerify(() => pulsing.fillOpacity < 0.2, 4000)
+        tryVerify(() => pulsing.fillOpacity > 0.28, 4000)  // and back
+        Motion.reduceMotion = true  // a block already pulsing keeps its pulse
+        tryVerify(() => pulsing.fillOpacity < 0.2, 4000)
+        Motion.reduceMotion = false
+    }
+
+    function test_reducedMotionShowsChangesAtOnce() {
+        compare(overviewSupport.loadFixture("battery"), "")
+        Motion.reduceMotion = true
+        const page = makePage()
+        const score = findChild(page, "scoreText")
+        compare(score.text, "82")
+        compare(overviewSupport.loadFixture("low-space"), "")
+        compare(score.text, "44")
+        Motion.reduceMotion = false
+        compare(overviewSupport.loadFixture("battery"), "")
+        verify(score.text !== "82")  // counting up from 44
+        tryCompare(score, "text", "82")
+    }
+
+    function test_pageIsWhereTheWindowLoadsIt() {
+        const component = Qt.createComponent("qrc:/qt/qml/Sorvi/Overview/OverviewPage.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const page = createTemporaryObject(component, testCase, { pageModel: overviewSupport.pageModel, width: testCase.width, height: testCase.height })
+        verify(page !== null)
+        compare(page.objectName, "overviewPage")
+    }
+
+    function test_pageFollowsTheLanguage() {
+        compare(overviewSupport.loadFixture("battery"), "")
+        const page = makePage()
+        Localization.preference = "chinese"
+        tryCompare(page, "title", "概览")
+        compare(findChild(page, "sortMemory").text, "内存")
+        compare(overviewSupport.pageModel.cards[1].title, "内存")
+        Localization.preference = "english"
+        tryCompare(page, "title", "Overview")
+        compare(findChild(page, "sortMemory").text, "Memory")
+    }
+}

@@ -143,10 +143,15 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
     // filed under the same identifier meanwhile.
     if (!(plan == loaded.plan)) return stop(CleanupPlanError::tampered());
     if (!(now < plan.expiresAt)) return stop(CleanupPlanError::expired());
-    CleanupRootChecks roots(m_policy, plan.allowedRoots);
-    for (const auto& item : plan.items) {
-        if (auto checked = locateAndCheck(item, plan, roots); !checked) return stop(checked.error());
+    {
+        // Every item is looked at once before anything is removed; each is found again by its
+        // path right before its own removal below.
+        CleanupRootChecks preflight(m_policy, plan.allowedRoots, CleanupRootChecks::Handles::Hold);
+        for (const auto& item : plan.items) {
+            if (auto checked = locateAndCheck(item, plan, preflight); !checked) return stop(checked.error());
+        }
     }
+    CleanupRootChecks roots(m_policy, plan.allowedRoots);
 
     std::vector<std::string> folders;
     folders.reserve(plan.items.size());

@@ -61,7 +61,7 @@ PlanResult<CleanupPlan> CleanupPlanFactory::prepare(const CleanupPlanRequest& re
     const scan::DeletionMethod wanted = deletionMethod(request.destination);
     std::unordered_set<std::string> taken;
     std::vector<PlannedCleanupItem> planned;
-    CleanupRootChecks rootChecks(policy, roots);
+    CleanupRootChecks rootChecks(policy, roots, CleanupRootChecks::Handles::Hold);
     for (const scan::ScanItem* item : sorted) {
         if (item->kind() == scan::ScanItemKind::SymbolicLink) return CleanupPlanError::symbolicLink(item->path());
         if (!platform::isValidUtf8(item->path())) return notUtf8();

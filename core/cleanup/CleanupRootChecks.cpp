@@ -6,8 +6,9 @@
 
 namespace sorvi::cleanup {
 
-CleanupRootChecks::CleanupRootChecks(const CleanupPlanPolicy& policy, const std::vector<std::string>& allowedRoots)
-    : m_policy(policy), m_allowedRoots(allowedRoots), m_roots(allowedRoots.size()) {}
+CleanupRootChecks::CleanupRootChecks(const CleanupPlanPolicy& policy, const std::vector<std::string>& allowedRoots,
+                                     Handles handles)
+    : m_policy(policy), m_allowedRoots(allowedRoots), m_handles(handles), m_roots(allowedRoots.size()) {}
 
 CleanupRootChecks::Root& CleanupRootChecks::rootAt(std::size_t index) {
     Root& root = m_roots[index];
@@ -25,8 +26,27 @@ CleanupRootChecks::Root& CleanupRootChecks::rootAt(std::size_t index) {
     if (root.resolved.empty()) return root;
     root.device = stamp->device;
     root.inode = stamp->inode;
+    if (m_handles == Handles::Hold) root.held = std::move(handle).value();
     root.usable = true;
     return root;
+}
+
+std::optional<platform::LocatedEntry> CleanupRootChecks::locateHeld(Root& root, std::size_t index,
+                                                                    std::string_view relative) {
+    const std::size_t slash = relative.rfind('/');
+    const std::string_view folderPart = slash == std::string_view::npos ? std::string_view{} : relative.substr(0, slash);
+    const std::string_view name = slash == std::string_view::npos ? relative : relative.substr(slash + 1);
+    if (!m_folder || m_folderRoot != index || m_folderPath != folderPart) {
+        m_folder.reset();
+        auto folder = platform::SafeFs::openDirectoryBeneath(root.held.get(), folderPart);
+        if (!folder) return std::nullopt;
+        m_folder = std::move(folder).value();
+        m_folderRoot = index;
+        m_folderPath.assign(folderPart);
+    }
+    auto stamp = platform::SafeFs::statEntry(m_folder.get(), name);
+    if (!stamp) return std::nullopt;
+    return platform::LocatedEntry{platform::UniqueFd(), std::string(name), stamp.value()};
 }
 
 std::optional<CheckedLocation> CleanupRootChecks::locate(std::string_view standardizedPath,
@@ -42,7 +62,7 @@ std::optional<CheckedLocation> CleanupRootChecks::locate(std::string_view standa
     if (index == m_allowedRoots.size()) return std::nullopt;
     const std::string& rootPath = m_allowedRoots[index];
     if (standardizedPath.size() <= rootPath.size() + 1) return std::nullopt;  // the root itself
-    const Root& root = rootAt(index);
+    Root& root = rootAt(index);
     if (!root.usable) return std::nullopt;
 
     const std::string_view relative = standardizedPath.substr(rootPath.size() + 1);
@@ -52,6 +72,11 @@ std::optional<CheckedLocation> CleanupRootChecks::locate(std::string_view standa
     if (!m_policy.checkProtected(standardizedPath, source.feature)) return std::nullopt;
     if (resolved != standardizedPath && !m_policy.checkProtected(resolved, source.feature)) return std::nullopt;
 
+    if (m_handles == Handles::Hold) {
+        auto located = locateHeld(root, index, relative);
+        if (!located || located->stamp.kind == platform::FileKind::Symlink) return std::nullopt;
+        return CheckedLocation{rootPath, std::move(located).value()};
+    }
     auto handle = platform::SafeFs::openRoot(rootPath);
     if (!handle) return std::nullopt;
     auto stamp = platform::SafeFs::statHandle(handle->get());

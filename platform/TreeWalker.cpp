@@ -128,6 +128,45 @@ std::optional<std::string> readRegularFileHead(std::string_view path, std::size_
     return buffer;
 }
 
+std::optional<std::string> readRegularFileHeadAt(int dirFd, std::string_view name, std::size_t maxBytes,
+                                                const TreeEntryStat* expected) {
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string text(name);
+    const UniqueFd fd(::openat(dirFd, text.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!fd) return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (expected != nullptr && (static_cast<std::uint64_t>(status.st_dev) != expected->device ||
+                                static_cast<std::uint64_t>(status.st_ino) != expected->inode)) {
+        return std::nullopt;
+    }
+    // A file no longer than the buffer is read in one call: the end it reports is the size
+    // the handle was just stamped with, so no second read is needed to find it.
+    const std::size_t known = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    std::string buffer(maxBytes, '\0');
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t count = ::read(fd.get(), buffer.data() + filled, buffer.size() - filled);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
+        if (known > 0 && filled >= known) break;
+    }
+    buffer.resize(filled);
+    return buffer;
+}
+
+Result<UniqueFd> duplicateHandle(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return Error::fromErrno(errno, "fcntl");
+    return UniqueFd(copy);
+}
+
 Status TreeWalker::walk(std::string_view root, const Options& options, const Visitor& visitor,
                         const ErrorHandler& onError) {
     std::string path = standardizePath(root);
@@ -191,7 +230,7 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
         const bool otherDevice = stat.isDirectory() && stat.device != rootDevice;
         const int depth = level.depth + 1;
         const std::uint64_t parentDevice = level.device;
-        const Visit visit = visitor(Entry{path, name, depth, stat, otherDevice});
+        const Visit visit = visitor(Entry{path, name, depth, stat, otherDevice, parentFd});
         if (visit == Visit::Stop) {
             return {};
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Result.h"
+#include "platform/UniqueFd.h"
 
 namespace sorvi::platform {
 
@@ -42,6 +43,17 @@ struct TreeEntryStat {
 // final link and without blocking on a FIFO or device; nothing for anything else or on error.
 [[nodiscard]] std::optional<std::string> readRegularFileHead(std::string_view path, std::size_t maxBytes);
 
+// Up to `maxBytes` from the start of the regular file `name` in the open folder `dirFd`, opened
+// the same way (no final link followed, never blocking on a FIFO or device). When `expected`
+// is given, the opened file must be that object (device and inode, as a walk saw it): a file
+// swapped in since is not read. One read when the file is no longer than `maxBytes`.
+[[nodiscard]] std::optional<std::string> readRegularFileHeadAt(int dirFd, std::string_view name, std::size_t maxBytes,
+                                                               const TreeEntryStat* expected = nullptr);
+
+// A new descriptor (close-on-exec) for the object `fd` refers to; for keeping a folder a walk
+// holds open usable after the walk has moved on.
+[[nodiscard]] Result<UniqueFd> duplicateHandle(int fd);
+
 // A depth-first, pre-order walk below one root folder, fd-relative throughout: every folder is
 // opened with openat(O_NOFOLLOW|O_DIRECTORY) from its parent's handle and every entry is read
 // with fstatat(AT_SYMLINK_NOFOLLOW). Symbolic links are reported but never entered; folders on
@@ -59,6 +71,9 @@ public:
         int depth;                // 1 for the root's children
         const TreeEntryStat& stat;
         bool onOtherDevice;       // a folder on another device than the root
+        // The open folder holding `name`, valid only during the visit: lets a visitor open or
+        // read the entry relative to it instead of by its full path.
+        int parentFd = -1;
     };
 
     struct Options {

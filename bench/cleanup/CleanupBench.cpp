@@ -2,10 +2,11 @@
 // the public tools that remove the same tree. Everything happens below one temporary folder:
 // HOME and XDG_DATA_HOME of the peers point there too, so no real Trash is touched.
 //
-//   bench_cleanup [file-count]      (default 10000; run it from a Release build)
+//   bench_cleanup [file-count] [rounds]      (default 10000 files, 5 rounds; from a Release build)
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -133,10 +134,23 @@ double runPeer(platform::CommandRunner& runner, const std::string& program, std:
     return seconds;
 }
 
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     char pattern[] = "/tmp/sorvi-bench-cleanup-XXXXXX";
     if (const char* dir = std::getenv("SORVI_BENCH_DIR"); dir != nullptr && *dir != '\0') {
         std::filesystem::create_directories(dir);
@@ -147,35 +161,61 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(base + "/home");
     std::filesystem::create_directories(base + "/data");
     platform::LinuxCommandRunner runner;
+    const bool haveGio = std::filesystem::exists("/usr/bin/gio");
 
-    std::printf("cleanup road over %d files of 16 bytes (%d per folder), in %s\n", count, kFilesPerFolder, base.c_str());
-
-    auto files = makeTree(base + "/permanent", count);
-    const RoadTimes permanent = runPlan(base, base + "/permanent", files, cleanup::CleanupDestination::Permanent, nullptr);
-    makeTree(base + "/rm", count);
-    const double rm = runPeer(runner, "/usr/bin/rm", {"-r", base + "/rm"}, base);
-    std::printf("permanent: sorvi prepare %.3f s + apply %.3f s = %.3f s (%lld removed); rm -r %.3f s; ratio %.2f\n",
-                permanent.prepare, permanent.apply, permanent.prepare + permanent.apply,
-                static_cast<long long>(permanent.succeeded), rm, rm > 0 ? (permanent.prepare + permanent.apply) / rm : 0.0);
+    std::printf("cleanup road over %d files of 16 bytes (%d per folder), %d paired rounds, in %s\n", count,
+                kFilesPerFolder, rounds, base.c_str());
+    std::printf("load average at the start: %s\n", loadAverage().c_str());
 
     platform::FreedesktopTrashOptions options;
     options.dataHome = base + "/data";
     options.uid = ::getuid();
     platform::FreedesktopTrash trash(options);
     const cleanup::PlatformTrashDestination destination(trash);
-    files = makeTree(base + "/trash", count);
-    const RoadTimes trashed = runPlan(base, base + "/trash", files, cleanup::CleanupDestination::Trash, &destination);
-    double gio = -1;
-    if (std::filesystem::exists("/usr/bin/gio")) {
-        auto gioFiles = makeTree(base + "/gio", count);
-        std::vector<std::string> arguments{"trash"};
-        arguments.insert(arguments.end(), gioFiles.begin(), gioFiles.end());
-        gio = runPeer(runner, "/usr/bin/gio", std::move(arguments), base);
+
+    // Each round runs Sorvi and its peer back to back on fresh trees of the same shape, so both
+    // see the same load; the ratio is taken per round and its median reported.
+    std::vector<double> permanentTimes, prepareTimes, rmTimes, permanentRatios;
+    std::vector<double> trashTimes, gioTimes, trashRatios;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string tag = std::to_string(round);
+        auto files = makeTree(base + "/permanent" + tag, count);
+        const RoadTimes permanent =
+            runPlan(base, base + "/permanent" + tag, files, cleanup::CleanupDestination::Permanent, nullptr);
+        makeTree(base + "/rm" + tag, count);
+        const double rm = runPeer(runner, "/usr/bin/rm", {"-r", base + "/rm" + tag}, base);
+        const double road = permanent.prepare + permanent.apply;
+        permanentTimes.push_back(road);
+        prepareTimes.push_back(permanent.prepare);
+        rmTimes.push_back(rm);
+        if (rm > 0) permanentRatios.push_back(road / rm);
+        std::printf("round %d permanent: sorvi prepare %.3f s + apply %.3f s = %.3f s (%lld removed); rm -r %.3f s\n",
+                    round, permanent.prepare, permanent.apply, road, static_cast<long long>(permanent.succeeded), rm);
+
+        files = makeTree(base + "/trash" + tag, count);
+        const RoadTimes trashed =
+            runPlan(base, base + "/trash" + tag, files, cleanup::CleanupDestination::Trash, &destination);
+        const double trashRoad = trashed.prepare + trashed.apply;
+        trashTimes.push_back(trashRoad);
+        double gio = -1;
+        if (haveGio) {
+            auto gioFiles = makeTree(base + "/gio" + tag, count);
+            std::vector<std::string> arguments{"trash"};
+            arguments.insert(arguments.end(), gioFiles.begin(), gioFiles.end());
+            gio = runPeer(runner, "/usr/bin/gio", std::move(arguments), base);
+            gioTimes.push_back(gio);
+            if (gio > 0) trashRatios.push_back(trashRoad / gio);
+        }
+        std::printf("round %d trash:     sorvi prepare %.3f s + apply %.3f s = %.3f s (%lld moved); gio trash %.3f s\n",
+                    round, trashed.prepare, trashed.apply, trashRoad, static_cast<long long>(trashed.succeeded), gio);
     }
-    std::printf("trash:     sorvi prepare %.3f s + apply %.3f s = %.3f s (%lld moved); gio trash %s; ratio %.2f\n",
-                trashed.prepare, trashed.apply, trashed.prepare + trashed.apply,
-                static_cast<long long>(trashed.succeeded), gio > 0 ? (std::to_string(gio) + " s").c_str() : "n/a",
-                gio > 0 ? (trashed.prepare + trashed.apply) / gio : 0.0);
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
+    std::printf("medians: permanent %.3f s (prepare %.3f s), rm -r %.3f s, ratio %.2f\n", medianOf(permanentTimes),
+                medianOf(prepareTimes), medianOf(rmTimes), medianOf(permanentRatios));
+    if (haveGio) {
+        std::printf("medians: trash %.3f s, gio trash %.3f s, ratio %.2f\n", medianOf(trashTimes), medianOf(gioTimes),
+                    medianOf(trashRatios));
+    }
 
     // Leave nothing behind: the bench's own tree, removed with rm.
     (void)runPeer(runner, "/usr/bin/rm", {"-rf", base}, base);

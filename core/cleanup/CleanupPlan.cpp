@@ -1,6 +1,7 @@
 #include "core/cleanup/CleanupPlan.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/cleanup/CleanupJsonFields.h"
 #include "core/scan-model/ScanItemJson.h"
@@ -111,8 +112,20 @@ PlanResult<std::string> CleanupPlanDigest::compute(const CleanupPlan& plan) {
     return platform::sha256Hex(payload.value());
 }
 
+namespace {
+
+bool sameTimeBits(PlanTime a, PlanTime b) { return std::memcmp(&a.milliseconds, &b.milliseconds, sizeof(double)) == 0; }
+
+}  // namespace
+
 PlanStatus CleanupPlan::validateDigest() const {
     if (!isSupportedSchemaVersion(schemaVersion)) return CleanupPlanError::unsupportedSchema();
+    // Equality covers every field the payload holds; the times are also compared bit for bit,
+    // as 0 and -0 are equal yet written differently.
+    if (m_sealed && *this == *m_sealed && sameTimeBits(createdAt, m_sealed->createdAt) &&
+        sameTimeBits(expiresAt, m_sealed->expiresAt)) {
+        return {};
+    }
     auto computed = CleanupPlanDigest::compute(*this);
     if (!computed) return computed.error();
     if (computed.value() != digest) return CleanupPlanError::tampered();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,7 +110,10 @@ struct CleanupPlan {
     std::string digest;
 
     // Fails with unsupportedSchema (major version not "1"), tampered (digest differs), or
-    // encoding (the plan cannot be written as JSON). Recomputes from scratch every time.
+    // encoding (the plan cannot be written as JSON). A plan the factory sealed in this process
+    // (or a copy) whose fields, digest included, are all still exactly as sealed (times compared
+    // bit for bit) passes without being written and hashed again: its digest was computed from
+    // those very fields. Any other plan is recomputed from scratch.
     [[nodiscard]] PlanStatus validateDigest() const;
 
     // True only for a plan that the factory made in this process (and its copies); a plan
@@ -126,6 +130,8 @@ struct CleanupPlan {
 private:
     friend class CleanupPlanFactory;
     bool m_fromFactory = false;
+    // The fields as the factory sealed them, shared by every copy; see validateDigest.
+    std::shared_ptr<const CleanupPlan> m_sealed;
 };
 
 struct CleanupPlanRecord {

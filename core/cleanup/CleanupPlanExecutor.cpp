@@ -6,6 +6,7 @@
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
+#include "core/cleanup/CleanupRootChecks.h"
 #include "core/cleanup/TrashItemFailure.h"
 #include "core/scan-model/ScanItemAccounting.h"
 #include "core/scan-model/VolumeCapacity.h"
@@ -91,44 +92,66 @@ PlanResult<platform::LocatedEntry> CleanupPlanExecutor::locateAndCheck(const Pla
     return std::move(located).value();
 }
 
+PlanResult<platform::LocatedEntry> CleanupPlanExecutor::locateAndCheck(const PlannedCleanupItem& item,
+                                                                      const CleanupPlan& plan,
+                                                                      CleanupRootChecks& roots) const {
+    if (auto located = roots.locate(item.path, item.source)) {
+        if (planIdentityFromStamp(located->entry.stamp, item.path) != item.identity) {
+            return CleanupPlanError::identityConflict(item.path);
+        }
+        return std::move(located->entry);
+    }
+    return locateAndCheck(item, plan);
+}
+
 PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanID& planID,
                                                               std::optional<std::string_view> approvalToken,
                                                               const CleanupPlanStore& store,
                                                               const CleanupApprovalBroker* approvalBroker,
                                                               PlanTime now) const {
-    auto loaded = store.load(planID);
-    if (!loaded) return loaded.error();
-    if (loaded->state == CleanupPlanState::Applied && loaded->receipt) {
-        return CleanupPlanApplication{loaded->receipt->replayed(), std::nullopt};
+    // The stored record's seal is checked once, here; the claim and the completion below take
+    // the record as read while the stored bytes stay the same.
+    auto stored = store.loadStored(planID);
+    if (!stored) return stored.error();
+    const CleanupPlanRecord& loaded = stored->record;
+    if (loaded.state == CleanupPlanState::Applied && loaded.receipt) {
+        return CleanupPlanApplication{loaded.receipt->replayed(), std::nullopt};
     }
-    if (!(now < loaded->plan.expiresAt)) return CleanupPlanError::expired();
+    if (!(now < loaded.plan.expiresAt)) return CleanupPlanError::expired();
     if (!approvalToken || approvalBroker == nullptr) return CleanupPlanError::approvalRequired();
-    if (auto approved = approvalBroker->consumeApproval(*approvalToken, loaded->plan, now); !approved) {
+    if (auto approved = approvalBroker->consumeApproval(*approvalToken, loaded.plan, now); !approved) {
         return approved.error();
     }
 
-    auto claimed = store.claim(planID, now);
-    if (!claimed) return claimed.error();
-    if (claimed->state == CleanupPlanState::Applied && claimed->receipt) {
-        return CleanupPlanApplication{claimed->receipt->replayed(), std::nullopt};
+    auto claimedStored = store.claim(planID, now, stored.value());
+    if (!claimedStored) return claimedStored.error();
+    const CleanupPlanRecord& claimed = claimedStored->record;
+    if (claimed.state == CleanupPlanState::Applied && claimed.receipt) {
+        return CleanupPlanApplication{claimed.receipt->replayed(), std::nullopt};
     }
     // Only a claim that moved the plan to applying lets removal start; an applied record
     // without its receipt is never applied a second time.
-    if (claimed->state != CleanupPlanState::Applying) return CleanupPlanError::storage(storemessage::notApplying);
-    const CleanupPlan& plan = claimed->plan;
+    if (claimed.state != CleanupPlanState::Applying) return CleanupPlanError::storage(storemessage::notApplying);
+    const CleanupPlan& plan = claimed.plan;
 
     auto stop = [&](const CleanupPlanError& error) -> PlanResult<CleanupPlanApplication> {
         (void)store.reject(planID, error.errorDescription());
         return error;
     };
-    if (auto valid = plan.validateDigest(); !valid) return stop(valid.error());
-    // The claim read the record again: it must still be the plan the token approved, not
-    // another one sealed with its own digest and filed under the same identifier meanwhile.
-    if (!(plan == loaded->plan)) return stop(CleanupPlanError::tampered());
+    // The claim checked the seal of what it read (or found the bytes loaded above). It must
+    // still be the plan the token approved, not another one sealed with its own digest and
+    // filed under the same identifier meanwhile.
+    if (!(plan == loaded.plan)) return stop(CleanupPlanError::tampered());
     if (!(now < plan.expiresAt)) return stop(CleanupPlanError::expired());
-    for (const auto& item : plan.items) {
-        if (auto checked = locateAndCheck(item, plan); !checked) return stop(checked.error());
+    {
+        // Every item is looked at once before anything is removed; each is found again by its
+        // path right before its own removal below.
+        CleanupRootChecks preflight(m_policy, plan.allowedRoots, CleanupRootChecks::Handles::Hold);
+        for (const auto& item : plan.items) {
+            if (auto checked = locateAndCheck(item, plan, preflight); !checked) return stop(checked.error());
+        }
     }
+    CleanupRootChecks roots(m_policy, plan.allowedRoots);
 
     std::vector<std::string> folders;
     folders.reserve(plan.items.size());
@@ -148,7 +171,7 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
             continue;
         }
         std::optional<std::string> failure;
-        auto located = locateAndCheck(item, plan);
+        auto located = locateAndCheck(item, plan, roots);
         if (!located) {
             failure = located.error().errorDescription();
         } else {
@@ -199,7 +222,7 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
     // Items already removed stay removed whatever happens to the record: the caller gets the
     // receipt that tells so, with the storing failure beside it.
     CleanupPlanApplication application{std::move(receipt), std::nullopt};
-    if (auto completed = store.complete(planID, application.receipt); !completed) {
+    if (auto completed = store.complete(planID, application.receipt, claimedStored.value()); !completed) {
         application.storeFailure = completed.error();
     }
     return application;

@@ -24,6 +24,7 @@ namespace sorvi::cleanup {
 class CleanupApprovalBroker;
 class CleanupPlanStore;
 class CleanupProtectionCheck;
+class CleanupRootChecks;
 
 // One planned item, found again and checked right before its removal: its parent folder held
 // open, its name there, the stamp it was verified with, and its standardized path.
@@ -123,6 +124,11 @@ public:
                                                                     const CleanupPlan& plan) const;
 
 private:
+    // locateAndCheck through handles on the plan's roots where it can (see CleanupRootChecks),
+    // with the same answers.
+    [[nodiscard]] PlanResult<platform::LocatedEntry> locateAndCheck(const PlannedCleanupItem& item,
+                                                                    const CleanupPlan& plan,
+                                                                    CleanupRootChecks& roots) const;
     [[nodiscard]] std::string reasonFor(const platform::Error& error) const;
 
     CleanupPlanPolicy m_policy;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/cleanup/CleanupProtectionCheck.h"
+#include "core/cleanup/CleanupRootChecks.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
@@ -60,6 +61,7 @@ PlanResult<CleanupPlan> CleanupPlanFactory::prepare(const CleanupPlanRequest& re
     const scan::DeletionMethod wanted = deletionMethod(request.destination);
     std::unordered_set<std::string> taken;
     std::vector<PlannedCleanupItem> planned;
+    CleanupRootChecks rootChecks(policy, roots, CleanupRootChecks::Handles::Hold);
     for (const scan::ScanItem* item : sorted) {
         if (item->kind() == scan::ScanItemKind::SymbolicLink) return CleanupPlanError::symbolicLink(item->path());
         if (!platform::isValidUtf8(item->path())) return notUtf8();
@@ -74,14 +76,20 @@ PlanResult<CleanupPlan> CleanupPlanFactory::prepare(const CleanupPlanRequest& re
         // count its bytes twice and report it failed once its folder is gone.
         if (hasPlannedAncestor(path, allPaths)) continue;
 
-        if (auto valid = policy.validate(path, item->source(), roots); !valid) return valid.error();
+        // Located through handles when it can be, else checked the long way, which names the
+        // exact refusal.
+        const std::optional<CheckedLocation> located = rootChecks.locate(path, item->source());
+        if (!located) {
+            if (auto valid = policy.validate(path, item->source(), roots); !valid) return valid.error();
+        }
         if (request.protection != nullptr) {
             if (request.protection->isUnreadable()) return CleanupPlanError::protectionListUnreadable();
             if (request.protection->blocksRemoval(path, request.scope, roots)) {
                 return CleanupPlanError::onProtectionList(path);
             }
         }
-        auto identity = readPlanIdentity(path);
+        auto identity = located ? PlanResult<CleanupPlanIdentity>(planIdentityFromStamp(located->entry.stamp, path))
+                                : readPlanIdentity(path);
         if (!identity) return identity.error();
         if (identity->kind == scan::ScanItemKind::SymbolicLink) return CleanupPlanError::symbolicLink(path);
         if (item->fileIdentity() && *item->fileIdentity() != identity->fileIdentity) {
@@ -124,6 +132,7 @@ PlanResult<CleanupPlan> CleanupPlanFactory::prepare(const CleanupPlanRequest& re
     if (!digest) return digest.error();
     plan.digest = std::move(digest).value();
     plan.m_fromFactory = true;
+    plan.m_sealed = std::make_shared<const CleanupPlan>(plan);
     return plan;
 }
 

@@ -80,21 +80,35 @@ auto CleanupPlanStore::locked(Body&& body) const -> decltype(body(0)) {
     return body(folder->get());  // the lock is released when `lock` goes out of scope, after the body
 }
 
-PlanResult<CleanupPlanRecord> CleanupPlanStore::read(int folderFd, const CleanupPlanID& id) const {
+PlanResult<StoredCleanupPlan> CleanupPlanStore::readStored(int folderFd, const CleanupPlanID& id, Seal seal,
+                                                          const StoredCleanupPlan* seen) const {
     const auto fileName = fileNameFor(id);
     if (!fileName) return CleanupPlanError::storage(sm::notFound);
     auto bytes = platform::readFileLimitedAt(folderFd, *fileName, kMaxRecordBytes, m_root);
     if (!bytes) return CleanupPlanError::storage(sm::notFound);
+    // The same bytes decode to the same record, whose seal was checked when it was read.
+    if (seen != nullptr && bytes.value() == seen->bytes && seen->record.plan.id == id) {
+        return StoredCleanupPlan{seen->record, std::move(bytes).value()};
+    }
     auto parsed = platform::json::parseStrict(bytes.value());
     if (!parsed) return CleanupPlanError::storage(sm::notDecoded);
     auto record = cleanupPlanRecordFromJson(parsed.value());
     if (!record) return CleanupPlanError::storage(sm::notDecoded);
     // A record must be the plan it is filed under.
     if (record->plan.id != id) return CleanupPlanError::storage(sm::notDecoded);
-    return std::move(record).value();
+    if (seal == Seal::Check) {
+        if (auto valid = record->plan.validateDigest(); !valid) return valid.error();
+    }
+    return StoredCleanupPlan{std::move(record).value(), std::move(bytes).value()};
 }
 
-PlanStatus CleanupPlanStore::write(int folderFd, const CleanupPlanRecord& record) const {
+PlanResult<CleanupPlanRecord> CleanupPlanStore::read(int folderFd, const CleanupPlanID& id) const {
+    auto stored = readStored(folderFd, id, Seal::Skip, nullptr);
+    if (!stored) return stored.error();
+    return std::move(stored->record);
+}
+
+PlanResult<std::string> CleanupPlanStore::writeBytes(int folderFd, const CleanupPlanRecord& record) const {
     const auto fileName = fileNameFor(record.plan.id);
     if (!fileName) return CleanupPlanError::storage(sm::notSaved);
     auto bytes = platform::json::writeCanonical(toJson(record));
@@ -102,6 +116,12 @@ PlanStatus CleanupPlanStore::write(int folderFd, const CleanupPlanRecord& record
     const platform::Status written = m_writer ? m_writer(filePath(*fileName), bytes.value())
                                               : platform::writeFileAtomicallyAt(folderFd, *fileName, bytes.value(), 0600, m_root);
     if (!written) return CleanupPlanError::storage(sm::notSaved);
+    return std::move(bytes).value();
+}
+
+PlanStatus CleanupPlanStore::write(int folderFd, const CleanupPlanRecord& record) const {
+    auto written = writeBytes(folderFd, record);
+    if (!written) return written.error();
     return {};
 }
 
@@ -117,53 +137,83 @@ PlanStatus CleanupPlanStore::insert(const CleanupPlan& plan) const {
 }
 
 PlanResult<CleanupPlanRecord> CleanupPlanStore::load(const CleanupPlanID& id) const {
-    return locked([&](int folder) -> PlanResult<CleanupPlanRecord> {
-        auto record = read(folder, id);
-        if (!record) return record;
-        if (auto valid = record->plan.validateDigest(); !valid) return valid.error();
-        return record;
-    });
+    auto stored = loadStored(id);
+    if (!stored) return stored.error();
+    return std::move(stored->record);
+}
+
+PlanResult<StoredCleanupPlan> CleanupPlanStore::loadStored(const CleanupPlanID& id) const {
+    return locked([&](int folder) { return readStored(folder, id, Seal::Check, nullptr); });
+}
+
+PlanResult<StoredCleanupPlan> CleanupPlanStore::claimLocked(int folder, StoredCleanupPlan stored, PlanTime now) const {
+    CleanupPlanRecord& record = stored.record;
+    switch (record.state) {
+        case CleanupPlanState::Prepared: {
+            // Expiry ends only a plan that has not started: a record being or having been
+            // applied keeps its state and receipt.
+            if (record.plan.expiresAt <= now) {
+                record.state = CleanupPlanState::Expired;
+                record.rejectionReason = CleanupPlanError::expired().errorDescription();
+                if (auto written = write(folder, record); !written) return written.error();
+                return CleanupPlanError::expired();
+            }
+            record.state = CleanupPlanState::Applying;
+            auto written = writeBytes(folder, record);
+            if (!written) return written.error();
+            stored.bytes = std::move(written).value();
+            return stored;
+        }
+        case CleanupPlanState::Applying: return CleanupPlanError::alreadyApplying();
+        case CleanupPlanState::Applied: return stored;
+        case CleanupPlanState::Rejected:
+            return CleanupPlanError::rejected(record.rejectionReason.value_or(sm::wasRejected));
+        case CleanupPlanState::Expired: return CleanupPlanError::expired();
+    }
+    return CleanupPlanError::storage(sm::notDecoded);
 }
 
 PlanResult<CleanupPlanRecord> CleanupPlanStore::claim(const CleanupPlanID& id, PlanTime now) const {
     return locked([&](int folder) -> PlanResult<CleanupPlanRecord> {
-        auto read = this->read(folder, id);
-        if (!read) return read;
-        CleanupPlanRecord record = std::move(read).value();
-        if (auto valid = record.plan.validateDigest(); !valid) return valid.error();
-        switch (record.state) {
-            case CleanupPlanState::Prepared: {
-                // Expiry ends only a plan that has not started: a record being or having been
-                // applied keeps its state and receipt.
-                if (record.plan.expiresAt <= now) {
-                    record.state = CleanupPlanState::Expired;
-                    record.rejectionReason = CleanupPlanError::expired().errorDescription();
-                    if (auto written = write(folder, record); !written) return written.error();
-                    return CleanupPlanError::expired();
-                }
-                record.state = CleanupPlanState::Applying;
-                if (auto written = write(folder, record); !written) return written.error();
-                return record;
-            }
-            case CleanupPlanState::Applying: return CleanupPlanError::alreadyApplying();
-            case CleanupPlanState::Applied: return record;
-            case CleanupPlanState::Rejected:
-                return CleanupPlanError::rejected(record.rejectionReason.value_or(sm::wasRejected));
-            case CleanupPlanState::Expired: return CleanupPlanError::expired();
-        }
-        return CleanupPlanError::storage(sm::notDecoded);
+        auto stored = readStored(folder, id, Seal::Check, nullptr);
+        if (!stored) return stored.error();
+        auto claimed = claimLocked(folder, std::move(stored).value(), now);
+        if (!claimed) return claimed.error();
+        return std::move(claimed->record);
     });
+}
+
+PlanResult<StoredCleanupPlan> CleanupPlanStore::claim(const CleanupPlanID& id, PlanTime now,
+                                                      const StoredCleanupPlan& seen) const {
+    return locked([&](int folder) -> PlanResult<StoredCleanupPlan> {
+        auto stored = readStored(folder, id, Seal::Check, &seen);
+        if (!stored) return stored.error();
+        return claimLocked(folder, std::move(stored).value(), now);
+    });
+}
+
+PlanStatus CleanupPlanStore::completeLocked(int folder, CleanupPlanRecord record,
+                                            const CleanupPlanExecutionReceipt& receipt) const {
+    if (record.state != CleanupPlanState::Applying) return CleanupPlanError::storage(sm::notApplying);
+    record.state = CleanupPlanState::Applied;
+    record.receipt = receipt;
+    return write(folder, record);
 }
 
 PlanStatus CleanupPlanStore::complete(const CleanupPlanID& id, const CleanupPlanExecutionReceipt& receipt) const {
     return locked([&](int folder) -> PlanStatus {
         auto read = this->read(folder, id);
         if (!read) return read.error();
-        CleanupPlanRecord record = std::move(read).value();
-        if (record.state != CleanupPlanState::Applying) return CleanupPlanError::storage(sm::notApplying);
-        record.state = CleanupPlanState::Applied;
-        record.receipt = receipt;
-        return write(folder, record);
+        return completeLocked(folder, std::move(read).value(), receipt);
+    });
+}
+
+PlanStatus CleanupPlanStore::complete(const CleanupPlanID& id, const CleanupPlanExecutionReceipt& receipt,
+                                      const StoredCleanupPlan& claimed) const {
+    return locked([&](int folder) -> PlanStatus {
+        auto stored = readStored(folder, id, Seal::Skip, &claimed);
+        if (!stored) return stored.error();
+        return completeLocked(folder, std::move(stored->record), receipt);
     });
 }
 

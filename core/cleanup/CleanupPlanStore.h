@@ -21,6 +21,14 @@ namespace sorvi::cleanup {
 // threads and processes alike), re-reads the record, decides, and writes it back whole and
 // atomically. A value holding only the folder; copies share nothing; usable from any thread.
 // All failure texts are English only.
+// A record as read from or written to the store, with its bytes there. An application passes
+// it from one step to the next: a step that finds the stored bytes still the same takes the
+// record as it is, instead of decoding it and checking its seal again.
+struct StoredCleanupPlan {
+    CleanupPlanRecord record;
+    std::string bytes;
+};
+
 class CleanupPlanStore {
 public:
     // Writes one plan file; injectable so tests can make a write fail.
@@ -54,8 +62,21 @@ public:
     // reason), expired. An applied record is returned as read, at any time.
     [[nodiscard]] PlanResult<CleanupPlanRecord> claim(const CleanupPlanID& id, PlanTime now) const;
 
+    // load(), with the bytes the record was decoded from.
+    [[nodiscard]] PlanResult<StoredCleanupPlan> loadStored(const CleanupPlanID& id) const;
+
+    // claim() after loadStored() gave `seen`: while the stored bytes are still seen.bytes, the
+    // record is seen.record (its seal was checked when it was loaded). Gives the record and
+    // the bytes now stored.
+    [[nodiscard]] PlanResult<StoredCleanupPlan> claim(const CleanupPlanID& id, PlanTime now,
+                                                      const StoredCleanupPlan& seen) const;
+
     // applying -> applied with the receipt; any other state fails.
     [[nodiscard]] PlanStatus complete(const CleanupPlanID& id, const CleanupPlanExecutionReceipt& receipt) const;
+    // complete() after claim() gave `claimed`, taking its record while the stored bytes are
+    // still claimed.bytes.
+    [[nodiscard]] PlanStatus complete(const CleanupPlanID& id, const CleanupPlanExecutionReceipt& receipt,
+                                      const StoredCleanupPlan& claimed) const;
 
     // applying -> rejected with the reason; any other state is left as it is (success).
     [[nodiscard]] PlanStatus reject(const CleanupPlanID& id, std::string_view reason) const;
@@ -66,7 +87,17 @@ private:
     auto locked(Body&& body) const -> decltype(body(0));
     [[nodiscard]] PlanStatus ensureDirectory() const;
     [[nodiscard]] PlanResult<CleanupPlanRecord> read(int folderFd, const CleanupPlanID& id) const;
+    // The stored bytes of a plan, and their record: `seen`'s when the bytes are the same, else
+    // decoded (and, with Seal::Check, its seal checked).
+    enum class Seal { Check, Skip };
+    [[nodiscard]] PlanResult<StoredCleanupPlan> readStored(int folderFd, const CleanupPlanID& id, Seal seal,
+                                                           const StoredCleanupPlan* seen) const;
     [[nodiscard]] PlanStatus write(int folderFd, const CleanupPlanRecord& record) const;
+    // write(), giving the bytes written.
+    [[nodiscard]] PlanResult<std::string> writeBytes(int folderFd, const CleanupPlanRecord& record) const;
+    [[nodiscard]] PlanResult<StoredCleanupPlan> claimLocked(int folderFd, StoredCleanupPlan stored, PlanTime now) const;
+    [[nodiscard]] PlanStatus completeLocked(int folderFd, CleanupPlanRecord record,
+                                            const CleanupPlanExecutionReceipt& receipt) const;
     [[nodiscard]] std::string filePath(const std::string& fileName) const;
 
     std::string m_root;

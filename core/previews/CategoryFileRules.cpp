@@ -6,6 +6,7 @@
 
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "platform/FileInspector.h"
 #include "platform/Paths.h"
 
 namespace sorvi::previews {
@@ -117,6 +118,30 @@ CategoryFileAccounting CategoryFileRules::fileAccounting(const std::string& path
     } else {
         result.objects.push_back(CategoryAccountingObject::legacy(std::nullopt, path, result.allocated));
     }
+    return result;
+}
+
+CategoryFileAccounting CategoryFileRules::walkedFileAccounting(const std::string& path,
+                                                               const platform::TreeEntryStat& values,
+                                                               CategoryCleanupKind kind) {
+    platform::FileStatus status;
+    status.device = values.device;
+    status.inode = values.inode;
+    status.type = values.isRegularFile() ? platform::FileType::Regular
+                  : values.isDirectory() ? platform::FileType::Directory
+                  : values.isSymbolicLink() ? platform::FileType::SymbolicLink
+                                            : platform::FileType::Other;
+    status.linkCount = values.linkCount;
+    status.size = values.logicalBytes;
+    status.blocks512 = static_cast<std::uint64_t>(values.allocatedBytes < 0 ? 0 : values.allocatedBytes / 512);
+    scan::ScanItem item = scan::ScanItemInspector::fromStatus(
+        path, status, std::nullopt, scan::ScanItemSource::category(rawValue(kind)), std::nullopt,
+        scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::UserSelected),
+        scan::DeletionRisk::Review);
+    CategoryFileAccounting result;
+    result.allocated = item.allocatedBytes().bytes().value_or(values.allocatedBytes);
+    result.logical = item.logicalBytes().bytes().value_or(values.logicalBytes);
+    result.objects.push_back(CategoryAccountingObject::fromScanItem(std::move(item)));
     return result;
 }
 

@@ -84,6 +84,11 @@ struct CategoryFileRules {
     [[nodiscard]] static CategoryFileAccounting fileAccounting(const std::string& path,
                                                                const std::optional<platform::TreeEntryStat>& values,
                                                                CategoryCleanupKind kind);
+    // fileAccounting for a regular file whose lstat a walk just read (`values`), the item
+    // made from that status instead of inspecting the file again.
+    [[nodiscard]] static CategoryFileAccounting walkedFileAccounting(const std::string& path,
+                                                                     const platform::TreeEntryStat& values,
+                                                                     CategoryCleanupKind kind);
     // The entry of a file (isDirectory false) when it occupies any bytes; nothing otherwise.
     [[nodiscard]] static std::optional<CategoryCleanupEntry> fileEntry(
         const std::string& path,

@@ -2,8 +2,11 @@
 
 #include <sched.h>
 
+#include <condition_variable>
+#include <deque>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "core/previews/CategoryCleanupClassifier.h"
@@ -37,9 +40,7 @@ void report(const PersonalFileIndex::ProgressCallback& onProgress, const IndexSt
     onProgress(progress);
 }
 
-void flush(std::vector<PersonalFileCandidate>& buffer, const CategorySource& source, unsigned workers,
-           IndexState& state) {
-    std::vector<Slot> results = PersonalFileIndex::classifyBatch(buffer, source, workers);
+void mergeSlots(std::vector<Slot>& results, IndexState& state) {
     for (Slot& slot : results) {
         if (!slot) continue;
         auto& entries = state.byKind[slot->first];
@@ -51,8 +52,109 @@ void flush(std::vector<PersonalFileCandidate>& buffer, const CategorySource& sou
             if (!__builtin_add_overflow(state.discoveredBytes, bytes, &sum)) state.discoveredBytes = sum;
         }
     }
-    buffer.clear();
 }
+
+// Candidates of one source, classified together by one pool thread.
+struct IndexChunk {
+    std::vector<PersonalFileCandidate> candidates;
+    const CategorySource* source = nullptr;
+    std::vector<Slot> results;
+    bool done = false;  // guarded by the pool's lock
+};
+
+// The threads of one index: started once, fed chunks in walk order, joined at the end.
+// Chunks are handed back to the walking thread in the order they were submitted.
+class IndexClassifyPool {
+public:
+    IndexClassifyPool(unsigned threads, const scan::ScanCancellationToken* cancellation)
+        : m_cancellation(cancellation) {
+        m_threads.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { run(); });
+    }
+    ~IndexClassifyPool() {
+        {
+            std::lock_guard guard(m_lock);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        // The jthreads join here.
+    }
+    IndexClassifyPool(const IndexClassifyPool&) = delete;
+    IndexClassifyPool& operator=(const IndexClassifyPool&) = delete;
+
+    void submit(std::shared_ptr<IndexChunk> chunk) {
+        {
+            std::lock_guard guard(m_lock);
+            m_queue.push_back(chunk);
+            m_order.push_back(std::move(chunk));
+        }
+        m_wake.notify_one();
+    }
+
+    [[nodiscard]] std::size_t inFlight() {
+        std::lock_guard guard(m_lock);
+        return m_order.size();
+    }
+
+    // Hands the oldest submitted chunks that are finished to `take`, in order; with `wait`,
+    // first waits until the oldest one is finished (or none is left).
+    template <typename Take>
+    void collect(bool wait, Take&& take) {
+        for (bool first = true;; first = false) {
+            std::shared_ptr<IndexChunk> front;
+            {
+                std::unique_lock guard(m_lock);
+                if (wait && first) m_finished.wait(guard, [&] { return m_order.empty() || m_order.front()->done; });
+                if (m_order.empty() || !m_order.front()->done) return;
+                front = std::move(m_order.front());
+                m_order.pop_front();
+            }
+            take(*front);
+        }
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::shared_ptr<IndexChunk> chunk;
+            {
+                std::unique_lock guard(m_lock);
+                m_wake.wait(guard, [&] { return m_closing || !m_queue.empty(); });
+                if (m_queue.empty()) return;
+                chunk = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            chunk->results.resize(chunk->candidates.size());
+            if (!cancelled(m_cancellation)) {
+                for (std::size_t i = 0; i < chunk->candidates.size(); ++i) {
+                    chunk->results[i] = PersonalFileIndex::personalEntry(chunk->candidates[i], *chunk->source);
+                }
+            }
+            // The folders close as soon as their files are read.
+            chunk->candidates.clear();
+            {
+                std::lock_guard guard(m_lock);
+                chunk->done = true;
+            }
+            m_finished.notify_all();
+        }
+    }
+
+    const scan::ScanCancellationToken* m_cancellation;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    std::deque<std::shared_ptr<IndexChunk>> m_queue;  // not yet started
+    std::deque<std::shared_ptr<IndexChunk>> m_order;  // submitted, not yet collected
+    bool m_closing = false;
+    std::vector<std::jthread> m_threads;  // last: joined before the members above go
+};
+
+// Files per chunk, and folders held open per chunk: a chunk is submitted when it reaches
+// either. With at most (threads + 2) chunks in flight, the index holds at most about 160
+// extra descriptors.
+constexpr std::size_t kChunkFiles = 256;
+constexpr std::size_t kChunkFolders = 16;
 
 }  // namespace
 
@@ -102,9 +204,20 @@ std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>
 PersonalFileIndex::personalEntry(const PersonalFileCandidate& candidate, const CategorySource& source) {
     // Data is always on the local disk here (no cloud placeholders on this platform), so the
     // first bytes may be read. The declared type of a file without extension is unknown.
-    const CategoryCleanupKind kind = CategoryCleanupClassifier::classifyFile(candidate.path, std::nullopt, true);
+    std::optional<std::string> prefix;
+    if (candidate.folder) {
+        prefix = platform::readRegularFileHeadAt(candidate.folder->get(), platform::lastPathComponent(candidate.path),
+                                                 CategoryCleanupClassifier::contentPrefixLength, &candidate.values);
+    } else {
+        prefix = CategoryCleanupClassifier::readContentPrefix(candidate.path);
+    }
+    std::optional<std::string_view> prefixView;
+    if (prefix) prefixView = *prefix;
+    const CategoryCleanupKind kind = CategoryCleanupClassifier::classify(pathExtension(candidate.path), std::nullopt, prefixView);
     if (!isPersonalFileKind(kind)) return std::nullopt;
-    CategoryFileAccounting accounting = CategoryFileRules::fileAccounting(candidate.path, candidate.values, kind);
+    CategoryFileAccounting accounting =
+        candidate.folder ? CategoryFileRules::walkedFileAccounting(candidate.path, candidate.values, kind)
+                         : CategoryFileRules::fileAccounting(candidate.path, candidate.values, kind);
     auto entry = CategoryFileRules::fileEntry(candidate.path, candidate.values, source, std::move(accounting));
     if (!entry) return std::nullopt;
     return std::pair{kind, std::move(*entry)};
@@ -139,11 +252,33 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     IndexState state;
     const unsigned workers = workerCount(activeProcessorCount());
     const std::string& standardizedHome = layout.home();
-    std::vector<PersonalFileCandidate> buffer;
-    buffer.reserve(batchSize);
+    const std::vector<CategorySource> sources = personalSources(layout);
     bool stopped = false;
 
-    for (const CategorySource& source : personalSources(layout)) {
+    IndexClassifyPool pool(workers, cancellation);
+    const std::size_t maxInFlight = static_cast<std::size_t>(workers) + 2;
+    const auto take = [&](IndexChunk& chunk) { mergeSlots(chunk.results, state); };
+    std::shared_ptr<IndexChunk> chunk;
+    std::size_t chunkFolders = 0;
+    // The folder the last candidate was found in, held for the pool (a copy of the walk's own
+    // handle, which closes when the walk leaves the folder).
+    std::shared_ptr<const platform::UniqueFd> folder;
+    int folderWalkFd = -1;
+    std::string folderPath;
+
+    const auto submit = [&] {
+        if (!chunk || chunk->candidates.empty()) return;
+        pool.submit(std::move(chunk));
+        chunk.reset();
+        chunkFolders = 0;
+        folder.reset();  // a new chunk starts counting its own folders
+        folderWalkFd = -1;
+        if (pool.inFlight() >= maxInFlight) pool.collect(true, take);
+        pool.collect(false, take);
+        report(onProgress, state, false, false);
+    };
+
+    for (const CategorySource& source : sources) {
         if (stopped || cancelled(cancellation)) break;
         if (!platform::pathExistsFollowingLinks(source.path)) continue;
         const auto rootStat = platform::lstatPath(source.path);
@@ -175,10 +310,19 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
                     CategoryFileRules::isApplicationPath(entry.path) || CategoryFileRules::isInsidePackage(entry.path)) {
                     return Visit::SkipDescendants;
                 }
-                buffer.push_back(PersonalFileCandidate{entry.path, entry.stat});
-                if (buffer.size() >= batchSize) {
-                    flush(buffer, source, workers, state);
-                    report(onProgress, state, false, false);
+                const std::string_view parent =
+                    std::string_view(entry.path).substr(0, entry.path.size() - entry.name.size() - 1);
+                if (!chunk) chunk = std::make_shared<IndexChunk>(IndexChunk{{}, &source, {}, false});
+                if (entry.parentFd >= 0 && (entry.parentFd != folderWalkFd || parent != folderPath)) {
+                    auto copy = platform::duplicateHandle(entry.parentFd);
+                    folder = copy ? std::make_shared<const platform::UniqueFd>(std::move(copy).value()) : nullptr;
+                    folderWalkFd = entry.parentFd;
+                    folderPath.assign(parent);
+                    ++chunkFolders;
+                }
+                chunk->candidates.push_back(PersonalFileCandidate{entry.path, entry.stat, folder});
+                if (chunk->candidates.size() >= kChunkFiles || chunkFolders >= kChunkFolders) {
+                    submit();
                 } else if (state.scanned % 64 == 0) {
                     report(onProgress, state, false, false);
                 }
@@ -192,12 +336,14 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
         state.inaccessible += errors;
         if (stopped || cancelled(cancellation)) {
             stopped = true;
-            buffer.clear();
             break;
         }
-        flush(buffer, source, workers, state);
-        report(onProgress, state, false, false);
+        submit();  // a chunk holds the files of one source
     }
+    chunk.reset();
+    folder.reset();
+    while (pool.inFlight() > 0) pool.collect(true, take);
+    report(onProgress, state, false, false);
 
     ClassifiedFileIndex result;
     for (CategoryCleanupKind kind : personalFileKinds) {

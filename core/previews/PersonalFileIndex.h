@@ -2,12 +2,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/previews/CategoryCleanupReport.h"
 #include "core/previews/CategoryFileRules.h"
+#include "platform/UniqueFd.h"
 
 namespace sorvi::scan {
 class ScanCancellationToken;
@@ -34,13 +36,19 @@ struct ClassifiedFileIndex {
 struct PersonalFileCandidate {
     std::string path;  // standardised
     platform::TreeEntryStat values;
+    // The folder holding the file, held open from the walk. With it the file is read relative
+    // to that folder, only while it is still the object of `values`, and its item is made
+    // from `values`; without it the file is read and inspected by its path.
+    std::shared_ptr<const platform::UniqueFd> folder{};
 };
 
 // Walks Music, Movies, Pictures, Documents, Desktop and Downloads of a home folder once and
 // files every regular file under documents, music, videos, photos or other. The walk runs on
-// the caller's thread; classification (which may read a file's first bytes) runs in batches of
-// 1024 files on a small pool of at most eight threads, sized from the processors this process
-// may run on. The progress callback is only ever called on the caller's thread.
+// the caller's thread; classification (which reads a file's first bytes, relative to its
+// folder held open from the walk) runs meanwhile on one pool of at most eight threads, sized
+// from the processors this process may run on, started once per index. Results are merged in
+// walk order, so the outcome does not depend on the threads. The progress callback is only
+// ever called on the caller's thread.
 class PersonalFileIndex {
 public:
     using ProgressCallback = std::function<void(const scan::ScanProgress&)>;

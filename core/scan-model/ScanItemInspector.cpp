@@ -83,8 +83,12 @@ InspectionResult ScanItemInspector::inspect(const platform::FileInspector& files
     if (!status) {
         return ScanItemInspectionError{p, status.error().code};
     }
-    const platform::FileStatus& st = *status;
+    return fromStatus(p, *status, std::move(id), std::move(source), kind, deletionDisposition, risk);
+}
 
+ScanItem ScanItemInspector::fromStatus(std::string p, const platform::FileStatus& st, std::optional<ScanItemID> id,
+                                       ScanItemSource source, std::optional<ScanItemKind> kind,
+                                       DeletionDisposition deletionDisposition, DeletionRisk risk) {
     ScanItemKind finalKind = derivedKind(st.type, p);
     if (kind && kindFits(*kind, st.type)) {
         finalKind = *kind;
@@ -107,7 +111,7 @@ InspectionResult ScanItemInspector::inspect(const platform::FileInspector& files
 
     ScanItemFields f;
     f.id = id ? std::move(*id) : ScanItemID::deterministic(source.stableID, p);
-    f.path = p;
+    f.path = std::move(p);
     f.fileIdentity = FileIdentity{st.device, st.inode};
     f.hardLinkCount = st.linkCount == 0 ? std::nullopt : std::optional(st.linkCount);
     f.logicalBytes = st.size >= 0 ? ByteMeasurement::exact(st.size) : ByteMeasurement::unavailable();

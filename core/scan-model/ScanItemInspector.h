@@ -12,6 +12,7 @@
 
 namespace sorvi::platform {
 class FileInspector;
+struct FileStatus;
 }
 
 namespace sorvi::scan {
@@ -43,6 +44,12 @@ struct ScanItemInspector {
                                                   std::optional<ScanItemID> id, ScanItemSource source,
                                                   std::optional<ScanItemKind> kind,
                                                   DeletionDisposition deletionDisposition, DeletionRisk risk);
+    // inspect() for an object whose lstat the caller already holds (a walk's entry), without
+    // asking the file system again. `standardizedPath` must already be absolute and standard.
+    [[nodiscard]] static ScanItem fromStatus(std::string standardizedPath, const platform::FileStatus& status,
+                                             std::optional<ScanItemID> id, ScanItemSource source,
+                                             std::optional<ScanItemKind> kind,
+                                             DeletionDisposition deletionDisposition, DeletionRisk risk);
     // The same against the running system.
     [[nodiscard]] static InspectionResult inspect(std::string_view path, std::optional<ScanItemID> id,
                                                   ScanItemSource source, std::optional<ScanItemKind> kind,

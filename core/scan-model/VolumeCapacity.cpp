@@ -90,8 +90,13 @@ platform::Result<std::vector<VolumeCapacitySample>> LocalVolumeCapacitySampler::
     // Of several paths on one volume the last one with a figure gives it, so walk the list
     // backwards and read each volume's figure once: one statvfs per volume, not per path.
     std::map<std::string, VolumeCapacitySample> byIdentity;
+    // A path met again (the folder of many removed items) would only be asked the same.
+    std::unordered_set<std::string_view> asked;
     for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
         const std::string& path = *it;
+        if (!asked.insert(path).second) {
+            continue;
+        }
         if (!m_source->exists(path)) {
             continue;
         }

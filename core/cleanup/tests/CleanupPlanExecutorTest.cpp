@@ -381,5 +381,47 @@ TEST_F(CleanupPlanExecutorTest, SwappingAPlannedFolderForALinkNeverRemovesAnythi
     platform::SafeFs::setResolveMode(platform::ResolveMode::Automatic);
 }
 
+
+// The checks that reuse each root's resolution and the held folders must refuse what the full
+// path checks refuse, with the same error, whatever was swapped after the plan was made.
+TEST_F(CleanupPlanExecutorTest, SwapsBelowOrOfTheRootAreRefusedAsTheFullChecksRefuseThem) {
+    m_dir.writeFile("root/sub/x.log", "xx");
+    m_dir.writeFile("outside/sub/x.log", "xx");
+    // A folder on the way swapped for a link to a copy outside the root.
+    const auto viaLink = prepare({allowedItem(m_dir / "root/sub/x.log")});
+    ASSERT_EQ(::rename((m_dir / "root/sub").c_str(), (m_dir / "root/sub.old").c_str()), 0);
+    m_dir.makeSymlink(m_dir / "outside/sub", "root/sub");
+    EXPECT_EQ(apply(viaLink, executor()).error(), CleanupPlanError::outsideAllowedScope(m_dir / "root/sub/x.log"));
+    EXPECT_TRUE(executorPathExists(m_dir / "outside/sub/x.log"));
+    EXPECT_TRUE(executorPathExists(m_dir / "root/sub.old/x.log"));
+
+    // The root itself swapped, between the check of every item and the removals, for another
+    // folder holding files of the same names: nothing in either folder that was not planned goes.
+    m_dir.writeFile("root/c.log", "c");
+    const auto plan = prepare({allowedItem(m_dir / "root/a.log"), allowedItem(m_dir / "root/b.log"),
+                               allowedItem(m_dir / "root/c.log")});
+    const HookedRemoval removal([&](std::string_view path) {
+        if (path != m_dir / "root/a.log") return;
+        ASSERT_EQ(::rename((m_dir / "root").c_str(), (m_dir / "root.moved").c_str()), 0);
+        m_dir.writeFile("root/b.log", "bb");
+        m_dir.writeFile("root/c.log", "c");
+    });
+    CleanupPlanExecutorServices services;
+    services.permanent = &removal;
+    auto applied = apply(plan, executor(services));
+    ASSERT_TRUE(applied.ok());
+    const auto& items = applied->receipt.itemReceipts;
+    ASSERT_EQ(items.size(), 3U);
+    EXPECT_EQ(items[0].result, CleanupItemResult::Succeeded);  // removed before the swap
+    for (std::size_t i : {1U, 2U}) {
+        EXPECT_EQ(items[i].result, CleanupItemResult::Failed);
+        EXPECT_EQ(items[i].reason,
+                  std::optional<std::string>("A cleanup item changed after the plan was prepared. Prepare a new plan."));
+    }
+    EXPECT_TRUE(executorPathExists(m_dir / "root/b.log"));
+    EXPECT_TRUE(executorPathExists(m_dir / "root.moved/b.log"));
+    EXPECT_TRUE(executorPathExists(m_dir / "root.moved/c.log"));
+}
+
 }  // namespace
 }  // namespace sorvi::cleanup

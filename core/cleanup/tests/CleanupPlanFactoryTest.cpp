@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <filesystem>
 #include <sys/stat.h>
@@ -327,6 +328,29 @@ TEST_F(CleanupPlanFactoryTest, ItemRefusals) {
     auto invalid = prepare(request({allowedItem(badName)}));
     ASSERT_FALSE(invalid.ok());
     EXPECT_EQ(invalid.error().kind(), CleanupPlanError::Kind::Encoding);
+}
+
+// A sealed plan passes its check without being hashed again only while every field is exactly
+// as sealed; any change found in a copy, even one equality alone would miss, is tampering.
+TEST_F(CleanupPlanFactoryTest, ASealedPlanChangedAfterwardsIsTampered) {
+    auto r = request({allowedItem(m_dir / "root/cache/a.bin"), allowedItem(m_dir / "root/cache/b.bin")});
+    r.now = PlanTime{0.0};
+    const auto sealed = prepare(r);
+    ASSERT_TRUE(sealed.ok());
+    const CleanupPlan copy = sealed.value();
+    EXPECT_TRUE(copy.validateDigest().ok());
+    const std::function<void(CleanupPlan&)> changes[] = {
+        [](CleanupPlan& p) { p.items[1].path = p.items[0].path; },
+        [](CleanupPlan& p) { p.items[0].identity.logicalSize += 1; },
+        [](CleanupPlan& p) { p.allowedRoots.push_back("/tmp"); },
+        [](CleanupPlan& p) { p.createdAt.milliseconds = -0.0; },  // equal to 0, written differently
+        [](CleanupPlan& p) { p.digest[0] = p.digest[0] == '0' ? '1' : '0'; },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        CleanupPlan changed = sealed.value();
+        changes[i](changed);
+        EXPECT_EQ(changed.validateDigest().error(), CleanupPlanError::tampered()) << "change " << i;
+    }
 }
 
 TEST_F(CleanupPlanFactoryTest, AScannedIdentityThatNoLongerMatchesIsRefused) {

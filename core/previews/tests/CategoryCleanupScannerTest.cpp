@@ -1,10 +1,12 @@
 #include "core/previews/CategoryCleanupScanner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <map>
 
+#include "core/previews/CategoryCleanupClassifier.h"
 #include "core/previews/PersonalFileIndex.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanProgress.h"
@@ -129,6 +131,43 @@ TEST(CategoryCleanupScannerTest, BatchesSplitOverAtMostEightWorkers) {
         EXPECT_EQ(slots[0]->second.name, "report.pdf");
         EXPECT_EQ(slots[1]->first, Kind::Documents);
         EXPECT_FALSE(slots[2].has_value());  // an empty file occupies nothing
+    }
+}
+
+// The index reads each file relative to its folder held open from the walk, and only while
+// the name still holds the object the walk saw: a file swapped in since is classified by its
+// name alone, never by the new file's bytes.
+TEST(CategoryCleanupScannerTest, AFileSwappedAfterTheWalkIsNotReadThroughItsFolder) {
+    testing::TempDir dir;
+    dir.writeFile("home/Downloads/tune.dat", "ID3\x03" + std::string(500, 'm'));
+    const std::string path = dir / "home/Downloads/tune.dat";
+    CategorySource downloads;
+    for (const auto& source : PersonalFileIndex::personalSources(platform::HomeLayout::macOS(dir / "home"))) {
+        if (source.label == "Downloads") downloads = source;
+    }
+    auto folder = std::make_shared<const platform::UniqueFd>(
+        ::open((dir / "home/Downloads").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder->valid());
+    const PersonalFileCandidate walked{path, platform::lstatPath(path).value(), folder};
+
+    const auto byFolder = PersonalFileIndex::personalEntry(walked, downloads);
+    const auto byPath = PersonalFileIndex::personalEntry({path, walked.values, nullptr}, downloads);
+    ASSERT_TRUE(byFolder.has_value());
+    EXPECT_EQ(byFolder->first, Kind::Music);  // told by its first bytes
+    EXPECT_EQ(byFolder->first, byPath->first);
+    EXPECT_EQ(byFolder->second, byPath->second);
+
+    ASSERT_EQ(::rename(path.c_str(), (dir / "home/Downloads/tune.old").c_str()), 0);
+    dir.writeFile("home/Downloads/tune.dat", "%PDF-1.7\n" + std::string(500, 'd'));
+    const auto swapped = PersonalFileIndex::personalEntry(walked, downloads);
+    const Kind byName = CategoryCleanupClassifier::classify("dat", std::nullopt, std::nullopt);
+    EXPECT_NE(byName, Kind::Documents);
+    if (isPersonalFileKind(byName)) {
+        ASSERT_TRUE(swapped.has_value());
+        EXPECT_EQ(swapped->first, byName);
+        EXPECT_EQ(swapped->second.fileIdentity, byFolder->second.fileIdentity);  // still the walked object
+    } else {
+        EXPECT_FALSE(swapped.has_value());
     }
 }
 

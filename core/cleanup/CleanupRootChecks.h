@@ -1,0 +1,79 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/SafeFs.h"
+
+namespace sorvi::scan {
+struct ScanItemSource;
+}
+
+namespace sorvi::cleanup {
+
+class CleanupPlanPolicy;
+
+// A planned path found below its allowed root, with the root it matched.
+struct CheckedLocation {
+    std::string root;
+    platform::LocatedEntry entry;
+};
+
+// The short way to CleanupPlanPolicy::validate plus locating the entry, for many paths under
+// the same allowed roots in one step (preparing or applying one plan).
+//
+// validate() resolves every path through its links (realpath: one readlink per component)
+// and the matched root twice more. Once the entry has been located through handles that
+// refuse every link below the root, the path's resolved form is known without asking the
+// file system: the root's resolved form (read once here, per root) followed by the rest of the
+// path as written. `locate` takes that way only when every one of its conditions holds: the
+// path lies strictly below a root that is a real folder, the root opened now is the same
+// folder (device, inode) as when its resolved form was read, the entry was located with no
+// link on the way and is not a link itself, and the policy accepts both forms. In every other
+// case it answers nothing, and the caller runs the full checks, which give the exact error
+// the policy has always given. Not thread-safe; meant to live for one prepare or apply.
+//
+// How each path is found is chosen by `Handles`: Reopen opens the root by its path again for
+// every path (and checks it is still the same folder), as a removal needs right before it
+// acts; Hold keeps the root, and the last folder an entry was found in, open between calls,
+// for a pass that only looks (preparing a plan, or checking every item before any removal),
+// whose answers are checked again by path before anything is removed. With Hold the entry's
+// parent handle is not handed out (it stays held here): such an answer is for looking only.
+class CleanupRootChecks {
+public:
+    enum class Handles { Reopen, Hold };
+
+    // `policy` is not owned and must outlive this object; `allowedRoots` are standardized.
+    CleanupRootChecks(const CleanupPlanPolicy& policy, const std::vector<std::string>& allowedRoots,
+                      Handles handles = Handles::Reopen);
+
+    [[nodiscard]] std::optional<CheckedLocation> locate(std::string_view standardizedPath,
+                                                        const scan::ScanItemSource& source);
+
+private:
+    struct Root {
+        bool read = false;
+        bool usable = false;  // a real folder that could be opened and resolved
+        std::string resolved;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        platform::UniqueFd held;  // Handles::Hold only
+    };
+
+    Root& rootAt(std::size_t index);
+    [[nodiscard]] std::optional<platform::LocatedEntry> locateHeld(Root& root, std::size_t index,
+                                                                   std::string_view relative);
+
+    const CleanupPlanPolicy& m_policy;
+    const std::vector<std::string>& m_allowedRoots;
+    Handles m_handles;
+    std::vector<Root> m_roots;
+    // Handles::Hold: the folder the last entry was found in, by root and relative path.
+    std::size_t m_folderRoot = 0;
+    std::string m_folderPath;
+    platform::UniqueFd m_folder;
+};
+
+}  // namespace sorvi::cleanup

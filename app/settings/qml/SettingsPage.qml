@@ -1,0 +1,477 @@
+import QtQuick
+import QtQuick.Dialogs
+import Sorvi.Kit
+import Sorvi.Settings
+
+// The settings page: one section per installed page feature that offers settings, then the
+// application's nine sections in a fixed order. It keeps no state: every value is read from
+// the application model or the kit's settings, and every control writes through them at once.
+//
+// From the application model it reads pagePlugins ([{id, name: {zh, en}}]),
+// pluginSettingsSection(id) ({component, model} or null), showingCleanProtectionSheet,
+// lowSpaceNotificationPermission, cleanupDestinationRaw, lowSpaceAlertsEnabled,
+// lowSpaceThresholdBytes, customWindowBackgroundURL (a local path, "" for none),
+// hasCustomWindowBackground, windowBackgroundRevision, showHealthAura,
+// latestUpdateVersionText, updateStatusDetail, isCheckingForUpdates, updateDownloadURL,
+// isUpdateFeedConfigured, agentToolsStatusDetail, agentToolsStage, agentToolsInstallation,
+// agentToolsExecutablePath, agentToolsPathLink, agentToolsAvailableUpdate,
+// agentToolsSnippetAllowsCleanup and lowSpaceNotifier; it calls the model's actions of the
+// same names.
+// Delegates read the page by id (no bound component behaviour before Qt 6.5).
+// qmllint disable unqualified
+NativePage {
+    id: page
+    required property var appModel
+    // Answers permission() with "unknown", "allowed", "denied" or "unavailable", and opens the
+    // desktop's notification settings.
+    property var notifier: appModel ? appModel.lowSpaceNotifier : null
+    // Announces the application's activation (its state becoming Qt.ApplicationActive).
+    property var activationSource: Qt.application
+    property string shortVersion: Qt.application.version
+    property string buildNumber: ""
+    property url documentationUrl: "https://github.com/sorvi-app/sorvi#readme"
+
+    readonly property bool english: Localization.english
+    readonly property var t: SettingsRules.texts(english)
+    readonly property string versionText: SettingsRules.versionText(shortVersion, buildNumber, english)
+
+    title: t.pageTitle
+    subtitle: t.pageSubtitle
+    pageScrolls: true
+
+    function refreshNotificationPermission() {
+        if (page.notifier)
+            page.appModel.lowSpaceNotificationPermission = page.notifier.permission()
+    }
+
+    // The start task: runs each time the page is shown (the window builds a new page then).
+    Component.onCompleted: {
+        refreshNotificationPermission()
+        appModel.refreshAgentToolsState()
+        appModel.checkForAgentToolsUpdate()
+    }
+
+    // The user may change the notification permission in the desktop's settings meanwhile.
+    Connections {
+        target: page.activationSource
+        function onStateChanged() {
+            if (page.activationSource.state === Qt.ApplicationActive)
+                page.refreshNotificationPermission()
+        }
+    }
+
+    FileDialog {
+        id: backgroundDialog
+        title: page.t.chooseBackgroundButton
+        acceptLabel: page.english ? "Choose" : "选择"
+        fileMode: FileDialog.OpenFile
+        nameFilters: [page.english ? "Images (*.png *.jpg *.jpeg *.heic *.webp *.tif *.tiff *.bmp *.gif)"
+                                   : "图片 (*.png *.jpg *.jpeg *.heic *.webp *.tif *.tiff *.bmp *.gif)"]
+        onAccepted: page.appModel.chooseWindowBackground(selectedFile)
+    }
+
+    Column {
+        id: sections
+        width: parent.width
+        spacing: 24
+
+        // Feature sections, in the registry's order; features without settings show nothing.
+        Repeater {
+            model: page.appModel ? page.appModel.pagePlugins : []
+            delegate: Loader {
+                id: featureSection
+                required property var modelData
+                readonly property var settingsSection: page.appModel.pluginSettingsSection(featureSection.modelData.id)
+                width: sections.width
+                active: settingsSection !== null && settingsSection !== undefined
+                visible: active
+                sourceComponent: NativeSection {
+                    objectName: "featureSection-" + featureSection.modelData.id
+                    title: page.english ? featureSection.modelData.name.en : featureSection.modelData.name.zh
+                    Loader {
+                        width: parent.width
+                        Component.onCompleted: setSource(featureSection.settingsSection.component,
+                                                         { "pageModel": featureSection.settingsSection.model })
+                    }
+                }
+            }
+        }
+
+        NativeSection {
+            objectName: "permissionsSection"
+            width: parent.width
+            title: page.t.permissionsTitle
+            Column {
+                width: parent.width
+                spacing: 12
+                Repeater {
+                    model: SettingsRules.permissionRows(page.appModel.lowSpaceNotificationPermission, page.english)
+                    delegate: Row {
+                        id: permissionRow
+                        required property var modelData
+                        width: sections.width - 40
+                        spacing: 10
+                        SymbolIcon {
+                            y: 3
+                            symbol: permissionRow.modelData.state === "allowed" ? "checkmark.circle.fill"
+                                  : permissionRow.modelData.state === "denied" ? "bell.slash"
+                                  : permissionRow.modelData.state === "notNeeded" ? "minus" : "info.circle"
+                            color: permissionRow.modelData.state === "allowed" ? Theme.success
+                                 : permissionRow.modelData.state === "denied" ? Theme.amber : Theme.quiet
+                        }
+                        SettingsInfoRow {
+                            objectName: "permissionRow-" + permissionRow.modelData.key
+                            width: permissionRow.width - 30
+                            title: permissionRow.modelData.title
+                            detail: permissionRow.modelData.detail
+                        }
+                    }
+                }
+                SettingsNote { width: parent.width; text: page.t.permissionsNote }
+            }
+        }
+
+        NativeSection {
+            objectName: "protectionSection"
+            width: parent.width
+            title: page.t.protectionTitle
+            Column {
+                width: parent.width
+                spacing: 12
+                SettingsButton {
+                    objectName: "protectionListButton"
+                    text: page.t.protectionListButton
+                    systemImage: "checklist.checked"
+                    onClicked: page.appModel.showingCleanProtectionSheet = true
+                }
+                SettingsNote { width: parent.width; text: page.t.protectionNote }
+            }
+        }
+
+        NativeSection {
+            objectName: "cleanupMethodSection"
+            width: parent.width
+            title: page.t.cleanupMethodTitle
+            Column {
+                width: parent.width
+                spacing: 12
+                SettingsChoiceRow {
+                    objectName: "cleanupMethodRow"
+                    width: parent.width
+                    title: page.t.deletionModeTitle
+                    options: SettingsRules.cleanupMethodOptions(page.english)
+                    selection: SettingsRules.cleanupMethodChoice(page.appModel.cleanupDestinationRaw)
+                    onSelectionRequested: function(value) { page.appModel.cleanupDestinationRaw = value }
+                }
+                SettingsNote {
+                    objectName: "cleanupMethodNote"
+                    width: parent.width
+                    text: SettingsRules.cleanupMethodNote(page.appModel.cleanupDestinationRaw, page.english)
+                }
+                SettingsNote { width: parent.width; text: page.t.alwaysTrashNote }
+            }
+        }
+
+        NativeSection {
+            objectName: "lowSpaceSection"
+            width: parent.width
+            title: page.t.lowSpaceTitle
+            Column {
+                id: lowSpace
+                readonly property var state: SettingsRules.lowSpaceState(page.appModel.lowSpaceAlertsEnabled,
+                                                                         page.appModel.lowSpaceNotificationPermission)
+                width: parent.width
+                spacing: 12
+                SorviSwitch {
+                    objectName: "lowSpaceSwitch"
+                    label: page.t.lowSpaceSwitch
+                    isOn: page.appModel.lowSpaceAlertsEnabled
+                    onToggleRequested: function(on) { page.appModel.setLowSpaceAlertsEnabled(on) }
+                }
+                SettingsChoiceRow {
+                    objectName: "thresholdRow"
+                    width: parent.width
+                    enabled: lowSpace.state.thresholdEnabled
+                    title: page.t.thresholdTitle
+                    options: SettingsRules.thresholdOptions()
+                    selection: SettingsRules.thresholdSelection(page.appModel.lowSpaceThresholdBytes)
+                    onSelectionRequested: function(value) { page.appModel.lowSpaceThresholdBytes = value }
+                }
+                SettingsNote { width: parent.width; text: page.t.lowSpaceNote }
+                Row {
+                    objectName: "permissionWarning"
+                    visible: lowSpace.state.permissionWarningShown
+                    spacing: 8
+                    SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "bell.slash"; color: Theme.amber }
+                    KitText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, lowSpace.width - 200)
+                        text: page.t.notificationsOffWarning
+                        font: Typography.system(12, "regular", "default")
+                        color: Theme.amber
+                        wrapMode: Text.Wrap
+                    }
+                    KitButton {
+                        id: notificationSettingsButton
+                        objectName: "openNotificationSettings"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: page.t.openNotificationSettings
+                        implicitWidth: implicitContentWidth
+                        implicitHeight: implicitContentHeight
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        contentItem: KitText {
+                            text: notificationSettingsButton.text
+                            font: Typography.system(12, "regular", "default")
+                            color: Theme.accent
+                        }
+                        onClicked: if (page.notifier) page.notifier.openNotificationSettings()
+                    }
+                }
+                SettingsButton {
+                    objectName: "openSpaceHistory"
+                    text: page.t.openSpaceHistory
+                    systemImage: "chart.line.uptrend.xyaxis"
+                    onClicked: page.appModel.open("storageHistory")
+                }
+            }
+        }
+
+        NativeSection {
+            objectName: "appearanceSection"
+            width: parent.width
+            title: page.t.appearanceTitle
+            Column {
+                width: parent.width
+                spacing: 16
+                Column {
+                    width: parent.width
+                    spacing: 10
+                    KitText { text: page.t.themeTitle; font: Typography.system(13, "semibold", "default"); color: Theme.ink }
+                    GlassSegmentedControl {
+                        objectName: "themeControl"
+                        width: Math.min(parent.width, 320)
+                        options: SettingsRules.themeOptions(page.english)
+                        selection: Theme.theme
+                        onSelectionRequested: function(value) { Theme.theme = value }
+                    }
+                    SettingsNote { width: parent.width; text: SettingsRules.themeNote(Theme.theme, page.english) }
+                }
+                Rectangle { width: parent.width; height: 1; color: Theme.line; opacity: 0.35 }
+                Column {
+                    width: parent.width
+                    spacing: 10
+                    KitText { text: page.t.windowBackgroundTitle; font: Typography.system(13, "semibold", "default"); color: Theme.ink }
+                    Row {
+                        width: parent.width
+                        spacing: 12
+                        WindowBackgroundPreview {
+                            objectName: "backgroundPreview"
+                            anchors.verticalCenter: parent.verticalCenter
+                            path: page.appModel.customWindowBackgroundURL
+                            revision: page.appModel.windowBackgroundRevision
+                            previewSize: 80
+                        }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 92
+                            spacing: 8
+                            SettingsNote {
+                                objectName: "backgroundStatus"
+                                width: parent.width
+                                text: SettingsRules.backgroundStatus(page.appModel.hasCustomWindowBackground,
+                                                                     page.appModel.customWindowBackgroundURL,
+                                                                     Theme.theme, page.english)
+                            }
+                            Row {
+                                spacing: 10
+                                SettingsButton {
+                                    objectName: "chooseBackground"
+                                    text: page.t.chooseBackgroundButton
+                                    systemImage: "photo.on.rectangle"
+                                    onClicked: backgroundDialog.open()
+                                }
+                                SettingsButton {
+                                    objectName: "useDefaultBackground"
+                                    text: page.t.useDefaultBackgroundButton
+                                    enabled: page.appModel.hasCustomWindowBackground
+                                    onClicked: page.appModel.clearWindowBackground()
+                                }
+                            }
+                            SettingsNote {
+                                width: parent.width
+                                size: 11
+                                color: Theme.quiet
+                                text: SettingsRules.backgroundHint(Theme.theme, page.english)
+                            }
+                        }
+                    }
+                }
+                Rectangle { width: parent.width; height: 1; color: Theme.line; opacity: 0.35 }
+                Row {
+                    width: parent.width
+                    spacing: 12
+                    Column {
+                        width: parent.width - auraSwitch.width - 12
+                        spacing: 2
+                        KitText { text: page.t.healthTintTitle; font: Typography.system(13, "semibold", "default"); color: Theme.ink }
+                        SettingsNote { width: parent.width; text: SettingsRules.healthTintDetail(Theme.theme, page.english) }
+                    }
+                    SorviSwitch {
+                        id: auraSwitch
+                        objectName: "healthTintSwitch"
+                        anchors.verticalCenter: parent.verticalCenter
+                        isOn: page.appModel.showHealthAura
+                        Accessible.name: page.t.healthTintTitle
+                        onToggleRequested: function(on) { page.appModel.showHealthAura = on }
+                    }
+                }
+            }
+        }
+
+        NativeSection {
+            objectName: "languageSection"
+            width: parent.width
+            title: page.t.languageTitle
+            Column {
+                width: parent.width
+                spacing: 12
+                GlassSegmentedControl {
+                    objectName: "languageControl"
+                    width: Math.min(parent.width, 360)
+                    options: SettingsRules.languageOptions(page.english)
+                    selection: Localization.preference
+                    onSelectionRequested: function(value) { Localization.preference = value }
+                }
+                SettingsNote { width: parent.width; text: page.t.languageNote }
+            }
+        }
+
+        NativeSection {
+            objectName: "updatesSection"
+            width: parent.width
+            title: page.t.updatesTitle
+            Column {
+                id: updates
+                readonly property var state: SettingsRules.updateState(page.appModel.latestUpdateVersionText,
+                                                                       page.appModel.isCheckingForUpdates,
+                                                                       page.appModel.updateDownloadURL.toString().length > 0,
+                                                                       page.appModel.isUpdateFeedConfigured,
+                                                                       page.english)
+                width: parent.width
+                spacing: 12
+                SettingsInfoRow { width: parent.width; title: page.t.currentVersionTitle; detail: page.versionText }
+                SettingsInfoRow {
+                    objectName: "latestVersionRow"
+                    width: parent.width
+                    visible: updates.state.latestRowShown
+                    title: page.t.latestVersionTitle
+                    detail: page.appModel.latestUpdateVersionText
+                }
+                SettingsNote { objectName: "updateStatus"; width: parent.width; text: page.appModel.updateStatusDetail }
+                Row {
+                    spacing: 12
+                    SettingsButton {
+                        objectName: "checkForUpdates"
+                        text: updates.state.checkLabel
+                        systemImage: "arrow.clockwise"
+                        enabled: updates.state.checkEnabled
+                        onClicked: page.appModel.checkForUpdates(false)
+                    }
+                    SettingsButton {
+                        objectName: "downloadAndInstall"
+                        visible: updates.state.installShown
+                        prominent: true
+                        text: page.t.downloadAndInstallButton
+                        systemImage: "square.and.arrow.down"
+                        onClicked: page.appModel.downloadAndInstallUpdate()
+                    }
+                }
+                SettingsNote { objectName: "feedNote"; width: parent.width; visible: updates.state.feedNoteShown; text: page.t.feedNote }
+            }
+        }
+
+        NativeSection {
+            objectName: "agentToolsSection"
+            width: parent.width
+            title: page.t.agentToolsTitle
+            Column {
+                id: agentTools
+                readonly property var state: SettingsRules.agentToolsState(page.appModel.agentToolsInstallation,
+                                                                           page.appModel.agentToolsStage,
+                                                                           page.appModel.agentToolsPathLink,
+                                                                           page.appModel.agentToolsAvailableUpdate,
+                                                                           page.english)
+                width: parent.width
+                spacing: 12
+                SettingsInfoRow { width: parent.width; title: page.t.installationTitle; detail: page.appModel.agentToolsStatusDetail }
+                SettingsNote { width: parent.width; text: page.t.agentToolsDescription }
+                Row {
+                    objectName: "agentToolsProgress"
+                    visible: agentTools.state.progressShown
+                    spacing: 10
+                    IndeterminateStatusBar { anchors.verticalCenter: parent.verticalCenter; width: 60; height: 4 }
+                    SettingsNote { text: agentTools.state.stageText }
+                }
+                Row {
+                    objectName: "agentToolsActions"
+                    spacing: 10
+                    enabled: agentTools.state.actionsEnabled
+                    Repeater {
+                        model: agentTools.state.actions
+                        delegate: SettingsButton {
+                            id: agentAction
+                            required property var modelData
+                            objectName: "agentAction-" + agentAction.modelData.action
+                            text: agentAction.modelData.label
+                            systemImage: agentAction.modelData.symbol
+                            prominent: agentAction.modelData.prominent
+                            destructive: agentAction.modelData.destructive
+                            onClicked: page.appModel[agentAction.modelData.action]()
+                        }
+                    }
+                }
+                Column {
+                    objectName: "agentToolsInstalledGroup"
+                    width: parent.width
+                    spacing: 12
+                    visible: agentTools.state.installedGroupShown
+                    SettingsInfoRow { width: parent.width; title: page.t.commandPathTitle; detail: page.appModel.agentToolsExecutablePath }
+                    SettingsInfoRow { width: parent.width; title: page.t.terminalCommandTitle; detail: agentTools.state.pathLinkText }
+                    SorviSwitch {
+                        objectName: "allowCleanupSwitch"
+                        label: page.t.allowCleanupSwitch
+                        isOn: page.appModel.agentToolsSnippetAllowsCleanup
+                        onToggleRequested: function(on) { page.appModel.agentToolsSnippetAllowsCleanup = on }
+                    }
+                    SettingsNote { width: parent.width; text: page.t.allowCleanupNote }
+                    Flow {
+                        width: parent.width
+                        spacing: 10
+                        SettingsButton { objectName: "copyCursor"; text: page.t.copyCursorConfig; onClicked: page.appModel.copyAgentConfig("cursor") }
+                        SettingsButton { objectName: "copyCodex"; text: page.t.copyCodexConfig; onClicked: page.appModel.copyAgentConfig("codex") }
+                        SettingsButton { objectName: "copyClaudeCode"; text: page.t.copyClaudeCodeConfig; onClicked: page.appModel.copyAgentConfig("claudeCode") }
+                        SettingsButton {
+                            objectName: "documentation"
+                            text: page.t.documentationLink
+                            systemImage: "book.closed"
+                            onClicked: Qt.openUrlExternally(page.documentationUrl)
+                        }
+                    }
+                }
+            }
+        }
+
+        NativeSection {
+            objectName: "aboutSection"
+            width: parent.width
+            title: page.t.aboutTitle
+            Column {
+                width: parent.width
+                spacing: 12
+                SettingsInfoRow { width: parent.width; title: page.t.productName; detail: page.t.productDescription }
+                SettingsInfoRow { objectName: "versionRow"; width: parent.width; title: page.t.versionTitle; detail: page.versionText }
+            }
+        }
+    }
+}

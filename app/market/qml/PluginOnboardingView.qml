@@ -81,7 +81,7 @@ FocusScope {
                         contentItem: Row {
                                 spacing: 10
                                 SelectionMark { y: 2; isOn: pickerCard.ticked; isEnabled: true; size: 14 }
-                                SymbolIcon { width: 20; symbol: pickerCard.modelData.icon || ""; color: Theme.accent }
+                                SymbolIcon { width: 20; size: 14; symbol: pickerCard.modelData.icon || ""; color: Theme.accent }
                                 Column {
                                     width: pickerCard.width - 24 - 64
                                     spacing: 3

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
+import QtQuick.Layouts
 import Sorvi.Kit
 import Sorvi.Settings
 
@@ -38,6 +39,23 @@ NativePage {
     title: t.pageTitle
     subtitle: t.pageSubtitle
     pageScrolls: true
+
+    // The kit caps a choice row's control at 80 per option; longer labels (such as "Delete
+    // permanently") get the width they need instead of being cut.
+    function widenChoiceToFit(row) {
+        const control = page.findNamed(row, "choiceControl")
+        if (control)
+            control.Layout.maximumWidth = Qt.binding(() => Math.max(KitRules.settingsChoiceMaxWidth(row.options.length),
+                                                                     control.implicitWidth))
+    }
+
+    function findNamed(item, name) {
+        for (let i = 0; i < item.children.length; ++i) {
+            if (item.children[i].objectName === name)
+                return item.children[i]
+        }
+        return null
+    }
 
     function refreshNotificationPermission() {
         if (page.notifier)
@@ -162,6 +180,7 @@ NativePage {
                     options: SettingsRules.cleanupMethodOptions(page.english)
                     selection: SettingsRules.cleanupMethodChoice(page.appModel.cleanupDestinationRaw)
                     onSelectionRequested: function(value) { page.appModel.cleanupDestinationRaw = value }
+                    Component.onCompleted: page.widenChoiceToFit(this)
                 }
                 SettingsNote {
                     objectName: "cleanupMethodNote"
@@ -196,6 +215,7 @@ NativePage {
                     options: SettingsRules.thresholdOptions()
                     selection: SettingsRules.thresholdSelection(page.appModel.lowSpaceThresholdBytes)
                     onSelectionRequested: function(value) { page.appModel.lowSpaceThresholdBytes = value }
+                    Component.onCompleted: page.widenChoiceToFit(this)
                 }
                 SettingsNote { width: parent.width; text: page.t.lowSpaceNote }
                 Row {

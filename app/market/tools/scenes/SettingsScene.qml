@@ -1,0 +1,53 @@
+import QtQuick
+import Sorvi.Kit
+import Sorvi.Settings
+
+// The settings page with an installed command-line tool, a feature section and the low-space
+// alerts either off or on with notifications denied.
+Item {
+    id: scene
+    property string alerts: "off"
+    implicitHeight: page.children[0].contentHeight
+
+    QtObject {
+        id: notifier
+        function permission() { return scene.alerts === "denied" ? "denied" : "allowed" }
+        function openNotificationSettings() {}
+    }
+    QtObject {
+        id: model
+        property var pagePlugins: [{ id: "storageHistory", name: { zh: "空间变化", en: "Space History" } }]
+        property bool showingCleanProtectionSheet: false
+        property string lowSpaceNotificationPermission: "unknown"
+        property string cleanupDestinationRaw: "permanent"
+        property bool lowSpaceAlertsEnabled: scene.alerts !== "off"
+        property double lowSpaceThresholdBytes: 21474836480
+        property string customWindowBackgroundURL: ""
+        property bool hasCustomWindowBackground: false
+        property int windowBackgroundRevision: 0
+        property bool showHealthAura: true
+        property string latestUpdateVersionText: "1.3.0"
+        property string updateStatusDetail: Localization.english ? "You are already on the latest version." : "当前已经是最新版。"
+        property bool isCheckingForUpdates: false
+        property url updateDownloadURL: ""
+        property bool isUpdateFeedConfigured: true
+        property string agentToolsStatusDetail: Localization.english ? "Installed v1.2.0 (57)." : "已安装 v1.2.0（57）。"
+        property string agentToolsStage: ""
+        property string agentToolsInstallation: "installed"
+        property string agentToolsExecutablePath: "/home/ada/.local/share/sorvi/agent-tools/1.2.0/bin/sorvi"
+        property string agentToolsPathLink: "linked"
+        property string agentToolsAvailableUpdate: "1.3.0"
+        property bool agentToolsSnippetAllowsCleanup: false
+        property QtObject lowSpaceNotifier: notifier
+        function pluginSettingsSection(id) { return { component: Qt.resolvedUrl("FeatureSettingsScene.qml"), model: null } }
+        function refreshAgentToolsState() {}
+        function checkForAgentToolsUpdate() {}
+    }
+    SettingsPage {
+        id: page
+        width: scene.width
+        height: scene.height
+        appModel: model
+        shortVersion: "1.2.0"
+    }
+}

@@ -31,6 +31,10 @@ NativePage {
     property string shortVersion: Qt.application.version
     property string buildNumber: ""
     property url documentationUrl: "https://github.com/sorvi-app/sorvi#readme"
+    // The home folder whose protection list the sheet edits (the window passes the user's).
+    property string homePath: ""
+    // The kit's protection-list editor, presented over the page while the model asks for it.
+    property url protectionSheetSource: "qrc:/qt/qml/Sorvi/Kit/ProtectionListSheet.qml"
 
     readonly property bool english: Localization.english
     readonly property var t: SettingsRules.texts(english)
@@ -492,6 +496,40 @@ NativePage {
                 SettingsInfoRow { width: parent.width; title: page.t.productName; detail: page.t.productDescription }
                 SettingsInfoRow { objectName: "versionRow"; width: parent.width; title: page.t.versionTitle; detail: page.versionText }
             }
+        }
+    }
+
+    // The protection-list sheet: over the whole page, the page beneath takes no input, and the
+    // sheet's own Cancel or a successful save clears the model's flag.
+    Item {
+        id: protectionOverlay
+        objectName: "protectionSheetHost"
+        parent: page
+        anchors.fill: parent
+        z: 1000
+        visible: page.appModel ? page.appModel.showingCleanProtectionSheet === true : false
+        Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.22) }
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onWheel: function(wheel) { wheel.accepted = true }
+        }
+        Loader {
+            id: protectionSheet
+            anchors.centerIn: parent
+            active: protectionOverlay.visible
+            source: page.protectionSheetSource
+            onLoaded: {
+                if ("homePath" in item)
+                    item["homePath"] = page.homePath
+            }
+            // A kit without the editor leaves nothing to show: the flag is cleared again.
+            onStatusChanged: if (status === Loader.Error) page.appModel.showingCleanProtectionSheet = false
+        }
+        Connections {
+            target: protectionSheet.item
+            ignoreUnknownSignals: true
+            function onDismissRequested() { page.appModel.showingCleanProtectionSheet = false }
         }
     }
 }

@@ -43,12 +43,13 @@ Item {
             return null
         }
 
-        function makePage(properties) {
+        function makePage(properties, pageProperties) {
             const model = createTemporaryObject(modelDouble, root, properties || {})
             const notifier = createTemporaryObject(notifierDouble, root)
             const activation = createTemporaryObject(activationDouble, root)
             model.lowSpaceNotifier = notifier
-            const page = createTemporaryObject(pageComponent, root, { appModel: model, activationSource: activation })
+            const initial = Object.assign({ appModel: model, activationSource: activation }, pageProperties || {})
+        const page = createTemporaryObject(pageComponent, root, initial)
             verify(page !== null)
             waitForRendering(page)
             return { page: page, model: model, notifier: notifier, activation: activation }
@@ -261,9 +262,22 @@ Item {
         }
 
         function test_protectionButtonAndBackgroundActions() {
-            const s = makePage()
-            mouseClick(findChild(s.page, "protectionListButton"))
-            verify(s.model.showingCleanProtectionSheet)
+            const s = makePage({}, { homePath: "/tmp/sorvi-test-home",
+                                     protectionSheetSource: Qt.resolvedUrl("ProtectionSheetDouble.qml") })
+            const host = findChild(s.page, "protectionSheetHost")
+            verify(!host.visible)
+            // The button works repeatedly: the sheet's dismissal clears the flag, a click shows it again.
+            for (let round = 0; round < 2; ++round) {
+                mouseClick(findChild(s.page, "protectionListButton"))
+                verify(s.model.showingCleanProtectionSheet)
+                verify(host.visible)
+                const sheet = host.children[2].item
+                compare(sheet.homePath, "/tmp/sorvi-test-home")
+                sheet.dismissRequested()
+                verify(!s.model.showingCleanProtectionSheet)
+                verify(!host.visible)
+                wait(Qt.styleHints.mouseDoubleClickInterval + 50)
+            }
             const useDefault = findChild(s.page, "useDefaultBackground")
             verify(!useDefault.enabled)
             compare(findChild(s.page, "backgroundStatus").text, "Using the built-in warm rice background.")

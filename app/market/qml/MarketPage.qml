@@ -8,15 +8,15 @@ import Sorvi.Market
 // in one section per category with an adaptive grid of cards. The open detail sheet is the
 // model's marketDetail; the removal sheet is the page's own. Removing always asks first.
 //
-// From the application model it reads pluginRegistry (orderedMetadata, installedOrder,
-// install(id, persist)), marketDetail (a plugin identifier, "" for none) and
-// pluginSettingsSection(id); it calls open(id) and uninstallPlugin(id, deleteData).
+// From the application model it reads marketPlugins (every registered plugin in market order),
+// installedPlugins (identifiers), marketDetail (a plugin identifier, "" for none) and, when the
+// model offers it, pluginSettingsSection(id); it calls installPlugin(id) (persisted),
+// open("plugin:" + id) and uninstallPlugin(id, deleteData).
 NativePage {
     id: page
     required property var appModel
-    readonly property var registry: appModel.pluginRegistry
-    readonly property var plugins: registry.orderedMetadata
-    readonly property var installedIds: registry.installedOrder
+    readonly property var plugins: appModel.marketPlugins
+    readonly property var installedIds: appModel.installedPlugins
     property string query: ""
     // A raw category, "" for All.
     property string category: ""
@@ -38,7 +38,10 @@ NativePage {
     pageScrolls: true
 
     function isInstalled(id) { return page.installedIds.indexOf(id) >= 0 }
-    function install(id) { page.registry.install(id, true) }
+    function install(id) { page.appModel.installPlugin(id) }
+    function settingsSectionOf(id) {
+        return typeof page.appModel.pluginSettingsSection === "function" ? page.appModel.pluginSettingsSection(id) : null
+    }
 
     Column {
         id: body
@@ -132,12 +135,12 @@ NativePage {
         sourceComponent: PluginDetailSheet {
             plugin: page.detailPlugin
             isInstalled: page.isInstalled(page.detailPlugin.id)
-            settings: page.detailPlugin.hasPage === false ? page.appModel.pluginSettingsSection(page.detailPlugin.id) : null
+            settings: page.detailPlugin.hasPage === false ? page.settingsSectionOf(page.detailPlugin.id) : null
             onInstallRequested: page.install(page.detailPlugin.id)
             onOpenRequested: {
                 const id = page.detailPlugin.id
                 page.appModel.marketDetail = ""
-                page.appModel.open(id)
+                page.appModel.open("plugin:" + id)
             }
             onRemoveRequested: {
                 const plugin = page.detailPlugin

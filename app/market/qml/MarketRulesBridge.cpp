@@ -13,7 +13,12 @@ Language marketLanguage(bool english) { return english ? Language::English : Lan
 
 QString marketQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// A bilingual text given as {zh, en}, or one text already in the interface language.
 LocalizedText marketLocalized(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString) {
+        const std::string text = value.toString().toStdString();
+        return {text, text};
+    }
     const QVariantMap map = value.toMap();
     return {map.value(QStringLiteral("zh")).toString().toStdString(), map.value(QStringLiteral("en")).toString().toStdString()};
 }

@@ -14,7 +14,8 @@ namespace sorvi::market {
 // only on its arguments. A plugin is a map {id, name: {zh, en}, summary: {zh, en}, icon,
 // category (raw), recommended, hasPage, disclosure: {reads: [{zh, en}], changes: [raw],
 // background, storedData, network (each {zh, en} or null)}}; lists of plugins are in the
-// registry's order. Language arguments are the kit's `Localization.english`.
+// registry's order; a text given as a plain string is taken as already in the interface
+// language. Language arguments are the kit's `Localization.english`.
 class MarketRulesBridge : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MarketRules)

@@ -10,7 +10,7 @@ import Sorvi.Market
 FocusScope {
     id: picker
     required property var appModel
-    readonly property var plugins: appModel.pluginRegistry.orderedMetadata
+    readonly property var plugins: appModel.marketPlugins
     // The ticked identifiers: the recommended ones when the picker is made.
     property var chosen: []
     readonly property bool english: Localization.english
@@ -20,7 +20,7 @@ FocusScope {
 
     focus: true
     Component.onCompleted: {
-        chosen = MarketRules.preselection(appModel.pluginRegistry.orderedMetadata)
+        chosen = MarketRules.preselection(appModel.marketPlugins)
         forceActiveFocus()
     }
     Keys.onReturnPressed: picker.getStarted()

@@ -3,24 +3,28 @@ import Sorvi.Kit
 import Sorvi.Market
 
 // Told once to users who come from a version with every feature built in: which of their
-// features were kept installed. The window handles both answers: each removes
-// "plugins.upgradeNoticePending" and ends the notice; Open Feature Market then shows the
-// market. Return presses OK.
+// features were kept installed. Both answers end the notice through the model's
+// dismissUpgradeNotice (which also forgets "plugins.upgradeNoticePending"); Open Feature
+// Market then selects the market, OK keeps the page. Return presses OK.
 SheetBase {
     id: notice
-    // The registry's plugins in order, and the identifiers kept by the migration.
-    property var plugins: []
-    property var kept: []
+    required property var appModel
+    readonly property var plugins: appModel.marketPlugins
+    readonly property var kept: appModel.upgradeNoticeKept
     readonly property bool english: Localization.english
     readonly property var t: MarketRules.texts(english)
     readonly property var names: MarketRules.keptNames(plugins, kept, english)
-    signal openMarketRequested()
-    signal okRequested()
+
+    function openMarket() {
+        notice.appModel.dismissUpgradeNotice()
+        notice.appModel.selection = "market"
+    }
+    function ok() { notice.appModel.dismissUpgradeNotice() }
 
     sheetWidth: 480
     hasDefaultButton: true
     hasCancelButton: false
-    onReturnPressed: okRequested()
+    onReturnPressed: ok()
 
     Column {
         width: parent.width
@@ -54,8 +58,8 @@ SheetBase {
         Row {
             anchors.right: parent.right
             spacing: 8
-            MarketButton { objectName: "notice-openMarket"; text: notice.t.openMarket; onClicked: notice.openMarketRequested() }
-            MarketButton { objectName: "notice-ok"; text: notice.t.ok; prominent: true; onClicked: notice.okRequested() }
+            MarketButton { objectName: "notice-openMarket"; text: notice.t.openMarket; onClicked: notice.openMarket() }
+            MarketButton { objectName: "notice-ok"; text: notice.t.ok; prominent: true; onClicked: notice.ok() }
         }
     }
 }

@@ -8,24 +8,23 @@ import Sorvi.Settings
 // application's nine sections in a fixed order. It keeps no state: every value is read from
 // the application model or the kit's settings, and every control writes through them at once.
 //
-// From the application model it reads pagePlugins ([{id, name: {zh, en}}]),
-// pluginSettingsSection(id) ({component, model} or null), showingCleanProtectionSheet,
-// lowSpaceNotificationPermission, cleanupDestinationRaw, lowSpaceAlertsEnabled,
-// lowSpaceThresholdBytes, customWindowBackgroundURL (a local path, "" for none),
+// From the application model it reads pagePlugins ([{id, name}], the name a text or
+// {zh, en}), pluginSettingsSection(id) ({component, model} or null, when the model offers it),
+// showingCleanProtectionSheet, lowSpaceNotificationPermission, cleanupDestinationRaw,
+// lowSpaceAlertsEnabled, lowSpaceThresholdBytes, customWindowBackgroundPath,
 // hasCustomWindowBackground, windowBackgroundRevision, showHealthAura,
 // latestUpdateVersionText, updateStatusDetail, isCheckingForUpdates, updateDownloadURL,
 // isUpdateFeedConfigured, agentToolsStatusDetail, agentToolsStage, agentToolsInstallation,
-// agentToolsExecutablePath, agentToolsPathLink, agentToolsAvailableUpdate,
-// agentToolsSnippetAllowsCleanup and lowSpaceNotifier; it calls the model's actions of the
-// same names.
+// agentToolsExecutablePath, agentToolsPathLink, agentToolsAvailableUpdate and
+// agentToolsSnippetAllowsCleanup; it calls the model's actions of the same names, and
+// refreshNotificationPermission() for the desktop notification service's answer.
 // Delegates read the page by id (no bound component behaviour before Qt 6.5).
 // qmllint disable unqualified
 NativePage {
     id: page
     required property var appModel
-    // Answers permission() with "unknown", "allowed", "denied" or "unavailable", and opens the
-    // desktop's notification settings.
-    property var notifier: appModel ? appModel.lowSpaceNotifier : null
+    // Opens the desktop's notification settings (openNotificationSettings()), when it has some.
+    property var notifier: null
     // Announces the application's activation (its state becoming Qt.ApplicationActive).
     property var activationSource: Qt.application
     property string shortVersion: Qt.application.version
@@ -62,8 +61,17 @@ NativePage {
     }
 
     function refreshNotificationPermission() {
-        if (page.notifier)
-            page.appModel.lowSpaceNotificationPermission = page.notifier.permission()
+        page.appModel.refreshNotificationPermission()
+    }
+
+    function featureName(plugin) {
+        if (typeof plugin.name === "string")
+            return plugin.name
+        return page.english ? plugin.name.en : plugin.name.zh
+    }
+
+    function settingsSectionOf(id) {
+        return typeof page.appModel.pluginSettingsSection === "function" ? page.appModel.pluginSettingsSection(id) : null
     }
 
     // The start task: runs each time the page is shown (the window builds a new page then).
@@ -92,6 +100,21 @@ NativePage {
         onAccepted: page.appModel.chooseWindowBackground(selectedFile)
     }
 
+    FileDialog {
+        id: packageDialog
+        title: page.english ? "Choose the Sorvi Agent Tools Disk Image" : "选择 Sorvi Agent Tools 磁盘映像"
+        fileMode: FileDialog.OpenFile
+        onAccepted: page.appModel.installAgentToolsFromDiskImage(selectedFile)
+    }
+
+    function runAgentToolsAction(action) {
+        // The disk image is chosen here; the model installs from the chosen file.
+        if (action === "installAgentToolsFromDiskImage")
+            packageDialog.open()
+        else
+            page.appModel[action]()
+    }
+
     Column {
         id: sections
         width: parent.width
@@ -103,13 +126,13 @@ NativePage {
             delegate: Loader {
                 id: featureSection
                 required property var modelData
-                readonly property var settingsSection: page.appModel.pluginSettingsSection(featureSection.modelData.id)
+                readonly property var settingsSection: page.settingsSectionOf(featureSection.modelData.id)
                 width: sections.width
                 active: settingsSection !== null && settingsSection !== undefined
                 visible: active
                 sourceComponent: NativeSection {
                     objectName: "featureSection-" + featureSection.modelData.id
-                    title: page.english ? featureSection.modelData.name.en : featureSection.modelData.name.zh
+                    title: page.featureName(featureSection.modelData)
                     Loader {
                         width: parent.width
                         Component.onCompleted: setSource(featureSection.settingsSection.component,
@@ -249,14 +272,15 @@ NativePage {
                             font: Typography.system(12, "regular", "default")
                             color: Theme.accent
                         }
-                        onClicked: if (page.notifier) page.notifier.openNotificationSettings()
+                        visible: page.notifier !== null
+                        onClicked: page.notifier.openNotificationSettings()
                     }
                 }
                 SettingsButton {
                     objectName: "openSpaceHistory"
                     text: page.t.openSpaceHistory
                     systemImage: "chart.line.uptrend.xyaxis"
-                    onClicked: page.appModel.open("storageHistory")
+                    onClicked: page.appModel.open("plugin:storageHistory")
                 }
             }
         }
@@ -292,7 +316,7 @@ NativePage {
                         WindowBackgroundPreview {
                             objectName: "backgroundPreview"
                             anchors.verticalCenter: parent.verticalCenter
-                            path: page.appModel.customWindowBackgroundURL
+                            path: page.appModel.hasCustomWindowBackground ? page.appModel.customWindowBackgroundPath : ""
                             revision: page.appModel.windowBackgroundRevision
                             previewSize: 80
                         }
@@ -304,7 +328,7 @@ NativePage {
                                 objectName: "backgroundStatus"
                                 width: parent.width
                                 text: SettingsRules.backgroundStatus(page.appModel.hasCustomWindowBackground,
-                                                                     page.appModel.customWindowBackgroundURL,
+                                                                     page.appModel.customWindowBackgroundPath,
                                                                      Theme.theme, page.english)
                             }
                             Row {
@@ -451,7 +475,7 @@ NativePage {
                             systemImage: agentAction.modelData.symbol
                             prominent: agentAction.modelData.prominent
                             destructive: agentAction.modelData.destructive
-                            onClicked: page.appModel[agentAction.modelData.action]()
+                            onClicked: page.runAgentToolsAction(agentAction.modelData.action)
                         }
                     }
                 }

@@ -76,8 +76,8 @@ Item {
 
         function makeModel(installed) {
             const model = modelDouble.createObject(root)
-            model.pluginRegistry.orderedMetadata = catalogue()
-            model.pluginRegistry.installedOrder = installed || []
+            model.marketPlugins = catalogue()
+            model.installedPlugins = installed || []
             return model
         }
 
@@ -129,12 +129,13 @@ Item {
             mouseMove(card, 40, 40)
             tryCompare(card, "hovered", true)
             mouseClick(findChild(card, "cardButton"))
-            compare(s.model.pluginRegistry.installCalls, ["duplicates:true"])
+            compare(s.model.calls, ["install:duplicates"])
             verify(s.page.isInstalled("duplicates"))
             // Remove never happens at once: the removal sheet asks first.
+            wait(Qt.styleHints.mouseDoubleClickInterval + 50)
             mouseClick(findChild(card, "cardButton"))
             compare(s.page.removal.id, "duplicates")
-            compare(s.model.calls.length, 0)
+            compare(s.model.calls.length, 1)
             // A click elsewhere on the card opens its details.
             s.page.removal = null
             mouseClick(card, 5, card.height - 5)
@@ -161,7 +162,6 @@ Item {
             compare(s.page.removal, null)
             compare(s.model.calls, [])
             compare(s.model.marketDetail, "", "the card beneath did not open its details")
-            compare(s.model.pluginRegistry.installCalls, [])
 
             // Install prompt over a control: the control beneath never sees the click.
             const control = createTemporaryObject(beneath, root)
@@ -185,7 +185,7 @@ Item {
             let s = makeMarket([])
             s.model.marketDetail = "storageHistory"
             keyClick(Qt.Key_Return)
-            compare(s.model.pluginRegistry.installCalls, ["storageHistory:true"])
+            compare(s.model.calls, ["install:storageHistory"])
             compare(s.model.marketDetail, "storageHistory")
             verify(findChild(sheetOf(s.page, "detailSheetLoader"), "detail-open") !== null, "now installed: Open")
             keyClick(Qt.Key_Escape)
@@ -193,14 +193,14 @@ Item {
 
             // Installed page feature: Return opens its page.
             s.model.marketDetail = "duplicates"
-            s.model.pluginRegistry.installedOrder = ["duplicates"]
+            s.model.installedPlugins = ["duplicates"]
             keyClick(Qt.Key_Return)
-            compare(s.model.calls, ["open:duplicates"])
+            compare(s.model.calls[1], "open:plugin:duplicates")
             compare(s.model.marketDetail, "")
 
             // Installed page-less feature: its settings, Done on Return, and no Escape button.
             s.model.settingsSections = { notchOverview: { component: Qt.resolvedUrl("FeatureSettingsDouble.qml"), model: null } }
-            s.model.pluginRegistry.installedOrder = ["notchOverview"]
+            s.model.installedPlugins = ["notchOverview"]
             s.model.marketDetail = "notchOverview"
             const sheet = sheetOf(s.page, "detailSheetLoader")
             compare(sheet.sheetWidth, 540)
@@ -239,14 +239,22 @@ Item {
             prompt.destroy()
             wait(0)
 
-            // Upgrade notice: Return presses OK; Escape does nothing.
-            const notice = createTemporaryObject(upgradeNotice, root, { plugins: s.page.plugins, kept: ["storageAnalysis", "smartClean", "gone"] })
-            const ok = createTemporaryObject(spy, root, { target: notice, signalName: "okRequested" })
+            // Upgrade notice: Return presses OK (the page stays); Escape does nothing.
+            s.model.upgradeNoticeKept = ["storageAnalysis", "smartClean", "gone"]
+            const notice = createTemporaryObject(upgradeNotice, root, { appModel: s.model })
             compare(findChild(notice, "keptCountLine").text, "The 2 features you used are still installed:")
             keyClick(Qt.Key_Escape)
-            compare(ok.count, 0)
+            compare(s.model.calls, [])
             keyClick(Qt.Key_Return)
-            compare(ok.count, 1)
+            compare(s.model.calls, ["dismissUpgradeNotice"])
+            compare(s.model.selection, "overview")
+            notice.destroy()
+            wait(0)
+            // Open Feature Market ends the notice and then shows the market.
+            const again = createTemporaryObject(upgradeNotice, root, { appModel: s.model })
+            mouseClick(findChild(again, "notice-openMarket"))
+            compare(s.model.calls, ["dismissUpgradeNotice", "dismissUpgradeNotice"])
+            compare(s.model.selection, "market")
         }
 
         function test_removalRefusedWhileThePluginsTaskRuns() {

@@ -8,7 +8,7 @@ Item {
     id: scene
     // "none", "detail", "detailInstalled", "detailSettings", "removal", "prompt", "notice", "picker", "empty"
     property string sheet: "none"
-    onSheetChanged: if (sheet === "removal") page.removal = model.pluginRegistry.orderedMetadata[0]
+    onSheetChanged: if (sheet === "removal") page.removal = model.marketPlugins[0]
     implicitHeight: scene.sheet === "picker" ? 900 : Math.max(page.children[0].contentHeight, 760)
 
     function plugin(id, zh, en, category, recommended, hasPage, summaryZh, summaryEn, icon) {
@@ -24,8 +24,7 @@ Item {
         property string marketDetail: scene.sheet === "detail" ? "storageHistory"
                                      : scene.sheet === "detailInstalled" ? "smartClean"
                                      : scene.sheet === "detailSettings" ? "notchOverview" : ""
-        property var pluginRegistry: QtObject {
-            property var orderedMetadata: [
+        property var marketPlugins: [
                 scene.plugin("smartClean", "智能清理", "Smart Clean", "clean", true, true, "清理会自动重建的缓存、日志和崩溃报告。", "Clears caches, logs and crash reports that rebuild themselves.", "sparkles"),
                 scene.plugin("categoryCleanup", "分类清理", "Category Cleanup", "clean", false, true, "按类别查看主文件夹里的文件并删除不需要的。", "Browse your home folder by category and remove what you don't need.", "folder"),
                 scene.plugin("projectCleanup", "项目瘦身", "Project Cleanup", "clean", false, true, "找出项目里可以重新生成的构建和依赖文件夹。", "Finds build and dependency folders of your projects that can be regenerated.", "chevron.left.forwardslash.chevron.right"),
@@ -40,9 +39,11 @@ Item {
                 scene.plugin("optimize", "优化", "Optimize", "apps", false, true, "运行三项维护步骤。", "Runs three maintenance steps.", "gauge"),
                 scene.plugin("notchOverview", "刘海概览", "Notch Overview", "apps", false, false, "在菜单栏显示两个状态数字。", "Shows two status figures in the menu bar.", "cpu"),
             ]
-            property var installedOrder: ["smartClean", "uninstall", "notchOverview"]
-            function install(id, persist) {}
-        }
+        property var installedPlugins: ["smartClean", "uninstall", "notchOverview"]
+        property var upgradeNoticeKept: ["smartClean", "storageAnalysis", "duplicates"]
+        property string selection: "market"
+        function installPlugin(id) { return true }
+        function dismissUpgradeNotice() {}
         function pluginSettingsSection(id) { return id === "notchOverview" ? { component: Qt.resolvedUrl("FeatureSettingsScene.qml"), model: null } : null }
         function open(id) {}
         function uninstallPlugin(id, deleteData) { return true }
@@ -59,12 +60,12 @@ Item {
     Loader {
         anchors.fill: parent
         active: scene.sheet === "prompt"
-        sourceComponent: PluginInstallPromptSheet { plugin: model.pluginRegistry.orderedMetadata[9] }
+        sourceComponent: PluginInstallPromptSheet { plugin: model.marketPlugins[9] }
     }
     Loader {
         anchors.fill: parent
         active: scene.sheet === "notice"
-        sourceComponent: PluginUpgradeNotice { plugins: model.pluginRegistry.orderedMetadata; kept: ["smartClean", "storageAnalysis", "duplicates"] }
+        sourceComponent: PluginUpgradeNotice { appModel: model }
     }
     Loader {
         anchors.fill: parent

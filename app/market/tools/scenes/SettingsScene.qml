@@ -11,25 +11,24 @@ Item {
 
     QtObject {
         id: notifier
-        function permission() { return scene.alerts === "denied" ? "denied" : "allowed" }
         function openNotificationSettings() {}
     }
     QtObject {
         id: model
         property var pagePlugins: [{ id: "storageHistory", name: { zh: "空间变化", en: "Space History" } }]
         property bool showingCleanProtectionSheet: false
-        property string lowSpaceNotificationPermission: "unknown"
+        property string lowSpaceNotificationPermission: scene.alerts === "denied" ? "denied" : "allowed"
         property string cleanupDestinationRaw: "permanent"
         property bool lowSpaceAlertsEnabled: scene.alerts !== "off"
         property double lowSpaceThresholdBytes: 21474836480
-        property string customWindowBackgroundURL: ""
+        property string customWindowBackgroundPath: ""
         property bool hasCustomWindowBackground: false
         property int windowBackgroundRevision: 0
         property bool showHealthAura: true
         property string latestUpdateVersionText: "1.3.0"
         property string updateStatusDetail: Localization.english ? "You are already on the latest version." : "当前已经是最新版。"
         property bool isCheckingForUpdates: false
-        property url updateDownloadURL: ""
+        property string updateDownloadURL: ""
         property bool isUpdateFeedConfigured: true
         property string agentToolsStatusDetail: Localization.english ? "Installed v1.2.0 (57)." : "已安装 v1.2.0（57）。"
         property string agentToolsStage: ""
@@ -38,8 +37,8 @@ Item {
         property string agentToolsPathLink: "linked"
         property string agentToolsAvailableUpdate: "1.3.0"
         property bool agentToolsSnippetAllowsCleanup: false
-        property QtObject lowSpaceNotifier: notifier
         function pluginSettingsSection(id) { return { component: Qt.resolvedUrl("FeatureSettingsScene.qml"), model: null } }
+        function refreshNotificationPermission() {}
         function refreshAgentToolsState() {}
         function checkForAgentToolsUpdate() {}
     }
@@ -48,6 +47,7 @@ Item {
         width: scene.width
         height: scene.height
         appModel: model
+        notifier: notifier
         shortVersion: "1.2.0"
     }
 }

@@ -1,10 +1,7 @@
 import QtQuick
 
-// The desktop notification service as the page sees it: answers with `answer`.
+// The desktop's notification settings as the page opens them.
 QtObject {
-    property string answer: "allowed"
-    property int asked: 0
     property int opened: 0
-    function permission() { asked += 1; return answer }
     function openNotificationSettings() { opened += 1 }
 }

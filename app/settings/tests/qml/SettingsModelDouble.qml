@@ -11,14 +11,14 @@ QtObject {
     property var cleanupDestinationRaw: undefined
     property bool lowSpaceAlertsEnabled: false
     property double lowSpaceThresholdBytes: 21474836480
-    property string customWindowBackgroundURL: ""
+    property string customWindowBackgroundPath: ""
     property bool hasCustomWindowBackground: false
     property int windowBackgroundRevision: 0
     property bool showHealthAura: true
     property string latestUpdateVersionText: ""
     property string updateStatusDetail: "Updates have not been checked yet."
     property bool isCheckingForUpdates: false
-    property url updateDownloadURL: ""
+    property string updateDownloadURL: ""
     property bool isUpdateFeedConfigured: false
     property string agentToolsStatusDetail: "Not installed."
     property string agentToolsStage: ""
@@ -27,7 +27,9 @@ QtObject {
     property string agentToolsPathLink: "missing"
     property string agentToolsAvailableUpdate: ""
     property bool agentToolsSnippetAllowsCleanup: false
-    property QtObject lowSpaceNotifier: null
+    // The desktop notification service's answer, as refreshNotificationPermission reads it.
+    property string serviceAnswer: "allowed"
+    property int permissionReads: 0
     property var calls: []
 
     function record(name) { calls = calls.concat([name]) }
@@ -36,13 +38,17 @@ QtObject {
     function setLowSpaceAlertsEnabled(on) { record("setLowSpaceAlertsEnabled:" + on); lowSpaceAlertsEnabled = on }
     function refreshAgentToolsState() { record("refreshAgentToolsState") }
     function checkForAgentToolsUpdate() { record("checkForAgentToolsUpdate") }
-    function open(id) { record("open:" + id) }
+    function open(selection) { record("open:" + selection) }
+    function refreshNotificationPermission() {
+        permissionReads += 1
+        lowSpaceNotificationPermission = serviceAnswer
+    }
     function chooseWindowBackground(url) { record("chooseWindowBackground") }
     function clearWindowBackground() { record("clearWindowBackground") }
     function checkForUpdates(quiet) { record("checkForUpdates:" + quiet) }
     function downloadAndInstallUpdate() { record("downloadAndInstallUpdate") }
     function installAgentTools() { record("installAgentTools") }
-    function installAgentToolsFromDiskImage() { record("installAgentToolsFromDiskImage") }
+    function installAgentToolsFromDiskImage(url) { record("installAgentToolsFromDiskImage") }
     function removeAgentTools() { record("removeAgentTools") }
     function linkAgentToolsCommand() { record("linkAgentToolsCommand") }
     function unlinkAgentToolsCommand() { record("unlinkAgentToolsCommand") }

@@ -47,9 +47,9 @@ Item {
             const model = createTemporaryObject(modelDouble, root, properties || {})
             const notifier = createTemporaryObject(notifierDouble, root)
             const activation = createTemporaryObject(activationDouble, root)
-            model.lowSpaceNotifier = notifier
-            const initial = Object.assign({ appModel: model, activationSource: activation }, pageProperties || {})
-        const page = createTemporaryObject(pageComponent, root, initial)
+            const initial = Object.assign({ appModel: model, activationSource: activation, notifier: notifier },
+                                          pageProperties || {})
+            const page = createTemporaryObject(pageComponent, root, initial)
             verify(page !== null)
             waitForRendering(page)
             return { page: page, model: model, notifier: notifier, activation: activation }
@@ -74,7 +74,7 @@ Item {
             first.page.destroy()
             const second = makePage()
             compare(second.model.count("checkForAgentToolsUpdate"), 1)
-            compare(second.notifier.asked, 1)
+            compare(second.model.permissionReads, 1)
         }
 
         function test_activationRefreshesTheNotificationPermission() {
@@ -85,12 +85,12 @@ Item {
             compare(findChild(notificationsRow, "infoRowDetail").text, "Allowed: low-space reminders arrive as system notifications.")
 
             // The user turns notifications off in the desktop's settings and comes back.
-            s.notifier.answer = "denied"
+            s.model.serviceAnswer = "denied"
             verify(!warning.visible)
             s.activation.state = Qt.ApplicationInactive
-            compare(s.notifier.asked, 1)
+            compare(s.model.permissionReads, 1)
             s.activation.state = Qt.ApplicationActive
-            compare(s.notifier.asked, 2)
+            compare(s.model.permissionReads, 2)
             compare(s.model.lowSpaceNotificationPermission, "denied")
             verify(warning.visible)
             compare(findChild(findChild(s.page, "permissionRow-notifications"), "infoRowDetail").text, "Off: reminders only appear inside Sorvi.")
@@ -105,7 +105,7 @@ Item {
             compare(s.model.calls[s.model.calls.length - 1], "setLowSpaceAlertsEnabled:false")
             verify(!warning.visible)
 
-            s.notifier.answer = "allowed"
+            s.model.serviceAnswer = "allowed"
             s.activation.state = Qt.ApplicationInactive
             s.activation.state = Qt.ApplicationActive
             compare(s.model.lowSpaceNotificationPermission, "allowed")
@@ -281,13 +281,13 @@ Item {
             const useDefault = findChild(s.page, "useDefaultBackground")
             verify(!useDefault.enabled)
             compare(findChild(s.page, "backgroundStatus").text, "Using the built-in warm rice background.")
-            s.model.customWindowBackgroundURL = "/tmp/sorvi-test/WindowBackground/wallpaper-0A1B.png"
+            s.model.customWindowBackgroundPath = "/tmp/sorvi-test/WindowBackground/wallpaper-0A1B.png"
             s.model.hasCustomWindowBackground = true
             compare(findChild(s.page, "backgroundStatus").text, "Using custom image: wallpaper-0A1B.png")
             mouseClick(useDefault)
             compare(s.model.count("clearWindowBackground"), 1)
             mouseClick(findChild(s.page, "openSpaceHistory"))
-            compare(s.model.count("open:storageHistory"), 1)
+            compare(s.model.count("open:plugin:storageHistory"), 1)
         }
     }
 }

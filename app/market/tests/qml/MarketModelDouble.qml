@@ -8,6 +8,7 @@ QtObject {
     property var installedPlugins: []
     property var upgradeNoticeKept: []
     property string marketDetail: ""
+    property string installPrompt: ""
     property string selection: "overview"
     property string runningPlugin: ""
     property string alertMessage: ""

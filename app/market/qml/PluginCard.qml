@@ -5,6 +5,8 @@ import Sorvi.Market
 // One cell of the market grid: icon, name and summary, the Installed badge or the Recommended
 // tag, and Install or Remove while the pointer rests on the card. A click anywhere else opens
 // the feature's details.
+// The shadow layers read the card by id (no bound component behaviour before Qt 6.5).
+// qmllint disable unqualified
 Item {
     id: card
     property var plugin: ({})
@@ -33,6 +35,23 @@ Item {
     Accessible.onPressAction: card.openRequested()
 
     HoverHandler { id: hover }
+
+    // A soft shadow 4 below the card while the pointer rests on it (layers stand in for a blur).
+    Repeater {
+        model: [{ grow: 0, alpha: 0.035 }, { grow: 3, alpha: 0.025 }, { grow: 6, alpha: 0.012 }]
+        delegate: Rectangle {
+            id: shadowLayer
+            required property var modelData
+            x: -shadowLayer.modelData.grow
+            y: 4 - shadowLayer.modelData.grow
+            width: card.width + 2 * shadowLayer.modelData.grow
+            height: card.height + 2 * shadowLayer.modelData.grow
+            radius: 12 + shadowLayer.modelData.grow
+            color: "black"
+            opacity: card.hovered ? shadowLayer.modelData.alpha : 0
+            Behavior on opacity { enabled: !Motion.reduceMotion; NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
+        }
+    }
 
     Rectangle {
         anchors.fill: parent

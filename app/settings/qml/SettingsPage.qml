@@ -97,7 +97,14 @@ NativePage {
         fileMode: FileDialog.OpenFile
         nameFilters: [page.english ? "Images (*.png *.jpg *.jpeg *.heic *.webp *.tif *.tiff *.bmp *.gif)"
                                    : "图片 (*.png *.jpg *.jpeg *.heic *.webp *.tif *.tiff *.bmp *.gif)"]
-        onAccepted: page.appModel.chooseWindowBackground(selectedFile)
+        onAccepted: page.backgroundChosen(selectedFile)
+    }
+
+    // The current copy chosen again stays as it is (importing it would first delete it).
+    function backgroundChosen(url) {
+        const current = page.appModel.hasCustomWindowBackground ? page.appModel.customWindowBackgroundPath : ""
+        if (!SettingsRules.keepsCurrentBackground(url, current))
+            page.appModel.chooseWindowBackground(url)
     }
 
     FileDialog {

@@ -124,6 +124,14 @@ QVariantList SettingsRulesBridge::languageOptions(bool english) const {
     return settingsOptionList(sorvi::settings::languageOptions(settingsLanguage(english)));
 }
 
+bool SettingsRulesBridge::keepsCurrentBackground(const QUrl& chosen, const QString& currentPath) const {
+    if (!chosen.isLocalFile()) {
+        return false;
+    }
+    return backgroundChoice(chosen.toLocalFile().toStdString(), currentPath.toStdString()) ==
+           BackgroundChoice::keepCurrent;
+}
+
 QString SettingsRulesBridge::backgroundPreviewIdentity(const QString& path, double revision) const {
     const std::string text = path.toStdString();
     return settingsQt(sorvi::settings::backgroundPreviewIdentity(

@@ -42,6 +42,8 @@ public:
     Q_INVOKABLE [[nodiscard]] QString backgroundHint(const QString& theme, bool english) const;
     Q_INVOKABLE [[nodiscard]] QString healthTintDetail(const QString& theme, bool english) const;
     Q_INVOKABLE [[nodiscard]] QVariantList languageOptions(bool english) const;
+    // True when choosing `chosen` (a file URL) would re-import the current copy, which is kept.
+    Q_INVOKABLE [[nodiscard]] bool keepsCurrentBackground(const QUrl& chosen, const QString& currentPath) const;
     // An empty path means no image.
     Q_INVOKABLE [[nodiscard]] QString backgroundPreviewIdentity(const QString& path, double revision) const;
     Q_INVOKABLE [[nodiscard]] double backgroundWashOpacity(bool dark) const;

@@ -2,6 +2,7 @@
 
 #include "core/scan-model/CleanupDestination.h"
 #include "core/system-status/LowSpaceAlertPolicy.h"
+#include "platform/Paths.h"
 
 namespace sorvi::settings {
 
@@ -171,6 +172,15 @@ std::vector<ChoiceOption> languageOptions(Language language) {
     return {{"system", settingsFixed("followSystemOption", language)},
             {"chinese", settingsFixed("chineseOption", language)},
             {"english", settingsFixed("englishOption", language)}};
+}
+
+BackgroundChoice backgroundChoice(std::string_view chosenPath, std::string_view currentPath) {
+    if (currentPath.empty()) {
+        return BackgroundChoice::import;
+    }
+    const std::string chosen = platform::standardizePath(chosenPath);
+    return !chosen.empty() && chosen == platform::standardizePath(currentPath) ? BackgroundChoice::keepCurrent
+                                                                               : BackgroundChoice::import;
 }
 
 std::string backgroundPreviewIdentity(std::optional<std::string_view> path, std::int64_t revision) {

@@ -91,6 +91,12 @@ enum class AppearanceTheme { warm, ink };
 // "system", "chinese", "english", labelled.
 [[nodiscard]] std::vector<ChoiceOption> languageOptions(Language language);
 
+// What choosing a picture as the window background does. Importing first removes the stored
+// copy, so choosing that very copy again would delete the picture it is about to copy: the
+// current copy is kept instead.
+enum class BackgroundChoice { import, keepCurrent };
+[[nodiscard]] BackgroundChoice backgroundChoice(std::string_view chosenPath, std::string_view currentPath);
+
 // The preview's identity: the image path (or "none") and the revision, so that a new choice of
 // the same file still reloads it.
 [[nodiscard]] std::string backgroundPreviewIdentity(std::optional<std::string_view> path, std::int64_t revision);

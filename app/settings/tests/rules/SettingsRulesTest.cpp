@@ -172,6 +172,16 @@ TEST(Appearance, ThemeDependentTextsInBothLanguages) {
     EXPECT_EQ(languages[2], (ChoiceOption{"english", "English"}));
 }
 
+TEST(BackgroundChoice, ChoosingTheCurrentCopyAgainKeepsIt) {
+    const std::string current = "/home/ada/.local/share/Sorvi/WindowBackground/wallpaper-7F3A.png";
+    EXPECT_EQ(backgroundChoice(current, current), BackgroundChoice::keepCurrent);
+    EXPECT_EQ(backgroundChoice("/home/ada/.local/share/Sorvi//WindowBackground/./wallpaper-7F3A.png", current),
+              BackgroundChoice::keepCurrent);
+    EXPECT_EQ(backgroundChoice("/home/ada/Pictures/wallpaper-7F3A.png", current), BackgroundChoice::import);
+    EXPECT_EQ(backgroundChoice("/home/ada/Pictures/sea.jpg", ""), BackgroundChoice::import);
+    EXPECT_EQ(backgroundChoice("relative/wallpaper-7F3A.png", "relative/wallpaper-7F3A.png"), BackgroundChoice::import);
+}
+
 TEST(BackgroundPreview, IdentityChangesWithPathAndRevision) {
     EXPECT_EQ(backgroundPreviewIdentity("/a/b.png", 3), "/a/b.png-3");
     EXPECT_EQ(backgroundPreviewIdentity(std::nullopt, 0), "none-0");

@@ -30,8 +30,8 @@ NativePage {
     property string shortVersion: Qt.application.version
     property string buildNumber: ""
     property url documentationUrl: "https://github.com/sorvi-app/sorvi#readme"
-    // The home folder whose protection list the sheet edits (the window passes the user's).
-    property string homePath: ""
+    // The home folder whose protection list the sheet edits: the model's, unless given.
+    property string homePath: appModel && appModel.homePath !== undefined ? appModel.homePath : ""
     // The kit's protection-list editor, presented over the page while the model asks for it.
     property url protectionSheetSource: "qrc:/qt/qml/Sorvi/Kit/ProtectionListSheet.qml"
 

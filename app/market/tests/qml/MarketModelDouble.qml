@@ -8,7 +8,6 @@ QtObject {
     property var installedPlugins: []
     property var upgradeNoticeKept: []
     property string marketDetail: ""
-    property string installPrompt: ""
     property string selection: "overview"
     property string runningPlugin: ""
     property string alertMessage: ""

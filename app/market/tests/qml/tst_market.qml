@@ -13,7 +13,6 @@ Item {
     Component { id: picker; PluginOnboardingView { width: root.width; height: root.height } }
     Component { id: promptSheet; PluginInstallPromptSheet {} }
     Component { id: upgradeNotice; PluginUpgradeNotice {} }
-    Component { id: promptHost; PluginInstallPromptHost {} }
     // A control beneath a sheet, counting the clicks that reach it.
     Component {
         id: beneath
@@ -256,33 +255,6 @@ Item {
             mouseClick(findChild(again, "notice-openMarket"))
             compare(s.model.calls, ["dismissUpgradeNotice", "dismissUpgradeNotice"])
             compare(s.model.selection, "market")
-        }
-
-        function test_installPromptCarriesOutTheAnswer() {
-            const model = makeModel([])
-            const host = createTemporaryObject(promptHost, root, { appModel: model })
-            // An identifier no registered plugin has shows nothing.
-            model.installPrompt = "gone"
-            verify(!host.active)
-            model.installPrompt = "storageHistory"
-            verify(host.active)
-            compare(findChild(host.item, "promptTitle").text, "Space History is not installed")
-            mouseClick(findChild(host.item, "prompt-install"))
-            compare(model.installPrompt, "")
-            verify(!host.active)
-            compare(model.calls, ["install:storageHistory", "open:plugin:storageHistory"])
-
-            model.installPrompt = "optimize"
-            mouseClick(findChild(host.item, "prompt-showInMarket"))
-            compare(model.selection, "market")
-            compare(model.installedPlugins, ["storageHistory"], "Show in Feature Market installs nothing")
-
-            model.selection = "overview"
-            model.installPrompt = "optimize"
-            keyClick(Qt.Key_Escape)
-            compare(model.installPrompt, "")
-            compare(model.selection, "overview")
-            compare(model.calls.length, 2)
         }
 
         function test_removalRefusedWhileThePluginsTaskRuns() {

@@ -23,4 +23,7 @@ for language in chinese english; do
 done
 QT_QPA_PLATFORM=offscreen "$tool" --qml "$scenes/SettingsScene.qml" --theme ink --scheme dark --language english \
   --set alerts=denied --out "$out/settings-ink-dark-denied-english.png"
+# A rendered page stands in for a custom window background picture.
+QT_QPA_PLATFORM=offscreen "$tool" --qml "$scenes/SettingsScene.qml" --language english \
+  --set "customBackground=$out/market-none-english.png" --out "$out/settings-warm-custom-background-english.png"
 echo "$out"

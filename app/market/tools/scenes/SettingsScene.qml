@@ -7,6 +7,8 @@ import Sorvi.Settings
 Item {
     id: scene
     property string alerts: "off"
+    // A picture to show as the custom window background, or "" for the built-in one.
+    property string customBackground: ""
     implicitHeight: page.children[0].contentHeight
 
     QtObject {
@@ -21,11 +23,11 @@ Item {
         property string cleanupDestinationRaw: "permanent"
         property bool lowSpaceAlertsEnabled: scene.alerts !== "off"
         property double lowSpaceThresholdBytes: 21474836480
-        property string customWindowBackgroundPath: ""
-        property bool hasCustomWindowBackground: false
-        property int windowBackgroundRevision: 0
+        property string customWindowBackgroundPath: scene.customBackground
+        property bool hasCustomWindowBackground: scene.customBackground.length > 0
+        property int windowBackgroundRevision: scene.customBackground.length > 0 ? 1 : 0
         property bool showHealthAura: true
-        property string latestUpdateVersionText: "1.3.0"
+        property string latestUpdateVersionText: "1.2.0"
         property string updateStatusDetail: Localization.english ? "You are already on the latest version." : "当前已经是最新版。"
         property bool isCheckingForUpdates: false
         property string updateDownloadURL: ""

@@ -126,11 +126,14 @@ NativePage {
         }
     }
 
-    // Sheets cover the whole page, above its scrolling content.
+    // Sheets cover the whole window (sidebar included), so a click anywhere outside the sheet
+    // cancels it and reaches nothing beneath.
+    readonly property Item sheetLayer: page.Window.window ? page.Window.window.contentItem : page
     Loader {
         objectName: "detailSheetLoader"
-        parent: page
+        parent: page.sheetLayer
         anchors.fill: parent
+        z: 1000
         active: page.detailPlugin !== null
         sourceComponent: PluginDetailSheet {
             plugin: page.detailPlugin
@@ -152,8 +155,9 @@ NativePage {
     }
     Loader {
         objectName: "removalSheetLoader"
-        parent: page
+        parent: page.sheetLayer
         anchors.fill: parent
+        z: 1000
         active: page.removal !== null
         sourceComponent: PluginRemovalSheet {
             plugin: page.removal

@@ -535,7 +535,8 @@ NativePage {
     Item {
         id: protectionOverlay
         objectName: "protectionSheetHost"
-        parent: page
+        // Over the whole window, sidebar included.
+        parent: page.Window.window ? page.Window.window.contentItem : page
         anchors.fill: parent
         z: 1000
         visible: page.appModel ? page.appModel.showingCleanProtectionSheet === true : false

@@ -88,8 +88,9 @@ Item {
             return { page: page, model: model }
         }
 
+        // The page puts its sheets on the window's content item, above everything.
         function sheetOf(page, loaderName) {
-            const loader = findChild(page, loaderName)
+            const loader = findChild(root.Window.window.contentItem, loaderName)
             return loader && loader.active ? loader.item : null
         }
 

@@ -264,7 +264,7 @@ Item {
         function test_protectionButtonAndBackgroundActions() {
             const s = makePage({}, { homePath: "/tmp/sorvi-test-home",
                                      protectionSheetSource: Qt.resolvedUrl("ProtectionSheetDouble.qml") })
-            const host = findChild(s.page, "protectionSheetHost")
+            const host = findChild(root.Window.window.contentItem, "protectionSheetHost")
             verify(!host.visible)
             // The button works repeatedly: the sheet's dismissal clears the flag, a click shows it again.
             for (let round = 0; round < 2; ++round) {

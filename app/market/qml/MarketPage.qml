@@ -15,7 +15,12 @@ import Sorvi.Market
 NativePage {
     id: page
     required property var appModel
-    readonly property var plugins: appModel.marketPlugins
+    // The model picks names and summaries in the language in effect when the list is read, so
+    // the list is read again when the language changes.
+    readonly property var plugins: {
+        Localization.english
+        return appModel.marketPlugins
+    }
     readonly property var installedIds: appModel.installedPlugins
     property string query: ""
     // A raw category, "" for All.

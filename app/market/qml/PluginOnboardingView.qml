@@ -10,7 +10,11 @@ import Sorvi.Market
 FocusScope {
     id: picker
     required property var appModel
-    readonly property var plugins: appModel.marketPlugins
+    // Read again when the language changes: the model picks texts when the list is read.
+    readonly property var plugins: {
+        Localization.english
+        return appModel.marketPlugins
+    }
     // The ticked identifiers: the recommended ones when the picker is made.
     property var chosen: []
     readonly property bool english: Localization.english

@@ -9,7 +9,11 @@ import Sorvi.Market
 SheetBase {
     id: notice
     required property var appModel
-    readonly property var plugins: appModel.marketPlugins
+    // Read again when the language changes: the model picks texts when the list is read.
+    readonly property var plugins: {
+        Localization.english
+        return appModel.marketPlugins
+    }
     readonly property var kept: appModel.upgradeNoticeKept
     readonly property bool english: Localization.english
     readonly property var t: MarketRules.texts(english)

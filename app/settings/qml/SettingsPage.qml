@@ -129,7 +129,11 @@ NativePage {
 
         // Feature sections, in the registry's order; features without settings show nothing.
         Repeater {
-            model: page.appModel ? page.appModel.pagePlugins : []
+            // Read again when the language changes: the model picks names when the list is read.
+            model: {
+                page.english
+                return page.appModel ? page.appModel.pagePlugins : []
+            }
             delegate: Loader {
                 id: featureSection
                 required property var modelData
@@ -491,7 +495,7 @@ NativePage {
                     width: parent.width
                     spacing: 12
                     visible: agentTools.state.installedGroupShown
-                    SettingsInfoRow { width: parent.width; title: page.t.commandPathTitle; detail: page.appModel.agentToolsExecutablePath }
+                    SettingsInfoRow { width: parent.width; title: page.t.commandPathTitle; detail: page.appModel.agentToolsExecutablePath || "" }
                     SettingsInfoRow { width: parent.width; title: page.t.terminalCommandTitle; detail: agentTools.state.pathLinkText }
                     SorviSwitch {
                         objectName: "allowCleanupSwitch"

@@ -26,4 +26,6 @@ QT_QPA_PLATFORM=offscreen "$tool" --qml "$scenes/SettingsScene.qml" --theme ink 
 # A rendered page stands in for a custom window background picture.
 QT_QPA_PLATFORM=offscreen "$tool" --qml "$scenes/SettingsScene.qml" --language english \
   --set "customBackground=$out/market-none-english.png" --out "$out/settings-warm-custom-background-english.png"
+QT_QPA_PLATFORM=offscreen "$tool" --qml "$scenes/SettingsScene.qml" --language chinese \
+  --set protectionSheet=true --out "$out/settings-protection-sheet-chinese.png"
 echo "$out"

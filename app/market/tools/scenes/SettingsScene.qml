@@ -9,6 +9,8 @@ Item {
     property string alerts: "off"
     // A picture to show as the custom window background, or "" for the built-in one.
     property string customBackground: ""
+    // Shows the kit's protection-list sheet over the page.
+    property bool protectionSheet: false
     implicitHeight: page.children[0].contentHeight
 
     QtObject {
@@ -18,7 +20,9 @@ Item {
     QtObject {
         id: model
         property var pagePlugins: [{ id: "storageHistory", name: { zh: "空间变化", en: "Space History" } }]
-        property bool showingCleanProtectionSheet: false
+        property bool showingCleanProtectionSheet: scene.protectionSheet
+        // A folder of no one: the sheet reads no real protection list.
+        property string homePath: "/tmp/sorvi-snapshot-no-home"
         property string lowSpaceNotificationPermission: scene.alerts === "denied" ? "denied" : "allowed"
         property string cleanupDestinationRaw: "permanent"
         property bool lowSpaceAlertsEnabled: scene.alerts !== "off"

@@ -8,7 +8,7 @@ namespace sorvi::kit {
 namespace {
 
 // Sorted by name (a test checks it), looked up by binary search.
-constexpr std::array<SymbolEntry, 72> symbolTable{{
+constexpr std::array<SymbolEntry, 79> symbolTable{{
     {"app.badge", "apps", 0xE5C3},
     {"arrow.clockwise", "refresh", 0xE5D5},
     {"arrow.down", "arrow_downward", 0xE5DB},
@@ -22,10 +22,13 @@ constexpr std::array<SymbolEntry, 72> symbolTable{{
     {"arrow.up.right", "call_made", 0xE0B2},
     {"battery.100", "battery_full", 0xE1A4},
     {"battery.100percent", "battery_full", 0xE1A4},
+    {"bell.slash", "notifications_off", 0xE7F6},
     {"bolt.batteryblock", "battery_charging_full", 0xE1A3},
     {"bolt.fill", "flash_on", 0xE3E7},
+    {"book.closed", "menu_book", 0xEA19},
     {"chart.line.uptrend.xyaxis", "trending_up", 0xE8E5},
     {"chart.pie", "pie_chart", 0xE6C4},
+    {"checklist.checked", "checklist", 0xE6B1},
     {"checkmark", "check", 0xE5CA},
     {"checkmark.circle.badge", "done_all", 0xE877},
     {"checkmark.circle.fill", "check_circle", 0xE86C},
@@ -41,6 +44,7 @@ constexpr std::array<SymbolEntry, 72> symbolTable{{
     {"cloud", "cloud", 0xE2BD},
     {"cpu", "memory", 0xE322},
     {"cpu.fill", "videogame_asset", 0xE338},
+    {"desktopcomputer", "computer", 0xE30A},
     {"doc", "insert_drive_file", 0xE24D},
     {"doc.on.doc", "content_copy", 0xE14D},
     {"doc.text", "description", 0xE873},
@@ -72,12 +76,15 @@ constexpr std::array<SymbolEntry, 72> symbolTable{{
     {"shield", "shield", 0xE9E0},
     {"slider.horizontal.3", "tune", 0xE429},
     {"sparkles", "auto_awesome", 0xE65F},
+    {"square.and.arrow.down", "file_download", 0xE2C4},
     {"tag", "sell", 0xF05B},
+    {"terminal", "terminal", 0xEB8E},
     {"thermometer.medium", "device_thermostat", 0xE1FF},
     {"trash", "delete_outline", 0xE92E},
     {"tray", "inbox", 0xE156},
     {"wand.and.stars", "cleaning_services", 0xF0FF},
     {"waveform.path.ecg", "timeline", 0xE922},
+    {"wrench.and.screwdriver", "build", 0xE869},
     {"xmark", "close", 0xE5CD},
     {"xmark.circle", "cancel", 0xE5C9},
     {"xmark.circle.fill", "cancel", 0xE5C9},

@@ -256,16 +256,46 @@ QVariantList AppModel::pagePlugins() const {
     return list;
 }
 
+namespace {
+
+// A declared text in both languages, so the market can show the one in effect.
+QVariant marketPluginText(const std::optional<scan::LocalizedText>& text) {
+    if (!text) return {};
+    return QVariantMap{{QStringLiteral("zh"), QString::fromStdString(text->zh)},
+                       {QStringLiteral("en"), QString::fromStdString(text->en)}};
+}
+
+// What the plugin declares, as the market's detail sheet lists it.
+QVariantMap marketPluginDisclosure(const pluginkit::PluginDisclosure& disclosure) {
+    QVariantList reads;
+    for (const auto& read : disclosure.reads) reads.append(marketPluginText(read));
+    QVariantList changes;
+    for (const auto change : disclosure.changes) {
+        const auto raw = pluginkit::rawValue(change);
+        changes.append(QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())));
+    }
+    return {{QStringLiteral("reads"), reads},
+            {QStringLiteral("changes"), changes},
+            {QStringLiteral("background"), marketPluginText(disclosure.background)},
+            {QStringLiteral("storedData"), marketPluginText(disclosure.storedData)},
+            {QStringLiteral("network"), marketPluginText(disclosure.network)}};
+}
+
+}  // namespace
+
 QVariantList AppModel::marketPlugins() const {
     QVariantList list;
     for (const auto& metadata : m_registry->orderedMetadata()) {
+        const auto category = pluginkit::rawValue(metadata.category);
         list.append(QVariantMap{{QStringLiteral("id"), qs(metadata.id.rawValue)},
                                 {QStringLiteral("name"), text(metadata.name)},
                                 {QStringLiteral("summary"), text(metadata.summary)},
                                 {QStringLiteral("icon"), qs(metadata.icon)},
+                                {QStringLiteral("category"), QString::fromUtf8(category.data(), static_cast<qsizetype>(category.size()))},
                                 {QStringLiteral("hasPage"), metadata.hasPage},
                                 {QStringLiteral("recommended"), metadata.recommended},
-                                {QStringLiteral("installed"), m_registry->isInstalled(metadata.id)}});
+                                {QStringLiteral("installed"), m_registry->isInstalled(metadata.id)},
+                                {QStringLiteral("disclosure"), marketPluginDisclosure(metadata.disclosure)}});
     }
     return list;
 }

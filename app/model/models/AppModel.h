@@ -43,6 +43,9 @@ class AppModel : public QObject {
     Q_PROPERTY(QString installPrompt READ installPrompt WRITE setInstallPrompt NOTIFY installPromptChanged)
     Q_PROPERTY(QString marketDetail READ marketDetail WRITE setMarketDetail NOTIFY marketDetailChanged)
     Q_PROPERTY(QVariantList pagePlugins READ pagePlugins NOTIFY pluginsChanged)
+    // Every registered plugin in market order: {id, name, summary, icon, category (raw),
+    // hasPage, recommended, installed, disclosure: {reads, changes (raw), background,
+    // storedData, network}}; disclosure texts are {zh, en}, the others in the interface language.
     Q_PROPERTY(QVariantList marketPlugins READ marketPlugins NOTIFY pluginsChanged)
     Q_PROPERTY(QStringList installedPlugins READ installedPlugins NOTIFY pluginsChanged)
 
@@ -91,6 +94,8 @@ class AppModel : public QObject {
     // "removing" or "" when none; the link "missing", "linked" or "conflict".
     Q_PROPERTY(QString agentToolsInstallation READ agentToolsInstallation NOTIFY agentToolsChanged)
     Q_PROPERTY(QString agentToolsInstalledVersion READ agentToolsInstalledVersion NOTIFY agentToolsChanged)
+    // The installed command's path ("" unless installed), shown by the settings page.
+    Q_PROPERTY(QString agentToolsExecutablePath READ agentToolsExecutablePath NOTIFY agentToolsChanged)
     Q_PROPERTY(QString agentToolsStage READ agentToolsStage NOTIFY agentToolsChanged)
     Q_PROPERTY(QString agentToolsStatusDetail READ agentToolsStatusDetail NOTIFY agentToolsChanged)
     Q_PROPERTY(QString agentToolsPathLink READ agentToolsPathLink NOTIFY agentToolsChanged)
@@ -229,6 +234,7 @@ public:
     // Command-line tool.
     [[nodiscard]] QString agentToolsInstallation() const;
     [[nodiscard]] QString agentToolsInstalledVersion() const;
+    [[nodiscard]] QString agentToolsExecutablePath() const;
     [[nodiscard]] QString agentToolsStage() const;
     [[nodiscard]] QString agentToolsStatusDetail() const;
     [[nodiscard]] QString agentToolsPathLink() const;

@@ -127,6 +127,11 @@ QString AppModel::agentToolsInstalledVersion() const {
     return qstr(m_agentTools->state().installation.installation->manifest.productVersion);
 }
 
+QString AppModel::agentToolsExecutablePath() const {
+    if (!m_agentTools || !m_agentTools->state().installation.installation) return {};
+    return qstr(m_agentTools->state().installation.installation->executablePath);
+}
+
 QString AppModel::agentToolsStage() const {
     if (!m_agentTools || !m_agentTools->state().stage) return {};
     return qstr(std::string(updates::rawValue(*m_agentTools->state().stage)));

@@ -1,0 +1,177 @@
+import QtQuick
+import Sorvi.Kit
+import Sorvi.Market
+
+// Delegates read their owner by id (no bound component behaviour before Qt 6.5).
+// qmllint disable unqualified
+// The feature market: every registered feature, installed or not, found by text or category,
+// in one section per category with an adaptive grid of cards. The open detail sheet is the
+// model's marketDetail; the removal sheet is the page's own. Removing always asks first.
+//
+// From the application model it reads marketPlugins (every registered plugin in market order),
+// installedPlugins (identifiers), marketDetail (a plugin identifier, "" for none) and, when the
+// model offers it, pluginSettingsSection(id); it calls installPlugin(id) (persisted),
+// open("plugin:" + id) and uninstallPlugin(id, deleteData).
+NativePage {
+    id: page
+    required property var appModel
+    // The model picks names and summaries in the language in effect when the list is read, so
+    // the list is read again when the language changes.
+    readonly property var plugins: {
+        Localization.english
+        return appModel.marketPlugins
+    }
+    readonly property var installedIds: appModel.installedPlugins
+    property string query: ""
+    // A raw category, "" for All.
+    property string category: ""
+    // The plugin whose removal sheet is shown, or null.
+    property var removal: null
+    readonly property bool english: Localization.english
+    readonly property var t: MarketRules.texts(english)
+    readonly property var sections: MarketRules.sections(plugins, query, category, english)
+    readonly property var detailPlugin: {
+        const id = page.appModel.marketDetail
+        if (!id)
+            return null
+        return page.plugins.find(p => p.id === id) || null
+    }
+    readonly property int columns: MarketRules.columnCount(columnWidth, 280)
+
+    title: t.pageTitle
+    subtitle: t.pageSubtitle
+    pageScrolls: true
+
+    function isInstalled(id) { return page.installedIds.indexOf(id) >= 0 }
+    function install(id) { page.appModel.installPlugin(id) }
+    function settingsSectionOf(id) {
+        return typeof page.appModel.pluginSettingsSection === "function" ? page.appModel.pluginSettingsSection(id) : null
+    }
+
+    Column {
+        id: body
+        width: parent.width
+        spacing: 20
+
+        Item {
+            width: parent.width
+            height: Math.max(search.height, filter.height)
+            Row {
+                spacing: 12
+                KitTextField {
+                    id: search
+                    objectName: "marketSearch"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(260, body.width / 3)
+                    placeholderText: page.t.searchPlaceholder
+                    text: page.query
+                    onTextEdited: page.query = text
+                }
+                GlassSegmentedControl {
+                    id: filter
+                    objectName: "marketFilter"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: implicitWidth
+                    options: MarketRules.filterOptions(page.plugins, page.english)
+                    selection: page.category
+                    onSelectionRequested: function(value) { page.category = value }
+                }
+            }
+            KitText {
+                objectName: "installedCount"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: MarketRules.installedCountText(page.installedIds.length, page.plugins.length, page.english)
+                font: Typography.caption
+                color: Theme.muted
+            }
+        }
+
+        EmptyState {
+            objectName: "marketEmpty"
+            width: parent.width
+            height: 220
+            visible: page.sections.length === 0
+            title: page.t.noMatchTitle
+            subtitle: ""
+            systemImage: "magnifyingglass"
+        }
+
+        Repeater {
+            model: page.sections
+            delegate: Column {
+                id: section
+                required property var modelData
+                objectName: "marketSection-" + section.modelData.category
+                width: body.width
+                spacing: 10
+                KitText { text: section.modelData.label; font: Typography.sectionTitle; color: Theme.ink }
+                Grid {
+                    id: grid
+                    width: parent.width
+                    columns: page.columns
+                    columnSpacing: 12
+                    rowSpacing: 12
+                    Repeater {
+                        model: section.modelData.plugins
+                        delegate: PluginCard {
+                            id: card
+                            required property var modelData
+                            objectName: "card-" + card.modelData.id
+                            width: MarketRules.columnWidth(grid.width, page.columns)
+                            plugin: card.modelData
+                            isInstalled: page.isInstalled(card.modelData.id)
+                            onOpenRequested: page.appModel.marketDetail = card.modelData.id
+                            onInstallRequested: page.install(card.modelData.id)
+                            onRemoveRequested: page.removal = card.modelData
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Sheets cover the whole window (sidebar included), so a click anywhere outside the sheet
+    // cancels it and reaches nothing beneath.
+    readonly property Item sheetLayer: page.Window.window ? page.Window.window.contentItem : page
+    Loader {
+        objectName: "detailSheetLoader"
+        parent: page.sheetLayer
+        anchors.fill: parent
+        z: 1000
+        active: page.detailPlugin !== null
+        sourceComponent: PluginDetailSheet {
+            plugin: page.detailPlugin
+            isInstalled: page.isInstalled(page.detailPlugin.id)
+            settings: page.detailPlugin.hasPage === false ? page.settingsSectionOf(page.detailPlugin.id) : null
+            onInstallRequested: page.install(page.detailPlugin.id)
+            onOpenRequested: {
+                const id = page.detailPlugin.id
+                page.appModel.marketDetail = ""
+                page.appModel.open("plugin:" + id)
+            }
+            onRemoveRequested: {
+                const plugin = page.detailPlugin
+                page.appModel.marketDetail = ""
+                page.removal = plugin
+            }
+            onCloseRequested: page.appModel.marketDetail = ""
+        }
+    }
+    Loader {
+        objectName: "removalSheetLoader"
+        parent: page.sheetLayer
+        anchors.fill: parent
+        z: 1000
+        active: page.removal !== null
+        sourceComponent: PluginRemovalSheet {
+            plugin: page.removal
+            onConfirmRequested: function(deleteData) {
+                const id = page.removal.id
+                page.removal = null
+                page.appModel.uninstallPlugin(id, deleteData)
+            }
+            onCancelRequested: page.removal = null
+        }
+    }
+}

@@ -1,0 +1,114 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.Market
+
+// realModel and realModelSupport are context properties of the test runner.
+// qmllint disable unqualified
+
+// The first run, the market and a removal with data, against the real application model over
+// in-memory settings and a temporary home.
+Item {
+    id: root
+    width: 1100
+    height: 1600
+
+    Component { id: picker; PluginOnboardingView { width: root.width; height: root.height } }
+    Component { id: marketPage; MarketPage { width: root.width; height: root.height } }
+
+    TestCase {
+        name: "MarketWithTheApplicationModel"
+        when: windowShown
+
+        function findChild(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            const lists = [item.children || []]
+            if (item.contentItem && item.contentItem !== item)
+                lists.push([item.contentItem])
+            for (const list of lists) {
+                for (let i = 0; i < list.length; ++i) {
+                    const found = findChild(list[i], name)
+                    if (found)
+                        return found
+                }
+            }
+            return null
+        }
+
+        function pause() { wait(Qt.styleHints.mouseDoubleClickInterval + 50) }
+
+        function test_firstRunMarketAndRemovalWithData() {
+            Localization.preference = "english"
+            compare(realModel.onboardingPhase, "choosing")
+
+            // First run: the recommended features are ticked; one more is ticked; Get Started.
+            const view = createTemporaryObject(picker, root, { appModel: realModel })
+            waitForRendering(view)
+            const preselected = MarketRules.preselection(realModel.marketPlugins)
+            verify(preselected.length > 0)
+            compare(findChild(view, "pickerCount").text,
+                    preselected.length + " selected · Overview and Settings are always there")
+            mouseClick(findChild(view, "pickerCard-duplicates"))
+            pause()
+            mouseClick(findChild(view, "getStarted"))
+            compare(realModel.onboardingPhase, "none")
+            const installed = realModel.installedPlugins
+            compare(installed.length, preselected.length + 1)
+            verify(installed.indexOf("duplicates") >= 0)
+            compare(realModelSupport.storedInstalled(), installed)
+            view.destroy()
+            wait(0)
+
+            // The market: every registered feature in its category's section.
+            const page = createTemporaryObject(marketPage, root, { appModel: realModel })
+            waitForRendering(page)
+            compare(findChild(page, "installedCount").text, installed.length + " of 13 installed")
+            compare(findChild(page, "marketFilter").options.map(o => o.title), ["All", "Cleanup", "Analysis", "Apps & System"])
+            for (const category of ["clean", "analyze", "apps"])
+                verify(findChild(page, "marketSection-" + category) !== null, category)
+
+            // Install one more from its card.
+            const card = findChild(page, "card-storageHistory")
+            mouseMove(card, 40, 40)
+            tryCompare(card, "hovered", true)
+            mouseClick(findChild(card, "cardButton"))
+            verify(realModel.installedPlugins.indexOf("storageHistory") >= 0)
+            compare(realModelSupport.storedInstalled(), realModel.installedPlugins)
+
+            // Its detail sheet follows the model.
+            realModel.marketDetail = "storageHistory"
+            const loader = findChild(root.Window.window.contentItem, "detailSheetLoader")
+            verify(loader.active)
+            compare(findChild(loader.item, "detailStatus").text, "Analysis · Installed")
+            keyClick(Qt.Key_Escape)
+            compare(realModel.marketDetail, "")
+
+            // Remove Duplicates with its data: its setting and data folder go, nothing beside them.
+            realModelSupport.makePluginData("duplicates")
+            realModelSupport.makePluginData("storageHistory")
+            verify(realModelSupport.pluginFolderExists("duplicates"))
+            const duplicates = findChild(page, "card-duplicates")
+            mouseMove(duplicates, 40, 40)
+            tryCompare(duplicates, "hovered", true)
+            pause()
+            mouseClick(findChild(duplicates, "cardButton"))
+            const removal = findChild(root.Window.window.contentItem, "removalSheetLoader").item
+            verify(removal !== null)
+            mouseClick(findChild(removal, "deleteDataRow"))
+            pause()
+            mouseClick(findChild(removal, "removal-remove"))
+            verify(realModel.installedPlugins.indexOf("duplicates") < 0)
+            compare(realModelSupport.storedInstalled(), realModel.installedPlugins)
+            verify(!realModelSupport.hasSetting("plugin.duplicates.lastScan"))
+            verify(!realModelSupport.pluginFolderExists("duplicates"))
+            verify(realModelSupport.outsideFileExists())
+            // Another feature's data is untouched.
+            verify(realModelSupport.pluginFolderExists("storageHistory"))
+            verify(realModelSupport.hasSetting("plugin.storageHistory.lastScan"))
+            compare(findChild(page, "installedCount").text, realModel.installedPlugins.length + " of 13 installed")
+        }
+    }
+}

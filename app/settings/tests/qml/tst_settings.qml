@@ -1,0 +1,298 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.Settings
+
+// settingsTestSupport is a context property of the test runner.
+// qmllint disable unqualified
+
+Item {
+    id: root
+    width: 900
+    height: 3800
+
+    Component { id: modelDouble; SettingsModelDouble {} }
+    Component { id: notifierDouble; NotifierDouble {} }
+    // Stands in for Qt.application: the page listens for its state becoming active.
+    Component { id: activationDouble; QtObject { property int state: Qt.ApplicationInactive } }
+    Component {
+        id: pageComponent
+        SettingsPage { width: root.width; height: root.height }
+    }
+
+    TestCase {
+        id: tc
+        name: "SettingsPage"
+        when: windowShown
+
+        function findChild(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            const lists = [item.children || []]
+            if (item.contentItem && item.contentItem !== item)
+                lists.push([item.contentItem])
+            for (const list of lists) {
+                for (let i = 0; i < list.length; ++i) {
+                    const found = findChild(list[i], name)
+                    if (found)
+                        return found
+                }
+            }
+            return null
+        }
+
+        function makePage(properties, pageProperties) {
+            const model = createTemporaryObject(modelDouble, root, properties || {})
+            const notifier = createTemporaryObject(notifierDouble, root)
+            const activation = createTemporaryObject(activationDouble, root)
+            const initial = Object.assign({ appModel: model, activationSource: activation, notifier: notifier },
+                                          pageProperties || {})
+            const page = createTemporaryObject(pageComponent, root, initial)
+            verify(page !== null)
+            waitForRendering(page)
+            return { page: page, model: model, notifier: notifier, activation: activation }
+        }
+
+        function clickSegment(control, index) {
+            const segment = findChild(control, "segment" + index)
+            verify(segment !== null, "segment " + index)
+            mouseClick(segment)
+        }
+
+        function init() {
+            Localization.preference = "english"
+            Theme.theme = "warm"
+        }
+
+        function test_startTaskRunsEachTimeThePageIsShown() {
+            const first = makePage()
+            compare(first.model.count("refreshAgentToolsState"), 1)
+            compare(first.model.count("checkForAgentToolsUpdate"), 1)
+            compare(first.model.lowSpaceNotificationPermission, "allowed")
+            first.page.destroy()
+            const second = makePage()
+            compare(second.model.count("checkForAgentToolsUpdate"), 1)
+            compare(second.model.permissionReads, 1)
+        }
+
+        function test_activationRefreshesTheNotificationPermission() {
+            const s = makePage({ lowSpaceAlertsEnabled: true })
+            const warning = findChild(s.page, "permissionWarning")
+            verify(!warning.visible)
+            const notificationsRow = findChild(s.page, "permissionRow-notifications")
+            compare(findChild(notificationsRow, "infoRowDetail").text, "Allowed: low-space reminders arrive as system notifications.")
+
+            // The user turns notifications off in the desktop's settings and comes back.
+            s.model.serviceAnswer = "denied"
+            verify(!warning.visible)
+            s.activation.state = Qt.ApplicationInactive
+            compare(s.model.permissionReads, 1)
+            s.activation.state = Qt.ApplicationActive
+            compare(s.model.permissionReads, 2)
+            compare(s.model.lowSpaceNotificationPermission, "denied")
+            verify(warning.visible)
+            compare(findChild(findChild(s.page, "permissionRow-notifications"), "infoRowDetail").text, "Off: reminders only appear inside Sorvi.")
+            mouseClick(findChild(s.page, "openNotificationSettings"))
+            compare(s.notifier.opened, 1)
+
+            // Only the permission is refreshed on activation.
+            compare(s.model.count("refreshAgentToolsState"), 1)
+
+            // Alerts off hide the warning although the permission stays denied.
+            mouseClick(findChild(s.page, "lowSpaceSwitch"))
+            compare(s.model.calls[s.model.calls.length - 1], "setLowSpaceAlertsEnabled:false")
+            verify(!warning.visible)
+
+            s.model.serviceAnswer = "allowed"
+            s.activation.state = Qt.ApplicationInactive
+            s.activation.state = Qt.ApplicationActive
+            compare(s.model.lowSpaceNotificationPermission, "allowed")
+        }
+
+        function test_thresholdWritesTheStoredByteValues() {
+            const s = makePage()
+            const row = findChild(s.page, "thresholdRow")
+            const control = findChild(row, "choiceControl")
+            // Alerts off: the row is shown with the stored value and takes no input.
+            verify(!row.enabled)
+            compare(control.selection, 21474836480)
+            clickSegment(control, 2)
+            compare(s.model.lowSpaceThresholdBytes, 21474836480)
+
+            mouseClick(findChild(s.page, "lowSpaceSwitch"))
+            compare(s.model.calls[s.model.calls.length - 1], "setLowSpaceAlertsEnabled:true")
+            verify(row.enabled)
+            const expected = [10737418240, 21474836480, 53687091200, 107374182400]
+            for (const index of [2, 0, 3, 1]) {
+                clickSegment(control, index)
+                compare(s.model.lowSpaceThresholdBytes, expected[index], "option " + index)
+                compare(control.selection, expected[index])
+            }
+            // 50 GB is 50 binary gigabytes, not 50 000 000 000.
+            clickSegment(control, 2)
+            verify(s.model.lowSpaceThresholdBytes !== 50000000000)
+
+            // A stored value that is none of the four selects nothing.
+            s.model.lowSpaceThresholdBytes = 50000000000
+            compare(control.selection, undefined)
+        }
+
+        function test_languageSwitchRetitlesThePageAtOnce() {
+            const s = makePage({
+                pagePlugins: [{ id: "smartClean", name: { zh: "智能清理", en: "Smart Clean" } },
+                              { id: "duplicates", name: { zh: "重复文件", en: "Duplicates" } }],
+                settingsSections: { smartClean: { component: Qt.resolvedUrl("FeatureSettingsDouble.qml"), model: null } }
+            })
+            const feature = findChild(s.page, "featureSection-smartClean")
+            verify(feature !== null)
+            // A feature without a settings section shows none.
+            compare(findChild(s.page, "featureSection-duplicates"), null)
+            compare(s.page.title, "Settings")
+            compare(feature.title, "Smart Clean")
+            compare(findChild(s.page, "permissionsSection").title, "Permissions")
+
+            clickSegment(findChild(s.page, "languageControl"), 1)
+            compare(Localization.preference, "chinese")
+            compare(s.page.title, "设置")
+            compare(feature.title, "智能清理")
+            compare(findChild(s.page, "permissionsSection").title, "权限")
+            compare(findChild(s.page, "agentToolsSection").title, "命令行与 Agent 工具（Beta）")
+            compare(findChild(s.page, "languageSection").title, "语言")
+            compare(findChild(s.page, "cleanupMethodNote").text.indexOf("默认直接删除"), 0)
+
+            clickSegment(findChild(s.page, "languageControl"), 2)
+            compare(s.page.title, "Settings")
+            compare(findChild(s.page, "aboutSection").title, "About")
+        }
+
+        function test_clipboardCarriesAllowCleanupExactlyWhenTheSwitchIsOn() {
+            const s = makePage({ agentToolsInstallation: "installed", agentToolsPathLink: "linked",
+                                 agentToolsExecutablePath: "/home/tester/.local/share/sorvi/agent-tools/1.2.0/bin/sorvi" })
+            const allowSwitch = findChild(s.page, "allowCleanupSwitch")
+            verify(allowSwitch.visible)
+            verify(!allowSwitch.isOn)
+            for (const button of ["copyCursor", "copyCodex", "copyClaudeCode"]) {
+                settingsTestSupport.clearClipboard()
+                mouseClick(findChild(s.page, button))
+                const text = settingsTestSupport.clipboardText()
+                verify(text.indexOf("current/bin/sorvi") >= 0, button + ": " + text)
+                verify(text.indexOf("--allow-cleanup") < 0, button + ": " + text)
+            }
+            mouseClick(allowSwitch)
+            verify(s.model.agentToolsSnippetAllowsCleanup)
+            verify(allowSwitch.isOn)
+            for (const button of ["copyCursor", "copyCodex", "copyClaudeCode"]) {
+                settingsTestSupport.clearClipboard()
+                mouseClick(findChild(s.page, button))
+                verify(settingsTestSupport.clipboardText().indexOf("--allow-cleanup") >= 0, button)
+            }
+            mouseClick(allowSwitch)
+            verify(!s.model.agentToolsSnippetAllowsCleanup)
+            settingsTestSupport.clearClipboard()
+            mouseClick(findChild(s.page, "copyCodex"))
+            verify(settingsTestSupport.clipboardText().indexOf("--allow-cleanup") < 0)
+            compare(s.model.calls.filter(c => c.indexOf("copyAgentConfig:") === 0),
+                    ["copyAgentConfig:cursor", "copyAgentConfig:codex", "copyAgentConfig:claudeCode",
+                     "copyAgentConfig:cursor", "copyAgentConfig:codex", "copyAgentConfig:claudeCode",
+                     "copyAgentConfig:codex"])
+        }
+
+        function test_agentToolsActionRowFollowsTheModel() {
+            const s = makePage()
+            // Not installed: only the two install buttons, no configuration row.
+            verify(findChild(s.page, "agentAction-installAgentTools") !== null)
+            verify(findChild(s.page, "agentAction-installAgentToolsFromDiskImage") !== null)
+            verify(!findChild(s.page, "agentToolsInstalledGroup").visible)
+            mouseClick(findChild(s.page, "agentAction-installAgentTools"))
+            compare(s.model.count("installAgentTools"), 1)
+
+            // While an operation runs the whole row is disabled and the stage is shown.
+            s.model.agentToolsStage = "downloading"
+            verify(findChild(s.page, "agentToolsProgress").visible)
+            verify(!findChild(s.page, "agentToolsActions").enabled)
+            mouseClick(findChild(s.page, "agentAction-installAgentTools"))
+            compare(s.model.count("installAgentTools"), 1)
+
+            s.model.agentToolsStage = ""
+            s.model.agentToolsInstallation = "installed"
+            s.model.agentToolsPathLink = "linked"
+            waitForRendering(s.page)
+            mouseClick(findChild(s.page, "agentAction-unlinkAgentToolsCommand"))
+            mouseClick(findChild(s.page, "agentAction-removeAgentTools"))
+            compare(s.model.count("unlinkAgentToolsCommand"), 1)
+            compare(s.model.count("removeAgentTools"), 1)
+        }
+
+        function test_cleanupMethodStoresExactTextsAndSwitchesTheNote() {
+            const s = makePage({ cleanupDestinationRaw: "Trash" })
+            const control = findChild(findChild(s.page, "cleanupMethodRow"), "choiceControl")
+            const note = findChild(s.page, "cleanupMethodNote")
+            // Only the exact text "trash" selects the Trash.
+            compare(control.selection, "permanent")
+            verify(note.text.indexOf("Default is permanent delete") === 0)
+            clickSegment(control, 1)
+            compare(s.model.cleanupDestinationRaw, "trash")
+            verify(note.text.indexOf("Coding Agents will move items to Trash") > 0, note.text)
+            clickSegment(control, 0)
+            compare(s.model.cleanupDestinationRaw, "permanent")
+        }
+
+        function test_updatesSectionByState() {
+            const s = makePage()
+            const check = findChild(s.page, "checkForUpdates")
+            verify(!check.enabled)
+            verify(findChild(s.page, "feedNote").visible)
+            verify(!findChild(s.page, "downloadAndInstall").visible)
+            s.model.isUpdateFeedConfigured = true
+            verify(check.enabled)
+            verify(!findChild(s.page, "feedNote").visible)
+            mouseClick(check)
+            compare(s.model.count("checkForUpdates:false"), 1)
+            s.model.isCheckingForUpdates = true
+            compare(check.text, "Checking")
+            verify(!check.enabled)
+            s.model.isCheckingForUpdates = false
+            s.model.latestUpdateVersionText = "1.3.0"
+            s.model.updateDownloadURL = "https://example.invalid/sorvi-1.3.0.tar.zst"
+            verify(findChild(s.page, "latestVersionRow").visible)
+            mouseClick(findChild(s.page, "downloadAndInstall"))
+            compare(s.model.count("downloadAndInstallUpdate"), 1)
+        }
+
+        function test_protectionButtonAndBackgroundActions() {
+            const s = makePage({}, { homePath: "/tmp/sorvi-test-home",
+                                     protectionSheetSource: Qt.resolvedUrl("ProtectionSheetDouble.qml") })
+            const host = findChild(root.Window.window.contentItem, "protectionSheetHost")
+            verify(!host.visible)
+            // The button works repeatedly: the sheet's dismissal clears the flag, a click shows it again.
+            for (let round = 0; round < 2; ++round) {
+                mouseClick(findChild(s.page, "protectionListButton"))
+                verify(s.model.showingCleanProtectionSheet)
+                verify(host.visible)
+                const sheet = host.children[2].item
+                compare(sheet.homePath, "/tmp/sorvi-test-home")
+                sheet.dismissRequested()
+                verify(!s.model.showingCleanProtectionSheet)
+                verify(!host.visible)
+                wait(Qt.styleHints.mouseDoubleClickInterval + 50)
+            }
+            const useDefault = findChild(s.page, "useDefaultBackground")
+            verify(!useDefault.enabled)
+            compare(findChild(s.page, "backgroundStatus").text, "Using the built-in warm rice background.")
+            s.model.customWindowBackgroundPath = "/tmp/sorvi-test/WindowBackground/wallpaper-0A1B.png"
+            s.model.hasCustomWindowBackground = true
+            compare(findChild(s.page, "backgroundStatus").text, "Using custom image: wallpaper-0A1B.png")
+            // Choosing the stored copy again keeps it; any other picture is handed to the model.
+            s.page.backgroundChosen(Qt.resolvedUrl("file:///tmp/sorvi-test/WindowBackground/wallpaper-0A1B.png"))
+            compare(s.model.count("chooseWindowBackground"), 0)
+            s.page.backgroundChosen(Qt.resolvedUrl("file:///tmp/sorvi-test/Pictures/sea.png"))
+            compare(s.model.count("chooseWindowBackground"), 1)
+            mouseClick(useDefault)
+            compare(s.model.count("clearWindowBackground"), 1)
+            mouseClick(findChild(s.page, "openSpaceHistory"))
+            compare(s.model.count("open:plugin:storageHistory"), 1)
+        }
+    }
+}

@@ -19,8 +19,6 @@ namespace {
 using Visit = CategoryTreeWalker::Visit;
 using Slot = std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>;
 
-bool cancelled(const scan::ScanCancellationToken* token) { return token != nullptr && token->isCancelled(); }
-
 struct IndexState {
     std::map<CategoryCleanupKind, std::map<std::string, CategoryCleanupEntry>> byKind;
     std::int64_t scanned = 0;
@@ -144,7 +142,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     bool stopped = false;
 
     for (const CategorySource& source : personalSources(layout)) {
-        if (stopped || cancelled(cancellation)) break;
+        if (stopped || scan::isCancelled(cancellation)) break;
         if (!platform::pathExistsFollowingLinks(source.path)) continue;
         const auto rootStat = platform::lstatPath(source.path);
         if (rootStat.ok() && rootStat.value().isSymbolicLink()) {
@@ -159,7 +157,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
         const platform::Status walked = CategoryTreeWalker::walk(
             source.path, {.skipHidden = true, .skipPackageContents = true},
             [&](const CategoryTreeWalker::Entry& entry) {
-                if (cancelled(cancellation)) {
+                if (scan::isCancelled(cancellation)) {
                     stopped = true;
                     return Visit::Stop;
                 }
@@ -190,7 +188,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
             continue;
         }
         state.inaccessible += errors;
-        if (stopped || cancelled(cancellation)) {
+        if (stopped || scan::isCancelled(cancellation)) {
             stopped = true;
             buffer.clear();
             break;
@@ -206,7 +204,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
         CategoryFileRules::sortEntries(entries);
         result.summaries.push_back(CategoryFileRules::summary(kind, std::move(entries), state.inaccessible, true));
     }
-    const bool wasCancelled = cancelled(cancellation);
+    const bool wasCancelled = scan::isCancelled(cancellation);
     report(onProgress, state, !wasCancelled, wasCancelled);
     return result;
 }

@@ -1,6 +1,6 @@
 #include "engine/EngineJson.h"
 
-#include "engine/EngineJsonReader.h"
+#include "platform/JsonReader.h"
 
 namespace sorvi::engine {
 
@@ -29,12 +29,12 @@ json capacityJson(const ScanItemResult::Capacity& capacity) {
     return out;
 }
 
-AnalysisResult::Entry readEntry(const jsonread::Reader& r) {
+AnalysisResult::Entry readEntry(const platform::json::Reader& r) {
     return {r.optionalString("name"), r.optionalString("path"), r.optionalInt64("sizeBytes"),
             r.optionalBool("isDirectory")};
 }
 
-ScanItemResult::Capacity readCapacity(const jsonread::Reader& r) {
+ScanItemResult::Capacity readCapacity(const platform::json::Reader& r) {
     const std::string text = r.string("accuracy");
     const auto accuracy = accuracyFromRawValue(text);
     if (!accuracy) r.fail("accuracy", "Cannot initialize Accuracy from invalid String value " + text);
@@ -144,7 +144,7 @@ json toJson(const ScanItemResult& result) {
 
 template <>
 platform::Result<SorviError> engineFromJson<SorviError>(const json& value) {
-    return jsonread::read<SorviError>(value, [](const jsonread::Reader& r) {
+    return platform::json::read<SorviError>(value, [](const platform::json::Reader& r) {
         const std::string text = r.string("code");
         const auto code = errorCodeFromRawValue(text);
         if (!code) r.fail("code", "Cannot initialize SorviErrorCode from invalid String value " + text);
@@ -154,7 +154,7 @@ platform::Result<SorviError> engineFromJson<SorviError>(const json& value) {
 
 template <>
 platform::Result<JobID> engineFromJson<JobID>(const json& value) {
-    return jsonread::read<JobID>(value, [](const jsonread::Reader& r) {
+    return platform::json::read<JobID>(value, [](const platform::json::Reader& r) {
         const std::string text = r.string("rawValue");
         const auto id = JobID::fromText(text);
         if (!id) r.fail("rawValue", "Attempted to decode UUID from invalid UUID string.");
@@ -164,12 +164,12 @@ platform::Result<JobID> engineFromJson<JobID>(const json& value) {
 
 template <>
 platform::Result<RequestID> engineFromJson<RequestID>(const json& value) {
-    return jsonread::read<RequestID>(value, [](const jsonread::Reader& r) { return RequestID(r.string("rawValue")); });
+    return platform::json::read<RequestID>(value, [](const platform::json::Reader& r) { return RequestID(r.string("rawValue")); });
 }
 
 template <>
 platform::Result<SorviCapabilities> engineFromJson<SorviCapabilities>(const json& value) {
-    return jsonread::read<SorviCapabilities>(value, [](const jsonread::Reader& r) {
+    return platform::json::read<SorviCapabilities>(value, [](const platform::json::Reader& r) {
         std::vector<ScannerBackend> backends;
         for (const auto& text : r.strings("scannerBackends")) {
             const auto backend = scannerBackendFromRawValue(text);
@@ -183,34 +183,34 @@ platform::Result<SorviCapabilities> engineFromJson<SorviCapabilities>(const json
 
 template <>
 platform::Result<SorviVersionInfo> engineFromJson<SorviVersionInfo>(const json& value) {
-    return jsonread::read<SorviVersionInfo>(value, [](const jsonread::Reader& r) {
+    return platform::json::read<SorviVersionInfo>(value, [](const platform::json::Reader& r) {
         return SorviVersionInfo{r.string("version"), r.optionalString("build")};
     });
 }
 
 template <>
 platform::Result<EngineWarning> engineFromJson<EngineWarning>(const json& value) {
-    return jsonread::read<EngineWarning>(value, [](const jsonread::Reader& r) {
+    return platform::json::read<EngineWarning>(value, [](const platform::json::Reader& r) {
         return EngineWarning{r.string("code"), r.string("message")};
     });
 }
 
 template <>
 platform::Result<AuthorizationRequirement> engineFromJson<AuthorizationRequirement>(const json& value) {
-    return jsonread::read<AuthorizationRequirement>(value, [](const jsonread::Reader& r) {
+    return platform::json::read<AuthorizationRequirement>(value, [](const platform::json::Reader& r) {
         return AuthorizationRequirement{r.string("code"), r.string("message"), r.optionalString("recoverySuggestion")};
     });
 }
 
 template <>
 platform::Result<EngineCompletion> engineFromJson<EngineCompletion>(const json& value) {
-    return jsonread::read<EngineCompletion>(value,
-                                            [](const jsonread::Reader& r) { return EngineCompletion{r.boolean("isPartial")}; });
+    return platform::json::read<EngineCompletion>(value,
+                                            [](const platform::json::Reader& r) { return EngineCompletion{r.boolean("isPartial")}; });
 }
 
 template <>
 platform::Result<SystemStatusResult> engineFromJson<SystemStatusResult>(const json& value) {
-    return jsonread::read<SystemStatusResult>(value, [](const jsonread::Reader& r) {
+    return platform::json::read<SystemStatusResult>(value, [](const platform::json::Reader& r) {
         SystemStatusResult result;
         result.host = r.optionalString("host");
         result.platform = r.optionalString("platform");
@@ -234,7 +234,7 @@ platform::Result<SystemStatusResult> engineFromJson<SystemStatusResult>(const js
 
 template <>
 platform::Result<AnalysisResult> engineFromJson<AnalysisResult>(const json& value) {
-    return jsonread::read<AnalysisResult>(value, [](const jsonread::Reader& r) {
+    return platform::json::read<AnalysisResult>(value, [](const platform::json::Reader& r) {
         AnalysisResult result;
         result.rootPath = r.optionalString("rootPath");
         for (const auto& entry : r.children("entries")) result.entries.push_back(readEntry(entry));
@@ -247,7 +247,7 @@ platform::Result<AnalysisResult> engineFromJson<AnalysisResult>(const json& valu
 
 template <>
 platform::Result<CategorySummaryResult> engineFromJson<CategorySummaryResult>(const json& value) {
-    return jsonread::read<CategorySummaryResult>(value, [](const jsonread::Reader& r) {
+    return platform::json::read<CategorySummaryResult>(value, [](const platform::json::Reader& r) {
         return CategorySummaryResult{r.string("kind"), r.int64("itemCount"), r.int64("discoveredCount"),
                                      r.optionalInt64("allocatedBytes"), r.optionalInt64("logicalBytes")};
     });
@@ -255,7 +255,7 @@ platform::Result<CategorySummaryResult> engineFromJson<CategorySummaryResult>(co
 
 template <>
 platform::Result<ScanItemResult> engineFromJson<ScanItemResult>(const json& value) {
-    return jsonread::read<ScanItemResult>(value, [](const jsonread::Reader& r) {
+    return platform::json::read<ScanItemResult>(value, [](const platform::json::Reader& r) {
         const std::string kindText = r.string("kind");
         const auto kind = scan::fromRawValue<scan::ScanItemKind>(kindText);
         if (!kind) r.fail("kind", "Cannot initialize ScanItemKind from invalid String value " + kindText);

@@ -7,7 +7,7 @@
 
 #include "core/scan-model/ScanItemJson.h"
 #include "engine/EngineJson.h"
-#include "engine/EngineJsonReader.h"
+#include "platform/JsonReader.h"
 #include "platform/Json.h"
 
 namespace sorvi::engine {
@@ -52,9 +52,9 @@ json withStoredDates(json object, const std::array<const char*, N>& keys, const 
     for (const char* key : keys) {
         const auto it = object.find(key);
         if (it == object.end() || it->is_null()) continue;
-        if (!it->is_string()) throw jsonread::ReadFailure{path + "." + key, "Expected to decode String but found something else."};
+        if (!it->is_string()) throw platform::json::ReadFailure{path + "." + key, "Expected to decode String but found something else."};
         const auto time = SorviWireCoding::parseTimestamp(it->get<std::string>());
-        if (!time) throw jsonread::ReadFailure{path + "." + key, kTimestampError};
+        if (!time) throw platform::json::ReadFailure{path + "." + key, kTimestampError};
         *it = millisecondsFromTime(*time);
     }
     return object;
@@ -67,7 +67,7 @@ json receiptJson(const cleanup::CleanupPlanExecutionReceipt& receipt) {
 
 template <typename T>
 T unwrap(platform::Result<T> result, const std::string& path) {
-    if (!result) throw jsonread::ReadFailure{path, result.error().message.empty() ? result.error().describe()
+    if (!result) throw platform::json::ReadFailure{path, result.error().message.empty() ? result.error().describe()
                                                                                    : result.error().message};
     return std::move(result.value());
 }
@@ -117,7 +117,7 @@ json payloadJson(const SorviWirePayloadV1& payload) {
 }
 
 template <typename T>
-std::optional<T> readMember(const jsonread::Reader& r, const char* key) {
+std::optional<T> readMember(const platform::json::Reader& r, const char* key) {
     const json* value = r.member(key);
     if (!value) return std::nullopt;
     const std::string path = r.path().empty() ? key : r.path() + "." + key;
@@ -125,7 +125,7 @@ std::optional<T> readMember(const jsonread::Reader& r, const char* key) {
 }
 
 template <typename T>
-std::optional<std::vector<T>> readMembers(const jsonread::Reader& r, const char* key) {
+std::optional<std::vector<T>> readMembers(const platform::json::Reader& r, const char* key) {
     const json* value = r.member(key);
     if (!value) return std::nullopt;
     if (!value->is_array()) r.fail(key, "Expected to decode Array but found something else.");
@@ -134,7 +134,7 @@ std::optional<std::vector<T>> readMembers(const jsonread::Reader& r, const char*
     return out;
 }
 
-SorviWireResultV1 readResult(const jsonread::Reader& r) {
+SorviWireResultV1 readResult(const platform::json::Reader& r) {
     SorviWireResultV1 result;
     result.type = r.string("type");
     result.capabilities = readMember<SorviCapabilities>(r, "capabilities");
@@ -155,7 +155,7 @@ SorviWireResultV1 readResult(const jsonread::Reader& r) {
     return result;
 }
 
-SorviWirePayloadV1 readPayload(const jsonread::Reader& r) {
+SorviWirePayloadV1 readPayload(const platform::json::Reader& r) {
     SorviWirePayloadV1 payload;
     if (const auto backend = r.optionalString("backend")) {
         const auto parsed = scannerBackendFromRawValue(*backend);
@@ -374,7 +374,7 @@ platform::Result<std::string> SorviWireCoding::encode(const SorviWireEnvelopeV1&
 platform::Result<SorviWireEnvelopeV1> SorviWireCoding::decode(std::string_view text) {
     auto document = platform::json::parseStrict(text);
     if (!document) return document.error();
-    return jsonread::read<SorviWireEnvelopeV1>(*document, [](const jsonread::Reader& r) {
+    return platform::json::read<SorviWireEnvelopeV1>(*document, [](const platform::json::Reader& r) {
         SorviWireEnvelopeV1 envelope;
         envelope.schemaVersion = r.string("schemaVersion");
         envelope.requestID = r.string("requestID");

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/Paths.h"
+#include "platform/WriteAll.h"
 
 namespace sorvi::platform {
 namespace {
@@ -27,18 +28,6 @@ Result<Location> splitFilePath(const std::string& path, const char* operation) {
         return Error{EINVAL, operation, path, "needs an absolute path to a file"};
     }
     return Location{parentPath(standard), lastComponent(standard)};
-}
-
-Status writeAll(int fd, std::string_view bytes, const std::string& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return Error::fromErrno(errno, "write", path);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
 }
 
 std::atomic<unsigned> s_temporaryCounter{0};

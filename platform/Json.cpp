@@ -454,6 +454,25 @@ std::optional<double> wholeDouble(const Json& value) {
     return number;
 }
 
+template <typename T, typename Convert>
+Result<T> readRequired(const Json& object, std::string_view key, Convert convert) {
+    Result<const Json*> found = requiredMember(object, key);
+    if (!found) return found.error();
+    return convert(**found, key);
+}
+
+template <typename T, typename Convert>
+Result<std::optional<T>> readOptional(const Json& object, std::string_view key, Convert convert) {
+    Result<const Json*> found = member(object, key);
+    if (!found) return found.error();
+    if (*found == nullptr || (*found)->is_null()) return std::optional<T>();
+    Result<T> value = convert(**found, key);
+    if (!value) return value.error();
+    return std::optional<T>(std::move(value).value());
+}
+
+}  // namespace
+
 Result<std::int64_t> asInt64(const Json& value, std::string_view key) {
     if (const auto whole = wholeDouble(value)) return static_cast<std::int64_t>(*whole);
     if (value.is_number_unsigned()) {
@@ -497,25 +516,6 @@ Result<bool> asBool(const Json& value, std::string_view key) {
     if (!value.is_boolean()) return readError(key, "expected true or false");
     return value.get<bool>();
 }
-
-template <typename T, typename Convert>
-Result<T> readRequired(const Json& object, std::string_view key, Convert convert) {
-    Result<const Json*> found = requiredMember(object, key);
-    if (!found) return found.error();
-    return convert(**found, key);
-}
-
-template <typename T, typename Convert>
-Result<std::optional<T>> readOptional(const Json& object, std::string_view key, Convert convert) {
-    Result<const Json*> found = member(object, key);
-    if (!found) return found.error();
-    if (*found == nullptr || (*found)->is_null()) return std::optional<T>();
-    Result<T> value = convert(**found, key);
-    if (!value) return value.error();
-    return std::optional<T>(std::move(value).value());
-}
-
-}  // namespace
 
 Result<Json> parseStrict(std::string_view text, const ParseLimits& limits) {
     return StrictParser(text, limits).run();
@@ -569,6 +569,24 @@ Result<std::optional<std::string>> readOptionalString(const Json& object, std::s
 }
 Result<std::optional<bool>> readOptionalBool(const Json& object, std::string_view key) {
     return readOptional<bool>(object, key, asBool);
+}
+
+Result<const Json*> readOptionalMember(const Json& object, std::string_view key) {
+    Result<const Json*> found = member(object, key);
+    if (found && *found != nullptr && (*found)->is_null()) return static_cast<const Json*>(nullptr);
+    return found;
+}
+
+Result<const Json*> readMember(const Json& object, std::string_view key) {
+    Result<const Json*> found = readOptionalMember(object, key);
+    if (found && *found == nullptr) return readError(key, "missing member");
+    return found;
+}
+
+Result<const Json*> readOptionalArray(const Json& object, std::string_view key) {
+    Result<const Json*> found = readOptionalMember(object, key);
+    if (found && *found != nullptr && !(*found)->is_array()) return readError(key, "expected an array");
+    return found;
 }
 
 }  // namespace sorvi::platform::json

@@ -59,6 +59,14 @@ struct ParseLimits {
 [[nodiscard]] Result<const Json*> readObject(const Json& object, std::string_view key);
 [[nodiscard]] Result<const Json*> readArray(const Json& object, std::string_view key);
 
+// The same rules applied to one value (an array element, a member already found); `key`
+// names the value in the error's path.
+[[nodiscard]] Result<std::int64_t> asInt64(const Json& value, std::string_view key);
+[[nodiscard]] Result<std::uint64_t> asUInt64(const Json& value, std::string_view key);
+[[nodiscard]] Result<double> asDouble(const Json& value, std::string_view key);
+[[nodiscard]] Result<std::string> asString(const Json& value, std::string_view key);
+[[nodiscard]] Result<bool> asBool(const Json& value, std::string_view key);
+
 // Optional variants: a missing member or an explicit null is std::nullopt; a member of the
 // wrong type is still an error.
 [[nodiscard]] Result<std::optional<std::int64_t>> readOptionalInt64(const Json& object, std::string_view key);
@@ -66,6 +74,12 @@ struct ParseLimits {
 [[nodiscard]] Result<std::optional<double>> readOptionalDouble(const Json& object, std::string_view key);
 [[nodiscard]] Result<std::optional<std::string>> readOptionalString(const Json& object, std::string_view key);
 [[nodiscard]] Result<std::optional<bool>> readOptionalBool(const Json& object, std::string_view key);
+// The member itself, of any type; missing or null is an error ("missing member").
+[[nodiscard]] Result<const Json*> readMember(const Json& object, std::string_view key);
+// The member itself, or nullptr when it is missing or null; any type.
+[[nodiscard]] Result<const Json*> readOptionalMember(const Json& object, std::string_view key);
+// The member when it is an array, or nullptr when it is missing or null.
+[[nodiscard]] Result<const Json*> readOptionalArray(const Json& object, std::string_view key);
 
 // Writes `value` under `key`, or removes the key when `value` is empty, so optional fields are
 // omitted rather than written as null. `object` must be an object or null.

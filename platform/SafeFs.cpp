@@ -534,6 +534,14 @@ Result<FileStamp> SafeFs::statPath(std::string_view absolutePath) {
     return stampOf(st);
 }
 
+std::optional<std::string> SafeFs::heldPath(int fd) {
+    if (fd < 0) return std::nullopt;
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return path;
+}
+
 Status SafeFs::verify(int parentFd, std::string_view name, const FileStamp& expected) {
     if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "verify", str(name));
     const std::string entry(name);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,10 @@ public:
     [[nodiscard]] static Result<FileStamp> statHandle(int fd);
     [[nodiscard]] static Result<FileStamp> statEntry(int dirFd, std::string_view name);
     [[nodiscard]] static Result<FileStamp> statPath(std::string_view absolutePath);
+    // A path that reaches the object open at `fd` through the descriptor itself
+    // (/proc/self/fd/N), so a rename of the object since it was opened does not matter; nothing
+    // when this system offers no such path.
+    [[nodiscard]] static std::optional<std::string> heldPath(int fd);
 
     // Checks that `name` in `parentFd` is still the object `expected` describes: the entry is
     // opened without following it and both the handle's and the entry's stamps must equal

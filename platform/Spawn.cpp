@@ -31,7 +31,7 @@ struct SpawnAttributes {
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 };
 
-bool containsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+bool hasNulByte(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 sigset_t sigpipeSet() {
     sigset_t set;
@@ -56,11 +56,11 @@ Status setNonBlocking(int fd) {
 
 Result<SpawnedChild> spawnChild(const ChildSpawn& request) {
     for (const std::string& argument : request.arguments) {
-        if (containsNul(argument)) return Error{EINVAL, "spawn", request.program, "argument holds a NUL byte"};
+        if (hasNulByte(argument)) return Error{EINVAL, "spawn", request.program, "argument holds a NUL byte"};
     }
     if (request.environment) {
         for (const std::string& entry : *request.environment) {
-            if (containsNul(entry)) return Error{EINVAL, "spawn", request.program, "environment holds a NUL byte"};
+            if (hasNulByte(entry)) return Error{EINVAL, "spawn", request.program, "environment holds a NUL byte"};
         }
     }
 

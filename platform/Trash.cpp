@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
 #include "platform/UniqueFd.h"
+#include "platform/WriteAll.h"
 
 namespace sorvi::platform {
 
@@ -113,18 +114,6 @@ std::string candidateName(const std::string& name, int attempt) {
     const std::string suffix = "." + std::to_string(attempt) + extension;
     if (suffix.size() >= limit) return cutUtf8(stem, limit - 8) + "." + std::to_string(attempt);
     return cutUtf8(stem, limit - suffix.size()) + suffix;
-}
-
-Status writeAll(int fd, std::string_view text, const std::string& path) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errnoError("write", path);
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
 }
 
 Result<std::string> readSmallFileAt(int dirFd, const std::string& name, const std::string& shownPath) {

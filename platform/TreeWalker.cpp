@@ -51,6 +51,25 @@ bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Reads the names of the folder open at fd, taking ownership of fd.
+Result<std::vector<std::string>> readDirectoryNames(int fd, const std::string& text) {
+    DirHandle dir = openDirStream(fd);
+    if (!dir) {
+        return Error::fromErrno(errno, "fdopendir", text);
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) return Error::fromErrno(errno, "readdir", text);
+            break;
+        }
+        if (!isDotOrDotDot(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    return names;
+}
+
 struct Level {
     DirHandle dir;
     std::size_t pathLength;
@@ -90,21 +109,17 @@ Result<std::vector<std::string>> listDirectoryNames(std::string_view path, bool 
     if (fd < 0) {
         return Error::fromErrno(errno, "open", text);
     }
-    DirHandle dir = openDirStream(fd);
-    if (!dir) {
-        return Error::fromErrno(errno, "fdopendir", text);
+    return readDirectoryNames(fd, text);
+}
+
+Result<std::vector<std::string>> listDirectoryNamesAt(int folderFd, std::string_view shownPath) {
+    const std::string text(shownPath);
+    // A stream of its own: reading through folderFd would move its position for the caller.
+    const int fd = ::openat(folderFd, ".", kFolderFlags);
+    if (fd < 0) {
+        return Error::fromErrno(errno, "openat", text);
     }
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) return Error::fromErrno(errno, "readdir", text);
-            break;
-        }
-        if (!isDotOrDotDot(entry->d_name)) names.emplace_back(entry->d_name);
-    }
-    return names;
+    return readDirectoryNames(fd, text);
 }
 
 std::optional<std::string> readRegularFileHead(std::string_view path, std::size_t maxBytes) {

@@ -38,6 +38,9 @@ struct TreeEntryStat {
 // The names in a folder (no "." and ".."); an error when the folder cannot be opened or read.
 // A final symbolic link is not followed unless `followLink`.
 [[nodiscard]] Result<std::vector<std::string>> listDirectoryNames(std::string_view path, bool followLink = false);
+// The names in an open folder (no "." and ".."), read through a duplicate of `folderFd`, which
+// stays open and unmoved; `shownPath` names the folder in errors.
+[[nodiscard]] Result<std::vector<std::string>> listDirectoryNamesAt(int folderFd, std::string_view shownPath = {});
 
 // Up to `maxBytes` from the start of the regular file at `path`, opened without following a
 // final link and without blocking on a FIFO or device; nothing for anything else or on error.

@@ -23,8 +23,6 @@ namespace {
 using DetectorAttempt = DuplicateHashAttempt;
 using DetectorAttemptFunction = DetectorAttempt (*)(const DuplicateFileSnapshot&);
 
-bool detectorCancelled(const scan::ScanCancellationToken* token) { return token != nullptr && token->isCancelled(); }
-
 int detectorReaderThreads(const DuplicateDetector::Options& options) {
     if (options.readerThreads >= 0) return std::min(options.readerThreads, 64);
     const unsigned processors = std::thread::hardware_concurrency();
@@ -83,7 +81,7 @@ private:
     bool runNext() {
         const std::size_t index = m_next.fetch_add(1);
         if (index >= m_jobs.size()) return false;
-        if (!detectorCancelled(m_cancellation)) m_results[index] = m_attempt(*m_jobs[index]);
+        if (!scan::isCancelled(m_cancellation)) m_results[index] = m_attempt(*m_jobs[index]);
         // Sequentially consistent with the waiter's store of m_waitingFor: either the waiter sees
         // the job done, or this thread sees it waiting and wakes it under the lock.
         m_done[index].store(true);
@@ -143,7 +141,7 @@ public:
     }
 
 private:
-    [[nodiscard]] bool cancelled() const { return detectorCancelled(m_cancellation); }
+    [[nodiscard]] bool cancelled() const { return scan::isCancelled(m_cancellation); }
 
     void report(bool complete, bool isCancelled) const {
         if (m_onProgress) {

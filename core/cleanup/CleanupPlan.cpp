@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/cleanup/CleanupJsonFields.h"
 #include "core/scan-model/ScanItemJson.h"
 #include "platform/Json.h"
 #include "platform/Random.h"
@@ -11,7 +10,6 @@
 
 namespace sorvi::cleanup {
 
-namespace jf = jsonfields;
 using nlohmann::json;
 
 namespace {
@@ -41,9 +39,8 @@ json payloadJson(const CleanupPlan& plan) {
 template <typename T>
 platform::Result<std::vector<T>> readArray(const json& object, std::string_view key,
                                            platform::Result<T> (*read)(const json&)) {
-    auto value = jf::member(object, key);
+    auto value = platform::json::readArray(object, key);
     if (!value) return value.error();
-    if (!(*value)->is_array()) return jf::wrongType(key, "an array");
     std::vector<T> out;
     out.reserve((*value)->size());
     for (const json& element : **value) {
@@ -59,8 +56,7 @@ platform::Result<std::vector<T>> readArray(const json& object, std::string_view 
 }
 
 platform::Result<std::string> readStringElement(const json& value) {
-    if (!value.is_string()) return jf::wrongType("", "a string");
-    return value.get<std::string>();
+    return platform::json::asString(value, "");
 }
 
 }  // namespace
@@ -179,16 +175,16 @@ json toJson(const CleanupPlanRecord& record) {
 
 platform::Result<CleanupPlanIdentity> cleanupPlanIdentityFromJson(const json& value) {
     CleanupPlanIdentity identity;
-    auto fileIdentity = jf::scanMember<scan::FileIdentity>(value, "fileIdentity");
+    auto fileIdentity = scan::readMember<scan::FileIdentity>(value, "fileIdentity");
     if (!fileIdentity) return fileIdentity.error();
     identity.fileIdentity = fileIdentity.value();
-    auto kind = jf::rawMember<scan::ScanItemKind>(value, "kind");
+    auto kind = scan::readRawMember<scan::ScanItemKind>(value, "kind");
     if (!kind) return kind.error();
     identity.kind = kind.value();
-    auto size = jf::int64(value, "logicalSize");
+    auto size = platform::json::readInt64(value, "logicalSize");
     if (!size) return size.error();
     identity.logicalSize = size.value();
-    auto modified = jf::int64(value, "modifiedAtNanoseconds");
+    auto modified = platform::json::readInt64(value, "modifiedAtNanoseconds");
     if (!modified) return modified.error();
     identity.modifiedAtNanoseconds = modified.value();
     return identity;
@@ -196,30 +192,30 @@ platform::Result<CleanupPlanIdentity> cleanupPlanIdentityFromJson(const json& va
 
 platform::Result<PlannedCleanupItem> plannedCleanupItemFromJson(const json& value) {
     PlannedCleanupItem item;
-    auto id = jf::scanMember<scan::ScanItemID>(value, "id");
+    auto id = scan::readMember<scan::ScanItemID>(value, "id");
     if (!id) return id.error();
     item.id = std::move(id).value();
-    auto path = jf::string(value, "path");
+    auto path = platform::json::readString(value, "path");
     if (!path) return path.error();
     item.path = std::move(path).value();
-    auto identityJson = jf::member(value, "identity");
+    auto identityJson = platform::json::readMember(value, "identity");
     if (!identityJson) return identityJson.error();
     auto identity = cleanupPlanIdentityFromJson(**identityJson);
     if (!identity) return identity.error();
     item.identity = identity.value();
-    auto allocated = jf::scanMember<scan::ByteMeasurement>(value, "allocatedBytes");
+    auto allocated = scan::readMember<scan::ByteMeasurement>(value, "allocatedBytes");
     if (!allocated) return allocated.error();
     item.allocatedBytes = allocated.value();
-    auto reclaimable = jf::scanMember<scan::ReclaimableBytes>(value, "reclaimableBytes");
+    auto reclaimable = scan::readMember<scan::ReclaimableBytes>(value, "reclaimableBytes");
     if (!reclaimable) return reclaimable.error();
     item.reclaimableBytes = reclaimable.value();
-    auto source = jf::scanMember<scan::ScanItemSource>(value, "source");
+    auto source = scan::readMember<scan::ScanItemSource>(value, "source");
     if (!source) return source.error();
     item.source = std::move(source).value();
-    auto method = jf::rawMember<scan::DeletionMethod>(value, "method");
+    auto method = scan::readRawMember<scan::DeletionMethod>(value, "method");
     if (!method) return method.error();
     item.method = method.value();
-    auto rationale = jf::rawMember<scan::DeletionRationale>(value, "rationale");
+    auto rationale = scan::readRawMember<scan::DeletionRationale>(value, "rationale");
     if (!rationale) return rationale.error();
     item.rationale = rationale.value();
     return item;
@@ -227,13 +223,13 @@ platform::Result<PlannedCleanupItem> plannedCleanupItemFromJson(const json& valu
 
 platform::Result<CapacitySummaryCodable> capacitySummaryCodableFromJson(const json& value) {
     CapacitySummaryCodable capacity;
-    auto logical = jf::scanMember<scan::ByteMeasurement>(value, "logical");
+    auto logical = scan::readMember<scan::ByteMeasurement>(value, "logical");
     if (!logical) return logical.error();
     capacity.logical = logical.value();
-    auto allocated = jf::scanMember<scan::ByteMeasurement>(value, "allocated");
+    auto allocated = scan::readMember<scan::ByteMeasurement>(value, "allocated");
     if (!allocated) return allocated.error();
     capacity.allocated = allocated.value();
-    auto reclaimable = jf::scanMember<scan::AggregateReclaimable>(value, "reclaimable");
+    auto reclaimable = scan::readMember<scan::AggregateReclaimable>(value, "reclaimable");
     if (!reclaimable) return reclaimable.error();
     capacity.reclaimable = reclaimable.value();
     return capacity;
@@ -241,31 +237,31 @@ platform::Result<CapacitySummaryCodable> capacitySummaryCodableFromJson(const js
 
 platform::Result<CleanupPlan> cleanupPlanFromJson(const json& value) {
     CleanupPlan plan;
-    auto schema = jf::string(value, "schemaVersion");
+    auto schema = platform::json::readString(value, "schemaVersion");
     if (!schema) return schema.error();
     plan.schemaVersion = std::move(schema).value();
-    auto id = jf::string(value, "id");
+    auto id = platform::json::readString(value, "id");
     if (!id) return id.error();
     plan.id = CleanupPlanID(std::move(id).value());
-    auto created = jf::number(value, "createdAt");
+    auto created = platform::json::readDouble(value, "createdAt");
     if (!created) return created.error();
     plan.createdAt = {created.value()};
-    auto expires = jf::number(value, "expiresAt");
+    auto expires = platform::json::readDouble(value, "expiresAt");
     if (!expires) return expires.error();
     plan.expiresAt = {expires.value()};
-    auto caller = jf::string(value, "caller");
+    auto caller = platform::json::readString(value, "caller");
     if (!caller) return caller.error();
     plan.caller = std::move(caller).value();
-    auto session = jf::string(value, "sessionID");
+    auto session = platform::json::readString(value, "sessionID");
     if (!session) return session.error();
     plan.sessionID = std::move(session).value();
-    auto scope = jf::rawMember<CleanupPlanScope>(value, "scope");
+    auto scope = scan::readRawMember<CleanupPlanScope>(value, "scope");
     if (!scope) return scope.error();
     plan.scope = scope.value();
-    auto pluginID = jf::optionalString(value, "pluginID");
+    auto pluginID = platform::json::readOptionalString(value, "pluginID");
     if (!pluginID) return pluginID.error();
     plan.pluginID = std::move(pluginID).value();
-    auto destination = jf::rawMember<CleanupDestination>(value, "destination");
+    auto destination = scan::readRawMember<CleanupDestination>(value, "destination");
     if (!destination) return destination.error();
     plan.destination = destination.value();
     auto roots = readArray<std::string>(value, "allowedRoots", &readStringElement);
@@ -274,12 +270,12 @@ platform::Result<CleanupPlan> cleanupPlanFromJson(const json& value) {
     auto items = readArray<PlannedCleanupItem>(value, "items", &plannedCleanupItemFromJson);
     if (!items) return items.error();
     plan.items = std::move(items).value();
-    auto capacityJson = jf::member(value, "requestedCapacity");
+    auto capacityJson = platform::json::readMember(value, "requestedCapacity");
     if (!capacityJson) return capacityJson.error();
     auto capacity = capacitySummaryCodableFromJson(**capacityJson);
     if (!capacity) return capacity.error();
     plan.requestedCapacity = capacity.value();
-    auto digest = jf::string(value, "digest");
+    auto digest = platform::json::readString(value, "digest");
     if (!digest) return digest.error();
     plan.digest = std::move(digest).value();
     return plan;
@@ -287,20 +283,22 @@ platform::Result<CleanupPlan> cleanupPlanFromJson(const json& value) {
 
 platform::Result<CleanupPlanRecord> cleanupPlanRecordFromJson(const json& value) {
     CleanupPlanRecord record;
-    auto planJson = jf::member(value, "plan");
+    auto planJson = platform::json::readMember(value, "plan");
     if (!planJson) return planJson.error();
     auto plan = cleanupPlanFromJson(**planJson);
     if (!plan) return plan.error();
     record.plan = std::move(plan).value();
-    auto state = jf::rawMember<CleanupPlanState>(value, "state");
+    auto state = scan::readRawMember<CleanupPlanState>(value, "state");
     if (!state) return state.error();
     record.state = state.value();
-    if (auto receiptJson = jf::member(value, "receipt"); receiptJson) {
+    auto receiptJson = platform::json::readOptionalMember(value, "receipt");
+    if (!receiptJson) return receiptJson.error();
+    if (*receiptJson != nullptr) {
         auto receipt = cleanupPlanExecutionReceiptFromJson(**receiptJson);
         if (!receipt) return receipt.error();
         record.receipt = std::move(receipt).value();
     }
-    auto reason = jf::optionalString(value, "rejectionReason");
+    auto reason = platform::json::readOptionalString(value, "rejectionReason");
     if (!reason) return reason.error();
     record.rejectionReason = std::move(reason).value();
     return record;

@@ -2,12 +2,11 @@
 
 #include <chrono>
 
-#include "core/cleanup/CleanupJsonFields.h"
 #include "core/scan-model/ScanItemJson.h"
+#include "platform/Json.h"
 
 namespace sorvi::cleanup {
 
-namespace jf = jsonfields;
 using nlohmann::json;
 
 PlanTime PlanTime::now() noexcept {
@@ -43,52 +42,50 @@ json toJson(const CleanupPlanExecutionReceipt& receipt) {
 }
 
 platform::Result<CleanupPlanItemReceipt> cleanupPlanItemReceiptFromJson(const json& value) {
-    auto id = jf::scanMember<scan::ScanItemID>(value, "itemID");
+    auto id = scan::readMember<scan::ScanItemID>(value, "itemID");
     if (!id) return id.error();
-    auto result = jf::rawMember<CleanupItemResult>(value, "result");
+    auto result = scan::readRawMember<CleanupItemResult>(value, "result");
     if (!result) return result.error();
-    auto reason = jf::optionalString(value, "reason");
+    auto reason = platform::json::readOptionalString(value, "reason");
     if (!reason) return reason.error();
     return CleanupPlanItemReceipt{std::move(id).value(), result.value(), std::move(reason).value()};
 }
 
 platform::Result<CleanupPlanExecutionReceipt> cleanupPlanExecutionReceiptFromJson(const json& value) {
     CleanupPlanExecutionReceipt receipt;
-    auto planID = jf::string(value, "planID");
+    auto planID = platform::json::readString(value, "planID");
     if (!planID) return planID.error();
     receipt.planID = CleanupPlanID(std::move(planID).value());
-    auto started = jf::number(value, "startedAt");
+    auto started = platform::json::readDouble(value, "startedAt");
     if (!started) return started.error();
     receipt.startedAt = {started.value()};
-    auto finished = jf::number(value, "finishedAt");
+    auto finished = platform::json::readDouble(value, "finishedAt");
     if (!finished) return finished.error();
     receipt.finishedAt = {finished.value()};
-    auto destination = jf::rawMember<CleanupDestination>(value, "destination");
+    auto destination = scan::readRawMember<CleanupDestination>(value, "destination");
     if (!destination) return destination.error();
     receipt.destination = destination.value();
-    auto requested = jf::scanMember<scan::AggregateReclaimable>(value, "requestedEstimate");
+    auto requested = scan::readMember<scan::AggregateReclaimable>(value, "requestedEstimate");
     if (!requested) return requested.error();
     receipt.requestedEstimate = requested.value();
-    auto successful = jf::scanMember<scan::AggregateReclaimable>(value, "successfulEstimate");
+    auto successful = scan::readMember<scan::AggregateReclaimable>(value, "successfulEstimate");
     if (!successful) return successful.error();
     receipt.successfulEstimate = successful.value();
-    auto items = jf::member(value, "itemReceipts");
+    auto items = platform::json::readArray(value, "itemReceipts");
     if (!items) return items.error();
-    if (!(*items)->is_array()) return jf::wrongType("itemReceipts", "an array");
     for (const json& item : **items) {
         auto read = cleanupPlanItemReceiptFromJson(item);
         if (!read) return read.error();
         receipt.itemReceipts.push_back(std::move(read).value());
     }
-    auto deltas = jf::member(value, "volumeDeltas");
+    auto deltas = platform::json::readArray(value, "volumeDeltas");
     if (!deltas) return deltas.error();
-    if (!(*deltas)->is_array()) return jf::wrongType("volumeDeltas", "an array");
     for (const json& delta : **deltas) {
         auto read = scan::fromJson<scan::VolumeCapacityDelta>(delta);
         if (!read) return read.error();
         receipt.volumeDeltas.push_back(std::move(read).value());
     }
-    auto replay = jf::boolean(value, "isReplay");
+    auto replay = platform::json::readBool(value, "isReplay");
     if (!replay) return replay.error();
     receipt.isReplay = replay.value();
     return receipt;

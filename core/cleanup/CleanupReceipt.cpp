@@ -1,11 +1,10 @@
 #include "core/cleanup/CleanupReceipt.h"
 
-#include "core/cleanup/CleanupJsonFields.h"
 #include "core/scan-model/ScanItemJson.h"
+#include "platform/Json.h"
 
 namespace sorvi::cleanup {
 
-namespace jf = jsonfields;
 using nlohmann::json;
 
 
@@ -42,19 +41,19 @@ json toJson(const CleanupExecutionReceipt& receipt) {
 }
 
 platform::Result<CleanupDestination> cleanupDestinationFromJson(const json& value) {
-    return jf::rawValue<CleanupDestination>(value, "destination");
+    return scan::readRawValue<CleanupDestination>(value, "destination");
 }
 
 platform::Result<CleanupItemResult> cleanupItemResultFromJson(const json& value) {
-    return jf::rawValue<CleanupItemResult>(value, "result");
+    return scan::readRawValue<CleanupItemResult>(value, "result");
 }
 
 platform::Result<CleanupItemReceipt> cleanupItemReceiptFromJson(const json& value) {
-    auto path = jf::string(value, "path");
+    auto path = platform::json::readString(value, "path");
     if (!path) return path.error();
-    auto result = jf::rawMember<CleanupItemResult>(value, "result");
+    auto result = scan::readRawMember<CleanupItemResult>(value, "result");
     if (!result) return result.error();
-    auto reason = jf::optionalString(value, "reason");
+    auto reason = platform::json::readOptionalString(value, "reason");
     if (!reason) return reason.error();
     return CleanupItemReceipt{std::move(path).value(), result.value(), std::move(reason).value()};
 }
@@ -65,22 +64,21 @@ platform::Result<CleanupExecutionReceipt> cleanupExecutionReceiptFromJson(const 
                               std::pair{"succeededCount", &receipt.succeededCount},
                               std::pair{"skippedCount", &receipt.skippedCount},
                               std::pair{"failedCount", &receipt.failedCount}}) {
-        auto count = jf::int64(value, key);
+        auto count = platform::json::readInt64(value, key);
         if (!count) return count.error();
         *field = count.value();
     }
-    auto estimate = jf::scanMember<scan::AggregateReclaimable>(value, "estimatedBytesBefore");
+    auto estimate = scan::readMember<scan::AggregateReclaimable>(value, "estimatedBytesBefore");
     if (!estimate) return estimate.error();
     receipt.estimatedBytesBefore = estimate.value();
-    auto items = jf::member(value, "itemReceipts");
+    auto items = platform::json::readArray(value, "itemReceipts");
     if (!items) return items.error();
-    if (!(*items)->is_array()) return jf::wrongType("itemReceipts", "an array");
     for (const json& item : **items) {
         auto read = cleanupItemReceiptFromJson(item);
         if (!read) return read.error();
         receipt.itemReceipts.push_back(std::move(read).value());
     }
-    auto destination = jf::rawMember<CleanupDestination>(value, "destination");
+    auto destination = scan::readRawMember<CleanupDestination>(value, "destination");
     if (!destination) return destination.error();
     receipt.destination = destination.value();
     return receipt;

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "core/cleanup/TrashItemMoverApplications.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
+#include "platform/TreeWalker.h"
 #include "platform/UniqueFd.h"
 
 namespace sorvi::cleanup {
@@ -36,19 +36,7 @@ bool somethingAt(const std::string& path) { return platform::SafeFs::statPath(pa
 
 // The sorted entry names of an open folder ("." and ".." left out); empty when it cannot be read.
 std::vector<std::string> entryNames(int folderFd) {
-    std::vector<std::string> names;
-    const int scanFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    if (scanFd < 0) return names;
-    DIR* dir = ::fdopendir(scanFd);
-    if (dir == nullptr) {
-        ::close(scanFd);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
+    std::vector<std::string> names = platform::listDirectoryNamesAt(folderFd).valueOr(std::vector<std::string>{});
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -264,9 +252,8 @@ TrashOutcome TrashItemMover::trashContainerContents(const std::string& path, con
         if (!moved) lastError = moved.error();
     }
     // What is left is judged in the held folder too (through its descriptor's own link).
-    const std::string heldPath = "/proc/self/fd/" + std::to_string(containerFd.get());
-    const bool procAvailable = platform::SafeFs::statPath(heldPath).ok();
-    if (!AppSandboxContainer::hasReclaimableContent(procAvailable ? heldPath : standard)) return {};
+    const std::optional<std::string> heldPath = platform::SafeFs::heldPath(containerFd.get());
+    if (!AppSandboxContainer::hasReclaimableContent(heldPath.value_or(standard))) return {};
     if (lastError) return *lastError;
     return RemovalError::from(TrashItemFailure::ContainerProtected);
 }

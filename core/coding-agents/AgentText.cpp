@@ -7,33 +7,11 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "core/scan-model/UnicodeTrim.h"
+
 namespace sorvi::codingagents {
 
 namespace {
-
-// Walks the code points of `text`; undecodable bytes come back as U+FFFD-like negatives.
-template <typename Predicate>
-std::string agentTextTrim(std::string_view text, Predicate isTrimmed) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !isTrimmed(c)) break;
-        start = next;
-    }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !isTrimmed(c)) break;
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-}
 
 bool agentTextIsLineBreak(UChar32 c) {
     return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -52,11 +30,11 @@ bool agentTextDigits(std::string_view text, std::size_t at, std::size_t count, i
 }  // namespace
 
 std::string AgentText::trimmed(std::string_view text) {
-    return agentTextTrim(text, [](UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0; });
+    return scan::trimUnicode(text, scan::TrimmedSpace::WhiteSpace);
 }
 
 std::string AgentText::trimmedHorizontal(std::string_view text) {
-    return agentTextTrim(text, [](UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; });
+    return scan::trimUnicode(text, scan::TrimmedSpace::Horizontal);
 }
 
 std::string_view AgentText::firstLine(std::string_view text) {

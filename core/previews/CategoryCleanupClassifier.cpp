@@ -14,7 +14,7 @@
 namespace sorvi::previews {
 namespace {
 
-using Kind = CategoryCleanupKind;
+using CleanupKind = CategoryCleanupKind;
 using StringSet = std::unordered_set<std::string_view>;
 
 struct Tables {
@@ -98,37 +98,37 @@ CategoryCleanupKind CategoryCleanupClassifier::classify(std::string_view extensi
     if (contentPrefix && contentPrefix->empty()) {
         contentPrefix.reset();
     }
-    std::optional<Kind> content;
+    std::optional<CleanupKind> content;
     bool text = false;
     if (contentPrefix) {
         content = kindForContent(*contentPrefix);
         if (looksLikeTransportStream(*contentPrefix)) {
-            return Kind::Videos;
+            return CleanupKind::Videos;
         }
         text = looksLikeText(*contentPrefix);
     }
     if (tables().ambiguous.count(e) != 0) {
-        if (text) return Kind::Documents;
-        return content.value_or(Kind::Other);
+        if (text) return CleanupKind::Documents;
+        return content.value_or(CleanupKind::Other);
     }
-    const std::optional<Kind> byExtension = kindForExtension(e);
-    std::optional<Kind> byType;
+    const std::optional<CleanupKind> byExtension = kindForExtension(e);
+    std::optional<CleanupKind> byType;
     if (declaredTypeIdentifier) {
         if (const ContentType* type = contentTypeForIdentifier(*declaredTypeIdentifier)) {
             byType = kindForType(*type);
         }
     }
     if (!byType && !content) {
-        return byExtension.value_or(Kind::Other);
+        return byExtension.value_or(CleanupKind::Other);
     }
-    std::set<Kind> distinct;
+    std::set<CleanupKind> distinct;
     for (const auto& candidate : {byExtension, byType, content}) {
         if (candidate) distinct.insert(*candidate);
     }
     if (distinct.size() == 1) {
         return content ? *content : *byType;
     }
-    return Kind::Other;
+    return CleanupKind::Other;
 }
 
 std::optional<CategoryCleanupKind> CategoryCleanupClassifier::kindForExtension(std::string_view e) {
@@ -137,46 +137,46 @@ std::optional<CategoryCleanupKind> CategoryCleanupClassifier::kindForExtension(s
         if (auto kind = kindForType(*type)) return kind;
     }
     const Tables& t = tables();
-    if (t.music.count(e) != 0) return Kind::Music;
-    if (t.photos.count(e) != 0) return Kind::Photos;
-    if (t.videos.count(e) != 0) return Kind::Videos;
-    if (t.documents.count(e) != 0) return Kind::Documents;
+    if (t.music.count(e) != 0) return CleanupKind::Music;
+    if (t.photos.count(e) != 0) return CleanupKind::Photos;
+    if (t.videos.count(e) != 0) return CleanupKind::Videos;
+    if (t.documents.count(e) != 0) return CleanupKind::Documents;
     return std::nullopt;
 }
 
 std::optional<CategoryCleanupKind> CategoryCleanupClassifier::kindForType(const ContentType& type) {
-    if (type.conformsTo(ConformsToMovie) || type.conformsTo(ConformsToVideo)) return Kind::Videos;
-    if (type.conformsTo(ConformsToImage)) return Kind::Photos;
-    if (type.conformsTo(ConformsToAudio)) return Kind::Music;
-    if (type.conformsTo(kDocumentTypes)) return Kind::Documents;
+    if (type.conformsTo(ConformsToMovie) || type.conformsTo(ConformsToVideo)) return CleanupKind::Videos;
+    if (type.conformsTo(ConformsToImage)) return CleanupKind::Photos;
+    if (type.conformsTo(ConformsToAudio)) return CleanupKind::Music;
+    if (type.conformsTo(kDocumentTypes)) return CleanupKind::Documents;
     return std::nullopt;
 }
 
 std::optional<CategoryCleanupKind> CategoryCleanupClassifier::kindForContent(std::string_view p) {
     using namespace std::string_view_literals;
-    if (startsWith(p, "%PDF-"sv)) return Kind::Documents;
+    if (startsWith(p, "%PDF-"sv)) return CleanupKind::Documents;
     static constexpr std::array photoSignatures{"\xFF\xD8\xFF"sv, "\x89PNG\r\n\x1A\n"sv, "GIF87a"sv, "GIF89a"sv,
                                                "II*\0"sv,         "MM\0*"sv,             "BM"sv};
     for (std::string_view signature : photoSignatures) {
-        if (startsWith(p, signature)) return Kind::Photos;
+        if (startsWith(p, signature)) return CleanupKind::Photos;
     }
     if (p.size() >= 12 && isAscii(p.substr(0, 4)) && p.substr(0, 4) == "RIFF"sv) {
         const std::string_view form = p.substr(8, 4);
         if (isAscii(form)) {
-            if (form == "WAVE"sv) return Kind::Music;
-            if (form == "WEBP"sv) return Kind::Photos;
+            if (form == "WAVE"sv) return CleanupKind::Music;
+            if (form == "WEBP"sv) return CleanupKind::Photos;
         }
     }
-    if (startsWith(p, "ID3"sv) || startsWith(p, "fLaC"sv)) return Kind::Music;
-    if (startsWith(p, "PK\x03\x04"sv) || startsWith(p, "PK\x05\x06"sv)) return Kind::Documents;
+    if (startsWith(p, "ID3"sv) || startsWith(p, "fLaC"sv)) return CleanupKind::Music;
+    if (startsWith(p, "PK\x03\x04"sv) || startsWith(p, "PK\x05\x06"sv)) return CleanupKind::Documents;
     if (p.size() >= 12 && p.substr(4, 4) == "ftyp"sv) {
         const std::string_view brand = isAscii(p.substr(8, 4)) ? p.substr(8, 4) : std::string_view{};
         const Tables& t = tables();
-        if (t.imageBrands.count(brand) != 0) return Kind::Photos;
-        if (t.audioBrands.count(brand) != 0) return Kind::Music;
-        if (t.videoBrands.count(brand) != 0) return Kind::Videos;
+        if (t.imageBrands.count(brand) != 0) return CleanupKind::Photos;
+        if (t.audioBrands.count(brand) != 0) return CleanupKind::Music;
+        if (t.videoBrands.count(brand) != 0) return CleanupKind::Videos;
     }
-    if (looksLikeTransportStream(p)) return Kind::Videos;
+    if (looksLikeTransportStream(p)) return CleanupKind::Videos;
     return std::nullopt;
 }
 

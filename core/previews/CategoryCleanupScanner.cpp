@@ -18,8 +18,6 @@ namespace {
 using Visit = CategoryTreeWalker::Visit;
 using EntryMap = std::map<std::string, CategoryCleanupEntry>;
 
-bool cancelled(const scan::ScanCancellationToken* token) { return token != nullptr && token->isCancelled(); }
-
 // A relative path whose last component looks like a file or bundle name is no folder root.
 bool looksLikeFileName(std::string_view relativePath) {
     const std::string last = platform::lastComponent("/" + std::string(relativePath));
@@ -35,7 +33,7 @@ void scanChildren(const platform::HomeLayout& layout, const CategorySource& sour
         return;
     }
     for (const std::string& name : names.value()) {
-        if (cancelled(cancellation)) return;
+        if (scan::isCancelled(cancellation)) return;
         if (name.empty() || name.front() == '.') continue;
         const std::string path = platform::appendComponent(source.path, name);
         const auto values = platform::lstatPath(path);
@@ -67,7 +65,7 @@ void scanFiles(const platform::HomeLayout& layout, const CategorySource& source,
         source.path, {.skipHidden = true, .skipPackageContents = true},
         [&](const CategoryTreeWalker::Entry& entry) {
             ++yielded;
-            if (yielded % 64 == 0 && cancelled(cancellation)) return Visit::Stop;
+            if (yielded % 64 == 0 && scan::isCancelled(cancellation)) return Visit::Stop;
             if (entry.stat.isSymbolicLink()) return Visit::SkipDescendants;
             if (entry.stat.isDirectory()) {
                 return CategoryFileRules::isPrunedFolder(entry.path) ? Visit::SkipDescendants : Visit::Descend;
@@ -211,7 +209,7 @@ CategoryCleanupSummary LocalCategoryCleanup::scanSummary(CategoryCleanupKind kin
     EntryMap entries;
     std::int64_t inaccessible = 0;
     for (const CategorySource& source : sources(kind, layout, aiEditorTargets)) {
-        if (cancelled(cancellation)) break;
+        if (scan::isCancelled(cancellation)) break;
         if (!platform::pathExistsFollowingLinks(source.path)) continue;
         const auto rootStat = platform::lstatPath(source.path);
         if (rootStat.ok() && rootStat.value().isSymbolicLink()) {

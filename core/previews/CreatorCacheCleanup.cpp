@@ -19,10 +19,6 @@ namespace {
 using Risk = scan::DeletionRisk;
 using Visit = CategoryTreeWalker::Visit;
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 const std::unordered_set<std::string>& exportFolderNames() {
     static const std::unordered_set<std::string> names{"exports", "export", "renders", "rendered",
                                                        "output",  "bounces", "bounced files"};
@@ -80,8 +76,6 @@ std::optional<CategoryCleanupEntry::TimePoint> toTimePoint(const std::timespec& 
     return CategoryCleanupEntry::TimePoint(std::chrono::duration_cast<CategoryCleanupEntry::TimePoint::duration>(since));
 }
 
-bool cancelled(const scan::ScanCancellationToken* token) { return token != nullptr && token->isCancelled(); }
-
 class CreatorScan {
 public:
     CreatorScan(const scan::ScanCancellationToken* token, std::int64_t minimumBytes, LocalCreatorCleanup::TimePoint now)
@@ -104,7 +98,7 @@ public:
         const platform::Status walked = CategoryTreeWalker::walk(
             root, {.skipHidden = true, .skipPackageContents = false},
             [&](const CategoryTreeWalker::Entry& entry) {
-                if (cancelled(m_token)) return Visit::Stop;
+                if (scan::isCancelled(m_token)) return Visit::Stop;
                 if (entry.depth > LocalCreatorCleanup::folderWalkDepth) return Visit::SkipDescendants;
                 if (entry.stat.isSymbolicLink() || platform::isPackageName(entry.name)) return Visit::SkipDescendants;
                 if (LocalCreatorCleanup::isInsideProtectedPackage(entry.path)) return Visit::SkipDescendants;
@@ -228,8 +222,8 @@ bool LocalCreatorCleanup::isInsideProtectedPackage(std::string_view path) {
         const auto slash = path.find('/', start);
         const auto end = slash == std::string_view::npos ? path.size() : slash;
         const std::string component = asciiLowercased(path.substr(start, end - start));
-        if (endsWith(component, ".photoslibrary") || endsWith(component, ".fcpbundle") ||
-            endsWith(component, ".logicx")) {
+        if (component.ends_with(".photoslibrary") || component.ends_with(".fcpbundle") ||
+            component.ends_with(".logicx")) {
             return true;
         }
         if (slash == std::string_view::npos) break;
@@ -288,7 +282,7 @@ CategoryCleanupSummary LocalCreatorCleanup::summary(const platform::HomeLayout& 
     CreatorScan scan(cancellation, exportMinimumBytes, now);
     bool stopped = false;
     for (const FixedTarget& target : fixedTargets()) {
-        if (cancelled(cancellation)) {
+        if (scan::isCancelled(cancellation)) {
             stopped = true;
             break;
         }
@@ -303,7 +297,7 @@ CategoryCleanupSummary LocalCreatorCleanup::summary(const platform::HomeLayout& 
         }
     }
     for (std::string_view root : kWalkRoots) {
-        if (stopped || cancelled(cancellation)) break;
+        if (stopped || scan::isCancelled(cancellation)) break;
         for (const std::string& path : layout.locate(root)) {
             if (!platform::pathExistsFollowingLinks(path)) continue;
             scan.walkCreatorFolders(path);

@@ -133,10 +133,6 @@ std::vector<DeveloperCleanupRule> buildRules() {
     return rules;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 std::string_view rawValue(DeveloperCleanupEcosystem ecosystem) noexcept {
@@ -221,7 +217,7 @@ bool DeveloperCleanupRule::allows(std::string_view path, std::string_view scanRo
             if (names.ok()) {
                 for (const std::string& name : names.value()) {
                     for (const std::string& suffix : projectDirectorySuffixes) {
-                        if (endsWith(name, suffix)) return true;
+                        if (name.ends_with(suffix)) return true;
                     }
                 }
             }

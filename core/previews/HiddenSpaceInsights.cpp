@@ -15,7 +15,7 @@
 namespace sorvi::previews {
 namespace {
 
-using Kind = HiddenSpaceInsight::Kind;
+using InsightKind = HiddenSpaceInsight::Kind;
 using Visit = CategoryTreeWalker::Visit;
 
 constexpr std::array<std::string_view, 5> kKindRaw{"iosBackup", "staleDownloads", "timeMachineSnapshots",
@@ -56,7 +56,7 @@ std::optional<HiddenSpaceInsight> iosBackup(const std::string& home, const Hidde
     const std::string& folder = *found;
     const HiddenSpaceFolderSize size = folderSize(folder, options);
     if (size.bytes < 1) return std::nullopt;
-    return HiddenSpaceInsight{Kind::IosBackup,
+    return HiddenSpaceInsight{InsightKind::IosBackup,
                               chooseText("iPhone / iPad 备份", "iPhone / iPad Backups"),
                               chooseText("本机上的 iOS 备份不在常见文件夹列表里，但会占掉不少空间。这里只提示，不会自动删除。",
                                          "Local iOS backups sit outside everyday folders and can hide a lot of space. "
@@ -89,7 +89,7 @@ std::optional<HiddenSpaceInsight> staleDownloads(const std::string& home,
         },
         [](const std::string&, int) {});
     if (!walked.ok() || files == 0) return std::nullopt;
-    return HiddenSpaceInsight{Kind::StaleDownloads,
+    return HiddenSpaceInsight{InsightKind::StaleDownloads,
                               chooseText("下载里超过 90 天的文件", "Downloads older than 90 days"),
                               chooseText("这些文件还在「下载」里，但已经很久没改过。可以去空间分析里核对后再处理。",
                                          "These files are still in Downloads but have not changed in a while. Review "
@@ -105,7 +105,7 @@ std::optional<HiddenSpaceInsight> localSnapshots(const HiddenSpaceInsightScanner
     if (count == 0) return std::nullopt;
     const std::string number = std::to_string(count);
     return HiddenSpaceInsight{
-        Kind::TimeMachineSnapshots, chooseText("Time Machine 本地快照", "Time Machine Local Snapshots"),
+        InsightKind::TimeMachineSnapshots, chooseText("Time Machine 本地快照", "Time Machine Local Snapshots"),
         chooseText("本机有 " + number + " 个 APFS 快照。它们会占用磁盘，但不会出现在文件夹合计里，所以分析总数常会小于「关于本机」里的已用空间。",
                    "This Mac has " + number +
                        " APFS snapshots. They use disk space but are excluded from folder totals, so analysis sums "
@@ -121,7 +121,7 @@ std::optional<HiddenSpaceInsight> purgeable(const std::string& home, HiddenSpace
         return std::nullopt;
     }
     if (bytes < HiddenSpaceInsightScanner::purgeableThreshold) return std::nullopt;
-    return HiddenSpaceInsight{Kind::PurgeableSpace, chooseText("系统可回收空间", "System Purgeable Space"),
+    return HiddenSpaceInsight{InsightKind::PurgeableSpace, chooseText("系统可回收空间", "System Purgeable Space"),
                               chooseText("磁盘上还有系统认定可回收的空间（快照、本地副本等）。文件夹合计不会计入这一部分。",
                                          "The system still marks some space as purgeable (snapshots, local copies). "
                                          "Folder totals do not include it."),
@@ -145,7 +145,7 @@ std::optional<HiddenSpaceInsight> developerCaches(const std::string& home,
         items = platform::saturatingAdd<std::int64_t>(items, size.items);
     }
     if (!any || bytes <= HiddenSpaceInsightScanner::developerCacheThreshold) return std::nullopt;
-    return HiddenSpaceInsight{Kind::DeveloperCaches, chooseText("开发与编辑器缓存", "Developer and Editor Caches"),
+    return HiddenSpaceInsight{InsightKind::DeveloperCaches, chooseText("开发与编辑器缓存", "Developer and Editor Caches"),
                               chooseText("Xcode、包管理器和编辑器缓存可以重建。可到智能清理里预览后再移到废纸篓。",
                                          "Xcode, package-manager, and editor caches can be rebuilt. Preview them in "
                                          "Smart Clean before moving anything to Trash."),

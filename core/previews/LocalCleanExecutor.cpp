@@ -11,6 +11,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/CleanupProtectionList.h"
+#include "core/cleanup/CleanupProtectionListCheck.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ScanRootPartition.h"
@@ -28,20 +29,6 @@ using cleanup::CleanupDestination;
 using cleanup::CleanupItemReceipt;
 using cleanup::CleanupItemResult;
 using cleanup::PlanTime;
-
-// The plan road's view of the user's list, read once per call.
-class ListProtection final : public cleanup::CleanupProtectionCheck {
-public:
-    explicit ListProtection(const cleanup::CleanupProtectionList& list) : m_list(list) {}
-    [[nodiscard]] bool isUnreadable() const override { return m_list.isUnreadable(); }
-    [[nodiscard]] bool blocksRemoval(std::string_view path, cleanup::CleanupPlanScope,
-                                     const std::vector<std::string>&) const override {
-        return m_list.blocksRemoval(path);
-    }
-
-private:
-    const cleanup::CleanupProtectionList& m_list;
-};
 
 // What holds parts of a row back: the row's excluded paths and the protection patterns.
 struct HeldBack {
@@ -357,8 +344,9 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
         temporaryStore = temporaryFolder(environment.temporaryFolder) + "/sorvi-clean-plan-" + platform::makeUuid();
     }
     const cleanup::CleanupPlanStore store = planStore ? *planStore : cleanup::CleanupPlanStore(*temporaryStore);
-    const cleanup::CleanupProtectionList protection = cleanup::CleanupProtectionList::current(protectionHome);
-    const ListProtection protectionCheck(protection);
+    // The user's list, read once per call; the plan road consults the same copy.
+    const cleanup::CleanupProtectionListCheck protectionCheck = cleanup::CleanupProtectionListCheck::current(protectionHome);
+    const cleanup::CleanupProtectionList& protection = protectionCheck.list();
     const cleanup::CleanupApprovalBroker defaultBroker;
     const Services services{store,
                             planExecutor,

@@ -231,8 +231,6 @@ CleanPreviewReport cancelledReport() {
                               scan::AggregateReclaimable::unavailable(), std::nullopt, true);
 }
 
-bool isCancelled(const scan::ScanCancellationToken* token) { return token != nullptr && token->isCancelled(); }
-
 
 }  // namespace
 

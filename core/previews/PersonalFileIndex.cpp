@@ -22,8 +22,6 @@ namespace {
 using Visit = CategoryTreeWalker::Visit;
 using Slot = std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>;
 
-bool cancelled(const scan::ScanCancellationToken* token) { return token != nullptr && token->isCancelled(); }
-
 struct IndexState {
     std::map<CategoryCleanupKind, std::map<std::string, CategoryCleanupEntry>> byKind;
     std::int64_t scanned = 0;
@@ -125,7 +123,7 @@ private:
                 m_queue.pop_front();
             }
             chunk->results.resize(chunk->candidates.size());
-            if (!cancelled(m_cancellation)) {
+            if (!scan::isCancelled(m_cancellation)) {
                 for (std::size_t i = 0; i < chunk->candidates.size(); ++i) {
                     chunk->results[i] = PersonalFileIndex::personalEntry(chunk->candidates[i], *chunk->source);
                 }
@@ -279,7 +277,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     };
 
     for (const CategorySource& source : sources) {
-        if (stopped || cancelled(cancellation)) break;
+        if (stopped || scan::isCancelled(cancellation)) break;
         if (!platform::pathExistsFollowingLinks(source.path)) continue;
         const auto rootStat = platform::lstatPath(source.path);
         if (rootStat.ok() && rootStat.value().isSymbolicLink()) {
@@ -294,7 +292,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
         const platform::Status walked = CategoryTreeWalker::walk(
             source.path, {.skipHidden = true, .skipPackageContents = true},
             [&](const CategoryTreeWalker::Entry& entry) {
-                if (cancelled(cancellation)) {
+                if (scan::isCancelled(cancellation)) {
                     stopped = true;
                     return Visit::Stop;
                 }
@@ -334,7 +332,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
             continue;
         }
         state.inaccessible += errors;
-        if (stopped || cancelled(cancellation)) {
+        if (stopped || scan::isCancelled(cancellation)) {
             stopped = true;
             break;
         }
@@ -352,7 +350,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
         CategoryFileRules::sortEntries(entries);
         result.summaries.push_back(CategoryFileRules::summary(kind, std::move(entries), state.inaccessible, true));
     }
-    const bool wasCancelled = cancelled(cancellation);
+    const bool wasCancelled = scan::isCancelled(cancellation);
     report(onProgress, state, !wasCancelled, wasCancelled);
     return result;
 }

@@ -4,10 +4,9 @@
 #include <random>
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/UnicodeTrim.h"
 
 namespace sorvi::scan {
 namespace {
@@ -37,34 +36,6 @@ AppAction make(const Texts& texts, AppActionKind kind, bool isDestructive) {
     std::string title = AppLocalization::currentText(texts.titleZh, texts.titleEn);
     std::string detail = AppLocalization::currentText(texts.detailZh, texts.detailEn);
     return AppAction{randomUUID(), std::move(title), std::move(detail), std::move(kind), isDestructive, false};
-}
-
-// Trims Unicode white space and line breaks from both ends; bytes that are not valid UTF-8
-// are kept.
-std::string trimWhiteSpace(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
-            break;
-        }
-        start = next;
-    }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
-            break;
-        }
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
 constexpr std::string_view kTouchIDDetailZh = "Sorvi 暂不支持 Touch ID 配置。";
@@ -171,7 +142,7 @@ AppAction AppActionFactory::optimizeWhitelist() {
 }
 
 AppAction AppActionFactory::analyze(std::string_view path, bool json) {
-    AppActionKind kind = AppActionKind::analyze(trimWhiteSpace(path), json);
+    AppActionKind kind = AppActionKind::analyze(trimUnicode(path), json);
     if (json) {
         return make({"分析空间", "Analyze Storage", "检查所选位置，并汇总空间占用。",
                      "Scan the selected location and summarize storage usage."},

@@ -29,4 +29,9 @@ private:
     bool m_cancelled = false;
 };
 
+// True when `token` is given and cancelled: scans that may run without a token poll this.
+[[nodiscard]] inline bool isCancelled(const ScanCancellationToken* token) {
+    return token != nullptr && token->isCancelled();
+}
+
 }  // namespace sorvi::scan

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/Json.h"
+#include "platform/JsonReader.h"
 #include "platform/Paths.h"
 
 namespace sorvi::scan {
@@ -16,158 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-// A decoding failure carried up to the public entry point, which turns it into an Error.
-struct DecodeFailure {
-    std::string message;
-    std::string codingPath;
-};
-
-std::string_view jsonTypeName(const json& value) {
-    switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::object: return "a dictionary";
-    case json::value_t::array: return "an array";
-    case json::value_t::string: return "a string";
-    case json::value_t::boolean: return "a bool";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float: return "a number";
-    default: return "an unknown value";
-    }
-}
-
-// Walks a document, keeping the coding path for error messages.
-class Reader {
-public:
-    Reader(const json& value, std::string path) : m_value(value), m_path(std::move(path)) {}
-
-    [[noreturn]] void fail(std::string message) const { throw DecodeFailure{std::move(message), m_path}; }
-
-    [[noreturn]] void typeMismatch(std::string_view expected) const {
-        fail(fmt::format("Expected to decode {} but found {} instead.", expected, jsonTypeName(m_value)));
-    }
-
-    const json& value() const { return m_value; }
-
-    Reader child(std::string_view key) const {
-        if (!m_value.is_object()) {
-            typeMismatch("Dictionary<String, Any>");
-        }
-        const auto it = m_value.find(key);
-        if (it == m_value.end()) {
-            fail(fmt::format("No value associated with key \"{}\".", key));
-        }
-        return Reader(*it, m_path.empty() ? std::string(key) : fmt::format("{}.{}", m_path, key));
-    }
-
-    // Absent when the key is missing or holds null.
-    std::optional<Reader> optionalChild(std::string_view key) const {
-        if (!m_value.is_object()) {
-            typeMismatch("Dictionary<String, Any>");
-        }
-        const auto it = m_value.find(key);
-        if (it == m_value.end() || it->is_null()) {
-            return std::nullopt;
-        }
-        return Reader(*it, m_path.empty() ? std::string(key) : fmt::format("{}.{}", m_path, key));
-    }
-
-    std::string string() const {
-        if (!m_value.is_string()) {
-            typeMismatch("String");
-        }
-        return m_value.get<std::string>();
-    }
-
-    std::int64_t int64() const {
-        if (m_value.is_number_unsigned()) {
-            const auto v = m_value.get<std::uint64_t>();
-            if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-                fail(fmt::format("Parsed JSON number <{}> does not fit in Int64.", v));
-            }
-            return static_cast<std::int64_t>(v);
-        }
-        if (m_value.is_number_integer()) {
-            return m_value.get<std::int64_t>();
-        }
-        if (m_value.is_number_float()) {
-            fail(fmt::format("Parsed JSON number <{}> does not fit in Int64.", m_value.dump()));
-        }
-        typeMismatch("Int64");
-    }
-
-    std::uint64_t uint64() const {
-        if (m_value.is_number_unsigned()) {
-            return m_value.get<std::uint64_t>();
-        }
-        // A value built in code (not parsed) holds a non-negative integer as signed.
-        if (m_value.is_number_integer() && m_value.get<std::int64_t>() >= 0) {
-            return static_cast<std::uint64_t>(m_value.get<std::int64_t>());
-        }
-        if (m_value.is_number_integer() || m_value.is_number_float()) {
-            fail(fmt::format("Parsed JSON number <{}> does not fit in UInt64.", m_value.dump()));
-        }
-        typeMismatch("UInt64");
-    }
-
-    bool boolean() const {
-        if (!m_value.is_boolean()) {
-            typeMismatch("Bool");
-        }
-        return m_value.get<bool>();
-    }
-
-    // The readers of an array's elements, in order.
-    std::vector<Reader> elements() const {
-        if (!m_value.is_array()) {
-            typeMismatch("Array<Any>");
-        }
-        std::vector<Reader> out;
-        out.reserve(m_value.size());
-        for (std::size_t i = 0; i < m_value.size(); ++i) {
-            out.emplace_back(m_value[i], fmt::format("{}[{}]", m_path, i));
-        }
-        return out;
-    }
-
-    template <RawValueEnum E>
-    E rawEnum() const {
-        const std::string text = string();
-        const auto value = fromRawValue<E>(text);
-        if (!value) {
-            fail(fmt::format("Cannot initialize {} from invalid String value {}", RawValueTraits<E>::typeName, text));
-        }
-        return *value;
-    }
-
-    // The one case key of a valued enumeration among `caseNames`, and the reader of its
-    // payload object. Keys naming no case are ignored.
-    std::pair<std::size_t, Reader> enumCase(const std::vector<std::string_view>& caseNames) const {
-        if (!m_value.is_object()) {
-            typeMismatch("Dictionary<String, Any>");
-        }
-        std::optional<std::size_t> found;
-        int count = 0;
-        for (std::size_t i = 0; i < caseNames.size(); ++i) {
-            if (m_value.contains(caseNames[i])) {
-                found = i;
-                ++count;
-            }
-        }
-        if (count != 1) {
-            fail("Invalid number of keys found, expected one.");
-        }
-        Reader payload = child(caseNames[*found]);
-        if (!payload.value().is_object()) {
-            payload.typeMismatch("Dictionary<String, Any>");
-        }
-        return {*found, std::move(payload)};
-    }
-
-private:
-    const json& m_value;
-    std::string m_path;
-};
+using platform::json::Reader;
 
 json caseObject(std::string_view name, json payload) {
     json out = json::object();
@@ -178,7 +28,7 @@ json caseObject(std::string_view name, json payload) {
 ScanItemID readID(const Reader& r) { return ScanItemID(r.string()); }
 
 ScanItemSource readSource(const Reader& r) {
-    return ScanItemSource{r.child("feature").rawEnum<ScanFeature>(), r.child("stableID").string()};
+    return ScanItemSource{readRawEnum<ScanFeature>(r.child("feature")), r.child("stableID").string()};
 }
 
 FileIdentity readIdentity(const Reader& r) { return FileIdentity{r.child("device").uint64(), r.child("inode").uint64()}; }
@@ -215,9 +65,9 @@ DeletionDisposition readDisposition(const Reader& r) {
     auto [index, payload] = r.enumCase({"notEvaluated", "allowed", "blocked"});
     switch (index) {
     case 1:
-        return DeletionDisposition::allowed(payload.child("method").rawEnum<DeletionMethod>(),
-                                            payload.child("rationale").rawEnum<DeletionRationale>());
-    case 2: return DeletionDisposition::blocked(payload.child("rationale").rawEnum<NonDeletableRationale>());
+        return DeletionDisposition::allowed(readRawEnum<DeletionMethod>(payload.child("method")),
+                                            readRawEnum<DeletionRationale>(payload.child("rationale")));
+    case 2: return DeletionDisposition::blocked(readRawEnum<NonDeletableRationale>(payload.child("rationale")));
     default: return DeletionDisposition::notEvaluated();
     }
 }
@@ -236,9 +86,9 @@ ScanItem readItem(const Reader& r) {
     f.allocatedBytes = readMeasurement(r.child("allocatedBytes"));
     f.reclaimableBytes = readReclaimable(r.child("reclaimableBytes"));
     f.deletionDisposition = readDisposition(r.child("deletionDisposition"));
-    f.risk = r.child("risk").rawEnum<DeletionRisk>();
+    f.risk = readRawEnum<DeletionRisk>(r.child("risk"));
     f.source = readSource(r.child("source"));
-    f.kind = r.child("kind").rawEnum<ScanItemKind>();
+    f.kind = readRawEnum<ScanItemKind>(r.child("kind"));
     return ScanItem(std::move(f));
 }
 
@@ -265,7 +115,7 @@ VolumeCapacityDelta readDelta(const Reader& r) {
 }
 
 CleanupCapacityReceipt readReceipt(const Reader& r) {
-    const DeletionMethod method = r.child("deletionMethod").rawEnum<DeletionMethod>();
+    const DeletionMethod method = readRawEnum<DeletionMethod>(r.child("deletionMethod"));
     const AggregateReclaimable estimatedBefore = readAggregate(r.child("estimatedBefore"));
     std::optional<AggregateReclaimable> successfulEstimate;
     if (auto estimate = r.optionalChild("successfulEstimate")) {
@@ -291,11 +141,7 @@ LocalizedText readLocalizedText(const Reader& r) { return {r.child("zh").string(
 
 template <typename T, typename Read>
 platform::Result<T> decode(const json& value, Read read) {
-    try {
-        return read(Reader(value, {}));
-    } catch (const DecodeFailure& failure) {
-        return platform::Error::make("decode", failure.message, failure.codingPath);
-    }
+    return platform::json::read<T>(value, read, "decode");
 }
 
 }  // namespace
@@ -485,7 +331,7 @@ platform::Result<ScanItem> fromJson<ScanItem>(const json& value) {
 #define SORVI_RAW_ENUM_FROM_JSON(E)                                                          \
     template <>                                                                              \
     platform::Result<E> fromJson<E>(const json& value) {                                     \
-        return decode<E>(value, [](const Reader& r) { return r.rawEnum<E>(); });             \
+        return decode<E>(value, [](const Reader& r) { return readRawEnum<E>(r); });             \
     }
 SORVI_RAW_ENUM_FROM_JSON(ScanFeature)
 SORVI_RAW_ENUM_FROM_JSON(ScanItemKind)

@@ -9,9 +9,11 @@
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/CleanupDestination.h"
+#include "core/scan-model/RawValue.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/ScanProgress.h"
 #include "core/scan-model/VolumeCapacity.h"
+#include "platform/JsonReader.h"
 #include "platform/Result.h"
 
 namespace sorvi::scan {
@@ -64,6 +66,46 @@ template <RawValueEnum E>
 // stored, negative ones included), LocalizedText.
 template <typename T>
 [[nodiscard]] platform::Result<T> fromJson(const nlohmann::json& json);
+
+// A raw-value enumeration stored as its raw-value string, read inside a decoder.
+template <RawValueEnum E>
+[[nodiscard]] E readRawEnum(const platform::json::Reader& r) {
+    const std::string text = r.string();
+    const auto value = fromRawValue<E>(text);
+    if (!value) {
+        r.fail("Cannot initialize " + std::string(RawValueTraits<E>::typeName) + " from invalid String value " + text);
+    }
+    return *value;
+}
+
+// A raw-value enumeration value; `key` names it in the error's path.
+template <RawValueEnum E>
+[[nodiscard]] platform::Result<E> readRawValue(const nlohmann::json& value, std::string_view key) {
+    return platform::json::read<E>(value, [](const platform::json::Reader& r) { return readRawEnum<E>(r); },
+                                   "read JSON", std::string(key));
+}
+
+// Member `key` of `object` as a raw-value enumeration; missing or null is an error.
+template <RawValueEnum E>
+[[nodiscard]] platform::Result<E> readRawMember(const nlohmann::json& object, std::string_view key) {
+    auto member = platform::json::readMember(object, key);
+    if (!member) return member.error();
+    return readRawValue<E>(**member, key);
+}
+
+// Member `key` of `object` read with fromJson<T>; the error's coding path starts at the key.
+template <typename T>
+[[nodiscard]] platform::Result<T> readMember(const nlohmann::json& object, std::string_view key) {
+    auto member = platform::json::readMember(object, key);
+    if (!member) return member.error();
+    auto read = fromJson<T>(**member);
+    if (!read) {
+        platform::Error error = read.error();
+        error.path = error.path.empty() ? std::string(key) : std::string(key) + "." + error.path;
+        return error;
+    }
+    return read;
+}
 
 // A ScanItem in the canonical byte form (compact, keys sorted, "/" not escaped).
 [[nodiscard]] platform::Result<std::string> encodeScanItem(const ScanItem& item);

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/worker-client/JsonFields.h"
 #include "platform/FileInspector.h"
+#include "platform/JsonReader.h"
 #include "platform/Paths.h"
 
 namespace sorvi::workerclient {
@@ -28,26 +28,19 @@ AnalysisIndexRecord AnalysisIndexRecord::make(std::string name, std::string_view
 }
 
 platform::Result<AnalysisIndexRecord> decodeAnalysisIndexRecord(const nlohmann::json& value) {
-    try {
-        json::requireObject(value, "analysis index record");
-        const auto required = [&](auto read, const char* key) {
-            auto field = read(value, key);
-            if (!field) {
-                throw json::JsonFieldError(std::string("missing \"") + key + "\"");
-            }
-            return *field;
-        };
-        AnalysisIndexRecord record;
-        record.name = required(json::optText, "name");
-        record.path = required(json::optText, "path");
-        record.parentPath = required(json::optText, "parentPath");
-        record.size = required(json::optInteger, "size");
-        record.isDirectory = required(json::optFlag, "isDirectory");
-        record.fileCount = required(json::optInteger, "fileCount");
-        return record;
-    } catch (const json::JsonFieldError& e) {
-        return platform::Error::make("decode", e.what());
-    }
+    return platform::json::read<AnalysisIndexRecord>(
+        value,
+        [](const platform::json::Reader& r) {
+            AnalysisIndexRecord record;
+            record.name = r.string("name");
+            record.path = r.string("path");
+            record.parentPath = r.string("parentPath");
+            record.size = r.int64("size");
+            record.isDirectory = r.boolean("isDirectory");
+            record.fileCount = r.int64("fileCount");
+            return record;
+        },
+        "decode");
 }
 
 nlohmann::ordered_json encodeAnalysisIndexRecord(const AnalysisIndexRecord& record) {

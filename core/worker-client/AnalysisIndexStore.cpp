@@ -1,6 +1,5 @@
 #include "core/worker-client/AnalysisIndexStore.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -18,6 +17,7 @@
 #include "platform/Random.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::workerclient {
 
@@ -67,16 +67,10 @@ Claim claimLock(const std::string& lockPath, int& fd) {
 }
 
 void sweepAbandonedStagingFiles(const std::string& directory) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(directory.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.starts_with("staging-")) names.push_back(name);
-        }
-        ::closedir(dir);
-    }
+    const std::vector<std::string> names =
+        platform::listDirectoryNames(directory, /*followLink=*/true).valueOr(std::vector<std::string>{});
     for (const std::string& name : names) {
-        if (!name.ends_with(".sqlite")) continue;
+        if (!name.starts_with("staging-") || !name.ends_with(".sqlite")) continue;
         const std::string staging = directory + "/" + name;
         int fd = -1;
         const Claim claim = claimLock(staging + ".lock", fd);
@@ -546,17 +540,10 @@ void AnalysisIndexStore::removeAll() {
     // The folder holds only our flat index, staging and lock files; nothing in it is followed.
     const int fd = ::open(state.directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
-    if (DIR* dir = ::fdopendir(fd)) {
-        std::vector<std::string> names;
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        for (const std::string& name : names) (void)::unlinkat(::dirfd(dir), name.c_str(), 0);
-        ::closedir(dir);
-    } else {
-        ::close(fd);
+    if (auto names = platform::listDirectoryNamesAt(fd, state.directory)) {
+        for (const std::string& name : *names) (void)::unlinkat(fd, name.c_str(), 0);
     }
+    ::close(fd);
     (void)::rmdir(state.directory.c_str());
 }
 

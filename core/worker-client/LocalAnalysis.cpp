@@ -1,7 +1,5 @@
 #include "core/worker-client/LocalAnalysis.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -9,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
+#include "platform/FileTimes.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalker.h"
 #include "platform/Saturating.h"
@@ -63,8 +62,7 @@ public:
     void listTopLevel() {
         const auto names = platform::listDirectoryNames(m_root, /*followLink=*/true);
         if (!names) return;
-        struct stat rootStat {};
-        const bool rootKnown = ::stat(m_root.c_str(), &rootStat) == 0;
+        const auto rootStat = platform::statFollowingLinks(m_root);
         for (const std::string& name : *names) {
             if (name.front() == '.') continue;
             const std::string path = childPath(m_root, name);
@@ -73,7 +71,7 @@ public:
             const bool isDirectory = stat.ok() && stat->isDirectory();
             // The walk stays on the root's device: a folder mounted from elsewhere is not part
             // of this analysis, so it is not listed as an empty entry either.
-            if (isDirectory && rootKnown && stat->device != static_cast<std::uint64_t>(rootStat.st_dev)) continue;
+            if (isDirectory && rootStat.ok() && stat->device != rootStat->device) continue;
             m_topLevel.emplace(path, TopLevelAccumulator{name, path, isDirectory, 0});
         }
     }

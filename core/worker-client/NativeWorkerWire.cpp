@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/worker-client/JsonFields.h"
 #include "core/worker-client/SystemReportParser.h"
 #include "platform/Json.h"
+#include "platform/JsonReader.h"
 
 namespace sorvi::workerclient::wire {
 
@@ -15,46 +15,40 @@ namespace {
 
 using Json = nlohmann::json;
 
-using json::required;
+using platform::json::Reader;
 
-Payload decodePayload(const Json& o) {
-    json::requireObject(o, "event");
+Payload decodePayload(const Reader& o) {
+    if (!o.value().is_object()) o.typeMismatch("Dictionary<String, Any>");
     Payload p;
-    p.type = required(json::optText(o, "type"), "type");
-    p.operation = json::optText(o, "operation");
-    p.objectsScanned = json::optInteger(o, "objectsScanned");
-    p.bytesScanned = json::optInteger(o, "bytesScanned");
-    if (const auto* records = json::member(o, "records")) {
-        if (!records->is_array()) {
-            json::wrongKind("records", "an array");
-        }
+    p.type = o.string("type");
+    p.operation = o.optionalString("operation");
+    p.objectsScanned = o.optionalInt64("objectsScanned");
+    p.bytesScanned = o.optionalInt64("bytesScanned");
+    if (auto records = o.optionalChildren("records")) {
         std::vector<AnalysisIndexRecord> list;
         list.reserve(records->size());
-        for (const auto& element : *records) {
-            auto record = decodeAnalysisIndexRecord(element);
+        for (const Reader& element : *records) {
+            auto record = decodeAnalysisIndexRecord(element.value());
             if (!record) {
-                throw json::JsonFieldError("records: " + record.error().message);
+                element.fail(record.error().message);
             }
             list.push_back(std::move(record).value());
         }
         p.records = std::move(list);
     }
-    p.indexedRecords = json::optInteger(o, "indexedRecords");
-    if (const auto* analysis = json::member(o, "analysis")) {
+    p.indexedRecords = o.optionalInt64("indexedRecords");
+    if (const auto* analysis = o.member("analysis")) {
         auto report = SystemReportParser::decodeAnalysis(*analysis);
         if (!report) {
-            throw json::JsonFieldError("analysis: " + report.error().message);
+            o.fail("analysis", report.error().message);
         }
         p.analysis = std::move(report).value();
     }
-    p.warning = json::optObject(o, "warning", [](const Json& w) {
-        return Message{required(json::optText(w, "code"), "code"), required(json::optText(w, "message"), "message")};
+    p.warning = o.optionalObject("warning", [](const Reader& w) { return Message{w.string("code"), w.string("message")}; });
+    p.error = o.optionalObject("error", [](const Reader& e) {
+        return Failure{e.string("code"), e.string("message"), e.optionalBool("retryable")};
     });
-    p.error = json::optObject(o, "error", [](const Json& e) {
-        return Failure{required(json::optText(e, "code"), "code"), required(json::optText(e, "message"), "message"),
-                       json::optFlag(e, "retryable")};
-    });
-    p.partial = json::optFlag(o, "partial");
+    p.partial = o.optionalBool("partial");
     return p;
 }
 
@@ -84,34 +78,25 @@ platform::Result<EnvelopeHead> decodeEnvelope(std::string_view line, const Event
     if (!parsed) {
         return parsed.error();
     }
-    const Json& o = parsed.value();
-    try {
-        json::requireObject(o, "envelope");
-        EnvelopeHead head;
-        head.schemaVersion = required(json::optText(o, "schemaVersion"), "schemaVersion");
-        head.requestID = required(json::optText(o, "requestID"), "requestID");
-        const auto* sequence = json::member(o, "sequence");
-        if (sequence == nullptr) {
-            throw json::JsonFieldError("missing \"sequence\"");
-        }
-        if (!sequence->is_number_unsigned()) {
-            json::wrongKind("sequence", "an unsigned 64-bit integer");
-        }
-        head.sequence = sequence->get<std::uint64_t>();
-        const auto* event = json::member(o, "event");
-        if (event == nullptr) {
-            throw json::JsonFieldError("missing \"event\"");
-        }
-        readEvent(*event);
-        return head;
-    } catch (const json::JsonFieldError& e) {
-        return platform::Error::make("decode", e.what());
-    }
+    return platform::json::read<EnvelopeHead>(
+        parsed.value(),
+        [&](const Reader& o) {
+            if (!o.value().is_object()) o.typeMismatch("Dictionary<String, Any>");
+            EnvelopeHead head;
+            head.schemaVersion = o.string("schemaVersion");
+            head.requestID = o.string("requestID");
+            head.sequence = o.uint64("sequence");
+            const Reader event = o.child("event");
+            if (event.value().is_null()) event.fail("missing event");
+            readEvent(event.value());
+            return head;
+        },
+        "decode");
 }
 
 platform::Result<Envelope> decodeEnvelope(std::string_view line) {
     Payload payload;
-    auto head = decodeEnvelope(line, [&](const Json& event) { payload = decodePayload(event); });
+    auto head = decodeEnvelope(line, [&](const Json& event) { payload = decodePayload(Reader(event, "event")); });
     if (!head) {
         return head.error();
     }

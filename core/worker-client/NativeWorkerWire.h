@@ -70,7 +70,7 @@ struct EnvelopeHead {
 };
 
 // Decodes one output line's envelope (without its newline) and hands its "event" member, of
-// any kind, to `readEvent`, which may throw platform::json's field errors to refuse it.
+// any kind, to `readEvent`, which may throw platform::json::ReadFailure to refuse it.
 // Unknown members are ignored.
 using EventReader = std::function<void(const nlohmann::json& event)>;
 [[nodiscard]] platform::Result<EnvelopeHead> decodeEnvelope(std::string_view line, const EventReader& readEvent);

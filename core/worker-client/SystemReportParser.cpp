@@ -2,177 +2,168 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/worker-client/JsonFields.h"
 #include "platform/Json.h"
+#include "platform/JsonReader.h"
 
 namespace sorvi::workerclient::SystemReportParser {
 
 namespace {
 
-using json::optFlag;
-using json::optInteger;
-using json::optNumber;
-using json::optNumberList;
-using json::optText;
 using Json = nlohmann::json;
+using platform::json::ReadFailure;
+using platform::json::Reader;
 
-SystemReport::Hardware decodeHardware(const Json& o) {
-    return {optText(o, "model"), optText(o, "cpu_model"), optText(o, "total_ram"),
-            optText(o, "disk_size"), optText(o, "os_version"), optText(o, "refresh_rate")};
+SystemReport::Hardware decodeHardware(const Reader& o) {
+    return {o.optionalString("model"), o.optionalString("cpu_model"), o.optionalString("total_ram"),
+            o.optionalString("disk_size"), o.optionalString("os_version"), o.optionalString("refresh_rate")};
 }
 
-SystemReport::CPU decodeCpu(const Json& o) {
-    return {optNumber(o, "usage"),       optNumberList(o, "per_core"), optFlag(o, "per_core_estimated"),
-            optNumber(o, "load1"),       optNumber(o, "load5"),        optNumber(o, "load15"),
-            optInteger(o, "core_count"), optInteger(o, "logical_cpu"), optNumberList(o, "load_average"),
-            optInteger(o, "p_core_count"), optInteger(o, "e_core_count")};
+SystemReport::CPU decodeCpu(const Reader& o) {
+    return {o.optionalDouble("usage"),       o.optionalNumbers("per_core"), o.optionalBool("per_core_estimated"),
+            o.optionalDouble("load1"),       o.optionalDouble("load5"),        o.optionalDouble("load15"),
+            o.optionalInt64("core_count"), o.optionalInt64("logical_cpu"), o.optionalNumbers("load_average"),
+            o.optionalInt64("p_core_count"), o.optionalInt64("e_core_count")};
 }
 
-SystemReport::GPU decodeGpu(const Json& o) {
-    return {optText(o, "name"),          optNumber(o, "usage"),       optNumber(o, "memory_used"),
-            optNumber(o, "memory_total"), optInteger(o, "core_count"), optText(o, "note")};
+SystemReport::GPU decodeGpu(const Reader& o) {
+    return {o.optionalString("name"),          o.optionalDouble("usage"),       o.optionalDouble("memory_used"),
+            o.optionalDouble("memory_total"), o.optionalInt64("core_count"), o.optionalString("note")};
 }
 
-SystemReport::Memory decodeMemory(const Json& o) {
-    return {optInteger(o, "total"),     optInteger(o, "used"),   optNumber(o, "used_percent"),
-            optInteger(o, "swap_used"), optInteger(o, "swap_total"), optInteger(o, "cached"),
-            optText(o, "pressure")};
+SystemReport::Memory decodeMemory(const Reader& o) {
+    return {o.optionalInt64("total"),     o.optionalInt64("used"),   o.optionalDouble("used_percent"),
+            o.optionalInt64("swap_used"), o.optionalInt64("swap_total"), o.optionalInt64("cached"),
+            o.optionalString("pressure")};
 }
 
-SystemReport::Disk decodeDisk(const Json& o) {
-    return {optText(o, "name"),  optText(o, "mount"),           optText(o, "device"),  optInteger(o, "total"),
-            optInteger(o, "used"), optNumber(o, "used_percent"), optText(o, "fstype"), optFlag(o, "external")};
+SystemReport::Disk decodeDisk(const Reader& o) {
+    return {o.optionalString("name"),  o.optionalString("mount"),           o.optionalString("device"),  o.optionalInt64("total"),
+            o.optionalInt64("used"), o.optionalDouble("used_percent"), o.optionalString("fstype"), o.optionalBool("external")};
 }
 
-SystemReport::DiskIO decodeDiskIO(const Json& o) { return {optNumber(o, "read_rate"), optNumber(o, "write_rate")}; }
+SystemReport::DiskIO decodeDiskIO(const Reader& o) { return {o.optionalDouble("read_rate"), o.optionalDouble("write_rate")}; }
 
-SystemReport::DiskIOHistory decodeDiskIOHistory(const Json& o) {
-    return {optNumberList(o, "read_history"), optNumberList(o, "write_history")};
+SystemReport::DiskIOHistory decodeDiskIOHistory(const Reader& o) {
+    return {o.optionalNumbers("read_history"), o.optionalNumbers("write_history")};
 }
 
-SystemReport::Battery decodeBattery(const Json& o) {
-    return {optNumber(o, "percent"),    optFlag(o, "charging"),        optText(o, "status"),
-            optText(o, "time_left"),    optText(o, "health"),          optInteger(o, "cycle_count"),
-            optInteger(o, "capacity")};
+SystemReport::Battery decodeBattery(const Reader& o) {
+    return {o.optionalDouble("percent"),    o.optionalBool("charging"),        o.optionalString("status"),
+            o.optionalString("time_left"),    o.optionalString("health"),          o.optionalInt64("cycle_count"),
+            o.optionalInt64("capacity")};
 }
 
-SystemReport::Network decodeNetwork(const Json& o) {
-    return {optNumber(o, "down"),        optNumber(o, "up"),          optText(o, "name"),
-            optNumber(o, "rx_rate_mbs"), optNumber(o, "tx_rate_mbs"), optText(o, "ip")};
+SystemReport::Network decodeNetwork(const Reader& o) {
+    return {o.optionalDouble("down"),        o.optionalDouble("up"),          o.optionalString("name"),
+            o.optionalDouble("rx_rate_mbs"), o.optionalDouble("tx_rate_mbs"), o.optionalString("ip")};
 }
 
-SystemReport::NetworkHistory decodeNetworkHistory(const Json& o) {
-    return {optNumberList(o, "rx_history"), optNumberList(o, "tx_history")};
+SystemReport::NetworkHistory decodeNetworkHistory(const Reader& o) {
+    return {o.optionalNumbers("rx_history"), o.optionalNumbers("tx_history")};
 }
 
-SystemReport::Proxy decodeProxy(const Json& o) { return {optFlag(o, "enabled"), optText(o, "type"), optText(o, "host")}; }
+SystemReport::Proxy decodeProxy(const Reader& o) { return {o.optionalBool("enabled"), o.optionalString("type"), o.optionalString("host")}; }
 
-SystemReport::Thermal decodeThermal(const Json& o) {
-    return {optNumber(o, "cpu_temp"),     optNumber(o, "gpu_temp"),      optNumber(o, "battery_temp"),
-            optInteger(o, "fan_speed"),   optInteger(o, "fan_count"),    optNumber(o, "system_power"),
-            optNumber(o, "adapter_power"), optNumber(o, "battery_power")};
+SystemReport::Thermal decodeThermal(const Reader& o) {
+    return {o.optionalDouble("cpu_temp"),     o.optionalDouble("gpu_temp"),      o.optionalDouble("battery_temp"),
+            o.optionalInt64("fan_speed"),   o.optionalInt64("fan_count"),    o.optionalDouble("system_power"),
+            o.optionalDouble("adapter_power"), o.optionalDouble("battery_power")};
 }
 
-SystemReport::ProcessInfo decodeProcess(const Json& o) {
-    return {optInteger(o, "pid"),    optInteger(o, "ppid"), optText(o, "name"),
-            optText(o, "command"),   optNumber(o, "cpu"),   optNumber(o, "memory")};
+SystemReport::ProcessInfo decodeProcess(const Reader& o) {
+    return {o.optionalInt64("pid"),    o.optionalInt64("ppid"), o.optionalString("name"),
+            o.optionalString("command"),   o.optionalDouble("cpu"),   o.optionalDouble("memory")};
 }
 
 // "network": a list of interfaces, else one interface object, else absent (never an error).
-std::optional<std::vector<SystemReport::Network>> decodeNetworkLenient(const Json& o) {
-    const auto it = o.find("network");
-    if (it == o.end() || it->is_null()) {
+std::optional<std::vector<SystemReport::Network>> decodeNetworkLenient(const Reader& o) {
+    const auto network = o.optionalChild("network");
+    if (!network) {
         return std::nullopt;
     }
     try {
-        return json::objectList(*it, "network", decodeNetwork);
-    } catch (const json::JsonFieldError&) {
-    }
-    try {
-        json::requireObject(*it, "network");
-        return std::vector<SystemReport::Network>{decodeNetwork(*it)};
-    } catch (const json::JsonFieldError&) {
+        if (network->value().is_array()) {
+            return o.list("network", decodeNetwork);
+        }
+        if (network->value().is_object()) {
+            return std::vector<SystemReport::Network>{decodeNetwork(*network)};
+        }
+    } catch (const ReadFailure&) {
     }
     return std::nullopt;
 }
 
 // "batteries" as a list (an empty one counts), else one "battery" object, else empty.
-std::vector<SystemReport::Battery> decodeBatteriesLenient(const Json& o) {
+std::vector<SystemReport::Battery> decodeBatteriesLenient(const Reader& o) {
     try {
-        const auto it = o.find("batteries");
-        if (it != o.end() && !it->is_null()) {
-            return json::objectList(*it, "batteries", decodeBattery);
+        if (auto batteries = o.optionalList("batteries", decodeBattery)) {
+            return std::move(*batteries);
         }
-    } catch (const json::JsonFieldError&) {
+    } catch (const ReadFailure&) {
     }
     try {
-        const auto it = o.find("battery");
-        if (it != o.end() && !it->is_null()) {
-            json::requireObject(*it, "battery");
-            return {decodeBattery(*it)};
+        const auto battery = o.optionalChild("battery");
+        if (battery && battery->value().is_object()) {
+            return {decodeBattery(*battery)};
         }
-    } catch (const json::JsonFieldError&) {
+    } catch (const ReadFailure&) {
     }
     return {};
 }
 
-SystemReport decodeReport(const Json& o) {
-    json::requireObject(o, "system report");
+SystemReport decodeReport(const Reader& o) {
+    if (!o.value().is_object()) o.typeMismatch("Dictionary<String, Any>");
     SystemReport r;
-    r.host = optText(o, "host");
-    r.platform = optText(o, "platform");
-    r.healthScore = optInteger(o, "health_score");
-    r.healthScoreMsg = optText(o, "health_score_msg");
-    r.uptime = optText(o, "uptime");
-    r.uptimeSeconds = optInteger(o, "uptime_seconds");
-    r.procs = optInteger(o, "procs");
-    r.hardware = json::optObject(o, "hardware", decodeHardware);
-    r.cpu = json::optObject(o, "cpu", decodeCpu);
-    r.gpu = json::listOrEmpty(o, "gpu", decodeGpu);
-    r.memory = json::optObject(o, "memory", decodeMemory);
-    r.disks = json::optList(o, "disks", decodeDisk);
-    r.trashSize = optInteger(o, "trash_size");
-    r.trashApprox = optFlag(o, "trash_approx");
-    r.diskIO = json::optObject(o, "disk_io", decodeDiskIO);
-    r.diskIOHistory = json::optObject(o, "disk_io_history", decodeDiskIOHistory);
+    r.host = o.optionalString("host");
+    r.platform = o.optionalString("platform");
+    r.healthScore = o.optionalInt64("health_score");
+    r.healthScoreMsg = o.optionalString("health_score_msg");
+    r.uptime = o.optionalString("uptime");
+    r.uptimeSeconds = o.optionalInt64("uptime_seconds");
+    r.procs = o.optionalInt64("procs");
+    r.hardware = o.optionalObject("hardware", decodeHardware);
+    r.cpu = o.optionalObject("cpu", decodeCpu);
+    r.gpu = o.listOrEmpty("gpu", decodeGpu);
+    r.memory = o.optionalObject("memory", decodeMemory);
+    r.disks = o.optionalList("disks", decodeDisk);
+    r.trashSize = o.optionalInt64("trash_size");
+    r.trashApprox = o.optionalBool("trash_approx");
+    r.diskIO = o.optionalObject("disk_io", decodeDiskIO);
+    r.diskIOHistory = o.optionalObject("disk_io_history", decodeDiskIOHistory);
     r.network = decodeNetworkLenient(o);
-    r.networkHistory = json::optObject(o, "network_history", decodeNetworkHistory);
-    r.proxy = json::optObject(o, "proxy", decodeProxy);
+    r.networkHistory = o.optionalObject("network_history", decodeNetworkHistory);
+    r.proxy = o.optionalObject("proxy", decodeProxy);
     r.batteries = decodeBatteriesLenient(o);
-    r.thermal = json::optObject(o, "thermal", decodeThermal);
-    r.topProcesses = json::listOrEmpty(o, "top_processes", decodeProcess);
+    r.thermal = o.optionalObject("thermal", decodeThermal);
+    r.topProcesses = o.listOrEmpty("top_processes", decodeProcess);
     return r;
 }
 
-AnalysisReport::Entry decodeEntry(const Json& o) {
-    return {optText(o, "name"), optText(o, "path"), optInteger(o, "size"), optFlag(o, "is_dir")};
+AnalysisReport::Entry decodeEntry(const Reader& o) {
+    return {o.optionalString("name"), o.optionalString("path"), o.optionalInt64("size"), o.optionalBool("is_dir")};
 }
 
-AnalysisReport decodeAnalysisReport(const Json& o) {
-    json::requireObject(o, "analysis report");
+AnalysisReport decodeAnalysisReport(const Reader& o) {
+    if (!o.value().is_object()) o.typeMismatch("Dictionary<String, Any>");
     AnalysisReport r;
-    r.path = optText(o, "path");
-    r.overview = optFlag(o, "overview");
-    r.entries = json::listOrEmpty(o, "entries", decodeEntry);
-    r.largeFiles = json::listOrEmpty(o, "large_files", decodeEntry);
-    r.totalSize = optInteger(o, "total_size");
-    r.totalFiles = optInteger(o, "total_files");
+    r.path = o.optionalString("path");
+    r.overview = o.optionalBool("overview");
+    r.entries = o.listOrEmpty("entries", decodeEntry);
+    r.largeFiles = o.listOrEmpty("large_files", decodeEntry);
+    r.totalSize = o.optionalInt64("total_size");
+    r.totalFiles = o.optionalInt64("total_files");
     return r;
 }
 
 template <typename Decode>
-auto decodeGuarded(const Json& value, Decode decode) -> platform::Result<decltype(decode(value))> {
-    try {
-        return decode(value);
-    } catch (const json::JsonFieldError& e) {
-        return platform::Error::make("decode", e.what());
-    } catch (const nlohmann::json::exception& e) {
-        return platform::Error::make("decode", e.what());
-    }
+auto decodeGuarded(const Json& value, Decode decode)
+    -> platform::Result<decltype(decode(std::declval<const Reader&>()))> {
+    return platform::json::read<decltype(decode(std::declval<const Reader&>()))>(value, decode, "decode");
 }
 
 template <typename Decode>
-auto parseGuarded(std::string_view text, Decode decode) -> platform::Result<decltype(decode(Json()))> {
+auto parseGuarded(std::string_view text, Decode decode)
+    -> platform::Result<decltype(decode(std::declval<const Reader&>()))> {
     auto value = platform::json::parseStrict(text);
     if (!value) {
         return value.error();

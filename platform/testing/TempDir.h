@@ -28,6 +28,9 @@ private:
     std::string m_path;
 };
 
+// The whole content of a file, byte for byte; empty when it cannot be read.
+[[nodiscard]] std::string readFileText(const std::string& path);
+
 // What lstat says a path occupies on disk (st_blocks × 512), to check measured sizes against;
 // throws when the path cannot be looked at.
 [[nodiscard]] std::int64_t allocatedBytes(const std::string& path);

@@ -91,7 +91,7 @@ TEST(PropertyListTest, SizeAndDepthCapsRefuseBeforeAnyUse) {
 }
 
 TEST(PropertyListTest, ReadsRegularFilesOnlyAndWithinTheCap) {
-    const testing::TempDir dir;
+    const sorvi::testing::TempDir dir;
     const auto bytes = serializePropertyList(sampleAgent(), PropertyListFormat::Binary);
     ASSERT_TRUE(bytes.ok());
     dir.writeFile("agent.plist", *bytes);

@@ -26,8 +26,6 @@ using Dictionary = SettingValue::Dictionary;
 using Bytes = SettingValue::Bytes;
 using Date = SettingValue::Date;
 
-std::string readText(const std::string& path) { return readFileLimited(path, 1 << 20).valueOr("<unreadable>"); }
-
 std::vector<std::string> folderEntries(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
@@ -106,7 +104,7 @@ TEST(SettingsTest, FileFormatIsStableTypedJson) {
         values["d"] = Date{std::chrono::milliseconds(1500)};
         values["t"] = Dictionary{{"on", true}, {"s", "x/y"}};
     }).ok());
-    EXPECT_EQ(readText(dir / "settings.json"),
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "settings.json"),
               "{\n"
               "  \"format\": \"sorvi-settings\",\n"
               "  \"values\": {\n"
@@ -255,14 +253,14 @@ TEST(SettingsTest, CorruptFileIsSetAsideNotOverwritten) {
         // Reading reports nothing and changes nothing.
         EXPECT_EQ(store.value("k"), std::nullopt) << name;
         EXPECT_FALSE(store.load().ok()) << name;
-        EXPECT_EQ(readText(casePath), content) << name;
+        EXPECT_EQ(sorvi::testing::readFileText(casePath), content) << name;
 
         ASSERT_TRUE(store.setValue("fresh", true).ok()) << name;
         EXPECT_EQ(FileSettingsStore(casePath).keys(), std::vector<std::string>{"fresh"}) << name;
         const std::vector<std::string> entries = folderEntries(caseDir.path());
         ASSERT_EQ(entries.size(), 3u) << name;  // settings.json, its lock, the set-aside copy
         EXPECT_EQ(entries[1].rfind("settings.json.corrupt-", 0), 0u) << entries[1];
-        EXPECT_EQ(readText(caseDir / entries[1]), content) << name;
+        EXPECT_EQ(sorvi::testing::readFileText(caseDir / entries[1]), content) << name;
     }
 }
 
@@ -273,7 +271,7 @@ TEST(SettingsTest, UnreadableOrNewerFileIsLeftAloneAndChangesFail) {
     const Status newerStatus = FileSettingsStore(dir / "newer.json").setValue("k", 1);
     ASSERT_FALSE(newerStatus.ok());
     EXPECT_EQ(newerStatus.error().code, ENOTSUP);
-    EXPECT_EQ(readText(dir / "newer.json"), newer);
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "newer.json"), newer);
 
     // A link at the settings path is neither followed nor replaced.
     dir.writeFile("elsewhere.json", "{}");
@@ -284,7 +282,7 @@ TEST(SettingsTest, UnreadableOrNewerFileIsLeftAloneAndChangesFail) {
     struct stat info {};
     ASSERT_EQ(::lstat((dir / "linked.json").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(readText(dir / "elsewhere.json"), "{}");
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "elsewhere.json"), "{}");
 }
 
 TEST(SettingsTest, StoresSharingAFileSeeEachOthersChanges) {

@@ -22,13 +22,6 @@ namespace {
 using sorvi::testing::TempDir;
 namespace fs = std::filesystem;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 bool trashPathExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -70,9 +63,9 @@ TEST_F(TrashTest, MovesIntoHomeTrashWithRecordAndRestores) {
         EXPECT_EQ(moved->trashRoot, home / "data/Trash");
         EXPECT_EQ(moved->device, static_cast<std::uint64_t>(before.st_dev));
         EXPECT_EQ(moved->inode, static_cast<std::uint64_t>(before.st_ino));
-        EXPECT_EQ(readText(moved->trashedPath()), "content");
+        EXPECT_EQ(sorvi::testing::readFileText(moved->trashedPath()), "content");
 
-        const std::string record = readText(moved->infoPath());
+        const std::string record = sorvi::testing::readFileText(moved->infoPath());
         EXPECT_EQ(record, makeTrashInfo(original, 1'700'000'000));
         EXPECT_TRUE(std::regex_search(record, std::regex("\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$")));
         EXPECT_EQ(record.find(' ', record.find("Path=")), std::string::npos) << "blank left unescaped";
@@ -86,7 +79,7 @@ TEST_F(TrashTest, MovesIntoHomeTrashWithRecordAndRestores) {
         EXPECT_EQ(listed->front().originalPath, original);
 
         ASSERT_TRUE(trash.restore(listed->front()).ok());
-        EXPECT_EQ(readText(original), "content");
+        EXPECT_EQ(sorvi::testing::readFileText(original), "content");
         EXPECT_FALSE(trashPathExists(moved->infoPath()));
     }
     const mode_t trashMode = lstatOf(home / "data/Trash").st_mode & 0777;
@@ -108,17 +101,17 @@ TEST_F(TrashTest, NameCollisionsGetNewNamesAndStrayEntriesAreSkipped) {
     EXPECT_EQ(first->name, "report.txt");
     EXPECT_EQ(second->name, "report.2.txt");
     EXPECT_EQ(third->name, "report.4.txt");
-    EXPECT_EQ(readText(home / "data/Trash/files/report.3.txt"), "stray");
+    EXPECT_EQ(sorvi::testing::readFileText(home / "data/Trash/files/report.3.txt"), "stray");
     EXPECT_FALSE(trashPathExists(home / "data/Trash/info/report.3.txt.trashinfo"));
-    EXPECT_EQ(readText(third->trashedPath()), "3");
+    EXPECT_EQ(sorvi::testing::readFileText(third->trashedPath()), "3");
 
     // Restoring onto an existing file fails and changes nothing.
     work.writeFile("two/report.txt", "new");
     auto refused = trash.restore(*second);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, EEXIST);
-    EXPECT_EQ(readText(work / "two/report.txt"), "new");
-    EXPECT_EQ(readText(second->trashedPath()), "2");
+    EXPECT_EQ(sorvi::testing::readFileText(work / "two/report.txt"), "new");
+    EXPECT_EQ(sorvi::testing::readFileText(second->trashedPath()), "2");
 }
 
 TEST_F(TrashTest, LongNamesAreCutToFitTheRecordName) {
@@ -146,7 +139,7 @@ TEST_F(TrashTest, SymbolicLinkIsMovedAsTheLinkAndIdentityIsChecked) {
     auto moved = trash.moveToTrash(work / "link");
     ASSERT_TRUE(moved.ok());
     EXPECT_TRUE(S_ISLNK(lstatOf(moved->trashedPath()).st_mode));
-    EXPECT_EQ(readText(work / "target.txt"), "keep");
+    EXPECT_EQ(sorvi::testing::readFileText(work / "target.txt"), "keep");
 
     work.writeFile("swapped", "new");
     const struct stat st = lstatOf(work / "swapped");
@@ -187,7 +180,7 @@ TEST_F(TrashTest, EntryMoveChecksTheFullStampOnTheHeldFolder) {
     auto refused = trash.moveEntryToTrash(folder->get(), "data.bin", stamp.value(), work / "held/data.bin");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ESTALE);
-    EXPECT_EQ(readText(work / "held/data.bin"), "12345");
+    EXPECT_EQ(sorvi::testing::readFileText(work / "held/data.bin"), "12345");
     EXPECT_FALSE(trash.moveEntryToTrash(folder->get(), "data.bin", stamp.value(), work / "held/other").ok())
         << "the recorded path must name the entry";
 
@@ -198,7 +191,7 @@ TEST_F(TrashTest, EntryMoveChecksTheFullStampOnTheHeldFolder) {
     auto moved = trash.moveEntryToTrash(folder->get(), "data.bin", fresh.value(), work / "held/data.bin");
     ASSERT_TRUE(moved.ok()) << moved.error().describe();
     EXPECT_FALSE(trashPathExists(work / "renamed/data.bin"));
-    EXPECT_EQ(readText(moved->trashedPath()), "12345");
+    EXPECT_EQ(sorvi::testing::readFileText(moved->trashedPath()), "12345");
 }
 
 TEST(TrashInfoTest, ParsesAndRejectsRecords) {
@@ -267,7 +260,7 @@ TEST_F(VolumeTrashTest, UsesPerUserFolderWithRelativeRecordWhenNoSharedTrash) {
     const std::string root = m_volume + "/.Trash-" + std::to_string(::getuid());
     EXPECT_EQ(moved->trashRoot, root);
     EXPECT_EQ(lstatOf(root).st_mode & 0777, 0700u);
-    EXPECT_NE(readText(moved->infoPath()).find("\nPath=docs/a.txt\n"), std::string::npos);
+    EXPECT_NE(sorvi::testing::readFileText(moved->infoPath()).find("\nPath=docs/a.txt\n"), std::string::npos);
     EXPECT_FALSE(trashPathExists(home / "data/Trash/files/a.txt")) << "never copied to the home trash";
 
     auto listed = trash.list({m_volume});
@@ -275,7 +268,7 @@ TEST_F(VolumeTrashTest, UsesPerUserFolderWithRelativeRecordWhenNoSharedTrash) {
     ASSERT_EQ(listed->size(), 1u);
     EXPECT_EQ(listed->front().originalPath, m_volume + "/docs/a.txt");
     ASSERT_TRUE(trash.restore(listed->front()).ok());
-    EXPECT_EQ(readText(m_volume + "/docs/a.txt"), "a");
+    EXPECT_EQ(sorvi::testing::readFileText(m_volume + "/docs/a.txt"), "a");
 }
 
 // A home trash linked to another volume: an item of the home's own file system is refused
@@ -292,7 +285,7 @@ TEST_F(VolumeTrashTest, AHomeTrashLinkedToAnotherVolumeNeverHidesAnItem) {
     work.writeFile("top/a.txt", "a");
     auto moved = trash.moveToTrash(work / "top/a.txt");
     EXPECT_FALSE(moved.ok());
-    EXPECT_EQ(readText(work / "top/a.txt"), "a");
+    EXPECT_EQ(sorvi::testing::readFileText(work / "top/a.txt"), "a");
     EXPECT_FALSE(trashPathExists(work / ("top/.Trash-" + std::to_string(::getuid())))) << "no hidden per-volume trash";
 
     // An item of the linked trash's own volume goes there, and the listing shows it.
@@ -357,7 +350,7 @@ TEST_F(VolumeTrashTest, UnsafePerUserFolderOrWrongVolumeFailsAndLeavesItem) {
     auto crossed = wrongTrash.moveToTrash(m_volume + "/f");
     ASSERT_FALSE(crossed.ok());
     EXPECT_NE(crossed.error().message.find("never copied"), std::string::npos) << crossed.error().describe();
-    EXPECT_EQ(readText(m_volume + "/f"), "x");
+    EXPECT_EQ(sorvi::testing::readFileText(m_volume + "/f"), "x");
 }
 
 // Cross-check with an independent implementation of the same specification: trash-cli reads
@@ -402,7 +395,7 @@ TEST_F(TrashPeerTest, TrashCliListsAndRestoresWhatWeTrashed) {
     ASSERT_TRUE(restored.ok()) << restored.error().describe();
     EXPECT_TRUE(restored->succeeded()) << restored->standardError;
     SCOPED_TRACE("trash-restore said: " + restored->standardOutput + restored->standardError);
-    EXPECT_EQ(readText(work / "dir with space/note.txt"), "peer");
+    EXPECT_EQ(sorvi::testing::readFileText(work / "dir with space/note.txt"), "peer");
     EXPECT_FALSE(trashPathExists(moved->infoPath()));
 }
 
@@ -419,7 +412,7 @@ TEST_F(TrashPeerTest, WeListAndRestoreWhatTrashCliTrashed) {
     ASSERT_EQ(listed->size(), 1u);
     EXPECT_EQ(listed->front().originalPath, work / "x%y z.txt");
     ASSERT_TRUE(trash.restore(listed->front()).ok());
-    EXPECT_EQ(readText(work / "x%y z.txt"), "theirs");
+    EXPECT_EQ(sorvi::testing::readFileText(work / "x%y z.txt"), "theirs");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(FileSystemKindsTest, MagicNumbersMatchTheKernelsAndNamesAreClassified) {
     EXPECT_FALSE(isKernelFileSystemMagic(TMPFS_MAGIC));  // /tmp holds real files
     EXPECT_FALSE(isKernelFileSystemMagic(0));             // devtmpfs has no magic number of its own
 
-    testing::TempDir dir;
+    sorvi::testing::TempDir dir;
     const UniqueFd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const UniqueFd plain(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     EXPECT_TRUE(isOnKernelFileSystem(proc.get()));
@@ -75,7 +75,7 @@ std::vector<std::string> names(const std::string& root, const TreeWalker::Option
 }
 
 TEST(TreeWalkerTest, ARootLinkIsWalkedOnlyWhenAskedAndTheRootCanBePinned) {
-    testing::TempDir dir;
+    sorvi::testing::TempDir dir;
     dir.writeFile("real/a.txt", "x");
     dir.makeSymlink(dir / "real", "alias");
 
@@ -94,7 +94,7 @@ TEST(TreeWalkerTest, ARootLinkIsWalkedOnlyWhenAskedAndTheRootCanBePinned) {
 }
 
 TEST(TreeWalkerTest, TellsAnEntryThatVanishedFromAFolderThatCouldNotBeOpened) {
-    testing::TempDir dir;
+    sorvi::testing::TempDir dir;
     const std::vector<std::string> files{"a", "b", "c", "d"};
     for (const std::string& name : files) dir.writeFile("r/" + name, "x");
     dir.makeDir("r/sub");

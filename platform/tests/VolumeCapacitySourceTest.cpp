@@ -77,7 +77,7 @@ TEST(MountInfoTest, FindsTheFileSystemTypeByDeviceThenByMountPoint) {
 }
 
 TEST(MountInfoTest, ReadsFromTheGivenProcRoot) {
-    testing::TempDir proc;
+    sorvi::testing::TempDir proc;
     proc.writeFile("self/mountinfo", kSample);
     const auto table = readMountInfo(proc.path());
     ASSERT_TRUE(table.ok());
@@ -86,7 +86,7 @@ TEST(MountInfoTest, ReadsFromTheGivenProcRoot) {
 }
 
 TEST(LinuxVolumeCapacitySourceTest, AnswersForARealFolder) {
-    testing::TempDir dir;
+    sorvi::testing::TempDir dir;
     struct stat st {};
     ASSERT_EQ(::stat(dir.path().c_str(), &st), 0);
     const LinuxVolumeCapacitySource source;
@@ -105,7 +105,7 @@ TEST(LinuxVolumeCapacitySourceTest, AnswersForARealFolder) {
     EXPECT_EQ(source.statistics(dir / "missing").error().code, ENOENT);
 
     // With a /proc that has no mount table the figures stay and the type is unknown.
-    testing::TempDir emptyProc;
+    sorvi::testing::TempDir emptyProc;
     const auto untyped = LinuxVolumeCapacitySource(emptyProc.path()).statistics(dir.path());
     ASSERT_TRUE(untyped.ok());
     EXPECT_EQ(untyped->typeName, "");

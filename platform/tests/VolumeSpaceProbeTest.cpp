@@ -77,7 +77,7 @@ TEST(VolumeBlocksTest, OverflowIsAbsentOrSaturatedAsAsked) {
 }
 
 TEST(VolumeProbeTest, ReadsARealFolderOnAndOffTheCallersThread) {
-    testing::TempDir dir;
+    sorvi::testing::TempDir dir;
     struct stat st {};
     ASSERT_EQ(::stat(dir.path().c_str(), &st), 0);
     struct statvfs figures {};

@@ -28,7 +28,7 @@ std::string makeStagingFile(const TempDir& dir) {
     return path;
 }
 
-long long rowCount(const std::string& path) {
+long long indexRowCount(const std::string& path) {
     sqlite3* db = nullptr;
     long long count = -1;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -66,7 +66,7 @@ TEST(IndexWriterThreadTest, StoresEveryBatchInOrderAndCommitsOnce) {
     const auto committed = writer.commit();
     ASSERT_TRUE(committed.has_value());
     EXPECT_EQ(*committed, 40u * 256u + 3u);
-    EXPECT_EQ(rowCount(path), 40 * 256 + 3);
+    EXPECT_EQ(indexRowCount(path), 40 * 256 + 3);
 }
 
 TEST(IndexWriterThreadTest, FailedBatchAndEveryLaterOneComeBackInOrderAndNothingIsKept) {
@@ -90,7 +90,7 @@ TEST(IndexWriterThreadTest, FailedBatchAndEveryLaterOneComeBackInOrderAndNothing
     EXPECT_EQ(rejected[0].batch.size(), 10u) << "the whole failing batch comes back";
     EXPECT_TRUE(writer.takeRejected().empty());
     EXPECT_FALSE(writer.commit().has_value());
-    EXPECT_EQ(rowCount(path), 0) << "the abandoned transaction leaves the file as handed over";
+    EXPECT_EQ(indexRowCount(path), 0) << "the abandoned transaction leaves the file as handed over";
 }
 
 TEST(IndexWriterThreadTest, DroppedWithoutCommitLeavesTheFileAsHandedOver) {
@@ -100,7 +100,7 @@ TEST(IndexWriterThreadTest, DroppedWithoutCommitLeavesTheFileAsHandedOver) {
         IndexWriterThread writer(AnalysisIndexWriter::open(path));
         for (int i = 0; i < 5; ++i) writer.submit(batchOf("x" + std::to_string(i) + "-", 100), 0);
     }
-    EXPECT_EQ(rowCount(path), 0);
+    EXPECT_EQ(indexRowCount(path), 0);
 }
 
 }  // namespace

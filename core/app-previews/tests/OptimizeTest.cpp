@@ -42,11 +42,6 @@ private:
     scan::LanguageSources m_saved;
 };
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<std::string> ids(const std::vector<OptimizePreviewEntry>& entries) {
     std::vector<std::string> out;
     for (const auto& e : entries) out.push_back(e.id);
@@ -149,10 +144,10 @@ TEST(OptimizeWhitelistStoreTest, ReadsLegacyListsUntilTheFirstSave) {
     EXPECT_EQ(OptimizeWhitelistStore::load(config.path())->selectedKeys, std::set<std::string>{"cache_refresh"});
 
     ASSERT_TRUE(OptimizeWhitelistStore::save(*legacy, config.path()));
-    EXPECT_EQ(readText(config / "sorvi/whitelist_optimize"), std::string(OptimizeWhitelistStore::header) +
+    EXPECT_EQ(sorvi::testing::readFileText(config / "sorvi/whitelist_optimize"), std::string(OptimizeWhitelistStore::header) +
                                                                   "\n\ndock_refresh\nsome_check\n");
     EXPECT_EQ(*OptimizeWhitelistStore::load(config.path()), *legacy) << "only our own list is read now";
-    EXPECT_EQ(readText(config / "quarn/whitelist_checks"), "dock_refresh\nsome_check\n") << "never touched";
+    EXPECT_EQ(sorvi::testing::readFileText(config / "quarn/whitelist_checks"), "dock_refresh\nsome_check\n") << "never touched";
 
     TempDir linked;
     linked.makeDir("real-config");
@@ -177,7 +172,7 @@ TEST(OptimizeWhitelistStoreTest, UnreadableOrUnwritableListsAreErrors) {
     TempDir blocked;
     blocked.writeFile("sorvi", "a file where the folder should be");
     EXPECT_FALSE(OptimizeWhitelistStore::save({{"dock_refresh"}, {}}, blocked.path()));
-    EXPECT_EQ(readText(blocked / "sorvi"), "a file where the folder should be");
+    EXPECT_EQ(sorvi::testing::readFileText(blocked / "sorvi"), "a file where the folder should be");
 }
 
 TEST(LocalOptimizeExecutorTest, RunsStandInsInOrderAndSkipsWhatTheSafeguardListNames) {
@@ -208,7 +203,7 @@ TEST(LocalOptimizeExecutorTest, RunsStandInsInOrderAndSkipsWhatTheSafeguardListN
     EXPECT_EQ(ids(result.completed), std::vector<std::string>{"system_maintenance"});
     EXPECT_EQ(ids(result.skipped), (std::vector<std::string>{"cache_refresh", "skipped_unsafe"}));
     EXPECT_EQ(ids(result.failed), (std::vector<std::string>{"dock_refresh", "slow_step", "unsafe_step", "no_command"}));
-    EXPECT_EQ(readText(dir / "log"), "flush\ndock\nslow\n") << "in order; skipped and unsafe steps never start";
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "log"), "flush\ndock\nslow\n") << "in order; skipped and unsafe steps never start";
 
     EXPECT_EQ(executor.run({}, {}), LocalOptimizeResult{});
 }
@@ -241,7 +236,7 @@ TEST(LocalOptimizeExecutorTest, LinuxTableNeverStartsKillallAndResetsTheThumbnai
     const auto left = platform::listDirectoryNames(dir / "thumbnails");
     ASSERT_TRUE(left);
     EXPECT_TRUE(left->empty());
-    EXPECT_EQ(readText(dir / "outside/keep.png"), "keep") << "a link inside the cache is removed, not followed";
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "outside/keep.png"), "keep") << "a link inside the cache is removed, not followed";
 
     const auto noResolver = LocalOptimizeExecutor::linuxCommandTable(OptimizeSystemFacts{dir / "thumbnails", false});
     EXPECT_EQ(noResolver.count("system_maintenance"), 0u);

@@ -16,6 +16,7 @@
 #include "core/worker-client/NativeWorkerClient.h"
 #include "platform/CommandRunner.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/testing/TempDir.h"
 
 namespace sorvi::apppreviews {
 namespace {
@@ -25,13 +26,6 @@ using sorvi::testing::allocatedBytes;
 void useEnglishUninstallTexts() {
     scan::AppLocalization::setStandardSources(
         {[] { return scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{"en-US"}; }});
-}
-
-std::string readUninstallFixtureText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Three applications (one in the shared folder, one in the home's own, one more shared) with
@@ -343,16 +337,16 @@ TEST_F(UninstallPreviewTest, DisablingAndRestoringAnAgentMovesExactlyThatFileAnd
 
     const std::string agent = fx.home + "/Library/LaunchAgents/org.sample.viewer.agent.plist";
     const std::string otherAgent = fx.home + "/Library/LaunchAgents/com.example.editor.helper.plist";
-    const std::string agentBytes = readUninstallFixtureText(agent);
+    const std::string agentBytes = sorvi::testing::readFileText(agent);
     const auto disabled = manager.disable("ignored", agent);
     ASSERT_TRUE(disabled.ok()) << disabled.error().errorDescription();
     const std::string archived =
         fx.home + "/Library/Application Support/Sorvi/DisabledLaunchAgents/org.sample.viewer.agent.plist";
     EXPECT_EQ(disabled.value(), AppLoginItemState::make("org.sample.viewer.agent", agent, true, archived));
     EXPECT_FALSE(std::filesystem::exists(agent));
-    EXPECT_EQ(readUninstallFixtureText(archived), agentBytes);
+    EXPECT_EQ(sorvi::testing::readFileText(archived), agentBytes);
     EXPECT_TRUE(std::filesystem::exists(otherAgent));
-    EXPECT_EQ(readUninstallFixtureText(log), "bootout\ngui/501/org.sample.viewer.agent\n---\n");
+    EXPECT_EQ(sorvi::testing::readFileText(log), "bootout\ngui/501/org.sample.viewer.agent\n---\n");
 
     // The next scan shows the agent as disabled, lying in the archive, still counted for the viewer.
     const auto report = LocalUninstallPreview::snapshot(setup(), false, nullptr, {});
@@ -370,16 +364,16 @@ TEST_F(UninstallPreviewTest, DisablingAndRestoringAnAgentMovesExactlyThatFileAnd
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, AppLaunchAgentError::Kind::DestinationExists);
     EXPECT_EQ(refused.error().errorDescription(), "Destination already exists: " + agent);
-    EXPECT_EQ(readUninstallFixtureText(agent), "newer");
-    EXPECT_EQ(readUninstallFixtureText(archived), agentBytes);
+    EXPECT_EQ(sorvi::testing::readFileText(agent), "newer");
+    EXPECT_EQ(sorvi::testing::readFileText(archived), agentBytes);
 
     std::filesystem::remove(agent);
     const auto restored = manager.restore("ignored", archived);
     ASSERT_TRUE(restored.ok()) << restored.error().errorDescription();
     EXPECT_EQ(restored.value(), AppLoginItemState::make("org.sample.viewer.agent", agent, false));
-    EXPECT_EQ(readUninstallFixtureText(agent), agentBytes);
+    EXPECT_EQ(sorvi::testing::readFileText(agent), agentBytes);
     EXPECT_FALSE(std::filesystem::exists(archived));
-    EXPECT_EQ(readUninstallFixtureText(log), "bootout\ngui/501/org.sample.viewer.agent\n---\nbootstrap\ngui/501\n" + agent + "\n---\n");
+    EXPECT_EQ(sorvi::testing::readFileText(log), "bootout\ngui/501/org.sample.viewer.agent\n---\nbootstrap\ngui/501\n" + agent + "\n---\n");
 }
 
 }  // namespace

@@ -22,13 +22,6 @@ using scan::AggregateReclaimable;
 using sorvi::testing::TempDir;
 namespace fs = std::filesystem;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 void writeText(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -138,7 +131,7 @@ TEST_F(CleanupHistoryStoreTest, WritesTheCompactFileAndReadsDefaults) {
     EXPECT_TRUE(store.load().empty());
     EXPECT_TRUE(store.clear().ok());
     ASSERT_TRUE(store.append(event(1, 1.25)).ok());
-    EXPECT_EQ(readText(file),
+    EXPECT_EQ(sorvi::testing::readFileText(file),
               "{\"schemaVersion\":2,\"events\":[{\"id\":\"00000000-0000-4000-8000-000000000001\",\"schemaVersion\":1,"
               "\"recordedAt\":1.25,\"featureRawValue\":\"smartClean\",\"succeededCount\":3,\"failedCount\":1,"
               "\"skippedCount\":2,\"estimatedBytesBefore\":{\"exact\":{\"_0\":4096}},\"destination\":\"trash\","
@@ -216,7 +209,7 @@ TEST_F(CleanupHistoryStoreTest, KeepsNewest120AndHalvesOversizedHistory) {
     ASSERT_TRUE(store.append(event(600, 600, std::string(100000, 'h'))).ok());
     loaded = store.load();
     ASSERT_EQ(loaded.size(), 16u);
-    EXPECT_GT(readText(file).size(), CleanupHistoryStore::maximumPayloadBytes);
+    EXPECT_GT(sorvi::testing::readFileText(file).size(), CleanupHistoryStore::maximumPayloadBytes);
     EXPECT_EQ(loaded.back().id, uuid(600));
 }
 
@@ -229,7 +222,7 @@ TEST_F(CleanupHistoryStoreTest, UnreadableOrNewerHistoryIsSetAsideNotLost) {
     ASSERT_EQ(names.size(), 3u) << "history, lock file and the set-aside copy";
     EXPECT_EQ(names[0], "cleanup-history.json");
     EXPECT_EQ(names[1].rfind("cleanup-history.json.corrupt-", 0), 0u) << names[1];
-    EXPECT_EQ(readText(folder / ("Sorvi/" + names[1])), "{\"schemaVersion\":2,\"events\":[{\"id\":");
+    EXPECT_EQ(sorvi::testing::readFileText(folder / ("Sorvi/" + names[1])), "{\"schemaVersion\":2,\"events\":[{\"id\":");
 
     CleanupHistoryEvent future = event(2, 2);
     future.schemaVersion = 3;
@@ -239,7 +232,7 @@ TEST_F(CleanupHistoryStoreTest, UnreadableOrNewerHistoryIsSetAsideNotLost) {
     EXPECT_EQ(store.load().size(), 2u) << "the readable events carry over";
     names = filesIn(folder / "Sorvi");
     ASSERT_EQ(names.size(), 4u);
-    EXPECT_EQ(readText(folder / ("Sorvi/" + names[3])), newer) << names[3];
+    EXPECT_EQ(sorvi::testing::readFileText(folder / ("Sorvi/" + names[3])), newer) << names[3];
 
 }
 
@@ -247,7 +240,7 @@ TEST_F(CleanupHistoryStoreTest, UnreadableOrNewerHistoryIsSetAsideNotLost) {
 // where it is, untouched.
 TEST_F(CleanupHistoryStoreTest, AReadErrorFailsTheAppendAndKeepsTheHistory) {
     ASSERT_TRUE(store.append(event(1, 1)).ok());
-    const std::string valid = readText(file);
+    const std::string valid = sorvi::testing::readFileText(file);
 
     // No descriptor left for the read: the lock is taken, the history cannot be opened.
     rlimit saved{};
@@ -264,7 +257,7 @@ TEST_F(CleanupHistoryStoreTest, AReadErrorFailsTheAppendAndKeepsTheHistory) {
     for (int fd : held) ::close(fd);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_FALSE(exhausted.ok());
-    EXPECT_EQ(readText(file), valid);
+    EXPECT_EQ(sorvi::testing::readFileText(file), valid);
     EXPECT_EQ(filesIn(folder / "Sorvi").size(), 2u) << "history and lock file, nothing set aside";
     EXPECT_EQ(store.load().size(), 1u);
 

@@ -30,7 +30,7 @@ bool guardedPathExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::size_t filesIn(const std::string& folder) {
+std::size_t fileCountIn(const std::string& folder) {
     std::error_code error;
     if (!fs::exists(folder, error)) return 0;
     std::size_t count = 0;
@@ -137,7 +137,7 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
     EXPECT_TRUE(guardedPathExists(home / "Library/Caches/JetBrains/index.bin"));
     EXPECT_TRUE(guardedPathExists(home / "Downloads/link"));
     EXPECT_TRUE(guardedPathExists(home / "target.txt"));
-    EXPECT_EQ(filesIn(plans.path()), 1u) << "one stored plan";
+    EXPECT_EQ(fileCountIn(plans.path()), 1u) << "one stored plan";
 }
 
 TEST_F(GuardedTrashCleanupTest, NoPlanWhenNothingPassesTheChecks) {
@@ -157,7 +157,7 @@ TEST_F(GuardedTrashCleanupTest, NoPlanWhenNothingPassesTheChecks) {
                                                {home / "b.log", CleanupItemResult::Skipped, "protection list unreadable"}}));
     EXPECT_EQ(refused.skippedCount, 3);
     EXPECT_EQ(refused.succeededCount, 0);
-    EXPECT_EQ(filesIn(plans.path()), 0u);
+    EXPECT_EQ(fileCountIn(plans.path()), 0u);
     EXPECT_TRUE(guardedPathExists(home / "a.log"));
 }
 

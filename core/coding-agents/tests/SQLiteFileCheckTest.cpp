@@ -19,12 +19,7 @@ namespace {
 
 using sorvi::testing::TempDir;
 using testing::FixtureDb;
-using Kind = SQLiteFileCheck::Verdict::Kind;
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using VerdictKind = SQLiteFileCheck::Verdict::Kind;
 
 void writeAll(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -92,7 +87,7 @@ void putBe32(std::string& bytes, std::size_t at, std::uint32_t value) {
 TEST(SQLiteFileCheckTest, RefusesHeadersItDoesNotHandle) {
     TempDir dir;
     buildStructuredDatabase(dir / "base", 1024);
-    const std::string base = readAll(dir / "base");
+    const std::string base = sorvi::testing::readFileText(dir / "base");
     struct Case {
         const char* name;
         std::function<void(std::string&)> change;
@@ -123,7 +118,7 @@ TEST(SQLiteFileCheckTest, RefusesHeadersItDoesNotHandle) {
 TEST(SQLiteFileCheckTest, FindsPagesThatAreNeverUsedOrUsedTwice) {
     TempDir dir;
     buildStructuredDatabase(dir / "base", 1024);
-    std::string bytes = readAll(dir / "base");
+    std::string bytes = sorvi::testing::readFileText(dir / "base");
     const std::size_t pageSize = 1024;
     const std::uint32_t firstTrunk = (std::uint32_t{static_cast<unsigned char>(bytes[32])} << 24) |
                                      (std::uint32_t{static_cast<unsigned char>(bytes[33])} << 16) |
@@ -145,7 +140,7 @@ TEST(SQLiteFileCheckTest, FindsPagesThatAreNeverUsedOrUsedTwice) {
     std::string twice = bytes;
     putBe32(twice, trunk + 8, 2);
     writeAll(dir / "twice", twice);
-    EXPECT_EQ(checkFile(dir / "twice").kind, Kind::Damaged);
+    EXPECT_EQ(checkFile(dir / "twice").kind, VerdictKind::Damaged);
 }
 
 std::string contentDump(const std::string& path) {
@@ -160,7 +155,7 @@ std::string contentDump(const std::string& path) {
 TEST(SQLiteFileCheckTest, NeverCallsACorruptedCopySoundWhenSqliteFindsPagesMisplaced) {
     TempDir dir;
     buildStructuredDatabase(dir / "base", 1024);
-    const std::string base = readAll(dir / "base");
+    const std::string base = sorvi::testing::readFileText(dir / "base");
     const std::size_t pageSize = 1024;
     const std::size_t pages = base.size() / pageSize;
     // SORVI_FUZZ_COPIES and SORVI_FUZZ_SEED widen a local exploration; the suite runs the fixed set.

@@ -10,7 +10,7 @@
 namespace sorvi::previews {
 namespace {
 
-using Kind = HiddenSpaceInsight::Kind;
+using InsightKind = HiddenSpaceInsight::Kind;
 using Clock = std::chrono::system_clock;
 
 class FakeHiddenSpaceSystem final : public HiddenSpaceSystem {
@@ -81,19 +81,19 @@ TEST_F(HiddenSpaceInsightsTest, EveryNoticeInItsFixedOrder) {
     const auto report = HiddenSpaceInsightScanner::snapshot(
         home, {.now = now, .includeVolumePurgeable = true, .layout = platform::HomeLayout::macOS(home)}, system);
     ASSERT_EQ(report.insights.size(), 5u);
-    EXPECT_EQ(report.insights[0].kind, Kind::IosBackup);
+    EXPECT_EQ(report.insights[0].kind, InsightKind::IosBackup);
     EXPECT_EQ(report.insights[0].byteCount,
               testing::allocatedBytes(home + "/Library/Application Support/MobileSync/Backup/device/Manifest.db"));
     EXPECT_EQ(report.insights[0].destination, "analyze");
-    EXPECT_EQ(report.insights[1].kind, Kind::StaleDownloads);
+    EXPECT_EQ(report.insights[1].kind, InsightKind::StaleDownloads);
     EXPECT_EQ(report.insights[1].itemCount, 1);  // not the file at the cutoff, not the link
     EXPECT_EQ(report.insights[1].byteCount, testing::allocatedBytes(home + "/Downloads/old/setup.pkg.zip"));
-    EXPECT_EQ(report.insights[2].kind, Kind::TimeMachineSnapshots);
+    EXPECT_EQ(report.insights[2].kind, InsightKind::TimeMachineSnapshots);
     EXPECT_EQ(report.insights[2].itemCount, 3);
     EXPECT_EQ(report.insights[2].detail.rfind("This Mac has 3 APFS snapshots.", 0), 0u);
-    EXPECT_EQ(report.insights[3].kind, Kind::PurgeableSpace);
+    EXPECT_EQ(report.insights[3].kind, InsightKind::PurgeableSpace);
     EXPECT_EQ(report.insights[3].byteCount, HiddenSpaceInsightScanner::purgeableThreshold);
-    EXPECT_EQ(report.insights[4].kind, Kind::DeveloperCaches);
+    EXPECT_EQ(report.insights[4].kind, InsightKind::DeveloperCaches);
     EXPECT_EQ(report.insights[4].byteCount, testing::allocatedBytes(cache));
     EXPECT_EQ(report.insights[4].destination, "clean");
     EXPECT_EQ(report.insights[4].path, std::nullopt);
@@ -121,7 +121,7 @@ TEST_F(HiddenSpaceInsightsTest, EditorCachesOfTheCatalogueCountByDefault) {
          .layout = platform::HomeLayout::macOS(home)},
         system);
     ASSERT_EQ(report.insights.size(), 1u);
-    EXPECT_EQ(report.insights[0].kind, Kind::DeveloperCaches);
+    EXPECT_EQ(report.insights[0].kind, InsightKind::DeveloperCaches);
     EXPECT_EQ(report.insights[0].byteCount, testing::allocatedBytes(cache));
 }
 
@@ -152,7 +152,7 @@ TEST_F(HiddenSpaceInsightsTest, WorkerSizesAreUsedWhenGivenAndLinuxKnowsNoSnapsh
     LinuxHiddenSpaceSystem linuxSystem(nullptr);
     EXPECT_TRUE(linuxSystem.localSnapshotLines().empty());
     EXPECT_EQ(linuxSystem.volumeFigures(home), std::nullopt);
-    EXPECT_EQ(hiddenSpaceInsightKindFromRawValue("purgeableSpace"), Kind::PurgeableSpace);
+    EXPECT_EQ(hiddenSpaceInsightKindFromRawValue("purgeableSpace"), InsightKind::PurgeableSpace);
     EXPECT_EQ(hiddenSpaceInsightKindFromRawValue("PurgeableSpace"), std::nullopt);
 }
 

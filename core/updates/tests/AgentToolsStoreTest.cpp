@@ -17,11 +17,6 @@ using testing::toolManifest;
 using DamageKind = AgentToolsInstallationDamage::Kind;
 using StoreKind = AgentToolsStoreError::Kind;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::optional<AgentToolsStoreError> storeError(const platform::Error& error) { return AgentToolsStoreError::from(error); }
 
 class StoreFixture : public ::testing::Test {
@@ -51,7 +46,7 @@ TEST_F(StoreFixture, InstallReuseUpgradeAndRepair) {
     auto first = store.activateVerifiedArtifact(standardArtifact("a1", "1.0", "one"));
     ASSERT_TRUE(first.ok()) << first.error().describe();
     EXPECT_EQ(first->releasePath, store.releasesPath() + "/1.0-1");
-    EXPECT_EQ(readText(first->executablePath), fakeProgram("cli-one"));
+    EXPECT_EQ(sorvi::testing::readFileText(first->executablePath), fakeProgram("cli-one"));
     EXPECT_EQ(fs::status(first->executablePath).permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_EQ(fs::read_symlink(store.currentPath()), "releases/1.0-1");
 
@@ -81,8 +76,8 @@ TEST_F(StoreFixture, InstallReuseUpgradeAndRepair) {
     auto repaired = store.activateVerifiedArtifact(standardArtifact("a1d", "1.0", "one"));
     ASSERT_TRUE(repaired.ok()) << repaired.error().describe();
     EXPECT_EQ(fs::path(repaired->releasePath).filename().string().rfind("1.0-1-repair-", 0), 0u);
-    EXPECT_EQ(readText(first->executablePath), "damaged");
-    EXPECT_EQ(readText(repaired->executablePath), fakeProgram("cli-one"));
+    EXPECT_EQ(sorvi::testing::readFileText(first->executablePath), "damaged");
+    EXPECT_EQ(sorvi::testing::readFileText(repaired->executablePath), fakeProgram("cli-one"));
     // No staging or temporary link is left in the root.
     for (const auto& entry : fs::directory_iterator(store.rootPath())) {
         const auto name = entry.path().filename().string();
@@ -192,7 +187,7 @@ TEST_F(StoreFixture, InspectReportsEachDamage) {
 
     fs::rename(root + "/releases/1.0-1/receipt.json", dir / "receipt.json");
     std::ofstream(root + "/releases/1.0-1/receipt.json")
-        << readText(dir / "receipt.json").replace(readText(dir / "receipt.json").find("com.halvotek"), 12, "org.example.");
+        << sorvi::testing::readFileText(dir / "receipt.json").replace(sorvi::testing::readFileText(dir / "receipt.json").find("com.halvotek"), 12, "org.example.");
     EXPECT_EQ(damage(), DamageKind::invalidReceipt);
     fs::rename(dir / "receipt.json", root + "/releases/1.0-1/receipt.json");
     fs::remove(root + "/releases/1.0-1/libexec/sorvi-scanner-worker");
@@ -212,13 +207,13 @@ TEST_F(StoreFixture, CommandLinkNeverReplacesForeignEntries) {
     ASSERT_TRUE(created.ok()) << created.error().describe();
     EXPECT_EQ(created->result, AgentToolsPathLinkResult::Case::created);
     EXPECT_EQ(fs::read_symlink(home + "/.local/bin/sorvi"), store.rootPath() + "/current/bin/sorvi");
-    EXPECT_EQ(readText(home + "/.local/bin/sorvi"), fakeProgram("cli-one"));
+    EXPECT_EQ(sorvi::testing::readFileText(home + "/.local/bin/sorvi"), fakeProgram("cli-one"));
     EXPECT_EQ(store.installPathLink()->result, AgentToolsPathLinkResult::Case::alreadyInstalled);
     EXPECT_EQ(store.pathLinkStatus(), AgentToolsPathLinkStatus::linked);
 
     // The link follows a new release without being rewritten.
     ASSERT_TRUE(store.activateVerifiedArtifact(standardArtifact("a2", "2.0", "two")).ok());
-    EXPECT_EQ(readText(home + "/.local/bin/sorvi"), fakeProgram("cli-two"));
+    EXPECT_EQ(sorvi::testing::readFileText(home + "/.local/bin/sorvi"), fakeProgram("cli-two"));
 
     // Foreign entries at the link's place: a file, a link elsewhere, a link naming the same
     // file in another written form.
@@ -239,7 +234,7 @@ TEST_F(StoreFixture, CommandLinkNeverReplacesForeignEntries) {
         ASSERT_TRUE(store.remove().ok());  // removes the store, leaves the entry
         EXPECT_FALSE(fs::exists(store.rootPath()));
         if (destination == "FILE") {
-            EXPECT_EQ(readText(home + "/.local/bin/sorvi"), "mine");
+            EXPECT_EQ(sorvi::testing::readFileText(home + "/.local/bin/sorvi"), "mine");
         } else {
             EXPECT_EQ(fs::read_symlink(home + "/.local/bin/sorvi"), destination);
         }

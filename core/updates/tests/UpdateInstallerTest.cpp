@@ -26,11 +26,6 @@ constexpr const char* kBundle = "com.halvotek.sorvi";
 // No process has this id (it is the largest the kernel hands out), so the script goes on at once.
 constexpr long kEndedProcess = 4194303;
 
-std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class StateRecorder {
 public:
     void operator()(const State& state) {
@@ -99,7 +94,7 @@ protected:
                                           {"Sorvi/share/notes.txt", "hello", 0644}};
         signEntries(entries, signer, kBundle, version);
         writeArchive(dir / name, entries);
-        return readWholeFile(dir / name);
+        return sorvi::testing::readFileText(dir / name);
     }
     void serve(const std::string& path, LoopbackReply reply) {
         std::lock_guard guard(repliesLock);
@@ -124,12 +119,12 @@ TEST_F(UpdateInstallerFixture, GoodUpdateIsVerifiedInstalledAndRelaunched) {
     EXPECT_EQ(recorder.states()[recorder.states().size() - 2].progress, 1.0);
 
     updater->performInstallAndRelaunch();
-    for (int i = 0; i < 200 && readWholeFile(dir / "opt/Sorvi/bin/sorvi-app") != fakeProgram("new 2.0"); ++i) {
+    for (int i = 0; i < 200 && sorvi::testing::readFileText(dir / "opt/Sorvi/bin/sorvi-app") != fakeProgram("new 2.0"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(quitRequested);
-    EXPECT_EQ(readWholeFile(dir / "opt/Sorvi/bin/sorvi-app"), fakeProgram("new 2.0"));
-    EXPECT_EQ(readWholeFile(dir / "opt/Sorvi/share/notes.txt"), "hello");
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/bin/sorvi-app"), fakeProgram("new 2.0"));
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/share/notes.txt"), "hello");
     // The backup and the private copy are gone once the script is done.
     for (int i = 0; i < 100; ++i) {
         bool busy = false;
@@ -189,7 +184,7 @@ TEST_F(UpdateInstallerFixture, EachFailureEndsInItsMessage) {
     auto updater = installer();
     updater->download("http://127.0.0.1:1/pkg", std::nullopt, "2.0");
     EXPECT_EQ(recorder.final().message, "The update download URL is not HTTPS and was refused.");
-    EXPECT_EQ(readWholeFile(dir / "opt/Sorvi/bin/sorvi-app"), fakeProgram("old"));
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/bin/sorvi-app"), fakeProgram("old"));
     EXPECT_FALSE(quitRequested);
 }
 
@@ -247,10 +242,10 @@ TEST(RelaunchScriptTest, ArgumentsAreNeverInterpretedAndAFailedCopyKeepsTheOldAp
     ASSERT_TRUE(failedCopy.ok());
     EXPECT_EQ(failedCopy->exitCode, 1);
     EXPECT_TRUE(fs::exists(target + "/bin/run"));
-    for (int i = 0; i < 100 && readWholeFile(dir / "relaunched").empty(); ++i) {
+    for (int i = 0; i < 100 && sorvi::testing::readFileText(dir / "relaunched").empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_EQ(readWholeFile(dir / "relaunched"), "relaunched\n");  // the old application reopened
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "relaunched"), "relaunched\n");  // the old application reopened
     fs::remove(dir / "relaunched");
 
     dir.writeFile("new/bin/run", "#!/bin/bash\necho new > \"$(dirname \"$0\")/../../relaunched\"\n");
@@ -259,12 +254,12 @@ TEST(RelaunchScriptTest, ArgumentsAreNeverInterpretedAndAFailedCopyKeepsTheOldAp
     auto swapped = run(dir / "new", dir / "private-2");
     ASSERT_TRUE(swapped.ok());
     EXPECT_EQ(swapped->exitCode, 0) << swapped->standardError;
-    EXPECT_EQ(readWholeFile(target + "/bin/run").find("echo new"), 12u);
+    EXPECT_EQ(sorvi::testing::readFileText(target + "/bin/run").find("echo new"), 12u);
     EXPECT_FALSE(fs::exists(dir / "private-2"));
-    for (int i = 0; i < 100 && readWholeFile(dir / "relaunched").empty(); ++i) {
+    for (int i = 0; i < 100 && sorvi::testing::readFileText(dir / "relaunched").empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_EQ(readWholeFile(dir / "relaunched"), "new\n");
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "relaunched"), "new\n");
     EXPECT_FALSE(fs::exists(dir / "pwned"));
     EXPECT_FALSE(fs::exists(dir / "pwned2"));
     // The script, the application, the source and the relaunch mark: no backup or staging copy.

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/WriteAll.h"
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/worker/EventWriter.h"
 #include "worker/src/worker/RequestExecution.h"
@@ -68,18 +69,8 @@ private:
     std::string m_error;
 };
 
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 int failWith(int errFd, std::string_view message) {
-    (void)writeAll(errFd, "sorvi-scanner-worker: " + std::string(message) + "\n");
+    (void)platform::writeAll(errFd, "sorvi-scanner-worker: " + std::string(message) + "\n", "standard error");
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "app/model/models/AppModel.h"
 
 #include <QDesktopServices>
+#include <QPromise>
 #include <QFileInfo>
 #include <QVariantMap>
 
@@ -8,7 +9,8 @@
 
 #include "app/model/rules/PluginInstallState.h"
 #include "app/model/rules/WindowBackgroundStore.h"
-#include "platform/SafeFs.h"
+#include "plugin-host/HostSettings.h"
+#include "plugin-host/HostStorage.h"
 #include "platform/Settings.h"
 
 namespace sorvi::appmodel {
@@ -104,6 +106,24 @@ AppModel::AppModel(AppModelServices services, QObject* parent) : QObject(parent)
         },
         [this](const pluginkit::PluginMetadata& metadata) { deletePluginData(metadata); });
     connect(m_registry.get(), &pluginhost::PluginRegistry::installedOrderChanged, this, &AppModel::pluginsChanged);
+
+    m_diskSpace->setOnRefresh([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired()) sampleDiskSpace();
+    });
+    // A feature asking for the status while a refresh or the live loop runs gets the current
+    // picture again; otherwise one refresh runs.
+    m_systemStatus->setOnRefresh([this, alive = std::weak_ptr<bool>(m_alive)]() -> QFuture<void> {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QFuture<void> future = promise->future();
+        if (alive.expired() || m_isLiveStatusActive || m_isRefreshingStatus) {
+            if (!alive.expired()) publishCurrentStatus();
+            promise->finish();
+            return future;
+        }
+        refreshSystemStatus(false, [promise] { promise->finish(); });
+        return future;
+    });
 
     if (m_services.agentTools) m_agentTools = std::make_unique<AgentToolsActions>(*m_services.agentTools);
 
@@ -312,21 +332,11 @@ bool AppModel::uninstallPlugin(const QString& id, bool deleteData) {
 }
 
 void AppModel::deletePluginData(const pluginkit::PluginMetadata& metadata) {
-    const std::string& id = metadata.id.rawValue;
-    // The folder name and key prefix come from the identifier only once it is a safe name.
-    if (!pluginkit::validatePluginId(id)) return;
-    if (!m_services.pluginStorageRoot.empty()) {
-        if (auto root = platform::SafeFs::openRoot(m_services.pluginStorageRoot)) {
-            if (auto stamp = platform::SafeFs::statEntry(root.value().get(), id)) {
-                (void)platform::SafeFs::remove(root.value().get(), id, stamp.value());
-            }
-        }
+    if (!m_services.applicationDataFolder.empty()) {
+        (void)pluginhost::HostStorage(metadata.id, m_services.applicationDataFolder).removeDirectory();
     }
-    const std::string prefix = "plugin." + id + ".";
-    (void)m_services.defaults->update([&prefix](platform::SettingValue::Dictionary& values) {
-        std::erase_if(values, [&prefix](const auto& entry) { return entry.first.starts_with(prefix); });
-    });
-    (void)removePluginSettingsKeys(id, *m_services.defaults);
+    pluginhost::HostSettings(metadata.id, metadata.settingsSchema, m_services.defaults).removeAll();
+    (void)removePluginSettingsKeys(metadata.id.rawValue, *m_services.defaults);
 }
 
 void AppModel::completeOnboarding(const QStringList& selected) {

@@ -108,8 +108,8 @@ struct AppModelServices {
     std::vector<pluginhost::PluginRegistration> registrations;
     std::function<std::shared_ptr<pluginkit::PluginContext>(const pluginkit::PluginMetadata&,
                                                             pluginhost::TaskCoordinator&)> makeContext;
-    // Where plugins keep their files (one folder per plugin identifier); empty: none.
-    std::string pluginStorageRoot;
+    // The application's data folder; plugins keep their files in its "Plugins" folder.
+    std::string applicationDataFolder;
     std::function<bool()> isMainWindowVisible;
     std::function<bool()> isApplicationActive;
     std::chrono::milliseconds liveInterval{3000};

@@ -105,7 +105,7 @@ AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     services.defaults = options.defaults;
     services.homePath = options.homePath;
     services.windowBackgroundFolder = WindowBackgroundStore::defaultFolder(options.dataHome);
-    services.pluginStorageRoot = options.dataHome + "/Sorvi/Plugins";
+    services.applicationDataFolder = options.dataHome + "/Sorvi";
     const std::string cleanupHistory = options.cleanupHistoryPath;
     const std::string storageHistory = options.storageHistoryPath;
     services.historyTraces.cleanupEventOwners = [cleanupHistory] {

@@ -165,7 +165,19 @@ void AppModel::liveTick() {
         scheduleLiveTick();
         return;
     }
-    refreshSystemStatus(false, [this] { scheduleLiveTick(); });
+    // The guarded refresh written out: a loop cancelled while the picture was being completed
+    // starts no further collection.
+    setRefreshing(true);
+    primeStatusSnapshot([this] {
+        if (!m_isLiveStatusActive) {
+            setRefreshing(false);
+            return;
+        }
+        loadSystemStatus(false, [this] {
+            setRefreshing(false);
+            scheduleLiveTick();
+        });
+    });
 }
 
 // Low space -------------------------------------------------------------------------------

@@ -306,6 +306,10 @@ private:
     void liveTick();
     void scheduleLiveTick();
     void deletePluginData(const pluginkit::PluginMetadata& metadata);
+    [[nodiscard]] std::shared_ptr<pluginkit::PluginContext> makePluginContext(const pluginkit::PluginMetadata& metadata);
+    [[nodiscard]] std::string applicationDataFolder() const;
+    [[nodiscard]] std::shared_ptr<const cleanup::CleanupHistoryStore> cleanupHistory();
+    [[nodiscard]] pluginhost::HostTrashEnvironment trashEnvironment();
     void coordinatorChanged();
     [[nodiscard]] std::vector<std::string> installedIds() const;
     void applyInstallerReport(const updates::UpdateInstallerState& state);

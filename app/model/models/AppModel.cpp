@@ -1,6 +1,7 @@
 #include "app/model/models/AppModel.h"
 
 #include <QDesktopServices>
+#include <QPromise>
 #include <QFileInfo>
 #include <QVariantMap>
 
@@ -8,7 +9,20 @@
 
 #include "app/model/rules/PluginInstallState.h"
 #include "app/model/rules/WindowBackgroundStore.h"
-#include "platform/SafeFs.h"
+#include "core/cleanup/CleanupHistory.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/scan-model/VolumeCapacity.h"
+#include "platform/Paths.h"
+#include "platform/ProcessTable.h"
+#include "platform/Trash.h"
+#include "plugin-host/HostFiles.h"
+#include "plugin-host/HostHistory.h"
+#include "plugin-host/HostPhotoLibrary.h"
+#include "plugin-host/HostRouter.h"
+#include "plugin-host/HostScanning.h"
+#include "plugin-host/HostSettings.h"
+#include "plugin-host/PendingServices.h"
+#include "plugin-host/HostStorage.h"
 #include "platform/Settings.h"
 
 namespace sorvi::appmodel {
@@ -93,10 +107,7 @@ AppModel::AppModel(AppModelServices services, QObject* parent) : QObject(parent)
     std::vector<pluginkit::PluginID> installedIds(installed.begin(), installed.end());
     m_registry = std::make_unique<pluginhost::PluginRegistry>(
         std::move(registrations), installedIds,
-        [this](const pluginkit::PluginMetadata& metadata) -> std::shared_ptr<pluginkit::PluginContext> {
-            if (!m_services.makeContext) return nullptr;
-            return m_services.makeContext(metadata, taskCoordinator());
-        },
+        [this](const pluginkit::PluginMetadata& metadata) { return makePluginContext(metadata); },
         [this](const std::vector<pluginkit::PluginID>& order) {
             std::vector<std::string> ids;
             for (const auto& id : order) ids.push_back(id.rawValue);
@@ -104,6 +115,24 @@ AppModel::AppModel(AppModelServices services, QObject* parent) : QObject(parent)
         },
         [this](const pluginkit::PluginMetadata& metadata) { deletePluginData(metadata); });
     connect(m_registry.get(), &pluginhost::PluginRegistry::installedOrderChanged, this, &AppModel::pluginsChanged);
+
+    m_diskSpace->setOnRefresh([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired()) sampleDiskSpace();
+    });
+    // A feature asking for the status while a refresh or the live loop runs gets the current
+    // picture again; otherwise one refresh runs.
+    m_systemStatus->setOnRefresh([this, alive = std::weak_ptr<bool>(m_alive)]() -> QFuture<void> {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QFuture<void> future = promise->future();
+        if (alive.expired() || m_isLiveStatusActive || m_isRefreshingStatus) {
+            if (!alive.expired()) publishCurrentStatus();
+            promise->finish();
+            return future;
+        }
+        refreshSystemStatus(false, [promise] { promise->finish(); });
+        return future;
+    });
 
     if (m_services.agentTools) m_agentTools = std::make_unique<AgentToolsActions>(*m_services.agentTools);
 
@@ -341,22 +370,75 @@ bool AppModel::uninstallPlugin(const QString& id, bool deleteData) {
     return true;
 }
 
-void AppModel::deletePluginData(const pluginkit::PluginMetadata& metadata) {
-    const std::string& id = metadata.id.rawValue;
-    // The folder name and key prefix come from the identifier only once it is a safe name.
-    if (!pluginkit::validatePluginId(id)) return;
-    if (!m_services.pluginStorageRoot.empty()) {
-        if (auto root = platform::SafeFs::openRoot(m_services.pluginStorageRoot)) {
-            if (auto stamp = platform::SafeFs::statEntry(root.value().get(), id)) {
-                (void)platform::SafeFs::remove(root.value().get(), id, stamp.value());
-            }
-        }
+std::string AppModel::applicationDataFolder() const {
+    if (!m_services.applicationDataFolder.empty()) return m_services.applicationDataFolder;
+    return m_services.homePath + "/.local/share/Sorvi";
+}
+
+std::shared_ptr<const cleanup::CleanupHistoryStore> AppModel::cleanupHistory() {
+    if (!m_services.cleanupHistory) {
+        m_services.cleanupHistory = std::make_shared<cleanup::CleanupHistoryStore>(applicationDataFolder() + "/cleanup-history.json");
     }
-    const std::string prefix = "plugin." + id + ".";
-    (void)m_services.defaults->update([&prefix](platform::SettingValue::Dictionary& values) {
-        std::erase_if(values, [&prefix](const auto& entry) { return entry.first.starts_with(prefix); });
-    });
-    (void)removePluginSettingsKeys(id, *m_services.defaults);
+    return m_services.cleanupHistory;
+}
+
+// The removal environment of this user: the home folder, the plan store in the application's
+// data folder, the freedesktop Trash of the data home and the live free-space sampler.
+pluginhost::HostTrashEnvironment AppModel::trashEnvironment() {
+    if (!m_services.trashEnvironment) {
+        platform::FreedesktopTrashOptions trashOptions;
+        trashOptions.dataHome = platform::parentPath(applicationDataFolder());
+        trashOptions.uid = platform::currentProcess().realUid;
+        pluginhost::HostTrashEnvironment environment;
+        environment.home = m_services.homePath;
+        environment.planStore = std::make_shared<cleanup::CleanupPlanStore>(applicationDataFolder() + "/CleanupPlans");
+        environment.trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
+        environment.capacity = std::make_shared<scan::LocalVolumeCapacitySampler>();
+        environment.defaults = m_services.defaults;
+        m_services.trashEnvironment = std::move(environment);
+    }
+    return *m_services.trashEnvironment;
+}
+
+// One plugin's services, in the order the context lists them. The trash, deletion, file-change,
+// system and photo-library services are wrapped by the context's disclosure check.
+std::shared_ptr<pluginkit::PluginContext> AppModel::makePluginContext(const pluginkit::PluginMetadata& metadata) {
+    const pluginkit::PluginID id = metadata.id;
+    auto pending = std::make_shared<pluginhost::PendingServices>();
+    pluginkit::PluginServices services;
+    auto trash = std::make_shared<pluginhost::HostTrash>(id, cleanupHistory(), trashEnvironment(),
+                                                         pluginhost::HostTrash::destinationSetting(m_services.defaults), [] {});
+    services.trash = trash;
+    services.deletion = trash;
+    services.tasks = taskCoordinator().tasks(id);
+    services.files = std::make_shared<pluginhost::HostFiles>(m_services.filePanels);
+    services.history = std::make_shared<pluginhost::HostHistory>(id, cleanupHistory());
+    services.settings = std::make_shared<pluginhost::HostSettings>(id, metadata.settingsSchema, m_services.defaults);
+    services.storage = std::make_shared<pluginhost::HostStorage>(id, applicationDataFolder());
+    services.photoLibrary = std::make_shared<pluginhost::HostPhotoLibrary>(id, cleanupHistory());
+    services.router = std::make_shared<pluginhost::HostRouter>(
+        [this](const pluginkit::PluginID& other) { return m_registry->isInstalled(other); },
+        [this](const pluginkit::PluginID& other) { return m_registry->metadata(other); },
+        [this](const pluginkit::PluginID& other, std::optional<std::string> route) {
+            const ShellSelection wanted = ShellSelection::fromPluginID(other.rawValue);
+            open(wanted);
+            if (!route || !(m_selection == wanted)) return;
+            if (pluginkit::PluginInstance* plugin = m_registry->instance(other)) plugin->open(*route);
+        },
+        [this] { open(ShellSelection::overview()); });
+    services.system = m_services.system ? m_services.system : pending;
+    services.fileChanges = pending;
+    services.notifications = pending;
+    services.diskSpace = m_diskSpace;
+    services.systemStatus = m_systemStatus;
+    if (m_services.engine) services.engine = std::make_shared<pluginhost::HostScanning>(m_services.engine);
+    return std::make_shared<pluginkit::PluginContext>(metadata, std::move(services));
+}
+
+void AppModel::deletePluginData(const pluginkit::PluginMetadata& metadata) {
+    (void)pluginhost::HostStorage(metadata.id, applicationDataFolder()).removeDirectory();
+    pluginhost::HostSettings(metadata.id, metadata.settingsSchema, m_services.defaults).removeAll();
+    (void)removePluginSettingsKeys(metadata.id.rawValue, *m_services.defaults);
 }
 
 void AppModel::completeOnboarding(const QStringList& selected) {

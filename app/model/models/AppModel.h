@@ -21,7 +21,9 @@
 #include "app/model/rules/ShellSelection.h"
 #include "app/model/rules/UpdateActions.h"
 #include "core/scan-model/AppLocalization.h"
+#include "plugin-host/DiskSpaceMonitor.h"
 #include "plugin-host/PluginRegistry.h"
+#include "plugin-host/SystemStatusMonitor.h"
 #include "plugin-host/TaskCoordinator.h"
 
 namespace sorvi::appmodel {
@@ -139,6 +141,12 @@ public:
     [[nodiscard]] pluginhost::PluginRegistry& pluginRegistry() noexcept { return *m_registry; }
     // Built on first use.
     [[nodiscard]] pluginhost::TaskCoordinator& taskCoordinator();
+    // The two services the features read free space and the system status from; the model
+    // publishes into them and answers their refresh requests.
+    [[nodiscard]] const std::shared_ptr<pluginhost::DiskSpaceMonitor>& diskSpaceMonitor() const noexcept { return m_diskSpace; }
+    [[nodiscard]] const std::shared_ptr<pluginhost::SystemStatusMonitor>& systemStatusMonitor() const noexcept {
+        return m_systemStatus;
+    }
     Q_INVOKABLE bool installPlugin(const QString& id);
     // Accepts only a permutation of the installed page plugins; anything else is refused.
     Q_INVOKABLE bool movePagePlugins(const QStringList& order);
@@ -304,6 +312,10 @@ private:
     void liveTick();
     void scheduleLiveTick();
     void deletePluginData(const pluginkit::PluginMetadata& metadata);
+    [[nodiscard]] std::shared_ptr<pluginkit::PluginContext> makePluginContext(const pluginkit::PluginMetadata& metadata);
+    [[nodiscard]] std::string applicationDataFolder() const;
+    [[nodiscard]] std::shared_ptr<const cleanup::CleanupHistoryStore> cleanupHistory();
+    [[nodiscard]] pluginhost::HostTrashEnvironment trashEnvironment();
     void coordinatorChanged();
     [[nodiscard]] std::vector<std::string> installedIds() const;
     void applyInstallerReport(const updates::UpdateInstallerState& state);
@@ -313,6 +325,8 @@ private:
     AppModelServices m_services;
     std::vector<std::string> m_marketOrder;
     bool m_hasPluginFactories = false;
+    std::shared_ptr<pluginhost::DiskSpaceMonitor> m_diskSpace = std::make_shared<pluginhost::DiskSpaceMonitor>();
+    std::shared_ptr<pluginhost::SystemStatusMonitor> m_systemStatus = std::make_shared<pluginhost::SystemStatusMonitor>();
     std::unique_ptr<pluginhost::PluginRegistry> m_registry;
     std::unique_ptr<pluginhost::TaskCoordinator> m_coordinator;
     std::map<std::string, bool> m_taskCancellability;

@@ -17,6 +17,7 @@
 #include "core/updates/UpdateFeed.h"
 #include "core/updates/UpdateInstaller.h"
 #include "core/worker-client/SystemReport.h"
+#include "plugin-host/HostTrash.h"
 #include "plugin-host/PluginRegistration.h"
 
 namespace sorvi::platform {
@@ -25,7 +26,14 @@ class ProcessTable;
 }  // namespace sorvi::platform
 
 namespace sorvi::pluginhost {
+class FilePanels;
 class TaskCoordinator;
+}
+namespace sorvi::engine {
+class SorviEngine;
+}
+namespace sorvi::cleanup {
+class CleanupHistoryStore;
 }
 
 namespace sorvi::appmodel {
@@ -106,10 +114,15 @@ struct AppModelServices {
     // metadata is registered with no instance factory: install state, order and market work,
     // and no plugin is instantiated or started.
     std::vector<pluginhost::PluginRegistration> registrations;
-    std::function<std::shared_ptr<pluginkit::PluginContext>(const pluginkit::PluginMetadata&,
-                                                            pluginhost::TaskCoordinator&)> makeContext;
-    // Where plugins keep their files (one folder per plugin identifier); empty: none.
-    std::string pluginStorageRoot;
+    // What each plugin's context is built from. Without a history store or a trash
+    // environment the model uses the application data folder's own (see AppModel).
+    std::shared_ptr<engine::SorviEngine> engine;
+    std::shared_ptr<const cleanup::CleanupHistoryStore> cleanupHistory;
+    std::optional<pluginhost::HostTrashEnvironment> trashEnvironment;
+    std::shared_ptr<pluginhost::FilePanels> filePanels;
+    std::shared_ptr<pluginkit::PluginSystem> system;  // nothing: the pending service
+    // The application's data folder; plugins keep their files in its "Plugins" folder.
+    std::string applicationDataFolder;
     std::function<bool()> isMainWindowVisible;
     std::function<bool()> isApplicationActive;
     std::chrono::milliseconds liveInterval{3000};

@@ -165,7 +165,19 @@ void AppModel::liveTick() {
         scheduleLiveTick();
         return;
     }
-    refreshSystemStatus(false, [this] { scheduleLiveTick(); });
+    // The guarded refresh written out: a loop cancelled while the picture was being completed
+    // starts no further collection.
+    setRefreshing(true);
+    primeStatusSnapshot([this] {
+        if (!m_isLiveStatusActive) {
+            setRefreshing(false);
+            return;
+        }
+        loadSystemStatus(false, [this] {
+            setRefreshing(false);
+            scheduleLiveTick();
+        });
+    });
 }
 
 // Low space -------------------------------------------------------------------------------
@@ -217,6 +229,7 @@ void AppModel::setLowSpaceBanner(std::optional<QString> banner) {
 
 void AppModel::publishCurrentStatus() {
     if (!m_statusReport) return;
+    m_systemStatus->publish({std::make_shared<const workerclient::SystemReport>(*m_statusReport), m_lowSpaceBanner.has_value()});
     Q_EMIT systemStatusPublished(m_lowSpaceBanner.has_value());
 }
 
@@ -238,7 +251,10 @@ void AppModel::sampleDiskSpace(std::function<void()> done) {
         return capacity ? capacity() : std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>{};
     }).then(this, [this, done = std::move(done)](std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> reading) {
         const auto [available, total] = reading;
-        if (available) Q_EMIT diskSpaceSampled(*available, total.value_or(0));
+        if (available) {
+            m_diskSpace->publish({*available, total.value_or(0), m_services.now()});
+            Q_EMIT diskSpaceSampled(*available, total.value_or(0));
+        }
         if (lowSpaceAlertsEnabled()) evaluateLowSpace(available);
         if (done) done();
     });

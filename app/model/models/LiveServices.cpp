@@ -105,7 +105,7 @@ AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     services.defaults = options.defaults;
     services.homePath = options.homePath;
     services.windowBackgroundFolder = WindowBackgroundStore::defaultFolder(options.dataHome);
-    services.pluginStorageRoot = options.dataHome + "/Sorvi/Plugins";
+    services.applicationDataFolder = options.dataHome + "/Sorvi";
     const std::string cleanupHistory = options.cleanupHistoryPath;
     const std::string storageHistory = options.storageHistoryPath;
     services.historyTraces.cleanupEventOwners = [cleanupHistory] {
@@ -122,6 +122,8 @@ AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     services.processTable = table;
     auto engine = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0));
     services.statusCollector = std::make_shared<EngineStatusCollector>(engine, table, home);
+    services.engine = engine;
+    services.cleanupHistory = std::make_shared<cleanup::CleanupHistoryStore>(options.cleanupHistoryPath);
     services.notifier = std::make_shared<FreedesktopNotifier>();
     services.clipboard = std::make_shared<GuiClipboard>();
     auto client = std::make_shared<platform::HttpClient>(platform::HttpClientOptions{});

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <mutex>
 #include <thread>
 
 #include "app/model/models/AppModel.h"
@@ -58,7 +59,11 @@ public:
         release.manifest.build = "9";
         return release;
     }
-    platform::Result<std::string> download(const updates::AgentToolsRelease&) const override { return std::string("/tmp/x"); }
+    platform::Result<std::string> download(const updates::AgentToolsRelease&) const override {
+        std::lock_guard hold(gate);  // the test holds it to watch the stage while downloading
+        return std::string("/tmp/x");
+    }
+    mutable std::mutex gate;
     platform::Result<updates::AgentToolsInstallation> install(const std::string&, const std::optional<updates::AgentToolsManifest>& m,
                                                              const std::optional<std::string>&) const override {
         if (installFailure) return *installFailure;
@@ -156,9 +161,11 @@ TEST(AppModelActionsTest, ToolInstallStagesAlertsAndSnippetOnTheClipboard) {
     auto model = f.make();
     QSignalSpy changes(model.get(), &AppModel::agentToolsChanged);
     bool done = false;
+    f.tools->gate.lock();
     model->installAgentTools([&] { done = true; });
     EXPECT_EQ(model->agentToolsStage(), "downloading");
     model->installAgentTools();  // refused: a stage is set
+    f.tools->gate.unlock();
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(model->agentToolsStage(), "");
     EXPECT_EQ(model->agentToolsInstallation(), "installed");

@@ -101,6 +101,8 @@ TEST(AppModelForceQuitTest, RefusesAPidWhoseProcessWasReplaced) {
         Child first;
         firstTicks = first.startTicks();
     }
+    // Start times count in clock ticks (usually 10 ms): start the second one a tick later.
+    QTest::qWait(30);
     Child second;
     ASSERT_GT(second.child.pid, 0);
     ASSERT_NE(second.startTicks(), firstTicks);

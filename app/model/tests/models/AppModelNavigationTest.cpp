@@ -5,6 +5,7 @@
 
 #include "app/model/models/AppModel.h"
 #include "FakeServices.h"
+#include "platform/AtomicFile.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::appmodel {
@@ -21,6 +22,7 @@ struct Fixture {
         services.defaults = defaults;
         services.homePath = home.path();
         services.windowBackgroundFolder = home / "data/Sorvi/WindowBackground";
+        services.applicationDataFolder = home / "data/Sorvi";
         return std::make_unique<AppModel>(std::move(services));
     }
 
@@ -100,7 +102,11 @@ TEST(AppModelNavigationTest, UninstallRefusedWhileItsTaskRunsAndDeletesLegacyKey
     EXPECT_TRUE(model->installedPlugins().contains("purge"));
 
     model->taskCoordinator().end(token);
+    f.home.writeFile("data/Sorvi/Plugins/purge/cache.json", "{}");
+    f.home.writeFile("data/Sorvi/Plugins/clean/keep.json", "{}");
     EXPECT_TRUE(model->uninstallPlugin("purge", true));
+    EXPECT_FALSE(platform::readFileLimited(f.home / "data/Sorvi/Plugins/purge/cache.json", 10));
+    EXPECT_TRUE(platform::readFileLimited(f.home / "data/Sorvi/Plugins/clean/keep.json", 10));
     EXPECT_EQ(model->selection(), "overview");
     EXPECT_FALSE(f.defaults->value("lastPurgeScanDate"));
     EXPECT_FALSE(f.defaults->value("plugin.purge.lastScanDate"));

@@ -201,5 +201,34 @@ TEST(AppModelStatusTest, StartAppRunsOnceAndPublishesTheDiskSample) {
     EXPECT_FALSE(model->hasLowSpaceBanner()) << "alerts are off by default";
 }
 
+TEST(AppModelStatusTest, FeatureRefreshRequestsGoThroughTheMonitors) {
+    StatusFixture f;
+    f.collector->push(collection());
+    auto model = f.make();
+    std::vector<std::int64_t> samples;
+    auto diskSubscription = model->diskSpaceMonitor()->subscribe([&](const pluginkit::DiskSpaceSample& s) {
+        samples.push_back(s.availableBytes);
+    });
+    model->diskSpaceMonitor()->refresh();
+    ASSERT_TRUE(waitFor([&] { return samples.size() == 1; }));
+    EXPECT_EQ(samples.front(), 100 * kGB);
+
+    // Idle: a feature's request runs one refresh (priming plus load).
+    QFuture<void> first = model->systemStatusMonitor()->refresh();
+    ASSERT_TRUE(waitFor([&] { return first.isFinished(); }));
+    EXPECT_EQ(f.collector->calls(), 2);
+    ASSERT_TRUE(model->systemStatusMonitor()->latest());
+    EXPECT_FALSE(model->systemStatusMonitor()->latest()->isLowSpace);
+
+    // While the live loop runs: the current picture again, no job.
+    f.visible = false;
+    model->runLiveStatus();
+    ASSERT_TRUE(waitFor([&] { return !model->isRefreshingStatus() && f.collector->calls() == 3; }));
+    QFuture<void> second = model->systemStatusMonitor()->refresh();
+    ASSERT_TRUE(waitFor([&] { return second.isFinished(); }));
+    EXPECT_EQ(f.collector->calls(), 3);
+    model->cancelLiveStatus();
+}
+
 }  // namespace
 }  // namespace sorvi::appmodel

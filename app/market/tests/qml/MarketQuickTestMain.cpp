@@ -26,7 +26,7 @@ public:
     RealModelSupport(std::shared_ptr<sorvi::platform::testing::FakeSettingsStore> store, const sorvi::testing::TempDir& home)
         : m_store(std::move(store)), m_home(home) {}
 
-    [[nodiscard]] std::string pluginsFolder() const { return m_home / "plugins"; }
+    [[nodiscard]] std::string pluginsFolder() const { return m_home / "Plugins"; }
 
     // The stored installed list, in order.
     Q_INVOKABLE [[nodiscard]] QStringList storedInstalled() const {
@@ -72,12 +72,12 @@ public:
               sorvi::kit::KitServices::Options{m_store, {"en-US"}, sorvi::kit::KitServices::FollowDesktop::No})),
           m_modelStore(std::make_shared<sorvi::platform::testing::FakeSettingsStore>()),
           m_support(m_modelStore, m_home) {
-        m_home.makeDir("plugins");
+        m_home.makeDir("Plugins");
         sorvi::appmodel::AppModelServices services;
         services.defaults = m_modelStore;
         services.homePath = m_home.path();
         services.windowBackgroundFolder = m_home / "data/Sorvi/WindowBackground";
-        services.pluginStorageRoot = m_support.pluginsFolder();
+        services.applicationDataFolder = m_home.path();  // plugins keep their files in its "Plugins" folder
         m_model = std::make_unique<sorvi::appmodel::AppModel>(std::move(services));
     }
 

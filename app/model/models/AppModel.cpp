@@ -76,9 +76,24 @@ AppModel::AppModel(AppModelServices services, QObject* parent) : QObject(parent)
     m_statusTitle = text({"准备就绪", "Ready"});
     m_statusDetail = text({"选择一个项目开始检查。", "Choose an item to start checking."});
 
-    std::vector<pluginhost::PluginRegistration> registrations = std::move(m_services.registrations);
-    m_hasPluginFactories = !registrations.empty();
-    if (registrations.empty()) registrations = catalogueRegistrations();
+    // The built-in plugins linked in replace their catalogue entries; the others keep their
+    // metadata without a factory, so the market and the install state still know every one.
+    std::vector<pluginhost::PluginRegistration> given = std::move(m_services.registrations);
+    m_hasPluginFactories = !given.empty();
+    for (const auto& registration : given) m_factoryIds.insert(registration.metadata.id.rawValue);
+    std::vector<pluginhost::PluginRegistration> registrations;
+    for (auto& entry : catalogueRegistrations()) {
+        const auto real = std::find_if(given.begin(), given.end(), [&entry](const auto& registration) {
+            return registration.metadata.id == entry.metadata.id;
+        });
+        if (real == given.end()) {
+            registrations.push_back(std::move(entry));
+        } else {
+            registrations.push_back(std::move(*real));
+            given.erase(real);
+        }
+    }
+    for (auto& registration : given) registrations.push_back(std::move(registration));
     std::set<std::string> recommended;
     for (const auto& metadata : pluginhost::PluginRegistry::marketOrder(registrations)) {
         m_marketOrder.push_back(metadata.id.rawValue);
@@ -109,7 +124,11 @@ AppModel::AppModel(AppModelServices services, QObject* parent) : QObject(parent)
     std::vector<pluginkit::PluginID> installedIds(installed.begin(), installed.end());
     m_registry = std::make_unique<pluginhost::PluginRegistry>(
         std::move(registrations), installedIds,
-        [this](const pluginkit::PluginMetadata& metadata) { return makePluginContext(metadata); },
+        [this](const pluginkit::PluginMetadata& metadata) -> std::shared_ptr<pluginkit::PluginContext> {
+            // Catalogue entries without a factory make no instance: they get no context either.
+            if (!m_factoryIds.contains(metadata.id.rawValue)) return nullptr;
+            return makePluginContext(metadata);
+        },
         [this](const std::vector<pluginkit::PluginID>& order) {
             std::vector<std::string> ids;
             for (const auto& id : order) ids.push_back(id.rawValue);

@@ -354,6 +354,8 @@ private:
     bool m_hasPluginFactories = false;
     std::shared_ptr<pluginhost::DiskSpaceMonitor> m_diskSpace = std::make_shared<pluginhost::DiskSpaceMonitor>();
     std::shared_ptr<pluginhost::SystemStatusMonitor> m_systemStatus = std::make_shared<pluginhost::SystemStatusMonitor>();
+    // The plugins registered with a factory (the rest are catalogue entries without one).
+    std::set<std::string> m_factoryIds;
     std::unique_ptr<pluginhost::PluginRegistry> m_registry;
     std::unique_ptr<pluginhost::TaskCoordinator> m_coordinator;
     std::map<std::string, bool> m_taskCancellability;

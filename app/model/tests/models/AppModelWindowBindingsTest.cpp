@@ -64,7 +64,7 @@ struct Fixture {
         auto make = [this](std::shared_ptr<pluginkit::PluginContext>) {
             return std::unique_ptr<pluginkit::PluginInstance>(std::make_unique<SteeredPlugin>(knobs));
         };
-        return {{steeredMetadata("steered", "2"), make}, {steeredMetadata("other", "3"), make}};
+        return {{steeredMetadata("clean", "2"), make}, {steeredMetadata("categoryCleanup", "3"), make}};
     }
 
     sorvi::testing::TempDir home;
@@ -74,7 +74,7 @@ struct Fixture {
 
 const SettingValue::Dictionary kInstalled = {
     {"plugins.onboardingVersion", 3},
-    {"plugins.installed", SettingValue::Array{"clean", "duplicates", "photoCleanup", "storageHistory", "steered"}}};
+    {"plugins.installed", SettingValue::Array{"clean", "duplicates", "photoCleanup", "storageHistory"}}};
 
 TEST(AppModelWindowBindingsTest, CataloguePagePluginsCarryIconAndShortcut) {
     Fixture f(kInstalled);
@@ -130,16 +130,23 @@ TEST(AppModelWindowBindingsTest, RunningPluginCancelOnlyWhenCancellableAndHealth
 TEST(AppModelWindowBindingsTest, RegisteredPluginPageActionAndProblem) {
     Fixture f(kInstalled);
     auto model = f.make(f.steered());
-    EXPECT_TRUE(model->pluginPage(QStringLiteral("other")).isEmpty()) << "not installed";
-    const QVariantMap page = model->pluginPage(QStringLiteral("steered"));
+    // The registered plugins replace their catalogue entries; the rest of the catalogue stays.
+    EXPECT_EQ(model->marketPlugins().size(), static_cast<qsizetype>(builtInCatalogue().size()));
+    EXPECT_EQ(model->pageTitle(QStringLiteral("plugin:clean")), "Steered clean");
+    EXPECT_EQ(model->installedPlugins(), (QStringList{"clean", "duplicates", "photoCleanup", "storageHistory"}));
+    model->open(QStringLiteral("plugin:duplicates"));
+    EXPECT_TRUE(model->pluginPage(QStringLiteral("duplicates")).isEmpty()) << "no factory, no page";
+    EXPECT_EQ(model->currentPageActionTitle(), "");
+    EXPECT_TRUE(model->pluginPage(QStringLiteral("categoryCleanup")).isEmpty()) << "not installed";
+    const QVariantMap page = model->pluginPage(QStringLiteral("clean"));
     EXPECT_EQ(page.value("component").toUrl(), QUrl(QStringLiteral("qrc:/steered/Page.qml")));
     EXPECT_EQ(page.value("model").value<QObject*>(), &f.knobs.pageModel);
-    (void)model->pluginPage(QStringLiteral("steered"));
+    (void)model->pluginPage(QStringLiteral("clean"));
     EXPECT_EQ(f.knobs.viewsMade, 1) << "the page is asked of the instance once";
 
     QSignalSpy action(model.get(), &AppModel::currentPageActionChanged);
     QSignalSpy problem(model.get(), &AppModel::currentPageProblemChanged);
-    model->open(QStringLiteral("plugin:steered"));
+    model->open(QStringLiteral("plugin:clean"));
     EXPECT_GE(action.count(), 1);
     EXPECT_EQ(model->currentPageActionTitle(), "Scan");
     EXPECT_TRUE(model->currentPageActionEnabled());
@@ -151,7 +158,7 @@ TEST(AppModelWindowBindingsTest, RegisteredPluginPageActionAndProblem) {
     // The selected plugin's problem is announced, read in the interface language and dismissed
     // into the plugin's own status; another page's problem is not the current page's.
     EXPECT_FALSE(model->hasCurrentPageProblem());
-    auto& status = model->taskCoordinator().status("steered");
+    auto& status = model->taskCoordinator().status("clean");
     status.setProblem(pluginkit::LocalizedText{"扫描失败", "Scan failed"});
     EXPECT_EQ(problem.count(), 1);
     EXPECT_TRUE(model->hasCurrentPageProblem());
@@ -161,7 +168,7 @@ TEST(AppModelWindowBindingsTest, RegisteredPluginPageActionAndProblem) {
     EXPECT_EQ(problem.count(), 2);
     status.setProblem(pluginkit::LocalizedText{"再次失败", "Failed again"});
     EXPECT_EQ(problem.count(), 2) << "a page not shown is not followed";
-    model->open(QStringLiteral("plugin:steered"));
+    model->open(QStringLiteral("plugin:clean"));
     EXPECT_EQ(model->currentPageProblem(), "Failed again");
     model->dismissCurrentPageProblem();
     EXPECT_FALSE(status.hasProblem());
@@ -169,7 +176,7 @@ TEST(AppModelWindowBindingsTest, RegisteredPluginPageActionAndProblem) {
 
     // Removing the shown plugin stops following its status.
     status.setProblem(pluginkit::LocalizedText{"又失败", "Failed once more"});
-    EXPECT_TRUE(model->uninstallPlugin(QStringLiteral("steered"), false));
+    EXPECT_TRUE(model->uninstallPlugin(QStringLiteral("clean"), false));
     EXPECT_FALSE(model->hasCurrentPageProblem());
 }
 

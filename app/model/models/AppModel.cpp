@@ -59,6 +59,8 @@ std::vector<pluginhost::PluginRegistration> catalogueRegistrations() {
         metadata.category = kitCategory(entry.category);
         metadata.recommended = entry.recommended;
         metadata.hasPage = entry.hasPage;
+        metadata.icon = entry.icon;
+        if (!entry.shortcut.empty()) metadata.shortcut = pluginkit::PluginShortcut(entry.shortcut);
         registrations.push_back({std::move(metadata), [](std::shared_ptr<pluginkit::PluginContext>) {
                                      return std::unique_ptr<pluginkit::PluginInstance>();
                                  }});
@@ -74,9 +76,24 @@ AppModel::AppModel(AppModelServices services, QObject* parent) : QObject(parent)
     m_statusTitle = text({"准备就绪", "Ready"});
     m_statusDetail = text({"选择一个项目开始检查。", "Choose an item to start checking."});
 
-    std::vector<pluginhost::PluginRegistration> registrations = std::move(m_services.registrations);
-    m_hasPluginFactories = !registrations.empty();
-    if (registrations.empty()) registrations = catalogueRegistrations();
+    // The built-in plugins linked in replace their catalogue entries; the others keep their
+    // metadata without a factory, so the market and the install state still know every one.
+    std::vector<pluginhost::PluginRegistration> given = std::move(m_services.registrations);
+    m_hasPluginFactories = !given.empty();
+    for (const auto& registration : given) m_factoryIds.insert(registration.metadata.id.rawValue);
+    std::vector<pluginhost::PluginRegistration> registrations;
+    for (auto& entry : catalogueRegistrations()) {
+        const auto real = std::find_if(given.begin(), given.end(), [&entry](const auto& registration) {
+            return registration.metadata.id == entry.metadata.id;
+        });
+        if (real == given.end()) {
+            registrations.push_back(std::move(entry));
+        } else {
+            registrations.push_back(std::move(*real));
+            given.erase(real);
+        }
+    }
+    for (auto& registration : given) registrations.push_back(std::move(registration));
     std::set<std::string> recommended;
     for (const auto& metadata : pluginhost::PluginRegistry::marketOrder(registrations)) {
         m_marketOrder.push_back(metadata.id.rawValue);
@@ -107,7 +124,11 @@ AppModel::AppModel(AppModelServices services, QObject* parent) : QObject(parent)
     std::vector<pluginkit::PluginID> installedIds(installed.begin(), installed.end());
     m_registry = std::make_unique<pluginhost::PluginRegistry>(
         std::move(registrations), installedIds,
-        [this](const pluginkit::PluginMetadata& metadata) { return makePluginContext(metadata); },
+        [this](const pluginkit::PluginMetadata& metadata) -> std::shared_ptr<pluginkit::PluginContext> {
+            // Catalogue entries without a factory make no instance: they get no context either.
+            if (!m_factoryIds.contains(metadata.id.rawValue)) return nullptr;
+            return makePluginContext(metadata);
+        },
         [this](const std::vector<pluginkit::PluginID>& order) {
             std::vector<std::string> ids;
             for (const auto& id : order) ids.push_back(id.rawValue);
@@ -115,6 +136,10 @@ AppModel::AppModel(AppModelServices services, QObject* parent) : QObject(parent)
         },
         [this](const pluginkit::PluginMetadata& metadata) { deletePluginData(metadata); });
     connect(m_registry.get(), &pluginhost::PluginRegistry::installedOrderChanged, this, &AppModel::pluginsChanged);
+    connect(this, &AppModel::pluginsChanged, this, [this] {
+        watchSelectedPluginStatus();
+        Q_EMIT currentPageActionChanged();
+    });
 
     m_diskSpace->setOnRefresh([this, alive = std::weak_ptr<bool>(m_alive)] {
         if (!alive.expired()) sampleDiskSpace();
@@ -167,7 +192,9 @@ void AppModel::setSelection(const QString& text) {
     const auto parsed = ShellSelection::fromText(text.toStdString());
     if (!parsed || *parsed == m_selection) return;
     m_selection = *parsed;
+    watchSelectedPluginStatus();
     Q_EMIT selectionChanged();
+    Q_EMIT currentPageActionChanged();
 }
 
 void AppModel::open(const ShellSelection& selection) {
@@ -267,6 +294,8 @@ pluginhost::TaskCoordinator& AppModel::taskCoordinator() {
 // Announces a change only when a task starts or ends or its cancellability changes, not for
 // every progress step.
 void AppModel::coordinatorChanged() {
+    // A plugin's action usually changes with its task; the window re-reads it on every step.
+    Q_EMIT currentPageActionChanged();
     std::map<std::string, bool> cancellability;
     for (const auto& [plugin, state] : m_coordinator->running()) cancellability[plugin.rawValue] = state.canCancel;
     if (cancellability == m_taskCancellability) return;
@@ -280,7 +309,9 @@ QVariantList AppModel::pagePlugins() const {
         if (!metadata.hasPage) continue;
         list.append(QVariantMap{{QStringLiteral("id"), qs(metadata.id.rawValue)},
                                 {QStringLiteral("name"), text(metadata.name)},
-                                {QStringLiteral("icon"), qs(metadata.icon)}});
+                                {QStringLiteral("icon"), qs(metadata.icon)},
+                                {QStringLiteral("shortcut"),
+                                 metadata.shortcut ? qs(metadata.shortcut->key) : QString()}});
     }
     return list;
 }
@@ -606,6 +637,71 @@ bool AppModel::performCurrentPageAction() {
     if (!action || !action->isEnabled || !action->perform) return false;
     action->perform();
     return true;
+}
+
+bool AppModel::currentPageActionEnabled() const {
+    switch (m_selection.kind) {
+        case ShellSelection::Case::Overview:
+        case ShellSelection::Case::Settings: return true;
+        case ShellSelection::Case::Market: return false;
+        case ShellSelection::Case::Plugin: break;
+    }
+    if (!m_hasPluginFactories) return false;
+    pluginkit::PluginInstance* plugin = m_registry->instance(m_selection.pluginID);
+    const auto action = plugin ? plugin->primaryAction() : std::nullopt;
+    return action && action->isEnabled;
+}
+
+QString AppModel::runningPluginId() const {
+    const auto running = m_coordinator ? m_coordinator->runningPlugin() : std::nullopt;
+    return running ? qs(running->rawValue) : QString();
+}
+
+void AppModel::cancelRunningTask() {
+    if (!canCancelRunningTask()) return;
+    if (const auto running = m_coordinator->runningPlugin()) m_coordinator->cancel(*running);
+}
+
+QVariantMap AppModel::pluginPage(const QString& id) {
+    const pluginkit::PluginID plugin(id.toStdString());
+    if (!m_hasPluginFactories || !m_registry->isInstalled(plugin)) return {};
+    const auto page = m_registry->view(plugin);
+    if (!page || page->component.isEmpty()) return {};
+    return {{QStringLiteral("component"), page->component},
+            {QStringLiteral("model"), QVariant::fromValue<QObject*>(page->model)}};
+}
+
+void AppModel::watchSelectedPluginStatus() {
+    pluginkit::PluginTaskStatus* status = nullptr;
+    if (m_selection.kind == ShellSelection::Case::Plugin && m_hasPluginFactories &&
+        m_registry->isInstalled(m_selection.pluginID)) {
+        status = &taskCoordinator().status(pluginkit::PluginID(m_selection.pluginID));
+    }
+    if (status == m_selectedStatus) return;
+    QObject::disconnect(m_selectedStatusConnection);
+    const bool hadProblem = hasCurrentPageProblem();
+    m_selectedStatus = status;
+    if (status != nullptr) {
+        m_selectedStatusConnection = connect(status, &pluginkit::PluginTaskStatus::problemChanged, this,
+                                             &AppModel::currentPageProblemChanged);
+    }
+    if (hadProblem || hasCurrentPageProblem()) Q_EMIT currentPageProblemChanged();
+}
+
+QString AppModel::currentPageProblem() const {
+    if (m_selectedStatus == nullptr || !m_selectedStatus->problem()) return {};
+    return text(*m_selectedStatus->problem());
+}
+
+bool AppModel::hasCurrentPageProblem() const { return m_selectedStatus != nullptr && m_selectedStatus->hasProblem(); }
+
+void AppModel::dismissCurrentPageProblem() {
+    if (m_selectedStatus != nullptr) m_selectedStatus->setProblem(std::nullopt);
+}
+
+QVariant AppModel::healthScore() const {
+    if (!m_statusReport || !m_statusReport->healthScore) return {};
+    return QVariant::fromValue(static_cast<int>(*m_statusReport->healthScore));
 }
 
 void AppModel::openURLInWorkspace(const QString& url) {

@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <functional>
@@ -107,6 +109,14 @@ class AppModel : public QObject {
     Q_PROPERTY(bool canCancelRunningTask READ canCancelRunningTask NOTIFY taskStateChanged)
     Q_PROPERTY(QString currentPageActionTitle READ currentPageActionTitle NOTIFY selectionChanged)
     Q_PROPERTY(QString currentPageActionSymbol READ currentPageActionSymbol NOTIFY selectionChanged)
+    Q_PROPERTY(bool currentPageActionEnabled READ currentPageActionEnabled NOTIFY currentPageActionChanged)
+    // The identifier of the plugin whose task runs, "" while none runs.
+    Q_PROPERTY(QString runningPluginId READ runningPluginId NOTIFY taskStateChanged)
+    // The status report's health score (0 to 100), undefined without a report or score.
+    Q_PROPERTY(QVariant healthScore READ healthScore NOTIFY statusReportChanged)
+    // The problem the selected plugin's task reported, in the interface language ("" when none).
+    Q_PROPERTY(QString currentPageProblem READ currentPageProblem NOTIFY currentPageProblemChanged)
+    Q_PROPERTY(bool hasCurrentPageProblem READ hasCurrentPageProblem NOTIFY currentPageProblemChanged)
 
 public:
     enum class OnboardingPhase { UpgradeNotice, None, Choosing };
@@ -265,6 +275,19 @@ public:
     [[nodiscard]] QString currentPageActionTitle() const;
     [[nodiscard]] QString currentPageActionSymbol() const;
     Q_INVOKABLE bool performCurrentPageAction();
+    [[nodiscard]] bool currentPageActionEnabled() const;
+    [[nodiscard]] QString runningPluginId() const;
+    // Asks the running task to stop when it can be cancelled; the run ends when the task does.
+    Q_INVOKABLE void cancelRunningTask();
+
+    // The installed plugin's page as {"component": url, "model": object}; empty when the plugin
+    // is not installed or has no instance to give a page.
+    Q_INVOKABLE QVariantMap pluginPage(const QString& id);
+    [[nodiscard]] QString currentPageProblem() const;
+    [[nodiscard]] bool hasCurrentPageProblem() const;
+    // Clears the problem in the selected plugin's task status.
+    Q_INVOKABLE void dismissCurrentPageProblem();
+    [[nodiscard]] QVariant healthScore() const;
 
     Q_INVOKABLE static void openURLInWorkspace(const QString& url);
 
@@ -290,6 +313,8 @@ Q_SIGNALS:
     void updateStateChanged();
     void agentToolsChanged();
     void taskStateChanged();
+    void currentPageActionChanged();
+    void currentPageProblemChanged();
     // A disk-space sample for the features (available, total; total 0 when unknown).
     void diskSpaceSampled(qint64 availableBytes, qint64 totalBytes);
     // The status sample for the features: the current report and the low-space flag.
@@ -317,6 +342,8 @@ private:
     [[nodiscard]] std::shared_ptr<const cleanup::CleanupHistoryStore> cleanupHistory();
     [[nodiscard]] pluginhost::HostTrashEnvironment trashEnvironment();
     void coordinatorChanged();
+    // Follows the task status of the selected plugin, for its page problem.
+    void watchSelectedPluginStatus();
     [[nodiscard]] std::vector<std::string> installedIds() const;
     void applyInstallerReport(const updates::UpdateInstallerState& state);
     [[nodiscard]] TaskActivity taskActivity() const;
@@ -327,9 +354,14 @@ private:
     bool m_hasPluginFactories = false;
     std::shared_ptr<pluginhost::DiskSpaceMonitor> m_diskSpace = std::make_shared<pluginhost::DiskSpaceMonitor>();
     std::shared_ptr<pluginhost::SystemStatusMonitor> m_systemStatus = std::make_shared<pluginhost::SystemStatusMonitor>();
+    // The plugins registered with a factory (the rest are catalogue entries without one).
+    std::set<std::string> m_factoryIds;
     std::unique_ptr<pluginhost::PluginRegistry> m_registry;
     std::unique_ptr<pluginhost::TaskCoordinator> m_coordinator;
     std::map<std::string, bool> m_taskCancellability;
+    // The selected plugin's task status (owned by the coordinator), or nullptr.
+    pluginkit::PluginTaskStatus* m_selectedStatus = nullptr;
+    QMetaObject::Connection m_selectedStatusConnection;
 
     ShellSelection m_selection = ShellSelection::overview();
     OnboardingPhase m_phase = OnboardingPhase::None;

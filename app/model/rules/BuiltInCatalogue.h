@@ -20,6 +20,10 @@ struct CatalogueEntry {
     CatalogueCategory category = CatalogueCategory::Clean;
     bool recommended = false;
     bool hasPage = true;
+    // The symbol name of the plugin's icon and the key that opens its page with Ctrl ("" when
+    // the plugin has no shortcut).
+    std::string icon;
+    std::string shortcut;
 };
 
 // The thirteen built-in plugins, in catalogue order; a new list on every call.

@@ -103,7 +103,8 @@ QVariantMap builtInPages() {
 
 }  // namespace
 
-int runMainWindow(const std::function<QObject*(QQmlEngine&)>& makeModel, QElapsedTimer startedAt, bool automation) {
+int runMainWindow(const std::function<QObject*(QQmlEngine&)>& makeModel, QElapsedTimer startedAt, bool automation,
+                  QObject* overviewPageModel) {
     QQmlApplicationEngine engine;
     kit::KitServices::prepareEngine(engine);
     QObject* model = makeModel(engine);
@@ -111,8 +112,12 @@ int runMainWindow(const std::function<QObject*(QQmlEngine&)>& makeModel, QElapse
         std::fprintf(stderr, "Sorvi: the application model could not be created\n");
         return 1;
     }
-    engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(model)},
-                                 {QStringLiteral("pageSources"), builtInPages()}});
+    QVariantMap initial{{QStringLiteral("model"), QVariant::fromValue<QObject*>(model)},
+                        {QStringLiteral("pageSources"), builtInPages()}};
+    if (overviewPageModel != nullptr) {
+        initial.insert(QStringLiteral("overviewPageModel"), QVariant::fromValue<QObject*>(overviewPageModel));
+    }
+    engine.setInitialProperties(initial);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Sorvi/Window/MainWindow.qml")));
     auto* window = engine.rootObjects().isEmpty() ? nullptr
                                                   : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
@@ -154,15 +159,13 @@ int runApplication(int& argc, char** argv) {
     kit::KitServices kit({settings, systemLanguages(), kit::KitServices::FollowDesktop::Yes});
 #ifdef SORVI_WINDOW_HAS_APP_MODEL
     const auto folders = userFolders();
-    std::unique_ptr<QObject> model;
     if (folders && settings) {
-        model = makeApplicationModel(settings, *folders);
-    } else {
-        model = std::make_unique<StandaloneShellModel>();
+        const ApplicationModels models = makeApplicationModels(settings, *folders);
+        return runMainWindow([&models](QQmlEngine&) { return models.model(); }, startedAt, automation,
+                             models.overviewPageModel());
     }
-#else
-    auto model = std::make_unique<StandaloneShellModel>();
 #endif
+    auto model = std::make_unique<StandaloneShellModel>();
     return runMainWindow([&model](QQmlEngine&) { return model.get(); }, startedAt, automation);
 }
 

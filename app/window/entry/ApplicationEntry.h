@@ -30,7 +30,8 @@ namespace sorvi::window {
 // Opens the main window over the model `makeModel` gives (made with the window's engine, owned
 // by the caller or the engine) and runs the event loop until the window closes. Needs a
 // QApplication and the kit's services. With `automation` the window obeys standard input.
+// `overviewPageModel` is the overview page's model, or null to show the overview's placeholder.
 [[nodiscard]] int runMainWindow(const std::function<QObject*(QQmlEngine&)>& makeModel, QElapsedTimer startedAt,
-                                bool automation);
+                                bool automation, QObject* overviewPageModel = nullptr);
 
 }  // namespace sorvi::window

@@ -11,10 +11,46 @@
 #include "core/system-status/StorageHistoryStore.h"
 #include "platform/Paths.h"
 
+#ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING
+#include "app/overview/binding/DesktopFileRevealer.h"
+#include "app/overview/binding/OverviewAppModelBinding.h"
+#include "app/overview/page/OverviewPageModel.h"
+#include "core/system-status/ProcessControl.h"
+#include "platform/ProcessTable.h"
+#endif
+
 namespace sorvi::window {
 
-std::unique_ptr<QObject> makeApplicationModel(std::shared_ptr<platform::SettingsStore> settings,
-                                              const platform::UserFolders& folders) {
+// Members are destroyed bottom to top: the binding before the page model, the page model
+// before what it calls, all of it before the application model.
+struct ApplicationModels::Parts {
+    std::unique_ptr<appmodel::AppModel> app;
+#ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING
+    platform::LinuxProcessTable processTable;
+    status::ProcessControl processControl{processTable};
+    overview::DesktopFileRevealer revealer;
+    std::unique_ptr<overview::OverviewPageModel> overviewPage;
+    std::unique_ptr<overview::OverviewAppModelBinding> overviewBinding;
+#endif
+};
+
+ApplicationModels::ApplicationModels() = default;
+ApplicationModels::ApplicationModels(ApplicationModels&&) noexcept = default;
+ApplicationModels& ApplicationModels::operator=(ApplicationModels&&) noexcept = default;
+ApplicationModels::~ApplicationModels() = default;
+
+QObject* ApplicationModels::model() const { return parts ? parts->app.get() : nullptr; }
+
+QObject* ApplicationModels::overviewPageModel() const {
+#ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING
+    return parts ? parts->overviewPage.get() : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore> settings,
+                                        const platform::UserFolders& folders) {
     appmodel::LiveServiceOptions options;
     options.defaults = std::move(settings);
     options.homePath = folders.home;
@@ -27,7 +63,19 @@ std::unique_ptr<QObject> makeApplicationModel(std::shared_ptr<platform::Settings
     options.updateInstaller.temporaryFolder = QDir::tempPath().toStdString();
     options.updateInstaller.quitApplication = [] { QCoreApplication::quit(); };
     options.agentToolsInstaller.temporaryFolder = QDir::tempPath().toStdString();
-    return std::make_unique<appmodel::AppModel>(appmodel::makeLiveServices(options));
+
+    ApplicationModels models;
+    models.parts = std::make_unique<ApplicationModels::Parts>();
+    auto& parts = *models.parts;
+    parts.app = std::make_unique<appmodel::AppModel>(appmodel::makeLiveServices(options));
+#ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING
+    parts.overviewPage = std::make_unique<overview::OverviewPageModel>(&parts.processControl, &parts.revealer);
+    parts.overviewBinding = std::make_unique<overview::OverviewAppModelBinding>(*parts.app, *parts.overviewPage);
+    // A quit the page refuses itself reaches the user through the window's alert.
+    QObject::connect(parts.overviewPage.get(), &overview::OverviewPageModel::processActionFailed, parts.app.get(),
+                     [app = parts.app.get()](const QString& message) { app->setAlertMessage(message); });
+#endif
+    return models;
 }
 
 }  // namespace sorvi::window

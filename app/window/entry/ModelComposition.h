@@ -11,11 +11,29 @@ struct UserFolders;
 
 namespace sorvi::window {
 
-// Makes the one application model, in the order the application starts it: the
-// cleanup-history and storage-history stores' files first, then the model over the live
-// services with the standard settings. Main thread; the settings migration has already run
-// on `settings`.
-[[nodiscard]] std::unique_ptr<QObject> makeApplicationModel(std::shared_ptr<platform::SettingsStore> settings,
-                                                            const platform::UserFolders& folders);
+// The models one window binds: the application model and, when the overview page is part of
+// the build, the overview page's model kept in step with it. Everything the models rely on is
+// owned here and torn down in the reverse order of making.
+class ApplicationModels {
+public:
+    ApplicationModels();
+    ApplicationModels(ApplicationModels&&) noexcept;
+    ApplicationModels& operator=(ApplicationModels&&) noexcept;
+    ~ApplicationModels();
+
+    [[nodiscard]] QObject* model() const;
+    // Null while the build has no overview page.
+    [[nodiscard]] QObject* overviewPageModel() const;
+
+    struct Parts;
+    std::unique_ptr<Parts> parts;
+};
+
+// Makes the models in the order the application starts them: the cleanup-history and
+// storage-history stores' files first, then the application model over the live services with
+// the standard settings, then the overview page's model bound to it. Main thread; the settings
+// migration has already run on `settings`.
+[[nodiscard]] ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore> settings,
+                                                      const platform::UserFolders& folders);
 
 }  // namespace sorvi::window

@@ -25,11 +25,35 @@ Item {
     onSelectionChanged: show()
     Component.onCompleted: show()
 
-    // The page the loader shows now.
+    // The page the loader shows now, and the plugin page it hosts ({component, model}) or null.
     property string shownPage
+    property var hostedPage: null
+
+    // The selected plugin's problem as the kit's banners take it, or null.
+    readonly property var pageProblem: area.appModel && area.appModel.hasCurrentPageProblem === true
+        ? { "message": String(area.appModel.currentPageProblem),
+            "dismiss": () => area.appModel.dismissCurrentPageProblem() }
+        : null
+
+    // A plugin's page from the model ({component, model}), or null when it has none to give.
+    function pluginPage(page) {
+        if (!page.startsWith("plugin:") || !area.appModel || typeof area.appModel.pluginPage !== "function")
+            return null
+        const found = area.appModel.pluginPage(page.substring("plugin:".length))
+        return found && found.component !== undefined && String(found.component) !== "" ? found : null
+    }
 
     function show() {
         area.shownPage = area.selection
+        const plugin = area.pluginPage(area.selection)
+        loader.sourceComponent = null
+        loader.source = ""
+        if (plugin !== null) {
+            area.hostedPage = plugin
+            loader.sourceComponent = pluginHost
+            return
+        }
+        area.hostedPage = null
         let url = area.sourceFor(area.selection)
         // Each page takes the model it binds to as a required property.
         let inputs = { "appModel": area.appModel }
@@ -38,8 +62,6 @@ Item {
             if (area.overviewPageModel === null)
                 url = ""
         }
-        loader.sourceComponent = null
-        loader.source = ""
         if (url === "")
             loader.sourceComponent = placeholder
         else
@@ -62,6 +84,15 @@ Item {
         id: entrance
         NumberAnimation { target: loader; property: "scale"; from: 0.995; to: 1; duration: 220; easing.type: Easing.OutCubic }
         NumberAnimation { target: loader; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
+    }
+
+    Component {
+        id: pluginHost
+        PluginPageHost {
+            component: area.hostedPage ? area.hostedPage.component : ""
+            pageModel: area.hostedPage ? area.hostedPage.model : null
+            problem: area.pageProblem
+        }
     }
 
     Component {

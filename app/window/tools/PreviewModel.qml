@@ -7,17 +7,17 @@ QtObject {
     property string selection: "plugin:clean"
     readonly property var catalogue: [
         ["clean", "智能清理", "Smart Clean", "sparkles", "2"],
-        ["categoryCleanup", "分类清理", "Category Cleanup", "tray", "3"],
-        ["uninstall", "卸载应用", "Uninstall", "trash", "4"],
-        ["optimize", "优化", "Optimize", "wand.and.stars", "5"],
+        ["categoryCleanup", "分类清理", "Category Cleanup", "square.grid.2x2", "3"],
+        ["uninstall", "卸载应用", "Uninstall", "app.dashed", "4"],
+        ["optimize", "优化", "Optimize", "speedometer", "5"],
         ["analyze", "空间分析", "Storage Analysis", "chart.pie", "6"],
-        ["purge", "项目清理", "Project Cleanup", "folder.badge.gearshape", "7"],
-        ["installer", "安装包", "Installers", "doc", "8"],
-        ["iCloudCleanup", "iCloud 清理", "iCloud Cleanup", "cloud", "9"],
+        ["purge", "项目清理", "Project Cleanup", "shippingbox", "7"],
+        ["installer", "安装包", "Installers", "externaldrive.badge.minus", "8"],
+        ["iCloudCleanup", "iCloud 清理", "iCloud Cleanup", "icloud", "9"],
         ["duplicates", "重复文件", "Duplicates", "doc.on.doc", "0"],
-        ["storageHistory", "空间历史", "Space History", "clock.arrow.circlepath", "="],
-        ["photoCleanup", "照片清理", "Photo Cleanup", "photo.on.rectangle", ""],
-        ["codingAgents", "编程助手", "Coding Agents", "chevron.left.forwardslash.chevron.right", ""]
+        ["storageHistory", "空间历史", "Space History", "chart.line.uptrend.xyaxis", "="],
+        ["photoCleanup", "照片清理", "Photo Cleanup", "photo.stack", ""],
+        ["codingAgents", "编程助手", "Coding Agents", "terminal", ""]
     ]
     property var order: catalogue.map(entry => entry[0])
     readonly property var pagePlugins: order.map(id => {

@@ -18,7 +18,20 @@ QtObject {
     property string runningPluginId: ""
     property string currentPageActionTitle: ""
     property bool currentPageActionEnabled: true
+    property bool showHealthAura: true
+    property bool hasStatusReport: false
+    property var healthScore: undefined
+    property url customWindowBackgroundURL: ""
+    property int windowBackgroundRevision: 0
+    property string currentPageProblem: ""
+    property bool hasCurrentPageProblem: false
+    // Plugin identifier to the page the model gives for it ({component, model}).
+    property var pluginPages: ({})
 
+    // What the tests steer or read back; not names of the application model.
+    readonly property var standInOnly: ["installs", "opened", "reorders", "launches", "pageActions", "cancels",
+                                        "updateInstalls", "pluginPages", "problemDismissals", "standInOnly"]
+    property int problemDismissals: 0
     property var reorders: []
     property int launches: 0
     property int pageActions: 0
@@ -36,4 +49,10 @@ QtObject {
     function downloadAndInstallUpdate() { updateInstalls += 1 }
     function performCurrentPageAction() { pageActions += 1; return true }
     function cancelRunningTask() { cancels += 1 }
+    function pluginPage(id) { return pluginPages[id] === undefined ? ({}) : pluginPages[id] }
+    function dismissCurrentPageProblem() {
+        problemDismissals += 1
+        hasCurrentPageProblem = false
+        currentPageProblem = ""
+    }
 }

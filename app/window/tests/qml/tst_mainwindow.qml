@@ -133,6 +133,61 @@ Item {
             verify(first !== second)
         }
 
+        QtObject { id: cleanPageModel; objectName: "Smart Clean page" }
+
+        function hostPages() {
+            fakeModel.pluginPages = {
+                "clean": { "component": Qt.resolvedUrl("StandInNativePage.qml"), "model": cleanPageModel },
+                "analyze": { "component": Qt.resolvedUrl("StandInPlainPage.qml"), "model": cleanPageModel }
+            }
+        }
+
+        function cleanup() {
+            fakeModel.pluginPages = ({})
+            fakeModel.hasCurrentPageProblem = false
+            fakeModel.currentPageProblem = ""
+            fakeModel.problemDismissals = 0
+        }
+
+        function test_pluginPageIsHostedWithItsModelAndProblem() {
+            hostPages()
+            fakeModel.selection = "plugin:clean"
+            const page = findChild(window.contentItem, "standInNativePage")
+            verify(page)
+            compare(page.pageModel, cleanPageModel)
+            compare(findChild(window.contentItem, "placeholderPage"), null)
+            const banner = findChild(page, "pageProblemNotice")
+            compare(banner.visible, false)
+
+            fakeModel.currentPageProblem = "Scan failed"
+            fakeModel.hasCurrentPageProblem = true
+            tryCompare(banner, "visible", true)
+            compare(banner.problem.message, "Scan failed")
+            compare(findChild(window.contentItem, "hostProblemNotice").visible, false,
+                    "a page with its own banner gets no second one")
+            mouseClick(findChild(banner, "dismissButton"))
+            compare(fakeModel.problemDismissals, 1)
+            tryCompare(banner, "visible", false)
+        }
+
+        function test_pageWithoutBannerGetsTheHostsAndPluginWithoutPageAPlaceholder() {
+            hostPages()
+            fakeModel.currentPageProblem = "Scan failed"
+            fakeModel.hasCurrentPageProblem = true
+            fakeModel.selection = "plugin:analyze"
+            const page = findChild(window.contentItem, "standInPlainPage")
+            verify(page)
+            const notice = findChild(window.contentItem, "hostProblemNotice")
+            compare(notice.visible, true)
+            compare(notice.problem.message, "Scan failed")
+            verify(page.mapToItem(window.contentItem, 0, 0).y >= notice.mapToItem(window.contentItem, 0, 0).y
+                   + notice.height, "the page starts below the banner")
+
+            fakeModel.selection = "plugin:storageHistory"
+            compare(findChild(window.contentItem, "pluginPageHost"), null)
+            compare(findChild(window.contentItem, "placeholderPage").page, "plugin:storageHistory")
+        }
+
         function test_firstRunChoiceReplacesSidebarAndPages() {
             const sidebar = findChild(window.contentItem, "sidebar")
             compare(sidebar.visible, true)

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <set>
+
+#include "app/model/models/AppModel.h"
+#include "FakeServices.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::appmodel {
+namespace {
+
+using platform::SettingValue;
+using platform::testing::FakeSettingsStore;
+
+// A page plugin whose primary action and page the test steers.
+class SteeredPlugin final : public pluginkit::PluginInstance {
+public:
+    struct Knobs {
+        bool actionEnabled = true;
+        int performed = 0;
+        int viewsMade = 0;
+        QObject pageModel;
+    };
+    explicit SteeredPlugin(Knobs& knobs) : m_knobs(knobs) {}
+    pluginkit::PluginPage makeView() override {
+        ++m_knobs.viewsMade;
+        return {QUrl(QStringLiteral("qrc:/steered/Page.qml")), &m_knobs.pageModel};
+    }
+    std::optional<pluginkit::PluginAction> primaryAction() const override {
+        return pluginkit::PluginAction{{"扫描", "Scan"}, "magnifyingglass", m_knobs.actionEnabled,
+                                       [this] { ++m_knobs.performed; }};
+    }
+
+private:
+    Knobs& m_knobs;
+};
+
+pluginkit::PluginMetadata steeredMetadata(const std::string& id, const std::string& key) {
+    pluginkit::PluginMetadata metadata;
+    metadata.id = id;
+    metadata.name = {"受控", "Steered " + id};
+    metadata.icon = "sparkles";
+    metadata.hasPage = true;
+    metadata.shortcut = pluginkit::PluginShortcut(key);
+    return metadata;
+}
+
+struct Fixture {
+    explicit Fixture(SettingValue::Dictionary stored)
+        : defaults(std::make_shared<FakeSettingsStore>(std::move(stored))) {}
+
+    std::unique_ptr<AppModel> make(std::vector<pluginhost::PluginRegistration> registrations = {}) {
+        AppModelServices services;
+        services.defaults = defaults;
+        services.homePath = home.path();
+        services.windowBackgroundFolder = home / "data/Sorvi/WindowBackground";
+        services.registrations = std::move(registrations);
+        return std::make_unique<AppModel>(std::move(services));
+    }
+
+    std::vector<pluginhost::PluginRegistration> steered() {
+        auto make = [this](std::shared_ptr<pluginkit::PluginContext>) {
+            return std::unique_ptr<pluginkit::PluginInstance>(std::make_unique<SteeredPlugin>(knobs));
+        };
+        return {{steeredMetadata("clean", "2"), make}, {steeredMetadata("categoryCleanup", "3"), make}};
+    }
+
+    sorvi::testing::TempDir home;
+    std::shared_ptr<FakeSettingsStore> defaults;
+    SteeredPlugin::Knobs knobs;
+};
+
+const SettingValue::Dictionary kInstalled = {
+    {"plugins.onboardingVersion", 3},
+    {"plugins.installed", SettingValue::Array{"clean", "duplicates", "photoCleanup", "storageHistory"}}};
+
+TEST(AppModelWindowBindingsTest, CataloguePagePluginsCarryIconAndShortcut) {
+    Fixture f(kInstalled);
+    auto model = f.make();
+    std::map<QString, std::pair<QString, QString>> rows;
+    for (const QVariant& row : model->pagePlugins()) {
+        const QVariantMap map = row.toMap();
+        rows[map.value("id").toString()] = {map.value("icon").toString(), map.value("shortcut").toString()};
+    }
+    EXPECT_EQ(rows["clean"], (std::pair<QString, QString>{"sparkles", "2"}));
+    EXPECT_EQ(rows["duplicates"], (std::pair<QString, QString>{"doc.on.doc", "0"}));
+    EXPECT_EQ(rows["storageHistory"], (std::pair<QString, QString>{"chart.line.uptrend.xyaxis", "="}));
+    EXPECT_EQ(rows["photoCleanup"], (std::pair<QString, QString>{"photo.stack", ""})) << "no shortcut";
+
+    // Every built-in icon is named and every key is distinct and leaves the window's own keys.
+    std::set<std::string> keys;
+    for (const CatalogueEntry& entry : builtInCatalogue()) {
+        EXPECT_FALSE(entry.icon.empty()) << entry.id;
+        if (entry.shortcut.empty()) continue;
+        EXPECT_TRUE(keys.insert(entry.shortcut).second) << entry.shortcut;
+        EXPECT_NE(entry.shortcut, "1");
+        EXPECT_NE(entry.shortcut, ",");
+    }
+    // Without plugin instances there is no page to host and no action to offer.
+    model->open(QStringLiteral("plugin:clean"));
+    EXPECT_TRUE(model->pluginPage(QStringLiteral("clean")).isEmpty());
+    EXPECT_FALSE(model->currentPageActionEnabled());
+}
+
+TEST(AppModelWindowBindingsTest, RunningPluginCancelOnlyWhenCancellableAndHealthScore) {
+    Fixture f(kInstalled);
+    auto model = f.make();
+    EXPECT_EQ(model->runningPluginId(), "");
+    EXPECT_FALSE(model->healthScore().isValid()) << "no report, no score";
+    model->cancelRunningTask();  // nothing runs: nothing happens
+
+    auto& coordinator = model->taskCoordinator();
+    QSignalSpy changes(model.get(), &AppModel::taskStateChanged);
+    auto token = std::get<pluginhost::TaskToken>(coordinator.begin("clean", scan::TaskState{"Scan", "", {}, false}));
+    int cancels = 0;
+    coordinator.onCancel(token, [&cancels] { ++cancels; });
+    EXPECT_EQ(model->runningPluginId(), "clean");
+    EXPECT_EQ(changes.count(), 1);
+    model->cancelRunningTask();
+    EXPECT_EQ(cancels, 0) << "a task that cannot be cancelled is left running";
+    coordinator.update(token, [](scan::TaskState& s) { s.canCancel = true; });
+    model->cancelRunningTask();
+    EXPECT_EQ(cancels, 1);
+    coordinator.end(token);
+    EXPECT_EQ(model->runningPluginId(), "");
+}
+
+TEST(AppModelWindowBindingsTest, RegisteredPluginPageActionAndProblem) {
+    Fixture f(kInstalled);
+    auto model = f.make(f.steered());
+    // The registered plugins replace their catalogue entries; the rest of the catalogue stays.
+    EXPECT_EQ(model->marketPlugins().size(), static_cast<qsizetype>(builtInCatalogue().size()));
+    EXPECT_EQ(model->pageTitle(QStringLiteral("plugin:clean")), "Steered clean");
+    EXPECT_EQ(model->installedPlugins(), (QStringList{"clean", "duplicates", "photoCleanup", "storageHistory"}));
+    model->open(QStringLiteral("plugin:duplicates"));
+    EXPECT_TRUE(model->pluginPage(QStringLiteral("duplicates")).isEmpty()) << "no factory, no page";
+    EXPECT_EQ(model->currentPageActionTitle(), "");
+    EXPECT_TRUE(model->pluginPage(QStringLiteral("categoryCleanup")).isEmpty()) << "not installed";
+    const QVariantMap page = model->pluginPage(QStringLiteral("clean"));
+    EXPECT_EQ(page.value("component").toUrl(), QUrl(QStringLiteral("qrc:/steered/Page.qml")));
+    EXPECT_EQ(page.value("model").value<QObject*>(), &f.knobs.pageModel);
+    (void)model->pluginPage(QStringLiteral("clean"));
+    EXPECT_EQ(f.knobs.viewsMade, 1) << "the page is asked of the instance once";
+
+    QSignalSpy action(model.get(), &AppModel::currentPageActionChanged);
+    QSignalSpy problem(model.get(), &AppModel::currentPageProblemChanged);
+    model->open(QStringLiteral("plugin:clean"));
+    EXPECT_GE(action.count(), 1);
+    EXPECT_EQ(model->currentPageActionTitle(), "Scan");
+    EXPECT_TRUE(model->currentPageActionEnabled());
+    f.knobs.actionEnabled = false;
+    EXPECT_FALSE(model->currentPageActionEnabled());
+    EXPECT_FALSE(model->performCurrentPageAction());
+    EXPECT_EQ(f.knobs.performed, 0);
+
+    // The selected plugin's problem is announced, read in the interface language and dismissed
+    // into the plugin's own status; another page's problem is not the current page's.
+    EXPECT_FALSE(model->hasCurrentPageProblem());
+    auto& status = model->taskCoordinator().status("clean");
+    status.setProblem(pluginkit::LocalizedText{"扫描失败", "Scan failed"});
+    EXPECT_EQ(problem.count(), 1);
+    EXPECT_TRUE(model->hasCurrentPageProblem());
+    EXPECT_EQ(model->currentPageProblem(), "Scan failed");
+    model->open(QStringLiteral("overview"));
+    EXPECT_FALSE(model->hasCurrentPageProblem());
+    EXPECT_EQ(problem.count(), 2);
+    status.setProblem(pluginkit::LocalizedText{"再次失败", "Failed again"});
+    EXPECT_EQ(problem.count(), 2) << "a page not shown is not followed";
+    model->open(QStringLiteral("plugin:clean"));
+    EXPECT_EQ(model->currentPageProblem(), "Failed again");
+    model->dismissCurrentPageProblem();
+    EXPECT_FALSE(status.hasProblem());
+    EXPECT_FALSE(model->hasCurrentPageProblem());
+
+    // Removing the shown plugin stops following its status.
+    status.setProblem(pluginkit::LocalizedText{"又失败", "Failed once more"});
+    EXPECT_TRUE(model->uninstallPlugin(QStringLiteral("clean"), false));
+    EXPECT_FALSE(model->hasCurrentPageProblem());
+}
+
+}  // namespace
+}  // namespace sorvi::appmodel

@@ -126,7 +126,7 @@ NativePage {
             width: parent.width
             visible: page.taskRunning
             title: Localization.text("扫描进度", "Scan Progress")
-            subtitle: page.pageModel.taskSubtitle(page.status.canCancel)
+            subtitle: { page.pageModel.english; return page.pageModel.taskSubtitle(page.status.canCancel) }
             PageStatusView {
                 width: parent.width
                 taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,

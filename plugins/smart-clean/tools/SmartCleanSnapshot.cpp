@@ -118,10 +118,12 @@ int main(int argc, char** argv) {
                                         "  Component.onCompleted: Localization.preference = language\n"
                                         "}\n"),
                       QUrl(QStringLiteral("snapshot.qml")));
+    if (component.isError()) return fail(component.errorString());
     std::unique_ptr<QObject> backdropObject(
         component.createWithInitialProperties({{QStringLiteral("language"), parser.value(language)}}));
     if (!backdropObject) return fail(component.errorString());
     QQmlComponent pageComponent(&engine, plugin.pageComponent());
+    if (pageComponent.isError()) return fail(pageComponent.errorString());
     std::unique_ptr<QObject> object(pageComponent.createWithInitialProperties(
         {{QStringLiteral("pageModel"), QVariant::fromValue<QObject*>(plugin.makeView().model)}}));
     if (!object) return fail(pageComponent.errorString());

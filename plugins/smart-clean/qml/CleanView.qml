@@ -40,12 +40,16 @@ NativePage {
     }
     Component.onCompleted: {
         page.pageModel.refreshDestination()
+        reportWatcher.lastStamp = page.pageModel.reportStamp
         if (page.selectedPaths.length === 0)
             page.selectedPaths = page.pageModel.defaultSelectedPaths()
     }
+    // A new report (a new generation time, or none) resets the selection and the bucket. The
+    // stamp seen last is kept here, not bound, so the comparison sees the change.
     Connections {
+        id: reportWatcher
         target: page.pageModel
-        property real lastStamp: page.pageModel.reportStamp
+        property real lastStamp: -2
         function onChanged() {
             if (page.pageModel.reportStamp !== lastStamp) {
                 lastStamp = page.pageModel.reportStamp

@@ -1,5 +1,5 @@
 // sorvi-smart-clean-snapshot: renders the Smart Clean page over in-memory services in one state.
-//   sorvi-smart-clean-snapshot --out FILE.png --state empty|scanning|results|confirming|receipt
+//   sorvi-smart-clean-snapshot --out FILE.png --state empty|scanning|results|live|confirming|receipt
 //                              [--language chinese|english] [--destination trash|permanent]
 //                              [--bucket 0|1|2] [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
@@ -92,7 +92,9 @@ int main(int argc, char** argv) {
     sorvi::pluginkit::EngineScanOutcome outcome;
     outcome.result = sorvi::engine::AppScanResult(sampleReport(false));
     fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::smartClean());
-    if (shown != QLatin1String("empty") && shown != QLatin1String("scanning")) settle(model.runPreview());
+    // "live": the preview finishes while the page is shown, so the page's own selection reset runs.
+    const bool live = shown == QLatin1String("live");
+    if (shown != QLatin1String("empty") && shown != QLatin1String("scanning") && !live) settle(model.runPreview());
     if (shown == QLatin1String("receipt")) {
         outcome.result = sorvi::engine::AppScanResult(sampleReport(true));
         fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::smartClean());
@@ -143,6 +145,9 @@ int main(int argc, char** argv) {
     window.show();
     if (shown == QLatin1String("confirming")) {
         QTimer::singleShot(100, &app, [item] { QMetaObject::invokeMethod(item, "askToClean"); });
+    }
+    if (live) {
+        QTimer::singleShot(100, &app, [&model] { model.preview(); });
     }
     int status = 0;
     QTimer::singleShot(700, &app, [&] {

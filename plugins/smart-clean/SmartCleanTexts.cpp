@@ -1,0 +1,148 @@
+#include "plugins/smart-clean/SmartCleanTexts.h"
+
+#include <cmath>
+
+#include "core/scan-model/SizeText.h"
+#include "ui-kit/rules/CapacityTexts.h"
+#include "ui-kit/rules/KitTexts.h"
+
+namespace sorvi::smartclean {
+
+namespace {
+
+using previews::SmartCleanReviewBucket;
+
+const std::string& pickText(const LocalizedText& text, AppResolvedLanguage language) { return text.in(language); }
+
+bool isEnglishLanguage(AppResolvedLanguage language) { return language == AppResolvedLanguage::English; }
+
+}  // namespace
+
+std::string SmartCleanTexts::lastCleanLine(double lastCleanDate, std::int64_t count,
+                                           std::chrono::system_clock::time_point now, AppResolvedLanguage language) {
+    if (!(lastCleanDate > 0)) {
+        return isEnglishLanguage(language) ? "Not cleaned yet" : "还没清理过";
+    }
+    const auto date = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(lastCleanDate)));
+    const std::string when = kit::relativeTime(date, now);
+    if (isEnglishLanguage(language)) {
+        return "Last cleaned " + when + " · " + std::to_string(count) + " items";
+    }
+    return "上次清理 " + when + " · 处理 " + std::to_string(count) + " 项";
+}
+
+std::string SmartCleanTexts::summaryLine(const previews::CleanPreviewReport& report,
+                                         const previews::SmartCleanReviewPlan& plan, AppResolvedLanguage language) {
+    const bool english = isEnglishLanguage(language);
+    const std::string s = std::to_string(plan.suggested.size());
+    const std::string r = std::to_string(plan.needsReview.size());
+    const std::string e = std::to_string(plan.excluded.size());
+    std::string partial;
+    if (report.hasPartialCapacityEvidence() && report.observedAllocatedBytes()) {
+        const std::string size = scan::SizeText::bytes(report.observedAllocatedBytes());
+        partial = english ? "At least " + size + " disk usage counted · " : "已统计磁盘占用至少 " + size + " · ";
+    }
+    const std::string reclaimable = kit::CapacityTexts::reclaimableDetail(report.estimatedReclaimable(), language);
+    if (english) {
+        return "Suggested " + s + " · Review " + r + " · Excluded " + e + " · " + partial + reclaimable;
+    }
+    return "建议 " + s + " · 复核 " + r + " · 排除 " + e + " · " + partial + reclaimable;
+}
+
+std::string SmartCleanTexts::bucketLabel(SmartCleanReviewBucket bucket, std::size_t count,
+                                         AppResolvedLanguage language) {
+    static const LocalizedText suggested{"建议清理 ", "Suggested "};
+    static const LocalizedText review{"需要复核 ", "Needs Review "};
+    static const LocalizedText excluded{"不会自动清理 ", "Won't Auto-Clean "};
+    const LocalizedText& head = bucket == SmartCleanReviewBucket::Suggested     ? suggested
+                                : bucket == SmartCleanReviewBucket::NeedsReview ? review
+                                                                                : excluded;
+    return pickText(head, language) + std::to_string(count);
+}
+
+const LocalizedText& SmartCleanTexts::emptyTitle(SmartCleanReviewBucket bucket) {
+    static const LocalizedText suggested{"没有建议清理项", "No Suggested Items"};
+    static const LocalizedText review{"没有需要复核的项", "No Items Need Review"};
+    static const LocalizedText excluded{"没有排除项", "No Excluded Items"};
+    return bucket == SmartCleanReviewBucket::Suggested     ? suggested
+           : bucket == SmartCleanReviewBucket::NeedsReview ? review
+                                                           : excluded;
+}
+
+const LocalizedText& SmartCleanTexts::emptySubtitle(SmartCleanReviewBucket bucket) {
+    static const LocalizedText suggested{"可以查看“需要复核”或重新预览。", "Check Needs Review or run preview again."};
+    static const LocalizedText review{"当前没有高风险待确认项。",
+                                      "There are no high-risk items waiting for confirmation."};
+    static const LocalizedText excluded{
+        "跳过、说明类结果会显示在这里，不会自动清理。",
+        "Skipped and informational rows appear here and are never cleaned automatically."};
+    return bucket == SmartCleanReviewBucket::Suggested     ? suggested
+           : bucket == SmartCleanReviewBucket::NeedsReview ? review
+                                                           : excluded;
+}
+
+std::string SmartCleanTexts::excludedDetail(const previews::CleanPreviewEntry& entry, const std::string& home) {
+    std::string path = entry.path();
+    // Only a whole leading folder is written "~": "/home/annabel" does not shorten "/home/anna".
+    if (!home.empty() && home != "/" && path.starts_with(home) &&
+        (path.size() == home.size() || path[home.size()] == '/')) {
+        path = "~" + path.substr(home.size());
+    }
+    std::string detail = entry.section();
+    if (entry.note() && !entry.note()->empty()) detail += " · " + *entry.note();
+    detail += " · " + path;
+    return detail;
+}
+
+std::string SmartCleanTexts::lastComponent(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const auto slash = trimmed.rfind('/');
+    if (slash == std::string::npos || trimmed.size() == 1) return trimmed;
+    return trimmed.substr(slash + 1);
+}
+
+const LocalizedText& SmartCleanTexts::destructiveTitle(scan::CleanupDestination destination) {
+    static const LocalizedText trash{"移到废纸篓", "Move to Trash"};
+    static const LocalizedText permanent{"直接删除", "Delete Permanently"};
+    return destination == scan::CleanupDestination::Trash ? trash : permanent;
+}
+
+const LocalizedText& SmartCleanTexts::confirmationTitle(scan::CleanupDestination destination) {
+    static const LocalizedText trash{"移到废纸篓？", "Move to Trash?"};
+    static const LocalizedText permanent{"直接删除？", "Delete Permanently?"};
+    return destination == scan::CleanupDestination::Trash ? trash : permanent;
+}
+
+std::string SmartCleanTexts::confirmationMessage(scan::CleanupDestination destination, std::size_t count,
+                                                 AppResolvedLanguage language) {
+    const std::string n = std::to_string(count);
+    const bool english = isEnglishLanguage(language);
+    if (destination == scan::CleanupDestination::Trash) {
+        return english ? "The selected " + n + " items will move to Trash." : "会把选中的 " + n + " 项移到废纸篓。";
+    }
+    return english ? "The selected " + n + " items will be permanently deleted and cannot be restored from Trash."
+                   : "会直接删除选中的 " + n + " 项，无法从废纸篓恢复。";
+}
+
+const LocalizedText& SmartCleanTexts::taskSubtitle(bool canCancel) {
+    static const LocalizedText cancellable{"可随时取消；取消后保留上一次预览的结果。",
+                                           "Cancel anytime. The previous preview stays when you do."};
+    static const LocalizedText processing{"正在处理选中的清理项。", "Processing the selected cleanup items."};
+    return canCancel ? cancellable : processing;
+}
+
+const LocalizedText& SmartCleanTexts::previewButtonTitle(bool hasReport) {
+    static const LocalizedText first{"预览", "Preview"};
+    static const LocalizedText again{"重新预览", "Re-preview"};
+    return hasReport ? again : first;
+}
+
+const LocalizedText& SmartCleanTexts::primaryActionTitle(bool hasReport) {
+    static const LocalizedText first{"预览清理项目", "Preview Cleanup Items"};
+    static const LocalizedText again{"重新预览", "Re-preview"};
+    return hasReport ? again : first;
+}
+
+}  // namespace sorvi::smartclean

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "core/previews/SmartCleanReviewPlan.h"
+#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/CleanupDestination.h"
+
+namespace sorvi::smartclean {
+
+using scan::AppResolvedLanguage;
+using scan::LocalizedText;
+
+// The texts of the Smart Clean page and review panel. Counts are plain decimal integers;
+// sizes are SizeText texts. Pure; thread-safe.
+struct SmartCleanTexts {
+    SmartCleanTexts() = delete;
+
+    // "Last cleaned <relative time> · <n> items", or "Not cleaned yet" for a date of 0.
+    [[nodiscard]] static std::string lastCleanLine(double lastCleanDate, std::int64_t count,
+                                                   std::chrono::system_clock::time_point now,
+                                                   AppResolvedLanguage language);
+    // "Suggested s · Review r · Excluded e · [partial · ]<reclaimable>".
+    [[nodiscard]] static std::string summaryLine(const previews::CleanPreviewReport& report,
+                                                 const previews::SmartCleanReviewPlan& plan,
+                                                 AppResolvedLanguage language);
+    [[nodiscard]] static std::string bucketLabel(previews::SmartCleanReviewBucket bucket, std::size_t count,
+                                                 AppResolvedLanguage language);
+    [[nodiscard]] static const LocalizedText& emptyTitle(previews::SmartCleanReviewBucket bucket);
+    [[nodiscard]] static const LocalizedText& emptySubtitle(previews::SmartCleanReviewBucket bucket);
+    // The section, the note when present and not empty, and the path with the home folder
+    // written "~", joined with " · ".
+    [[nodiscard]] static std::string excludedDetail(const previews::CleanPreviewEntry& entry, const std::string& home);
+    // The last path component ("/" stays "/").
+    [[nodiscard]] static std::string lastComponent(const std::string& path);
+
+    [[nodiscard]] static const LocalizedText& destructiveTitle(scan::CleanupDestination destination);
+    [[nodiscard]] static const LocalizedText& confirmationTitle(scan::CleanupDestination destination);
+    [[nodiscard]] static std::string confirmationMessage(scan::CleanupDestination destination, std::size_t count,
+                                                         AppResolvedLanguage language);
+    [[nodiscard]] static const LocalizedText& taskSubtitle(bool canCancel);
+    // The page's preview button and the plugin's primary action, before and after a report.
+    [[nodiscard]] static const LocalizedText& previewButtonTitle(bool hasReport);
+    [[nodiscard]] static const LocalizedText& primaryActionTitle(bool hasReport);
+};
+
+}  // namespace sorvi::smartclean

@@ -1,0 +1,385 @@
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugins/smart-clean/SmartCleanModel.h"
+#include "plugins/smart-clean/SmartCleanPlugin.h"
+#include "plugins/smart-clean/SmartCleanTexts.h"
+
+namespace sorvi::smartclean {
+namespace {
+
+using pluginkit::EngineScanOutcome;
+using pluginkit::FakePluginContext;
+using previews::CleanPreviewEntry;
+using previews::CleanPreviewReport;
+using Status = previews::CleanPreviewEntryStatus;
+using scan::AppResolvedLanguage;
+using scan::CleanupDestination;
+
+template <typename T>
+T settled(QFuture<T> future) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+CleanPreviewEntry entry(const std::string& path, Status status, std::optional<std::int64_t> bytes = 1000,
+                        std::optional<std::string> note = std::nullopt, const std::string& section = "User Caches") {
+    return CleanPreviewEntry(path + "#id", section, path, std::move(note), status, bytes, 1, false, {});
+}
+
+CleanPreviewReport report(std::vector<CleanPreviewEntry> entries, std::int64_t stampSeconds = 1000,
+                          scan::AggregateReclaimable estimate = scan::AggregateReclaimable::exact(999999),
+                          std::optional<std::int64_t> observed = std::nullopt, bool partial = false) {
+    return CleanPreviewReport(std::move(entries), CleanPreviewReport::Clock::time_point(std::chrono::seconds(stampSeconds)),
+                              std::nullopt, estimate, observed, partial);
+}
+
+EngineScanOutcome outcomeWith(std::optional<CleanPreviewReport> value) {
+    EngineScanOutcome outcome;
+    if (value) outcome.result = engine::AppScanResult(std::move(*value));
+    return outcome;
+}
+
+const std::string kHome = "/home/tester";
+
+// A report with two suggested rows, one row to review and two excluded rows.
+CleanPreviewReport mixedReport(std::int64_t stamp = 1000) {
+    return report({entry(kHome + "/.cache/chromium", Status::Cleanable, 4000),
+                   entry(kHome + "/.cache/pip", Status::Cleanable, 2000),
+                   entry(kHome + "/.cache/thumbnails", Status::Review, 500),
+                   entry(kHome + "/.cache/app-running", Status::Skipped, std::nullopt, "Application is running"),
+                   entry(kHome + "/.local/share/Trash", Status::Info, std::nullopt)},
+                  stamp);
+}
+
+class SmartCleanModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.isValid());
+        m_savedHome = qgetenv("HOME");
+        qputenv("HOME", m_home.path().toUtf8());
+    }
+    void TearDown() override { qputenv("HOME", m_savedHome); }
+
+    FakePluginContext fake{SmartCleanPlugin::metadata(), ::testing::TempDir()};
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_savedHome;
+};
+
+TEST_F(SmartCleanModelTest, PluginDescribesTheFeatureAndMakesOneModelLazily) {
+    const auto& metadata = SmartCleanPlugin::metadata();
+    EXPECT_EQ(metadata.id.rawValue, "clean");
+    EXPECT_EQ(metadata.name.en, "Smart Clean");
+    EXPECT_EQ(metadata.shortcut->key, "2");
+    ASSERT_EQ(metadata.settingsSchema.size(), 2u);
+    EXPECT_EQ(metadata.settingsSchema[0]->name(), "lastCleanDate");
+    EXPECT_EQ(metadata.settingsSchema[1]->name(), "lastCleanCount");
+    EXPECT_EQ(metadata.disclosure.changes,
+              (std::set{pluginkit::PluginChange::MovesToTrash, pluginkit::PluginChange::DeletesPermanently}));
+
+    SmartCleanPlugin plugin(fake.context());
+    EXPECT_FALSE(plugin.hasModel());
+    auto action = plugin.primaryAction();
+    ASSERT_TRUE(action.has_value());
+    EXPECT_TRUE(plugin.hasModel());
+    EXPECT_EQ(action->title.en, "Preview Cleanup Items");
+    EXPECT_EQ(action->title.zh, "预览清理项目");
+    EXPECT_EQ(plugin.makeView().model, &plugin.model());
+    EXPECT_EQ(plugin.makeView().model, plugin.makeView().model);
+
+    // An empty report is still a report.
+    fake.engine().setOutcome(outcomeWith(report({})), engine::ScanKind::smartClean());
+    settled(plugin.model().runPreview());
+    EXPECT_EQ(plugin.primaryAction()->title.en, "Re-preview");
+    EXPECT_EQ(plugin.primaryAction()->title.zh, "重新预览");
+    EXPECT_TRUE(fake.settings().undeclaredKeys().empty());
+}
+
+TEST_F(SmartCleanModelTest, ModelStartsFromTheStoredDateAndCount) {
+    {
+        SmartCleanModel fresh(fake.context());
+        EXPECT_EQ(fresh.lastCleanDate(), 0);
+        EXPECT_EQ(fresh.lastCleanCount(), 0);
+        fresh.setEnglish(true);
+        EXPECT_EQ(fresh.lastCleanText(), "Not cleaned yet");
+        fresh.setEnglish(false);
+        EXPECT_EQ(fresh.lastCleanText(), "还没清理过");
+        EXPECT_FALSE(fresh.hasReport());
+        EXPECT_TRUE(fake.engine().scans().empty()) << "creating the model starts nothing";
+    }
+    fake.settings().set(SmartCleanModel::lastCleanDateKey, 1.7e9);
+    fake.settings().set(SmartCleanModel::lastCleanCountKey, std::int64_t{12});
+    SmartCleanModel stored(fake.context());
+    EXPECT_EQ(stored.lastCleanDate(), 1.7e9);
+    EXPECT_EQ(stored.lastCleanCount(), 12);
+    EXPECT_TRUE(stored.lastCleanText().startsWith("Last cleaned "));
+    EXPECT_TRUE(stored.lastCleanText().endsWith(" · 12 items"));
+}
+
+// How a preview's task outcome changes the report.
+TEST_F(SmartCleanModelTest, PreviewOutcomesFollowTheStateTable) {
+    struct Case {
+        const char* name;
+        bool hadReport;
+        bool cancel;
+        bool blocked;
+        std::optional<CleanPreviewReport> delivered;
+        std::optional<std::int64_t> expectedStamp;  // seconds; none: no report
+    };
+    const std::vector<Case> cases{
+        {"finished replaces", true, false, false, mixedReport(2000), 2000},
+        {"finished empty replaces", true, false, false, report({}, 2000), 2000},
+        {"finished first", false, false, false, mixedReport(2000), 2000},
+        {"finished without a smart clean result keeps", true, false, false, std::nullopt, 1000},
+        {"cancelled empty keeps the previous", true, true, false, report({}, 2000), 1000},
+        {"cancelled empty without previous becomes the report", false, true, false, report({}, 2000), 2000},
+        {"cancelled with rows replaces", true, true, false, mixedReport(2000), 2000},
+        {"cancelled without result changes nothing", false, true, false, std::nullopt, std::nullopt},
+        {"refused changes nothing", true, false, true, mixedReport(2000), 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePluginContext context(SmartCleanPlugin::metadata(), ::testing::TempDir());
+        SmartCleanModel model(context.context());
+        if (c.hadReport) {
+            context.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+            settled(model.runPreview());
+            ASSERT_TRUE(model.hasReport());
+        }
+        context.engine().setOutcome(outcomeWith(c.delivered), engine::ScanKind::smartClean());
+        context.tasks().setCancelAtCheck(c.cancel ? std::optional<int>(1) : std::nullopt);
+        context.tasks().setBlocked(c.blocked);
+        settled(model.runPreview());
+        if (c.expectedStamp) {
+            ASSERT_TRUE(model.hasReport());
+            EXPECT_EQ(model.reportStamp(), *c.expectedStamp * 1000);
+        } else {
+            EXPECT_FALSE(model.hasReport());
+        }
+    }
+}
+
+TEST_F(SmartCleanModelTest, CleanSendsTheConfirmedMethodWithASelectionEstimateAndKeepsTheResult) {
+    SmartCleanModel model(fake.context());
+    fake.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    fake.cleanup().setFailures({{kHome + "/.cache/thumbnails", "changed since the scan"}});
+
+    // The confirmation showed the Trash; Settings change while the cleanup runs.
+    fake.cleanup().setPreferred(CleanupDestination::Permanent);
+    fake.engine().setOutcome(outcomeWith(report({entry(kHome + "/.cache/thumbnails", Status::Review, 500)}, 3000)),
+                             engine::ScanKind::smartClean());
+    const std::vector<std::string> paths{kHome + "/.cache/pip", kHome + "/.cache/thumbnails"};
+    settled(model.runClean(paths, CleanupDestination::Trash));
+
+    const auto deletions = fake.cleanup().deletions();
+    ASSERT_EQ(deletions.size(), 1u);
+    const auto& [request, destination] = deletions.front();
+    EXPECT_EQ(destination, CleanupDestination::Trash);
+    EXPECT_EQ(request.paths, paths);
+    EXPECT_EQ(request.scope, cleanup::CleanupPlanScope::SmartClean);
+    EXPECT_EQ(request.source, scan::ScanItemSource::smartCleanup());
+    EXPECT_EQ(request.rationale, scan::DeletionRationale::RegenerableData);
+    ASSERT_TRUE(request.smartCleanReport);
+    EXPECT_EQ(*request.smartCleanReport, mixedReport(1000));
+    // The selected rows' 2000 + 500 bytes, not the report's 999999.
+    EXPECT_EQ(request.estimatedBytes, scan::AggregateReclaimable::upperBound(2500));
+    EXPECT_TRUE(fake.cleanup().trashRequests().empty()) << "both methods go through the deletion service";
+
+    ASSERT_TRUE(model.lastReceipt().has_value());
+    EXPECT_EQ(model.lastReceipt()->succeededCount, 1);
+    EXPECT_EQ(model.lastReceipt()->failedCount, 1);
+    EXPECT_EQ(model.lastCleanCount(), 1);
+    EXPECT_GT(model.lastCleanDate(), 1.7e9);
+    EXPECT_EQ(fake.settings().get(SmartCleanModel::lastCleanCountKey), 1);
+    EXPECT_EQ(fake.settings().get(SmartCleanModel::lastCleanDateKey), model.lastCleanDate());
+    EXPECT_EQ(model.reportStamp(), 3000 * 1000) << "the closing scan's report is shown";
+    EXPECT_EQ(fake.engine().scans().size(), 2u);
+    const auto& spec = fake.tasks().startedSpecs().back();
+    EXPECT_EQ(spec.title.en, "Moving to Trash");
+    EXPECT_EQ(spec.title.zh, "正在移到废纸篓");
+    EXPECT_FALSE(spec.canCancel);
+    EXPECT_EQ(model.receiptMap().value("destination").toString(), "trash");
+
+    // The next cleanup takes the method its own confirmation showed.
+    settled(model.runClean({kHome + "/.cache/thumbnails"}, CleanupDestination::Permanent));
+    EXPECT_EQ(fake.cleanup().deletions().back().second, CleanupDestination::Permanent);
+    EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Cleaning");
+
+    // A new preview clears the receipt even when it is refused.
+    fake.tasks().setBlocked(true);
+    settled(model.runPreview());
+    EXPECT_FALSE(model.hasReceipt());
+}
+
+TEST_F(SmartCleanModelTest, RemovedRowsLeaveTheReportWhenTheClosingScanYieldsNothing) {
+    SmartCleanModel model(fake.context());
+    fake.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    const qint64 before = model.reportStamp();
+    fake.engine().setOutcome(outcomeWith(std::nullopt), engine::ScanKind::smartClean());
+    fake.cleanup().setFailures({{kHome + "/.cache/pip", "in use"}});
+    settled(model.runClean({kHome + "/.cache/chromium", kHome + "/.cache/pip"}, CleanupDestination::Permanent));
+
+    ASSERT_TRUE(model.report().has_value());
+    std::vector<std::string> left;
+    for (const auto& e : model.report()->entries()) left.push_back(e.path());
+    EXPECT_EQ(left, (std::vector<std::string>{kHome + "/.cache/pip", kHome + "/.cache/thumbnails",
+                                              kHome + "/.cache/app-running", kHome + "/.local/share/Trash"}));
+    EXPECT_NE(model.reportStamp(), before) << "a new stamp resets the page's selection";
+    EXPECT_EQ(model.defaultSelectedPaths(), QStringList{QString::fromStdString(kHome + "/.cache/pip")});
+    EXPECT_EQ(model.report()->estimatedReclaimable(), scan::AggregateReclaimable::upperBound(2500));
+    EXPECT_EQ(model.lastCleanCount(), 1);
+}
+
+TEST_F(SmartCleanModelTest, CleanWithoutAReportScansFirstAndAnEmptySelectionStartsNothing) {
+    SmartCleanModel model(fake.context());
+    settled(model.runClean({}, CleanupDestination::Trash));
+    EXPECT_TRUE(fake.tasks().startedSpecs().empty());
+    EXPECT_TRUE(fake.cleanup().deletions().empty());
+
+    fake.engine().setOutcome(outcomeWith(mixedReport(4000)), engine::ScanKind::smartClean());
+    settled(model.runClean({kHome + "/.cache/pip"}, CleanupDestination::Trash));
+    EXPECT_EQ(fake.engine().scans().size(), 2u) << "one scan before the removal, one after";
+    ASSERT_EQ(fake.cleanup().deletions().size(), 1u);
+    EXPECT_EQ(*fake.cleanup().deletions().front().first.smartCleanReport, mixedReport(4000));
+    EXPECT_EQ(fake.cleanup().deletions().front().first.estimatedBytes, scan::AggregateReclaimable::upperBound(2000));
+}
+
+TEST_F(SmartCleanModelTest, ARefusedRemovalFailsTheTaskAndChangesNothing) {
+    pluginkit::PluginMetadata metadata = SmartCleanPlugin::metadata();
+    metadata.disclosure.changes = {pluginkit::PluginChange::MovesToTrash};
+    FakePluginContext narrow(metadata, ::testing::TempDir());
+    SmartCleanModel model(narrow.context());
+    narrow.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    QSignalSpy problem(&narrow.tasks().status(), &pluginkit::PluginTaskStatus::problemChanged);
+    settled(model.runClean({kHome + "/.cache/pip"}, CleanupDestination::Permanent));
+    EXPECT_TRUE(narrow.cleanup().deletions().empty());
+    EXPECT_FALSE(model.hasReceipt());
+    EXPECT_EQ(model.lastCleanCount(), 0);
+    EXPECT_EQ(model.lastCleanDate(), 0);
+    EXPECT_EQ(model.reportStamp(), 1000 * 1000);
+    EXPECT_EQ(narrow.settings().get(SmartCleanModel::lastCleanDateKey), 0.0);
+}
+
+TEST_F(SmartCleanModelTest, BucketsSelectionAndTextsInBothLanguages) {
+    SmartCleanModel model(fake.context());
+    fake.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    const QString chromium = QString::fromStdString(kHome + "/.cache/chromium");
+    const QString pip = QString::fromStdString(kHome + "/.cache/pip");
+    const QString thumbs = QString::fromStdString(kHome + "/.cache/thumbnails");
+
+    EXPECT_EQ(model.defaultSelectedPaths(), (QStringList{chromium, pip}));
+    EXPECT_EQ(model.bucketRows(0).size(), 2);
+    EXPECT_EQ(model.bucketRows(1).size(), 1);
+    EXPECT_TRUE(model.bucketRows(2).isEmpty()) << "excluded rows are never selectable";
+    EXPECT_EQ(model.selectableCount(), 3);
+    EXPECT_EQ(model.selectedSelectableCount({pip, "/elsewhere"}), 1);
+    EXPECT_EQ(model.selectingAll({pip, "/elsewhere"}), (QStringList{pip, "/elsewhere", chromium, thumbs}));
+    EXPECT_EQ(model.clearingSelection({pip, "/elsewhere", thumbs}), QStringList{"/elsewhere"});
+    EXPECT_EQ(model.toggling({pip}, pip), QStringList{});
+    EXPECT_TRUE(model.selectionDetail({"/elsewhere"}).isEmpty());
+
+    struct Texts {
+        bool english;
+        const char* labels[3];
+        const char* summary;
+        const char* emptyTitle;
+        const char* trashTitle;
+        const char* trashMessage;
+        const char* permanentTitle;
+        const char* permanentMessage;
+        const char* destructive;
+        const char* cancellable;
+        const char* processing;
+    };
+    const std::vector<Texts> table{
+        {true,
+         {"Suggested 2", "Needs Review 1", "Won't Auto-Clean 2"},
+         "Suggested 2 · Review 1 · Excluded 2 · ",
+         "No Excluded Items",
+         "Move to Trash?",
+         "The selected 3 items will move to Trash.",
+         "Delete Permanently?",
+         "The selected 3 items will be permanently deleted and cannot be restored from Trash.",
+         "Delete Permanently",
+         "Cancel anytime. The previous preview stays when you do.",
+         "Processing the selected cleanup items."},
+        {false,
+         {"建议清理 2", "需要复核 1", "不会自动清理 2"},
+         "建议 2 · 复核 1 · 排除 2 · ",
+         "没有排除项",
+         "移到废纸篓？",
+         "会把选中的 3 项移到废纸篓。",
+         "直接删除？",
+         "会直接删除选中的 3 项，无法从废纸篓恢复。",
+         "直接删除",
+         "可随时取消；取消后保留上一次预览的结果。",
+         "正在处理选中的清理项。"},
+    };
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.english ? "en" : "zh");
+        model.setEnglish(t.english);
+        for (int b = 0; b < 3; ++b) EXPECT_EQ(model.bucketLabel(b), QString::fromUtf8(t.labels[b]));
+        EXPECT_TRUE(model.summaryText().startsWith(QString::fromUtf8(t.summary))) << model.summaryText().toStdString();
+        EXPECT_EQ(model.emptyTitle(2), QString::fromUtf8(t.emptyTitle));
+        fake.cleanup().setPreferred(CleanupDestination::Permanent);
+        model.refreshDestination();
+        EXPECT_EQ(model.confirmationTitle(), QString::fromUtf8(t.permanentTitle));
+        EXPECT_EQ(model.confirmationMessage(3), QString::fromUtf8(t.permanentMessage));
+        EXPECT_EQ(model.destructiveTitle(), QString::fromUtf8(t.destructive));
+        fake.cleanup().setPreferred(CleanupDestination::Trash);
+        model.refreshDestination();
+        EXPECT_EQ(model.confirmationTitle(), QString::fromUtf8(t.trashTitle));
+        EXPECT_EQ(model.confirmationMessage(3), QString::fromUtf8(t.trashMessage));
+        EXPECT_EQ(model.taskSubtitle(true), QString::fromUtf8(t.cancellable));
+        EXPECT_EQ(model.taskSubtitle(false), QString::fromUtf8(t.processing));
+        EXPECT_FALSE(model.selectionDetail({pip}).isEmpty());
+    }
+
+    const QVariantList excluded = model.excludedRows();
+    ASSERT_EQ(excluded.size(), 2);
+    EXPECT_EQ(excluded[0].toMap().value("name").toString(), "app-running");
+    EXPECT_EQ(excluded[0].toMap().value("detail").toString(),
+              "User Caches · Application is running · /home/tester/.cache/app-running")
+        << "home here is the test's own temporary folder, so nothing is shortened";
+}
+
+TEST(SmartCleanTexts, SummaryPartialPieceAndHomeShortening) {
+    using T = SmartCleanTexts;
+    const auto partialReport = report({}, 1, scan::AggregateReclaimable::unavailable(), 2048, true);
+    const auto plan = previews::SmartCleanReviewPlan::make(partialReport);
+    EXPECT_NE(T::summaryLine(partialReport, plan, AppResolvedLanguage::English).find("At least 2 KB disk usage counted · "),
+              std::string::npos);
+    EXPECT_NE(T::summaryLine(partialReport, plan, AppResolvedLanguage::Chinese).find("已统计磁盘占用至少 2 KB · "),
+              std::string::npos);
+    const auto noObserved = report({}, 1, scan::AggregateReclaimable::unavailable(), std::nullopt, true);
+    EXPECT_EQ(T::summaryLine(noObserved, plan, AppResolvedLanguage::English).find("At least"), std::string::npos);
+
+    struct Case {
+        std::optional<std::string> note;
+        std::string path;
+        std::string expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {std::nullopt, "/home/anna/.cache/x", "Logs · ~/.cache/x"},
+             {"", "/home/anna/.cache/x", "Logs · ~/.cache/x"},
+             {"busy", "/home/anna", "Logs · busy · ~"},
+             {std::nullopt, "/home/annabel/.cache", "Logs · /home/annabel/.cache"},
+         }) {
+        EXPECT_EQ(T::excludedDetail(entry(c.path, Status::Skipped, std::nullopt, c.note, "Logs"), "/home/anna"), c.expected);
+    }
+    EXPECT_EQ(T::lastComponent("/home/anna/.cache/pip/"), "pip");
+}
+
+}  // namespace
+}  // namespace sorvi::smartclean

@@ -43,8 +43,8 @@ public:
     // plugins' data folder that no removal may touch.
     Q_INVOKABLE void makePluginData(const QString& id) const {
         (void)m_store->setValue("plugin." + id.toStdString() + ".lastScan", std::string("2026-12-01"));
-        m_home.makeDir("plugins/" + id.toStdString());
-        m_home.writeFile("plugins/" + id.toStdString() + "/cache.json", "{}");
+        m_home.makeDir("Plugins/" + id.toStdString());
+        m_home.writeFile("Plugins/" + id.toStdString() + "/cache.json", "{}");
         m_home.writeFile("plugins-notes.txt", "keep");
     }
     Q_INVOKABLE [[nodiscard]] bool pluginFolderExists(const QString& id) const {

@@ -8,7 +8,7 @@ namespace sorvi::kit {
 namespace {
 
 // Sorted by name (a test checks it), looked up by binary search.
-constexpr std::array<SymbolEntry, 79> symbolTable{{
+constexpr std::array<SymbolEntry, 85> symbolTable{{
     {"app.badge", "apps", 0xE5C3},
     {"arrow.clockwise", "refresh", 0xE5D5},
     {"arrow.down", "arrow_downward", 0xE5DB},
@@ -33,6 +33,7 @@ constexpr std::array<SymbolEntry, 79> symbolTable{{
     {"checkmark.circle.badge", "done_all", 0xE877},
     {"checkmark.circle.fill", "check_circle", 0xE86C},
     {"checkmark.seal", "verified_user", 0xE8E8},
+    {"checkmark.shield", "verified_user", 0xE8E8},
     {"chevron.down", "expand_more", 0xE5CF},
     {"chevron.left", "chevron_left", 0xE5CB},
     {"chevron.left.forwardslash.chevron.right", "code", 0xE86F},
@@ -50,6 +51,7 @@ constexpr std::array<SymbolEntry, 79> symbolTable{{
     {"doc.text", "description", 0xE873},
     {"exclamationmark.circle", "error_outline", 0xE001},
     {"exclamationmark.octagon", "report", 0xE160},
+    {"exclamationmark.triangle", "report_problem", 0xE8B2},
     {"exclamationmark.triangle.fill", "warning", 0xE002},
     {"externaldrive", "storage", 0xE1DB},
     {"eye", "visibility", 0xE8F4},
@@ -59,6 +61,8 @@ constexpr std::array<SymbolEntry, 79> symbolTable{{
     {"gauge", "speed", 0xE9E4},
     {"gauge.with.dots.needle.50percent", "speed", 0xE9E4},
     {"gearshape", "settings", 0xE8B8},
+    {"globe", "language", 0xE894},
+    {"hammer", "build", 0xE869},
     {"heart.fill", "favorite", 0xE87D},
     {"info.circle", "info", 0xE88E},
     {"info.circle.fill", "info", 0xE88E},
@@ -70,6 +74,7 @@ constexpr std::array<SymbolEntry, 79> symbolTable{{
     {"memorychip", "developer_board", 0xE30D},
     {"minus", "remove", 0xE15B},
     {"network", "language", 0xE894},
+    {"pause.circle", "pause_circle_outline", 0xE036},
     {"photo.on.rectangle", "photo_library", 0xE413},
     {"plus", "add", 0xE145},
     {"powerplug", "power", 0xE63C},
@@ -79,6 +84,7 @@ constexpr std::array<SymbolEntry, 79> symbolTable{{
     {"square.and.arrow.down", "file_download", 0xE2C4},
     {"tag", "sell", 0xF05B},
     {"terminal", "terminal", 0xEB8E},
+    {"text.alignleft", "format_align_left", 0xE236},
     {"thermometer.medium", "device_thermostat", 0xE1FF},
     {"trash", "delete_outline", 0xE92E},
     {"tray", "inbox", 0xE156},

@@ -25,7 +25,10 @@ std::string SmartCleanTexts::lastCleanLine(double lastCleanDate, std::int64_t co
     }
     const auto date = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(lastCleanDate)));
-    const std::string when = kit::relativeTime(date, now);
+    // The page's language, not the process's: the line is built for the language asked for.
+    const std::string when = scan::AppDateFormatting::relativeTime(
+        date, now, scan::RelativeUnitsStyle::Short,
+        isEnglishLanguage(language) ? scan::AppLanguagePreference::English : scan::AppLanguagePreference::Chinese, {});
     if (isEnglishLanguage(language)) {
         return "Last cleaned " + when + " · " + std::to_string(count) + " items";
     }

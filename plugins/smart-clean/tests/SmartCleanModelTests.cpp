@@ -102,6 +102,16 @@ TEST_F(SmartCleanModelTest, PluginDescribesTheFeatureAndMakesOneModelLazily) {
     EXPECT_TRUE(fake.settings().undeclaredKeys().empty());
 }
 
+// The last-clean line is built wholly in the language asked for, its relative time included,
+// whatever language the process itself runs in.
+TEST(SmartCleanTextsTest, LastCleanLineIsWhollyInTheAskedLanguage) {
+    const auto now = std::chrono::system_clock::now();
+    const double tenSecondsAgo = std::chrono::duration<double>((now - std::chrono::seconds(10)).time_since_epoch()).count();
+    EXPECT_EQ(SmartCleanTexts::lastCleanLine(tenSecondsAgo, 2, now, AppResolvedLanguage::Chinese), "上次清理 刚刚 · 处理 2 项");
+    EXPECT_EQ(SmartCleanTexts::lastCleanLine(tenSecondsAgo, 2, now, AppResolvedLanguage::English),
+              "Last cleaned just now · 2 items");
+}
+
 TEST_F(SmartCleanModelTest, ModelStartsFromTheStoredDateAndCount) {
     {
         SmartCleanModel fresh(fake.context());

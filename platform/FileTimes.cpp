@@ -13,15 +13,7 @@ Result<TreeEntryStat> statFollowingLinks(std::string_view path) {
     if (text.empty() || text.find('\0') != std::string::npos) return Error::fromErrno(EINVAL, "stat", text);
     struct stat st {};
     if (::stat(text.c_str(), &st) != 0) return Error::fromErrno(errno, "stat", text);
-    TreeEntryStat result;
-    result.device = static_cast<std::uint64_t>(st.st_dev);
-    result.inode = static_cast<std::uint64_t>(st.st_ino);
-    result.linkCount = static_cast<std::uint64_t>(st.st_nlink);
-    result.mode = st.st_mode;
-    result.logicalBytes = static_cast<std::int64_t>(st.st_size);
-    result.allocatedBytes = static_cast<std::int64_t>(st.st_blocks) * 512;
-    result.modified = st.st_mtim;
-    return result;
+    return TreeEntryStat::fromStat(st);
 }
 
 std::optional<std::chrono::system_clock::time_point> accessTime(std::string_view path) {

@@ -9,22 +9,6 @@
 
 namespace sorvi::platform {
 
-namespace {
-
-TreeEntryStat readerStatFromStat(const struct stat& s) {
-    TreeEntryStat result;
-    result.device = static_cast<std::uint64_t>(s.st_dev);
-    result.inode = static_cast<std::uint64_t>(s.st_ino);
-    result.linkCount = static_cast<std::uint64_t>(s.st_nlink);
-    result.mode = static_cast<std::uint32_t>(s.st_mode);
-    result.logicalBytes = static_cast<std::int64_t>(s.st_size);
-    result.allocatedBytes = static_cast<std::int64_t>(s.st_blocks) * 512;
-    result.modified = s.st_mtim;
-    return result;
-}
-
-}  // namespace
-
 Result<RegularFileReader> RegularFileReader::open(std::string_view path) {
     const std::string text(path);
     if (text.find('\0') != std::string::npos) {
@@ -41,7 +25,7 @@ Result<RegularFileReader> RegularFileReader::open(std::string_view path) {
     if (!S_ISREG(s.st_mode)) {
         return Error::fromErrno(EINVAL, "open", text);
     }
-    return RegularFileReader(std::move(fd), readerStatFromStat(s));
+    return RegularFileReader(std::move(fd), TreeEntryStat::fromStat(s));
 }
 
 Result<std::size_t> RegularFileReader::read(char* buffer, std::size_t size) {

@@ -17,18 +17,6 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-TreeEntryStat fromStat(const struct stat& s) {
-    TreeEntryStat result;
-    result.device = static_cast<std::uint64_t>(s.st_dev);
-    result.inode = static_cast<std::uint64_t>(s.st_ino);
-    result.linkCount = static_cast<std::uint64_t>(s.st_nlink);
-    result.mode = static_cast<std::uint32_t>(s.st_mode);
-    result.logicalBytes = static_cast<std::int64_t>(s.st_size);
-    result.allocatedBytes = static_cast<std::int64_t>(s.st_blocks) * 512;
-    result.modified = s.st_mtim;
-    return result;
-}
-
 struct TreeDirCloser {
     void operator()(DIR* dir) const noexcept {
         if (dir != nullptr) ::closedir(dir);
@@ -79,6 +67,18 @@ struct Level {
 
 }  // namespace
 
+TreeEntryStat TreeEntryStat::fromStat(const struct ::stat& s) noexcept {
+    TreeEntryStat result;
+    result.device = static_cast<std::uint64_t>(s.st_dev);
+    result.inode = static_cast<std::uint64_t>(s.st_ino);
+    result.linkCount = static_cast<std::uint64_t>(s.st_nlink);
+    result.mode = static_cast<std::uint32_t>(s.st_mode);
+    result.logicalBytes = static_cast<std::int64_t>(s.st_size);
+    result.allocatedBytes = static_cast<std::int64_t>(s.st_blocks) * 512;
+    result.modified = s.st_mtim;
+    return result;
+}
+
 bool TreeEntryStat::isDirectory() const noexcept { return S_ISDIR(mode); }
 bool TreeEntryStat::isRegularFile() const noexcept { return S_ISREG(mode); }
 bool TreeEntryStat::isSymbolicLink() const noexcept { return S_ISLNK(mode); }
@@ -89,7 +89,7 @@ Result<TreeEntryStat> lstatPath(std::string_view path) {
     if (::lstat(text.c_str(), &s) != 0) {
         return Error::fromErrno(errno, "lstat", text);
     }
-    return fromStat(s);
+    return TreeEntryStat::fromStat(s);
 }
 
 bool pathExistsFollowingLinks(std::string_view path) {
@@ -241,7 +241,7 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
             onError(Failure{path, errno, Step::Stat});
             continue;
         }
-        const TreeEntryStat stat = fromStat(s);
+        const TreeEntryStat stat = TreeEntryStat::fromStat(s);
         const bool otherDevice = stat.isDirectory() && stat.device != rootDevice;
         const int depth = level.depth + 1;
         const std::uint64_t parentDevice = level.device;

@@ -11,6 +11,8 @@
 #include "platform/Result.h"
 #include "platform/UniqueFd.h"
 
+struct stat;
+
 namespace sorvi::platform {
 
 // What lstat says about one object. `device` is the full 64-bit st_dev.
@@ -22,6 +24,9 @@ struct TreeEntryStat {
     std::int64_t logicalBytes = 0;    // st_size
     std::int64_t allocatedBytes = 0;  // st_blocks * 512
     std::timespec modified{};
+
+    // The figures of a stat result (of stat, lstat or fstat alike).
+    [[nodiscard]] static TreeEntryStat fromStat(const struct ::stat& s) noexcept;
 
     [[nodiscard]] bool isDirectory() const noexcept;
     [[nodiscard]] bool isRegularFile() const noexcept;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/model/models/AppModel.h"
+#include "app/window/entry/DesktopFilePanels.h"
 #include "app/model/models/LiveServices.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/system-status/StorageHistoryStore.h"
@@ -93,6 +94,7 @@ ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore>
     auto& parts = *models.parts;
     appmodel::AppModelServices services = appmodel::makeLiveServices(options);
     services.registrations = builtInPluginRegistrations();
+    services.filePanels = std::make_shared<DesktopFilePanels>();
     parts.app = std::make_unique<appmodel::AppModel>(std::move(services));
 #ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING
     parts.overviewPage = std::make_unique<overview::OverviewPageModel>(&parts.processControl, &parts.revealer);

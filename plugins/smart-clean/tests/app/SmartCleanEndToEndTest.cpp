@@ -430,6 +430,8 @@ protected:
         }
         EXPECT_EQ(after.at("outside/precious/data.txt"), before.at("outside/precious/data.txt"));
 
+        // Each row's plan was sealed in the application's data folder of this home.
+        EXPECT_FALSE(describeTree(m_root / "home/.local/share/Sorvi/CleanupPlans").empty());
         // One history event, by Smart Clean, counting the rows.
         const QJsonObject history =
             QJsonDocument::fromJson(QByteArray::fromStdString(sorvi::testing::readFileText(m_root / "home/.local/share/Sorvi/cleanup-history.json")))
@@ -437,6 +439,8 @@ protected:
         const QJsonArray events = history.value(QStringLiteral("events")).toArray();
         ASSERT_EQ(events.size(), 1) << QJsonDocument(history).toJson().toStdString();
         EXPECT_EQ(events[0].toObject().value(QStringLiteral("pluginID")).toString(), QStringLiteral("clean"));
+        EXPECT_EQ(events[0].toObject().value(QStringLiteral("succeededCount")).toInteger(),
+                  static_cast<qint64>(suggested.size()));
     }
 
     sorvi::testing::TempDir m_root{"sorvi-smart-clean-e2e"};

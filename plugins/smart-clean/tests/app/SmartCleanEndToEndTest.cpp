@@ -331,8 +331,11 @@ protected:
     // Opens the page, previews, confirms the suggested rows and previews once more.
     CleanupRun runCleanup(SorviSession& sorvi) {
         CleanupRun run;
-        if (!sorvi.click(QStringLiteral("sidebarRow-plugin:clean"))) return run;
-        if (sorvi.print(QStringLiteral("pageArea"), QStringLiteral("shownPage")) != QStringLiteral("plugin:clean")) return run;
+        // The page opens by the feature's own shortcut, as declared in its metadata.
+        if (sorvi.run(QStringLiteral("key Ctrl+2")).startsWith(QStringLiteral("error"))) return run;
+        if (!sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000)) {
+            return run;
+        }
         if (!sorvi.click(QStringLiteral("previewButton"))) return run;
         if (!sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000)) return run;
         run.bucketsBefore =

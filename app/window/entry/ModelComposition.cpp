@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/model/models/AppModel.h"
-#include "app/window/entry/DesktopFilePanels.h"
 #include "app/model/models/LiveServices.h"
+#include "app/window/entry/DesktopFilePanels.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/system-status/StorageHistoryStore.h"
 #include "platform/Paths.h"

@@ -226,6 +226,7 @@ protected:
         file("home/Documents/report.txt", 1200, 'd');
         file("home/.config/app/settings.ini", 100, 's');
 
+        m_protectedBytes = sorvi::testing::allocatedBytes(m_root / "home/.cache/keep-me/notes.db");
         m_removedFromCacheRow = sorvi::testing::allocatedBytes(m_root / "home/.cache/fontconfig/cache-1") +
                                 sorvi::testing::allocatedBytes(m_root / "home/.cache/pip/http/a/b/entry");
 
@@ -403,7 +404,10 @@ protected:
             for (const auto& [path, bytes] : *shown) {
                 if (!suggestedRows().contains(path)) continue;
                 if (path == home() + "/.cache") {
+                    // What stays is the protected file; the application's own caches are no
+                    // part of the row.
                     EXPECT_LE(bytes, run.suggestedBytesBefore.at(path) - removedFromCache) << transcript;
+                    EXPECT_EQ(bytes, m_protectedBytes) << transcript;
                 } else {
                     EXPECT_EQ(bytes, 0) << path << "\n" << transcript;
                 }
@@ -450,6 +454,7 @@ protected:
     QProcess m_zed;
     // What the cleanup takes out of the cache folder's own row (not rows of their own).
     qint64 m_removedFromCacheRow = 0;
+    qint64 m_protectedBytes = 0;
 };
 
 TEST_F(SmartCleanEndToEndTest, MovesTheSuggestedRowsToTheTrashOfTheDataHome) {

@@ -25,6 +25,8 @@ packages=(
   locales
   # A private message bus for the file-manager request tests.
   dbus-daemon
+  # A virtual X server to try the application on a display as a person would.
+  xvfb xauth
 )
 
 missing=()

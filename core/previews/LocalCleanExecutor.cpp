@@ -17,6 +17,7 @@
 #include "core/previews/ScanRootPartition.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
+#include "platform/ProtectedLocations.h"
 #include "platform/Random.h"
 #include "platform/SafeFs.h"
 #include "platform/TreeWalker.h"
@@ -372,6 +373,11 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
         return outcome;
     };
     const auto locationOf = [&](const std::string& path) { return standardizedLocation(path); };
+    // The trees no plan may hold (the application's own data, caches and settings, private
+    // folders), as the plan policy of this home sees them. One inside a row stays like an
+    // excluded path: planned with the rest, it would fail the whole row.
+    const platform::ProtectedLocations neverPlanned = platform::ProtectedLocations::forUser(
+        platform::ProtectedLocations::foldersForHome(policyHome, platform::processEnvironment()));
     const auto isTrashRow = [&](const std::string& location) {
         return (!roots.empty() && location == appendRelativePath(roots.front(), ".Trash")) ||
                (pairedTrash && location == *pairedTrash);
@@ -402,6 +408,9 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
         for (const std::string& e : row.excludedDescendantPaths()) {
             std::string standardized = locationOf(e);
             if (!standardized.empty()) excluded.push_back(std::move(standardized));
+        }
+        for (const std::string& kept : neverPlanned.trees) {
+            if (locationStrictlyContains(location, kept)) excluded.push_back(kept);
         }
         const HeldBack held{excluded, protection.patterns(), protectionHome};
         const bool trashRow = isTrashRow(location);

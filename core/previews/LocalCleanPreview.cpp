@@ -18,6 +18,7 @@
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "core/worker-client/WorkerPayloads.h"
 #include "platform/Paths.h"
+#include "platform/ProtectedLocations.h"
 #include "platform/Random.h"
 #include "platform/TreeWalker.h"
 #include "platform/Saturating.h"
@@ -450,7 +451,19 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
     const platform::HomeLayout layout = options.layout ? *options.layout : platform::HomeLayout::forHome(options.home);
     std::optional<std::string> trash;
     if (options.freedesktopTrash) trash = standardizedLocation(*options.freedesktopTrash);
-    const SmartCleanTraversalPlan plan(traversalLocations(layout, running, trash), kItemLimit);
+    // The trees no cleanup may plan (the application's own caches and data, private folders)
+    // are measured on their own where a location holds them: they are never part of a row's
+    // bytes, and each row lists them with its excluded paths.
+    std::vector<std::string> locations = traversalLocations(layout, running, trash);
+    const platform::ProtectedLocations neverPlanned = platform::ProtectedLocations::forUser(
+        platform::ProtectedLocations::foldersForHome(layout.home(), platform::processEnvironment()));
+    const std::size_t measuredCount = locations.size();
+    for (const std::string& kept : neverPlanned.trees) {
+        const bool inside = std::any_of(locations.begin(), locations.begin() + static_cast<std::ptrdiff_t>(measuredCount),
+                                        [&](const std::string& location) { return locationStrictlyContains(location, kept); });
+        if (inside) locations.push_back(kept);
+    }
+    const SmartCleanTraversalPlan plan(locations, kItemLimit);
     const auto report = [&](const scan::ScanProgress& progress) {
         if (options.onProgress) options.onProgress(progress);
     };

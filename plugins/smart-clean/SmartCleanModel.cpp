@@ -265,6 +265,13 @@ QVariantList SmartCleanModel::bucketRows(int bucket) const {
     return rows;
 }
 
+QStringList SmartCleanModel::bucketPaths(int bucket) const {
+    QStringList paths;
+    if (!m_plan) return paths;
+    for (const auto& entry : m_plan->entries(bucketOf(bucket))) paths.push_back(textOf(entry.path()));
+    return paths;
+}
+
 QVariantList SmartCleanModel::excludedRows() const {
     QVariantList rows;
     if (!m_plan) return rows;

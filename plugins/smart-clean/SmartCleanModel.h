@@ -86,6 +86,8 @@ public:
     // Review-list rows of a selectable bucket ({id, path, kind, disposition, rationale, risk,
     // logicalBytes, allocatedBytes}); nothing for the excluded bucket.
     Q_INVOKABLE [[nodiscard]] QVariantList bucketRows(int bucket) const;
+    // The row paths of a bucket (excluded rows included), in report order.
+    Q_INVOKABLE [[nodiscard]] QStringList bucketPaths(int bucket) const;
     // The excluded rows as {id, name, detail}.
     Q_INVOKABLE [[nodiscard]] QVariantList excludedRows() const;
     // Selection arithmetic over the selectable rows (suggested and needs review).

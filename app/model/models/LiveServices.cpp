@@ -4,15 +4,24 @@
 #include "app/model/models/FreedesktopNotifier.h"
 #include "app/model/models/GuiClipboard.h"
 #include "app/model/rules/WindowBackgroundStore.h"
+#include "core/app-previews/LaunchAgentManager.h"
+#include "core/app-previews/LocalOptimizeExecutor.h"
+#include "core/app-previews/OptimizeSystemFacts.h"
+#include "core/app-previews/UninstallHomeLayout.h"
 #include "core/cleanup/CleanupHistory.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/scan-model/VolumeCapacity.h"
 #include "core/system-status/LowSpaceAlertPolicy.h"
 #include "core/system-status/StorageHistoryStore.h"
 #include "core/updates/AgentToolsStoreError.h"
 #include "engine/SorviEngine.h"
+#include "platform/CommandRunner.h"
 #include "platform/HttpClient.h"
 #include "platform/Paths.h"
 #include "platform/ProcessTable.h"
 #include "platform/SafeFs.h"
+#include "platform/Trash.h"
+#include "plugin-host/HostSystem.h"
 
 namespace sorvi::appmodel {
 
@@ -98,14 +107,62 @@ private:
     updates::UpdateInstaller m_installer;
 };
 
+// The maintenance executor with the command runner it borrows, kept alive together.
+struct LiveMaintenance {
+    platform::LinuxCommandRunner runner;
+    apppreviews::LocalOptimizeExecutor executor;
+    explicit LiveMaintenance(const apppreviews::OptimizeSystemFacts& facts)
+        : executor(apppreviews::LocalOptimizeExecutor::linuxCommandTable(facts), runner) {}
+};
+
+platform::UserFolders liveUserFolders(const LiveServiceOptions& options) {
+    platform::UserFolders folders;
+    folders.home = options.homePath;
+    folders.dataHome = options.dataHome.empty() ? options.homePath + "/.local/share" : options.dataHome;
+    folders.configHome = options.configHome.empty() ? options.homePath + "/.config" : options.configHome;
+    folders.cacheHome = options.cacheHome.empty() ? options.homePath + "/.cache" : options.cacheHome;
+    return folders;
+}
+
+// Login items in the autostart folder of these folders and the maintenance steps of this
+// machine (the thumbnail cache of the given cache folder).
+std::shared_ptr<pluginkit::PluginSystem> liveSystemService(const platform::UserFolders& folders) {
+    auto loginItems = std::make_shared<const apppreviews::AppLaunchAgentManager>(
+        apppreviews::UninstallHomeLayout::linuxDesktop(folders), std::nullopt);
+    apppreviews::OptimizeSystemFacts facts;
+    if (auto current = apppreviews::OptimizeSystemFacts::current()) facts = std::move(current).value();
+    facts.thumbnailCache = folders.cacheHome + "/thumbnails";
+    auto maintenance = std::make_shared<const LiveMaintenance>(facts);
+    return std::make_shared<pluginhost::HostSystem>(
+        std::move(loginItems),
+        std::shared_ptr<const apppreviews::LocalOptimizeExecutor>(maintenance, &maintenance->executor));
+}
+
+// The removal environment of these folders: plans sealed in the application's data folder,
+// the home trash of the data folder, live free-space samples and the application's settings.
+pluginhost::HostTrashEnvironment liveTrashEnvironment(const platform::UserFolders& folders,
+                                                      std::shared_ptr<const platform::SettingsStore> defaults) {
+    platform::FreedesktopTrashOptions trashOptions;
+    trashOptions.dataHome = folders.dataHome;
+    trashOptions.uid = platform::currentProcess().realUid;
+    pluginhost::HostTrashEnvironment environment;
+    environment.home = folders.home;
+    environment.planStore = std::make_shared<const cleanup::CleanupPlanStore>(cleanup::CleanupPlanStore::forUser(folders));
+    environment.trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
+    environment.capacity = std::make_shared<const scan::LocalVolumeCapacitySampler>();
+    environment.defaults = std::move(defaults);
+    return environment;
+}
+
 }  // namespace
 
 AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     AppModelServices services;
     services.defaults = options.defaults;
     services.homePath = options.homePath;
-    services.windowBackgroundFolder = WindowBackgroundStore::defaultFolder(options.dataHome);
-    services.applicationDataFolder = options.dataHome + "/Sorvi";
+    const platform::UserFolders folders = liveUserFolders(options);
+    services.windowBackgroundFolder = WindowBackgroundStore::defaultFolder(folders.dataHome);
+    services.applicationDataFolder = folders.applicationData();
     const std::string cleanupHistory = options.cleanupHistoryPath;
     const std::string storageHistory = options.storageHistoryPath;
     services.historyTraces.cleanupEventOwners = [cleanupHistory] {
@@ -124,6 +181,8 @@ AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     services.statusCollector = std::make_shared<EngineStatusCollector>(engine, table, home);
     services.engine = engine;
     services.cleanupHistory = std::make_shared<cleanup::CleanupHistoryStore>(options.cleanupHistoryPath);
+    services.trashEnvironment = liveTrashEnvironment(folders, options.defaults);
+    services.system = liveSystemService(folders);
     services.notifier = std::make_shared<FreedesktopNotifier>();
     services.clipboard = std::make_shared<GuiClipboard>();
     auto client = std::make_shared<platform::HttpClient>(platform::HttpClientOptions{});

@@ -14,7 +14,9 @@ namespace sorvi::appmodel {
 struct LiveServiceOptions {
     std::shared_ptr<platform::SettingsStore> defaults;
     std::string homePath;
-    std::string dataHome;            // $XDG_DATA_HOME (or ~/.local/share)
+    std::string dataHome;            // $XDG_DATA_HOME (or ~/.local/share); its Trash is the home trash
+    std::string configHome;          // $XDG_CONFIG_HOME (empty: ~/.config)
+    std::string cacheHome;           // $XDG_CACHE_HOME (empty: ~/.cache)
     std::string cleanupHistoryPath;  // the cleanup-history store's file
     std::string storageHistoryPath;  // the storage-history store's file
     updates::BundleInfo bundle;      // the application's feed keys and version
@@ -23,9 +25,14 @@ struct LiveServiceOptions {
 };
 
 // The real services: the engine (two jobs at once, two-second cancel grace) behind the status
-// collector, /proc, the home volume, the session bus's notifications, the desktop clipboard,
-// the self-updater and the command-line tool's store, feed and installer. The clipboard needs
-// a QGuiApplication; the rest runs with QCoreApplication.
+// collector and every plugin's scanning service, /proc, the home volume, the session bus's
+// notifications, the desktop clipboard, the self-updater and the command-line tool's store,
+// feed and installer, and what every plugin context is made of: the cleanup history the
+// application shows, the removal environment (the plan store in the application's data folder,
+// the freedesktop Trash of `dataHome`, the free-space sampler, the settings) and the system
+// service (login items and maintenance). Every folder comes from the options, never from the
+// process environment. The clipboard needs a QGuiApplication; the rest runs with
+// QCoreApplication.
 [[nodiscard]] AppModelServices makeLiveServices(const LiveServiceOptions& options);
 
 }  // namespace sorvi::appmodel

@@ -131,6 +131,8 @@ int runMainWindow(const std::function<QObject*(QQmlEngine&)>& makeModel, QElapse
         new AutomationDriver(*window, startedAt);
     }
     window->show();
+    // Without a window manager (a bare X server) nothing gives the new window the keyboard.
+    window->requestActivate();
     return QApplication::exec();
 }
 

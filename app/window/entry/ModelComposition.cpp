@@ -7,10 +7,19 @@
 
 #include "app/model/models/AppModel.h"
 #include "app/model/models/LiveServices.h"
+#include "app/window/entry/DesktopFilePanels.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/system-status/StorageHistoryStore.h"
 #include "platform/Paths.h"
 
+#ifdef SORVI_WINDOW_HAS_SMART_CLEAN
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "plugins/smart-clean/SmartCleanPlugin.h"
+
+// The page's QML module, linked statically: the registry's page URL resolves into it.
+Q_IMPORT_QML_PLUGIN(Sorvi_SmartCleanPlugin)
+#endif
 #ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING
 #include "app/overview/binding/DesktopFileRevealer.h"
 #include "app/overview/binding/OverviewAppModelBinding.h"
@@ -20,6 +29,20 @@
 #endif
 
 namespace sorvi::window {
+
+namespace {
+
+// The feature plugins built into this executable; the catalogue's other entries keep their
+// metadata without an instance.
+std::vector<pluginhost::PluginRegistration> builtInPluginRegistrations() {
+    std::vector<pluginhost::PluginRegistration> registrations;
+#ifdef SORVI_WINDOW_HAS_SMART_CLEAN
+    registrations.push_back(pluginhost::PluginRegistration::of<smartclean::SmartCleanPlugin>());
+#endif
+    return registrations;
+}
+
+}  // namespace
 
 // Members are destroyed bottom to top: the binding before the page model, the page model
 // before what it calls, all of it before the application model.
@@ -55,6 +78,8 @@ ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore>
     options.defaults = std::move(settings);
     options.homePath = folders.home;
     options.dataHome = folders.dataHome;
+    options.configHome = folders.configHome;
+    options.cacheHome = folders.cacheHome;
     options.cleanupHistoryPath = cleanup::CleanupHistoryStore::defaultFileURL(folders.applicationData());
     options.storageHistoryPath = status::StorageHistoryStore::defaultFileURL(folders.applicationData());
     const std::string version = QCoreApplication::applicationVersion().toStdString();
@@ -67,7 +92,10 @@ ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore>
     ApplicationModels models;
     models.parts = std::make_unique<ApplicationModels::Parts>();
     auto& parts = *models.parts;
-    parts.app = std::make_unique<appmodel::AppModel>(appmodel::makeLiveServices(options));
+    appmodel::AppModelServices services = appmodel::makeLiveServices(options);
+    services.registrations = builtInPluginRegistrations();
+    services.filePanels = std::make_shared<DesktopFilePanels>();
+    parts.app = std::make_unique<appmodel::AppModel>(std::move(services));
 #ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING
     parts.overviewPage = std::make_unique<overview::OverviewPageModel>(&parts.processControl, &parts.revealer);
     parts.overviewBinding = std::make_unique<overview::OverviewAppModelBinding>(*parts.app, *parts.overviewPage);

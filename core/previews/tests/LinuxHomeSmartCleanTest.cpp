@@ -45,6 +45,7 @@ protected:
         file(".cache/yarn/v6/npm-left-pad/index.js", 12'000);
         file(".cache/thumbnails/large/0123.png", 9'000);
         file(".cache/fontconfig/cache-9", 4'000);
+        file(".cache/Sorvi/qmlcache/page.qmlc", 6'000);  // the application's own, never cleaned
         file(".config/google-chrome/Default/Code Cache/js/index", 8'000);
         file(".config/google-chrome/Default/Preferences", 2'000);
         file(".local/share/Trash/files/old.txt", 5'000);
@@ -99,7 +100,7 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewListsTheXdgCachesBrowserProfileCachesAndT
     for (const CleanPreviewEntry& entry : report.entries()) rows[entry.path()] = &entry;
 
     const std::string cache = at(".cache");
-    const std::vector<std::string> nested{at(".cache/google-chrome"), at(".cache/yarn")};
+    const std::vector<std::string> nested{at(".cache/google-chrome"), at(".cache/yarn"), at(".cache/Sorvi")};
     const std::map<std::string, std::pair<std::string, std::int64_t>> expected{
         {cache, {"User essentials", allocatedBelow(cache, nested)}},
         {at(".cache/google-chrome"), {"Browsers", allocatedBelow(at(".cache/google-chrome"))}},
@@ -119,6 +120,7 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewListsTheXdgCachesBrowserProfileCachesAndT
     EXPECT_LT(*rows.at(cache)->allocatedBytes(), allocatedBelow(cache, nested) + allocatedBelow(dir / "outside"));
     std::vector<std::string> excluded = rows.at(cache)->excludedDescendantPaths();
     EXPECT_TRUE(std::find(excluded.begin(), excluded.end(), at(".cache/google-chrome")) != excluded.end());
+    EXPECT_TRUE(std::find(excluded.begin(), excluded.end(), at(".cache/Sorvi")) != excluded.end());
 
     // A running Chrome holds back all of its caches as one skipped row.
     const CleanPreviewReport running = preview({"chrome"});
@@ -158,6 +160,7 @@ TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsA
     // Other rows' locations inside the selected one, the profile and everything else stay.
     for (const char* kept : {".cache/pip/http-v2/a/b/entry", ".cache/google-chrome/Default/Cache/Cache_Data/data_1", ".cache/yarn/v6/npm-left-pad/index.js",
                              ".config/google-chrome/Default/Preferences", ".local/share/Trash/files/old.txt",
+                             ".cache/Sorvi/qmlcache/page.qmlc",
                              "Musik/song.mp3", "src/app/node_modules/pkg/index.js"}) {
         EXPECT_TRUE(exists(at(kept))) << kept;
     }

@@ -85,12 +85,13 @@ protected:
                            std::optional<std::set<std::string>> selection,
                            std::optional<std::vector<std::string>> roots = std::nullopt,
                            const cleanup::PermanentRemoval* permanent = nullptr,
-                           std::optional<cleanup::CleanupPlanStore> store = std::nullopt) const {
+                           std::optional<cleanup::CleanupPlanStore> store = std::nullopt,
+                           std::optional<platform::HomeLayout> layout = std::nullopt) const {
         const std::vector<std::string> allowed = roots.value_or(std::vector<std::string>{fixture.home});
         const cleanup::CleanupPlanStore plans = store.value_or(cleanup::CleanupPlanStore(dir / "plans"));
         LocalCleanExecutor::Environment environment;
         environment.home = fixture.home;
-        environment.layout = platform::HomeLayout::macOS(fixture.home);
+        environment.layout = layout ? *layout : platform::HomeLayout::macOS(fixture.home);
         environment.temporaryFolder = dir / "tmp";
         environment.freedesktopTrash = fixture.freedesktopTrash();
         std::vector<std::string> written = allowed;
@@ -309,6 +310,27 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
 
 // Rows the preview never makes, however the report is crafted: only locations the catalogue
 // names (or below them) are eligible, and roots outside the home are dropped.
+// The cache folder holds the application's own caches, which no plan may hold: they stay, and
+// the rest of the row is cleaned instead of the whole row failing.
+TEST_F(LocalCleanExecutorTest, TheApplicationsOwnCachesInsideARowStayAndTheRowIsCleaned) {
+    dir.writeFile("home/.cache/pip/http/entry", std::string(5000, 'p'));
+    dir.writeFile("home/.cache/fontconfig/cache-1", std::string(3000, 'f'));
+    dir.writeFile("home/.cache/Sorvi/qmlcache/page.qmlc", std::string(2000, 'q'));
+    const std::string cache = fixture.at(".cache");
+    const CleanPreviewEntry row("R", "S", cache, std::nullopt, Status::Cleanable, 1, 3, false, {});
+    const CleanPreviewReport single({row}, CleanPreviewReport::Clock::now(), std::nullopt,
+                                    scan::AggregateReclaimable::upperBound(10000), std::nullopt, false);
+
+    const auto result = clean(single, CleanupDestination::Permanent, std::set<std::string>{cache}, std::nullopt,
+                              nullptr, std::nullopt, platform::HomeLayout::forHome(fixture.home));
+    ASSERT_EQ(result.itemReceipts.size(), 1u);
+    EXPECT_EQ(result.itemReceipts[0].result, CleanupItemResult::Succeeded) << result.itemReceipts[0].reason.value_or("");
+    EXPECT_EQ(result.removedCount, 2);
+    EXPECT_FALSE(exists(cache + "/pip"));
+    EXPECT_FALSE(exists(cache + "/fontconfig"));
+    EXPECT_TRUE(exists(cache + "/Sorvi/qmlcache/page.qmlc"));
+}
+
 TEST_F(LocalCleanExecutorTest, CraftedRowsOutsideTheCatalogueRemoveNothing) {
     dir.writeFile("home/.ssh/id_ed25519", "key");
     dir.writeFile("home/.gnupg/pubring.kbx", "ring");

@@ -21,6 +21,19 @@ NativePage {
     property bool showingProtectionList: false
     // The method the open confirmation shows, fixed when it opened.
     property string confirmedDestination: "permanent"
+    // What the page shows, as JSON texts for the automation mode: the row paths of the three
+    // buckets, the suggested rows with their sizes, the selection and the last receipt.
+    readonly property string bucketPathsJson: {
+        page.pageModel.reportStamp
+        return JSON.stringify([0, 1, 2].map(b => page.pageModel.bucketPaths(b)))
+    }
+    readonly property string suggestedRowsJson: {
+        page.pageModel.reportStamp
+        return JSON.stringify(page.pageModel.bucketRows(0).map(r => ({ path: r.path, bytes: r.allocatedBytes })))
+    }
+    readonly property string selectedPathsJson: JSON.stringify(page.selectedPaths)
+    readonly property string reportStamp: String(page.pageModel.reportStamp)
+    readonly property string receiptJson: page.pageModel.hasReceipt ? JSON.stringify(page.pageModel.receipt) : ""
 
     title: Localization.text("智能清理", "Smart Clean")
     subtitle: Localization.text("一次预览后完成复核、清理与结果确认；缓存、日志、浏览器残留与废纸篓内容都会进入统一流程。",

@@ -1,0 +1,104 @@
+#include "app/window/entry/DesktopFilePanels.h"
+
+#include <QFileDialog>
+#include <QPromise>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <string_view>
+
+namespace sorvi::window {
+
+namespace {
+
+// The content types features name, and their MIME counterparts here.
+const std::map<std::string_view, const char*>& panelMimeTypes() {
+    static const std::map<std::string_view, const char*> table{
+        {"public.json", "application/json"},
+        {"public.plain-text", "text/plain"},
+        {"public.text", "text/plain"},
+        {"public.comma-separated-values-text", "text/csv"},
+        {"public.png", "image/png"},
+        {"public.jpeg", "image/jpeg"},
+        {"public.heic", "image/heic"},
+        {"public.zip-archive", "application/zip"},
+        {"com.adobe.pdf", "application/pdf"},
+    };
+    return table;
+}
+
+// Opens `dialog` application-modal and calls `answer` with it once when it closes; the dialog
+// is deleted afterwards.
+template <typename Answer>
+void openPanel(QFileDialog* dialog, Answer answer) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) mutable {
+        answer(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+    });
+    dialog->open();
+}
+
+}  // namespace
+
+QStringList DesktopFilePanels::mimeFilters(const std::vector<std::string>& types) {
+    QStringList filters;
+    for (const std::string& type : types) {
+        const auto found = panelMimeTypes().find(type);
+        if (found == panelMimeTypes().end()) return {};
+        if (!filters.contains(QLatin1String(found->second))) filters << QLatin1String(found->second);
+    }
+    return filters;
+}
+
+QFuture<std::vector<std::string>> DesktopFilePanels::chooseFiles(OpenFiles request) {
+    auto promise = std::make_shared<QPromise<std::vector<std::string>>>();
+    promise->start();
+    QFuture<std::vector<std::string>> future = promise->future();
+    auto* dialog = new QFileDialog();
+    dialog->setFileMode(request.allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) dialog->setMimeTypeFilters(filters);
+    openPanel(dialog, [promise](const QStringList& chosen) {
+        std::vector<std::string> paths;
+        for (const QString& path : chosen) paths.push_back(path.toStdString());
+        promise->addResult(std::move(paths));
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<std::optional<std::string>> DesktopFilePanels::chooseFolder(OpenFolder request) {
+    auto promise = std::make_shared<QPromise<std::optional<std::string>>>();
+    promise->start();
+    QFuture<std::optional<std::string>> future = promise->future();
+    auto* dialog = new QFileDialog();
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.buttonTitle));
+    if (!request.message.empty()) dialog->setWindowTitle(QString::fromStdString(request.message));
+    if (request.startingAt) dialog->setDirectory(QString::fromStdString(*request.startingAt));
+    openPanel(dialog, [promise](const QStringList& chosen) {
+        promise->addResult(chosen.isEmpty() ? std::nullopt : std::optional<std::string>(chosen.first().toStdString()));
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<std::optional<std::string>> DesktopFilePanels::chooseSaveLocation(Save request) {
+    auto promise = std::make_shared<QPromise<std::optional<std::string>>>();
+    promise->start();
+    QFuture<std::optional<std::string>> future = promise->future();
+    auto* dialog = new QFileDialog();
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) dialog->setMimeTypeFilters(filters);
+    dialog->selectFile(QString::fromStdString(request.suggestedName));
+    openPanel(dialog, [promise](const QStringList& chosen) {
+        promise->addResult(chosen.isEmpty() ? std::nullopt : std::optional<std::string>(chosen.first().toStdString()));
+        promise->finish();
+    });
+    return future;
+}
+
+}  // namespace sorvi::window

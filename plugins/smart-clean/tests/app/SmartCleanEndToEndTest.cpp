@@ -1,0 +1,507 @@
+// Smart Clean through the real Sorvi executable, offscreen, in a temporary home laid out the
+// way Linux keeps one: the page is opened, previewed, its suggested rows confirmed with the
+// cleanup method of the settings, and the home, the Trash, the receipt and the cleanup history
+// checked afterwards. Everything the application reads or writes lies in the temporary folder;
+// the only process it may see as "running" for the fixture is a child of this test.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Sha256.h"
+#include "platform/testing/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One file-system tree as path (relative to its root) -> what lies there: a folder, a file's
+// size and digest, or a link's target. Links are never followed.
+using TreeState = std::map<std::string, std::string>;
+
+TreeState describeTree(const std::string& root) {
+    TreeState state;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(root, error))) return state;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        const std::string relative = fs::relative(path, root).generic_string();
+        const fs::file_status status = fs::symlink_status(path);
+        if (fs::is_symlink(status)) {
+            state[relative] = "link " + fs::read_symlink(path).string();
+        } else if (fs::is_directory(status)) {
+            state[relative] = "folder";
+        } else {
+            const std::string bytes = sorvi::testing::readFileText(path.string());
+            state[relative] = "file " + std::to_string(bytes.size()) + " " + sorvi::platform::sha256Hex(bytes);
+        }
+    }
+    return state;
+}
+
+// The entries of `state` at or below `relative`, re-rooted there ("" for the item itself).
+TreeState subtree(const TreeState& state, const std::string& relative) {
+    TreeState below;
+    for (const auto& [path, what] : state) {
+        if (path == relative) below[""] = what;
+        else if (path.starts_with(relative + "/")) below[path.substr(relative.size() + 1)] = what;
+    }
+    return below;
+}
+
+bool isAtOrBelow(const std::string& path, const std::string& folder) {
+    return path == folder || path.starts_with(folder + "/");
+}
+
+// The Path= value of a ".trashinfo" record, percent-decoded.
+std::string trashInfoPath(const std::string& record) {
+    const std::string key = "\nPath=";
+    const auto start = record.find(key);
+    if (start == std::string::npos) return {};
+    const auto end = record.find('\n', start + key.size());
+    const std::string encoded = record.substr(start + key.size(), end - start - key.size());
+    std::string decoded;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size()) {
+            decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += encoded[i];
+        }
+    }
+    return decoded;
+}
+
+QStringList jsonStrings(const QJsonValue& value) {
+    QStringList strings;
+    for (const QJsonValue& item : value.toArray()) strings << item.toString();
+    return strings;
+}
+
+std::set<std::string> stringSet(const QStringList& list) {
+    std::set<std::string> set;
+    for (const QString& item : list) set.insert(item.toStdString());
+    return set;
+}
+
+// One running Sorvi in automation mode: a command per line in, its answers read back one by one.
+class SorviSession {
+public:
+    bool start(const QProcessEnvironment& environment) {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(SORVI_EXECUTABLE), {QStringLiteral("--automation")});
+        if (!m_process.waitForStarted(10000)) return false;
+        const QString first = readLine(60000);
+        m_transcript << first;
+        return first.startsWith(QStringLiteral("first-frame "));
+    }
+
+    ~SorviSession() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    // Runs one command; returns what it printed before its "ok", or a line starting with
+    // "error" when it failed or did not answer.
+    QString run(const QString& command, int timeoutMs = 20000) {
+        m_process.write((command + QLatin1Char('\n')).toUtf8());
+        QString printed;
+        for (;;) {
+            const QString line = readLine(timeoutMs);
+            m_transcript << line;
+            if (line.isEmpty()) return QStringLiteral("error no answer to ") + command;
+            if (line.startsWith(QStringLiteral("error"))) return line;
+            if (line == QStringLiteral("ok ") + command) return printed;
+            printed = line;
+        }
+    }
+
+    QString print(const QString& object, const QString& property) {
+        const QString line = run(QStringLiteral("print ") + object + QLatin1Char(' ') + property);
+        const QString prefix = object + QLatin1Char('.') + property + QLatin1Char('=');
+        return line.startsWith(prefix) ? line.mid(prefix.size()) : QStringLiteral("<") + line + QLatin1Char('>');
+    }
+
+    bool click(const QString& object) {
+        return !run(QStringLiteral("press ") + object).startsWith(QStringLiteral("error")) &&
+               !run(QStringLiteral("release")).startsWith(QStringLiteral("error"));
+    }
+
+    // Asks again every 200 ms until the property reads `expected`.
+    bool waitFor(const QString& object, const QString& property, const QString& expected, int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            if (print(object, property) == expected) return true;
+            (void)run(QStringLiteral("wait 200"));
+        }
+        return false;
+    }
+
+    // Asks again every 200 ms until the property reads something else than `before`.
+    bool waitForChange(const QString& object, const QString& property, const QString& before, int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            const QString now = print(object, property);
+            if (now != before && !now.startsWith(QLatin1Char('<'))) return true;
+            (void)run(QStringLiteral("wait 200"));
+        }
+        return false;
+    }
+
+    int quit() {
+        (void)run(QStringLiteral("quit"));
+        if (!m_process.waitForFinished(20000)) return -1;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    [[nodiscard]] std::string transcript() {
+        return (m_transcript.join(QLatin1Char('\n')) + QStringLiteral("\n-- stderr --\n") +
+                QString::fromUtf8(m_process.readAllStandardError()))
+            .toStdString();
+    }
+
+private:
+    QString readLine(int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_buffer.contains('\n')) {
+            const int left = timeoutMs - static_cast<int>(clock.elapsed());
+            if (left <= 0 || m_process.state() == QProcess::NotRunning) return {};
+            if (m_process.waitForReadyRead(left)) m_buffer += m_process.readAllStandardOutput();
+        }
+        const auto newline = m_buffer.indexOf('\n');
+        const QString line = QString::fromUtf8(m_buffer.left(newline));
+        m_buffer.remove(0, newline + 1);
+        return line;
+    }
+
+    QProcess m_process;
+    QByteArray m_buffer;
+    QStringList m_transcript;
+};
+
+// The fixture home below <root>/home; a folder outside it that a cache link points to; and a
+// stand-in for the Zed editor, started by the test, so that Zed's cache counts as in use.
+class SmartCleanEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto file = [this](const std::string& relative, std::size_t size, char fill) {
+            m_root.writeFile(relative, std::string(size, fill));
+        };
+        // Caches of the user, of browsers and of developer tools.
+        file("home/.cache/fontconfig/cache-1", 9000, 'f');
+        file("home/.cache/pip/http/a/b/entry", 20000, 'p');
+        file("home/.cache/google-chrome/Default/Cache/Cache_Data/data_0", 65536, 'c');
+        file("home/.cache/google-chrome/Default/Cache/Cache_Data/index", 4096, 'i');
+        file("home/.cache/mozilla/firefox/abc.default-release/cache2/entries/E1", 30000, 'm');
+        file("home/.cache/yarn/v6/npm-left-pad-1.3.0/package.json", 800, 'y');
+        file("home/.npm/_cacache/content-v2/sha512/ab/cd", 12000, 'n');
+        file("home/.config/google-chrome/Default/Code Cache/js/index", 5000, 'j');
+        // The cache of an application that runs: kept.
+        file("home/.cache/zed/blobs/one", 7000, 'z');
+        // On the protection list: kept.
+        file("home/.cache/keep-me/notes.db", 3000, 'k');
+        m_root.writeFile("home/.config/sorvi/whitelist", m_root / "home/.cache/keep-me" + "\n");
+        // A link among the caches to a folder outside the home: its target stays.
+        file("outside/precious/data.txt", 2500, 'o');
+        m_root.makeSymlink(m_root / "outside/precious", "home/.cache/linked-data");
+        // The user's own files, which no row names.
+        file("home/Documents/report.txt", 1200, 'd');
+        file("home/.config/app/settings.ini", 100, 's');
+
+        m_protectedBytes = sorvi::testing::allocatedBytes(m_root / "home/.cache/keep-me/notes.db");
+        m_removedFromCacheRow = sorvi::testing::allocatedBytes(m_root / "home/.cache/fontconfig/cache-1") +
+                                sorvi::testing::allocatedBytes(m_root / "home/.cache/pip/http/a/b/entry");
+
+        // A copy of sleep named like the editor: the process table shows "zed" running.
+        m_root.makeDir("bin");
+        fs::copy_file("/bin/sleep", m_root / "bin/zed");
+        m_zed.start(QString::fromStdString(m_root / "bin/zed"), {QStringLiteral("600")});
+        ASSERT_TRUE(m_zed.waitForStarted(10000));
+    }
+
+    void TearDown() override {
+        m_zed.kill();
+        m_zed.waitForFinished(10000);
+    }
+
+    [[nodiscard]] std::string home() const { return m_root / "home"; }
+
+    void writeSettings(bool toTrash) const {
+        m_root.writeFile("home/.config/Sorvi/settings.json",
+                         std::string("{\"format\": \"sorvi-settings\", \"version\": 1, \"values\": {"
+                                     "\"plugins.installed\": {\"array\": [{\"string\": \"clean\"}]}, "
+                                     "\"plugins.onboardingVersion\": {\"int\": 3}") +
+                             (toTrash ? ", \"cleanupDestination\": {\"string\": \"trash\"}" : "") + "}}\n");
+    }
+
+    [[nodiscard]] QProcessEnvironment environment() const {
+        const QString home = QString::fromStdString(this->home());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_root / "runtime"));
+        environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(m_root / "tmp"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        environment.insert(QStringLiteral("QT_QUICK_CONTROLS_STYLE"), QStringLiteral("Basic"));
+        environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_root.makeDir("runtime");
+        fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        m_root.makeDir("tmp");
+        return environment;
+    }
+
+    // What the application itself keeps and changes in the home: its settings, data, plans
+    // and the Trash. Everything else must be as it was, apart from what was removed.
+    [[nodiscard]] static bool isApplicationOwned(const std::string& relative) {
+        return isAtOrBelow(relative, "home/.config/Sorvi") || isAtOrBelow(relative, "home/.local") ||
+               isAtOrBelow(relative, "home/.cache/Sorvi") || isAtOrBelow(relative, "runtime") ||
+               isAtOrBelow(relative, "tmp");
+    }
+
+    // The rows the preview suggests for this fixture and what a cleanup of them removes: the
+    // content of each row's folder, without the folders measured as rows of their own, the
+    // running editor's cache, the protected folder, the link and the application's own caches.
+    [[nodiscard]] std::set<std::string> suggestedRows() const {
+        return {home() + "/.cache",
+                home() + "/.cache/google-chrome",
+                home() + "/.config/google-chrome/Default/Code Cache",
+                home() + "/.cache/mozilla/firefox",
+                home() + "/.npm",
+                home() + "/.cache/yarn"};
+    }
+    [[nodiscard]] static std::set<std::string> removedItems() {
+        return {"home/.cache/fontconfig",
+                "home/.cache/pip",
+                "home/.cache/google-chrome/Default",
+                "home/.config/google-chrome/Default/Code Cache/js",
+                "home/.cache/mozilla/firefox/abc.default-release",
+                "home/.npm/_cacache",
+                "home/.cache/yarn/v6"};
+    }
+
+    struct CleanupRun {
+        QJsonArray bucketsBefore;
+        std::map<std::string, qint64> suggestedBytesBefore;
+        QStringList selected;
+        QString confirmationTitle;
+        QJsonObject receipt;
+        bool receiptShown = false;
+        QString lastCleanLine;
+        bool receiptClearedByPreview = false;
+        // The suggested rows of the cleanup's closing preview and of one more preview.
+        std::map<std::string, qint64> suggestedBytesAfter;
+        std::map<std::string, qint64> suggestedBytesRescanned;
+        int exitCode = -1;
+    };
+
+    static std::map<std::string, qint64> suggestedRows(SorviSession& sorvi) {
+        std::map<std::string, qint64> rows;
+        const QJsonArray array =
+            QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("suggestedRowsJson")).toUtf8())
+                .array();
+        for (const QJsonValue& row : array) {
+            rows[row[QStringLiteral("path")].toString().toStdString()] = row[QStringLiteral("bytes")].toInteger();
+        }
+        return rows;
+    }
+
+    // Opens the page, previews, confirms the suggested rows and previews once more.
+    CleanupRun runCleanup(SorviSession& sorvi) {
+        CleanupRun run;
+        // The page opens by the feature's own shortcut, as declared in its metadata.
+        if (sorvi.run(QStringLiteral("key Ctrl+2")).startsWith(QStringLiteral("error"))) return run;
+        if (!sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000)) {
+            return run;
+        }
+        if (!sorvi.click(QStringLiteral("previewButton"))) return run;
+        if (!sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000)) return run;
+        run.bucketsBefore =
+            QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("bucketPathsJson")).toUtf8()).array();
+        run.suggestedBytesBefore = suggestedRows(sorvi);
+        run.selected = jsonStrings(
+            QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("selectedPathsJson")).toUtf8()).array());
+        if (!sorvi.click(QStringLiteral("commitButton"))) return run;
+        if (!sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000)) return run;
+        run.confirmationTitle = sorvi.print(QStringLiteral("confirmationTitle"), QStringLiteral("text"));
+        if (!sorvi.click(QStringLiteral("confirmClean"))) return run;
+        run.receiptShown =
+            sorvi.waitFor(QStringLiteral("receiptBanner"), QStringLiteral("visible"), QStringLiteral("true"), 90000);
+        run.receipt =
+            QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("receiptJson")).toUtf8()).object();
+        run.lastCleanLine = sorvi.print(QStringLiteral("lastCleanLine"), QStringLiteral("text"));
+        run.suggestedBytesAfter = suggestedRows(sorvi);
+        // A preview of its own after the cleanup's closing one: a new report, without the receipt.
+        const QString stamp = sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("reportStamp"));
+        if (sorvi.click(QStringLiteral("previewButton")) &&
+            sorvi.waitForChange(QStringLiteral("smartCleanPage"), QStringLiteral("reportStamp"), stamp, 90000) &&
+            sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000)) {
+            run.receiptClearedByPreview = sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("receiptJson")).isEmpty();
+            run.suggestedBytesRescanned = suggestedRows(sorvi);
+        }
+        run.exitCode = sorvi.quit();
+        return run;
+    }
+
+    // Checks everything a run of either method must leave behind.
+    void expectOnlyTheSelectionChanged(const CleanupRun& run, const TreeState& before, const std::string& transcript) {
+        ASSERT_EQ(run.bucketsBefore.size(), 3) << transcript;
+        const std::set<std::string> suggested = stringSet(jsonStrings(run.bucketsBefore[0]));
+        EXPECT_EQ(suggested, suggestedRows()) << transcript;
+        EXPECT_EQ(stringSet(run.selected), suggested) << transcript;
+        // The editor's cache is listed as skipped; the protected folder and the link are not rows.
+        const QStringList excluded = jsonStrings(run.bucketsBefore[2]);
+        EXPECT_TRUE(excluded.contains(QStringLiteral("Zed is running, cache cleanup skipped"))) << transcript;
+        for (const QJsonValue& bucket : run.bucketsBefore) {
+            for (const QString& path : jsonStrings(bucket)) {
+                EXPECT_FALSE(path.contains(QStringLiteral("keep-me")) || path.contains(QStringLiteral("linked-data")) ||
+                             path.endsWith(QStringLiteral("/zed")))
+                    << path.toStdString();
+            }
+        }
+
+        for (const std::string& row : suggestedRows()) {
+            EXPECT_GT(run.suggestedBytesBefore.contains(row) ? run.suggestedBytesBefore.at(row) : 0, 0) << row << "\n" << transcript;
+        }
+        EXPECT_TRUE(run.receiptShown) << transcript;
+        EXPECT_EQ(run.receipt.value(QStringLiteral("requestedCount")).toInteger(), static_cast<qint64>(suggested.size()))
+            << transcript;
+        EXPECT_EQ(run.receipt.value(QStringLiteral("succeededCount")).toInteger(), static_cast<qint64>(suggested.size()))
+            << transcript;
+        EXPECT_EQ(run.receipt.value(QStringLiteral("failedCount")).toInteger(), 0) << transcript;
+        EXPECT_TRUE(run.lastCleanLine.startsWith(QStringLiteral("Last cleaned ")) &&
+                    run.lastCleanLine.endsWith(QStringLiteral(" · %1 items").arg(suggested.size())))
+            << run.lastCleanLine.toStdString();
+        // The previews after the cleanup list nothing of what went: a cleaned row is gone or
+        // empty, and the cache folder's row lost at least the removed items' bytes.
+        const qint64 removedFromCache = m_removedFromCacheRow;
+        EXPECT_TRUE(run.receiptClearedByPreview) << transcript;
+        for (const auto* shown : {&run.suggestedBytesAfter, &run.suggestedBytesRescanned}) {
+            ASSERT_FALSE(shown->empty()) << transcript;
+            for (const auto& [path, bytes] : *shown) {
+                if (!suggestedRows().contains(path)) continue;
+                if (path == home() + "/.cache") {
+                    // What stays is the protected file; the application's own caches are no
+                    // part of the row.
+                    EXPECT_LE(bytes, run.suggestedBytesBefore.at(path) - removedFromCache) << transcript;
+                    EXPECT_EQ(bytes, m_protectedBytes) << transcript;
+                } else {
+                    EXPECT_EQ(bytes, 0) << path << "\n" << transcript;
+                }
+            }
+        }
+        EXPECT_EQ(run.exitCode, 0) << transcript;
+
+        // Nothing outside the removed items changed; the removed items are gone.
+        const TreeState after = describeTree(m_root.path());
+        const auto removedBelow = [](const std::string& path) {
+            for (const std::string& item : removedItems()) {
+                if (isAtOrBelow(path, item)) return true;
+            }
+            return false;
+        };
+        for (const auto& [path, what] : before) {
+            if (isApplicationOwned(path)) continue;
+            if (removedBelow(path)) {
+                EXPECT_FALSE(after.contains(path)) << path << " was to be removed";
+            } else {
+                const auto found = after.find(path);
+                EXPECT_TRUE(found != after.end() && found->second == what) << path << " changed or went";
+            }
+        }
+        for (const auto& [path, what] : after) {
+            EXPECT_TRUE(before.contains(path) || isApplicationOwned(path)) << path << " appeared";
+        }
+        EXPECT_EQ(after.at("outside/precious/data.txt"), before.at("outside/precious/data.txt"));
+
+        // Each row's plan was sealed in the application's data folder of this home.
+        EXPECT_FALSE(describeTree(m_root / "home/.local/share/Sorvi/CleanupPlans").empty());
+        // One history event, by Smart Clean, counting the rows.
+        const QJsonObject history =
+            QJsonDocument::fromJson(QByteArray::fromStdString(sorvi::testing::readFileText(m_root / "home/.local/share/Sorvi/cleanup-history.json")))
+                .object();
+        const QJsonArray events = history.value(QStringLiteral("events")).toArray();
+        ASSERT_EQ(events.size(), 1) << QJsonDocument(history).toJson().toStdString();
+        EXPECT_EQ(events[0].toObject().value(QStringLiteral("pluginID")).toString(), QStringLiteral("clean"));
+        EXPECT_EQ(events[0].toObject().value(QStringLiteral("succeededCount")).toInteger(),
+                  static_cast<qint64>(suggested.size()));
+    }
+
+    sorvi::testing::TempDir m_root{"sorvi-smart-clean-e2e"};
+    QProcess m_zed;
+    // What the cleanup takes out of the cache folder's own row (not rows of their own).
+    qint64 m_removedFromCacheRow = 0;
+    qint64 m_protectedBytes = 0;
+};
+
+TEST_F(SmartCleanEndToEndTest, MovesTheSuggestedRowsToTheTrashOfTheDataHome) {
+    writeSettings(true);
+    const TreeState before = describeTree(m_root.path());
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
+    const CleanupRun run = runCleanup(sorvi);
+    const std::string transcript = sorvi.transcript();
+    EXPECT_EQ(run.confirmationTitle, QStringLiteral("Move to Trash?")) << transcript;
+    EXPECT_EQ(run.receipt.value(QStringLiteral("destination")).toString(), QStringLiteral("trash")) << transcript;
+    expectOnlyTheSelectionChanged(run, before, transcript);
+
+    // The Trash holds exactly the removed items, each with its record and its content.
+    const std::string trash = m_root / "home/.local/share/Trash";
+    const TreeState trashed = describeTree(trash + "/files");
+    std::set<std::string> originals;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(trash + "/info")) {
+        const std::string name = entry.path().filename().string();
+        ASSERT_TRUE(name.ends_with(".trashinfo")) << name;
+        const std::string item = name.substr(0, name.size() - std::string(".trashinfo").size());
+        const std::string original = trashInfoPath(sorvi::testing::readFileText(entry.path().string()));
+        ASSERT_TRUE(original.starts_with(m_root.path() + "/")) << original;
+        const std::string relative = original.substr(m_root.path().size() + 1);
+        originals.insert(relative);
+        names.insert(item);
+        EXPECT_EQ(subtree(trashed, item), subtree(before, relative)) << relative;
+    }
+    EXPECT_EQ(originals, removedItems()) << transcript;
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(trash + "/files")) files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, names);
+}
+
+TEST_F(SmartCleanEndToEndTest, DeletesTheSuggestedRowsPermanentlyByDefault) {
+    writeSettings(false);
+    const TreeState before = describeTree(m_root.path());
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
+    const CleanupRun run = runCleanup(sorvi);
+    const std::string transcript = sorvi.transcript();
+    EXPECT_EQ(run.confirmationTitle, QStringLiteral("Delete Permanently?")) << transcript;
+    EXPECT_EQ(run.receipt.value(QStringLiteral("destination")).toString(), QStringLiteral("permanent")) << transcript;
+    expectOnlyTheSelectionChanged(run, before, transcript);
+    // Nothing went to the Trash.
+    EXPECT_TRUE(describeTree(m_root / "home/.local/share/Trash/files").empty());
+}
+
+}  // namespace

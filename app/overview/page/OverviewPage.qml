@@ -24,9 +24,15 @@ NativePage {
         property: "english"
         value: Localization.english
     }
-    Component.onCompleted: page.pageModel.setPageVisible(page.visible)
-    Component.onDestruction: page.pageModel.setPageVisible(false)
-    onVisibleChanged: page.pageModel.setPageVisible(page.visible)
+    // The model can be gone first while the window tears a page down (the first-run picker
+    // replaces the page area), so every call checks it.
+    function tellVisible(shown) {
+        if (page.pageModel)
+            page.pageModel.setPageVisible(shown);
+    }
+    Component.onCompleted: page.tellVisible(page.visible)
+    Component.onDestruction: page.tellVisible(false)
+    onVisibleChanged: page.tellVisible(page.visible)
 
     Column {
         id: content

@@ -104,7 +104,7 @@ constexpr std::array kSettingsTextTable = std::to_array<SettingsTextEntry>({
 
     // About.
     {"productName", "Sorvi", "Sorvi"},
-    {"productDescription", "Mac 清理与优化", "Mac Cleanup & Optimization"},
+    {"productDescription", "Linux 清理与优化", "Linux Cleanup & Optimization"},
     {"versionTitle", "版本号", "Version"},
 });
 

@@ -30,7 +30,7 @@ Row {
         }
         KitText {
             width: parent.width
-            text: Localization.english ? "Mac Cleanup & Optimization" : "Mac 清理与优化"
+            text: Localization.english ? "Linux Cleanup & Optimization" : "Linux 清理与优化"
             font: Typography.caption
             color: Theme.muted
             // The description wraps to a second line rather than being cut off.

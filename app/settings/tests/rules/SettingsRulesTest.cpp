@@ -39,7 +39,7 @@ TEST(SettingsTexts, SectionTitlesInBothLanguages) {
         {"updatesTitle", "更新", "Updates"},
         {"agentToolsTitle", "命令行与 Agent 工具（Beta）", "Command Line & Agent Tools (Beta)"},
         {"aboutTitle", "关于", "About"},
-        {"productDescription", "Mac 清理与优化", "Mac Cleanup & Optimization"},
+        {"productDescription", "Linux 清理与优化", "Linux Cleanup & Optimization"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(settingsText(c.key, kZh), c.zh) << c.key;

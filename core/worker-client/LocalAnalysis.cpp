@@ -132,11 +132,14 @@ public:
         leaveFoldersDownTo(1);
         m_open.clear();
         flushBatch();
+        // Each folder's row is made in the map's order and the folder dropped at once (erasing
+        // keeps the order of the rest), so the live view grows as the map shrinks.
         std::vector<AnalysisIndexRecord> chunk;
-        for (const auto& [path, total] : m_directories) {
+        for (auto it = m_directories.begin(); it != m_directories.end(); it = m_directories.erase(it)) {
+            const std::string& path = it->first;
             if (path == m_root) continue;
-            chunk.push_back(AnalysisIndexRecord::make(std::string(lastText(path)), path, parentText(path), total.size,
-                                                      true, total.fileCount));
+            chunk.push_back(AnalysisIndexRecord::make(std::string(lastText(path)), path, parentText(path),
+                                                      it->second.size, true, it->second.fileCount));
             if (chunk.size() == kBatchSize) feed(chunk);
         }
         feed(chunk);

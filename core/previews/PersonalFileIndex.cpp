@@ -7,9 +7,12 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <unordered_set>
 #include <thread>
 
 #include "core/previews/CategoryCleanupClassifier.h"
+#include "core/previews/CategoryNameOrder.h"
 #include "core/previews/CategoryTreeWalker.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
@@ -22,8 +25,15 @@ namespace {
 using Visit = CategoryTreeWalker::Visit;
 using Slot = std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>;
 
+// The entries of one kind in the order they were classified, each path once. The deque keeps
+// every entry in place, so the set can hold views of their paths.
+struct KindEntries {
+    std::deque<CategoryCleanupEntry> entries;
+    std::unordered_set<std::string_view> paths;
+};
+
 struct IndexState {
-    std::map<CategoryCleanupKind, std::map<std::string, CategoryCleanupEntry>> byKind;
+    std::map<CategoryCleanupKind, KindEntries> byKind;
     std::int64_t scanned = 0;
     std::int64_t discovered = 0;
     std::int64_t discoveredBytes = 0;
@@ -41,15 +51,43 @@ void report(const PersonalFileIndex::ProgressCallback& onProgress, const IndexSt
 void mergeSlots(std::vector<Slot>& results, IndexState& state) {
     for (Slot& slot : results) {
         if (!slot) continue;
-        auto& entries = state.byKind[slot->first];
+        KindEntries& kind = state.byKind[slot->first];
         const std::int64_t bytes = slot->second.byteCount;
         // The first entry found for a path wins.
-        if (entries.try_emplace(slot->second.path, std::move(slot->second)).second) {
+        if (!kind.paths.contains(slot->second.path)) {
+            kind.entries.push_back(std::move(slot->second));
+            kind.paths.insert(kind.entries.back().path);
             ++state.discovered;
             std::int64_t sum = 0;
             if (!__builtin_add_overflow(state.discoveredBytes, bytes, &sum)) state.discoveredBytes = sum;
         }
     }
+}
+
+// The entries moved out in the order of CategoryFileRules::sortEntries over entries listed by
+// path: larger first, then by name, then by path. One sort of light keys; each entry moves
+// once.
+std::vector<CategoryCleanupEntry> largestFirst(std::deque<CategoryCleanupEntry>& found) {
+    struct Key {
+        std::int64_t bytes;
+        std::string name;
+        const std::string* path;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        keys.push_back(Key{found[i].byteCount, sortKeyCaseInsensitive(found[i].name), &found[i].path, i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.bytes != b.bytes) return a.bytes > b.bytes;
+        if (const int order = a.name.compare(b.name); order != 0) return order < 0;
+        return *a.path < *b.path;
+    });
+    std::vector<CategoryCleanupEntry> sorted;
+    sorted.reserve(found.size());
+    for (const Key& key : keys) sorted.push_back(std::move(found[key.index]));
+    return sorted;
 }
 
 // Candidates of one source, classified together by one pool thread.
@@ -345,9 +383,10 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
 
     ClassifiedFileIndex result;
     for (CategoryCleanupKind kind : personalFileKinds) {
-        std::vector<CategoryCleanupEntry> entries;
-        for (auto& [path, entry] : state.byKind[kind]) entries.push_back(std::move(entry));
-        CategoryFileRules::sortEntries(entries);
+        KindEntries& found = state.byKind[kind];
+        found.paths.clear();
+        std::vector<CategoryCleanupEntry> entries = largestFirst(found.entries);
+        found.entries.clear();
         result.summaries.push_back(CategoryFileRules::summary(kind, std::move(entries), state.inaccessible, true));
     }
     const bool wasCancelled = scan::isCancelled(cancellation);

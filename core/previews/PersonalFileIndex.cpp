@@ -291,6 +291,19 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     const std::vector<CategorySource> sources = personalSources(layout);
     bool stopped = false;
 
+    // The places the index may offer for the Trash, made once. The walk's paths are
+    // standardised already, so each file is compared with them as it is, instead of being
+    // standardised again (and the places made again) for every file.
+    const std::vector<std::string> trashRoots = scan::ScanPathGuard::allowedTrashRoots(standardizedHome);
+    const auto isTrashAllowed = [&trashRoots](const std::string& path) {
+        for (const std::string& root : trashRoots) {
+            if (path == root || (path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '/')) {
+                return true;
+            }
+        }
+        return false;
+    };
+
     IndexClassifyPool pool(workers, cancellation);
     const std::size_t maxInFlight = static_cast<std::size_t>(workers) + 2;
     const auto take = [&](IndexChunk& chunk) { mergeSlots(chunk.results, state); };
@@ -342,7 +355,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
                 if (!entry.stat.isRegularFile()) return Visit::SkipDescendants;
                 // The walk never enters a link, and the root was checked above, so the file
                 // cannot leave the source; only the name rules are left to check.
-                if (!scan::ScanPathGuard::isTrashAllowed(entry.path, standardizedHome) ||
+                if (!isTrashAllowed(entry.path) ||
                     CategoryFileRules::isApplicationPath(entry.path) || CategoryFileRules::isInsidePackage(entry.path)) {
                     return Visit::SkipDescendants;
                 }

@@ -25,15 +25,19 @@ namespace {
 using Visit = CategoryTreeWalker::Visit;
 using Slot = std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>;
 
-// The entries of one kind in the order they were classified, each path once. The deque keeps
-// every entry in place, so the set can hold views of their paths.
+// The entries of one kind in the order they were classified, each path once. They stay in
+// the classified slots they were made in (see IndexState::slots) until the end, so the set
+// can hold views of their paths.
 struct KindEntries {
-    std::deque<CategoryCleanupEntry> entries;
+    std::vector<CategoryCleanupEntry*> entries;
     std::unordered_set<std::string_view> paths;
 };
 
 struct IndexState {
     std::map<CategoryCleanupKind, KindEntries> byKind;
+    // The classified slots of every chunk taken, kept whole: moving a vector keeps its
+    // elements where they are.
+    std::vector<std::vector<Slot>> slots;
     std::int64_t scanned = 0;
     std::int64_t discovered = 0;
     std::int64_t discoveredBytes = 0;
@@ -49,14 +53,14 @@ void report(const PersonalFileIndex::ProgressCallback& onProgress, const IndexSt
 }
 
 void mergeSlots(std::vector<Slot>& results, IndexState& state) {
-    for (Slot& slot : results) {
+    state.slots.push_back(std::move(results));
+    for (Slot& slot : state.slots.back()) {
         if (!slot) continue;
         KindEntries& kind = state.byKind[slot->first];
         const std::int64_t bytes = slot->second.byteCount;
         // The first entry found for a path wins.
-        if (!kind.paths.contains(slot->second.path)) {
-            kind.entries.push_back(std::move(slot->second));
-            kind.paths.insert(kind.entries.back().path);
+        if (kind.paths.insert(slot->second.path).second) {
+            kind.entries.push_back(&slot->second);
             ++state.discovered;
             std::int64_t sum = 0;
             if (!__builtin_add_overflow(state.discoveredBytes, bytes, &sum)) state.discoveredBytes = sum;
@@ -67,26 +71,25 @@ void mergeSlots(std::vector<Slot>& results, IndexState& state) {
 // The entries moved out in the order of CategoryFileRules::sortEntries over entries listed by
 // path: larger first, then by name, then by path. One sort of light keys; each entry moves
 // once.
-std::vector<CategoryCleanupEntry> largestFirst(std::deque<CategoryCleanupEntry>& found) {
+std::vector<CategoryCleanupEntry> largestFirst(const std::vector<CategoryCleanupEntry*>& found) {
     struct Key {
         std::int64_t bytes;
         std::string name;
-        const std::string* path;
-        std::size_t index;
+        CategoryCleanupEntry* entry;
     };
     std::vector<Key> keys;
     keys.reserve(found.size());
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        keys.push_back(Key{found[i].byteCount, sortKeyCaseInsensitive(found[i].name), &found[i].path, i});
+    for (CategoryCleanupEntry* entry : found) {
+        keys.push_back(Key{entry->byteCount, sortKeyCaseInsensitive(entry->name), entry});
     }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;
         if (const int order = a.name.compare(b.name); order != 0) return order < 0;
-        return *a.path < *b.path;
+        return a.entry->path < b.entry->path;
     });
     std::vector<CategoryCleanupEntry> sorted;
     sorted.reserve(found.size());
-    for (const Key& key : keys) sorted.push_back(std::move(found[key.index]));
+    for (const Key& key : keys) sorted.push_back(std::move(*key.entry));
     return sorted;
 }
 
@@ -361,7 +364,10 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
                 }
                 const std::string_view parent =
                     std::string_view(entry.path).substr(0, entry.path.size() - entry.name.size() - 1);
-                if (!chunk) chunk = std::make_shared<IndexChunk>(IndexChunk{{}, &source, {}, false});
+                if (!chunk) {
+                    chunk = std::make_shared<IndexChunk>(IndexChunk{{}, &source, {}, false});
+                    chunk->candidates.reserve(kChunkFiles);
+                }
                 if (entry.parentFd >= 0 && (entry.parentFd != folderWalkFd || parent != folderPath)) {
                     auto copy = platform::duplicateHandle(entry.parentFd);
                     folder = copy ? std::make_shared<const platform::UniqueFd>(std::move(copy).value()) : nullptr;
@@ -397,7 +403,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     ClassifiedFileIndex result;
     for (CategoryCleanupKind kind : personalFileKinds) {
         KindEntries& found = state.byKind[kind];
-        found.paths.clear();
+        found.paths.clear();  // before the entries move: its keys are views of their paths
         std::vector<CategoryCleanupEntry> entries = largestFirst(found.entries);
         found.entries.clear();
         result.summaries.push_back(CategoryFileRules::summary(kind, std::move(entries), state.inaccessible, true));

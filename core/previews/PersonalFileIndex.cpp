@@ -257,7 +257,7 @@ PersonalFileIndex::personalEntry(const PersonalFileCandidate& candidate, const C
     CategoryFileAccounting accounting =
         candidate.folder ? CategoryFileRules::walkedFileAccounting(candidate.path, candidate.values, kind)
                          : CategoryFileRules::fileAccounting(candidate.path, candidate.values, kind);
-    auto entry = CategoryFileRules::fileEntry(candidate.path, candidate.values, source, std::move(accounting));
+    auto entry = CategoryFileRules::walkedFileEntry(candidate.path, candidate.values, source, std::move(accounting));
     if (!entry) return std::nullopt;
     return std::pair{kind, std::move(*entry)};
 }

@@ -1,6 +1,7 @@
 #include "core/previews/CategoryCleanupReport.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 #include <variant>
 
@@ -18,6 +19,8 @@ using scan::ScanItem;
 std::optional<std::int64_t> knownNonNegative(const ByteMeasurement& measurement) { return measurement.bytes(); }
 
 CapacitySummary aggregateObjects(const std::vector<CategoryAccountingObject>& objects) {
+    // A walked file has one object: its item is summed where it is, without a copy.
+    if (objects.size() == 1) return CapacitySummary::aggregate(std::span<const ScanItem>(&objects.front().scanItem, 1));
     std::vector<ScanItem> items;
     items.reserve(objects.size());
     for (const auto& object : objects) items.push_back(object.scanItem);

@@ -145,19 +145,41 @@ CategoryFileAccounting CategoryFileRules::walkedFileAccounting(const std::string
     return result;
 }
 
-std::optional<CategoryCleanupEntry> CategoryFileRules::fileEntry(const std::string& path,
-                                                                 const std::optional<platform::TreeEntryStat>& values,
-                                                                 const CategorySource& source,
-                                                                 CategoryFileAccounting accounting, bool isDirectory) {
+namespace {
+
+std::optional<CategoryCleanupEntry> namedEntry(std::string name, const std::string& path,
+                                               const std::optional<platform::TreeEntryStat>& values,
+                                               const CategorySource& source, CategoryFileAccounting accounting,
+                                               bool isDirectory) {
     if (accounting.allocated <= 0 && accounting.logical <= 0) return std::nullopt;
     std::optional<scan::FileIdentity> identity;
     for (const CategoryAccountingObject& object : accounting.objects) {
         if (object.scanItem.path() == path && object.fileIdentity) identity = object.fileIdentity;
     }
     if (isDirectory) identity.reset();
-    return CategoryCleanupEntry::make(platform::lastComponent(path), path, source.label, accounting.allocated,
+    return CategoryCleanupEntry::make(std::move(name), path, source.label, accounting.allocated,
                                       modificationTime(values), isDirectory, std::nullopt, std::nullopt, identity,
                                       std::move(accounting.objects));
+}
+
+}  // namespace
+
+std::optional<CategoryCleanupEntry> CategoryFileRules::fileEntry(const std::string& path,
+                                                                 const std::optional<platform::TreeEntryStat>& values,
+                                                                 const CategorySource& source,
+                                                                 CategoryFileAccounting accounting, bool isDirectory) {
+    if (accounting.allocated <= 0 && accounting.logical <= 0) return std::nullopt;
+    return namedEntry(platform::lastComponent(path), path, values, source, std::move(accounting), isDirectory);
+}
+
+std::optional<CategoryCleanupEntry> CategoryFileRules::walkedFileEntry(const std::string& path,
+                                                                       const platform::TreeEntryStat& values,
+                                                                       const CategorySource& source,
+                                                                       CategoryFileAccounting accounting) {
+    if (accounting.allocated <= 0 && accounting.logical <= 0) return std::nullopt;
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos || path.size() <= 1 ? std::string() : path.substr(slash + 1);
+    return namedEntry(std::move(name), path, values, source, std::move(accounting), false);
 }
 
 void CategoryFileRules::sortEntries(std::vector<CategoryCleanupEntry>& entries) {

@@ -89,6 +89,12 @@ struct CategoryFileRules {
     [[nodiscard]] static CategoryFileAccounting walkedFileAccounting(const std::string& path,
                                                                      const platform::TreeEntryStat& values,
                                                                      CategoryCleanupKind kind);
+    // fileEntry of a file at a path a walk made (standardised already): its name is the text
+    // after the last "/", taken without standardising the path again.
+    [[nodiscard]] static std::optional<CategoryCleanupEntry> walkedFileEntry(const std::string& path,
+                                                                             const platform::TreeEntryStat& values,
+                                                                             const CategorySource& source,
+                                                                             CategoryFileAccounting accounting);
     // The entry of a file (isDirectory false) when it occupies any bytes; nothing otherwise.
     [[nodiscard]] static std::optional<CategoryCleanupEntry> fileEntry(
         const std::string& path,

@@ -7,9 +7,12 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <unordered_set>
 #include <thread>
 
 #include "core/previews/CategoryCleanupClassifier.h"
+#include "core/previews/CategoryNameOrder.h"
 #include "core/previews/CategoryTreeWalker.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
@@ -22,8 +25,19 @@ namespace {
 using Visit = CategoryTreeWalker::Visit;
 using Slot = std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>;
 
+// The entries of one kind in the order they were classified, each path once. They stay in
+// the classified slots they were made in (see IndexState::slots) until the end, so the set
+// can hold views of their paths.
+struct KindEntries {
+    std::vector<CategoryCleanupEntry*> entries;
+    std::unordered_set<std::string_view> paths;
+};
+
 struct IndexState {
-    std::map<CategoryCleanupKind, std::map<std::string, CategoryCleanupEntry>> byKind;
+    std::map<CategoryCleanupKind, KindEntries> byKind;
+    // The classified slots of every chunk taken, kept whole: moving a vector keeps its
+    // elements where they are.
+    std::vector<std::vector<Slot>> slots;
     std::int64_t scanned = 0;
     std::int64_t discovered = 0;
     std::int64_t discoveredBytes = 0;
@@ -39,17 +53,44 @@ void report(const PersonalFileIndex::ProgressCallback& onProgress, const IndexSt
 }
 
 void mergeSlots(std::vector<Slot>& results, IndexState& state) {
-    for (Slot& slot : results) {
+    state.slots.push_back(std::move(results));
+    for (Slot& slot : state.slots.back()) {
         if (!slot) continue;
-        auto& entries = state.byKind[slot->first];
+        KindEntries& kind = state.byKind[slot->first];
         const std::int64_t bytes = slot->second.byteCount;
         // The first entry found for a path wins.
-        if (entries.try_emplace(slot->second.path, std::move(slot->second)).second) {
+        if (kind.paths.insert(slot->second.path).second) {
+            kind.entries.push_back(&slot->second);
             ++state.discovered;
             std::int64_t sum = 0;
             if (!__builtin_add_overflow(state.discoveredBytes, bytes, &sum)) state.discoveredBytes = sum;
         }
     }
+}
+
+// The entries moved out in the order of CategoryFileRules::sortEntries over entries listed by
+// path: larger first, then by name, then by path. One sort of light keys; each entry moves
+// once.
+std::vector<CategoryCleanupEntry> largestFirst(const std::vector<CategoryCleanupEntry*>& found) {
+    struct Key {
+        std::int64_t bytes;
+        std::string name;
+        CategoryCleanupEntry* entry;
+    };
+    std::vector<Key> keys;
+    keys.reserve(found.size());
+    for (CategoryCleanupEntry* entry : found) {
+        keys.push_back(Key{entry->byteCount, sortKeyCaseInsensitive(entry->name), entry});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.bytes != b.bytes) return a.bytes > b.bytes;
+        if (const int order = a.name.compare(b.name); order != 0) return order < 0;
+        return a.entry->path < b.entry->path;
+    });
+    std::vector<CategoryCleanupEntry> sorted;
+    sorted.reserve(found.size());
+    for (const Key& key : keys) sorted.push_back(std::move(*key.entry));
+    return sorted;
 }
 
 // Candidates of one source, classified together by one pool thread.
@@ -216,7 +257,7 @@ PersonalFileIndex::personalEntry(const PersonalFileCandidate& candidate, const C
     CategoryFileAccounting accounting =
         candidate.folder ? CategoryFileRules::walkedFileAccounting(candidate.path, candidate.values, kind)
                          : CategoryFileRules::fileAccounting(candidate.path, candidate.values, kind);
-    auto entry = CategoryFileRules::fileEntry(candidate.path, candidate.values, source, std::move(accounting));
+    auto entry = CategoryFileRules::walkedFileEntry(candidate.path, candidate.values, source, std::move(accounting));
     if (!entry) return std::nullopt;
     return std::pair{kind, std::move(*entry)};
 }
@@ -252,6 +293,19 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     const std::string& standardizedHome = layout.home();
     const std::vector<CategorySource> sources = personalSources(layout);
     bool stopped = false;
+
+    // The places the index may offer for the Trash, made once. The walk's paths are
+    // standardised already, so each file is compared with them as it is, instead of being
+    // standardised again (and the places made again) for every file.
+    const std::vector<std::string> trashRoots = scan::ScanPathGuard::allowedTrashRoots(standardizedHome);
+    const auto isTrashAllowed = [&trashRoots](const std::string& path) {
+        for (const std::string& root : trashRoots) {
+            if (path == root || (path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '/')) {
+                return true;
+            }
+        }
+        return false;
+    };
 
     IndexClassifyPool pool(workers, cancellation);
     const std::size_t maxInFlight = static_cast<std::size_t>(workers) + 2;
@@ -304,13 +358,16 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
                 if (!entry.stat.isRegularFile()) return Visit::SkipDescendants;
                 // The walk never enters a link, and the root was checked above, so the file
                 // cannot leave the source; only the name rules are left to check.
-                if (!scan::ScanPathGuard::isTrashAllowed(entry.path, standardizedHome) ||
+                if (!isTrashAllowed(entry.path) ||
                     CategoryFileRules::isApplicationPath(entry.path) || CategoryFileRules::isInsidePackage(entry.path)) {
                     return Visit::SkipDescendants;
                 }
                 const std::string_view parent =
                     std::string_view(entry.path).substr(0, entry.path.size() - entry.name.size() - 1);
-                if (!chunk) chunk = std::make_shared<IndexChunk>(IndexChunk{{}, &source, {}, false});
+                if (!chunk) {
+                    chunk = std::make_shared<IndexChunk>(IndexChunk{{}, &source, {}, false});
+                    chunk->candidates.reserve(kChunkFiles);
+                }
                 if (entry.parentFd >= 0 && (entry.parentFd != folderWalkFd || parent != folderPath)) {
                     auto copy = platform::duplicateHandle(entry.parentFd);
                     folder = copy ? std::make_shared<const platform::UniqueFd>(std::move(copy).value()) : nullptr;
@@ -345,9 +402,10 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
 
     ClassifiedFileIndex result;
     for (CategoryCleanupKind kind : personalFileKinds) {
-        std::vector<CategoryCleanupEntry> entries;
-        for (auto& [path, entry] : state.byKind[kind]) entries.push_back(std::move(entry));
-        CategoryFileRules::sortEntries(entries);
+        KindEntries& found = state.byKind[kind];
+        found.paths.clear();  // before the entries move: its keys are views of their paths
+        std::vector<CategoryCleanupEntry> entries = largestFirst(found.entries);
+        found.entries.clear();
         result.summaries.push_back(CategoryFileRules::summary(kind, std::move(entries), state.inaccessible, true));
     }
     const bool wasCancelled = scan::isCancelled(cancellation);

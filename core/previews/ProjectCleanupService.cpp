@@ -84,13 +84,23 @@ PurgePreviewReport convertNativePurgeReport(const NativePurgeReport& report, boo
 
 PurgeWorkerRun nativePurgeWorkerRun() {
     return [](const std::string& rootPath, int maxDepth, bool fast, const scan::ScanCancellationToken* cancellation,
-              const std::function<void(std::int64_t)>& onProgress) -> std::optional<std::string> {
+              const std::function<void(std::int64_t)>& onProgress) -> PurgeWorkerPayload {
         const nlohmann::json operation{{"kind", "purge"}, {"path", rootPath}, {"maxDepth", maxDepth}, {"fast", fast}};
         workerclient::CancellationProbe probe;
         if (cancellation != nullptr) probe = [cancellation] { return cancellation->isCancelled(); };
-        return workerclient::NativeWorkerSnapshotBridge::runOperation(operation, "purge",
-                                                                      workerclient::currentEnvironment(), probe,
-                                                                      onProgress);
+        // The payload is decoded from the worker's line as parsed, once: the line of a large
+        // tree runs to tens of megabytes, and writing it out to parse it again doubled the work.
+        std::optional<platform::Result<NativePurgeReport>> decoded;
+        const workerclient::NativeWorkerSnapshotBridge::PayloadReader read = [&decoded](const nlohmann::json& payload) {
+            decoded = workerclient::decodePurgeReportValue(payload);
+            return true;
+        };
+        if (!workerclient::NativeWorkerSnapshotBridge::runOperationReading(
+                operation, "purge", workerclient::currentEnvironment(), read, probe, onProgress) ||
+            !decoded) {
+            return std::nullopt;
+        }
+        return PurgeWorkerPayload(std::move(*decoded));
     };
 }
 

@@ -72,6 +72,17 @@ private:
 
 }  // namespace
 
+PurgeWorkerPayload::PurgeWorkerPayload(std::optional<std::string> text) : m_text(std::move(text)) {}
+
+PurgeWorkerPayload::PurgeWorkerPayload(platform::Result<workerclient::NativePurgeReport> decoded)
+    : m_decoded(std::move(decoded)) {}
+
+platform::Result<workerclient::NativePurgeReport> PurgeWorkerPayload::decode() && {
+    if (m_decoded) return std::move(*m_decoded);
+    if (m_text) return workerclient::decodePurgeReport(*m_text);
+    return platform::Error::make("decode", "no purge payload");
+}
+
 std::optional<PurgePreviewReport> LocalPurgePreview::cachedSnapshot(const std::string&, int) { return std::nullopt; }
 
 std::optional<PurgePreviewReport> LocalPurgePreview::fastSnapshot(const std::string& rootPath, int maxDepth,
@@ -79,9 +90,9 @@ std::optional<PurgePreviewReport> LocalPurgePreview::fastSnapshot(const std::str
                                                                   const ProgressCallback& onProgress,
                                                                   const PurgeWorkerRun& worker) {
     if (!worker) return std::nullopt;
-    const auto payload = worker(rootPath, maxDepth, true, cancellation, onProgress);
+    PurgeWorkerPayload payload = worker(rootPath, maxDepth, true, cancellation, onProgress);
     if (!payload) return std::nullopt;
-    auto native = workerclient::decodePurgeReport(*payload);
+    auto native = std::move(payload).decode();
     if (!native.ok()) return std::nullopt;
     return applyingRuleGates(convertNativePurgeReport(native.value(), false));
 }
@@ -90,8 +101,8 @@ PurgePreviewReport LocalPurgePreview::snapshot(const std::string& rootPath, int 
                                                const scan::ScanCancellationToken* cancellation,
                                                const ProgressCallback& onProgress, const PurgeWorkerRun& worker) {
     if (worker) {
-        if (const auto payload = worker(rootPath, maxDepth, false, cancellation, onProgress)) {
-            auto native = workerclient::decodePurgeReport(*payload);
+        if (PurgeWorkerPayload payload = worker(rootPath, maxDepth, false, cancellation, onProgress)) {
+            auto native = std::move(payload).decode();
             if (native.ok()) return applyingRuleGates(convertNativePurgeReport(native.value(), true));
         }
     }

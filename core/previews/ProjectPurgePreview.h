@@ -8,6 +8,8 @@
 
 #include "core/previews/ProjectCleanupReport.h"
 #include "core/scan-model/DeletionDisposition.h"
+#include "core/worker-client/WorkerPayloads.h"
+#include "platform/Result.h"
 
 namespace sorvi::scan {
 class ScanCancellationToken;
@@ -25,10 +27,33 @@ struct PurgeDirectorySummary {
     std::vector<scan::ScanItem> items;
 };
 
-// Runs the scanning worker's one-shot "purge" operation and gives the raw purge payload, or
+// What a run of the worker's "purge" operation gave: nothing, the payload as text (to be
+// decoded), or the payload decoded already (the real worker's run decodes it as it reads the
+// worker's line, once). Converts from the text form, so a run may give either.
+class PurgeWorkerPayload {
+public:
+    PurgeWorkerPayload() = default;
+    PurgeWorkerPayload(std::nullopt_t) {}  // NOLINT: nothing, like an empty optional
+    PurgeWorkerPayload(std::optional<std::string> text);  // NOLINT: the text form converts
+    explicit PurgeWorkerPayload(platform::Result<workerclient::NativePurgeReport> decoded);
+
+    [[nodiscard]] bool has_value() const noexcept { return m_text.has_value() || m_decoded.has_value(); }
+    explicit operator bool() const noexcept { return has_value(); }
+
+    // The payload decoded (from the text, when that is what the run gave); an error when it
+    // is not a purge payload or there is none.
+    // Hands the decoded payload over.
+    [[nodiscard]] platform::Result<workerclient::NativePurgeReport> decode() &&;
+
+private:
+    std::optional<std::string> m_text;
+    std::optional<platform::Result<workerclient::NativePurgeReport>> m_decoded;
+};
+
+// Runs the scanning worker's one-shot "purge" operation and gives its purge payload, or
 // nothing when the worker is missing, fails, is cancelled or sends no payload. Arguments: root
 // path, maximum depth, whether this is the fast run, the token and the progress callback.
-using PurgeWorkerRun = std::function<std::optional<std::string>(
+using PurgeWorkerRun = std::function<PurgeWorkerPayload(
     const std::string& rootPath, int maxDepth, bool fast, const scan::ScanCancellationToken* cancellation,
     const std::function<void(std::int64_t)>& onProgress)>;
 

@@ -213,8 +213,8 @@ struct AnalysisIndexStore::State {
         liveCompleted = false;
         liveTotalSize = 0;
         liveTotalFiles = 0;
-        liveByPath.clear();
         liveChildren.clear();
+        liveByPath.clear();
     }
 
     std::optional<AnalysisReport> fileAnswer(const std::string& path) const;
@@ -228,8 +228,18 @@ struct AnalysisIndexStore::State {
     bool liveCompleted = false;
     std::int64_t liveTotalSize = 0;
     std::int64_t liveTotalFiles = 0;
-    std::map<std::string, AnalysisIndexRecord> liveByPath;
-    std::map<std::string, std::map<std::string, AnalysisIndexRecord>> liveChildren;
+    // The live view holds each row once, by path; the rows of a folder are found through
+    // `liveChildren`, which points at them (its keys are views of the paths held here, so its
+    // entries go before the rows they point at).
+    struct LiveRow {
+        std::string name;
+        std::int64_t size = 0;
+        std::int64_t fileCount = 0;
+        bool isDirectory = false;
+    };
+    using LiveNode = std::pair<const std::string, LiveRow>;
+    std::map<std::string, LiveRow> liveByPath;
+    std::map<std::string, std::map<std::string_view, const LiveNode*>> liveChildren;
 };
 
 struct AnalysisIndexSession::Connection {
@@ -354,8 +364,11 @@ void AnalysisIndexStore::ingest(const std::vector<AnalysisIndexRecord>& records)
     if (records.empty()) return;
     std::lock_guard guard(m_state->mutex);
     for (const auto& record : records) {
-        m_state->liveByPath.insert_or_assign(record.path, record);
-        m_state->liveChildren[record.parentPath].insert_or_assign(record.path, record);
+        const auto row = m_state->liveByPath
+                             .insert_or_assign(record.path, State::LiveRow{record.name, record.size, record.fileCount,
+                                                                           record.isDirectory})
+                             .first;
+        m_state->liveChildren[record.parentPath].insert_or_assign(std::string_view(row->first), &*row);
     }
 }
 
@@ -420,26 +433,28 @@ std::optional<AnalysisReport> AnalysisIndexStore::State::fileAnswer(const std::s
 
 std::optional<AnalysisReport> AnalysisIndexStore::State::liveAnswer(const std::string& path) const {
     if (!liveRootPath || !platform::isWithin(path, *liveRootPath)) return std::nullopt;
-    const auto order = [&](const AnalysisIndexRecord* a, const AnalysisIndexRecord* b) {
-        if (a->size != b->size) return a->size > b->size;
-        return nameBefore(a->name, b->name);
+    const auto order = [&](const LiveNode* a, const LiveNode* b) {
+        if (a->second.size != b->second.size) return a->second.size > b->second.size;
+        return nameBefore(a->second.name, b->second.name);
     };
-    const auto firstEntries = [&](std::vector<const AnalysisIndexRecord*> records) {
+    const auto firstEntries = [&](std::vector<const LiveNode*> records) {
         std::sort(records.begin(), records.end(), order);
         if (records.size() > static_cast<std::size_t>(kQueryLimit)) records.resize(kQueryLimit);
         std::vector<AnalysisReport::Entry> out;
         out.reserve(records.size());
-        for (const auto* record : records) out.push_back(record->entry());
+        for (const LiveNode* record : records) {
+            out.push_back({record->second.name, record->first, record->second.size, record->second.isDirectory});
+        }
         return out;
     };
-    std::vector<const AnalysisIndexRecord*> children;
+    std::vector<const LiveNode*> children;
     if (const auto it = liveChildren.find(path); it != liveChildren.end()) {
-        for (const auto& [childPath, record] : it->second) children.push_back(&record);
+        for (const auto& [childPath, record] : it->second) children.push_back(record);
     }
-    std::vector<const AnalysisIndexRecord*> files;
+    std::vector<const LiveNode*> files;
     const std::string prefix = directoryPrefix(path);
     for (auto it = liveByPath.lower_bound(prefix); it != liveByPath.end() && it->first.starts_with(prefix); ++it) {
-        if (!it->second.isDirectory) files.push_back(&it->second);
+        if (!it->second.isDirectory) files.push_back(&*it);
     }
     auto entries = firstEntries(std::move(children));
     auto largeFiles = firstEntries(std::move(files));
@@ -520,12 +535,13 @@ void AnalysisIndexStore::remove(const std::set<std::string>& paths) {
             remove->bind(3, prefix);
             (void)sqlite3_step(remove->get());
         }
-        const auto gone = [&](const std::string& key) { return key == path || key.starts_with(prefix); };
-        std::erase_if(state.liveByPath, [&](const auto& item) { return gone(item.first); });
+        const auto gone = [&](std::string_view key) { return key == path || key.starts_with(prefix); };
+        // The folder lists go first: their keys are views of the rows' paths.
         std::erase_if(state.liveChildren, [&](const auto& item) { return gone(item.first); });
         for (auto& [parent, children] : state.liveChildren) {
             std::erase_if(children, [&](const auto& item) { return gone(item.first); });
         }
+        std::erase_if(state.liveByPath, [&](const auto& item) { return gone(item.first); });
     }
     remove.reset();
     if (database.db != nullptr) (void)exec(database.db, "COMMIT");

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
@@ -23,10 +24,15 @@ std::string childPath(const std::string& parent, const std::string& name) {
     return parent == "/" ? "/" + name : parent + "/" + name;
 }
 
-// The folder holding a walked entry.
-std::string parentOf(const platform::TreeWalker::Entry& entry) {
-    const std::size_t length = entry.path.size() - entry.name.size() - 1;
-    return length == 0 ? std::string("/") : entry.path.substr(0, length);
+// The folder holding a path, as the walk gives it: its text before the last "/", or "/".
+std::string_view parentText(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash);
+}
+
+std::string_view lastText(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 struct TopLevelAccumulator {
@@ -36,14 +42,25 @@ struct TopLevelAccumulator {
     std::int64_t size = 0;
 };
 
+// The files below one folder; its name and parent are read from its path when its row is made.
 struct DirectoryTotal {
-    std::string name;
-    std::string path;
-    std::string parentPath;
     std::int64_t size = 0;
     std::int64_t fileCount = 0;
 };
 
+// A file of the report's largest-files list, before its texts are made.
+struct LargeFileCandidate {
+    std::int64_t size = 0;
+    std::uint64_t order = 0;  // walk order: of two files of one size, the earlier ranks first
+    std::string name;
+    std::string path;
+};
+
+// Ranks first: the larger file, then the one walked earlier (a stable sort of walk order by
+// size, largest first).
+bool ranksBefore(const LargeFileCandidate& a, const LargeFileCandidate& b) {
+    return a.size != b.size ? a.size > b.size : a.order < b.order;
+}
 
 void sortBySizeDescending(std::vector<AnalysisReport::Entry>& entries) {
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
@@ -51,6 +68,9 @@ void sortBySizeDescending(std::vector<AnalysisReport::Entry>& entries) {
     });
 }
 
+// One pass over the tree on the caller's thread. Each file is added to its own folder only;
+// a folder's totals go to its parent when the depth-first walk leaves it, so the work per
+// file does not grow with its depth. Only the largest files seen so far are kept.
 class Walk {
 public:
     Walk(std::string root, std::set<std::string> excluded, AnalysisIndexStore& store)
@@ -83,13 +103,15 @@ public:
         options.skipHidden = true;
         options.followRootLink = true;
         const auto visitor = [this](const TreeWalker::Entry& entry) {
-            if (m_excluded.count(entry.path) != 0) return TreeWalker::Visit::SkipDescendants;
-            const std::string parent = parentOf(entry);
+            if (!m_excluded.empty() && m_excluded.count(entry.path) != 0) return TreeWalker::Visit::SkipDescendants;
+            leaveFoldersDownTo(entry.depth);
+            if (entry.depth == 1) m_currentTop = nullptr;
             if (entry.stat.isDirectory()) {
                 if (entry.onOtherDevice) return TreeWalker::Visit::SkipDescendants;  // another volume below the root
-                m_directories.try_emplace(entry.path, DirectoryTotal{std::string(entry.name), entry.path, parent, 0, 0});
+                auto [it, inserted] = m_directories.try_emplace(entry.path);
+                m_open.push_back(OpenFolder{&it->second, entry.depth, entry.depth == 1 ? &it->first : nullptr});
             } else if (entry.stat.isRegularFile()) {
-                addFile(std::string(entry.name), entry.path, parent, entry.stat.logicalBytes);
+                addFile(entry.name, entry.path, entry.depth, entry.stat.logicalBytes);
             }
             return TreeWalker::Visit::Descend;
         };
@@ -98,19 +120,26 @@ public:
             if (failure.step == TreeWalker::Step::Stat && m_excluded.count(failure.path) != 0) return;
             ++m_unreadable;
         };
-        m_directories.emplace(m_root, DirectoryTotal{platform::lastComponent(m_root), m_root, platform::parentPath(m_root), 0, 0});
+        auto rootEntry = m_directories.try_emplace(m_root).first;
+        m_open.push_back(OpenFolder{&rootEntry->second, 0, nullptr});
         if (!TreeWalker::walk(m_root, options, visitor, onError).ok()) {
             m_directories.clear();
+            m_open.clear();
             m_unreadable = std::max<std::int64_t>(m_unreadable, 1);
             m_enumerated = false;
             return;
         }
+        leaveFoldersDownTo(1);
+        m_open.clear();
         flushBatch();
+        // Each folder's row is made in the map's order and the folder dropped at once (erasing
+        // keeps the order of the rest), so the live view grows as the map shrinks.
         std::vector<AnalysisIndexRecord> chunk;
-        for (const auto& [path, total] : m_directories) {
+        for (auto it = m_directories.begin(); it != m_directories.end(); it = m_directories.erase(it)) {
+            const std::string& path = it->first;
             if (path == m_root) continue;
-            chunk.push_back(AnalysisIndexRecord::make(total.name, total.path, total.parentPath, total.size, true,
-                                                      total.fileCount));
+            chunk.push_back(AnalysisIndexRecord::make(std::string(lastText(path)), path, parentText(path),
+                                                      it->second.size, true, it->second.fileCount));
             if (chunk.size() == kBatchSize) feed(chunk);
         }
         feed(chunk);
@@ -120,15 +149,20 @@ public:
         std::vector<AnalysisReport::Entry> entries;
         for (const auto& [path, top] : m_topLevel) entries.push_back({top.name, top.path, top.size, top.isDirectory});
         sortBySizeDescending(entries);
-        sortBySizeDescending(m_files);
         if (entries.size() > kReportLimit) entries.resize(kReportLimit);
-        if (m_files.size() > kReportLimit) m_files.resize(kReportLimit);
+        std::sort(m_largest.begin(), m_largest.end(), ranksBefore);
+        std::vector<AnalysisReport::Entry> files;
+        files.reserve(m_largest.size());
+        for (LargeFileCandidate& file : m_largest) {
+            files.push_back({std::move(file.name), std::move(file.path), file.size, false});
+        }
+        m_largest.clear();
         std::int64_t totalSize = m_totalSize;
         if (!m_enumerated) {
             totalSize = 0;
             for (const auto& entry : entries) totalSize = platform::saturatingAdd<std::int64_t>(totalSize, entry.size.value_or(0));
         }
-        return AnalysisReport{givenPath, false, std::move(entries), std::move(m_files), totalSize, m_totalFiles};
+        return AnalysisReport{givenPath, false, std::move(entries), std::move(files), totalSize, m_totalFiles};
     }
 
     [[nodiscard]] std::int64_t totalSize() const { return m_totalSize; }
@@ -136,34 +170,75 @@ public:
     [[nodiscard]] std::int64_t unreadable() const { return m_unreadable; }
 
 private:
-    void addFile(const std::string& name, const std::string& path, const std::string& parent, std::int64_t size) {
+    // A folder the walk is inside of: its totals, its depth (0 for the root) and, at depth 1,
+    // its path (the key of its top-level entry).
+    struct OpenFolder {
+        DirectoryTotal* total;
+        int depth;
+        const std::string* topLevelPath;
+    };
+
+    // Closes the open folders at `depth` or deeper (the walk has left them), adding each one's
+    // totals to its parent's. Sizes are never negative, so saturating sums do not depend on
+    // the order they are taken in.
+    void leaveFoldersDownTo(int depth) {
+        while (m_open.size() > 1 && m_open.back().depth >= depth) {
+            const DirectoryTotal done = *m_open.back().total;
+            m_open.pop_back();
+            DirectoryTotal& parent = *m_open.back().total;
+            parent.size = platform::saturatingAdd<std::int64_t>(parent.size, done.size);
+            parent.fileCount += done.fileCount;
+        }
+    }
+
+    void addFile(std::string_view name, const std::string& path, int depth, std::int64_t size) {
         ++m_totalFiles;
         m_totalSize = platform::saturatingAdd<std::int64_t>(m_totalSize, size);
-        for (std::string directory = parent;;) {
-            if (directory != m_root && !directory.starts_with(m_prefix)) break;
-            auto [it, inserted] = m_directories.try_emplace(
-                directory, DirectoryTotal{platform::lastComponent(directory), directory, platform::parentPath(directory), 0, 0});
-            it->second.size = platform::saturatingAdd<std::int64_t>(it->second.size, size);
-            ++it->second.fileCount;
-            if (directory == m_root) break;
-            directory = platform::parentPath(directory);
-        }
+        // The folder holding the file is the deepest open one (the root for depth 1).
+        DirectoryTotal& folder = *m_open.back().total;
+        folder.size = platform::saturatingAdd<std::int64_t>(folder.size, size);
+        ++folder.fileCount;
         if (size >= AnalysisIndexRecord::kLargeFileBytes) {
-            m_batch.push_back(AnalysisIndexRecord::make(name, path, parent, size, false, 0));
+            m_batch.push_back(AnalysisIndexRecord::make(std::string(name), path, parentText(path), size, false, 0));
             if (m_batch.size() == kBatchSize) flushBatch();
         }
         if (path.starts_with(m_prefix)) {
-            const auto slash = path.find('/', m_prefix.size());
-            const std::string key = slash == std::string::npos ? path : path.substr(0, slash);
-            auto it = m_topLevel.find(key);
-            if (it == m_topLevel.end()) {
-                const auto stat = platform::lstatPath(key);
-                const bool isDirectory = stat.ok() && stat->isDirectory();
-                it = m_topLevel.emplace(key, TopLevelAccumulator{platform::lastComponent(key), key, isDirectory, 0}).first;
-            }
-            it->second.size = platform::saturatingAdd<std::int64_t>(it->second.size, size);
+            TopLevelAccumulator& top = topLevelOf(path, depth);
+            top.size = platform::saturatingAdd<std::int64_t>(top.size, size);
         }
-        m_files.push_back({name, path, size, false});
+        keepIfLarge(name, path, size);
+    }
+
+    // The top-level entry a walked file is counted under: the file itself at depth 1, else
+    // the depth-1 folder above it (looked up once per such folder).
+    TopLevelAccumulator& topLevelOf(const std::string& path, int depth) {
+        if (depth > 1 && m_currentTop != nullptr) return *m_currentTop;
+        const std::string key = depth == 1 || m_open.size() < 2 || m_open[1].topLevelPath == nullptr
+                                    ? path.substr(0, std::min(path.find('/', m_prefix.size()), path.size()))
+                                    : *m_open[1].topLevelPath;
+        auto it = m_topLevel.find(key);
+        if (it == m_topLevel.end()) {
+            const auto stat = platform::lstatPath(key);
+            const bool isDirectory = stat.ok() && stat->isDirectory();
+            it = m_topLevel.emplace(key, TopLevelAccumulator{platform::lastComponent(key), key, isDirectory, 0}).first;
+        }
+        if (depth > 1) m_currentTop = &it->second;
+        return it->second;
+    }
+
+    // Keeps the file while it is among the kReportLimit largest seen so far. The kept set
+    // is a heap whose front is the file that ranks last.
+    void keepIfLarge(std::string_view name, const std::string& path, std::int64_t size) {
+        const std::uint64_t order = m_filesSeen++;
+        if (m_largest.size() == kReportLimit) {
+            // A later file of the same size ranks after every kept one.
+            if (size <= m_largest.front().size) return;
+            std::pop_heap(m_largest.begin(), m_largest.end(), ranksBefore);
+            m_largest.back() = LargeFileCandidate{size, order, std::string(name), path};
+        } else {
+            m_largest.push_back(LargeFileCandidate{size, order, std::string(name), path});
+        }
+        std::push_heap(m_largest.begin(), m_largest.end(), ranksBefore);
     }
 
     void feed(std::vector<AnalysisIndexRecord>& records) {
@@ -182,9 +257,14 @@ private:
     AnalysisIndexSession* m_session = nullptr;
     bool m_enumerated = true;
     std::map<std::string, TopLevelAccumulator> m_topLevel;
+    TopLevelAccumulator* m_currentTop = nullptr;  // of the depth-1 folder the walk is in
+    // Every folder of the walk by path, in the order the walk met them; the index rows are
+    // made in this map's order.
     std::unordered_map<std::string, DirectoryTotal> m_directories;
+    std::vector<OpenFolder> m_open;  // the root, then each folder the walk is inside of
     std::vector<AnalysisIndexRecord> m_batch;
-    std::vector<AnalysisReport::Entry> m_files;
+    std::vector<LargeFileCandidate> m_largest;
+    std::uint64_t m_filesSeen = 0;
     std::int64_t m_totalSize = 0;
     std::int64_t m_totalFiles = 0;
     std::int64_t m_unreadable = 0;

@@ -31,8 +31,10 @@ constexpr std::chrono::milliseconds kDrainWait{2000};
 // Used by the run's pumping thread only.
 class SnapshotStreamParser {
 public:
-    SnapshotStreamParser(std::string requestID, std::string expectedPayloadKind)
-        : m_order(std::move(requestID)), m_expectedPayloadKind(std::move(expectedPayloadKind)) {}
+    SnapshotStreamParser(std::string requestID, std::string expectedPayloadKind, const PayloadReader& readPayload)
+        : m_order(std::move(requestID)),
+          m_expectedPayloadKind(std::move(expectedPayloadKind)),
+          m_readPayload(readPayload) {}
 
     // Returns the progress counts of the complete lines, in line order.
     std::vector<std::int64_t> consume(std::string_view chunk) {
@@ -45,13 +47,11 @@ public:
         return counts;
     }
 
-    std::optional<std::string> takeResult() {
+    // True when the run completed, broke no rule and its last payload was accepted.
+    bool finish() {
         const std::string rest = m_lines.takeRest();
         if (!rest.empty()) (void)handleLine(rest);
-        if (m_completed && !m_invalid) {
-            return m_payload;
-        }
-        return std::nullopt;
+        return m_completed && !m_invalid && m_payloadAccepted;
     }
 
 private:
@@ -60,20 +60,21 @@ private:
         return std::nullopt;
     }
 
-    // The event's type, its progress count when it is a whole 64-bit number, and the payload
-    // of an "items" event; `valid` false when the event breaks the protocol.
+    // The event's type, its progress count when it is a whole 64-bit number, and whether it
+    // carried a payload that the reader accepted; `valid` false when the event breaks the
+    // protocol.
     struct Event {
         bool valid = true;
         std::string type;
         std::optional<std::int64_t> count;
-        std::optional<std::string> payload;
+        bool payloadAccepted = false;
     };
 
     Event readEvent(const Json& event) const {
         Event read;
-        if (!event.is_object()) return Event{false, {}, {}, {}};
+        if (!event.is_object()) return Event{false, {}, {}, false};
         const auto type = event.find("type");
-        if (type == event.end() || !type->is_string()) return Event{false, {}, {}, {}};
+        if (type == event.end() || !type->is_string()) return Event{false, {}, {}, false};
         read.type = type->get<std::string>();
         if (read.type == "progress") {
             read.count = progressCount(event);
@@ -96,12 +97,11 @@ private:
                 read.valid = false;
                 return read;
             }
-            auto encoded = platform::json::writeCanonical(*value);
-            if (!encoded) {
+            if (!m_readPayload(*value)) {
                 read.valid = false;
                 return read;
             }
-            read.payload = std::move(encoded).value();
+            read.payloadAccepted = true;
         }
         return read;
     }
@@ -130,7 +130,7 @@ private:
         if (!head || !event.valid || m_order.accept(*head)) return invalid();
         if (event.type == "progress") return event.count;
         if (event.type == "items") {
-            m_payload = std::move(event.payload);
+            m_payloadAccepted = event.payloadAccepted;
             return std::nullopt;
         }
         if (event.type == "completed") {
@@ -143,8 +143,9 @@ private:
 
     wire::EnvelopeOrder m_order;
     const std::string m_expectedPayloadKind;
+    const PayloadReader& m_readPayload;
     wire::LineBuffer m_lines;
-    std::optional<std::string> m_payload;
+    bool m_payloadAccepted = false;
     bool m_completed = false;
     bool m_invalid = false;
 };
@@ -154,29 +155,45 @@ private:
 std::optional<std::string> runOperation(const Json& operation, std::string_view payloadKind,
                                         const WorkerEnvironment& environment, const CancellationProbe& cancellation,
                                         const ProgressHandler& onProgress) {
+    std::optional<std::string> payload;
+    const PayloadReader keepText = [&payload](const Json& value) {
+        auto encoded = platform::json::writeCanonical(value);
+        if (!encoded) return false;
+        payload = std::move(encoded).value();
+        return true;
+    };
+    if (!runOperationReading(operation, payloadKind, environment, keepText, cancellation, onProgress)) {
+        return std::nullopt;
+    }
+    return payload;
+}
+
+bool runOperationReading(const Json& operation, std::string_view payloadKind, const WorkerEnvironment& environment,
+                         const PayloadReader& readPayload, const CancellationProbe& cancellation,
+                         const ProgressHandler& onProgress) {
     const auto cancelled = [&] { return cancellation && cancellation(); };
-    if (cancelled()) return std::nullopt;
+    if (cancelled()) return false;
     const auto executable = NativeWorkerClient::workerExecutablePath(environment);
-    if (!executable) return std::nullopt;
-    if (!operation.is_object()) return std::nullopt;
+    if (!executable) return false;
+    if (!operation.is_object()) return false;
 
     const std::string requestID = platform::makeUuid(platform::UuidLetters::Lower);
     auto request = platform::json::writeCanonical(
         Json{{"schemaVersion", "1"}, {"requestID", requestID}, {"operation", operation}});
     auto cancelLine = platform::json::writeCanonical(
         Json{{"schemaVersion", "1"}, {"requestID", requestID}, {"control", "cancel"}});
-    if (!request || !cancelLine) return std::nullopt;
+    if (!request || !cancelLine) return false;
 
     auto spawned = platform::WorkerProcess::spawn(*executable, environmentEntries(environment));
-    if (!spawned) return std::nullopt;
+    if (!spawned) return false;
     std::unique_ptr<platform::WorkerProcess> process = std::move(spawned).value();
     if (!process->writeInput(*request + "\n")) {
         process->signal(SIGTERM);
         platform::WorkerProcess::reapInBackground(std::move(process), kKillAfter);
-        return std::nullopt;
+        return false;
     }
 
-    SnapshotStreamParser parser(requestID, std::string(payloadKind));
+    SnapshotStreamParser parser(requestID, std::string(payloadKind), readPayload);
     platform::ChildPumpOptions pumpOptions;
     pumpOptions.escalation = platform::ChildEscalation{kTerminateAfter, kKillAfter};
     pumpOptions.tickInterval = kPollInterval;
@@ -208,9 +225,9 @@ std::optional<std::string> runOperation(const Json& operation, std::string_view 
     process->closeOutput();
     process->closeErrors();
 
-    if (cancelSent || cancelled()) return std::nullopt;
-    if (exit.kind != platform::WorkerExit::Kind::Exited || exit.code != 0) return std::nullopt;
-    return parser.takeResult();
+    if (cancelSent || cancelled()) return false;
+    if (exit.kind != platform::WorkerExit::Kind::Exited || exit.code != 0) return false;
+    return parser.finish();
 }
 
 std::optional<std::map<std::string, DirectorySummary>> directorySummaries(const std::vector<std::string>& paths,

@@ -42,6 +42,19 @@ struct DirectorySummary {
                                                       const CancellationProbe& cancellation = {},
                                                       const ProgressHandler& onProgress = {});
 
+// Receives the result payload of a run, as parsed, on the thread that runs it; false refuses
+// it, and the run then gives nothing. Called once for each result event of the run; only what
+// the last call gave counts.
+using PayloadReader = std::function<bool(const nlohmann::json& payload)>;
+
+// Like runOperation, but the payload is handed to `readPayload` as it was parsed from the
+// worker's line, without being written out as text again. True when the run completed and
+// its last payload was accepted; on false whatever the reader kept is to be dropped.
+[[nodiscard]] bool runOperationReading(const nlohmann::json& operation, std::string_view payloadKind,
+                                       const WorkerEnvironment& environment, const PayloadReader& readPayload,
+                                       const CancellationProbe& cancellation = {},
+                                       const ProgressHandler& onProgress = {});
+
 // Sizes folders: {"kind":"summaries","paths":…,"itemLimit":…,"partition":false}. Nothing for an
 // empty list (no worker is started); a later summary of the same path replaces an earlier one.
 [[nodiscard]] std::optional<std::map<std::string, DirectorySummary>> directorySummaries(

@@ -44,19 +44,29 @@ NativeInstallerReport::Entry decodeInstallerEntry(const Reader& o) {
 }
 
 template <typename Decode>
+auto decodeParsed(const Json& value, Decode decode) -> platform::Result<decltype(decode(std::declval<const Reader&>()))> {
+    return platform::json::read<decltype(decode(std::declval<const Reader&>()))>(
+        value,
+        [&](const Reader& o) {
+            if (!o.value().is_object()) o.typeMismatch("Dictionary<String, Any>");
+            return decode(o);
+        },
+        "decode");
+}
+
+template <typename Decode>
 auto decodeTop(std::string_view text, Decode decode)
     -> platform::Result<decltype(decode(std::declval<const Reader&>()))> {
     auto value = platform::json::parseStrict(text);
     if (!value) {
         return value.error();
     }
-    return platform::json::read<decltype(decode(std::declval<const Reader&>()))>(
-        value.value(),
-        [&](const Reader& o) {
-            if (!o.value().is_object()) o.typeMismatch("Dictionary<String, Any>");
-            return decode(o);
-        },
-        "decode");
+    return decodeParsed(value.value(), decode);
+}
+
+NativePurgeReport decodePurge(const Reader& o) {
+    return NativePurgeReport{o.string("root_path"), o.list("entries", decodePurgeEntry),
+                             o.optionalInt64("inaccessible_item_count")};
 }
 
 }  // namespace
@@ -67,13 +77,9 @@ platform::Result<NativeSummaryReport> decodeSummaryReport(std::string_view text)
     });
 }
 
-platform::Result<NativePurgeReport> decodePurgeReport(std::string_view text) {
-    return decodeTop(text, [](const Reader& o) {
-        return NativePurgeReport{o.string("root_path"),
-                                 o.list("entries", decodePurgeEntry),
-                                 o.optionalInt64("inaccessible_item_count")};
-    });
-}
+platform::Result<NativePurgeReport> decodePurgeReport(std::string_view text) { return decodeTop(text, decodePurge); }
+
+platform::Result<NativePurgeReport> decodePurgeReportValue(const Json& value) { return decodeParsed(value, decodePurge); }
 
 platform::Result<NativeInstallerReport> decodeInstallerReport(std::string_view text) {
     return decodeTop(text, [](const Reader& o) {

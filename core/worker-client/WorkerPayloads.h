@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/Result.h"
 
 // The result payloads of the worker's "summaries", "purge" and "installer" operations, as the
@@ -64,6 +66,9 @@ struct NativeInstallerReport {
 
 [[nodiscard]] platform::Result<NativeSummaryReport> decodeSummaryReport(std::string_view json);
 [[nodiscard]] platform::Result<NativePurgeReport> decodePurgeReport(std::string_view json);
+// The same from a value already parsed (strictly): for a reader that holds the payload parsed
+// and need not write it out and parse it again.
+[[nodiscard]] platform::Result<NativePurgeReport> decodePurgeReportValue(const nlohmann::json& value);
 [[nodiscard]] platform::Result<NativeInstallerReport> decodeInstallerReport(std::string_view json);
 
 }  // namespace sorvi::workerclient

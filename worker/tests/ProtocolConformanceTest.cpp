@@ -15,6 +15,7 @@
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/worker/DirectorySummaries.h"
 #include "worker/src/worker/EventWriter.h"
+#include "worker/src/worker/ProjectArtifactScan.h"
 #include "worker/src/worker/WorkerRequest.h"
 #include "worker/tests/TestJson.h"
 #include "worker/tests/WorkerProcess.h"
@@ -121,6 +122,58 @@ TEST(WorkerProtocolConformanceTest, ProgressThrottleLetsTheFirstAnalysisObjectAn
         R"({"schemaVersion":"1","requestID":"p","sequence":2,"event":{"bytesScanned":0,"objectsScanned":256,"type":"progress"}})",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// The purge payload is built in place on the writer's line; the line must be the very bytes
+// of the payload and event built as texts of their own, around events before and after it.
+TEST(WorkerProtocolConformanceTest, ItemsEventBuiltInPlaceIsTheSameLineAsTheEventText) {
+    PurgeSnapshot small;
+    small.rootPath = "/home/u/\"projects\"\\ \xC3\xA9t\xC3\xA9";
+    small.inaccessible = 3;
+    small.entries.push_back(PurgeEntry{"node_modules", small.rootPath + "/web/node_modules", 8192, 2, 1, 2,
+                                       {{small.rootPath + "/web/node_modules/a\tb", 2049, 77, 2, 10, 4096},
+                                        {small.rootPath + "/web/node_modules/\x01ctl", 2049, 78, 1, -1, -1}},
+                                       true, 1});
+    small.entries.push_back(PurgeEntry{"target", small.rootPath + "/rs/target", 0, 0, 0, 0, {}, false, 0});
+    // A payload of several megabytes: the line outgrows every earlier one.
+    PurgeSnapshot large;
+    large.rootPath = "/r";
+    for (int i = 0; i < 2000; ++i) {
+        PurgeEntry entry{"build", "/r/p" + std::to_string(i) + "/build", i * 4096, 40, 1, 2, {}, false, 0};
+        for (int j = 0; j < 40; ++j) {
+            entry.objects.push_back({entry.path + "/f" + std::to_string(j), 2049, static_cast<std::uint64_t>(i * 40 + j),
+                                     1, 100, 4096});
+        }
+        large.entries.push_back(std::move(entry));
+    }
+
+    sorvi::testing::TempDir dir;
+    const auto run = [&](const std::string& name, bool inPlace) {
+        const std::string path = dir / name;
+        const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        EXPECT_GE(fd, 0);
+        WorkerFlags flags;
+        EventWriter writer(fd, "req-\"1\"", flags);
+        EXPECT_TRUE(writer.writeEvent(startedEvent("purge")));
+        for (const PurgeSnapshot* snapshot : {&small, &large, &small}) {
+            if (inPlace) {
+                EXPECT_TRUE(writer.writeItemsEvent("purge", [&](std::string& line) { appendPurgePayload(line, *snapshot); }));
+            } else {
+                EXPECT_TRUE(writer.writeEvent(itemsEvent("purge", purgePayload(*snapshot))));
+            }
+        }
+        EXPECT_TRUE(writer.writeTerminalEvent(completedEvent(true)));
+        ::lseek(fd, 0, SEEK_SET);
+        const std::vector<std::string> lines = drain(fd);
+        ::close(fd);
+        return lines;
+    };
+    const std::vector<std::string> built = run("in-place", true);
+    const std::vector<std::string> text = run("as-text", false);
+    ASSERT_EQ(built.size(), 5u);
+    EXPECT_EQ(built, text);
+    EXPECT_GT(built[2].size(), std::size_t{4} << 20);
+    EXPECT_EQ(built[4], R"({"schemaVersion":"1","requestID":"req-\"1\"","sequence":4,"event":{"partial":true,"type":"completed"}})");
 }
 
 TEST(WorkerProtocolConformanceTest, PurgeEvidenceCountsAFileSeenTwiceThroughASecondMountOnce) {

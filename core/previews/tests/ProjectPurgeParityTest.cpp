@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <map>
+#include <sstream>
 #include <string_view>
 
 #include "core/previews/ProjectCleanupService.h"
 #include "core/previews/ProjectPurgePreview.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/worker-client/NativeWorkerClient.h"
+#include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/testing/TempDir.h"
 
 // The in-process walk and the scanning worker's purge run on the same trees.
@@ -103,6 +106,45 @@ TEST_F(ProjectPurgeParityTest, ARootThatIsItselfACandidateIsOfferedOnlyByTheInPr
     const auto fromWorker = LocalPurgePreview::snapshot(root, PurgePreviewService::maximumDepth, nullptr, nullptr,
                                                         nativePurgeWorkerRun());
     for (const auto& entry : fromWorker.entries) EXPECT_NE(entry.path, root);
+}
+
+// Every field of a decoded purge payload, one line per entry and object.
+std::string describePayload(const workerclient::NativePurgeReport& report) {
+    std::ostringstream out;
+    const auto optional = [](const auto& value) { return value ? std::to_string(*value) : std::string("-"); };
+    out << report.rootPath << ' ' << optional(report.inaccessibleItemCount) << '\n';
+    for (const auto& entry : report.entries) {
+        out << entry.name << '|' << entry.path << '|' << entry.target << '|' << entry.byteCount << '|'
+            << optional(entry.fileCount) << '|' << optional(entry.directoryCount) << '|'
+            << optional(entry.evidenceVersion) << '|' << (entry.truncated ? std::to_string(*entry.truncated) : "-")
+            << '|' << optional(entry.inaccessibleItemCount) << '|' << (entry.objects ? entry.objects->size() : 99999)
+            << '\n';
+        for (const auto& object : entry.objects.value_or(std::vector<workerclient::NativePurgeReport::Entry::ObjectEvidence>{})) {
+            out << "  " << object.path << '|' << object.device << '|' << object.inode << '|' << object.hardLinkCount
+                << '|' << object.logicalBytes << '|' << object.allocatedBytes << '\n';
+        }
+    }
+    return out.str();
+}
+
+// The real worker's payload, decoded as it is read from the worker's line, is the payload that
+// decoding the worker's text gives, field for field, for the fast and the full run.
+TEST_F(ProjectPurgeParityTest, PayloadDecodedFromTheParsedLineIsThePayloadDecodedFromItsText) {
+    const std::string root = dir / "projects";
+    for (const bool fast : {true, false}) {
+        const nlohmann::json operation{{"kind", "purge"}, {"path", root}, {"maxDepth", 6}, {"fast", fast}};
+        const auto text = workerclient::NativeWorkerSnapshotBridge::runOperation(operation, "purge",
+                                                                                workerclient::currentEnvironment());
+        ASSERT_TRUE(text);
+        const auto fromText = workerclient::decodePurgeReport(*text);
+        ASSERT_TRUE(fromText.ok());
+        auto payload = nativePurgeWorkerRun()(root, 6, fast, nullptr, nullptr);
+        ASSERT_TRUE(payload.has_value());
+        const auto decoded = std::move(payload).decode();
+        ASSERT_TRUE(decoded.ok());
+        EXPECT_GE(decoded->entries.size(), 5u);
+        EXPECT_EQ(describePayload(decoded.value()), describePayload(fromText.value())) << (fast ? "fast" : "full");
+    }
 }
 
 }  // namespace

@@ -255,6 +255,35 @@ TEST_F(AnalysisIndexStoreTest, LiveViewAnswersWhileTheFileHasNothingForThePath) 
     EXPECT_FALSE(m_store.snapshot("/elsewhere").has_value());
 }
 
+// The live view holds each row once: a row ingested again replaces the earlier one in its
+// folder's list, and removing a folder takes its rows and those below it, never a sibling
+// that shares its name as a prefix, after which the view takes new rows as before.
+TEST_F(AnalysisIndexStoreTest, LiveViewRowsAreReplacedAndRemovedWithEverythingBelowThem) {
+    m_store.resetLive("/live");
+    m_store.ingest({dir("/live/a", 5, 1), dir("/live/a/sub", 3, 1), file("/live/a/sub/big", 2 << 20),
+                    dir("/live/ab", 4, 1), file("/live/ab/big", 3 << 20)});
+    m_store.ingest({dir("/live/a", 9, 2)});
+    m_store.completeLive(13, 3);
+    auto before = m_store.snapshot("/live");
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->entries.size(), 2u);
+    EXPECT_EQ(before->entries[0], (Entry{"a", "/live/a", 9, true}));
+    EXPECT_EQ(before->largeFiles.size(), 2u);
+    EXPECT_EQ(m_store.snapshot("/live/a")->totalFiles, 2);
+
+    m_store.remove({"/live/a"});
+    auto after = m_store.snapshot("/live");
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->entries.size(), 1u);
+    EXPECT_EQ(after->entries[0], (Entry{"ab", "/live/ab", 4, true}));
+    ASSERT_EQ(after->largeFiles.size(), 1u);
+    EXPECT_EQ(after->largeFiles[0].path, "/live/ab/big");
+    EXPECT_FALSE(m_store.snapshot("/live/a/sub").has_value());
+
+    m_store.ingest({dir("/live/a", 1, 1)});
+    EXPECT_EQ(m_store.snapshot("/live")->entries.size(), 2u);
+}
+
 TEST_F(AnalysisIndexStoreTest, FileAndLiveViewOrderEqualSizesByNameIgnoringCase) {
     const auto records = [](const std::string& root) {
         return std::vector<AnalysisIndexRecord>{dir(root + "/b", 5, 1), dir(root + "/A", 5, 1), dir(root + "/c", 7, 1),

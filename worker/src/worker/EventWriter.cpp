@@ -15,16 +15,19 @@ EventWriter::EventWriter(int fd, std::string requestID, WorkerFlags& flags) : m_
     m_prefix += ",\"sequence\":";
 }
 
-bool EventWriter::writeEvent(std::string_view eventJson) {
+bool EventWriter::beginLine(std::size_t eventBytes) {
     if (m_flags.disconnected.load()) return false;
     const std::uint64_t number = m_sequence;
     if (m_sequence != std::numeric_limits<std::uint64_t>::max()) ++m_sequence;
     m_line.clear();
-    m_line.reserve(m_prefix.size() + eventJson.size() + 40);
+    m_line.reserve(m_prefix.size() + eventBytes + 40);
     m_line += m_prefix;
     appendUnsigned(m_line, number);
     m_line += ",\"event\":";
-    m_line += eventJson;
+    return true;
+}
+
+bool EventWriter::finishLine() {
     m_line += "}\n";
     const char* data = m_line.data();
     std::size_t left = m_line.size();
@@ -40,6 +43,25 @@ bool EventWriter::writeEvent(std::string_view eventJson) {
         left -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool EventWriter::writeEvent(std::string_view eventJson) {
+    if (!beginLine(eventJson.size())) return false;
+    m_line += eventJson;
+    return finishLine();
+}
+
+bool EventWriter::writeItemsEvent(std::string_view payloadKind, const std::function<void(std::string&)>& appendPayload) {
+    if (!beginLine(0)) return false;
+    m_line += "{\"payload\":";
+    appendPayload(m_line);
+    m_line += ",\"payloadKind\":";
+    appendJsonString(m_line, payloadKind);
+    m_line += ",\"type\":\"items\"}";
+    const bool written = finishLine();
+    // A line of tens of megabytes is not kept for the small events that follow.
+    if (m_line.capacity() > (std::size_t{1} << 20)) std::string().swap(m_line);
+    return written;
 }
 
 bool EventWriter::writeTerminalEvent(std::string_view eventJson) {

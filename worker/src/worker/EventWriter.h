@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,12 @@ public:
     // write failure sets `disconnected` and returns false.
     bool writeEvent(std::string_view eventJson);
 
+    // Writes the "items" event of `payloadKind` whose payload `appendPayload` appends to the
+    // line in place: the same bytes as writeEvent(itemsEvent(payloadKind, payload)), without
+    // first building the payload and the event as texts of their own (a purge payload of a
+    // large tree runs to tens of megabytes).
+    bool writeItemsEvent(std::string_view payloadKind, const std::function<void(std::string&)>& appendPayload);
+
     // For "completed" and "cancelled": at most one terminal event per run; a later one is
     // discarded.
     bool writeTerminalEvent(std::string_view eventJson);
@@ -44,6 +51,12 @@ public:
     [[nodiscard]] int writeError() const noexcept { return m_writeError; }
 
 private:
+    // Starts m_line with the envelope of the next event, up to its "event" member's value;
+    // false when `disconnected` is set.
+    bool beginLine(std::size_t eventBytes);
+    // Ends m_line and writes it whole.
+    bool finishLine();
+
     int m_fd;
     std::string m_prefix;
     WorkerFlags& m_flags;

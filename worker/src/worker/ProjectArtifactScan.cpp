@@ -307,8 +307,8 @@ void sortPurgeEntriesBySize(std::vector<PurgeEntry>& entries) {
     });
 }
 
-std::string purgePayload(const PurgeSnapshot& snapshot) {
-    std::string out = "{\"entries\":[";
+void appendPurgePayload(std::string& out, const PurgeSnapshot& snapshot) {
+    out += "{\"entries\":[";
     for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
         if (i > 0) out += ',';
         appendPurgeEntry(out, snapshot.entries[i]);
@@ -318,6 +318,11 @@ std::string purgePayload(const PurgeSnapshot& snapshot) {
     out += ",\"root_path\":";
     appendJsonString(out, snapshot.rootPath);
     out += '}';
+}
+
+std::string purgePayload(const PurgeSnapshot& snapshot) {
+    std::string out;
+    appendPurgePayload(out, snapshot);
     return out;
 }
 

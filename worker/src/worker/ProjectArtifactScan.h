@@ -85,5 +85,7 @@ void sortPurgeEntriesBySize(std::vector<PurgeEntry>& entries);
 
 // {"entries":[…],"inaccessible_item_count":N,"root_path":…}, members in byte order.
 [[nodiscard]] std::string purgePayload(const PurgeSnapshot& snapshot);
+// The same text appended to `out` (for a writer that builds its line in place).
+void appendPurgePayload(std::string& out, const PurgeSnapshot& snapshot);
 
 }  // namespace sorvi::worker

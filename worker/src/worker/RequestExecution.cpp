@@ -193,7 +193,9 @@ std::optional<std::string> runPurge(const PurgeOperation& op, EventWriter& write
         return std::nullopt;
     }
     if (lost > 0) (void)writer.writeEvent(warningEvent("partial_scan", threadLossMessage(lost)));
-    if (!writer.writeEvent(itemsEvent("purge", purgePayload(snapshot)))) return std::nullopt;
+    if (!writer.writeItemsEvent("purge", [&snapshot](std::string& line) { appendPurgePayload(line, snapshot); })) {
+        return std::nullopt;
+    }
     (void)writer.writeTerminalEvent(completedEvent(snapshot.inaccessible > 0));
     return std::nullopt;
 }

@@ -9,6 +9,7 @@ import Sorvi.Market
 // Started (Return) installs the ticked ones, none included.
 FocusScope {
     id: picker
+    objectName: "featurePicker"
     required property var appModel
     // Read again when the language changes: the model picks texts when the list is read.
     readonly property var plugins: {

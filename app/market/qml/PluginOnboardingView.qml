@@ -91,6 +91,9 @@ FocusScope {
                                     width: pickerCard.width - 24 - 64
                                     spacing: 3
                                     Row {
+                                        // As high as the tag whether or not it shows, so every
+                                        // card's name sits on the same line.
+                                        height: Math.max(children[0].implicitHeight, children[1].implicitHeight)
                                         spacing: 6
                                         KitText {
                                             anchors.verticalCenter: parent.verticalCenter

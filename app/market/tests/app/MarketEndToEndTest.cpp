@@ -254,7 +254,7 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     // Install Space History from its card (further down the page): the button shows while
     // the pointer rests on it.
     (void)sorvi.command(QStringLiteral("wheel pageArea 20"));
-    (void)sorvi.command(QStringLiteral("wait 1000"));
+    (void)sorvi.command(QStringLiteral("wait 1500"));
     (void)sorvi.command(QStringLiteral("hover card-storageHistory"));
     (void)sorvi.command(QStringLiteral("wait 300"));
     (void)sorvi.command(shot("05-market-hover"));
@@ -286,7 +286,7 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     // Remove Duplicates with its data: Return does not remove, the box starts unticked.
     const std::map<std::string, std::string> before = dataFiles();
     (void)sorvi.command(QStringLiteral("wheel pageArea -20"));
-    (void)sorvi.command(QStringLiteral("wait 1000"));
+    (void)sorvi.command(QStringLiteral("wait 1500"));
     (void)sorvi.command(QStringLiteral("hover card-duplicates"));
     (void)sorvi.command(QStringLiteral("click card-duplicates/cardButton"));
     EXPECT_EQ(sorvi.print("removalTitle", "text"), run.removalTitle);

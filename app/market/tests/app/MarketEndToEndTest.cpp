@@ -307,6 +307,14 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     (void)sorvi.command(QStringLiteral("wait 300"));
     (void)sorvi.command(shot("10-after-removal"));
 
+    // Remove Project Cleanup with the box left unticked: its setting and data stay.
+    (void)sorvi.command(QStringLiteral("hover card-purge"));
+    (void)sorvi.command(QStringLiteral("click card-purge/cardButton"));
+    EXPECT_EQ(sorvi.print("removalSheetLoader", "item.deleteData"), "false");
+    (void)sorvi.command(QStringLiteral("click removal-remove"));
+    EXPECT_EQ(sorvi.print("window", "model.installedPlugins"), "clean,analyze,storageHistory");
+    EXPECT_EQ(sorvi.print("sidebar", "pluginOrder"), "clean,analyze,storageHistory");
+
     // A search that matches nothing shows the empty state.
     (void)sorvi.command(QStringLiteral("click marketSearch"));
     (void)sorvi.command(QStringLiteral("type zzz"));
@@ -314,18 +322,18 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     (void)sorvi.command(shot("11-market-no-match"));
     ASSERT_TRUE(sorvi.quit()) << sorvi.log().toStdString();
 
-    // The removed feature's folder is gone; every other file, in the plugins' folder and
-    // beside it, is as it was.
+    // The folder of the feature removed with its data is gone; every other file, the other
+    // removed feature's included, in the plugins' folder and beside it, is as it was.
     std::map<std::string, std::string> expected = before;
     std::erase_if(expected, [](const auto& entry) { return entry.first.starts_with("Sorvi/Plugins/duplicates/"); });
     EXPECT_EQ(dataFiles(), expected);
     EXPECT_FALSE(QDir(QString::fromStdString(m_home / "data/Sorvi/Plugins/duplicates")).exists());
     EXPECT_EQ(before.count("Sorvi/Plugins/duplicates/groups/index.json"), 1U) << "the planted data was there";
 
-    // The settings: the installed list in order, the first run done, the removed feature's
-    // setting gone and the other's kept (and the theme when one was chosen).
+    // The settings: the installed list in order, the first run done, the setting of the feature
+    // removed with its data gone and the other's kept (and the theme when one was chosen).
     QJsonObject values{
-        {"plugins.installed", jsonValue("array", jsonStrings({"clean", "purge", "analyze", "storageHistory"}))},
+        {"plugins.installed", jsonValue("array", jsonStrings({"clean", "analyze", "storageHistory"}))},
         {"plugins.onboardingVersion", jsonValue("int", 3)},
         {"plugin.purge.lastScan", jsonValue("string", "2026-12-02")},
     };

@@ -56,6 +56,7 @@ std::vector<pluginhost::PluginRegistration> catalogueRegistrations() {
         pluginkit::PluginMetadata metadata;
         metadata.id = entry.id;
         metadata.name = entry.name;
+        metadata.summary = entry.summary;
         metadata.category = kitCategory(entry.category);
         metadata.recommended = entry.recommended;
         metadata.hasPage = entry.hasPage;

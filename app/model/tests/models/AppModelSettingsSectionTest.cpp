@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/model/models/AppModel.h"
+#include "app/model/rules/BuiltInCatalogue.h"
 #include "platform/testing/FakeSettingsStore.h"
 #include "platform/testing/TempDir.h"
 
@@ -90,6 +93,23 @@ TEST(AppModelSettingsSectionTest, PluginWithoutSettingsGivesNothingAndTheHomeFol
     (void)model->pluginSettingsSection(QStringLiteral("notchOverview"));
     EXPECT_EQ(f.knobs.sectionsMade, 1) << "an absent view is remembered too";
     EXPECT_EQ(model->property("homePath").toString(), QString::fromStdString(f.home.path()));
+}
+
+// A feature not linked into the build is still named and described in the market, in both
+// languages.
+TEST(AppModelSettingsSectionTest, CatalogueFeaturesCarryTheirSummaries) {
+    SettingsFixture f;
+    auto model = f.make();
+    std::map<QString, QString> shown;
+    for (const QVariant& plugin : model->marketPlugins()) {
+        shown[plugin.toMap().value("id").toString()] = plugin.toMap().value("summary").toString();
+    }
+    const auto language = scan::AppLocalization::currentLanguage();
+    for (const CatalogueEntry& entry : builtInCatalogue()) {
+        EXPECT_FALSE(entry.summary.zh.empty() || entry.summary.en.empty()) << entry.id;
+        if (entry.id == "notchOverview") continue;  // registered with its own metadata here
+        EXPECT_EQ(shown[QString::fromStdString(entry.id)].toStdString(), entry.summary.in(language)) << entry.id;
+    }
 }
 
 }  // namespace

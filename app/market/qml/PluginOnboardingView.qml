@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Sorvi.Kit
 import Sorvi.Market
 
@@ -58,6 +59,16 @@ FocusScope {
             contentWidth: width
             contentHeight: grid.height
             boundsBehavior: Flickable.StopAtBounds
+            // Shown whenever cards lie beyond the bottom, so the user knows to scroll; it sits in
+            // the margin beside the cards, not over them.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "pickerScrollBar"
+                parent: picker
+                x: column.x + column.width + 14
+                y: column.y + cardsScroll.y
+                height: cardsScroll.height
+                policy: cardsScroll.contentHeight > cardsScroll.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
             Grid {
                 id: grid
                 width: parent.width

@@ -1,6 +1,7 @@
 // Starts the real Sorvi executable offscreen, with a temporary home and every XDG folder inside
 // it, and drives it through its automation input like a user: the first-run picker, the
-// sidebar, the feature market with its detail and removal sheets. What the window shows is read
+// sidebar, the feature market with its detail and removal sheets, and the upgrade notice of
+// someone coming from the release without installable features. What the window shows is read
 // through the automation's print command; what the application stores is read from the files.
 //
 // Each language and theme runs the whole path. With SORVI_MARKET_SHOTS set to a folder, the
@@ -37,6 +38,7 @@ struct MarketRunCase {
     const char* installedCount;  // four of thirteen installed
     const char* removalTitle;    // of Duplicates
     const char* detailStatus;    // of Space History, installed
+    const char* keptLine;        // the upgrade notice's count line, two features kept
 };
 
 void PrintTo(const MarketRunCase& run, std::ostream* out) { *out << run.name; }
@@ -343,17 +345,59 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     EXPECT_EQ(storedValues(), values) << QJsonDocument(storedValues()).toJson().toStdString();
 }
 
+// Someone who used two features in the release where every feature was built in: the notice
+// names what was kept, Open Feature Market lands on the market, and the notice is gone for good.
+TEST_P(MarketEndToEndTest, UpgradeNoticeKeepsTheUsedFeaturesAndIsAnsweredOnce) {
+    const MarketRunCase& run = GetParam();
+    m_home.makeDir("runtime");
+    m_home.makeDir("shots");
+    m_home.writeFile("config/Sorvi/settings.json",
+                     R"({"format": "sorvi-settings", "version": 1, "values": {)"
+                     R"("lastAnalysisDate": {"double": 1765000000}, "lastCleanDate": {"double": 1765000000}}})"
+                     "\n");
+    {
+        AutomatedSorvi sorvi(environment());
+        ASSERT_TRUE(sorvi.started()) << sorvi.log().toStdString();
+        if (std::string(run.theme) == "ink") {
+            (void)sorvi.command(QStringLiteral("set Theme theme ink"));
+        }
+        ASSERT_EQ(sorvi.print("window", "model.onboardingPhase"), "upgradeNotice") << sorvi.log().toStdString();
+        EXPECT_EQ(sorvi.print("sidebar", "pluginOrder"), "clean,analyze");
+        EXPECT_EQ(sorvi.print("keptCountLine", "text"), run.keptLine);
+        (void)sorvi.command(QStringLiteral("wait 300"));
+        (void)sorvi.command(shot("12-upgrade-notice"));
+        (void)sorvi.command(QStringLiteral("click notice-openMarket"));
+        EXPECT_EQ(sorvi.print("window", "model.onboardingPhase"), "none");
+        EXPECT_EQ(sorvi.print("pageArea", "shownPage"), "market");
+        (void)sorvi.command(QStringLiteral("wait 300"));
+        (void)sorvi.command(shot("13-after-upgrade-notice"));
+        ASSERT_TRUE(sorvi.quit()) << sorvi.log().toStdString();
+    }
+    const QJsonObject values = storedValues();
+    EXPECT_FALSE(values.contains(QStringLiteral("plugins.upgradeNoticePending")));
+    EXPECT_EQ(values.value(QStringLiteral("plugins.installed")).toObject(), jsonValue("array", jsonStrings({"clean", "analyze"})))
+        << QJsonDocument(values).toJson().toStdString();
+    EXPECT_EQ(values.value(QStringLiteral("plugins.onboardingVersion")).toObject(), jsonValue("int", 3));
+
+    // The next launch opens the window as usual.
+    AutomatedSorvi again(environment());
+    ASSERT_TRUE(again.started()) << again.log().toStdString();
+    EXPECT_EQ(again.print("window", "model.onboardingPhase"), "none");
+    EXPECT_EQ(again.print("sidebar", "pluginOrder"), "clean,analyze");
+    ASSERT_TRUE(again.quit()) << again.log().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     LanguagesAndThemes, MarketEndToEndTest,
     ::testing::Values(
         MarketRunCase{"en-warm", true, "warm", "4 selected · Overview and Settings are always there", "4 of 13 installed",
-                      "Remove Duplicates?", "Analysis · Installed"},
+                      "Remove Duplicates?", "Analysis · Installed", "The 2 features you used are still installed:"},
         MarketRunCase{"en-ink", true, "ink", "4 selected · Overview and Settings are always there", "4 of 13 installed",
-                      "Remove Duplicates?", "Analysis · Installed"},
+                      "Remove Duplicates?", "Analysis · Installed", "The 2 features you used are still installed:"},
         MarketRunCase{"zh-warm", false, "warm", "已选 4 个功能 · 概览和设置始终保留", "已安装 4 / 13", "卸载「重复文件」？",
-                      "分析与记录 · 已安装"},
+                      "分析与记录 · 已安装", "你用过的 2 个功能都已保留："},
         MarketRunCase{"zh-ink", false, "ink", "已选 4 个功能 · 概览和设置始终保留", "已安装 4 / 13", "卸载「重复文件」？",
-                      "分析与记录 · 已安装"}),
+                      "分析与记录 · 已安装", "你用过的 2 个功能都已保留："}),
     [](const ::testing::TestParamInfo<MarketRunCase>& param) {
         std::string name = param.param.name;
         std::replace(name.begin(), name.end(), '-', '_');

@@ -214,6 +214,13 @@ QObject* AutomationDriver::target(const QString& name) const {
     return nullptr;
 }
 
+void AutomationDriver::settle() {
+    // Positioners and layouts place their items when the window polishes before its next frame;
+    // a command that arrives before that frame would find an item where it is not yet shown.
+    // Drawing a frame into an image runs that polish now.
+    (void)m_window.grabWindow();
+}
+
 std::optional<QPoint> AutomationDriver::pointOf(const QStringList& words) const {
     auto* item = qobject_cast<QQuickItem*>(target(words.value(1)));
     if (item == nullptr) {
@@ -236,6 +243,9 @@ void AutomationDriver::run(const QString& line) {
     const QString command = words.value(0);
     const bool pointerCommand = command == QLatin1String("press") || command == QLatin1String("click") ||
                                 command == QLatin1String("hover");
+    if (pointerCommand || command == QLatin1String("wheel") || command == QLatin1String("print")) {
+        settle();
+    }
     if (command == QLatin1String("key") && words.size() == 2) {
         const QKeySequence sequence(words[1]);
         if (sequence.isEmpty()) {

@@ -38,7 +38,8 @@ namespace sorvi::window {
 //   quit                         closes the window
 // A target is "window", a singleton of the interface kit ("Theme", "Localization", ...) or a
 // visible item by object name; "a/b" is the item b inside the visible item a. Pointer commands
-// refuse a point outside the window (an item scrolled out of view).
+// refuse a point outside the window (an item scrolled out of view). Pointer commands and print
+// first let the window lay out what changed, so they see items where the next frame shows them.
 // Writes "first-frame <ms since start>" once the window has drawn its first frame, "ok <line>"
 // after every command and "error <message>" for a command it cannot run. Main thread only.
 class AutomationDriver : public QObject {
@@ -52,6 +53,7 @@ private:
     void runNext();
     void run(const QString& line);
     void say(const QString& text);
+    void settle();
     [[nodiscard]] QObject* target(const QString& name) const;
     // The window point of a pointer command: the item's centre or the given item coordinates.
     [[nodiscard]] std::optional<QPoint> pointOf(const QStringList& words) const;

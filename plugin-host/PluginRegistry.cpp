@@ -106,6 +106,9 @@ pluginkit::PluginInstance* PluginRegistry::instance(const PluginID& id) {
     const auto* found = registration(id);
     if (found == nullptr) return nullptr;
     auto made = found->make(m_makeContext(found->metadata));
+    // A registration known only by its metadata makes nothing; the registry keeps no empty
+    // instance, so stopping or removing that plugin later finds nothing to call.
+    if (!made) return nullptr;
     pluginkit::PluginInstance* raw = made.get();
     m_instances[id] = std::move(made);
     return raw;

@@ -155,6 +155,30 @@ TEST(PluginRegistry, UninstallWithDataOrdersTheCallsAndMakesAnInstanceOnlyToDele
     EXPECT_EQ(log.calls.size(), 6u);
 }
 
+// A plugin known only by its metadata (its factory makes nothing) installs, starts and is
+// removed with its data like any other, with no instance to call.
+TEST(PluginRegistry, PluginWithoutAnInstanceStartsAndIsRemovedWithItsData) {
+    RegistryLog log;
+    std::vector<PluginRegistration> catalogue{
+        loggingRegistration(testMetadata("a"), log),
+        {testMetadata("b"), [](std::shared_ptr<pluginkit::PluginContext>) { return std::unique_ptr<pluginkit::PluginInstance>(); }}};
+    PluginRegistry registry(
+        std::move(catalogue), {"a", "b"},
+        [&log](const pluginkit::PluginMetadata& metadata) {
+            log.contexts.push_back(std::make_unique<pluginkit::FakePluginContext>(metadata, ::testing::TempDir()));
+            return log.contexts.back()->context();
+        },
+        [&log](const std::vector<PluginID>&) { log.calls.push_back("save"); },
+        [&log](const pluginkit::PluginMetadata& metadata) { log.calls.push_back("deleteData " + metadata.id.rawValue); });
+    registry.startInstalled();
+    EXPECT_EQ(registry.instance("b"), nullptr);
+    EXPECT_FALSE(registry.view("b").has_value());
+    log.calls.clear();
+    registry.uninstall("b", PluginRegistry::DataRemoval::Delete);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"save", "deleteData b"}));
+    EXPECT_EQ(registry.installedOrder(), (std::vector<PluginID>{"a"}));
+}
+
 TEST(PluginRegistry, InstancesAndViewsAreMadeOnceAndAfreshAfterReinstall) {
     RegistryLog log;
     auto registry = makeRegistry(log, {"a"});

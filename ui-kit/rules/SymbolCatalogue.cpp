@@ -8,8 +8,9 @@ namespace sorvi::kit {
 namespace {
 
 // Sorted by name (a test checks it), looked up by binary search.
-constexpr std::array<SymbolEntry, 85> symbolTable{{
+constexpr std::array<SymbolEntry, 93> symbolTable{{
     {"app.badge", "apps", 0xE5C3},
+    {"app.dashed", "select_all", 0xE162},
     {"arrow.clockwise", "refresh", 0xE5D5},
     {"arrow.down", "arrow_downward", 0xE5DB},
     {"arrow.down.circle", "download", 0xF090},
@@ -54,6 +55,7 @@ constexpr std::array<SymbolEntry, 85> symbolTable{{
     {"exclamationmark.triangle", "report_problem", 0xE8B2},
     {"exclamationmark.triangle.fill", "warning", 0xE002},
     {"externaldrive", "storage", 0xE1DB},
+    {"externaldrive.badge.minus", "unarchive", 0xE169},
     {"eye", "visibility", 0xE8F4},
     {"fan", "toys", 0xE332},
     {"folder", "folder", 0xE2C7},
@@ -64,6 +66,7 @@ constexpr std::array<SymbolEntry, 85> symbolTable{{
     {"globe", "language", 0xE894},
     {"hammer", "build", 0xE869},
     {"heart.fill", "favorite", 0xE87D},
+    {"icloud", "cloud", 0xE2BD},
     {"info.circle", "info", 0xE88E},
     {"info.circle.fill", "info", 0xE88E},
     {"internaldrive", "sd_storage", 0xE1C2},
@@ -72,16 +75,21 @@ constexpr std::array<SymbolEntry, 85> symbolTable{{
     {"lock", "lock", 0xE897},
     {"magnifyingglass", "search", 0xE8B6},
     {"memorychip", "developer_board", 0xE30D},
+    {"menubar.rectangle", "web_asset", 0xE069},
     {"minus", "remove", 0xE15B},
     {"network", "language", 0xE894},
     {"pause.circle", "pause_circle_outline", 0xE036},
     {"photo.on.rectangle", "photo_library", 0xE413},
+    {"photo.stack", "photo_library", 0xE413},
     {"plus", "add", 0xE145},
     {"powerplug", "power", 0xE63C},
     {"shield", "shield", 0xE9E0},
+    {"shippingbox", "inventory_2", 0xE1A1},
     {"slider.horizontal.3", "tune", 0xE429},
     {"sparkles", "auto_awesome", 0xE65F},
+    {"speedometer", "speed", 0xE9E4},
     {"square.and.arrow.down", "file_download", 0xE2C4},
+    {"square.grid.2x2", "grid_view", 0xE9B0},
     {"tag", "sell", 0xF05B},
     {"terminal", "terminal", 0xEB8E},
     {"text.alignleft", "format_align_left", 0xE236},

@@ -62,7 +62,8 @@ NativePage {
                     id: search
                     objectName: "marketSearch"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(260, body.width / 3)
+                    // At most 260 wide, narrower when the filter and the count need the room.
+                    width: Math.max(120, Math.min(260, body.width - filter.width - countText.implicitWidth - 36))
                     placeholderText: page.t.searchPlaceholder
                     text: page.query
                     onTextEdited: page.query = text
@@ -78,6 +79,7 @@ NativePage {
                 }
             }
             KitText {
+                id: countText
                 objectName: "installedCount"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter

@@ -146,18 +146,25 @@ Item {
                     }
                 }
             }
-            KitText {
-                objectName: "cardSummary"
+            // Always at least two lines high, so cards in a row line up; the text itself keeps
+            // its natural height, so a second line set in a taller fallback font (Chinese) is
+            // not cut off.
+            Item {
                 width: parent.width
-                text: MarketRules.pluginSummary(card.plugin, card.english)
-                font: Typography.caption
-                color: Theme.muted
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                // Always the height of two lines, so cards in a row line up.
-                height: Math.ceil(fontMetrics.lineSpacing * 2)
-                FontMetrics { id: fontMetrics; font: Typography.caption }
+                height: Math.max(summaryText.implicitHeight, Math.ceil(lineProbe.implicitHeight * 2))
+                KitText {
+                    id: summaryText
+                    objectName: "cardSummary"
+                    width: parent.width
+                    text: MarketRules.pluginSummary(card.plugin, card.english)
+                    font: Typography.caption
+                    color: Theme.muted
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                // One line in the fonts this language's summaries use.
+                KitText { id: lineProbe; visible: false; text: card.english ? "Ag" : "中Ag"; font: Typography.caption }
             }
         }
     }

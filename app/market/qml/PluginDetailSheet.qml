@@ -73,6 +73,8 @@ SheetBase {
         }
         KitText {
             width: parent.width
+            // A feature known only by name (not linked into this build) has no summary: no gap.
+            visible: text !== ""
             text: MarketRules.pluginSummary(sheet.plugin, sheet.english)
             font: Typography.body
             color: Theme.ink

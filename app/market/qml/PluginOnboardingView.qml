@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Sorvi.Kit
 import Sorvi.Market
 
@@ -9,6 +10,7 @@ import Sorvi.Market
 // Started (Return) installs the ticked ones, none included.
 FocusScope {
     id: picker
+    objectName: "featurePicker"
     required property var appModel
     // Read again when the language changes: the model picks texts when the list is read.
     readonly property var plugins: {
@@ -57,6 +59,16 @@ FocusScope {
             contentWidth: width
             contentHeight: grid.height
             boundsBehavior: Flickable.StopAtBounds
+            // Shown whenever cards lie beyond the bottom, so the user knows to scroll; it sits in
+            // the margin beside the cards, not over them.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "pickerScrollBar"
+                parent: picker
+                x: column.x + column.width + 14
+                y: column.y + cardsScroll.y
+                height: cardsScroll.height
+                policy: cardsScroll.contentHeight > cardsScroll.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
             Grid {
                 id: grid
                 width: parent.width
@@ -90,6 +102,9 @@ FocusScope {
                                     width: pickerCard.width - 24 - 64
                                     spacing: 3
                                     Row {
+                                        // As high as the tag whether or not it shows, so every
+                                        // card's name sits on the same line.
+                                        height: Math.max(children[0].implicitHeight, children[1].implicitHeight)
                                         spacing: 6
                                         KitText {
                                             anchors.verticalCenter: parent.verticalCenter

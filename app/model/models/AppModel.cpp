@@ -56,6 +56,7 @@ std::vector<pluginhost::PluginRegistration> catalogueRegistrations() {
         pluginkit::PluginMetadata metadata;
         metadata.id = entry.id;
         metadata.name = entry.name;
+        metadata.summary = entry.summary;
         metadata.category = kitCategory(entry.category);
         metadata.recommended = entry.recommended;
         metadata.hasPage = entry.hasPage;
@@ -137,6 +138,9 @@ AppModel::AppModel(AppModelServices services, QObject* parent) : QObject(parent)
         [this](const pluginkit::PluginMetadata& metadata) { deletePluginData(metadata); });
     connect(m_registry.get(), &pluginhost::PluginRegistry::installedOrderChanged, this, &AppModel::pluginsChanged);
     connect(this, &AppModel::pluginsChanged, this, [this] {
+        // A removed plugin's instance is gone, and with it the settings view it made.
+        std::erase_if(m_settingsSections,
+                      [this](const auto& entry) { return !m_registry->isInstalled(pluginkit::PluginID(entry.first)); });
         watchSelectedPluginStatus();
         Q_EMIT currentPageActionChanged();
     });
@@ -669,6 +673,21 @@ QVariantMap AppModel::pluginPage(const QString& id) {
     if (!page || page->component.isEmpty()) return {};
     return {{QStringLiteral("component"), page->component},
             {QStringLiteral("model"), QVariant::fromValue<QObject*>(page->model)}};
+}
+
+QVariant AppModel::pluginSettingsSection(const QString& id) {
+    const pluginkit::PluginID plugin(id.toStdString());
+    if (!m_hasPluginFactories || !m_registry->isInstalled(plugin)) return {};
+    auto section = m_settingsSections.find(plugin.rawValue);
+    if (section == m_settingsSections.end()) {
+        pluginkit::PluginInstance* instance = m_registry->instance(plugin);
+        std::optional<pluginkit::PluginPage> made;
+        if (instance != nullptr) made = instance->makeSettingsSection();
+        section = m_settingsSections.emplace(plugin.rawValue, made).first;
+    }
+    if (!section->second || section->second->component.isEmpty()) return {};
+    return QVariantMap{{QStringLiteral("component"), section->second->component},
+                       {QStringLiteral("model"), QVariant::fromValue<QObject*>(section->second->model)}};
 }
 
 void AppModel::watchSelectedPluginStatus() {

@@ -116,6 +116,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QVariant healthScore READ healthScore NOTIFY statusReportChanged)
     // The problem the selected plugin's task reported, in the interface language ("" when none).
     Q_PROPERTY(QString currentPageProblem READ currentPageProblem NOTIFY currentPageProblemChanged)
+    // The user's home folder (what the protection list's paths are shown against).
+    Q_PROPERTY(QString homePath READ homePath CONSTANT)
     Q_PROPERTY(bool hasCurrentPageProblem READ hasCurrentPageProblem NOTIFY currentPageProblemChanged)
 
 public:
@@ -283,6 +285,11 @@ public:
     // The installed plugin's page as {"component": url, "model": object}; empty when the plugin
     // is not installed or has no instance to give a page.
     Q_INVOKABLE QVariantMap pluginPage(const QString& id);
+    // The settings view an installed plugin offers as {"component": url, "model": object};
+    // nothing when the plugin is not installed, has no instance or offers no settings. Made
+    // once per installed instance and dropped when the plugin is removed.
+    Q_INVOKABLE QVariant pluginSettingsSection(const QString& id);
+    [[nodiscard]] QString homePath() const { return QString::fromStdString(m_services.homePath); }
     [[nodiscard]] QString currentPageProblem() const;
     [[nodiscard]] bool hasCurrentPageProblem() const;
     // Clears the problem in the selected plugin's task status.
@@ -361,6 +368,8 @@ private:
     std::map<std::string, bool> m_taskCancellability;
     // The selected plugin's task status (owned by the coordinator), or nullptr.
     pluginkit::PluginTaskStatus* m_selectedStatus = nullptr;
+    // The settings views made so far, by plugin (nothing: the plugin offers none).
+    std::map<std::string, std::optional<pluginkit::PluginPage>> m_settingsSections;
     QMetaObject::Connection m_selectedStatusConnection;
 
     ShellSelection m_selection = ShellSelection::overview();

@@ -24,6 +24,7 @@ struct CatalogueEntry {
     // the plugin has no shortcut).
     std::string icon;
     std::string shortcut;
+    scan::LocalizedText summary;
 };
 
 // The thirteen built-in plugins, in catalogue order; a new list on every call.

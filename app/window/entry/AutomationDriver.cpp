@@ -1,10 +1,16 @@
 #include "app/window/entry/AutomationDriver.h"
 
 #include <QGuiApplication>
+#include <QJSValue>
+#include <QJsonDocument>
 #include <QKeySequence>
+#include <QMetaProperty>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrl>
+#include <QWheelEvent>
 #include <cstdio>
 
 namespace sorvi::window {
@@ -95,9 +101,151 @@ void AutomationDriver::runNext() {
     }
 }
 
+namespace {
+
+// A value as QML holds it, with script arrays and objects turned into lists and maps.
+QVariant automationPlainValue(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QJSValue>()) {
+        return value.value<QJSValue>().toVariant();
+    }
+    return value;
+}
+
+QObject* automationObjectOf(const QVariant& value) {
+    if ((value.metaType().flags() & QMetaType::PointerToQObject) != 0) {
+        return value.value<QObject*>();
+    }
+    return nullptr;
+}
+
+// One step of a property path; nothing when the step names nothing.
+std::optional<QVariant> automationStep(const QVariant& from, const QString& step) {
+    const QVariant value = automationPlainValue(from);
+    if (QObject* object = automationObjectOf(value)) {
+        const QByteArray name = step.toUtf8();
+        if (object->metaObject()->indexOfProperty(name.constData()) < 0 &&
+            !object->dynamicPropertyNames().contains(name)) {
+            return std::nullopt;
+        }
+        return automationPlainValue(object->property(name.constData()));
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+        const QVariantMap map = value.toMap();
+        if (!map.contains(step)) {
+            return std::nullopt;
+        }
+        return automationPlainValue(map.value(step));
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantList>() || value.metaType() == QMetaType::fromType<QStringList>()) {
+        const QVariantList list = value.toList();
+        if (step == QLatin1String("length")) {
+            return QVariant(static_cast<int>(list.size()));
+        }
+        bool isIndex = false;
+        const int index = step.toInt(&isIndex);
+        if (!isIndex || index < 0 || index >= list.size()) {
+            return std::nullopt;
+        }
+        return automationPlainValue(list.at(index));
+    }
+    return std::nullopt;
+}
+
+QString automationText(const QVariant& from) {
+    const QVariant value = automationPlainValue(from);
+    if (QObject* object = automationObjectOf(value)) {
+        return object == nullptr ? QString() : (object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                                                                                : object->objectName());
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantList>() || value.metaType() == QMetaType::fromType<QStringList>()) {
+        QStringList parts;
+        for (const QVariant& element : value.toList()) {
+            parts << automationText(element);
+        }
+        return parts.join(QLatin1Char(','));
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+        return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
+    }
+    if (value.metaType() == QMetaType::fromType<QUrl>()) {
+        return value.toUrl().toString();
+    }
+    return value.toString();
+}
+
+// The key of one typed character, so that items reading the key (not only the text) see it.
+Qt::Key automationKeyOf(QChar character) {
+    const char16_t code = character.toUpper().unicode();
+    if ((code >= u'A' && code <= u'Z') || (code >= u'0' && code <= u'9') || code == u' ') {
+        return static_cast<Qt::Key>(code);
+    }
+    return Qt::Key_unknown;
+}
+
+}  // namespace
+
+QObject* AutomationDriver::target(const QString& name) const {
+    if (name == QLatin1String("window")) {
+        return &m_window;
+    }
+    const QStringList steps = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QQuickItem* item = steps.isEmpty() ? nullptr : findAutomationItem(m_window, steps.first());
+    for (qsizetype i = 1; item != nullptr && i < steps.size(); ++i) {
+        QQuickItem* inner = nullptr;
+        const auto children = item->childItems();
+        for (QQuickItem* child : children) {
+            if ((inner = findVisibleItem(child, steps[i])) != nullptr) {
+                break;
+            }
+        }
+        item = inner;
+    }
+    if (item != nullptr) {
+        return item;
+    }
+    if (steps.size() == 1) {
+        if (QQmlEngine* engine = qmlEngine(&m_window)) {
+            const int type = qmlTypeId("Sorvi.Kit", 1, 0, name.toUtf8().constData());
+            if (type >= 0) {
+                return engine->singletonInstance<QObject*>(type);
+            }
+        }
+    }
+    return nullptr;
+}
+
+void AutomationDriver::settle() {
+    // Positioners and layouts place their items when the window polishes before its next frame;
+    // a command that arrives before that frame would find an item where it is not yet shown.
+    // Drawing a frame into an image runs that polish now.
+    (void)m_window.grabWindow();
+}
+
+std::optional<QPoint> AutomationDriver::pointOf(const QStringList& words) const {
+    auto* item = qobject_cast<QQuickItem*>(target(words.value(1)));
+    if (item == nullptr) {
+        return std::nullopt;
+    }
+    QPointF local(item->width() / 2, item->height() / 2);
+    if (words.size() == 4) {
+        local = QPointF(words[2].toDouble(), words[3].toDouble());
+    }
+    const QPoint point = item->mapToScene(local).toPoint();
+    // A point the window does not show (an item scrolled away) cannot be pointed at.
+    if (!QRect(QPoint(0, 0), m_window.size()).contains(point)) {
+        return std::nullopt;
+    }
+    return point;
+}
+
 void AutomationDriver::run(const QString& line) {
     const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString command = words.value(0);
+    const bool pointerCommand = command == QLatin1String("press") || command == QLatin1String("click") ||
+                                command == QLatin1String("hover");
+    if (pointerCommand || command == QLatin1String("wheel") || command == QLatin1String("print")) {
+        settle();
+    }
     if (command == QLatin1String("key") && words.size() == 2) {
         const QKeySequence sequence(words[1]);
         if (sequence.isEmpty()) {
@@ -105,16 +253,39 @@ void AutomationDriver::run(const QString& line) {
             return;
         }
         QTest::keySequence(&m_window, sequence);
-    } else if (command == QLatin1String("press") && words.size() == 2) {
-        QQuickItem* item = findAutomationItem(m_window, words[1]);
-        if (item == nullptr) {
-            say(QStringLiteral("error no visible item ") + words[1]);
+    } else if (command == QLatin1String("type") && words.size() >= 2) {
+        const QString text = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+        for (const QChar character : text) {
+            QTest::sendKeyEvent(QTest::Click, &m_window, automationKeyOf(character), QString(character), Qt::NoModifier);
+        }
+    } else if (pointerCommand && (words.size() == 2 || words.size() == 4)) {
+        const std::optional<QPoint> point = pointOf(words);
+        if (!point) {
+            say(QStringLiteral("error no item shown at that point: ") + words[1]);
             return;
         }
-        m_pressAt = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        m_pointer = m_pressAt;
+        m_pointer = *point;
         QTest::mouseMove(&m_window, m_pointer);
-        QTest::mousePress(&m_window, Qt::LeftButton, Qt::NoModifier, m_pointer);
+        if (command != QLatin1String("hover")) {
+            m_pressAt = m_pointer;
+            QTest::mousePress(&m_window, Qt::LeftButton, Qt::NoModifier, m_pointer);
+        }
+        if (command == QLatin1String("click")) {
+            QTest::mouseRelease(&m_window, Qt::LeftButton, Qt::NoModifier, m_pointer);
+        }
+    } else if (command == QLatin1String("wheel") && words.size() == 3) {
+        const std::optional<QPoint> point = pointOf(words.mid(0, 2));
+        if (!point) {
+            say(QStringLiteral("error no item shown at that point: ") + words[1]);
+            return;
+        }
+        // One notch is 120 eighths of a degree; a positive count moves toward the end.
+        const int delta = -120 * words[2].toInt();
+        QWheelEvent wheel(QPointF(*point), m_window.mapToGlobal(QPointF(*point)), QPoint(0, delta), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // Flickables measure wheel speed between events by their time stamps.
+        wheel.setTimestamp(static_cast<quint64>(m_startedAt.elapsed()));
+        QCoreApplication::sendEvent(&m_window, &wheel);
     } else if (command == QLatin1String("move") && words.size() == 3) {
         m_pointer = m_pressAt + QPoint(words[1].toInt(), words[2].toInt());
         QTest::mouseMove(&m_window, m_pointer);
@@ -123,18 +294,42 @@ void AutomationDriver::run(const QString& line) {
     } else if (command == QLatin1String("wait") && words.size() == 2) {
         m_next.start(words[1].toInt());
     } else if (command == QLatin1String("print") && words.size() == 3) {
-        QObject* object = words[1] == QLatin1String("window")
-                              ? static_cast<QObject*>(&m_window)
-                              : static_cast<QObject*>(findAutomationItem(m_window, words[1]));
+        QObject* object = target(words[1]);
         if (object == nullptr) {
             say(QStringLiteral("error no visible item ") + words[1]);
             return;
         }
-        const QVariant value = object->property(words[2].toUtf8().constData());
-        say(words[1] + QLatin1Char('.') + words[2] + QLatin1Char('=') +
-            (value.canConvert<QStringList>() && value.typeId() != QMetaType::QString
-                 ? value.toStringList().join(QLatin1Char(','))
-                 : value.toString()));
+        std::optional<QVariant> value = QVariant::fromValue(object);
+        for (const QString& step : words[2].split(QLatin1Char('.'))) {
+            value = automationStep(*value, step);
+            if (!value) {
+                say(QStringLiteral("error no ") + words[2] + QStringLiteral(" on ") + words[1]);
+                return;
+            }
+        }
+        say(words[1] + QLatin1Char('.') + words[2] + QLatin1Char('=') + automationText(*value));
+    } else if (command == QLatin1String("set") && words.size() >= 4) {
+        QObject* object = target(words[1]);
+        if (object == nullptr) {
+            say(QStringLiteral("error no visible item ") + words[1]);
+            return;
+        }
+        const QByteArray name = words[2].toUtf8();
+        const int index = object->metaObject()->indexOfProperty(name.constData());
+        if (index < 0) {
+            say(QStringLiteral("error no ") + words[2] + QStringLiteral(" on ") + words[1]);
+            return;
+        }
+        const QMetaProperty property = object->metaObject()->property(index);
+        QVariant value(QStringList(words.mid(3)).join(QLatin1Char(' ')));
+        if (property.metaType() != QMetaType::fromType<QVariant>() && !value.convert(property.metaType())) {
+            say(QStringLiteral("error cannot convert the value for ") + words[2]);
+            return;
+        }
+        if (!property.write(object, value)) {
+            say(QStringLiteral("error cannot write ") + words[2]);
+            return;
+        }
     } else if (command == QLatin1String("quit")) {
         say(QStringLiteral("ok quit"));
         QTimer::singleShot(0, &m_window, &QWindow::close);

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/model/models/AppModel.h"
+#include "app/model/rules/BuiltInCatalogue.h"
+#include "platform/testing/FakeSettingsStore.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::appmodel {
+namespace {
+
+using platform::SettingValue;
+using platform::testing::FakeSettingsStore;
+
+// A plugin whose settings view the test counts; it offers one only when told to.
+class SettingsPlugin final : public pluginkit::PluginInstance {
+public:
+    struct Knobs {
+        bool offersSettings = true;
+        int sectionsMade = 0;
+        int instancesMade = 0;
+        QObject settingsModel;
+    };
+    explicit SettingsPlugin(Knobs& knobs) : m_knobs(knobs) { ++m_knobs.instancesMade; }
+    pluginkit::PluginPage makeView() override { return {}; }
+    std::optional<pluginkit::PluginPage> makeSettingsSection() override {
+        ++m_knobs.sectionsMade;
+        if (!m_knobs.offersSettings) return std::nullopt;
+        return pluginkit::PluginPage{QUrl(QStringLiteral("qrc:/settings/Section.qml")), &m_knobs.settingsModel};
+    }
+
+private:
+    Knobs& m_knobs;
+};
+
+struct SettingsFixture {
+    std::unique_ptr<AppModel> make() {
+        pluginkit::PluginMetadata metadata;
+        metadata.id = "notchOverview";
+        metadata.name = {"刘海概览", "Notch Overview"};
+        metadata.icon = "menubar.rectangle";
+        metadata.hasPage = false;
+        auto makeInstance = [this](std::shared_ptr<pluginkit::PluginContext>) {
+            return std::unique_ptr<pluginkit::PluginInstance>(std::make_unique<SettingsPlugin>(knobs));
+        };
+        AppModelServices services;
+        services.defaults = defaults;
+        services.homePath = home.path();
+        services.windowBackgroundFolder = home / "data/Sorvi/WindowBackground";
+        services.applicationDataFolder = home / "data/Sorvi";
+        services.registrations = {{metadata, makeInstance}};
+        return std::make_unique<AppModel>(std::move(services));
+    }
+
+    sorvi::testing::TempDir home{"sorvi-settings-section-test"};
+    std::shared_ptr<FakeSettingsStore> defaults = std::make_shared<FakeSettingsStore>(SettingValue::Dictionary{
+        {"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean"}}});
+    SettingsPlugin::Knobs knobs;
+};
+
+TEST(AppModelSettingsSectionTest, InstalledPluginGivesItsSettingsViewOnceAndLosesItWhenRemoved) {
+    SettingsFixture f;
+    auto model = f.make();
+    const QString id = QStringLiteral("notchOverview");
+    EXPECT_FALSE(model->pluginSettingsSection(id).isValid()) << "not installed";
+    EXPECT_EQ(f.knobs.instancesMade, 0);
+    EXPECT_FALSE(model->pluginSettingsSection(QStringLiteral("clean")).isValid()) << "installed, no instance factory";
+    EXPECT_FALSE(model->pluginSettingsSection(QStringLiteral("unknown")).isValid());
+
+    ASSERT_TRUE(model->installPlugin(id));
+    const QVariantMap section = model->pluginSettingsSection(id).toMap();
+    EXPECT_EQ(section.value("component").toUrl(), QUrl(QStringLiteral("qrc:/settings/Section.qml")));
+    EXPECT_EQ(section.value("model").value<QObject*>(), &f.knobs.settingsModel);
+    // Bindings read it again and again: the plugin makes its view once.
+    (void)model->pluginSettingsSection(id);
+    EXPECT_EQ(f.knobs.sectionsMade, 1);
+
+    ASSERT_TRUE(model->uninstallPlugin(id, false));
+    EXPECT_FALSE(model->pluginSettingsSection(id).isValid());
+    ASSERT_TRUE(model->installPlugin(id));
+    EXPECT_TRUE(model->pluginSettingsSection(id).isValid());
+    EXPECT_EQ(f.knobs.sectionsMade, 2) << "the new instance makes its own view";
+    EXPECT_EQ(f.knobs.instancesMade, 2);
+}
+
+TEST(AppModelSettingsSectionTest, PluginWithoutSettingsGivesNothingAndTheHomeFolderIsOffered) {
+    SettingsFixture f;
+    f.knobs.offersSettings = false;
+    auto model = f.make();
+    ASSERT_TRUE(model->installPlugin(QStringLiteral("notchOverview")));
+    EXPECT_FALSE(model->pluginSettingsSection(QStringLiteral("notchOverview")).isValid());
+    (void)model->pluginSettingsSection(QStringLiteral("notchOverview"));
+    EXPECT_EQ(f.knobs.sectionsMade, 1) << "an absent view is remembered too";
+    EXPECT_EQ(model->property("homePath").toString(), QString::fromStdString(f.home.path()));
+}
+
+// A feature not linked into the build is still named and described in the market, in both
+// languages.
+TEST(AppModelSettingsSectionTest, CatalogueFeaturesCarryTheirSummaries) {
+    SettingsFixture f;
+    auto model = f.make();
+    std::map<QString, QString> shown;
+    for (const QVariant& plugin : model->marketPlugins()) {
+        shown[plugin.toMap().value("id").toString()] = plugin.toMap().value("summary").toString();
+    }
+    const auto language = scan::AppLocalization::currentLanguage();
+    for (const CatalogueEntry& entry : builtInCatalogue()) {
+        EXPECT_FALSE(entry.summary.zh.empty() || entry.summary.en.empty()) << entry.id;
+        if (entry.id == "notchOverview") continue;  // registered with its own metadata here
+        EXPECT_EQ(shown[QString::fromStdString(entry.id)].toStdString(), entry.summary.in(language)) << entry.id;
+    }
+}
+
+}  // namespace
+}  // namespace sorvi::appmodel

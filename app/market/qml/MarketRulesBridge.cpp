@@ -140,6 +140,9 @@ QVariantMap MarketRulesBridge::iconTile(double size) const {
 
 QVariantList MarketRulesBridge::disclosureSections(const QVariantMap& plugin, bool english) const {
     QVariantList list;
+    // A feature this build does not carry declares nothing; the sheet then lists no sections
+    // rather than claiming that the feature reads and changes nothing.
+    if (!plugin.contains(QStringLiteral("disclosure"))) return list;
     for (const auto& section : sorvi::market::disclosureSections(marketPluginFrom(plugin).disclosure, marketLanguage(english))) {
         list.append(QVariantMap{{QStringLiteral("heading"), QString::fromStdString(section.heading)},
                                 {QStringLiteral("lines"), marketStringList(section.lines)}});

@@ -351,15 +351,21 @@ QVariantList AppModel::marketPlugins() const {
     QVariantList list;
     for (const auto& metadata : m_registry->orderedMetadata()) {
         const auto category = pluginkit::rawValue(metadata.category);
-        list.append(QVariantMap{{QStringLiteral("id"), qs(metadata.id.rawValue)},
-                                {QStringLiteral("name"), text(metadata.name)},
-                                {QStringLiteral("summary"), text(metadata.summary)},
-                                {QStringLiteral("icon"), qs(metadata.icon)},
-                                {QStringLiteral("category"), QString::fromUtf8(category.data(), static_cast<qsizetype>(category.size()))},
-                                {QStringLiteral("hasPage"), metadata.hasPage},
-                                {QStringLiteral("recommended"), metadata.recommended},
-                                {QStringLiteral("installed"), m_registry->isInstalled(metadata.id)},
-                                {QStringLiteral("disclosure"), marketPluginDisclosure(metadata.disclosure)}});
+        QVariantMap entry{{QStringLiteral("id"), qs(metadata.id.rawValue)},
+                          {QStringLiteral("name"), text(metadata.name)},
+                          {QStringLiteral("summary"), text(metadata.summary)},
+                          {QStringLiteral("icon"), qs(metadata.icon)},
+                          {QStringLiteral("category"), QString::fromUtf8(category.data(), static_cast<qsizetype>(category.size()))},
+                          {QStringLiteral("hasPage"), metadata.hasPage},
+                          {QStringLiteral("recommended"), metadata.recommended},
+                          {QStringLiteral("installed"), m_registry->isInstalled(metadata.id)}};
+        // Only a plugin linked into this build has declared what it reads and changes; a
+        // catalogue entry without one gets no disclosure, so the market never shows an empty
+        // declaration as "reads nothing, changes nothing".
+        if (m_factoryIds.contains(metadata.id.rawValue)) {
+            entry.insert(QStringLiteral("disclosure"), marketPluginDisclosure(metadata.disclosure));
+        }
+        list.append(entry);
     }
     return list;
 }

@@ -112,5 +112,20 @@ TEST(AppModelSettingsSectionTest, CatalogueFeaturesCarryTheirSummaries) {
     }
 }
 
+// Only a plugin linked into the build declares what it reads and changes; a catalogue entry
+// without one carries no declaration, so the market cannot present it as reading nothing.
+TEST(AppModelSettingsSectionTest, OnlyLinkedPluginsCarryADisclosure) {
+    SettingsFixture f;
+    auto model = f.make();
+    int withDisclosure = 0;
+    for (const QVariant& plugin : model->marketPlugins()) {
+        const QVariantMap map = plugin.toMap();
+        const bool linked = map.value("id").toString() == QStringLiteral("notchOverview");
+        EXPECT_EQ(map.contains("disclosure"), linked) << map.value("id").toString().toStdString();
+        withDisclosure += map.contains("disclosure") ? 1 : 0;
+    }
+    EXPECT_EQ(withDisclosure, 1);
+}
+
 }  // namespace
 }  // namespace sorvi::appmodel

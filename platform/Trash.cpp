@@ -111,9 +111,19 @@ std::string candidateName(const std::string& name, int attempt) {
         stem = name.substr(0, dot);
         extension = name.substr(dot);
     }
-    const std::string suffix = "." + std::to_string(attempt) + extension;
-    if (suffix.size() >= limit) return cutUtf8(stem, limit - 8) + "." + std::to_string(attempt);
-    return cutUtf8(stem, limit - suffix.size()) + suffix;
+    // Appended piece by piece: GCC 12 at -O3 misreads `"." + std::string` (an insert at the
+    // front) as an overlapping copy and warns (-Wrestrict).
+    std::string suffix(1, '.');
+    suffix += std::to_string(attempt);
+    suffix += extension;
+    std::string candidate = cutUtf8(stem, suffix.size() >= limit ? limit - 8 : limit - suffix.size());
+    if (suffix.size() >= limit) {
+        candidate += '.';
+        candidate += std::to_string(attempt);
+    } else {
+        candidate += suffix;
+    }
+    return candidate;
 }
 
 Result<std::string> readSmallFileAt(int dirFd, const std::string& name, const std::string& shownPath) {

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "core/cleanup/CleanupPlanBytes.h"
 #include "core/cleanup/CleanupPlanPolicy.h"
 #include "platform/AtomicFile.h"
 #include "platform/Json.h"
@@ -111,7 +112,7 @@ PlanResult<CleanupPlanRecord> CleanupPlanStore::read(int folderFd, const Cleanup
 PlanResult<std::string> CleanupPlanStore::writeBytes(int folderFd, const CleanupPlanRecord& record) const {
     const auto fileName = fileNameFor(record.plan.id);
     if (!fileName) return CleanupPlanError::storage(sm::notSaved);
-    auto bytes = platform::json::writeCanonical(toJson(record));
+    auto bytes = CleanupPlanBytes::record(record);
     if (!bytes) return CleanupPlanError::storage(sm::notSaved);
     const platform::Status written = m_writer ? m_writer(filePath(*fileName), bytes.value())
                                               : platform::writeFileAtomicallyAt(folderFd, *fileName, bytes.value(), 0600, m_root);

@@ -62,6 +62,40 @@ platform::Status PlatformTrashDestination::moveToTrash(const LocatedCleanupItem&
     return {};
 }
 
+namespace {
+
+class SingleItemTrashRun final : public TrashDestination::Run {
+public:
+    explicit SingleItemTrashRun(const TrashDestination& destination) : m_destination(destination) {}
+    platform::Status moveToTrash(const LocatedCleanupItem& item) override { return m_destination.moveToTrash(item); }
+
+private:
+    const TrashDestination& m_destination;
+};
+
+class PlatformTrashRun final : public TrashDestination::Run {
+public:
+    explicit PlatformTrashRun(std::unique_ptr<platform::TrashBatch> batch) : m_batch(std::move(batch)) {}
+    platform::Status moveToTrash(const LocatedCleanupItem& item) override {
+        auto moved = m_batch->moveEntryToTrash(item.parentFd, item.name, item.stamp, item.path);
+        if (!moved) return moved.error();
+        return {};
+    }
+
+private:
+    std::unique_ptr<platform::TrashBatch> m_batch;
+};
+
+}  // namespace
+
+std::unique_ptr<TrashDestination::Run> TrashDestination::beginRun() const {
+    return std::make_unique<SingleItemTrashRun>(*this);
+}
+
+std::unique_ptr<TrashDestination::Run> PlatformTrashDestination::beginRun() const {
+    return std::make_unique<PlatformTrashRun>(m_trash.beginBatch());
+}
+
 CleanupPlanExecutor::CleanupPlanExecutor(CleanupPlanPolicy policy, CleanupPlanExecutorServices services)
     : m_policy(std::move(policy)), m_services(std::move(services)) {}
 
@@ -160,6 +194,8 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
 
     static const SafePermanentRemoval safeRemoval;
     const PermanentRemoval& permanent = m_services.permanent != nullptr ? *m_services.permanent : safeRemoval;
+    const std::unique_ptr<TrashDestination::Run> trashRun =
+        plan.destination == CleanupDestination::Trash && m_services.trash != nullptr ? m_services.trash->beginRun() : nullptr;
     std::vector<CleanupPlanItemReceipt> receipts;
     receipts.reserve(plan.items.size());
     std::vector<scan::ScanItem> removed;
@@ -178,7 +214,7 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
             const LocatedCleanupItem target{located->parent.get(), located->name, located->stamp, item.path};
             platform::Status done = platform::Error::make("move to Trash", "Moving to the Trash is not available.");
             if (plan.destination == CleanupDestination::Trash) {
-                if (m_services.trash != nullptr) done = m_services.trash->moveToTrash(target);
+                if (trashRun) done = trashRun->moveToTrash(target);
             } else {
                 done = permanent.removePermanently(target);
             }

@@ -126,16 +126,19 @@ PlanResult<platform::LocatedEntry> CleanupPlanExecutor::locateAndCheck(const Pla
     return std::move(located).value();
 }
 
-PlanResult<platform::LocatedEntry> CleanupPlanExecutor::locateAndCheck(const PlannedCleanupItem& item,
-                                                                      const CleanupPlan& plan,
-                                                                      CleanupRootChecks& roots) const {
+PlanResult<CheckedLocation> CleanupPlanExecutor::locateAndCheck(const PlannedCleanupItem& item,
+                                                               const CleanupPlan& plan,
+                                                               CleanupRootChecks& roots) const {
     if (auto located = roots.locate(item.path, item.source)) {
         if (planIdentityFromStamp(located->entry.stamp, item.path) != item.identity) {
             return CleanupPlanError::identityConflict(item.path);
         }
-        return std::move(located->entry);
+        return std::move(located).value();
     }
-    return locateAndCheck(item, plan);
+    auto located = locateAndCheck(item, plan);
+    if (!located) return located.error();
+    const int parentFd = located->parent.get();
+    return CheckedLocation{{}, std::move(located).value(), parentFd};
 }
 
 PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanID& planID,
@@ -211,7 +214,7 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
         if (!located) {
             failure = located.error().errorDescription();
         } else {
-            const LocatedCleanupItem target{located->parent.get(), located->name, located->stamp, item.path};
+            const LocatedCleanupItem target{located->parentFd, located->entry.name, located->entry.stamp, item.path};
             platform::Status done = platform::Error::make("move to Trash", "Moving to the Trash is not available.");
             if (plan.destination == CleanupDestination::Trash) {
                 if (trashRun) done = trashRun->moveToTrash(target);

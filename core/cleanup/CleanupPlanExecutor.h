@@ -26,6 +26,7 @@ class CleanupApprovalBroker;
 class CleanupPlanStore;
 class CleanupProtectionCheck;
 class CleanupRootChecks;
+struct CheckedLocation;
 
 // One planned item, found again and checked right before its removal: its parent folder held
 // open, its name there, the stamp it was verified with, and its standardized path.
@@ -138,10 +139,9 @@ public:
 
 private:
     // locateAndCheck through handles on the plan's roots where it can (see CleanupRootChecks),
-    // with the same answers.
-    [[nodiscard]] PlanResult<platform::LocatedEntry> locateAndCheck(const PlannedCleanupItem& item,
-                                                                    const CleanupPlan& plan,
-                                                                    CleanupRootChecks& roots) const;
+    // with the same answers; the entry's folder is the answer's parentFd.
+    [[nodiscard]] PlanResult<CheckedLocation> locateAndCheck(const PlannedCleanupItem& item, const CleanupPlan& plan,
+                                                             CleanupRootChecks& roots) const;
     [[nodiscard]] std::string reasonFor(const platform::Error& error) const;
 
     CleanupPlanPolicy m_policy;

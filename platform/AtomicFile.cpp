@@ -117,7 +117,18 @@ Result<std::string> readOpenedFile(UniqueFd file, const std::string& path, std::
     std::size_t filled = 0;
     while (true) {
         if (filled == content.size()) {
-            // The file may have grown since fstat; read on, but never past the limit.
+            // The file may have grown since fstat; read on, but never past the limit. A small
+            // read first: at the usual end of file it finds nothing, and the content is not
+            // regrown (and cleared) to twice its size only to learn that.
+            char probe[512];
+            const ssize_t more = ::read(file.get(), probe, sizeof probe);
+            if (more < 0) {
+                if (errno == EINTR) continue;
+                return Error::fromErrno(errno, "read", path);
+            }
+            if (more == 0) break;
+            content.append(probe, static_cast<std::size_t>(more));
+            filled = content.size();
             if (content.size() > maxBytes) {
                 return Error{EFBIG, "read", path, fmt::format("file is larger than {} bytes", maxBytes)};
             }

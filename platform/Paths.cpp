@@ -74,6 +74,12 @@ bool isWithin(std::string_view path, std::string_view root) { return within(path
 
 bool isStrictlyWithin(std::string_view path, std::string_view root) { return within(path, root, false); }
 
+bool isStandardPath(std::string_view path) noexcept { return isStandardForm(path); }
+
+bool isWithinStandard(std::string_view standardPath, std::string_view standardRoot) noexcept {
+    return standardWithin(standardPath, standardRoot, true);
+}
+
 std::string_view lastPathComponent(std::string_view path) noexcept {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     if (path == "/") return path;

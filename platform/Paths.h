@@ -28,6 +28,14 @@ namespace sorvi::platform {
 // Like isWithin, but `path` equal to `root` does not count.
 [[nodiscard]] bool isStrictlyWithin(std::string_view path, std::string_view root);
 
+// True when `path` is a usable path already in the standard form (non-empty and
+// standardizePath(path) == path), found without building that form.
+[[nodiscard]] bool isStandardPath(std::string_view path) noexcept;
+
+// isWithin for two paths known to be in the standard form (isStandardPath): the same answer,
+// without checking or copying either, for callers that test one path against many folders.
+[[nodiscard]] bool isWithinStandard(std::string_view standardPath, std::string_view standardRoot) noexcept;
+
 // The last component of the standardised path ("/a/b/" -> "b"); "" for "/" and for an
 // invalid path. For locating an entry in its parent folder.
 [[nodiscard]] std::string lastComponent(std::string_view path);

@@ -111,9 +111,19 @@ std::string candidateName(const std::string& name, int attempt) {
         stem = name.substr(0, dot);
         extension = name.substr(dot);
     }
-    const std::string suffix = "." + std::to_string(attempt) + extension;
-    if (suffix.size() >= limit) return cutUtf8(stem, limit - 8) + "." + std::to_string(attempt);
-    return cutUtf8(stem, limit - suffix.size()) + suffix;
+    // Appended piece by piece: GCC 12 at -O3 misreads `"." + std::string` (an insert at the
+    // front) as an overlapping copy and warns (-Wrestrict).
+    std::string suffix(1, '.');
+    suffix += std::to_string(attempt);
+    suffix += extension;
+    std::string candidate = cutUtf8(stem, suffix.size() >= limit ? limit - 8 : limit - suffix.size());
+    if (suffix.size() >= limit) {
+        candidate += '.';
+        candidate += std::to_string(attempt);
+    } else {
+        candidate += suffix;
+    }
+    return candidate;
 }
 
 Result<std::string> readSmallFileAt(int dirFd, const std::string& name, const std::string& shownPath) {
@@ -397,8 +407,14 @@ Result<TrashedItem> FreedesktopTrash::moveToTrash(std::string_view path, std::op
     return moveEntryToTrash(folderFd->get(), name, stamped.value(), standard);
 }
 
-Result<TrashedItem> FreedesktopTrash::moveEntryToTrash(int parentFd, std::string_view entryName, const FileStamp& before,
-                                                       std::string_view originalPath) {
+namespace {
+
+// The trash folders an entry of `folder` on `device` goes to, opened; the pointer stays valid
+// until the entry has been moved.
+using TrashChooser = std::function<Result<const OpenTrash*>(const std::string& folder, std::uint64_t device)>;
+
+Result<TrashedItem> moveIntoTrash(const FreedesktopTrashOptions& options, int parentFd, std::string_view entryName,
+                                  const FileStamp& before, std::string_view originalPath, const TrashChooser& choose) {
     const std::string standard = standardizePath(originalPath);
     const std::string name(entryName);
     if (standard.empty() || standard == "/" || lastComponent(standard) != name) {
@@ -411,8 +427,9 @@ Result<TrashedItem> FreedesktopTrash::moveEntryToTrash(int parentFd, std::string
         return Error{ESTALE, "trash", standard, "the item changed since it was checked"};
     }
 
-    auto trash = chooseTrash(m_options, homeTrashRoot(), folder, before.device);
-    if (!trash) return trash.error();
+    auto chosen = choose(folder, before.device);
+    if (!chosen) return chosen.error();
+    const OpenTrash* trash = chosen.value();
     if (isWithin(trash->root, standard) || isWithin(standard, trash->root)) {
         return Error::fromErrno(EINVAL, "trash", standard);
     }
@@ -427,7 +444,7 @@ Result<TrashedItem> FreedesktopTrash::moveEntryToTrash(int parentFd, std::string
             recordPath = trash->topdir == "/" ? resolvedItem.substr(1) : resolvedItem.substr(trash->topdir.size() + 1);
         }
     }
-    const std::time_t now = m_options.now ? m_options.now() : std::time(nullptr);
+    const std::time_t now = options.now ? options.now() : std::time(nullptr);
     const std::string record = makeTrashInfo(recordPath, now);
 
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
@@ -478,6 +495,110 @@ Result<TrashedItem> FreedesktopTrash::moveEntryToTrash(int parentFd, std::string
         return item;
     }
     return Error::make("trash", "no free name in the trash", standard);
+}
+
+struct TrashFolderId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+Result<TrashFolderId> trashFolderId(int fd, const std::string& shownPath) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errnoError("fstat", shownPath);
+    return TrashFolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// True while `path` (its last component not followed) is still the folder `id`.
+bool isTrashFolderAt(const std::string& path, const TrashFolderId& id) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == id.device &&
+           static_cast<std::uint64_t>(st.st_ino) == id.inode;
+}
+
+// The trash folders a batch holds: for the home trash, those of every item on `device`; for a
+// volume's trash, those of the items of one folder (a volume mounted in several places has a
+// top folder, and so a trash, per place).
+struct HeldTrash {
+    OpenTrash trash;
+    std::uint64_t device = 0;
+    std::string folder;
+    TrashFolderId files;
+    TrashFolderId info;
+};
+
+class FreedesktopTrashBatch final : public TrashBatch {
+public:
+    FreedesktopTrashBatch(FreedesktopTrashOptions options, std::string homeRoot)
+        : m_options(std::move(options)), m_homeRoot(std::move(homeRoot)) {}
+
+    Result<TrashedItem> moveEntryToTrash(int parentFd, std::string_view name, const FileStamp& expected,
+                                         std::string_view originalPath) override {
+        return moveIntoTrash(m_options, parentFd, name, expected, originalPath,
+                             [this](const std::string& folder, std::uint64_t device) { return held(folder, device); });
+    }
+
+private:
+    // The held trash for the entry, while files/ and info/ are still the folders at their paths
+    // (emptying a trash by removing those folders, or moving them, must not leave entries in a
+    // folder no listing shows); else chosen and opened again, as for a single entry.
+    Result<const OpenTrash*> held(const std::string& folder, std::uint64_t device) {
+        for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+            HeldTrash& held = **it;
+            if (held.device != device || (!held.trash.topdir.empty() && held.folder != folder)) continue;
+            if (isTrashFolderAt(held.trash.root + "/files", held.files) &&
+                isTrashFolderAt(held.trash.root + "/info", held.info)) {
+                return &held.trash;
+            }
+            m_held.erase(it);
+            break;
+        }
+        auto chosen = chooseTrash(m_options, m_homeRoot, folder, device);
+        if (!chosen) return chosen.error();
+        auto files = trashFolderId(chosen->files.get(), chosen->root + "/files");
+        if (!files) return files.error();
+        auto info = trashFolderId(chosen->info.get(), chosen->root + "/info");
+        if (!info) return info.error();
+        m_held.push_back(std::make_unique<HeldTrash>(
+            HeldTrash{std::move(chosen).value(), device, folder, files.value(), info.value()}));
+        return &m_held.back()->trash;
+    }
+
+    FreedesktopTrashOptions m_options;
+    std::string m_homeRoot;
+    std::vector<std::unique_ptr<HeldTrash>> m_held;
+};
+
+// Sends each entry through Trash::moveEntryToTrash.
+class SingleEntryTrashBatch final : public TrashBatch {
+public:
+    explicit SingleEntryTrashBatch(Trash& trash) : m_trash(trash) {}
+    Result<TrashedItem> moveEntryToTrash(int parentFd, std::string_view name, const FileStamp& expected,
+                                         std::string_view originalPath) override {
+        return m_trash.moveEntryToTrash(parentFd, name, expected, originalPath);
+    }
+
+private:
+    Trash& m_trash;
+};
+
+}  // namespace
+
+std::unique_ptr<TrashBatch> Trash::beginBatch() { return std::make_unique<SingleEntryTrashBatch>(*this); }
+
+std::unique_ptr<TrashBatch> FreedesktopTrash::beginBatch() {
+    return std::make_unique<FreedesktopTrashBatch>(m_options, homeTrashRoot());
+}
+
+Result<TrashedItem> FreedesktopTrash::moveEntryToTrash(int parentFd, std::string_view entryName, const FileStamp& before,
+                                                       std::string_view originalPath) {
+    std::optional<OpenTrash> opened;
+    return moveIntoTrash(m_options, parentFd, entryName, before, originalPath,
+                         [&](const std::string& folder, std::uint64_t device) -> Result<const OpenTrash*> {
+                             auto chosen = chooseTrash(m_options, homeTrashRoot(), folder, device);
+                             if (!chosen) return chosen.error();
+                             opened = std::move(chosen).value();
+                             return &*opened;
+                         });
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,11 +37,29 @@ struct TrashExpectedIdentity {
     std::uint64_t inode = 0;
 };
 
+// The moves of one job into the Trash, in order, from one thread. An implementation may keep
+// what it opened for one entry (the trash folders of its volume) for the next ones, as long as
+// each entry goes exactly where and how Trash::moveEntryToTrash would send it. Ends with the
+// object.
+class TrashBatch {
+public:
+    virtual ~TrashBatch() = default;
+
+    // As Trash::moveEntryToTrash.
+    [[nodiscard]] virtual Result<TrashedItem> moveEntryToTrash(int parentFd, std::string_view name,
+                                                               const FileStamp& expected,
+                                                               std::string_view originalPath) = 0;
+};
+
 // The system Trash: moves items into it, lists them and puts them back. Implementations never
 // copy an item: a move either renames it inside its own file system or fails.
 class Trash {
 public:
     virtual ~Trash() = default;
+
+    // A batch for moving many entries; it must not outlive this Trash. The default sends each
+    // entry through moveEntryToTrash.
+    [[nodiscard]] virtual std::unique_ptr<TrashBatch> beginBatch();
 
     // Moves the item at the absolute path (a symbolic link is moved as the link, never
     // followed) into the trash of its file system. When `expected` is given, the item must
@@ -100,6 +119,10 @@ public:
                                                   std::optional<TrashExpectedIdentity> expected = {}) override;
     [[nodiscard]] Result<TrashedItem> moveEntryToTrash(int parentFd, std::string_view name, const FileStamp& expected,
                                                        std::string_view originalPath) override;
+    // Opens the trash folders of a volume (files/ and info/) on its first entry and keeps them
+    // for the next entries of that volume while both are still the folders found at their
+    // paths (checked before each entry; they are opened again when not).
+    [[nodiscard]] std::unique_ptr<TrashBatch> beginBatch() override;
     [[nodiscard]] Result<std::vector<TrashedItem>> list(const std::vector<std::string>& volumeTopdirs = {}) override;
     [[nodiscard]] Status restore(const TrashedItem& item) override;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/cleanup/CleanupPlanBytes.h"
 #include "core/scan-model/ScanItemJson.h"
 #include "platform/Json.h"
 #include "platform/Random.h"
@@ -97,6 +98,8 @@ bool isSupportedSchemaVersion(std::string_view version) {
 }
 
 PlanResult<std::string> CleanupPlanDigest::canonicalPayload(const CleanupPlan& plan) {
+    if (auto bytes = CleanupPlanBytes::payload(plan)) return std::move(bytes).value();
+    // No canonical form: the tree's writer names the field at fault.
     auto written = platform::json::writeCanonical(payloadJson(plan));
     if (!written) return CleanupPlanError::encoding(written.error().describe());
     return std::move(written).value();

@@ -129,6 +129,7 @@ struct CleanupPlan {
 
 private:
     friend class CleanupPlanFactory;
+    friend class CleanupPlanStore;  // hands out a stored copy of a plan as a plan read back
     bool m_fromFactory = false;
     // The fields as the factory sealed them, shared by every copy; see validateDigest.
     std::shared_ptr<const CleanupPlan> m_sealed;

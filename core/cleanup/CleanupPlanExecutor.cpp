@@ -62,6 +62,40 @@ platform::Status PlatformTrashDestination::moveToTrash(const LocatedCleanupItem&
     return {};
 }
 
+namespace {
+
+class SingleItemTrashRun final : public TrashDestination::Run {
+public:
+    explicit SingleItemTrashRun(const TrashDestination& destination) : m_destination(destination) {}
+    platform::Status moveToTrash(const LocatedCleanupItem& item) override { return m_destination.moveToTrash(item); }
+
+private:
+    const TrashDestination& m_destination;
+};
+
+class PlatformTrashRun final : public TrashDestination::Run {
+public:
+    explicit PlatformTrashRun(std::unique_ptr<platform::TrashBatch> batch) : m_batch(std::move(batch)) {}
+    platform::Status moveToTrash(const LocatedCleanupItem& item) override {
+        auto moved = m_batch->moveEntryToTrash(item.parentFd, item.name, item.stamp, item.path);
+        if (!moved) return moved.error();
+        return {};
+    }
+
+private:
+    std::unique_ptr<platform::TrashBatch> m_batch;
+};
+
+}  // namespace
+
+std::unique_ptr<TrashDestination::Run> TrashDestination::beginRun() const {
+    return std::make_unique<SingleItemTrashRun>(*this);
+}
+
+std::unique_ptr<TrashDestination::Run> PlatformTrashDestination::beginRun() const {
+    return std::make_unique<PlatformTrashRun>(m_trash.beginBatch());
+}
+
 CleanupPlanExecutor::CleanupPlanExecutor(CleanupPlanPolicy policy, CleanupPlanExecutorServices services)
     : m_policy(std::move(policy)), m_services(std::move(services)) {}
 
@@ -92,16 +126,19 @@ PlanResult<platform::LocatedEntry> CleanupPlanExecutor::locateAndCheck(const Pla
     return std::move(located).value();
 }
 
-PlanResult<platform::LocatedEntry> CleanupPlanExecutor::locateAndCheck(const PlannedCleanupItem& item,
-                                                                      const CleanupPlan& plan,
-                                                                      CleanupRootChecks& roots) const {
+PlanResult<CheckedLocation> CleanupPlanExecutor::locateAndCheck(const PlannedCleanupItem& item,
+                                                               const CleanupPlan& plan,
+                                                               CleanupRootChecks& roots) const {
     if (auto located = roots.locate(item.path, item.source)) {
         if (planIdentityFromStamp(located->entry.stamp, item.path) != item.identity) {
             return CleanupPlanError::identityConflict(item.path);
         }
-        return std::move(located->entry);
+        return std::move(located).value();
     }
-    return locateAndCheck(item, plan);
+    auto located = locateAndCheck(item, plan);
+    if (!located) return located.error();
+    const int parentFd = located->parent.get();
+    return CheckedLocation{{}, std::move(located).value(), parentFd};
 }
 
 PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanID& planID,
@@ -160,6 +197,8 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
 
     static const SafePermanentRemoval safeRemoval;
     const PermanentRemoval& permanent = m_services.permanent != nullptr ? *m_services.permanent : safeRemoval;
+    const std::unique_ptr<TrashDestination::Run> trashRun =
+        plan.destination == CleanupDestination::Trash && m_services.trash != nullptr ? m_services.trash->beginRun() : nullptr;
     std::vector<CleanupPlanItemReceipt> receipts;
     receipts.reserve(plan.items.size());
     std::vector<scan::ScanItem> removed;
@@ -175,10 +214,10 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
         if (!located) {
             failure = located.error().errorDescription();
         } else {
-            const LocatedCleanupItem target{located->parent.get(), located->name, located->stamp, item.path};
+            const LocatedCleanupItem target{located->parentFd, located->entry.name, located->entry.stamp, item.path};
             platform::Status done = platform::Error::make("move to Trash", "Moving to the Trash is not available.");
             if (plan.destination == CleanupDestination::Trash) {
-                if (m_services.trash != nullptr) done = m_services.trash->moveToTrash(target);
+                if (trashRun) done = trashRun->moveToTrash(target);
             } else {
                 done = permanent.removePermanently(target);
             }

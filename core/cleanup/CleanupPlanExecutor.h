@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ class CleanupApprovalBroker;
 class CleanupPlanStore;
 class CleanupProtectionCheck;
 class CleanupRootChecks;
+struct CheckedLocation;
 
 // One planned item, found again and checked right before its removal: its parent folder held
 // open, its name there, the stamp it was verified with, and its standardized path.
@@ -41,8 +43,18 @@ struct LocatedCleanupItem {
 // Error::message, when set, is the one-line reason shown in the receipt. Thread-safe.
 class TrashDestination {
 public:
+    // The moves of one application, in plan order, from the applying thread; may keep what it
+    // opened for one item for the next ones. Each item goes exactly as moveToTrash sends it.
+    class Run {
+    public:
+        virtual ~Run() = default;
+        [[nodiscard]] virtual platform::Status moveToTrash(const LocatedCleanupItem& item) = 0;
+    };
+
     virtual ~TrashDestination() = default;
     [[nodiscard]] virtual platform::Status moveToTrash(const LocatedCleanupItem& item) const = 0;
+    // A run for one application; the default sends each item through moveToTrash.
+    [[nodiscard]] virtual std::unique_ptr<Run> beginRun() const;
 };
 
 // How the executor removes items of a permanent plan. The default removes through the safe
@@ -71,6 +83,8 @@ class PlatformTrashDestination final : public TrashDestination {
 public:
     explicit PlatformTrashDestination(platform::Trash& trash) : m_trash(trash) {}
     [[nodiscard]] platform::Status moveToTrash(const LocatedCleanupItem& item) const override;
+    // Through one Trash batch (Trash::beginBatch): a trash's folders are opened once per run.
+    [[nodiscard]] std::unique_ptr<Run> beginRun() const override;
 
 private:
     platform::Trash& m_trash;
@@ -125,10 +139,9 @@ public:
 
 private:
     // locateAndCheck through handles on the plan's roots where it can (see CleanupRootChecks),
-    // with the same answers.
-    [[nodiscard]] PlanResult<platform::LocatedEntry> locateAndCheck(const PlannedCleanupItem& item,
-                                                                    const CleanupPlan& plan,
-                                                                    CleanupRootChecks& roots) const;
+    // with the same answers; the entry's folder is the answer's parentFd.
+    [[nodiscard]] PlanResult<CheckedLocation> locateAndCheck(const PlannedCleanupItem& item, const CleanupPlan& plan,
+                                                             CleanupRootChecks& roots) const;
     [[nodiscard]] std::string reasonFor(const platform::Error& error) const;
 
     CleanupPlanPolicy m_policy;

@@ -104,28 +104,51 @@ CleanupPlanPolicy::CleanupPlanPolicy(std::string_view homeDirectory)
                                                                      platform::processEnvironment())) {
     m_home = standardizedPlanPath(homeDirectory);
     m_lowercaseHome = lowercased(m_home);
+    prepareHomeFolders();
 }
 
 CleanupPlanPolicy::CleanupPlanPolicy(const platform::UserFolders& folders)
     : m_home(folders.home), m_lowercaseHome(lowercased(m_home)) {
     const platform::ProtectedLocations table = platform::ProtectedLocations::forUser(folders);
-    for (const std::string& tree : table.trees) m_trees.push_back(lowercased(tree));
+    for (const std::string& tree : table.trees) {
+        std::string lower = lowercased(tree);
+        const bool standard = platform::isStandardPath(lower);
+        m_trees.push_back({std::move(lower), standard});
+    }
     for (const std::string& folder : table.keptWhole) m_keptWhole.push_back(lowercased(folder));
     for (const std::string& parent : table.childrenKeptWhole) m_childrenKeptWhole.push_back(lowercased(parent));
+    prepareHomeFolders();
+}
+
+void CleanupPlanPolicy::prepareHomeFolders() {
+    m_homeKeptWhole.clear();
+    m_homePrivate.clear();
+    if (m_lowercaseHome.empty()) return;
+    const std::string homeBase = m_lowercaseHome == "/" ? std::string() : m_lowercaseHome;
+    for (const std::string_view folder : kHomeFoldersKeptWhole) m_homeKeptWhole.push_back(homeBase + "/" + lowercased(folder));
+    for (const std::string_view folder : kPrivateHomeFolders) {
+        std::string path = homeBase + "/" + lowercased(folder);
+        const bool standard = platform::isStandardPath(path);
+        m_homePrivate.push_back({std::move(path), standard});
+    }
 }
 
 PlanStatus CleanupPlanPolicy::checkProtected(std::string_view path, scan::ScanFeature feature) const {
     // The tables are lowered once, the path on every call.
     static const auto systemPrefixes = lowered(kSystemPrefixes);
-    static const auto homeFoldersKeptWhole = lowered(kHomeFoldersKeptWhole);
-    static const auto privateHomeFolders = lowered(kPrivateHomeFolders);
     const std::string lower = lowercased(path);
     const std::string& home = m_lowercaseHome;
     auto refuse = [&] { return CleanupPlanError::protectedPath(std::string(path)); };
+    // A path already in the standard form (as every planned path is) is compared with the
+    // folders that are too without standardizing either again, once per folder.
+    const bool standard = platform::isStandardPath(lower);
+    auto atOrBelowFolder = [&](const ProtectedFolder& folder) {
+        return standard && folder.standard ? platform::isWithinStandard(lower, folder.path) : atOrBelow(lower, folder.path);
+    };
 
     if (lower == "/") return refuse();
     for (const std::string& prefix : systemPrefixes) {
-        if (atOrBelow(lower, prefix)) return refuse();
+        if (standard ? platform::isWithinStandard(lower, prefix) : atOrBelow(lower, prefix)) return refuse();
     }
     if (lower == "/applications") return refuse();
     if (beginsWithFolder(lower, "/applications") && feature != scan::ScanFeature::Uninstall) return refuse();
@@ -134,19 +157,18 @@ PlanStatus CleanupPlanPolicy::checkProtected(std::string_view path, scan::ScanFe
         return refuse();
     }
     if (!home.empty()) {
-        const std::string homeBase = home == "/" ? std::string() : home;
-        for (const std::string& folder : homeFoldersKeptWhole) {
-            if (lower == homeBase + "/" + folder) return refuse();
+        for (const std::string& folder : m_homeKeptWhole) {
+            if (lower == folder) return refuse();
         }
         if (lower == home) return refuse();
-        for (const std::string& folder : privateHomeFolders) {
-            if (atOrBelow(lower, homeBase + "/" + folder)) return refuse();
+        for (const ProtectedFolder& folder : m_homePrivate) {
+            if (atOrBelowFolder(folder)) return refuse();
         }
     }
     // This platform's system folders, mount points, home skeleton, private data, our own data
     // and every Trash's bookkeeping.
-    for (const std::string& tree : m_trees) {
-        if (atOrBelow(lower, tree)) return refuse();
+    for (const ProtectedFolder& tree : m_trees) {
+        if (atOrBelowFolder(tree)) return refuse();
     }
     for (const std::string& folder : m_keptWhole) {
         if (lower == folder) return refuse();

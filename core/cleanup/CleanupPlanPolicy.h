@@ -50,12 +50,25 @@ public:
     [[nodiscard]] PlanStatus checkProtected(std::string_view path, scan::ScanFeature feature) const;
 
 private:
+    // A lowercased folder of the tables, and whether it is in the standard path form (then a
+    // standard path is tested against it without standardizing either again).
+    struct ProtectedFolder {
+        std::string path;
+        bool standard = false;
+    };
+
+    // The home's own kept-whole and private folders, lowercased, from m_lowercaseHome.
+    void prepareHomeFolders();
+
     std::string m_home;
     std::string m_lowercaseHome;
     // This platform's protected locations for the home, lowercased like every path compared.
-    std::vector<std::string> m_trees;
+    std::vector<ProtectedFolder> m_trees;
     std::vector<std::string> m_keptWhole;
     std::vector<std::string> m_childrenKeptWhole;
+    // "<home>/<folder>" for the folders kept whole and the private folders of the home.
+    std::vector<std::string> m_homeKeptWhole;
+    std::vector<ProtectedFolder> m_homePrivate;
 };
 
 }  // namespace sorvi::cleanup

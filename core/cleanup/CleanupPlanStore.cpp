@@ -1,8 +1,11 @@
 #include "core/cleanup/CleanupPlanStore.h"
 
+#include <mutex>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "core/cleanup/CleanupPlanBytes.h"
 #include "core/cleanup/CleanupPlanPolicy.h"
 #include "platform/AtomicFile.h"
 #include "platform/Json.h"
@@ -17,6 +20,33 @@ namespace {
 
 // Plan records are small; anything far larger is not one of ours.
 constexpr std::size_t kMaxRecordBytes = 64 * 1024 * 1024;
+
+// The record this process last stored as a new plan, with its bytes. Loading that plan for its
+// application reads the file and, finding these very bytes there, takes this record instead of
+// decoding megabytes of JSON and sealing the plan again: the same bytes decode to the same
+// record, whose seal was checked when it was stored. One slot for the whole process (plans are
+// stored and applied one at a time), emptied by the load that takes it.
+struct RecentlyStoredPlan {
+    std::string root;
+    CleanupPlanRecord record;
+    std::string bytes;
+};
+
+std::mutex g_recentLock;
+std::optional<RecentlyStoredPlan> g_recent;
+
+// True when every raw value of the plan names a case, as decoding requires: only such a record
+// is what its bytes decode to.
+bool hasOnlyKnownCases(const CleanupPlan& plan) {
+    if (scan::rawValue(plan.scope).empty() || scan::rawValue(plan.destination).empty()) return false;
+    for (const PlannedCleanupItem& item : plan.items) {
+        if (scan::rawValue(item.identity.kind).empty() || scan::rawValue(item.method).empty() ||
+            scan::rawValue(item.rationale).empty() || scan::rawValue(item.source.feature).empty()) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -90,6 +120,15 @@ PlanResult<StoredCleanupPlan> CleanupPlanStore::readStored(int folderFd, const C
     if (seen != nullptr && bytes.value() == seen->bytes && seen->record.plan.id == id) {
         return StoredCleanupPlan{seen->record, std::move(bytes).value()};
     }
+    if (seen == nullptr) {
+        std::unique_lock lock(g_recentLock);
+        if (g_recent && g_recent->root == m_root && g_recent->record.plan.id == id && g_recent->bytes == bytes.value()) {
+            CleanupPlanRecord record = std::move(g_recent->record);
+            g_recent.reset();
+            lock.unlock();
+            return StoredCleanupPlan{std::move(record), std::move(bytes).value()};
+        }
+    }
     auto parsed = platform::json::parseStrict(bytes.value());
     if (!parsed) return CleanupPlanError::storage(sm::notDecoded);
     auto record = cleanupPlanRecordFromJson(parsed.value());
@@ -111,7 +150,7 @@ PlanResult<CleanupPlanRecord> CleanupPlanStore::read(int folderFd, const Cleanup
 PlanResult<std::string> CleanupPlanStore::writeBytes(int folderFd, const CleanupPlanRecord& record) const {
     const auto fileName = fileNameFor(record.plan.id);
     if (!fileName) return CleanupPlanError::storage(sm::notSaved);
-    auto bytes = platform::json::writeCanonical(toJson(record));
+    auto bytes = CleanupPlanBytes::record(record);
     if (!bytes) return CleanupPlanError::storage(sm::notSaved);
     const platform::Status written = m_writer ? m_writer(filePath(*fileName), bytes.value())
                                               : platform::writeFileAtomicallyAt(folderFd, *fileName, bytes.value(), 0600, m_root);
@@ -132,7 +171,18 @@ PlanStatus CleanupPlanStore::insert(const CleanupPlan& plan) const {
     return locked([&](int folder) -> PlanStatus {
         auto existing = platform::SafeFs::statEntry(folder, *fileName);
         if (existing || existing.error().code != ENOENT) return CleanupPlanError::storage(sm::alreadyExists);
-        return write(folder, CleanupPlanRecord{plan, CleanupPlanState::Prepared, std::nullopt, std::nullopt});
+        CleanupPlanRecord record{plan, CleanupPlanState::Prepared, std::nullopt, std::nullopt};
+        auto written = writeBytes(folder, record);
+        if (!written) return written.error();
+        // Kept as a record read back from the file would be: not the factory's own plan.
+        record.plan.m_fromFactory = false;
+        std::lock_guard guard(g_recentLock);
+        if (hasOnlyKnownCases(record.plan)) {
+            g_recent = RecentlyStoredPlan{m_root, std::move(record), std::move(written).value()};
+        } else {
+            g_recent.reset();
+        }
+        return PlanStatus{};
     });
 }
 

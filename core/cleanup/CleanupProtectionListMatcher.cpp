@@ -25,13 +25,24 @@ bool liesBeneath(std::string_view path, std::string_view folder) {
     return path.size() > folder.size() + 1 && beginsWith(path, folder) && path[folder.size()] == '/';
 }
 
+// Every occurrence, left to right, none overlapping; the text after each replacement is
+// searched as it was. Built into a new string: GCC 12 at -O3 misreads the in-place
+// std::string::replace as an overlapping copy (-Wrestrict).
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty()) return;
-    std::size_t position = 0;
-    while ((position = text.find(from, position)) != std::string::npos) {
-        text.replace(position, from.size(), to);
-        position += to.size();
+    std::size_t position = text.find(from);
+    if (position == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    while (position != std::string::npos) {
+        out.append(text, start, position - start);
+        out.append(to);
+        start = position + from.size();
+        position = text.find(from, start);
     }
+    out.append(text, start, std::string::npos);
+    text = std::move(out);
 }
 
 }  // namespace

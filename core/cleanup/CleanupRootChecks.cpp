@@ -26,7 +26,7 @@ CleanupRootChecks::Root& CleanupRootChecks::rootAt(std::size_t index) {
     if (root.resolved.empty()) return root;
     root.device = stamp->device;
     root.inode = stamp->inode;
-    if (m_handles == Handles::Hold) root.held = std::move(handle).value();
+    root.held = std::move(handle).value();
     root.usable = true;
     return root;
 }
@@ -47,6 +47,45 @@ std::optional<platform::LocatedEntry> CleanupRootChecks::locateHeld(Root& root, 
     auto stamp = platform::SafeFs::statEntry(m_folder.get(), name);
     if (!stamp) return std::nullopt;
     return platform::LocatedEntry{platform::UniqueFd(), std::string(name), stamp.value()};
+}
+
+int CleanupRootChecks::recheckedFolder(Root& root, std::size_t index, std::string_view folderPart) {
+    if (m_chainReady && m_chainRoot == index && m_chainPath == folderPart) {
+        // Each held folder must still be the folder of its name, never followed, in the one
+        // above it, starting from the root (itself just checked at its path).
+        int above = root.held.get();
+        bool inPlace = true;
+        for (const HeldFolder& folder : m_chain) {
+            auto stamp = platform::SafeFs::statEntry(above, folder.name);
+            if (!stamp || stamp->kind != platform::FileKind::Directory || stamp->device != folder.device ||
+                stamp->inode != folder.inode) {
+                inPlace = false;
+                break;
+            }
+            above = folder.fd.get();
+        }
+        if (inPlace) return above;
+    }
+    m_chainReady = false;
+    m_chain.clear();
+    int above = root.held.get();
+    std::size_t start = 0;
+    while (start < folderPart.size()) {
+        std::size_t end = folderPart.find('/', start);
+        if (end == std::string_view::npos) end = folderPart.size();
+        const std::string_view name = folderPart.substr(start, end - start);
+        start = end + 1;
+        auto folder = platform::SafeFs::openDirectoryBeneath(above, name);
+        if (!folder) return -1;
+        auto stamp = platform::SafeFs::statHandle(folder->get());
+        if (!stamp) return -1;
+        m_chain.push_back({std::move(folder).value(), std::string(name), stamp->device, stamp->inode});
+        above = m_chain.back().fd.get();
+    }
+    m_chainReady = true;
+    m_chainRoot = index;
+    m_chainPath.assign(folderPart);
+    return above;
 }
 
 std::optional<CheckedLocation> CleanupRootChecks::locate(std::string_view standardizedPath,
@@ -77,13 +116,22 @@ std::optional<CheckedLocation> CleanupRootChecks::locate(std::string_view standa
         if (!located || located->stamp.kind == platform::FileKind::Symlink) return std::nullopt;
         return CheckedLocation{rootPath, std::move(located).value()};
     }
-    auto handle = platform::SafeFs::openRoot(rootPath);
-    if (!handle) return std::nullopt;
-    auto stamp = platform::SafeFs::statHandle(handle->get());
-    if (!stamp || stamp->device != root.device || stamp->inode != root.inode) return std::nullopt;
-    auto located = platform::SafeFs::locate(handle->get(), relative);
-    if (!located || located->stamp.kind == platform::FileKind::Symlink) return std::nullopt;
-    return CheckedLocation{rootPath, std::move(located).value()};
+    // The root at its path, its last component not followed, is still the folder read first
+    // (and held): what opening it by its path again would find.
+    auto rootNow = platform::SafeFs::statPath(rootPath);
+    if (!rootNow || rootNow->kind != platform::FileKind::Directory || rootNow->device != root.device ||
+        rootNow->inode != root.inode) {
+        return std::nullopt;
+    }
+    const std::size_t slash = relative.rfind('/');
+    const std::string_view folderPart = slash == std::string_view::npos ? std::string_view{} : relative.substr(0, slash);
+    const std::string_view name = slash == std::string_view::npos ? relative : relative.substr(slash + 1);
+    const int parentFd = recheckedFolder(root, index, folderPart);
+    if (parentFd < 0) return std::nullopt;
+    auto stamp = platform::SafeFs::statEntry(parentFd, name);
+    if (!stamp || stamp->kind == platform::FileKind::Symlink) return std::nullopt;
+    return CheckedLocation{rootPath, platform::LocatedEntry{platform::UniqueFd(), std::string(name), stamp.value()},
+                           parentFd};
 }
 
 }  // namespace sorvi::cleanup

@@ -15,10 +15,13 @@ namespace sorvi::cleanup {
 
 class CleanupPlanPolicy;
 
-// A planned path found below its allowed root, with the root it matched.
+// A planned path found below its allowed root, with the root it matched. `parentFd` is the
+// folder the entry is in: entry.parent's when that holds it, else a handle the checks hold
+// until their next call (Handles::Recheck).
 struct CheckedLocation {
     std::string root;
     platform::LocatedEntry entry;
+    int parentFd = -1;
 };
 
 // The short way to CleanupPlanPolicy::validate plus locating the entry, for many paths under
@@ -35,19 +38,23 @@ struct CheckedLocation {
 // case it answers nothing, and the caller runs the full checks, which give the exact error
 // the policy has always given. Not thread-safe; meant to live for one prepare or apply.
 //
-// How each path is found is chosen by `Handles`: Reopen opens the root by its path again for
-// every path (and checks it is still the same folder), as a removal needs right before it
-// acts; Hold keeps the root, and the last folder an entry was found in, open between calls,
-// for a pass that only looks (preparing a plan, or checking every item before any removal),
-// whose answers are checked again by path before anything is removed. With Hold the entry's
-// parent handle is not handed out (it stays held here): such an answer is for looking only.
+// How each path is found is chosen by `Handles`. Recheck finds every path as opening the root
+// by its path again and walking down without links would, as a removal needs right before it
+// acts: the root at its path must still be the folder read first, and each folder on the way,
+// held open from the last path of the same folder, must still be the folder of that name in
+// the one above it (not a link, not swapped, not moved away); any folder that is not is
+// opened again. The entry's parent handle is then handed out as CheckedLocation::parentFd,
+// valid until the next call. Hold keeps the root, and the last folder an entry was found in,
+// open between calls without checking them again, for a pass that only looks (preparing a
+// plan, or checking every item before any removal), whose answers are checked again before
+// anything is removed; its answers hand out no parent handle.
 class CleanupRootChecks {
 public:
-    enum class Handles { Reopen, Hold };
+    enum class Handles { Recheck, Hold };
 
     // `policy` is not owned and must outlive this object; `allowedRoots` are standardized.
     CleanupRootChecks(const CleanupPlanPolicy& policy, const std::vector<std::string>& allowedRoots,
-                      Handles handles = Handles::Reopen);
+                      Handles handles = Handles::Recheck);
 
     [[nodiscard]] std::optional<CheckedLocation> locate(std::string_view standardizedPath,
                                                         const scan::ScanItemSource& source);
@@ -59,12 +66,22 @@ private:
         std::string resolved;
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
-        platform::UniqueFd held;  // Handles::Hold only
+        platform::UniqueFd held;
+    };
+    // One folder below a root on the way to the current folder (Handles::Recheck).
+    struct HeldFolder {
+        platform::UniqueFd fd;
+        std::string name;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
     };
 
     Root& rootAt(std::size_t index);
     [[nodiscard]] std::optional<platform::LocatedEntry> locateHeld(Root& root, std::size_t index,
                                                                    std::string_view relative);
+    // The folder `folderPart` below the root, each folder on the way checked (or opened) as
+    // Handles::Recheck describes; -1 when it cannot be reached that way.
+    [[nodiscard]] int recheckedFolder(Root& root, std::size_t index, std::string_view folderPart);
 
     const CleanupPlanPolicy& m_policy;
     const std::vector<std::string>& m_allowedRoots;
@@ -74,6 +91,11 @@ private:
     std::size_t m_folderRoot = 0;
     std::string m_folderPath;
     platform::UniqueFd m_folder;
+    // Handles::Recheck: the folders from the root down to the last entry's folder.
+    bool m_chainReady = false;
+    std::size_t m_chainRoot = 0;
+    std::string m_chainPath;
+    std::vector<HeldFolder> m_chain;
 };
 
 }  // namespace sorvi::cleanup

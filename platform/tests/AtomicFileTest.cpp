@@ -107,6 +107,12 @@ TEST(AtomicFileTest, ReadFileLimitedRefusesWhatIsNotASmallRegularFile) {
     // A FIFO with no writer would block a plain open or read forever.
     EXPECT_EQ(readFileLimited(dir / "fifo", 10).error().code, EINVAL);
     EXPECT_EQ(readFileLimited(dir.path(), 10).error().code, EINVAL);
+    // A file that tells no size (or has grown since) is read to its end, within the limit.
+    const auto status = readFileLimited("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(status->rfind("Name:", 0), 0U);
+    EXPECT_EQ(status->back(), '\n');
+    EXPECT_EQ(readFileLimited("/proc/self/status", 10).error().code, EFBIG);
 }
 
 // Runs `body` in a child process and returns its exit status.

@@ -58,7 +58,17 @@ TEST(PathsTest, ContainmentIsByComponents) {
     for (const Case& c : cases) {
         EXPECT_EQ(isWithin(c.path, c.root), c.within) << c.path << " in " << c.root;
         EXPECT_EQ(isStrictlyWithin(c.path, c.root), c.strictly) << c.path << " strictly in " << c.root;
+        // The shortcut for paths already standard gives the same answer on them.
+        if (isStandardPath(c.path) && isStandardPath(c.root)) {
+            EXPECT_EQ(isWithinStandard(c.path, c.root), c.within) << c.path << " in " << c.root;
+        }
     }
+    // Standard exactly when the path is usable and standardizing changes nothing.
+    for (std::string_view path : {"/", "/a", "/a/b", "//a", "/a/", "/a/./b", "/a/../b", "/a/b.", "/.a", "a", "",
+                                  "/..", "/a//b"}) {
+        EXPECT_EQ(isStandardPath(path), !path.empty() && standardizePath(path) == path) << "'" << path << "'";
+    }
+    EXPECT_FALSE(isStandardPath(std::string_view("/a\0b", 4)));
 }
 
 TEST(PathsTest, ComponentHelpers) {

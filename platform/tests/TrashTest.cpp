@@ -86,6 +86,56 @@ TEST_F(TrashTest, MovesIntoHomeTrashWithRecordAndRestores) {
     EXPECT_EQ(trashMode, 0700u);
 }
 
+// A batch holds the trash's folders between entries: each entry still lands, named and recorded,
+// exactly as a single move puts it, also when the trash is emptied or swapped midway.
+TEST_F(TrashTest, ABatchMovesAsSingleMovesAndFollowsATrashEmptiedMidway) {
+    FreedesktopTrash trash(options());
+    auto batch = trash.beginBatch();
+    auto moveInBatch = [&](const std::string& path) {
+        auto folder = SafeFs::openRoot(parentPath(path));
+        EXPECT_TRUE(folder.ok());
+        const std::string name = lastComponent(path);
+        auto stamp = SafeFs::statEntry(folder->get(), name);
+        EXPECT_TRUE(stamp.ok());
+        return batch->moveEntryToTrash(folder->get(), name, stamp.value(), path);
+    };
+    auto expectTrashed = [&](const Result<TrashedItem>& moved, const std::string& original, const std::string& name) {
+        ASSERT_TRUE(moved.ok()) << moved.error().describe();
+        EXPECT_EQ(moved->name, name);
+        EXPECT_EQ(moved->trashRoot, home / "data/Trash");
+        EXPECT_FALSE(trashPathExists(original));
+        EXPECT_TRUE(trashPathExists(home / ("data/Trash/files/" + name)));
+        EXPECT_EQ(sorvi::testing::readFileText(home / ("data/Trash/info/" + name + ".trashinfo")),
+                  makeTrashInfo(original, 1'700'000'000));
+    };
+    for (const char* folder : {"one", "two", "three", "four"}) work.writeFile(std::string(folder) + "/report.txt", folder);
+
+    expectTrashed(moveInBatch(work / "one/report.txt"), work / "one/report.txt", "report.txt");
+    expectTrashed(moveInBatch(work / "two/report.txt"), work / "two/report.txt", "report.2.txt");
+    // Emptied by removing the whole trash: the next entry goes into a new one, not into the
+    // removed folders still held.
+    fs::remove_all(home / "data/Trash");
+    expectTrashed(moveInBatch(work / "three/report.txt"), work / "three/report.txt", "report.txt");
+    // files/ moved aside and made anew: the entry goes where a listing finds it.
+    ASSERT_EQ(::rename((home / "data/Trash/files").c_str(), (home / "data/files.old").c_str()), 0);
+    ASSERT_EQ(::mkdir((home / "data/Trash/files").c_str(), 0700), 0);
+    expectTrashed(moveInBatch(work / "four/report.txt"), work / "four/report.txt", "report.2.txt");
+    auto listed = trash.list();
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed->size(), 1U);  // report.txt's record has no item in the new files/
+    EXPECT_EQ(listed->front().originalPath, work / "four/report.txt");
+    // A changed entry is refused as a single move refuses it.
+    work.writeFile("five/report.txt", "5");
+    auto folder = SafeFs::openRoot(work / "five");
+    ASSERT_TRUE(folder.ok());
+    auto stamp = SafeFs::statEntry(folder->get(), "report.txt");
+    ASSERT_TRUE(stamp.ok());
+    work.writeFile("five/report.txt", "changed");
+    auto changed = batch->moveEntryToTrash(folder->get(), "report.txt", stamp.value(), work / "five/report.txt");
+    ASSERT_FALSE(changed.ok());
+    EXPECT_EQ(changed.error().code, ESTALE);
+}
+
 TEST_F(TrashTest, NameCollisionsGetNewNamesAndStrayEntriesAreSkipped) {
     FreedesktopTrash trash(options());
     work.writeFile("one/report.txt", "1");

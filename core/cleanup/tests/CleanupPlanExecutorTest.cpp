@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -358,6 +359,58 @@ TEST_F(CleanupPlanExecutorTest, AStoreFailureAfterRemovalStillReturnsATruthfulRe
 
 // A helper thread keeps swapping a planned folder for a link to a folder outside the root
 // while plans execute; nothing outside the root is ever removed.
+// The folders on the way to the items are held between items: one moved away, or swapped for a
+// link, midway is never followed; the items left fail as the full checks by path refuse them.
+TEST_F(CleanupPlanExecutorTest, FoldersOnTheWayChangedMidApplyAreNeverFollowed) {
+    struct Change {
+        const char* name;
+        std::function<void(const std::string& folder, const std::string& aside)> apply;
+    };
+    const Change changes[] = {
+        {"moved away, made anew",
+         [](const std::string& folder, const std::string& aside) {
+             ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
+             std::filesystem::create_directories(folder + "/b");
+             std::ofstream(folder + "/b/x2") << "xx";
+         }},
+        {"swapped for a link",
+         [](const std::string& folder, const std::string& aside) {
+             ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
+             ASSERT_EQ(::symlink(aside.c_str(), folder.c_str()), 0);
+         }},
+    };
+    int round = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::string folder = m_dir / ("root/deep" + std::to_string(round) + "/a");
+        const std::string aside = m_dir / ("root/aside" + std::to_string(round++));
+        std::vector<scan::ScanItem> items;
+        for (const char* name : {"x1", "x2", "x3"}) {
+            m_dir.writeFile(folder.substr(m_dir.path().size() + 1) + "/b/" + name, "xx");
+            items.push_back(allowedItem(folder + "/b/" + name));
+        }
+        const auto plan = prepare(items);
+        const HookedRemoval removal([&](std::string_view path) {
+            if (path == folder + "/b/x1") change.apply(folder, aside);
+        });
+        CleanupPlanExecutorServices services;
+        services.permanent = &removal;
+        auto applied = apply(plan, executor(services));
+        ASSERT_TRUE(applied.ok());
+        const auto& receipts = applied->receipt.itemReceipts;
+        ASSERT_EQ(receipts.size(), 3U);
+        EXPECT_EQ(receipts[0].result, CleanupItemResult::Succeeded);
+        for (std::size_t i : {1U, 2U}) {
+            EXPECT_EQ(receipts[i].result, CleanupItemResult::Failed);
+            auto full = executor().locateAndCheck(plan.items[i], plan);
+            ASSERT_FALSE(full.ok());
+            EXPECT_EQ(receipts[i].reason, std::optional<std::string>(full.error().errorDescription()));
+        }
+        EXPECT_TRUE(executorPathExists(aside + "/b/x2"));
+        EXPECT_TRUE(executorPathExists(aside + "/b/x3"));
+    }
+}
+
 TEST_F(CleanupPlanExecutorTest, SwappingAPlannedFolderForALinkNeverRemovesAnythingOutside) {
     m_dir.writeFile("outside/nested/canary", "keep");
     const std::string victim = m_dir / "root/victim";

@@ -126,6 +126,28 @@ TEST_F(CleanupPlanStoreTest, ReadFailures) {
     EXPECT_TRUE(m_store.reject(CleanupPlanID("good"), "r").ok());
 }
 
+// Loading a plan this process just stored gives what decoding its file gives, every time.
+TEST_F(CleanupPlanStoreTest, APlanLoadedRightAfterItWasStoredIsThePlanReadBack) {
+    const CleanupPlan plan = sealedPlan("fresh");
+    ASSERT_TRUE(m_store.insert(plan).ok());
+    auto first = m_store.loadStored(plan.id);
+    auto second = m_store.loadStored(plan.id);
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_EQ(first->record, second->record);
+    EXPECT_EQ(first->bytes, storeReadAll(m_root + "/fresh.json"));
+    EXPECT_EQ(first->bytes, second->bytes);
+    EXPECT_FALSE(first->record.plan.isFromFactory());
+    EXPECT_TRUE(first->record.plan.validateDigest().ok());
+    EXPECT_EQ(first->record.state, CleanupPlanState::Prepared);
+
+    // A plan whose raw value names no case is stored, but reads back as it always did: not at all.
+    CleanupPlan unknownCase = sealedPlan("unknown-case");
+    unknownCase.scope = static_cast<CleanupPlanScope>(42);
+    unknownCase.digest = CleanupPlanDigest::compute(unknownCase).value();
+    ASSERT_TRUE(m_store.insert(unknownCase).ok());
+    EXPECT_EQ(m_store.load(unknownCase.id).error(), CleanupPlanError::storage(sm::notDecoded));
+}
+
 TEST_F(CleanupPlanStoreTest, StateTransitions) {
     const CleanupPlan plan = sealedPlan("p");
     ASSERT_TRUE(m_store.insert(plan).ok());

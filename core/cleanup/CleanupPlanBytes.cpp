@@ -1,0 +1,299 @@
+#include "core/cleanup/CleanupPlanBytes.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "core/cleanup/CleanupPlan.h"
+#include "platform/Paths.h"
+
+namespace sorvi::cleanup {
+
+namespace {
+
+// Appends canonical JSON to one string. Keys are written by the callers as literal text, in
+// byte order; every other text goes through `text`, which refuses invalid UTF-8 the way the
+// canonical writer does (the whole result is then dropped).
+class PlanBytesWriter {
+public:
+    explicit PlanBytesWriter(std::string& out) : m_out(out) {}
+
+    [[nodiscard]] bool ok() const noexcept { return m_ok; }
+
+    void raw(std::string_view bytes) { m_out.append(bytes); }
+    void raw(char c) { m_out.push_back(c); }
+
+    void text(std::string_view value) {
+        if (!platform::isValidUtf8(value)) {
+            m_ok = false;
+            return;
+        }
+        m_out.push_back('"');
+        // Only '"', '\\' and the control characters are escaped; every other byte, those of
+        // multi-byte UTF-8 sequences included, is written as it is.
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const auto c = static_cast<unsigned char>(value[i]);
+            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            m_out.append(value.substr(start, i - start));
+            start = i + 1;
+            escape(c);
+        }
+        m_out.append(value.substr(start));
+        m_out.push_back('"');
+    }
+
+    template <typename Integer>
+    void integer(Integer value) {
+        char buffer[24];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        m_out.append(buffer, written.ptr);
+    }
+
+    // Finite numbers only, in the shortest form that reads back as the same double (the
+    // canonical writer's form: "1765650000123.0", "1e-07", "-0.0").
+    void number(double value) {
+        if (!std::isfinite(value)) {
+            m_ok = false;
+            return;
+        }
+        m_out.append(nlohmann::json(value).dump());
+    }
+
+private:
+    void escape(unsigned char c) {
+        switch (c) {
+            case '"': m_out.append("\\\""); return;
+            case '\\': m_out.append("\\\\"); return;
+            case '\b': m_out.append("\\b"); return;
+            case '\t': m_out.append("\\t"); return;
+            case '\n': m_out.append("\\n"); return;
+            case '\f': m_out.append("\\f"); return;
+            case '\r': m_out.append("\\r"); return;
+            default: {
+                static constexpr char kHex[] = "0123456789abcdef";
+                const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0x0F]};
+                m_out.append(escaped, sizeof escaped);
+            }
+        }
+    }
+
+    std::string& m_out;
+    bool m_ok = true;
+};
+
+// {"<case>":{"_0":n}} or {"<case>":{}}: the form of an enumeration whose case may carry one
+// unlabelled figure.
+void writeCase(PlanBytesWriter& w, std::string_view name, std::optional<std::int64_t> figure) {
+    w.raw("{\"");
+    w.raw(name);
+    if (figure) {
+        w.raw("\":{\"_0\":");
+        w.integer(*figure);
+        w.raw("}}");
+    } else {
+        w.raw("\":{}}");
+    }
+}
+
+void writeMeasurement(PlanBytesWriter& w, const scan::ByteMeasurement& measurement) {
+    writeCase(w, scan::caseName(measurement.kind()), measurement.value());
+}
+
+void writeAggregate(PlanBytesWriter& w, const scan::AggregateReclaimable& reclaimable) {
+    writeCase(w, scan::caseName(reclaimable.kind()), reclaimable.bytes());
+}
+
+void writeReclaimable(PlanBytesWriter& w, const scan::ReclaimableBytes& reclaimable) {
+    const auto reason = reclaimable.sharedReason();
+    if (!reason) {
+        writeCase(w, scan::caseName(reclaimable.kind()), reclaimable.value());
+        return;
+    }
+    w.raw("{\"");
+    w.raw(scan::caseName(reclaimable.kind()));
+    w.raw("\":{\"reason\":{\"");
+    w.raw(scan::caseName(reason->kind()));
+    if (const auto links = reason->expectedLinkCount()) {
+        w.raw("\":{\"expectedLinkCount\":");
+        w.integer(*links);
+        w.raw("}},\"upperBound\":");
+    } else {
+        w.raw("\":{}},\"upperBound\":");
+    }
+    w.integer(reclaimable.value().value_or(0));
+    w.raw("}}");
+}
+
+void writeItem(PlanBytesWriter& w, const PlannedCleanupItem& item) {
+    w.raw("{\"allocatedBytes\":");
+    writeMeasurement(w, item.allocatedBytes);
+    w.raw(",\"id\":");
+    w.text(item.id.rawValue());
+    w.raw(",\"identity\":{\"fileIdentity\":{\"device\":");
+    w.integer(item.identity.fileIdentity.device);
+    w.raw(",\"inode\":");
+    w.integer(item.identity.fileIdentity.inode);
+    w.raw("},\"kind\":\"");
+    w.raw(scan::rawValue(item.identity.kind));
+    w.raw("\",\"logicalSize\":");
+    w.integer(item.identity.logicalSize);
+    w.raw(",\"modifiedAtNanoseconds\":");
+    w.integer(item.identity.modifiedAtNanoseconds);
+    w.raw("},\"method\":\"");
+    w.raw(scan::rawValue(item.method));
+    w.raw("\",\"path\":");
+    w.text(item.path);
+    w.raw(",\"rationale\":\"");
+    w.raw(scan::rawValue(item.rationale));
+    w.raw("\",\"reclaimableBytes\":");
+    writeReclaimable(w, item.reclaimableBytes);
+    w.raw(",\"source\":{\"feature\":\"");
+    w.raw(scan::rawValue(item.source.feature));
+    w.raw("\",\"stableID\":");
+    w.text(item.source.stableID);
+    w.raw("}}");
+}
+
+// The plan object; the digest member only when `digest` is given.
+void writePlan(PlanBytesWriter& w, const CleanupPlan& plan, const std::string* digest) {
+    w.raw("{\"allowedRoots\":[");
+    for (std::size_t i = 0; i < plan.allowedRoots.size(); ++i) {
+        if (i != 0) w.raw(',');
+        w.text(plan.allowedRoots[i]);
+    }
+    w.raw("],\"caller\":");
+    w.text(plan.caller);
+    w.raw(",\"createdAt\":");
+    w.number(plan.createdAt.milliseconds);
+    w.raw(",\"destination\":\"");
+    w.raw(scan::rawValue(plan.destination));
+    w.raw('"');
+    if (digest != nullptr) {
+        w.raw(",\"digest\":");
+        w.text(*digest);
+    }
+    w.raw(",\"expiresAt\":");
+    w.number(plan.expiresAt.milliseconds);
+    w.raw(",\"id\":");
+    w.text(plan.id.rawValue());
+    w.raw(",\"items\":[");
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+        if (i != 0) w.raw(',');
+        writeItem(w, plan.items[i]);
+    }
+    w.raw(']');
+    if (plan.pluginID) {
+        w.raw(",\"pluginID\":");
+        w.text(*plan.pluginID);
+    }
+    w.raw(",\"requestedCapacity\":{\"allocated\":");
+    writeMeasurement(w, plan.requestedCapacity.allocated);
+    w.raw(",\"logical\":");
+    writeMeasurement(w, plan.requestedCapacity.logical);
+    w.raw(",\"reclaimable\":");
+    writeAggregate(w, plan.requestedCapacity.reclaimable);
+    w.raw("},\"schemaVersion\":");
+    w.text(plan.schemaVersion);
+    w.raw(",\"scope\":\"");
+    w.raw(scan::rawValue(plan.scope));
+    w.raw("\",\"sessionID\":");
+    w.text(plan.sessionID);
+    w.raw('}');
+}
+
+void writeReceipt(PlanBytesWriter& w, const CleanupPlanExecutionReceipt& receipt) {
+    w.raw("{\"destination\":\"");
+    w.raw(scan::rawValue(receipt.destination));
+    w.raw("\",\"finishedAt\":");
+    w.number(receipt.finishedAt.milliseconds);
+    w.raw(receipt.isReplay ? ",\"isReplay\":true" : ",\"isReplay\":false");
+    w.raw(",\"itemReceipts\":[");
+    for (std::size_t i = 0; i < receipt.itemReceipts.size(); ++i) {
+        const CleanupPlanItemReceipt& item = receipt.itemReceipts[i];
+        w.raw(i == 0 ? "{\"itemID\":" : ",{\"itemID\":");
+        w.text(item.itemID.rawValue());
+        if (item.reason) {
+            w.raw(",\"reason\":");
+            w.text(*item.reason);
+        }
+        w.raw(",\"result\":\"");
+        w.raw(scan::rawValue(item.result));
+        w.raw("\"}");
+    }
+    w.raw("],\"planID\":");
+    w.text(receipt.planID.rawValue());
+    w.raw(",\"requestedEstimate\":");
+    writeAggregate(w, receipt.requestedEstimate);
+    w.raw(",\"startedAt\":");
+    w.number(receipt.startedAt.milliseconds);
+    w.raw(",\"successfulEstimate\":");
+    writeAggregate(w, receipt.successfulEstimate);
+    w.raw(",\"volumeDeltas\":[");
+    for (std::size_t i = 0; i < receipt.volumeDeltas.size(); ++i) {
+        const scan::VolumeCapacityDelta& delta = receipt.volumeDeltas[i];
+        w.raw(i == 0 ? "{\"availableAfter\":" : ",{\"availableAfter\":");
+        w.integer(delta.availableAfter);
+        w.raw(",\"availableBefore\":");
+        w.integer(delta.availableBefore);
+        w.raw(",\"volumeIdentity\":");
+        w.text(delta.volumeIdentity);
+        w.raw('}');
+    }
+    w.raw("]}");
+}
+
+// About what one item takes, so a large plan is written into one allocation.
+constexpr std::size_t kItemBytesEstimate = 512;
+
+}  // namespace
+
+std::optional<std::string> CleanupPlanBytes::payload(const CleanupPlan& plan) {
+    std::string out;
+    out.reserve(1024 + plan.items.size() * kItemBytesEstimate);
+    PlanBytesWriter w(out);
+    writePlan(w, plan, nullptr);
+    if (!w.ok()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> CleanupPlanBytes::plan(const CleanupPlan& plan) {
+    std::string out;
+    out.reserve(1024 + plan.items.size() * kItemBytesEstimate);
+    PlanBytesWriter w(out);
+    writePlan(w, plan, &plan.digest);
+    if (!w.ok()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> CleanupPlanBytes::record(const CleanupPlanRecord& record) {
+    auto planBytes = plan(record.plan);
+    if (!planBytes) return std::nullopt;
+    return CleanupPlanBytes::record(record, *planBytes);
+}
+
+std::optional<std::string> CleanupPlanBytes::record(const CleanupPlanRecord& record, std::string_view planBytes) {
+    std::string out;
+    const std::size_t receiptEstimate = record.receipt ? 512 + record.receipt->itemReceipts.size() * 96 : 0;
+    out.reserve(planBytes.size() + receiptEstimate + 256);
+    PlanBytesWriter w(out);
+    w.raw("{\"plan\":");
+    w.raw(planBytes);
+    if (record.receipt) {
+        w.raw(",\"receipt\":");
+        writeReceipt(w, *record.receipt);
+    }
+    if (record.rejectionReason) {
+        w.raw(",\"rejectionReason\":");
+        w.text(*record.rejectionReason);
+    }
+    w.raw(",\"state\":\"");
+    w.raw(scan::rawValue(record.state));
+    w.raw("\"}");
+    if (!w.ok()) return std::nullopt;
+    return out;
+}
+
+}  // namespace sorvi::cleanup

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvi::cleanup {
+
+struct CleanupPlan;
+struct CleanupPlanRecord;
+
+// The canonical byte forms of a plan and of its stored record, written straight from the
+// fields: byte for byte what platform::json::writeCanonical gives for their JSON trees
+// (compact, keys in byte order at every depth, "/" unescaped, UTF-8 written as it is), without
+// building the tree. A plan of 10,000 items is about 5 MB of text, and its tree costs many
+// times that in small allocations, once for the seal and again for every store write.
+//
+// Nothing when a text is not valid UTF-8 or a time is not finite: such a plan has no canonical
+// form, and the callers go the tree's way, which names the fault. Pure; thread-safe.
+struct CleanupPlanBytes {
+    CleanupPlanBytes() = delete;
+
+    // Fields 1 to 12, without the digest: what the digest covers.
+    [[nodiscard]] static std::optional<std::string> payload(const CleanupPlan& plan);
+    // The whole plan, digest included, as its record stores it.
+    [[nodiscard]] static std::optional<std::string> plan(const CleanupPlan& plan);
+    // The record: plan, receipt, rejection reason and state.
+    [[nodiscard]] static std::optional<std::string> record(const CleanupPlanRecord& record);
+    // The record around plan bytes already written by plan() for record.plan.
+    [[nodiscard]] static std::optional<std::string> record(const CleanupPlanRecord& record, std::string_view planBytes);
+};
+
+}  // namespace sorvi::cleanup

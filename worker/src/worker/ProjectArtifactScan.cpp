@@ -11,6 +11,7 @@
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/lib/PathText.h"
 #include "worker/src/lib/PendingDirectory.h"
+#include "platform/ProjectArtifactNames.h"
 #include "platform/Saturating.h"
 #include "worker/src/worker/EventWriter.h"
 
@@ -21,14 +22,8 @@ namespace {
 constexpr std::uint64_t kItemLimit = 50'000;
 
 const std::unordered_set<std::string_view>& candidateNames() {
-    static const std::unordered_set<std::string_view> names{
-        "node_modules", "bower_components", "target", "build", ".build", "dist", "out", ".cache", "venv", ".venv",
-        "env", ".env", ".pytest_cache", ".mypy_cache", ".tox", ".nox", ".ruff_cache", ".pytype", ".coverage",
-        ".eggs", "htmlcov", ".ipynb_checkpoints", ".gradle", ".kotlin", "__pycache__", ".next", ".nuxt", ".output",
-        "vendor", "bin", "obj", ".turbo", ".parcel-cache", ".vite", ".webpack", ".rollup.cache", ".dart_tool",
-        "build-cache", ".zig-cache", "zig-out", ".angular", ".svelte-kit", ".astro", "coverage", "DerivedData",
-        ".swiftpm", "Pods", "Carthage", ".cxx", ".expo", ".expo-shared", ".serverless", ".terraform",
-        ".vscode-test"};
+    static const std::unordered_set<std::string_view> names(platform::kProjectArtifactFolderNames.begin(),
+                                                            platform::kProjectArtifactFolderNames.end());
     return names;
 }
 

@@ -30,7 +30,7 @@ std::optional<double> finitePercent(std::optional<double> value) {
 
 }  // namespace
 
-SystemStatusResult SystemStatusResult::from(const workerclient::SystemReport& report) {
+SystemStatusResult SystemStatusResult::from(const status::SystemReport& report) {
     SystemStatusResult result;
     result.host = report.host;
     result.platform = report.platform;

@@ -17,7 +17,7 @@
 #include "core/previews/ProjectCleanupReport.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/worker-client/AnalysisReport.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 #include "engine/EngineCommand.h"
 
 namespace sorvi::engine {
@@ -65,7 +65,7 @@ struct SystemStatusResult {
     std::optional<Memory> memory;
     std::vector<Disk> disks;
 
-    [[nodiscard]] static SystemStatusResult from(const workerclient::SystemReport& report);
+    [[nodiscard]] static SystemStatusResult from(const status::SystemReport& report);
     friend bool operator==(const SystemStatusResult&, const SystemStatusResult&) = default;
 };
 
@@ -127,8 +127,8 @@ struct ScanItemResult {
 
 // The status report with the whole process list it was sampled with.
 struct AppStatusResult {
-    workerclient::SystemReport report;
-    std::vector<workerclient::SystemReport::ProcessInfo> processes;
+    status::SystemReport report;
+    std::vector<status::SystemReport::ProcessInfo> processes;
     friend bool operator==(const AppStatusResult&, const AppStatusResult&) = default;
 };
 

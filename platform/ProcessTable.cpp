@@ -1,6 +1,6 @@
+#include "platform/DirStream.h"
 #include "platform/ProcessTable.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -62,14 +62,13 @@ CurrentProcess currentProcess() {
 LinuxProcessTable::LinuxProcessTable(ProcReader proc) : m_proc(std::move(proc)) {}
 
 Result<std::vector<std::int64_t>> LinuxProcessTable::pids() {
-    DIR* dir = ::opendir(m_proc.root().c_str());
-    if (dir == nullptr) return Error::fromErrno(errno, "opendir", m_proc.root());
+    auto dir = DirStream::open(m_proc.root(), DirStream::FinalLink::Follow);
+    if (!dir) return dir.error();
     std::vector<std::int64_t> result;
-    while (dirent* entry = ::readdir(dir)) {
+    for (auto entry = dir->next(); entry && entry.value(); entry = dir->next()) {
         std::int64_t pid = 0;
-        if (parseWholeNumber(std::string_view(entry->d_name), pid) && pid > 0) result.push_back(pid);
+        if (parseWholeNumber(entry.value()->name, pid) && pid > 0) result.push_back(pid);
     }
-    ::closedir(dir);
     std::sort(result.begin(), result.end());
     return result;
 }

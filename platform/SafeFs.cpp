@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/DirStream.h"
 #include "platform/Paths.h"
 
 namespace sorvi::platform {
@@ -159,10 +160,6 @@ Result<UniqueFd> openFolderBeneath(int dirFd, std::string_view relative, int fin
     return current;
 }
 
-struct SafeFsDirCloser {
-    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
-};
-
 struct ChildEntry {
     std::string name;
     unsigned char type = DT_UNKNOWN;
@@ -171,31 +168,14 @@ struct ChildEntry {
 // Reads every name of an open folder (except "." and ".."). The stream works on a duplicate
 // so the caller's handle stays open for the unlinks that follow.
 Result<std::vector<ChildEntry>> readChildren(int dirFd) {
-    int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return Error::fromErrno(errno, "dup");
-    // A duplicate shares the file offset; start from the first entry whatever came before.
-    if (::lseek(copy, 0, SEEK_SET) < 0) {
-        int error = errno;
-        ::close(copy);
-        return Error::fromErrno(error, "lseek");
-    }
-    std::unique_ptr<DIR, SafeFsDirCloser> dir(::fdopendir(copy));
-    if (!dir) {
-        int error = errno;
-        ::close(copy);
-        return Error::fromErrno(error, "fdopendir");
-    }
+    auto dir = DirStream::duplicate(dirFd);
+    if (!dir) return dir.error();
     std::vector<ChildEntry> children;
     for (;;) {
-        errno = 0;
-        dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) return Error::fromErrno(errno, "readdir");
-            break;
-        }
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        children.push_back({std::string(name), entry->d_type});
+        auto entry = dir->next();
+        if (!entry) return entry.error();
+        if (!entry.value()) break;
+        children.push_back({std::string(entry.value()->name), entry.value()->type});
     }
     return children;
 }

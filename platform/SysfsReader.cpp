@@ -1,6 +1,6 @@
+#include "platform/DirStream.h"
 #include "platform/SysfsReader.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -27,14 +27,11 @@ std::string trimRight(std::string text) {
 // Names in a folder (no "." or ".."), sorted by bytes; empty when it cannot be listed.
 std::vector<std::string> listNames(const std::string& folder) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
+    if (auto dir = DirStream::open(folder, DirStream::FinalLink::Follow)) {
+        for (auto entry = dir->next(); entry && entry.value(); entry = dir->next()) {
+            names.emplace_back(entry.value()->name);
+        }
     }
-    ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/DirStream.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
 #include "platform/UniqueFd.h"
@@ -607,18 +608,10 @@ void listTrashRoot(const std::string& root, const std::string& topdir, std::vect
     UniqueFd infoFd(::open((root + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     UniqueFd filesFd(::open((root + "/files").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!infoFd || !filesFd) return;
-    const int scanFd = ::dup(infoFd.get());
-    if (scanFd < 0) return;
-    struct TrashDirCloser {
-        void operator()(DIR* d) const noexcept { ::closedir(d); }
-    };
-    std::unique_ptr<DIR, TrashDirCloser> dir(::fdopendir(scanFd));
-    if (!dir) {
-        ::close(scanFd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string infoName = entry->d_name;
+    auto dir = DirStream::duplicate(infoFd.get());
+    if (!dir) return;
+    for (auto entry = dir->next(); entry && entry.value(); entry = dir->next()) {
+        const std::string infoName(entry.value()->name);
         if (infoName.size() <= kInfoSuffix.size() ||
             infoName.compare(infoName.size() - kInfoSuffix.size(), kInfoSuffix.size(), kInfoSuffix) != 0) {
             continue;

@@ -1,6 +1,5 @@
 #include "platform/TreeWalker.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/DirStream.h"
 #include "platform/FileSystemKinds.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFd.h"
@@ -17,49 +17,17 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-struct TreeDirCloser {
-    void operator()(DIR* dir) const noexcept {
-        if (dir != nullptr) ::closedir(dir);
-    }
-};
-using DirHandle = std::unique_ptr<DIR, TreeDirCloser>;
-
-// Opens a folder handle for reading; takes ownership of fd.
-DirHandle openDirStream(int fd) {
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return DirHandle(dir);
-}
-
-bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 // Reads the names of the folder open at fd, taking ownership of fd.
-Result<std::vector<std::string>> readDirectoryNames(int fd, const std::string& text) {
-    DirHandle dir = openDirStream(fd);
-    if (!dir) {
-        return Error::fromErrno(errno, "fdopendir", text);
-    }
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) return Error::fromErrno(errno, "readdir", text);
-            break;
-        }
-        if (!isDotOrDotDot(entry->d_name)) names.emplace_back(entry->d_name);
-    }
+Result<std::vector<std::string>> readDirectoryNames(UniqueFd fd, const std::string& text) {
+    auto dir = DirStream::adopt(std::move(fd));
+    if (!dir) return Error::fromErrno(dir.error().code, "fdopendir", text);
+    auto names = readAllNames(dir.value());
+    if (!names) return Error::fromErrno(names.error().code, "readdir", text);
     return names;
 }
 
 struct Level {
-    DirHandle dir;
+    DirStream dir;
     std::size_t pathLength;
     int depth;
     std::uint64_t device;
@@ -105,21 +73,21 @@ bool isReadable(std::string_view path) {
 
 Result<std::vector<std::string>> listDirectoryNames(std::string_view path, bool followLink) {
     const std::string text(path);
-    const int fd = ::open(text.c_str(), kFolderFlags | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
+    UniqueFd fd(::open(text.c_str(), kFolderFlags | (followLink ? 0 : O_NOFOLLOW)));
+    if (!fd) {
         return Error::fromErrno(errno, "open", text);
     }
-    return readDirectoryNames(fd, text);
+    return readDirectoryNames(std::move(fd), text);
 }
 
 Result<std::vector<std::string>> listDirectoryNamesAt(int folderFd, std::string_view shownPath) {
     const std::string text(shownPath);
     // A stream of its own: reading through folderFd would move its position for the caller.
-    const int fd = ::openat(folderFd, ".", kFolderFlags);
-    if (fd < 0) {
+    UniqueFd fd(::openat(folderFd, ".", kFolderFlags));
+    if (!fd) {
         return Error::fromErrno(errno, "openat", text);
     }
-    return readDirectoryNames(fd, text);
+    return readDirectoryNames(std::move(fd), text);
 }
 
 std::optional<std::string> readRegularFileHead(std::string_view path, std::size_t maxBytes) {
@@ -188,15 +156,15 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
     if (path.empty()) {
         return Error::make("walk", "not an absolute path", std::string(root));
     }
-    const int rootFd = ::open(path.c_str(), kFolderFlags | (options.followRootLink ? 0 : O_NOFOLLOW));
-    if (rootFd < 0) {
+    UniqueFd rootFd(::open(path.c_str(), kFolderFlags | (options.followRootLink ? 0 : O_NOFOLLOW)));
+    if (!rootFd) {
         return Error::fromErrno(errno, "open", path);
     }
     struct stat rootStat {};
     int refusal = 0;
-    if (::fstat(rootFd, &rootStat) != 0) {
+    if (::fstat(rootFd.get(), &rootStat) != 0) {
         refusal = errno;
-    } else if (isOnKernelFileSystem(rootFd)) {
+    } else if (isOnKernelFileSystem(rootFd.get())) {
         refusal = EXDEV;
     } else if (options.expectedRoot &&
                *options.expectedRoot != std::pair{static_cast<std::uint64_t>(rootStat.st_dev),
@@ -204,40 +172,38 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
         refusal = ESTALE;
     }
     if (refusal != 0) {
-        ::close(rootFd);
         return Error::fromErrno(refusal, "walk", path);
     }
     const auto rootDevice = static_cast<std::uint64_t>(rootStat.st_dev);
-    DirHandle rootDir = openDirStream(rootFd);
+    auto rootDir = DirStream::adopt(std::move(rootFd));
     if (!rootDir) {
-        return Error::fromErrno(errno, "fdopendir", path);
+        return Error::fromErrno(rootDir.error().code, "fdopendir", path);
     }
     if (path == "/") path.clear();  // children are joined as path + "/" + name
 
     std::vector<Level> stack;
-    stack.push_back(Level{std::move(rootDir), path.size(), 0, rootDevice});
+    stack.push_back(Level{std::move(rootDir).value(), path.size(), 0, rootDevice});
     while (!stack.empty()) {
         Level& level = stack.back();
         path.resize(level.pathLength);
-        errno = 0;
-        const dirent* raw = ::readdir(level.dir.get());
-        if (raw == nullptr) {
-            if (errno != 0) {
+        auto next = level.dir.next();
+        if (!next || !next.value()) {
+            if (!next) {
                 const std::string folder = path.empty() ? std::string("/") : path;
-                onError(Failure{folder, errno, Step::Read});
+                onError(Failure{folder, next.error().code, Step::Read});
             }
             stack.pop_back();
             continue;
         }
-        if (isDotOrDotDot(raw->d_name)) continue;
-        const std::string_view name(raw->d_name);
+        const std::string_view name = next.value()->name;
+        const char* const rawName = name.data();  // NUL-terminated
         if (options.skipHidden && name.front() == '.') continue;
         path.push_back('/');
         path.append(name);
 
-        const int parentFd = ::dirfd(level.dir.get());
+        const int parentFd = level.dir.fd();
         struct stat s {};
-        if (::fstatat(parentFd, raw->d_name, &s, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(parentFd, rawName, &s, AT_SYMLINK_NOFOLLOW) != 0) {
             onError(Failure{path, errno, Step::Stat});
             continue;
         }
@@ -250,24 +216,23 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
             return {};
         }
         if (visit != Visit::Descend || !stat.isDirectory() || (otherDevice && !options.crossDevices)) continue;
-        const int childFd = ::openat(parentFd, raw->d_name, kFolderFlags | O_NOFOLLOW);
-        if (childFd < 0) {
+        UniqueFd childFd(::openat(parentFd, rawName, kFolderFlags | O_NOFOLLOW));
+        if (!childFd) {
             onError(Failure{path, errno, Step::Open});
             continue;
         }
         // A folder on the parent's device is on the parent's file system; only a device change
         // can lead onto a kernel-content one.
-        if (stat.device != parentDevice && isOnKernelFileSystem(childFd)) {
-            ::close(childFd);
+        if (stat.device != parentDevice && isOnKernelFileSystem(childFd.get())) {
             continue;
         }
-        DirHandle child = openDirStream(childFd);
+        auto child = DirStream::adopt(std::move(childFd));
         if (!child) {
-            onError(Failure{path, errno, Step::Open});
+            onError(Failure{path, child.error().code, Step::Open});
             continue;
         }
         // `level` may dangle after the push; nothing uses it below.
-        stack.push_back(Level{std::move(child), path.size(), depth, stat.device});
+        stack.push_back(Level{std::move(child).value(), path.size(), depth, stat.device});
     }
     return {};
 }

@@ -29,8 +29,8 @@ struct EngineScanOutcome {
     bool partial = false;
     bool cancelled = false;
     std::optional<std::string> errorMessage;
-    std::optional<workerclient::SystemReport> statusReport;
-    std::vector<workerclient::SystemReport::ProcessInfo> processes;
+    std::optional<status::SystemReport> statusReport;
+    std::vector<status::SystemReport::ProcessInfo> processes;
 
     void reduce(const EngineEvent& event);
     friend bool operator==(const EngineScanOutcome&, const EngineScanOutcome&) = default;

@@ -14,7 +14,7 @@
 #include "core/app-previews/LocalOptimizeExecutor.h"
 #include "core/app-previews/OptimizePreviewReport.h"
 #include "core/cleanup/CleanupHistory.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 #include "plugin-kit/PluginResult.h"
 #include "plugin-kit/PluginSubscription.h"
 
@@ -51,7 +51,7 @@ struct DiskSpaceSample {
 };
 
 struct SystemStatusSample {
-    std::shared_ptr<const workerclient::SystemReport> report;
+    std::shared_ptr<const status::SystemReport> report;
     bool isLowSpace = false;
     friend bool operator==(const SystemStatusSample& a, const SystemStatusSample& b) {
         const bool sameReport = a.report == b.report || (a.report && b.report && *a.report == *b.report);

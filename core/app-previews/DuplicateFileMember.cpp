@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Paths.h"
+
 namespace sorvi::apppreviews {
 
 DuplicateFileMember DuplicateFileMember::make(std::string path, std::int64_t byteCount,
@@ -18,13 +20,7 @@ DuplicateFileMember DuplicateFileMember::make(std::string path, std::int64_t byt
     return member;
 }
 
-std::string DuplicateFileMember::name() const {
-    std::string_view text = path;
-    while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
-    if (text == "/") return "/";
-    const std::size_t slash = text.rfind('/');
-    return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
-}
+std::string DuplicateFileMember::name() const { return std::string(platform::lastPathComponent(path)); }
 
 std::string DuplicateFileMember::storageIdentityKey() const {
     if (!fileIdentity) {

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "platform/Paths.h"
+#include "platform/Saturating.h"
 
 namespace sorvi::apppreviews {
 
@@ -48,11 +49,8 @@ struct KeepOrderKey {
 };
 
 KeepOrderKey keepOrderKey(const DuplicateFileMember& member, const std::vector<std::string>& roots) {
-    const bool preferred = std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
-        if (member.path == root) return true;
-        const std::string prefix = root == "/" ? root : root + "/";
-        return member.path.size() > prefix.size() && member.path.compare(0, prefix.size(), prefix) == 0;
-    });
+    const bool preferred = std::any_of(roots.begin(), roots.end(),
+                                       [&](const std::string& root) { return platform::isWithin(member.path, root); });
     return {preferred ? 0 : 1, -keepPolicyWholeSeconds(member.modificationDate),
             keepPolicyCharacterCount(member.path), &member.path};
 }
@@ -139,7 +137,7 @@ std::int64_t DuplicateKeepPolicy::reclaimableBytes(const std::vector<DuplicateFi
     for (const auto& [key, remaining] : membersOfKey) {
         if (remaining > 0) continue;
         // Saturates instead of wrapping: a sum past the 64-bit range is no real volume anyway.
-        if (__builtin_add_overflow(total, bytesOfKey[key], &total)) total = INT64_MAX;
+        total = platform::saturatingAdd(total, bytesOfKey[key]);
     }
     return std::max<std::int64_t>(total, 0);
 }

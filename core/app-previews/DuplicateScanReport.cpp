@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/Saturating.h"
+
 namespace sorvi::apppreviews {
 
 DuplicateScanReport DuplicateScanReport::make(std::vector<std::string> rootPaths, std::vector<DuplicateGroup> groups,
@@ -28,7 +30,7 @@ DuplicateScanReport DuplicateScanReport::make(std::vector<std::string> rootPaths
 std::int64_t DuplicateScanReport::totalReclaimableBytes() const {
     std::int64_t total = 0;
     for (const DuplicateGroup& group : groups) {
-        if (__builtin_add_overflow(total, group.reclaimableBytes, &total)) return INT64_MAX;
+        total = platform::saturatingAdd(total, group.reclaimableBytes);
     }
     return total;
 }

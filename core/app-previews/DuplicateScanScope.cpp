@@ -19,12 +19,6 @@ std::size_t scopeComponentCount(std::string_view path) {
     return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
 }
 
-bool scopeIsSameOrBelow(std::string_view path, std::string_view root) {
-    if (path == root) return true;
-    if (root == "/") return true;
-    return path.size() > root.size() && path.substr(0, root.size()) == root && path[root.size()] == '/';
-}
-
 bool scopeEndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -52,7 +46,7 @@ DuplicateScanScope DuplicateScanScope::make(const std::vector<std::string>& root
     DuplicateScanScope scope;
     for (std::string& path : sorted) {
         const bool covered = std::any_of(scope.roots.begin(), scope.roots.end(),
-                                         [&](const std::string& kept) { return scopeIsSameOrBelow(path, kept); });
+                                         [&](const std::string& kept) { return platform::isWithin(path, kept); });
         if (!covered) scope.roots.push_back(std::move(path));
     }
     return scope;
@@ -82,7 +76,7 @@ bool DuplicateScanScope::isExcludedDirectory(std::string_view rawPath) {
     static constexpr std::array<std::string_view, 8> kSystemTrees = {
         "/System", "/Library", "/private", "/usr", "/proc", "/sys", "/dev", "/run"};
     for (std::string_view tree : kSystemTrees) {
-        if (scopeIsSameOrBelow(path, tree)) return true;
+        if (platform::isWithin(path, tree)) return true;
     }
     // Plain text prefixes: every top-level entry whose name starts with these.
     return path.starts_with("/bin") || path.starts_with("/sbin");

@@ -199,9 +199,7 @@ AppLaunchAgentResult AppLaunchAgentManager::disable(std::string_view label, std:
     using Kind = AppLaunchAgentError::Kind;
     const std::string source = standardizedAppPath(plistPath);
     const std::string& agents = m_agentsDirectory;
-    const bool inUserDomain = !source.empty() && !agents.empty() &&
-                              (source.starts_with(agents + "/") || platform::parentPath(source) == agents) &&
-                              source != agents;
+    const bool inUserDomain = !source.empty() && !agents.empty() && platform::isStrictlyWithin(source, agents);
     if (!inUserDomain || source.starts_with("/System/") || source.starts_with("/Library/Launch")) {
         return agentRefusal(Kind::SystemDomainForbidden);
     }

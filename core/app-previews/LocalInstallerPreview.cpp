@@ -137,7 +137,7 @@ scan::ScanItem installerPlaceholderItem(const std::string& path) {
     });
 }
 
-scan::InspectionResult inspectInstaller(const platform::FileInspector& files, const std::string& path) {
+platform::Result<scan::ScanItem, scan::ScanItemInspectionError> inspectInstaller(const platform::FileInspector& files, const std::string& path) {
     return scan::ScanItemInspector::inspect(
         files, path, std::nullopt, scan::ScanItemSource::installerCleanup(), std::nullopt,
         scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::InstallerArtifact),

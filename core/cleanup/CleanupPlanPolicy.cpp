@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include "core/cleanup/ProtectedSystemRoots.h"
 #include "platform/Paths.h"
 #include "platform/ProtectedLocations.h"
 #include "platform/SafeFs.h"
@@ -14,9 +15,6 @@
 namespace sorvi::cleanup {
 
 namespace {
-
-constexpr std::array<std::string_view, 7> kSystemPrefixes{"/System", "/usr", "/bin", "/sbin", "/private/etc",
-                                                         "/private/var/db", "/Library"};
 
 constexpr std::array<std::string_view, 19> kHomeFoldersKeptWhole{
     "Library",         "Library/Application Support", "Library/Caches",          "Library/Containers",
@@ -135,7 +133,7 @@ void CleanupPlanPolicy::prepareHomeFolders() {
 
 PlanStatus CleanupPlanPolicy::checkProtected(std::string_view path, scan::ScanFeature feature) const {
     // The tables are lowered once, the path on every call.
-    static const auto systemPrefixes = lowered(kSystemPrefixes);
+    static const auto systemPrefixes = lowered(kProtectedSystemRoots);
     const std::string lower = lowercased(path);
     const std::string& home = m_lowercaseHome;
     auto refuse = [&] { return CleanupPlanError::protectedPath(std::string(path)); };

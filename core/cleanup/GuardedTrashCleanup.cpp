@@ -94,7 +94,7 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
             continue;
         }
         const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
-        const scan::InspectionResult item = scan::ScanItemInspector::inspect(
+        const auto item = scan::ScanItemInspector::inspect(
             standard, std::nullopt, request.source, std::nullopt,
             scan::DeletionDisposition::allowed(method, request.rationale), scan::DeletionRisk::Review);
         if (!item) {

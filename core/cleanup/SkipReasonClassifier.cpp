@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/cleanup/CleanupProtectionListMatcher.h"
+#include "core/cleanup/ProtectedSystemRoots.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/Paths.h"
 
@@ -150,7 +151,7 @@ scan::LocalizedText CleanupSkipClassifier::detail(CleanupSkipKind kind) {
 }
 
 bool CleanupSkipClassifier::isProtectedSystemPath(std::string_view standardizedPath) {
-    for (const std::string_view root : protectedSystemRoots) {
+    for (const std::string_view root : kProtectedSystemRoots) {
         if (platform::isWithin(standardizedPath, root)) return true;
     }
     return false;

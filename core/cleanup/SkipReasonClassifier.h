@@ -56,9 +56,6 @@ class CleanupSkipClassifier {
 public:
     CleanupSkipClassifier() = delete;
 
-    static constexpr std::array<std::string_view, 7> protectedSystemRoots = {
-        "/System", "/usr", "/bin", "/sbin", "/private/etc", "/private/var/db", "/Library"};
-
     // The fixed relative order of groups. The kinds it leaves out (unreadable protection list,
     // in use, uncommitted changes) are placed where they read best: the unreadable list right
     // after the protection list, in use and uncommitted changes after the last verified copy.
@@ -72,7 +69,7 @@ public:
         CleanupSkipKind::NoCleanupTargets,   CleanupSkipKind::Unknown,
     };
 
-    // A standardised path equal to, or beneath, one of protectedSystemRoots (case-sensitive).
+    // A standardised path equal to, or beneath, one of kProtectedSystemRoots (case-sensitive).
     [[nodiscard]] static bool isProtectedSystemPath(std::string_view standardizedPath);
 
     [[nodiscard]] static CleanupSkipKind kind(const std::optional<std::string>& reason, std::string_view path);

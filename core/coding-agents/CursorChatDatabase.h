@@ -81,30 +81,30 @@ struct CursorChatDatabase {
     // Every top-level conversation with its title, dates, project and sub-agents, newest first;
     // `workspaces` (optional) lends projects and the Project listing. CannotOpen,
     // UnsupportedLayout (a needed table is missing) or ReadFailed.
-    [[nodiscard]] static CursorChatResult<CursorChatOverview> overview(const std::string& database,
+    [[nodiscard]] static platform::Result<CursorChatOverview, CursorChatFailure> overview(const std::string& database,
                                                                        const std::optional<std::string>& workspaces);
 
     // The ids of `ids` that still have a header row or a conversation-state row.
-    [[nodiscard]] static CursorChatResult<std::set<std::string>> listed(const std::set<std::string>& ids,
+    [[nodiscard]] static platform::Result<std::set<std::string>, CursorChatFailure> listed(const std::set<std::string>& ids,
                                                                         const std::string& database);
 
     // Sums the value bytes of the key-value table per conversation of `overview`, per part and in
     // total, reading disjoint row-id ranges on `workers` threads (values below 1 count as 1).
     // `onProgress` gets fractions from worker threads, possibly at once; 1.0 once at the end.
     // Cancelled when `cancellation` is set (a read failure takes precedence); no partial sums.
-    [[nodiscard]] static CursorChatResult<CursorChatSizes> sizes(
+    [[nodiscard]] static platform::Result<CursorChatSizes, CursorChatFailure> sizes(
         const std::string& database, const CursorChatOverview& overview, int workers,
         const scan::ScanCancellationToken* cancellation, const std::function<void(double)>& onProgress);
 
     // The first `limit` messages of conversation `id` (a sub-agent id works the same way), in
     // conversation order, and the number it has in all.
-    [[nodiscard]] static CursorChatResult<CursorChatMessagePage> messages(const std::string& id, const std::string& database,
+    [[nodiscard]] static platform::Result<CursorChatMessagePage, CursorChatFailure> messages(const std::string& id, const std::string& database,
                                                                           std::int64_t limit);
 
     // Removes the conversations `ids` (headers, state rows and their ranged rows) and hands the
     // freed pages back to the file system. Resumable: a call stopped part-way leaves a valid
     // database with every committed batch gone, and the same call again finishes the job.
-    [[nodiscard]] static CursorChatResult<CursorChatDeletionResult, CursorChatDeletionError> deleteConversations(
+    [[nodiscard]] static platform::Result<CursorChatDeletionResult, CursorChatDeletionError> deleteConversations(
         const std::string& database, const std::set<std::string>& ids, const CursorChatDeletionHooks& hooks);
 
     // Bytes available to an unprivileged user on the volume of the database's folder; 0 when it

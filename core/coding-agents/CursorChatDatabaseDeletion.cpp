@@ -28,7 +28,7 @@ std::int64_t deletionDiskBytes(const std::string& database) {
     return bytes;
 }
 
-CursorChatResult<std::int64_t> deletionCount(const SQLiteFile& file, const DeletionKeyRange& range) {
+platform::Result<std::int64_t, CursorChatFailure> deletionCount(const SQLiteFile& file, const DeletionKeyRange& range) {
     std::int64_t count = 0;
     auto counted = file.queryValue("SELECT count(*) FROM cursorDiskKV WHERE key = ?1 OR (key >= ?2 AND key < ?3)",
                                    {range.exact, range.lower, range.upper}, count);
@@ -37,9 +37,9 @@ CursorChatResult<std::int64_t> deletionCount(const SQLiteFile& file, const Delet
 }
 
 // Headers and state rows of every id in one transaction: they disappear together or not at all.
-CursorChatResult<CursorChatDone, CursorChatDeletionError> deletionHeaders(const SQLiteFile& file, const std::set<std::string>& ids) {
+platform::Result<CursorChatDone, CursorChatDeletionError> deletionHeaders(const SQLiteFile& file, const std::set<std::string>& ids) {
     if (!file.run("BEGIN IMMEDIATE")) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());
-    auto inTransaction = [&]() -> CursorChatResult<CursorChatDone> {
+    auto inTransaction = [&]() -> platform::Result<CursorChatDone, CursorChatFailure> {
         for (const std::string& id : ids) {
             if (auto done = file.run("DELETE FROM composerHeaders WHERE composerId = ?1", {id}); !done) return done.error();
             for (const std::string_view prefix : CursorChatDatabase::conversationStatePrefixes) {
@@ -57,7 +57,7 @@ CursorChatResult<CursorChatDone, CursorChatDeletionError> deletionHeaders(const 
     return CursorChatDone{};
 }
 
-CursorChatResult<std::int64_t, CursorChatDeletionError> deletionRows(const std::set<std::string>& ids, const std::string& database,
+platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::set<std::string>& ids, const std::string& database,
                                                                      const std::function<std::int64_t(const std::string&)>& freeSpace,
                                                                      const std::function<void(CursorChatDeletionStage)>& onProgress) {
     const auto enoughRoom = [&] { return freeSpace(database) > deletionFreeSpaceFloor; };
@@ -133,7 +133,7 @@ CursorChatDeletionError deletionReleaseError(const CursorChatDeletionError& erro
 
 }  // namespace
 
-CursorChatResult<CursorChatDeletionResult, CursorChatDeletionError> CursorChatDatabase::deleteConversations(
+platform::Result<CursorChatDeletionResult, CursorChatDeletionError> CursorChatDatabase::deleteConversations(
     const std::string& database, const std::set<std::string>& ids, const CursorChatDeletionHooks& hooks) {
     if (hooks.isInUse && hooks.isInUse()) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());
     const std::unique_lock gate(CursorChatAccessGate::mutex());

@@ -16,7 +16,7 @@ struct MessagesHeader {
     bool isUser = false;
 };
 
-CursorChatResult<std::vector<MessagesHeader>> messagesFromRecord(const SQLiteFile& file, const std::string& id) {
+platform::Result<std::vector<MessagesHeader>, CursorChatFailure> messagesFromRecord(const SQLiteFile& file, const std::string& id) {
     auto statement = file.prepare("SELECT json_extract(value, '$.fullConversationHeadersOnly') FROM cursorDiskKV WHERE key = ?1",
                                   {"composerData:" + id});
     if (!statement) return statement.error();
@@ -42,7 +42,7 @@ CursorChatResult<std::vector<MessagesHeader>> messagesFromRecord(const SQLiteFil
 }
 
 // Rebuilds the conversation order from the message keys themselves, by their creation texts.
-CursorChatResult<std::vector<MessagesHeader>> messagesFromKeys(const SQLiteFile& file, const std::string& id) {
+platform::Result<std::vector<MessagesHeader>, CursorChatFailure> messagesFromKeys(const SQLiteFile& file, const std::string& id) {
     auto statement = file.prepare(
         "SELECT substr(key, length(?1) + 1), json_extract(value, '$.type'), coalesce(json_extract(value, '$.createdAt'), '')\n"
         "FROM cursorDiskKV WHERE key > ?1 AND key < ?2",
@@ -67,7 +67,7 @@ CursorChatResult<std::vector<MessagesHeader>> messagesFromKeys(const SQLiteFile&
 
 }  // namespace
 
-CursorChatResult<CursorChatMessagePage> CursorChatDatabase::messages(const std::string& id, const std::string& database,
+platform::Result<CursorChatMessagePage, CursorChatFailure> CursorChatDatabase::messages(const std::string& id, const std::string& database,
                                                                      std::int64_t limit) {
     const std::shared_lock gate(CursorChatAccessGate::mutex());
     auto file = SQLiteFile::openReadOnly(database);

@@ -149,7 +149,7 @@ void overviewReadWorkspace(const std::string& folder, std::vector<std::pair<std:
 
 
 
-CursorChatResult<CursorChatDone> overviewReadRecords(const SQLiteFile& file, std::map<std::string, OverviewRecord>& records) {
+platform::Result<CursorChatDone, CursorChatFailure> overviewReadRecords(const SQLiteFile& file, std::map<std::string, OverviewRecord>& records) {
     auto tables = file.hasTables({"composerHeaders", "cursorDiskKV"});
     if (!tables) return tables.error();
     if (!*tables) return CursorChatFailure::unsupportedLayout();
@@ -274,7 +274,7 @@ CursorChatOverview overviewConversations(const std::string& database, const std:
 
 }  // namespace
 
-CursorChatResult<CursorChatOverview> CursorChatDatabase::overview(const std::string& database,
+platform::Result<CursorChatOverview, CursorChatFailure> CursorChatDatabase::overview(const std::string& database,
                                                                   const std::optional<std::string>& workspaces) {
     const std::shared_lock gate(CursorChatAccessGate::mutex());
     std::map<std::string, OverviewRecord> records;
@@ -288,7 +288,7 @@ CursorChatResult<CursorChatOverview> CursorChatDatabase::overview(const std::str
     return overviewConversations(database, records);
 }
 
-CursorChatResult<std::set<std::string>> CursorChatDatabase::listed(const std::set<std::string>& ids, const std::string& database) {
+platform::Result<std::set<std::string>, CursorChatFailure> CursorChatDatabase::listed(const std::set<std::string>& ids, const std::string& database) {
     const std::shared_lock gate(CursorChatAccessGate::mutex());
     auto file = SQLiteFile::openReadOnly(database);
     if (!file) return file.error();

@@ -91,7 +91,7 @@ constexpr std::int64_t sizesProgressStep = 20000;
 
 }  // namespace
 
-CursorChatResult<CursorChatSizes> CursorChatDatabase::sizes(const std::string& database, const CursorChatOverview& overview,
+platform::Result<CursorChatSizes, CursorChatFailure> CursorChatDatabase::sizes(const std::string& database, const CursorChatOverview& overview,
                                                             int workers, const scan::ScanCancellationToken* cancellation,
                                                             const std::function<void(double)>& onProgress) {
     const std::shared_lock gate(CursorChatAccessGate::mutex());
@@ -216,7 +216,7 @@ std::string CursorChatSizes::toJson() const {
     return written ? std::move(written).value() : std::string();
 }
 
-CursorChatResult<CursorChatSizes, std::string> CursorChatSizes::fromJson(std::string_view text) {
+platform::Result<CursorChatSizes, std::string> CursorChatSizes::fromJson(std::string_view text) {
     using platform::json::Json;
     auto parsed = platform::json::parseStrict(text);
     if (!parsed) return parsed.error().describe();

@@ -41,10 +41,6 @@ private:
     std::string m_detail;
 };
 
-// The value of a chat database operation or the error `E` that stopped it.
-template <typename T, typename E = CursorChatFailure>
-using CursorChatResult = platform::Result<T, E>;
-
 // A step without a value.
 struct CursorChatDone {
     friend bool operator==(CursorChatDone, CursorChatDone) = default;

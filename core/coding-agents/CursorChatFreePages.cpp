@@ -22,7 +22,7 @@ namespace sorvi::codingagents {
 
 namespace {
 
-using FreePagesResult = CursorChatResult<std::int64_t, CursorChatDeletionError>;
+using FreePagesResult = platform::Result<std::int64_t, CursorChatDeletionError>;
 
 constexpr int freePagesCheckWorkers = 8;
 
@@ -38,9 +38,9 @@ std::int64_t freePagesProcessBytesRead() {
 
 // Runs "PRAGMA quick_check" and returns its first row's text. While it runs, a timer reports
 // once a second how far the process has read through the file; no report comes after return.
-CursorChatResult<std::string> freePagesQuickCheck(const SQLiteFile& database, std::int64_t fileSize,
+platform::Result<std::string, CursorChatFailure> freePagesQuickCheck(const SQLiteFile& database, std::int64_t fileSize,
                                                   const std::function<void(double)>& onProgress) {
-    auto runCheck = [&database]() -> CursorChatResult<std::string> {
+    auto runCheck = [&database]() -> platform::Result<std::string, CursorChatFailure> {
         auto statement = database.prepare("PRAGMA quick_check");
         if (!statement) return statement.error();
         auto step = statement->step();
@@ -118,7 +118,7 @@ FreePagesResult freePagesReleaseLocked(const std::string& database, const platfo
 
 }  // namespace
 
-CursorChatResult<CursorChatDone, CursorChatDeletionError> CursorChatFreePages::checkpointLog(const std::string& database) {
+platform::Result<CursorChatDone, CursorChatDeletionError> CursorChatFreePages::checkpointLog(const std::string& database) {
     if (!platform::lstatPath(database + "-wal")) return CursorChatDone{};
     auto connection = SQLiteFile::openReadWrite(database);
     if (!connection) {
@@ -138,7 +138,7 @@ CursorChatResult<CursorChatDone, CursorChatDeletionError> CursorChatFreePages::c
     return CursorChatDone{};
 }
 
-CursorChatResult<std::int64_t, CursorChatDeletionError> CursorChatFreePages::release(
+platform::Result<std::int64_t, CursorChatDeletionError> CursorChatFreePages::release(
     const std::string& database, const std::function<bool()>& isInUse,
     const std::function<void(CursorChatDeletionStage)>& onProgress) {
     auto settled = checkpointLog(database);
@@ -151,7 +151,7 @@ CursorChatResult<std::int64_t, CursorChatDeletionError> CursorChatFreePages::rel
     return freePagesReleaseLocked(database, *file, figures ? figures->size : 0, isInUse, onProgress);
 }
 
-CursorChatResult<std::int64_t, CursorChatDeletionError> CursorChatFreePages::punchFreePages(const platform::RandomAccessFile& file) {
+platform::Result<std::int64_t, CursorChatDeletionError> CursorChatFreePages::punchFreePages(const platform::RandomAccessFile& file) {
     const auto unreadable = [] { return CursorChatDeletionError(CursorChatDeletionFailure::failed("can't read the database file")); };
     const auto badList = [] { return CursorChatDeletionError(CursorChatDeletionFailure::verificationFailed("free list")); };
     std::uint8_t header[100];

@@ -32,19 +32,19 @@ struct CursorChatFreePages {
 
     // Settles the write-ahead log: with a "-wal" file present, checkpoints it in TRUNCATE mode.
     // InUse when another connection keeps frames or locks; Failed for other SQLite errors.
-    [[nodiscard]] static CursorChatResult<CursorChatDone, CursorChatDeletionError> checkpointLog(const std::string& database);
+    [[nodiscard]] static platform::Result<CursorChatDone, CursorChatDeletionError> checkpointLog(const std::string& database);
 
     // Takes SQLite's write lock, makes sure the log is empty, proves the file sound (the own
     // structure check, else SQLite's quick_check), asks `isInUse` once more and punches the free
     // pages. Returns the bytes released.
-    [[nodiscard]] static CursorChatResult<std::int64_t, CursorChatDeletionError> release(
+    [[nodiscard]] static platform::Result<std::int64_t, CursorChatDeletionError> release(
         const std::string& database, const std::function<bool()>& isInUse,
         const std::function<void(CursorChatDeletionStage)>& onProgress);
 
     // Walks the free list of the open database file and punches whole file-system blocks of its
     // leaf pages. VerificationFailed("free list") for an inconsistent list, before anything is
     // punched. Returns the allocated bytes released.
-    [[nodiscard]] static CursorChatResult<std::int64_t, CursorChatDeletionError> punchFreePages(const platform::RandomAccessFile& file);
+    [[nodiscard]] static platform::Result<std::int64_t, CursorChatDeletionError> punchFreePages(const platform::RandomAccessFile& file);
 
     // The holes for free-list leaves `leaves` (any order, no repeats): each run of consecutive
     // pages becomes one hole of the whole `blockSize` blocks inside it, in ascending order.

@@ -48,7 +48,7 @@ struct CursorChatSizes {
     [[nodiscard]] std::string toJson() const;
     // All five keys are needed; a parts key that is no part, or a number out of range, refuses
     // the document. The message says what was wrong.
-    [[nodiscard]] static CursorChatResult<CursorChatSizes, std::string> fromJson(std::string_view text);
+    [[nodiscard]] static platform::Result<CursorChatSizes, std::string> fromJson(std::string_view text);
 };
 
 }  // namespace sorvi::codingagents

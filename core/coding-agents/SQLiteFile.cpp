@@ -44,7 +44,7 @@ std::string SQLiteFile::readOnlyUri(std::string_view path, std::string_view quer
     return uri;
 }
 
-CursorChatResult<SQLiteFile> SQLiteFile::openReadOnly(const std::string& path) {
+platform::Result<SQLiteFile, CursorChatFailure> SQLiteFile::openReadOnly(const std::string& path) {
     if (path.find('\0') != std::string::npos) return CursorChatFailure::cannotOpen();
     for (const std::string_view query : {std::string_view("mode=ro"), std::string_view("mode=ro&immutable=1")}) {
         sqlite3* handle = sqliteFileOpenAttempt(readOnlyUri(path, query), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
@@ -57,7 +57,7 @@ CursorChatResult<SQLiteFile> SQLiteFile::openReadOnly(const std::string& path) {
     return CursorChatFailure::cannotOpen();
 }
 
-CursorChatResult<SQLiteFile> SQLiteFile::openReadWrite(const std::string& path) {
+platform::Result<SQLiteFile, CursorChatFailure> SQLiteFile::openReadWrite(const std::string& path) {
     if (path.find('\0') != std::string::npos) return CursorChatFailure::cannotOpen();
     sqlite3* handle = sqliteFileOpenAttempt(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     if (handle == nullptr) return CursorChatFailure::cannotOpen();
@@ -76,11 +76,11 @@ SQLiteFile& SQLiteFile::operator=(SQLiteFile&& other) noexcept {
 
 SQLiteFile::~SQLiteFile() { sqlite3_close_v2(m_handle); }
 
-CursorChatResult<SQLiteStatement> SQLiteFile::prepare(std::string_view sql, const std::vector<SqlArgument>& arguments) const {
+platform::Result<SQLiteStatement, CursorChatFailure> SQLiteFile::prepare(std::string_view sql, const std::vector<SqlArgument>& arguments) const {
     return SQLiteStatement::prepare(m_handle, sql, arguments);
 }
 
-CursorChatResult<CursorChatDone> SQLiteFile::queryValue(std::string_view sql, const std::vector<SqlArgument>& arguments,
+platform::Result<CursorChatDone, CursorChatFailure> SQLiteFile::queryValue(std::string_view sql, const std::vector<SqlArgument>& arguments,
                                                         std::int64_t& value) const {
     auto statement = prepare(sql, arguments);
     if (!statement) return statement.error();
@@ -90,7 +90,7 @@ CursorChatResult<CursorChatDone> SQLiteFile::queryValue(std::string_view sql, co
     return CursorChatDone{};
 }
 
-CursorChatResult<CursorChatDone> SQLiteFile::run(std::string_view sql, const std::vector<SqlArgument>& arguments) const {
+platform::Result<CursorChatDone, CursorChatFailure> SQLiteFile::run(std::string_view sql, const std::vector<SqlArgument>& arguments) const {
     auto statement = prepare(sql, arguments);
     if (!statement) return statement.error();
     for (;;) {
@@ -100,7 +100,7 @@ CursorChatResult<CursorChatDone> SQLiteFile::run(std::string_view sql, const std
     }
 }
 
-CursorChatResult<bool> SQLiteFile::hasTables(std::initializer_list<std::string_view> names) const {
+platform::Result<bool, CursorChatFailure> SQLiteFile::hasTables(std::initializer_list<std::string_view> names) const {
     auto statement = prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
     if (!statement) return statement.error();
     std::set<std::string, std::less<>> found;

@@ -26,10 +26,10 @@ public:
     // must also answer "SELECT count(*) FROM sqlite_master". The path is percent-encoded into the
     // URI byte by byte (everything but unreserved characters and "/"), so a "?", "#" or "%" in a
     // folder name can neither name another file nor add URI parameters. CannotOpen when both fail.
-    [[nodiscard]] static CursorChatResult<SQLiteFile> openReadOnly(const std::string& path);
+    [[nodiscard]] static platform::Result<SQLiteFile, CursorChatFailure> openReadOnly(const std::string& path);
 
     // Read-write by plain path, never creating the file. CannotOpen on failure.
-    [[nodiscard]] static CursorChatResult<SQLiteFile> openReadWrite(const std::string& path);
+    [[nodiscard]] static platform::Result<SQLiteFile, CursorChatFailure> openReadWrite(const std::string& path);
 
     // The URI of a read-only opening of `path` with the query `query` (exposed for tests).
     [[nodiscard]] static std::string readOnlyUri(std::string_view path, std::string_view query);
@@ -42,19 +42,19 @@ public:
 
     [[nodiscard]] sqlite3* handle() const noexcept { return m_handle; }
 
-    [[nodiscard]] CursorChatResult<SQLiteStatement> prepare(std::string_view sql,
+    [[nodiscard]] platform::Result<SQLiteStatement, CursorChatFailure> prepare(std::string_view sql,
                                                             const std::vector<SqlArgument>& arguments = {}) const;
 
     // One step of `sql`: a row stores column 0 as a 64-bit integer (0 for NULL) into `value`; no
     // row leaves `value` as it was. ReadFailed for a failing prepare or step.
-    [[nodiscard]] CursorChatResult<CursorChatDone> queryValue(std::string_view sql, const std::vector<SqlArgument>& arguments,
+    [[nodiscard]] platform::Result<CursorChatDone, CursorChatFailure> queryValue(std::string_view sql, const std::vector<SqlArgument>& arguments,
                                                               std::int64_t& value) const;
 
     // Steps `sql` to its end, ignoring rows. ReadFailed for a failing prepare or step.
-    [[nodiscard]] CursorChatResult<CursorChatDone> run(std::string_view sql, const std::vector<SqlArgument>& arguments = {}) const;
+    [[nodiscard]] platform::Result<CursorChatDone, CursorChatFailure> run(std::string_view sql, const std::vector<SqlArgument>& arguments = {}) const;
 
     // True when every named table exists (an empty list is always met).
-    [[nodiscard]] CursorChatResult<bool> hasTables(std::initializer_list<std::string_view> names) const;
+    [[nodiscard]] platform::Result<bool, CursorChatFailure> hasTables(std::initializer_list<std::string_view> names) const;
 
     // sqlite3_changes of the last statement.
     [[nodiscard]] std::int64_t changes() const;

@@ -7,7 +7,7 @@
 
 namespace sorvi::codingagents {
 
-CursorChatResult<SQLiteStatement> SQLiteStatement::prepare(sqlite3* connection, std::string_view sql,
+platform::Result<SQLiteStatement, CursorChatFailure> SQLiteStatement::prepare(sqlite3* connection, std::string_view sql,
                                                            const std::vector<SqlArgument>& arguments) {
     if (sql.size() > static_cast<std::size_t>(INT_MAX)) return CursorChatFailure::readFailed("statement too long");
     sqlite3_stmt* raw = nullptr;
@@ -48,7 +48,7 @@ SQLiteStatement& SQLiteStatement::operator=(SQLiteStatement&& other) noexcept {
 
 SQLiteStatement::~SQLiteStatement() { sqlite3_finalize(m_statement); }
 
-CursorChatResult<SQLiteStatement::Step> SQLiteStatement::step() {
+platform::Result<SQLiteStatement::Step, CursorChatFailure> SQLiteStatement::step() {
     const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW) return Step::Row;
     if (rc == SQLITE_DONE) return Step::Done;

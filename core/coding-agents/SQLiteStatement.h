@@ -25,7 +25,7 @@ public:
 
     // Prepares `sql` and binds `arguments` to parameters 1, 2, … in order. ReadFailed with the
     // connection's message when preparing fails.
-    [[nodiscard]] static CursorChatResult<SQLiteStatement> prepare(sqlite3* connection, std::string_view sql,
+    [[nodiscard]] static platform::Result<SQLiteStatement, CursorChatFailure> prepare(sqlite3* connection, std::string_view sql,
                                                                    const std::vector<SqlArgument>& arguments = {});
 
     SQLiteStatement(SQLiteStatement&& other) noexcept;
@@ -35,7 +35,7 @@ public:
     ~SQLiteStatement();
 
     // One step: a row, the end, or ReadFailed with the connection's message for any other result.
-    [[nodiscard]] CursorChatResult<Step> step();
+    [[nodiscard]] platform::Result<Step, CursorChatFailure> step();
 
     [[nodiscard]] bool isNull(int column) const;
     // 0 for NULL.

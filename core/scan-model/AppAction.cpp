@@ -1,12 +1,10 @@
 #include "core/scan-model/AppAction.h"
 
 #include <cstdint>
-#include <random>
-
-#include <fmt/format.h>
 
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/UnicodeTrim.h"
+#include "platform/Random.h"
 
 namespace sorvi::scan {
 namespace {
@@ -18,24 +16,10 @@ struct Texts {
     std::string_view detailEn;
 };
 
-std::string randomUUID() {
-    thread_local std::mt19937_64 generator{[] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }()};
-    std::uint64_t high = generator();
-    std::uint64_t low = generator();
-    high = (high & ~0xF000ull) | 0x4000ull;                    // version 4
-    low = (low & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // RFC 4122 variant
-    return fmt::format("{:08X}-{:04X}-{:04X}-{:04X}-{:012X}", high >> 32, (high >> 16) & 0xFFFF, high & 0xFFFF,
-                       low >> 48, low & 0xFFFFFFFFFFFFull);
-}
-
 AppAction make(const Texts& texts, AppActionKind kind, bool isDestructive) {
     std::string title = AppLocalization::currentText(texts.titleZh, texts.titleEn);
     std::string detail = AppLocalization::currentText(texts.detailZh, texts.detailEn);
-    return AppAction{randomUUID(), std::move(title), std::move(detail), std::move(kind), isDestructive, false};
+    return AppAction{platform::makeUuid(platform::UuidLetters::Upper), std::move(title), std::move(detail), std::move(kind), isDestructive, false};
 }
 
 constexpr std::string_view kTouchIDDetailZh = "Sorvi 暂不支持 Touch ID 配置。";

@@ -71,7 +71,7 @@ std::string absoluteStandardizedPath(std::string_view path, const platform::File
     return platform::standardizePath(*current + "/" + std::string(path));
 }
 
-InspectionResult ScanItemInspector::inspect(const platform::FileInspector& files, std::string_view path,
+platform::Result<ScanItem, ScanItemInspectionError> ScanItemInspector::inspect(const platform::FileInspector& files, std::string_view path,
                                             std::optional<ScanItemID> id, ScanItemSource source,
                                             std::optional<ScanItemKind> kind, DeletionDisposition deletionDisposition,
                                             DeletionRisk risk) {
@@ -124,7 +124,7 @@ ScanItem ScanItemInspector::fromStatus(std::string p, const platform::FileStatus
     return ScanItem(std::move(f));  // forces blocked/protected for a symbolic link
 }
 
-InspectionResult ScanItemInspector::inspect(std::string_view path, std::optional<ScanItemID> id,
+platform::Result<ScanItem, ScanItemInspectionError> ScanItemInspector::inspect(std::string_view path, std::optional<ScanItemID> id,
                                             ScanItemSource source, std::optional<ScanItemKind> kind,
                                             DeletionDisposition deletionDisposition, DeletionRisk risk) {
     return inspect(platform::systemFileInspector(), path, std::move(id), std::move(source), kind, deletionDisposition,

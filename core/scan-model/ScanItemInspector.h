@@ -25,8 +25,6 @@ struct ScanItemInspectionError {
     friend bool operator==(const ScanItemInspectionError&, const ScanItemInspectionError&) = default;
 };
 
-using InspectionResult = platform::Result<ScanItem, ScanItemInspectionError>;
-
 // Turns one path on disk into a ScanItem by asking the file system about the object itself
 // (a final symbolic link is not followed). Read-only, synchronous, thread-safe.
 struct ScanItemInspector {
@@ -40,7 +38,7 @@ struct ScanItemInspector {
     // reclaimable: unavailable for a folder; an upper bound for a regular file; exact for
     // anything else; shared(hardLinks) with two or more links. A symbolic link is always
     // blocked and protected. Fails only when the status call fails.
-    [[nodiscard]] static InspectionResult inspect(const platform::FileInspector& files, std::string_view path,
+    [[nodiscard]] static platform::Result<ScanItem, ScanItemInspectionError> inspect(const platform::FileInspector& files, std::string_view path,
                                                   std::optional<ScanItemID> id, ScanItemSource source,
                                                   std::optional<ScanItemKind> kind,
                                                   DeletionDisposition deletionDisposition, DeletionRisk risk);
@@ -51,7 +49,7 @@ struct ScanItemInspector {
                                              std::optional<ScanItemKind> kind,
                                              DeletionDisposition deletionDisposition, DeletionRisk risk);
     // The same against the running system.
-    [[nodiscard]] static InspectionResult inspect(std::string_view path, std::optional<ScanItemID> id,
+    [[nodiscard]] static platform::Result<ScanItem, ScanItemInspectionError> inspect(std::string_view path, std::optional<ScanItemID> id,
                                                   ScanItemSource source, std::optional<ScanItemKind> kind,
                                                   DeletionDisposition deletionDisposition, DeletionRisk risk);
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <regex>
 
-#include "platform/Random.h"
 #include "platform/FileSystemKinds.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
@@ -102,7 +101,7 @@ std::vector<SystemReport::Disk> deduplicatedDisks(const std::vector<SystemReport
     std::vector<SystemReport::Disk> kept;
     for (const SystemReport::Disk& disk : disks) {
         if (hasData && disk.mount == "/") continue;
-        const std::string key = disk.mount ? *disk.mount : disk.device ? *disk.device : disk.name ? *disk.name : platform::makeUuid();
+        const std::string key = disk.id();  // a disk with no name of any kind matches no other
         if (!seen.insert(key).second) continue;
         kept.push_back(disk);
     }

@@ -13,7 +13,7 @@
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "core/system-status/StatusText.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::platform {
 class VolumeSpaceProbe;
@@ -21,8 +21,6 @@ struct MountInfoTable;
 }
 
 namespace sorvi::status {
-
-using workerclient::SystemReport;
 
 // What the mount table says about one mount point.
 struct MountInfo {

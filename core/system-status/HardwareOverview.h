@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::platform {
 class DesktopFactsSource;
@@ -16,8 +16,6 @@ class SysfsReader;
 }  // namespace sorvi::platform
 
 namespace sorvi::status {
-
-using workerclient::SystemReport;
 
 // The facts that name the machine; collected once per process.
 struct LocalSystemOverview {

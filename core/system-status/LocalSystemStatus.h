@@ -16,7 +16,7 @@
 #include "core/system-status/PowerSampling.h"
 #include "core/system-status/ProcessList.h"
 #include "core/system-status/StatusText.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 #include "platform/Paths.h"
 #include "platform/ProcReader.h"
 #include "platform/SysfsReader.h"
@@ -29,8 +29,6 @@ class VolumeSpaceProbe;
 }  // namespace sorvi::platform
 
 namespace sorvi::status {
-
-using workerclient::SystemReport;
 
 // 100 − 0.15 × processor − 0.2 × memory − 0.2 × disk (each term left out when unknown),
 // rounded half away from zero and limited to 0…100.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 #include "platform/NetworkInterfaceSource.h"
 
 namespace sorvi::platform {
@@ -15,8 +15,6 @@ struct SystemProxySetting;
 }
 
 namespace sorvi::status {
-
-using workerclient::SystemReport;
 
 // Interface rates between samples and the 60-value histories of their sums.
 //

@@ -8,12 +8,10 @@
 
 #include "core/scan-model/AppLocalization.h"
 #include "core/system-status/StatusText.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 #include "platform/SysfsReader.h"
 
 namespace sorvi::status {
-
-using workerclient::SystemReport;
 
 // The battery's lasting facts, read once per process.
 struct BatteryDetails {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::platform {
 class ProcessTable;
@@ -17,8 +17,6 @@ class ProcReader;
 }  // namespace sorvi::platform
 
 namespace sorvi::status {
-
-using workerclient::SystemReport;
 
 // One line of `ps -axo pid=,ppid=,pcpu=,pmem=,comm=` output. The five-column form is tried
 // first; a line whose numbers do not fit it is read as pid, pcpu, pmem, command. Absent when

@@ -8,15 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::platform {
 class ProcReader;
 }
 
 namespace sorvi::status {
-
-using workerclient::SystemReport;
 
 // One core's cumulative tick counters.
 struct CPUTicks {

@@ -18,7 +18,7 @@ std::string bytesText(const std::optional<std::int64_t>& bytes) {
 
 }  // namespace
 
-std::string describeReport(const workerclient::SystemReport& r) {
+std::string describeReport(const status::SystemReport& r) {
     std::string out;
     auto line = [&out](std::string_view key, const std::string& value) { out += fmt::format("{:<14}{}\n", key, value); };
     line("host", or_unknown(r.host));

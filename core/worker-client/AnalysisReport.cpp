@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/worker-client/CanonicalText.h"
+#include "core/scan-model/CanonicalText.h"
 #include "platform/Random.h"
 
 namespace sorvi::workerclient {
@@ -30,7 +30,7 @@ AnalysisReport AnalysisReport::removing(const std::set<std::string>& paths) cons
         }
         // Another spelling of the same text (precomposed versus decomposed letters).
         return std::any_of(paths.begin(), paths.end(),
-                           [&](const std::string& candidate) { return canonicallyEqual(candidate, *entry.path); });
+                           [&](const std::string& candidate) { return scan::canonicallyEqual(candidate, *entry.path); });
     };
     AnalysisReport out = *this;
     std::erase_if(out.entries, removed);

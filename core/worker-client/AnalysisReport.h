@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/worker-client/RecordEquality.h"
+#include "core/scan-model/RecordEquality.h"
 
 namespace sorvi::workerclient {
 
@@ -26,7 +26,7 @@ struct AnalysisReport {
         [[nodiscard]] std::string id() const;
 
         [[nodiscard]] auto fields() const { return std::tie(name, path, size, isDirectory); }
-        friend bool operator==(const Entry& a, const Entry& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+        friend bool operator==(const Entry& a, const Entry& b) { return scan::detail::fieldsEqual(a.fields(), b.fields()); }
     };
 
     std::optional<std::string> path{};      // "path", the analysed folder
@@ -43,7 +43,7 @@ struct AnalysisReport {
 
     [[nodiscard]] auto fields() const { return std::tie(path, overview, entries, largeFiles, totalSize, totalFiles); }
     friend bool operator==(const AnalysisReport& a, const AnalysisReport& b) {
-        return detail::fieldsEqual(a.fields(), b.fields());
+        return scan::detail::fieldsEqual(a.fields(), b.fields());
     }
 };
 

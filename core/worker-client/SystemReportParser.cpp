@@ -7,6 +7,8 @@
 
 namespace sorvi::workerclient::SystemReportParser {
 
+using status::SystemReport;
+
 namespace {
 
 using Json = nlohmann::json;

@@ -5,7 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/worker-client/AnalysisReport.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 #include "platform/Result.h"
 
 namespace sorvi::workerclient {
@@ -20,13 +20,13 @@ namespace SystemReportParser {
 // One JSON document holding a system report. Besides the general rules: "network" may hold
 // one object instead of a list, and an unreadable "network" is simply absent; "batteries"
 // falls back to a single "battery" object and, when neither reads, to an empty list.
-[[nodiscard]] platform::Result<SystemReport> parseStatus(std::string_view text);
+[[nodiscard]] platform::Result<status::SystemReport> parseStatus(std::string_view text);
 
 // One JSON document holding an analysis report.
 [[nodiscard]] platform::Result<AnalysisReport> parseAnalysis(std::string_view text);
 
 // The same decoders for an already parsed JSON value (it must be an object).
-[[nodiscard]] platform::Result<SystemReport> decodeStatus(const nlohmann::json& value);
+[[nodiscard]] platform::Result<status::SystemReport> decodeStatus(const nlohmann::json& value);
 [[nodiscard]] platform::Result<AnalysisReport> decodeAnalysis(const nlohmann::json& value);
 
 }  // namespace SystemReportParser

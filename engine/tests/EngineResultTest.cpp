@@ -54,10 +54,10 @@ TEST(EngineResultTest, UninstallEntriesContributeAllTheirItemsInOrderAndEmptyOne
 }
 
 TEST(EngineResultTest, SystemStatusKeepsOnlyWhatItCanStateTruthfully) {
-    workerclient::SystemReport report;
+    status::SystemReport report;
     report.host = "box";
-    report.memory = workerclient::SystemReport::Memory{};
-    report.disks = std::vector<workerclient::SystemReport::Disk>(3);
+    report.memory = status::SystemReport::Memory{};
+    report.disks = std::vector<status::SystemReport::Disk>(3);
     (*report.disks)[0].total = 100;
     (*report.disks)[0].used = 40;
     (*report.disks)[1].total = 100;  // no used figure
@@ -74,7 +74,7 @@ TEST(EngineResultTest, SystemStatusKeepsOnlyWhatItCanStateTruthfully) {
     EXPECT_FALSE(result.disks[1].availableBytes);
     EXPECT_EQ(result.disks[2].availableBytes, 0);
     EXPECT_FALSE(result.disks[2].usedPercent);
-    EXPECT_TRUE(SystemStatusResult::from(workerclient::SystemReport{}).disks.empty());
+    EXPECT_TRUE(SystemStatusResult::from(status::SystemReport{}).disks.empty());
 }
 
 TEST(EngineResultTest, AnAnalysisResultTurnsBackIntoItsReportWithOverviewFalse) {

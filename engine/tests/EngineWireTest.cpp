@@ -41,10 +41,10 @@ TEST(WireEnvelopeTest, EnvelopesMatchTheirGoldenFormsKeyForKey) {
         std::string event;
         std::string payload;
     };
-    workerclient::SystemReport report;
-    report.cpu = workerclient::SystemReport::CPU{};
+    status::SystemReport report;
+    report.cpu = status::SystemReport::CPU{};
     report.cpu->usage = std::nan("");
-    report.disks = std::vector<workerclient::SystemReport::Disk>{{}};
+    report.disks = std::vector<status::SystemReport::Disk>{{}};
     report.disks->front().mount = "/";
     report.disks->front().total = 10;
     report.disks->front().used = 12;
@@ -70,7 +70,7 @@ TEST(WireEnvelopeTest, EnvelopesMatchTheirGoldenFormsKeyForKey) {
         {event::Items{EngineResult(AppScanResult(apppreviews::InstallerPreviewReport({}, {}, 0)))}, "items",
          R"({"result":{"scanItems":[],"type":"scan_items"}})"},
         // The process list is not carried, and a percentage that is not a number is left out.
-        {event::Items{EngineResult(AppStatusResult{report, {workerclient::SystemReport::ProcessInfo{}}})}, "items",
+        {event::Items{EngineResult(AppStatusResult{report, {status::SystemReport::ProcessInfo{}}})}, "items",
          R"({"result":{"systemStatus":{"disks":[{"availableBytes":0,"mountPath":"/","totalBytes":10,"usedBytes":12}]},"type":"system_status"}})"},
     };
     for (const auto& c : cases) EXPECT_EQ(encoded(c.kind), envelopeText(c.event, c.payload)) << c.event;

@@ -1,5 +1,6 @@
 #include "platform/testing/TempDir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/TreeWalker.h"
+
 namespace sorvi::testing {
 
 namespace fs = std::filesystem;
@@ -20,9 +23,19 @@ std::string readFileText(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TempDir::TempDir(std::string_view prefix) {
+namespace {
+
+std::string temporaryFolder() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = (base && *base ? std::string(base) : std::string("/tmp")) + "/" + std::string(prefix) + "-XXXXXX";
+    return base && *base ? std::string(base) : std::string("/tmp");
+}
+
+}  // namespace
+
+TempDir::TempDir(std::string_view prefix) : TempDir(prefix, temporaryFolder()) {}
+
+TempDir::TempDir(std::string_view prefix, std::string_view parent) {
+    std::string pattern = std::string(parent) + "/" + std::string(prefix) + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
     m_path = fs::canonical(pattern).string();
 }
@@ -46,11 +59,30 @@ void TempDir::makeDir(std::string_view relative) const {
 }
 
 void TempDir::writeFile(std::string_view relative, std::string_view content) const {
-    fs::path p = *this / relative;
-    fs::create_directories(p.parent_path());
+    writeFileAt(*this / relative, content);
+}
+
+void writeFileAt(const std::string& path, std::string_view content) {
+    const fs::path p = path;
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) throw std::runtime_error("cannot write fixture " + p.string());
+    out.close();
+    if (!out) throw std::runtime_error("cannot write fixture " + path);
+}
+
+std::vector<std::string> sortedNames(const std::string& folder) {
+    auto names = platform::listDirectoryNames(folder, true);
+    if (!names) throw std::runtime_error("cannot list " + names.error().describe());
+    std::vector<std::string> sorted = std::move(names).value();
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+int openDescriptorCount() {
+    auto names = platform::listDirectoryNames("/proc/self/fd", true);
+    if (!names) throw std::runtime_error("cannot list " + names.error().describe());
+    return static_cast<int>(names->size());
 }
 
 void TempDir::makeSymlink(std::string_view target, std::string_view relative) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvi::testing {
 
@@ -11,6 +12,8 @@ namespace sorvi::testing {
 class TempDir {
 public:
     explicit TempDir(std::string_view prefix = "sorvi-test");
+    // The same, made in `parent` (which must exist) instead of the temporary folder.
+    TempDir(std::string_view prefix, std::string_view parent);
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
@@ -27,6 +30,17 @@ public:
 private:
     std::string m_path;
 };
+
+// Writes `content` to the file at `path` (created or truncated; parents created as needed).
+// Throws when it cannot, like the fixture helpers above.
+void writeFileAt(const std::string& path, std::string_view content);
+
+// The names in a folder (no "." and ".."), sorted by bytes; throws when it cannot be listed.
+[[nodiscard]] std::vector<std::string> sortedNames(const std::string& folder);
+
+// How many descriptors this process holds open now, counted the same way every time (the
+// listing's own descriptor included), to compare before and after an operation.
+[[nodiscard]] int openDescriptorCount();
 
 // The whole content of a file, byte for byte; empty when it cannot be read.
 [[nodiscard]] std::string readFileText(const std::string& path);

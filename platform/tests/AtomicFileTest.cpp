@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <string>
@@ -18,15 +17,8 @@ namespace sorvi::platform {
 namespace {
 
 std::set<std::string> entries(const std::string& folder) {
-    std::set<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-    }
-    ::closedir(dir);
-    return names;
+    const std::vector<std::string> names = sorvi::testing::sortedNames(folder);
+    return {names.begin(), names.end()};
 }
 
 mode_t modeOf(const std::string& path) {
@@ -149,24 +141,35 @@ TEST(AtomicFileTest, FileLockExcludesOtherProcessesAndOtherHolders) {
     EXPECT_EQ(tryInChild(), 0);
 
     // A blocking waiter gets the lock once the holder goes away. The child holds it here:
-    // a forked child would otherwise inherit the parent's locked descriptor.
+    // a forked child would otherwise inherit the parent's locked descriptor. It holds it until
+    // told to let go (the end of the release pipe), then lingers a moment so the parent is
+    // likely waiting already; the outcome does not depend on that moment.
     int pipeFds[2];
+    int releaseFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
+    ASSERT_EQ(::pipe(releaseFds), 0);
     const pid_t holder = ::fork();
     if (holder == 0) {
         ::close(pipeFds[0]);
+        ::close(releaseFds[1]);
         auto lock = FileLock::acquire(lockPath, FileLock::Wait::Block);
         const char byte = lock.ok() ? 'L' : 'E';
         if (::write(pipeFds[1], &byte, 1) != 1) ::_exit(3);
-        ::usleep(200 * 1000);
+        char ignored = 0;
+        while (::read(releaseFds[0], &ignored, 1) > 0) {
+        }
+        ::usleep(50 * 1000);
         ::_exit(0);
     }
     ::close(pipeFds[1]);
+    ::close(releaseFds[0]);
     char byte = 0;
     EXPECT_EQ(::read(pipeFds[0], &byte, 1), 1);
     ::close(pipeFds[0]);
+    if (byte != 'L') ::close(releaseFds[1]);
     ASSERT_EQ(byte, 'L');
     EXPECT_EQ(FileLock::acquire(lockPath, FileLock::Wait::Try).error().code, EWOULDBLOCK);
+    ::close(releaseFds[1]);
     auto waited = FileLock::acquire(lockPath, FileLock::Wait::Block);
     EXPECT_TRUE(waited.ok());
     int status = 0;

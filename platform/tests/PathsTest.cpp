@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/ScopedVariable.h"
+
 namespace sorvi::platform {
 namespace {
 
@@ -144,10 +146,11 @@ TEST(PathsTest, UserFoldersFollowBaseDirectoryRules) {
 }
 
 TEST(PathsTest, ProcessEnvironmentReadsRealVariables) {
-    ::setenv("SORVI_PATHS_TEST_VARIABLE", "value", 1);
     const Environment environment = processEnvironment();
-    EXPECT_EQ(environment("SORVI_PATHS_TEST_VARIABLE"), std::optional<std::string>("value"));
-    ::unsetenv("SORVI_PATHS_TEST_VARIABLE");
+    {
+        const sorvi::testing::ScopedVariable variable("SORVI_PATHS_TEST_VARIABLE", "value");
+        EXPECT_EQ(environment("SORVI_PATHS_TEST_VARIABLE"), std::optional<std::string>("value"));
+    }
     EXPECT_EQ(environment("SORVI_PATHS_TEST_VARIABLE"), std::nullopt);
 }
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -33,15 +32,6 @@ using sorvi::testing::TempDir;
 bool attackPathExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-int openDescriptorCount() {
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr) return -1;
-    int count = 0;
-    while (::readdir(dir) != nullptr) ++count;
-    ::closedir(dir);
-    return count;
 }
 
 struct ChildOutcome {
@@ -353,7 +343,7 @@ TEST_P(SafeFsAttackTest, AVeryDeepTreeIsRemovedWithFewDescriptors) {
     EXPECT_CHILD_HELD(runInChild([&]() -> std::string {
         const struct rlimit low {64, 64};
         if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return "SKIP:cannot lower the descriptor limit";
-        const int before = openDescriptorCount();
+        const int before = sorvi::testing::openDescriptorCount();
         auto removed = removeUnder("root/deep");
         if (!removed) return "removal failed as a whole: " + removed.error().describe();
         if (!removed->complete()) {
@@ -364,7 +354,7 @@ TEST_P(SafeFsAttackTest, AVeryDeepTreeIsRemovedWithFewDescriptors) {
         if (removed->removedDirectories != kLevels + 1) {
             problems += "removed " + std::to_string(removed->removedDirectories) + " folders; ";
         }
-        if (openDescriptorCount() != before) problems += "descriptors leaked; ";
+        if (sorvi::testing::openDescriptorCount() != before) problems += "descriptors leaked; ";
         if (attackPathExists(dir / "root/deep")) problems += "reported removed but the folder is there; ";
         return problems;
     }));

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <dirent.h>
 #include <limits>
 #include <memory>
 #include <string>
@@ -25,18 +24,6 @@ namespace {
 using Dictionary = SettingValue::Dictionary;
 using Bytes = SettingValue::Bytes;
 using Date = SettingValue::Date;
-
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    if (dir) ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 Dictionary everyType() {
     Bytes allBytes;
@@ -92,7 +79,7 @@ TEST(SettingsTest, FileStoreRoundTripsEveryTypeExactlyAcrossInstances) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     ASSERT_EQ(::stat((dir / "config/Sorvi").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
-    EXPECT_EQ(folderEntries(dir / "config/Sorvi"), (std::vector<std::string>{"settings.json", "settings.json.lock"}));
+    EXPECT_EQ(sorvi::testing::sortedNames(dir / "config/Sorvi"), (std::vector<std::string>{"settings.json", "settings.json.lock"}));
 }
 
 TEST(SettingsTest, FileFormatIsStableTypedJson) {
@@ -257,7 +244,7 @@ TEST(SettingsTest, CorruptFileIsSetAsideNotOverwritten) {
 
         ASSERT_TRUE(store.setValue("fresh", true).ok()) << name;
         EXPECT_EQ(FileSettingsStore(casePath).keys(), std::vector<std::string>{"fresh"}) << name;
-        const std::vector<std::string> entries = folderEntries(caseDir.path());
+        const std::vector<std::string> entries = sorvi::testing::sortedNames(caseDir.path());
         ASSERT_EQ(entries.size(), 3u) << name;  // settings.json, its lock, the set-aside copy
         EXPECT_EQ(entries[1].rfind("settings.json.corrupt-", 0), 0u) << entries[1];
         EXPECT_EQ(sorvi::testing::readFileText(caseDir / entries[1]), content) << name;

@@ -14,6 +14,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
+#include "platform/testing/OtherDeviceDir.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::platform {
@@ -274,20 +275,15 @@ TEST(TrashInfoTest, ParsesAndRejectsRecords) {
 class VolumeTrashTest : public TrashTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/dev/shm/sorvi-volume-XXXXXX";
-        struct stat shm {};
-        struct stat tmp {};
-        if (::stat("/dev/shm", &shm) != 0 || ::stat(work.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev ||
-            ::mkdtemp(pattern) == nullptr) {
+        m_volumeDir.emplace(work.path(), "sorvi-volume");
+        if (!m_volumeDir->available()) {
             GTEST_SKIP() << "needs /dev/shm as a writable file system other than the temporary folder's";
         }
-        m_volume = pattern;
+        m_volume = m_volumeDir->path();
     }
     void TearDown() override {
-        if (!m_volume.empty()) {
-            std::error_code ignored;
-            fs::remove_all(m_volume, ignored);  // test fixture only
-        }
+        m_volumeDir.reset();
+        m_volume.clear();
     }
     FreedesktopTrashOptions volumeOptions() const {
         FreedesktopTrashOptions o = options();
@@ -296,9 +292,9 @@ protected:
         return o;
     }
     void writeOnVolume(const std::string& relative, const std::string& content) const {
-        fs::create_directories(fs::path(m_volume + "/" + relative).parent_path());
-        std::ofstream(m_volume + "/" + relative) << content;
+        m_volumeDir->writeFile(relative, content);
     }
+    std::optional<sorvi::testing::OtherDeviceDir> m_volumeDir;
     std::string m_volume;
 };
 

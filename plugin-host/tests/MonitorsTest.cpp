@@ -16,7 +16,7 @@ using pluginkit::SystemStatusSample;
 DiskSpaceSample diskSample(std::int64_t available) { return {available, 1000, {}}; }
 
 SystemStatusSample statusSample(std::string host, bool lowSpace) {
-    auto report = std::make_shared<workerclient::SystemReport>();
+    auto report = std::make_shared<status::SystemReport>();
     report->host = std::move(host);
     return {report, lowSpace};
 }

@@ -32,19 +32,6 @@ std::string analysisLine(const std::string& path, const std::string& indexPath =
     return line + "}}";
 }
 
-void writeBytes(const std::string& path, std::size_t size, char fill = 'x') {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    const std::string block(65536, fill);
-    std::size_t left = size;
-    while (left > 0) {
-        const std::size_t n = std::min(left, block.size());
-        ASSERT_EQ(::write(fd, block.data(), n), static_cast<ssize_t>(n));
-        left -= n;
-    }
-    ::close(fd);
-}
-
 struct Oracle {
     std::int64_t bytes = 0;
     std::int64_t files = 0;
@@ -105,9 +92,9 @@ void buildTree(const TempDir& dir) {
         const std::string folder = "dir" + std::to_string(d) + "/sub" + std::to_string(d % 3);
         for (int f = 0; f < 15; ++f) dir.writeFile(folder + "/f" + std::to_string(f), std::string(100 * (d * 15 + f), 'a'));
     }
-    writeBytes(dir / "dir0/large.bin", 1536 * 1024);
-    writeBytes(dir / "dir1/new\nline", 1200 * 1024);
-    writeBytes(dir / "dir2/bad\xff\xfe name", 1100 * 1024);
+    sorvi::testing::writeFileAt(dir / "dir0/large.bin", std::string(1536 * 1024, 'x'));
+    sorvi::testing::writeFileAt(dir / "dir1/new\nline", std::string(1200 * 1024, 'x'));
+    sorvi::testing::writeFileAt(dir / "dir2/bad\xff\xfe name", std::string(1100 * 1024, 'x'));
     dir.writeFile("q\"uote", "quoted");
     ASSERT_EQ(::link((dir / "dir0/large.bin").c_str(), (dir / "dir3/hard-link.bin").c_str()), 0);
     ASSERT_EQ(::link((dir / "dir0/large.bin").c_str(), (dir / "dir0/sub0/third-link.bin").c_str()), 0);

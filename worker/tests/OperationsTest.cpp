@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/OtherDeviceDir.h"
 #include "platform/testing/TempDir.h"
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/worker/DirectorySummaries.h"
@@ -36,11 +37,7 @@ public:
     WalkProgressState progress;
 };
 
-std::int64_t allocated(const std::string& path) {
-    struct stat st;
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return static_cast<std::int64_t>(st.st_blocks) * 512;
-}
+using sorvi::testing::allocatedBytes;
 
 std::vector<std::string> candidatePaths(const CandidateScan& scan, const std::string& root) {
     std::vector<std::string> paths;
@@ -85,7 +82,7 @@ TEST(ProjectArtifactScanTest, SizingCountsHardLinksOnceAndStopsAtTheLimits) {
     EXPECT_EQ(entry.fileCount, 3u);
     EXPECT_EQ(entry.directoryCount, 1u);
     EXPECT_EQ(entry.objects.size(), 3u);
-    EXPECT_EQ(entry.byteCount, allocated(dir / "nm/a") + allocated(dir / "nm/sub/b")) << "the hard link counts once";
+    EXPECT_EQ(entry.byteCount, allocatedBytes(dir / "nm/a") + allocatedBytes(dir / "nm/sub/b")) << "the hard link counts once";
     EXPECT_FALSE(entry.truncated);
     EXPECT_EQ(entry.evidenceVersion, 2);
     EXPECT_EQ(budget.load(), 400'000 - 3);
@@ -167,42 +164,12 @@ TEST(InstallerScanTest, FindsInstallersButNotInsideBundlesHiddenOrTooDeep) {
     EXPECT_EQ(fileRoot.inaccessible, 1u);
 }
 
-// A fresh folder on the shared-memory file system, which is another device than the test's
-// temporary folder on most machines; removed with everything in it.
-class OtherDeviceDir {
-public:
-    OtherDeviceDir() {
-        std::string pattern = "/dev/shm/sorvi-test-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    ~OtherDeviceDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    OtherDeviceDir(const OtherDeviceDir&) = delete;
-    OtherDeviceDir& operator=(const OtherDeviceDir&) = delete;
-    [[nodiscard]] const std::string& path() const { return m_path; }
-    void writeFile(const std::string& relative, const std::string& content) const {
-        const std::filesystem::path file = m_path + "/" + relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << content;
-    }
-
-private:
-    std::string m_path;
-};
-
 // A root given as a symbolic link to a folder on another volume is walked where it leads: the
 // folders below it are on the volume of the folder opened, not of the link.
 TEST(ScanRootTest, RootLinkedToAnotherVolumeIsWalkedOnThatVolume) {
     TempDir dir;
-    OtherDeviceDir other;
-    struct stat here {};
-    struct stat there {};
-    if (other.path().empty() || ::stat(dir.path().c_str(), &here) != 0 || ::stat(other.path().c_str(), &there) != 0 ||
-        here.st_dev == there.st_dev) {
-        GTEST_SKIP() << "no folder on another device here";
-    }
+    const sorvi::testing::OtherDeviceDir other(dir.path());
+    if (!other.available()) GTEST_SKIP() << "no folder on another device here";
     other.writeFile("proj/app/node_modules/x/index.js", "x");
     other.writeFile("downloads/sub/Setup.dmg", std::string(4000, 'd'));
     dir.makeSymlink(other.path() + "/proj", "proj");

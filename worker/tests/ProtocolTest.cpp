@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/TempDir.h"
+#include "worker/src/worker/WorkerMain.h"
 #include "worker/src/worker/WorkerRequest.h"
 #include "worker/tests/TestJson.h"
 #include "worker/tests/WorkerProcess.h"
@@ -250,11 +251,11 @@ TEST(WorkerProtocolTest, ClosingInputMidRequestEndsQuietlyWithStatusZero) {
     ASSERT_TRUE(ok) << process.describe();
     EXPECT_EQ(parseEnvelope(first).type(), "started");
     // The worker now blocks on the large "analysis_index" event until we read. Close its
-    // input and give its control reader time to see the end of input before reading on, so
-    // nothing after that event may be written.
-    ::usleep(200 * 1000);
+    // input and let its control reader see the end of input (it ends then) before reading on,
+    // so nothing after that event may be written.
+    ASSERT_TRUE(process.waitUntilOutputBlocks()) << "the worker's output never filled its pipe";
     process.closeInput();
-    ::usleep(300 * 1000);
+    ASSERT_TRUE(process.waitUntilThreadEnds(kControlThreadName)) << "the control reader did not see the end of input";
     EXPECT_EQ(process.finish(), 0) << process.describe();
     EXPECT_EQ(process.standardError(), "");
     expectWellFormedStream(process);

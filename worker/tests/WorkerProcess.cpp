@@ -10,8 +10,13 @@
 #include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/TreeWalker.h"
+#include "platform/testing/TempDir.h"
+#include "platform/testing/WaitUntil.h"
 
 extern char** environ;
 
@@ -203,6 +208,34 @@ int WorkerProcess::finish(int timeoutMs) {
         ::usleep(2000);
     }
     return -1;
+}
+
+bool WorkerProcess::waitUntilOutputBlocks(int timeoutMs) {
+    if (m_out < 0) return false;
+    const int capacity = ::fcntl(m_out, F_GETPIPE_SZ);
+    if (capacity <= 0) return false;
+    // A writer blocks once fewer bytes are free than its next piece needs; a page of slack
+    // covers a pipe that fills from small writes.
+    const int full = capacity - static_cast<int>(::sysconf(_SC_PAGESIZE));
+    return sorvi::testing::waitUntil([&] {
+        int queued = 0;
+        return ::ioctl(m_out, FIONREAD, &queued) == 0 && queued >= full;
+    }, std::chrono::milliseconds(timeoutMs));
+}
+
+bool WorkerProcess::waitUntilThreadEnds(std::string_view name, int timeoutMs) {
+    if (m_pid < 0) return false;
+    const std::string tasks = "/proc/" + std::to_string(m_pid) + "/task";
+    return sorvi::testing::waitUntil([&] {
+        auto threads = platform::listDirectoryNames(tasks);
+        if (!threads) return true;  // the process has ended
+        for (const std::string& thread : threads.value()) {
+            std::string comm = sorvi::testing::readFileText(tasks + "/" + thread + "/comm");
+            if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+            if (comm == name) return false;
+        }
+        return true;
+    }, std::chrono::milliseconds(timeoutMs));
 }
 
 std::string WorkerProcess::describe() const {

@@ -170,8 +170,8 @@ public:
     [[nodiscard]] QString statusTitle() const { return m_statusTitle; }
     [[nodiscard]] QString statusDetail() const { return m_statusDetail; }
     [[nodiscard]] bool hasStatusReport() const { return m_statusReport.has_value(); }
-    [[nodiscard]] const std::optional<workerclient::SystemReport>& statusReport() const noexcept { return m_statusReport; }
-    [[nodiscard]] const std::vector<workerclient::SystemReport::ProcessInfo>& processUsage() const noexcept {
+    [[nodiscard]] const std::optional<status::SystemReport>& statusReport() const noexcept { return m_statusReport; }
+    [[nodiscard]] const std::vector<status::SystemReport::ProcessInfo>& processUsage() const noexcept {
         return m_processUsage;
     }
     [[nodiscard]] int processUsageCount() const { return static_cast<int>(m_processUsage.size()); }
@@ -380,8 +380,8 @@ private:
 
     QString m_statusTitle;
     QString m_statusDetail;
-    std::optional<workerclient::SystemReport> m_statusReport;
-    std::vector<workerclient::SystemReport::ProcessInfo> m_processUsage;
+    std::optional<status::SystemReport> m_statusReport;
+    std::vector<status::SystemReport::ProcessInfo> m_processUsage;
     std::map<std::int64_t, std::uint64_t> m_startTicks;
     bool m_isRefreshingStatus = false;
     bool m_isLiveStatusActive = false;

@@ -16,7 +16,7 @@
 #include "app/model/rules/PluginInstallState.h"
 #include "core/updates/UpdateFeed.h"
 #include "core/updates/UpdateInstaller.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/PluginRegistration.h"
 
@@ -40,9 +40,9 @@ namespace sorvi::appmodel {
 
 // One collection of the system status, made on a pool thread.
 struct StatusCollection {
-    std::optional<workerclient::SystemReport> report;
+    std::optional<status::SystemReport> report;
     // The busiest rows (already cut to the published size) and whether the job listed any.
-    std::vector<workerclient::SystemReport::ProcessInfo> processes;
+    std::vector<status::SystemReport::ProcessInfo> processes;
     bool listedProcesses = false;
     // The start time of each listed pid, read right after the sample: force quit signals a
     // row only while its process is still this one.

@@ -229,7 +229,7 @@ void AppModel::setLowSpaceBanner(std::optional<QString> banner) {
 
 void AppModel::publishCurrentStatus() {
     if (!m_statusReport) return;
-    m_systemStatus->publish({std::make_shared<const workerclient::SystemReport>(*m_statusReport), m_lowSpaceBanner.has_value()});
+    m_systemStatus->publish({std::make_shared<const status::SystemReport>(*m_statusReport), m_lowSpaceBanner.has_value()});
     Q_EMIT systemStatusPublished(m_lowSpaceBanner.has_value());
 }
 

@@ -33,7 +33,7 @@ StatusCollection EngineStatusCollector::collect() {
         collection.errorMessage = engineFailureText(started.failure());
         return collection;
     }
-    std::vector<workerclient::SystemReport::ProcessInfo> processes;
+    std::vector<status::SystemReport::ProcessInfo> processes;
     engine::SorviJob& job = started.value();
     while (std::optional<engine::EngineEvent> event = job.events().next()) {
         if (const auto* items = std::get_if<engine::event::Items>(&event->kind)) {

@@ -38,13 +38,13 @@ std::vector<ProcessInfo> topProcessUsage(const std::vector<ProcessInfo>& rows, s
     return result;
 }
 
-workerclient::SystemReport removingProcess(const workerclient::SystemReport& report, std::int64_t pid) {
-    workerclient::SystemReport copy = report;
+status::SystemReport removingProcess(const status::SystemReport& report, std::int64_t pid) {
+    status::SystemReport copy = report;
     std::erase_if(copy.topProcesses, [pid](const ProcessInfo& row) { return row.pid && *row.pid == pid; });
     return copy;
 }
 
-const workerclient::SystemReport::Disk* firstInternalDisk(const workerclient::SystemReport& report) {
+const status::SystemReport::Disk* firstInternalDisk(const status::SystemReport& report) {
     if (!report.disks || report.disks->empty()) return nullptr;
     for (const auto& disk : *report.disks) {
         if (!disk.external.value_or(false)) return &disk;

@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::appmodel {
 
-using ProcessInfo = workerclient::SystemReport::ProcessInfo;
+using ProcessInfo = status::SystemReport::ProcessInfo;
 
 // The busiest processes: the `limit` leaders by CPU followed by the `limit` leaders by memory
 // that are not listed yet (a row's key is its pid, else its name, else nothing). A list of at
@@ -17,9 +17,9 @@ using ProcessInfo = workerclient::SystemReport::ProcessInfo;
 [[nodiscard]] std::vector<ProcessInfo> topProcessUsage(const std::vector<ProcessInfo>& rows, std::size_t limit);
 
 // A copy of the report without the rows of `pid` in its top processes; everything else kept.
-[[nodiscard]] workerclient::SystemReport removingProcess(const workerclient::SystemReport& report, std::int64_t pid);
+[[nodiscard]] status::SystemReport removingProcess(const status::SystemReport& report, std::int64_t pid);
 
 // The disk the model reads free space from: the first one not marked external, else the first.
-[[nodiscard]] const workerclient::SystemReport::Disk* firstInternalDisk(const workerclient::SystemReport& report);
+[[nodiscard]] const status::SystemReport::Disk* firstInternalDisk(const status::SystemReport& report);
 
 }  // namespace sorvi::appmodel

@@ -23,7 +23,7 @@
 namespace sorvi::overview {
 namespace {
 
-using workerclient::SystemReport;
+using status::SystemReport;
 
 QString pageText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 

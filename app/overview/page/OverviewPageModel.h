@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/overview/models/ProcessListModel.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::status {
 class ProcessControl;
@@ -72,12 +72,12 @@ public:
     // The latest report (absent before the first one) and the model's process list with the
     // start times that identify its rows. An empty list falls back to the report's top processes,
     // which are listed without start times and so cannot be ended from the table.
-    void setReport(std::optional<workerclient::SystemReport> report);
-    void setProcessUsage(std::vector<workerclient::SystemReport::ProcessInfo> processes,
+    void setReport(std::optional<status::SystemReport> report);
+    void setProcessUsage(std::vector<status::SystemReport::ProcessInfo> processes,
                          std::map<std::int64_t, std::uint64_t> startTicks);
     // Both at once, as one live refresh publishes them: one table update, one rebuild.
-    void publish(std::optional<workerclient::SystemReport> report,
-                 std::vector<workerclient::SystemReport::ProcessInfo> processes,
+    void publish(std::optional<status::SystemReport> report,
+                 std::vector<status::SystemReport::ProcessInfo> processes,
                  std::map<std::int64_t, std::uint64_t> startTicks);
 
     // Reads a recorded page state: {"report": <status JSON> | null, "process_usage": [...],
@@ -139,7 +139,7 @@ Q_SIGNALS:
 
 private:
     struct Target {
-        workerclient::SystemReport::ProcessInfo info;
+        status::SystemReport::ProcessInfo info;
         std::optional<std::uint64_t> startTicks;
     };
 
@@ -153,8 +153,8 @@ private:
     std::unique_ptr<ProcessListModel> m_processes;
     Terminator m_terminator;
     bool m_english = true;
-    std::optional<workerclient::SystemReport> m_report;
-    std::vector<workerclient::SystemReport::ProcessInfo> m_processUsage;
+    std::optional<status::SystemReport> m_report;
+    std::vector<status::SystemReport::ProcessInfo> m_processUsage;
     std::map<std::int64_t, std::uint64_t> m_startTicks;
     QString m_lowSpaceBannerDetail;
     bool m_refreshing = false;

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "app/overview/rules/StatusCards.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::overview {
 
-HeroCard HeroCard::from(const workerclient::SystemReport& report, bool isLive, Language language) {
+HeroCard HeroCard::from(const status::SystemReport& report, bool isLive, Language language) {
     HeroCard card;
     card.score = report.healthScore;
     card.uptime = report.uptime;
@@ -21,7 +21,7 @@ HeroCard HeroCard::from(const workerclient::SystemReport& report, bool isLive, L
     return card;
 }
 
-std::string HeroCard::hostSummaryText(const workerclient::SystemReport& report, Language language) {
+std::string HeroCard::hostSummaryText(const status::SystemReport& report, Language language) {
     std::vector<std::string> parts;
     const auto& hardware = report.hardware;
     if (hardware && hardware->model) {

@@ -6,7 +6,7 @@
 
 #include "app/overview/rules/OverviewTheme.h"
 
-namespace sorvi::workerclient {
+namespace sorvi::status {
 struct SystemReport;
 }
 
@@ -23,10 +23,10 @@ struct HeroCard {
     std::string hostSummary;
 
     // Built from a report and the model's live flag.
-    [[nodiscard]] static HeroCard from(const workerclient::SystemReport& report, bool isLive, Language language);
+    [[nodiscard]] static HeroCard from(const status::SystemReport& report, bool isLive, Language language);
     // Model (or host, or "这台 Mac" / "This Mac"), processor summary, memory / disk sizes and
     // system version, those present, joined with " · ".
-    [[nodiscard]] static std::string hostSummaryText(const workerclient::SystemReport& report, Language language);
+    [[nodiscard]] static std::string hostSummaryText(const status::SystemReport& report, Language language);
 
     // 76 or more good, 46 … 75 fair, 45 or less high pressure, absent unchecked (bounds
     // inclusive; scores outside 0 … 100 fall into the outer bands).

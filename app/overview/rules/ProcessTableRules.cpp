@@ -6,7 +6,7 @@
 namespace sorvi::overview {
 
 const std::vector<ProcessInfo>& ProcessTableRules::source(const std::vector<ProcessInfo>& processUsage,
-                                                          const workerclient::SystemReport* report) {
+                                                          const status::SystemReport* report) {
     static const std::vector<ProcessInfo> none;
     if (!processUsage.empty()) return processUsage;
     return report ? report->topProcesses : none;

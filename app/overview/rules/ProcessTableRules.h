@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/overview/rules/OverviewTheme.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::overview {
 
-using ProcessInfo = workerclient::SystemReport::ProcessInfo;
+using ProcessInfo = status::SystemReport::ProcessInfo;
 
 // The process table's sort key; always highest first.
 enum class ProcessUsageSort { Cpu, Memory };
@@ -28,7 +28,7 @@ struct ProcessTableRules {
 
     // The model's own list when it is not empty, else the report's top processes, else none.
     [[nodiscard]] static const std::vector<ProcessInfo>& source(const std::vector<ProcessInfo>& processUsage,
-                                                                const workerclient::SystemReport* report);
+                                                                const status::SystemReport* report);
     // Positions into `processes` in display order: by the key's value, highest first, a missing
     // (or non-finite) value counting as 0; equal values keep their order.
     [[nodiscard]] static std::vector<std::size_t> order(const std::vector<ProcessInfo>& processes, ProcessUsageSort sort);

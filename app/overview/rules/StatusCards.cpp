@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/system-status/PowerSampling.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::overview {
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/overview/rules/OverviewTheme.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::overview {
 
-using workerclient::SystemReport;
+using status::SystemReport;
 
 // One line of a status card.
 struct StatusCardRowData {

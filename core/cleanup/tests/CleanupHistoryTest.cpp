@@ -22,10 +22,7 @@ using scan::AggregateReclaimable;
 using sorvi::testing::TempDir;
 namespace fs = std::filesystem;
 
-void writeText(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using sorvi::testing::writeFileAt;
 
 std::string uuid(int n) {
     char buffer[40];
@@ -146,7 +143,7 @@ TEST_F(CleanupHistoryStoreTest, WritesTheCompactFileAndReadsDefaults) {
                                                 std::pair{"permanent", CleanupHistoryRecovery::None}}) {
         std::string text = minimal;
         text.replace(text.find("DEST"), 4, destination);
-        writeText(file, text);
+        writeFileAt(file, text);
         const std::vector<CleanupHistoryEvent> loaded = store.load();
         ASSERT_EQ(loaded.size(), 1u);
         EXPECT_EQ(loaded[0].kind, CleanupHistoryKind::Cleanup);
@@ -165,18 +162,18 @@ TEST_F(CleanupHistoryStoreTest, LoadGivesEmptyForBrokenFilesAndSkipsLaterSchemas
         R"({"schemaVersion":2,"events":[{"id":"x"}]})",
     };
     for (const std::string& text : broken) {
-        writeText(file, text);
+        writeFileAt(file, text);
         EXPECT_TRUE(store.load().empty()) << text;
     }
     CleanupHistoryEvent badKind = event(2, 1);
     std::string withBadKind = CleanupHistoryStore::encodeFile({badKind}).value();
     withBadKind.replace(withBadKind.find("\"cleanup\""), 9, "\"Cleanup\"");
-    writeText(file, withBadKind);
+    writeFileAt(file, withBadKind);
     EXPECT_TRUE(store.load().empty()) << "an enumeration string outside its table";
 
     CleanupHistoryEvent future = event(3, 5);
     future.schemaVersion = 3;
-    writeText(file, CleanupHistoryStore::encodeFile({event(4, 30), future, event(5, 20), event(6, 20)}).value());
+    writeFileAt(file, CleanupHistoryStore::encodeFile({event(4, 30), future, event(5, 20), event(6, 20)}).value());
     const std::vector<CleanupHistoryEvent> loaded = store.load();
     ASSERT_EQ(loaded.size(), 3u);
     EXPECT_EQ(loaded[0].id, uuid(5)) << "oldest first, equal dates in file order";
@@ -195,7 +192,7 @@ TEST_F(CleanupHistoryStoreTest, KeepsNewest120AndHalvesOversizedHistory) {
     // 120 events whose encoding passes 1,500,000 bytes are saved as their 60 newest.
     std::vector<CleanupHistoryEvent> big;
     for (int n = 1; n <= 119; ++n) big.push_back(event(n, n, std::string(13000, 'f')));
-    writeText(file, CleanupHistoryStore::encodeFile(big).value());
+    writeFileAt(file, CleanupHistoryStore::encodeFile(big).value());
     ASSERT_TRUE(store.append(event(500, 500, std::string(13000, 'f'))).ok());
     loaded = store.load();
     ASSERT_EQ(loaded.size(), 60u);
@@ -205,7 +202,7 @@ TEST_F(CleanupHistoryStoreTest, KeepsNewest120AndHalvesOversizedHistory) {
     // A few huge events: half of 32, once, written whatever its size.
     std::vector<CleanupHistoryEvent> huge;
     for (int n = 1; n <= 19; ++n) huge.push_back(event(n, n, std::string(100000, 'h')));
-    writeText(file, CleanupHistoryStore::encodeFile(huge).value());
+    writeFileAt(file, CleanupHistoryStore::encodeFile(huge).value());
     ASSERT_TRUE(store.append(event(600, 600, std::string(100000, 'h'))).ok());
     loaded = store.load();
     ASSERT_EQ(loaded.size(), 16u);
@@ -214,7 +211,7 @@ TEST_F(CleanupHistoryStoreTest, KeepsNewest120AndHalvesOversizedHistory) {
 }
 
 TEST_F(CleanupHistoryStoreTest, UnreadableOrNewerHistoryIsSetAsideNotLost) {
-    writeText(file, "{\"schemaVersion\":2,\"events\":[{\"id\":");
+    writeFileAt(file, "{\"schemaVersion\":2,\"events\":[{\"id\":");
     EXPECT_TRUE(store.load().empty());
     ASSERT_TRUE(store.append(event(1, 1)).ok());
     EXPECT_EQ(store.load().size(), 1u);
@@ -227,7 +224,7 @@ TEST_F(CleanupHistoryStoreTest, UnreadableOrNewerHistoryIsSetAsideNotLost) {
     CleanupHistoryEvent future = event(2, 2);
     future.schemaVersion = 3;
     const std::string newer = CleanupHistoryStore::encodeFile({event(3, 3), future}).value();
-    writeText(file, newer);
+    writeFileAt(file, newer);
     ASSERT_TRUE(store.append(event(4, 4)).ok());
     EXPECT_EQ(store.load().size(), 2u) << "the readable events carry over";
     names = filesIn(folder / "Sorvi");

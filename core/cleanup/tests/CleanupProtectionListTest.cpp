@@ -237,20 +237,14 @@ TEST_F(CleanWhitelistStoreTest, ChoosesCurrentThenLegacyThenDefaults) {
     ASSERT_TRUE(CleanWhitelistStore::save(CleanWhitelistState{{" /new ", "", "/new", "# kept as comment"}}, home.path()).ok());
     EXPECT_EQ(CleanWhitelistStore::activeConfigURL(home.path()), current());
     EXPECT_EQ(CleanWhitelistStore::load(home.path()).value(), CleanWhitelistState{{"/new"}});
-    std::ifstream in(current());
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(),
+    EXPECT_EQ(sorvi::testing::readFileText(current()),
               "# Sorvi Whitelist - Protected paths won't be deleted\n"
               "# Add one path or pattern per line to keep it safe.\n"
               "\n/new\n# kept as comment\n");
     EXPECT_EQ(CleanWhitelistStore::savedText({}),
               "# Sorvi Whitelist - Protected paths won't be deleted\n"
               "# Add one path or pattern per line to keep it safe.\n\n");
-    std::ifstream legacyIn(legacy());
-    std::stringstream legacyText;
-    legacyText << legacyIn.rdbuf();
-    EXPECT_EQ(legacyText.str(), "/legacy\n") << "the legacy file is never written";
+    EXPECT_EQ(sorvi::testing::readFileText(legacy()), "/legacy\n") << "the legacy file is never written";
 }
 
 TEST_F(CleanWhitelistStoreTest, UnusableCurrentFileMakesListUnreadableWithoutLegacyFallback) {

@@ -29,10 +29,7 @@ constexpr std::int64_t plentyOfRoom = 1'000'000'000'000;
 const std::set<std::string> doomed{"gone", "sub"};
 constexpr std::int64_t doomedRangedRows = 1 + 12000 + 1 + 1 + 50;  // bubbleId:gone, its bubbles, checkpoint, snapshot, sub's bubbles
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using sorvi::testing::readFileText;
 
 // The editor's database with a conversation to keep, one to delete with a sub-agent, and rows
 // that look alike but belong to neither.
@@ -145,7 +142,7 @@ TEST_F(CursorChatDeletionTest, DeletesAConversationWithItsSubAgentRowsAndRelease
 }
 
 TEST_F(CursorChatDeletionTest, RefusesBeforeTouchingTheFileWhenInUseOrShortOfRoom) {
-    const std::string original = fileBytes(m_database);
+    const std::string original = readFileText(m_database);
     auto inUse = hooks();
     inUse.isInUse = [] { return true; };
     auto refused = CursorChatDatabase::deleteConversations(m_database, doomed, inUse);
@@ -158,7 +155,7 @@ TEST_F(CursorChatDeletionTest, RefusesBeforeTouchingTheFileWhenInUseOrShortOfRoo
     auto lowSpace = CursorChatDatabase::deleteConversations(m_database, doomed, low);
     ASSERT_FALSE(lowSpace.ok());
     EXPECT_EQ(lowSpace.error(), CursorChatDeletionError(CursorChatDeletionFailure::lowSpace()));
-    EXPECT_EQ(fileBytes(m_database), original);
+    EXPECT_EQ(readFileText(m_database), original);
 
     // Without a probe of its own the volume is asked; a folder that cannot be asked has no room.
     auto unaskable = hooks();
@@ -233,11 +230,11 @@ TEST_F(CursorChatDeletionTest, ResumesAfterTheProcessDiesMidwayAndAfterTheEditor
 TEST_F(CursorChatDeletionTest, AnEditorHoldingTheWriteLockMakesItInUseAndNothingChanges) {
     EditorProcess editor(m_database);
     ASSERT_EQ(editor.run("BEGIN IMMEDIATE"), "ok");
-    const std::string original = fileBytes(m_database);
+    const std::string original = readFileText(m_database);
     auto refused = CursorChatDatabase::deleteConversations(m_database, doomed, hooks());
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), CursorChatDeletionError(CursorChatDeletionFailure::inUse()));
-    EXPECT_EQ(fileBytes(m_database), original);
+    EXPECT_EQ(readFileText(m_database), original);
     ASSERT_EQ(editor.run("ROLLBACK"), "ok");
 
     auto done = CursorChatDatabase::deleteConversations(m_database, doomed, hooks());
@@ -354,7 +351,7 @@ TEST(CursorChatFreePagesTest, AnInconsistentFreeListIsRefusedBeforeAnythingIsPun
         db.exec("COMMIT");
         db.exec("DELETE FROM cursorDiskKV");
     }
-    const std::string base = fileBytes(path);
+    const std::string base = readFileText(path);
     const std::size_t pageSize = 1024;
     const std::uint32_t pages = be32At(base, 28);
     const std::uint32_t trunk = be32At(base, 32);
@@ -384,7 +381,7 @@ TEST(CursorChatFreePagesTest, AnInconsistentFreeListIsRefusedBeforeAnythingIsPun
         ASSERT_FALSE(punched.ok()) << name;
         EXPECT_EQ(punched.error(), CursorChatDeletionError(CursorChatDeletionFailure::verificationFailed("free list"))) << name;
         EXPECT_EQ(testing::fileSizes(path).allocated, allocated) << name << ": nothing punched";
-        EXPECT_EQ(fileBytes(path), bytes) << name;
+        EXPECT_EQ(readFileText(path), bytes) << name;
     }
 
     std::string notDatabase = base;

@@ -21,10 +21,7 @@ using sorvi::testing::TempDir;
 using testing::FixtureDb;
 using VerdictKind = SQLiteFileCheck::Verdict::Kind;
 
-void writeAll(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using sorvi::testing::writeFileAt;
 
 SQLiteFileCheck::Verdict checkFile(const std::string& path) {
     auto file = platform::RandomAccessFile::open(path, platform::RandomAccessFile::Access::ReadOnly);
@@ -110,7 +107,7 @@ TEST(SQLiteFileCheckTest, RefusesHeadersItDoesNotHandle) {
     for (const Case& c : cases) {
         std::string bytes = base;
         c.change(bytes);
-        writeAll(dir / "copy", bytes);
+        writeFileAt(dir / "copy", bytes);
         EXPECT_EQ(checkFile(dir / "copy"), c.expected) << c.name << ": " << checkFile(dir / "copy").detail;
     }
 }
@@ -134,12 +131,12 @@ TEST(SQLiteFileCheckTest, FindsPagesThatAreNeverUsedOrUsedTwice) {
                                    static_cast<unsigned char>(forgotten[lastLeafAt + 3]);
     putBe32(forgotten, trunk + 4, leaves - 1);
     putBe32(forgotten, 36, static_cast<std::uint32_t>(static_cast<unsigned char>(forgotten[39]) - 1));
-    writeAll(dir / "forgotten", forgotten);
+    writeFileAt(dir / "forgotten", forgotten);
     EXPECT_EQ(checkFile(dir / "forgotten"), SQLiteFileCheck::Verdict::damaged("page " + std::to_string(lastLeaf) + " is never used"));
     // List page 2 (a live b-tree page) as a free leaf: used twice.
     std::string twice = bytes;
     putBe32(twice, trunk + 8, 2);
-    writeAll(dir / "twice", twice);
+    writeFileAt(dir / "twice", twice);
     EXPECT_EQ(checkFile(dir / "twice").kind, VerdictKind::Damaged);
 }
 
@@ -201,7 +198,7 @@ TEST(SQLiteFileCheckTest, NeverCallsACorruptedCopySoundWhenSqliteFindsPagesMispl
         }
         }
         const std::string path = dir / "copy";
-        writeAll(path, bytes);
+        writeFileAt(path, bytes);
         const auto verdict = checkFile(path);
         if (!verdict.isSound()) {
             ++refused;
@@ -221,8 +218,8 @@ TEST(SQLiteFileCheckTest, NeverCallsACorruptedCopySoundWhenSqliteFindsPagesMispl
                 if (bytes[i] != base[i]) changed += " " + std::to_string(i / pageSize + 1) + "@" + std::to_string(i % pageSize);
             }
             if (!testing::isRecordLevelMessage(message) && std::getenv("SORVI_FUZZ_KEEP")) {
-                writeAll(std::string(std::getenv("SORVI_FUZZ_KEEP")) + "/copy" + std::to_string(copy), bytes);
-                writeAll(std::string(std::getenv("SORVI_FUZZ_KEEP")) + "/base", base);
+                writeFileAt(std::string(std::getenv("SORVI_FUZZ_KEEP")) + "/copy" + std::to_string(copy), bytes);
+                writeFileAt(std::string(std::getenv("SORVI_FUZZ_KEEP")) + "/base", base);
             }
             EXPECT_TRUE(testing::isRecordLevelMessage(message)) << "copy " << copy << " (strategy " << strategy << "): " << message
                                                        << " changed:" << changed;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/scan-model/AppLocalization.h"
+#include "platform/ProjectArtifactNames.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::previews {
@@ -27,6 +28,18 @@ TEST(DeveloperCleanupRulesTest, TableHoldsFiftyFiveRulesInLookupOrder) {
     EXPECT_EQ(ids.size(), 55u);
     EXPECT_EQ(rawValue(DeveloperCleanupEcosystem::Gradle), "gradle");
     EXPECT_EQ(developerCleanupEcosystemFromRawValue("Node"), std::nullopt);
+}
+
+// The worker offers folders by the shared list of names; each must have exactly one rule to
+// explain it, and no rule may name a folder the worker never offers.
+TEST(DeveloperCleanupRulesTest, RulesCoverExactlyTheFolderNamesTheWorkerOffers) {
+    std::multiset<std::string> ruleNames;
+    for (const auto& rule : DeveloperCleanupRule::all()) {
+        if (rule.directoryName) ruleNames.insert(*rule.directoryName);
+    }
+    std::multiset<std::string> offered;
+    for (const std::string_view name : platform::kProjectArtifactFolderNames) offered.emplace(name);
+    EXPECT_EQ(ruleNames, offered);
 }
 
 TEST(DeveloperCleanupRulesTest, LabelsFollowTheLanguageAtTheMomentOfTheCall) {

@@ -167,7 +167,7 @@ TEST_F(LocalCleanExecutorTest, PermanentCleanRemovesExactlyTheSelectedRowsConten
     EXPECT_EQ(events[0].succeededCount, 3);
     EXPECT_EQ(events[0].skippedCount, 1);
     // Every row got its own sealed, stored plan.
-    EXPECT_EQ(testfixture::childNames(dir / "plans").size(), 3u + 1u);  // three plans and the lock file
+    EXPECT_EQ(sorvi::testing::sortedNames(dir / "plans").size(), 3u + 1u);  // three plans and the lock file
 }
 
 TEST_F(LocalCleanExecutorTest, TrashMethodEmptiesTrashRowsForGoodAndMovesOthersOnce) {
@@ -206,7 +206,7 @@ TEST_F(LocalCleanExecutorTest, TrashMethodEmptiesTrashRowsForGoodAndMovesOthersO
     EXPECT_FALSE(exists(fixture.at(".Trash/old-report.pdf")));
     // The log went into the Trash exactly once, with its record, and was not emptied with it.
     EXPECT_FALSE(exists(fixture.at("Library/Logs/app.log")));
-    EXPECT_EQ(testfixture::childNames(fdTrash + "/files"), (std::vector<std::string>{"app.log", "keep.txt"}));
+    EXPECT_EQ(sorvi::testing::sortedNames(fdTrash + "/files"), (std::vector<std::string>{"app.log", "keep.txt"}));
     EXPECT_TRUE(exists(fdTrash + "/info/app.log.trashinfo"));
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::previews::testfixture {
@@ -37,13 +37,9 @@ inline std::int64_t allocatedBelow(const std::string& path, const std::vector<st
         if (S_ISREG(s.st_mode)) {
             if (seen.insert({s.st_dev, s.st_ino}).second) total += static_cast<std::int64_t>(s.st_blocks) * 512;
         } else if (S_ISDIR(s.st_mode)) {
-            DIR* dir = ::opendir(current.c_str());
-            if (dir == nullptr) continue;
-            while (const dirent* entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") pending.push_back(current + "/" + name);
-            }
-            ::closedir(dir);
+            auto names = platform::listDirectoryNames(current);
+            if (!names) continue;
+            for (const std::string& name : names.value()) pending.push_back(current + "/" + name);
         }
     }
     return total;
@@ -52,19 +48,6 @@ inline std::int64_t allocatedBelow(const std::string& path, const std::vector<st
 inline bool exists(const std::string& path) {
     struct stat s {};
     return ::lstat(path.c_str(), &s) == 0;
-}
-
-inline std::vector<std::string> childNames(const std::string& path) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The fixture home at dir/"home"; the freedesktop data folder at dir/"home/.local/share".

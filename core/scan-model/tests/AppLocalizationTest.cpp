@@ -11,6 +11,7 @@
 #include "core/scan-model/SizeText.h"
 #include "platform/Settings.h"
 #include "platform/testing/FakeSettingsStore.h"
+#include "platform/testing/ScopedVariable.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::scan {
@@ -38,31 +39,7 @@ private:
     LanguageSources m_saved;
 };
 
-// Sets (or unsets) one variable of this test process and restores it afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (m_old) {
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name.c_str());
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
+using sorvi::testing::ScopedVariable;
 
 TEST(AppLocalizationTest, ResolvesByPreferenceThenFirstSystemLanguage) {
     using P = AppLanguagePreference;

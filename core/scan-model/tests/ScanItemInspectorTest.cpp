@@ -21,7 +21,7 @@ using platform::testing::FakeFileInspector;
 
 const DeletionDisposition kInspectorAllowed = DeletionDisposition::allowed(DeletionMethod::MoveToTrash, DeletionRationale::UserSelected);
 
-InspectionResult inspectReal(const std::string& path, std::optional<ScanItemKind> kind = std::nullopt) {
+platform::Result<ScanItem, ScanItemInspectionError> inspectReal(const std::string& path, std::optional<ScanItemKind> kind = std::nullopt) {
     return ScanItemInspector::inspect(path, std::nullopt, ScanItemSource::storageAnalysis(), kind, kInspectorAllowed,
                                       DeletionRisk::Safe);
 }

@@ -14,6 +14,7 @@
 #include "platform/testing/FakeNetworkInterfaces.h"
 #include "platform/testing/FakeProcessTable.h"
 #include "platform/testing/FakeVolumeSpaceProbe.h"
+#include "platform/testing/ScopedVariable.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::status {
@@ -53,16 +54,17 @@ TEST(SnapshotRulesTest, HostLineSizesIgnoreTheNumberLocale) {
     sorvi::testing::TempDir locales;
     const std::string make = "localedef -i de_DE -f ISO-8859-1 '" + locales.path() + "/de_DE' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a German locale here";
-    const char* savedPath = std::getenv("LOCPATH");
-    const std::string saved = savedPath ? savedPath : "";
-    ::setenv("LOCPATH", locales.path().c_str(), 1);
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    const bool switched = std::setlocale(LC_NUMERIC, "de_DE") != nullptr;
-    SystemReport::Memory memory;
-    memory.total = 38654705664;
-    const std::string text = *memoryAndDiskText(memory, std::nullopt, std::nullopt);
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    if (savedPath) ::setenv("LOCPATH", saved.c_str(), 1); else ::unsetenv("LOCPATH");
+    std::string text;
+    bool switched = false;
+    {
+        const sorvi::testing::ScopedVariable localePath("LOCPATH", locales.path());
+        const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        switched = std::setlocale(LC_NUMERIC, "de_DE") != nullptr;
+        SystemReport::Memory memory;
+        memory.total = 38654705664;
+        text = *memoryAndDiskText(memory, std::nullopt, std::nullopt);
+        std::setlocale(LC_NUMERIC, previous.c_str());
+    }
     if (!switched) GTEST_SKIP() << "the German locale could not be loaded";
     EXPECT_EQ(text, "36.0 GB");
 }

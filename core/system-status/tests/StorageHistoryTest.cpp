@@ -192,9 +192,7 @@ TEST(StorageHistoryStoreTest, SavesLoadsAndSetsBrokenFilesAside) {
         const std::string name = item.path().filename().string();
         if (name.rfind("storage-history.json.corrupt-", 0) == 0) {
             ++asideFiles;
-            std::ifstream in(item.path());
-            std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(content, broken);
+            EXPECT_EQ(sorvi::testing::readFileText(item.path().string()), broken);
         }
     }
     EXPECT_EQ(asideFiles, 1);
@@ -227,8 +225,7 @@ TEST(StorageHistoryStoreTest, AppendSetsAsideAFileHoldingANewerSchema) {
     for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = item.path().filename().string();
         if (name.rfind("storage-history.json.newer-", 0) == 0) {
-            std::ifstream in(item.path());
-            aside.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            aside.push_back(sorvi::testing::readFileText(item.path().string()));
         }
     }
     ASSERT_EQ(aside.size(), 1u);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "LoopbackHttpsServer.h"
@@ -13,12 +14,14 @@
 #include "platform/CommandRunner.h"
 #include "platform/Sha256.h"
 #include "platform/testing/TempDir.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace sorvi::updates {
 namespace {
 
 namespace fs = std::filesystem;
 using sorvi::testing::TempDir;
+using sorvi::testing::waitUntil;
 using namespace testing;
 using State = UpdateInstallerState;
 
@@ -58,9 +61,11 @@ protected:
     TempDir dir{"sorvi-update"};
     SigningKey key;
     std::map<std::string, LoopbackReply> replies;
+    std::set<std::string> requested;
     std::mutex repliesLock;
     LoopbackHttpsServer server{[this](const std::string& path) {
         std::lock_guard guard(repliesLock);
+        requested.insert(path);
         auto found = replies.find(path);
         return found != replies.end() ? found->second : httpReply(404, "");
     }};
@@ -100,6 +105,15 @@ protected:
         std::lock_guard guard(repliesLock);
         replies[path] = std::move(reply);
     }
+    bool wasRequested(const std::string& path) {
+        std::lock_guard guard(repliesLock);
+        return requested.contains(path);
+    }
+    long downloadFolderCount() const {
+        return std::count_if(fs::directory_iterator(dir / "tmp"), fs::directory_iterator(), [](const auto& entry) {
+            return entry.path().filename().string().rfind("SorviUpdate-", 0) == 0;
+        });
+    }
     bool downloadFoldersLeft() const {
         return std::any_of(fs::directory_iterator(dir / "tmp"), fs::directory_iterator(), [](const auto& entry) {
             return entry.path().filename().string().rfind("SorviUpdate", 0) == 0;
@@ -119,22 +133,19 @@ TEST_F(UpdateInstallerFixture, GoodUpdateIsVerifiedInstalledAndRelaunched) {
     EXPECT_EQ(recorder.states()[recorder.states().size() - 2].progress, 1.0);
 
     updater->performInstallAndRelaunch();
-    for (int i = 0; i < 200 && sorvi::testing::readFileText(dir / "opt/Sorvi/bin/sorvi-app") != fakeProgram("new 2.0"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    (void)waitUntil([&] { return sorvi::testing::readFileText(dir / "opt/Sorvi/bin/sorvi-app") == fakeProgram("new 2.0"); });
     EXPECT_TRUE(quitRequested);
     EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/bin/sorvi-app"), fakeProgram("new 2.0"));
     EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/share/notes.txt"), "hello");
     // The backup and the private copy are gone once the script is done.
-    for (int i = 0; i < 100; ++i) {
+    (void)waitUntil([&] {
         bool busy = false;
         for (const auto& entry : fs::directory_iterator(dir / "opt")) busy |= entry.path().filename() != "Sorvi";
         for (const auto& entry : fs::directory_iterator(dir / "tmp")) {
             busy |= entry.path().filename().string().rfind("SorviUpdateInstall-", 0) == 0;
         }
-        if (!busy) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return !busy;
+    });
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "opt"), fs::directory_iterator()), 1);
 }
 
@@ -194,18 +205,22 @@ TEST_F(UpdateInstallerFixture, NewDownloadAndCancelRemoveTheEarlierFolder) {
     auto updater = installer();
     // A second download replaces the first, which ends without a word.
     updater->download(server.url("/slow"), std::nullopt, "2.0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Once the server has the request, the first transfer has its folder and is receiving.
+    ASSERT_TRUE(waitUntil([&] { return wasRequested("/slow"); }));
     updater->download(server.url("/pkg"), std::nullopt, "2.0");
     ASSERT_EQ(recorder.final().state, State::Case::readyToInstall);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first transfer notices its cancellation
+    // The first transfer notices its cancellation at its next stall check and removes its folder.
+    EXPECT_TRUE(waitUntil([&] { return downloadFolderCount() == 1; }));
     for (const auto& state : recorder.states()) EXPECT_NE(state.state, State::Case::failed) << state.message;
-    EXPECT_EQ(std::count_if(fs::directory_iterator(dir / "tmp"), fs::directory_iterator(),
-                            [](const auto& entry) { return entry.path().filename().string().rfind("SorviUpdate-", 0) == 0; }),
-              1);
+    EXPECT_EQ(downloadFolderCount(), 1);
     updater->cancel();
     EXPECT_FALSE(downloadFoldersLeft());
     updater->performInstallAndRelaunch();
     EXPECT_EQ(recorder.states().back().message, "No downloaded update found.");
+    // Every transfer has ended once the installer is gone: none reported a failure late.
+    updater.reset();
+    const std::vector<State> states = recorder.states();
+    for (std::size_t i = 0; i + 1 < states.size(); ++i) EXPECT_NE(states[i].state, State::Case::failed) << states[i].message;
 }
 
 TEST(UpdateInstallTargetTest, PackageManagerInstallationsAreNotReplaced) {
@@ -242,9 +257,7 @@ TEST(RelaunchScriptTest, ArgumentsAreNeverInterpretedAndAFailedCopyKeepsTheOldAp
     ASSERT_TRUE(failedCopy.ok());
     EXPECT_EQ(failedCopy->exitCode, 1);
     EXPECT_TRUE(fs::exists(target + "/bin/run"));
-    for (int i = 0; i < 100 && sorvi::testing::readFileText(dir / "relaunched").empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    (void)waitUntil([&] { return !sorvi::testing::readFileText(dir / "relaunched").empty(); });
     EXPECT_EQ(sorvi::testing::readFileText(dir / "relaunched"), "relaunched\n");  // the old application reopened
     fs::remove(dir / "relaunched");
 
@@ -256,9 +269,7 @@ TEST(RelaunchScriptTest, ArgumentsAreNeverInterpretedAndAFailedCopyKeepsTheOldAp
     EXPECT_EQ(swapped->exitCode, 0) << swapped->standardError;
     EXPECT_EQ(sorvi::testing::readFileText(target + "/bin/run").find("echo new"), 12u);
     EXPECT_FALSE(fs::exists(dir / "private-2"));
-    for (int i = 0; i < 100 && sorvi::testing::readFileText(dir / "relaunched").empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    (void)waitUntil([&] { return !sorvi::testing::readFileText(dir / "relaunched").empty(); });
     EXPECT_EQ(sorvi::testing::readFileText(dir / "relaunched"), "new\n");
     EXPECT_FALSE(fs::exists(dir / "pwned"));
     EXPECT_FALSE(fs::exists(dir / "pwned2"));

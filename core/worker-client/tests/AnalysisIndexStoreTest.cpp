@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -33,19 +32,6 @@ AnalysisIndexRecord file(const std::string& path, std::int64_t size) {
     const auto slash = path.rfind('/');
     return AnalysisIndexRecord::make(path.substr(slash + 1), path, path.substr(0, std::max<std::size_t>(slash, 1)), size,
                                      false, 0);
-}
-
-std::vector<std::string> listing(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 bool exists(const std::string& path) {
@@ -107,7 +93,7 @@ protected:
 TEST_F(AnalysisIndexStoreTest, FinishedSessionBecomesTheCurrentIndexAndAnswersQueries) {
     writeIndex("/a/b/", {dir("/a/b/c", 10, 1), dir("/a/b/d", 50, 2), file("/a/b/d/big", 40),
                          file("/a/b/c/x", 10), dir("/a/b/c", 30, 3)});
-    EXPECT_EQ(listing(m_folder), std::vector<std::string>{"current.sqlite"});
+    EXPECT_EQ(sorvi::testing::sortedNames(m_folder), std::vector<std::string>{"current.sqlite"});
     struct stat st {};
     ASSERT_EQ(::stat(m_folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -398,7 +384,7 @@ TEST_F(AnalysisIndexStoreTest, SymbolicLinkOnTheWayToTheFolderIsRefused) {
     auto session = store.begin("/r");
     ASSERT_FALSE(session.ok());
     EXPECT_EQ(analysisIndexErrorOf(session.error()), AnalysisIndexError::UnsafeDirectory);
-    EXPECT_TRUE(listing(m_temp / "real").empty());
+    EXPECT_TRUE(sorvi::testing::sortedNames(m_temp / "real").empty());
 }
 
 }  // namespace

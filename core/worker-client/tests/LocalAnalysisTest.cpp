@@ -6,6 +6,7 @@
 #include "core/worker-client/LocalAnalysis.h"
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/tests/WorkerTestSupport.h"
+#include "platform/testing/ScopedVariable.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::workerclient {
@@ -123,15 +124,16 @@ TEST_F(LocalAnalysisTest, MissingRootGivesAnEmptyReportAndWritesNothing) {
 
 TEST_F(LocalAnalysisTest, WorkersReportIsReturnedAsItIsWhenPreferred) {
     NativeWorkerClient::useWorkerForBenchmarks(std::string(SORVI_STUB_WORKER));
-    ::setenv("STUB_LINES",
-             (testsupport::envelope(0, R"({"analysis":{"path":"/from/worker","total_size":1},"type":"items"})") +
-              testsupport::envelope(1, R"({"type":"completed"})"))
-                 .c_str(),
-             1);
-    const AnalysisReport report = LocalAnalysis::snapshot(m_tree.path(), true, m_store, "");
-    ::unsetenv("STUB_LINES");
+    std::optional<AnalysisReport> report;
+    {
+        const sorvi::testing::ScopedVariable lines(
+            "STUB_LINES", testsupport::envelope(0, R"({"analysis":{"path":"/from/worker","total_size":1},"type":"items"})") +
+                              testsupport::envelope(1, R"({"type":"completed"})"));
+        report = LocalAnalysis::snapshot(m_tree.path(), true, m_store, "");
+    }
     NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
-    EXPECT_EQ(report.path, "/from/worker");
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->path, "/from/worker");
     EXPECT_FALSE(m_store.snapshot(m_tree.path()).has_value());
 }
 

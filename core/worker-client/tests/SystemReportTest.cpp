@@ -8,6 +8,8 @@
 namespace sorvi::workerclient {
 namespace {
 
+using status::SystemReport;
+
 SystemReport parsed(std::string_view text) {
     auto result = SystemReportParser::parseStatus(text);
     EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().describe());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +11,8 @@
 
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/NativeWorkerJob.h"
+#include "platform/TreeWalker.h"
+#include "platform/testing/TempDir.h"
 
 namespace sorvi::workerclient::testsupport {
 
@@ -45,24 +46,17 @@ inline std::vector<std::string> readLines(const std::string& path) {
     return lines;
 }
 
-inline int openDescriptorCount() {
-    int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (::readdir(dir) != nullptr) ++count;
-        ::closedir(dir);
-    }
-    return count;
-}
+using sorvi::testing::openDescriptorCount;
 
 // Children of this process that have ended but were not reaped.
 inline int zombieChildren() {
     int zombies = 0;
     const pid_t self = ::getpid();
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return 0;
-    while (dirent* entry = ::readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    auto names = platform::listDirectoryNames("/proc");
+    if (!names) return 0;
+    for (const std::string& name : names.value()) {
+        if (name[0] < '0' || name[0] > '9') continue;
+        std::ifstream stat("/proc/" + name + "/stat");
         std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         const auto close = content.rfind(')');
         if (close == std::string::npos) continue;
@@ -72,7 +66,6 @@ inline int zombieChildren() {
         rest >> state >> parent;
         if (parent == self && state == 'Z') ++zombies;
     }
-    ::closedir(proc);
     return zombies;
 }
 

@@ -10,6 +10,7 @@
 #include "core/scan-model/AppLocalization.h"
 #include "ui-kit/rules/KitTexts.h"
 #include "ui-kit/rules/SymbolCatalogue.h"
+#include "platform/testing/TempDir.h"
 
 namespace sorvi::kit {
 namespace {
@@ -115,13 +116,6 @@ std::vector<std::filesystem::path> kitQmlFiles() {
     return files;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // Every symbol a QML file names (as `symbol: "…"`, `systemImage: "…"` or `symbolName("…")`)
 // has a glyph in the catalogue.
 TEST(KitQmlSourcesTest, EverySymbolNameUsedInQmlHasAGlyph) {
@@ -130,7 +124,7 @@ TEST(KitQmlSourcesTest, EverySymbolNameUsedInQmlHasAGlyph) {
     ASSERT_FALSE(files.empty());
     int uses = 0;
     for (const auto& file : files) {
-        const std::string text = readFile(file);
+        const std::string text = sorvi::testing::readFileText(file.string());
         for (std::sregex_iterator it(text.begin(), text.end(), use), end; it != end; ++it) {
             ++uses;
             EXPECT_TRUE(symbolCodepoint((*it)[1].str())) << file.filename() << ": " << (*it)[1].str();
@@ -144,7 +138,7 @@ TEST(KitQmlSourcesTest, EverySymbolNameUsedInQmlHasAGlyph) {
 TEST(KitQmlSourcesTest, EveryTextElementIsPlainText) {
     const std::regex element(R"re((^|[\s{;])(Text|Label|T\.Label)\s*\{)re");
     for (const auto& file : kitQmlFiles()) {
-        const std::string text = readFile(file);
+        const std::string text = sorvi::testing::readFileText(file.string());
         for (std::sregex_iterator it(text.begin(), text.end(), element), end; it != end; ++it) {
             // The element's block, matched by brace depth.
             std::size_t pos = static_cast<std::size_t>(it->position(0) + it->length(0));

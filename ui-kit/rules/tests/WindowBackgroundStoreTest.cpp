@@ -12,12 +12,7 @@
 namespace sorvi::kit {
 namespace {
 
-std::string backgroundRead(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using sorvi::testing::readFileText;
 
 std::vector<std::string> backgroundCopies(const std::string& folder) {
     auto names = platform::listDirectoryNames(folder);
@@ -36,15 +31,15 @@ TEST(WindowBackgroundStoreTest, NewChoiceReplacesOlderCopiesOnlyAfterItIsWritten
     const auto first = store.choose(temp / "Pictures/Sea.JPG");
     ASSERT_TRUE(first.ok()) << first.error().describe();
     EXPECT_TRUE(first.value().ends_with(".jpg"));
-    EXPECT_EQ(backgroundRead(first.value()), "first picture");
+    EXPECT_EQ(readFileText(first.value()), "first picture");
 
     const auto second = store.choose(temp / "Pictures/hill.png");
     ASSERT_TRUE(second.ok());
     EXPECT_NE(second.value(), first.value());
     EXPECT_EQ(backgroundCopies(temp / "data/Backgrounds").size(), 1u);
-    EXPECT_EQ(backgroundRead(second.value()), "second picture");
+    EXPECT_EQ(readFileText(second.value()), "second picture");
     // The originals are never touched.
-    EXPECT_EQ(backgroundRead(temp / "Pictures/Sea.JPG"), "first picture");
+    EXPECT_EQ(readFileText(temp / "Pictures/Sea.JPG"), "first picture");
 }
 
 TEST(WindowBackgroundStoreTest, ChoosingTheCurrentCopyKeepsIt) {
@@ -56,7 +51,7 @@ TEST(WindowBackgroundStoreTest, ChoosingTheCurrentCopyKeepsIt) {
     const auto again = store.choose(copy.value());
     ASSERT_TRUE(again.ok()) << again.error().describe();
     EXPECT_EQ(again.value(), copy.value());
-    EXPECT_EQ(backgroundRead(copy.value()), "picture");
+    EXPECT_EQ(readFileText(copy.value()), "picture");
 }
 
 TEST(WindowBackgroundStoreTest, FailedChoiceKeepsTheCurrentBackground) {
@@ -72,7 +67,7 @@ TEST(WindowBackgroundStoreTest, FailedChoiceKeepsTheCurrentBackground) {
     EXPECT_EQ(missing.error().code, ENOENT);
     EXPECT_FALSE(store.choose(temp / "folder.png").ok());
     EXPECT_FALSE(store.choose("relative.png").ok());
-    EXPECT_EQ(backgroundRead(copy.value()), "picture");
+    EXPECT_EQ(readFileText(copy.value()), "picture");
     EXPECT_EQ(backgroundCopies(temp / "Backgrounds").size(), 1u);
 
     // A file of another name in the folder is not one of ours and stays.

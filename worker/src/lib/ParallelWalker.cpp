@@ -17,7 +17,7 @@
 #include "platform/UniqueFd.h"
 #include "worker/src/lib/EntryPipeline.h"
 #include "worker/src/lib/PathText.h"
-#include "worker/src/lib/Saturating.h"
+#include "platform/Saturating.h"
 
 namespace sorvi::worker {
 
@@ -337,7 +337,7 @@ private:
                 ++listing.foldedEntries;
                 if (entry.kind == EntryKind::File) {
                     ++listing.foldedFiles;
-                    listing.foldedBytes = saturatingAdd(listing.foldedBytes, entry.allocatedBytes);
+                    listing.foldedBytes = platform::saturatingAdd(listing.foldedBytes, entry.allocatedBytes);
                 }
                 return true;
             }

@@ -15,7 +15,7 @@
 #include "worker/src/lib/ParallelWalker.h"
 #include "worker/src/lib/PathText.h"
 #include "worker/src/lib/PendingDirectory.h"
-#include "worker/src/lib/Saturating.h"
+#include "platform/Saturating.h"
 #include "worker/src/lib/ScanBoundary.h"
 #include "worker/src/worker/EventWriter.h"
 
@@ -37,7 +37,7 @@ std::string comparablePath(std::string_view path) {
 }
 
 std::uint64_t itemsOf(const SummaryTally& tally) {
-    return saturatingAdd(tally.files, tally.directories);
+    return platform::saturatingAdd(tally.files, tally.directories);
 }
 
 // Counts one partition's items for the listed path that owns each of them; a file's bytes go to
@@ -71,7 +71,7 @@ public:
                 tally.truncated = true;
                 return EntryUse::Done;
             }
-            tally.files = saturatingAdd(tally.files, kOne);
+            tally.files = platform::saturatingAdd(tally.files, kOne);
             auto [it, inserted] = m_result.attribution.try_emplace(ObjectKey{status.device, status.inode},
                                                                    Attribution{entry.owner, status.allocatedBytes});
             if (!inserted && it->second.position > entry.owner) it->second = Attribution{entry.owner, status.allocatedBytes};
@@ -82,7 +82,7 @@ public:
             if (itemsOf(tally) >= m_itemLimit) {
                 tally.truncated = true;
             } else {
-                tally.directories = saturatingAdd(tally.directories, kOne);
+                tally.directories = platform::saturatingAdd(tally.directories, kOne);
             }
         }
         return EntryUse::Descend;
@@ -93,7 +93,7 @@ public:
 
 private:
     void countUnreadable(std::size_t owner) {
-        m_result.tallies[owner].inaccessible = saturatingAdd(m_result.tallies[owner].inaccessible, kOne);
+        m_result.tallies[owner].inaccessible = platform::saturatingAdd(m_result.tallies[owner].inaccessible, kOne);
     }
 
     PartitionResult& m_result;
@@ -150,20 +150,20 @@ UnpartitionedSummaries summarizePathsConcurrently(const std::vector<std::string>
             return false;
         }
         if (listing == nullptr) return true;
-        objects = saturatingAdd(objects, static_cast<std::uint64_t>(listing->entries.size()));
+        objects = platform::saturatingAdd(objects, static_cast<std::uint64_t>(listing->entries.size()));
         progress.emit(writer, objects);
         SummaryTally& tally = tallies[listing->root];
-        tally.inaccessible = saturatingAdd(tally.inaccessible, listing->unreadable);
+        tally.inaccessible = platform::saturatingAdd(tally.inaccessible, listing->unreadable);
         if (tally.truncated) return true;
         for (const ListedEntry& entry : listing->entries) {
             if (entry.kind == EntryKind::Directory) {
-                tally.directories = saturatingAdd(tally.directories, kOne);
+                tally.directories = platform::saturatingAdd(tally.directories, kOne);
             } else if (entry.kind == EntryKind::File) {
-                tally.files = saturatingAdd(tally.files, kOne);
+                tally.files = platform::saturatingAdd(tally.files, kOne);
                 const bool counted = entry.linkCount <= 1 || seen[listing->root].insert({entry.device, entry.inode}).second;
                 if (counted && __builtin_add_overflow(tally.bytes, entry.allocatedBytes, &tally.bytes)) {
                     tally.bytes = std::numeric_limits<std::int64_t>::max();
-                    tally.inaccessible = saturatingAdd(tally.inaccessible, kOne);
+                    tally.inaccessible = platform::saturatingAdd(tally.inaccessible, kOne);
                     tally.truncated = true;
                 }
             }
@@ -325,21 +325,21 @@ PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, s
             result = std::move(slots[index].result);
         }
         if (!result) {
-            merged.failedPartitions = saturatingAdd(merged.failedPartitions, kOne);
+            merged.failedPartitions = platform::saturatingAdd(merged.failedPartitions, kOne);
             for (std::size_t i = 0; i < paths.size(); ++i) {
                 if (pathStartsWith(paths[i], paths[partitions[index]])) {
                     tallies[i].truncated = true;
-                    tallies[i].inaccessible = saturatingAdd(tallies[i].inaccessible, kOne);
+                    tallies[i].inaccessible = platform::saturatingAdd(tallies[i].inaccessible, kOne);
                 }
             }
             continue;
         }
         for (std::size_t i = 0; i < paths.size() && i < result->tallies.size(); ++i) {
             const SummaryTally& part = result->tallies[i];
-            itemsSoFar = saturatingAdd(itemsSoFar, itemsOf(part));
-            tallies[i].files = saturatingAdd(tallies[i].files, part.files);
-            tallies[i].directories = saturatingAdd(tallies[i].directories, part.directories);
-            tallies[i].inaccessible = saturatingAdd(tallies[i].inaccessible, part.inaccessible);
+            itemsSoFar = platform::saturatingAdd(itemsSoFar, itemsOf(part));
+            tallies[i].files = platform::saturatingAdd(tallies[i].files, part.files);
+            tallies[i].directories = platform::saturatingAdd(tallies[i].directories, part.directories);
+            tallies[i].inaccessible = platform::saturatingAdd(tallies[i].inaccessible, part.inaccessible);
             tallies[i].truncated = tallies[i].truncated || part.truncated;
         }
         for (const auto& [key, value] : result->attribution) {
@@ -350,7 +350,7 @@ PartitionedSummaries partitionSummaries(const std::vector<std::string>& paths, s
     }
     for (auto& thread : pool) thread.join();
     for (const auto& [key, value] : attribution) {
-        tallies[value.position].bytes = saturatingAdd(tallies[value.position].bytes, value.bytes);
+        tallies[value.position].bytes = platform::saturatingAdd(tallies[value.position].bytes, value.bytes);
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         merged.summaries.push_back(

@@ -13,7 +13,7 @@
 #include "worker/src/lib/ParallelWalker.h"
 #include "worker/src/lib/PathText.h"
 #include "worker/src/lib/ScanBoundary.h"
-#include "worker/src/lib/Saturating.h"
+#include "platform/Saturating.h"
 #include "worker/src/worker/EventWriter.h"
 
 namespace sorvi::worker {
@@ -189,7 +189,7 @@ private:
     bool consume(DirectoryListing* listing) {
         if (stopRequested()) return false;
         if (listing == nullptr) return true;
-        m_snapshot.unreadable = saturatingAdd(m_snapshot.unreadable, listing->unreadable);
+        m_snapshot.unreadable = platform::saturatingAdd(m_snapshot.unreadable, listing->unreadable);
         for (auto& place : listing->unreadablePlaces) {
             if (m_snapshot.unreadablePlaces.size() < 8) m_snapshot.unreadablePlaces.push_back(std::move(place));
         }
@@ -197,8 +197,8 @@ private:
         const std::uint32_t node = isRoot ? 0 : nodeForTask(listing->task, displayName(listing->path), kNoParent);
         std::int64_t ownBytes = listing->foldedBytes;
         std::uint32_t ownFiles = static_cast<std::uint32_t>(std::min<std::uint64_t>(listing->foldedFiles, kNoNode));
-        m_snapshot.totalSize = saturatingAdd(m_snapshot.totalSize, listing->foldedBytes);
-        m_snapshot.totalFiles = saturatingAdd(m_snapshot.totalFiles, static_cast<std::int64_t>(listing->foldedFiles));
+        m_snapshot.totalSize = platform::saturatingAdd(m_snapshot.totalSize, listing->foldedBytes);
+        m_snapshot.totalFiles = platform::saturatingAdd(m_snapshot.totalFiles, static_cast<std::int64_t>(listing->foldedFiles));
         if (countObjects(listing->foldedEntries)) return false;
         for (const ListedEntry& entry : listing->entries) {
             if (countObjects(1)) return false;
@@ -211,8 +211,8 @@ private:
             if (entry.kind != EntryKind::File) continue;
             std::int64_t counted = entry.allocatedBytes;
             if (entry.linkCount >= 2 && !m_hardLinks.insert(DeviceInode{entry.device, entry.inode}).second) counted = 0;
-            m_snapshot.totalSize = saturatingAdd(m_snapshot.totalSize, counted);
-            ownBytes = saturatingAdd(ownBytes, counted);
+            m_snapshot.totalSize = platform::saturatingAdd(m_snapshot.totalSize, counted);
+            ownBytes = platform::saturatingAdd(ownBytes, counted);
             if (m_snapshot.totalFiles < std::numeric_limits<std::int64_t>::max()) ++m_snapshot.totalFiles;
             if (ownFiles < std::numeric_limits<std::uint32_t>::max()) ++ownFiles;
             const std::string_view name = listing->name(entry);
@@ -233,8 +233,8 @@ private:
             }
         }
         DirectoryNode& own = m_nodes[node];
-        own.size = saturatingAdd(own.size, ownBytes);
-        own.fileCount = saturatingAdd(own.fileCount, ownFiles);
+        own.size = platform::saturatingAdd(own.size, ownBytes);
+        own.fileCount = platform::saturatingAdd(own.fileCount, ownFiles);
         own.listed = true;
         if (!isRoot && m_earlyRows) own.path = std::move(listing->path);
         tryComplete(node);
@@ -256,8 +256,8 @@ private:
             DirectoryNode& node = m_nodes[index];
             const std::uint32_t parentIndex = node.parent;
             DirectoryNode& parent = m_nodes[parentIndex];
-            parent.size = saturatingAdd(parent.size, node.size);
-            parent.fileCount = saturatingAdd(parent.fileCount, node.fileCount);
+            parent.size = platform::saturatingAdd(parent.size, node.size);
+            parent.fileCount = platform::saturatingAdd(parent.fileCount, node.fileCount);
             if (m_earlyRows) {
                 m_directoryBatch.push_back(AnalysisIndexRecord{lossyUtf8(node.path), lossyUtf8(parentPathOf(node.path)),
                                                                lossyUtf8(node.name), node.size, true, node.fileCount});
@@ -292,7 +292,7 @@ private:
     bool countObjects(std::uint64_t count) {
         if (count == 0) return false;
         const std::uint64_t before = m_objects;
-        m_objects = saturatingAdd(m_objects, count);
+        m_objects = platform::saturatingAdd(m_objects, count);
         if ((before >> 8) != (m_objects >> 8)) {
             m_sink.progress(m_objects, m_snapshot.totalSize);
             return stopRequested();
@@ -308,7 +308,7 @@ private:
             ScanEntry entry{std::string(displayName(key)), key, 0, false};
             it = m_topLevel.emplace(std::move(key), std::move(entry)).first;
         }
-        it->second.size = saturatingAdd(it->second.size, counted);
+        it->second.size = platform::saturatingAdd(it->second.size, counted);
     }
 
     void offerLargeFile(ScanEntry&& entry) {
@@ -345,7 +345,7 @@ private:
         for (std::uint32_t i = 1; i < m_nodes.size(); ++i) {
             if (m_nodes[i].parent != 0) continue;
             const auto it = m_topLevel.find(joinPath(m_root, m_nodes[i].name));
-            if (it != m_topLevel.end()) it->second.size = saturatingAdd(it->second.size, m_nodes[i].size);
+            if (it != m_topLevel.end()) it->second.size = platform::saturatingAdd(it->second.size, m_nodes[i].size);
         }
     }
 

@@ -13,7 +13,7 @@
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/lib/PathText.h"
 #include "worker/src/lib/PendingDirectory.h"
-#include "worker/src/lib/Saturating.h"
+#include "platform/Saturating.h"
 #include "worker/src/worker/EventWriter.h"
 
 namespace sorvi::worker {
@@ -80,7 +80,7 @@ public:
     void setSource(const std::string& source) { m_source = &source; }
 
     void enter(const PendingDirectory&, int) override {
-        m_directoriesRead = saturatingAdd(m_directoriesRead, std::uint64_t{1});
+        m_directoriesRead = platform::saturatingAdd(m_directoriesRead, std::uint64_t{1});
         m_progress.emit(m_writer, m_directoriesRead);
     }
 
@@ -107,7 +107,7 @@ public:
     void unreadableDirectory(const PendingDirectory&) override { countUnreadable(); }
 
 private:
-    void countUnreadable() { m_snapshot.inaccessible = saturatingAdd(m_snapshot.inaccessible, std::uint64_t{1}); }
+    void countUnreadable() { m_snapshot.inaccessible = platform::saturatingAdd(m_snapshot.inaccessible, std::uint64_t{1}); }
 
     InstallerSnapshot& m_snapshot;
     const std::uint64_t m_maxDepth;

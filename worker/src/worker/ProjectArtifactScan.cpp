@@ -11,7 +11,8 @@
 #include "worker/src/lib/JsonText.h"
 #include "worker/src/lib/PathText.h"
 #include "worker/src/lib/PendingDirectory.h"
-#include "worker/src/lib/Saturating.h"
+#include "platform/ProjectArtifactNames.h"
+#include "platform/Saturating.h"
 #include "worker/src/worker/EventWriter.h"
 
 namespace sorvi::worker {
@@ -21,14 +22,8 @@ namespace {
 constexpr std::uint64_t kItemLimit = 50'000;
 
 const std::unordered_set<std::string_view>& candidateNames() {
-    static const std::unordered_set<std::string_view> names{
-        "node_modules", "bower_components", "target", "build", ".build", "dist", "out", ".cache", "venv", ".venv",
-        "env", ".env", ".pytest_cache", ".mypy_cache", ".tox", ".nox", ".ruff_cache", ".pytype", ".coverage",
-        ".eggs", "htmlcov", ".ipynb_checkpoints", ".gradle", ".kotlin", "__pycache__", ".next", ".nuxt", ".output",
-        "vendor", "bin", "obj", ".turbo", ".parcel-cache", ".vite", ".webpack", ".rollup.cache", ".dart_tool",
-        "build-cache", ".zig-cache", "zig-out", ".angular", ".svelte-kit", ".astro", "coverage", "DerivedData",
-        ".swiftpm", "Pods", "Carthage", ".cxx", ".expo", ".expo-shared", ".serverless", ".terraform",
-        ".vscode-test"};
+    static const std::unordered_set<std::string_view> names(platform::kProjectArtifactFolderNames.begin(),
+                                                            platform::kProjectArtifactFolderNames.end());
     return names;
 }
 
@@ -98,7 +93,7 @@ public:
         : m_scan(scan), m_maxDepth(maxDepth), m_flags(flags), m_writer(writer), m_progress(progress) {}
 
     void enter(const PendingDirectory& directory, int) override {
-        m_directoriesRead = saturatingAdd(m_directoriesRead, std::uint64_t{1});
+        m_directoriesRead = platform::saturatingAdd(m_directoriesRead, std::uint64_t{1});
         m_progress.emit(m_writer, m_directoriesRead);
         const auto parts = pathComponents(directory.path);
         m_insideIdea = !parts.empty() && parts.back() == ".idea";
@@ -135,7 +130,7 @@ public:
     void unreadableDirectory(const PendingDirectory&) override { countUnreadable(); }
 
 private:
-    void countUnreadable() { m_scan.inaccessible = saturatingAdd(m_scan.inaccessible, std::uint64_t{1}); }
+    void countUnreadable() { m_scan.inaccessible = platform::saturatingAdd(m_scan.inaccessible, std::uint64_t{1}); }
 
     CandidateScan& m_scan;
     const std::uint64_t m_maxDepth;
@@ -193,7 +188,7 @@ public:
             ++m_entry.directoryCount;
             use = EntryUse::Descend;
         }
-        if (saturatingAdd(m_entry.fileCount, m_entry.directoryCount) >= kItemLimit) {
+        if (platform::saturatingAdd(m_entry.fileCount, m_entry.directoryCount) >= kItemLimit) {
             m_entry.truncated = true;
             return EntryUse::Stop;
         }
@@ -210,7 +205,7 @@ private:
         }
     };
 
-    void countUnreadable() { m_entry.inaccessible = saturatingAdd(m_entry.inaccessible, std::uint64_t{1}); }
+    void countUnreadable() { m_entry.inaccessible = platform::saturatingAdd(m_entry.inaccessible, std::uint64_t{1}); }
 
     PurgeEntry& m_entry;
     const WorkerFlags& m_flags;
@@ -294,7 +289,7 @@ SizedCandidates summarizePurgeCandidates(const std::vector<PurgeCandidate>& cand
         if (c.entries) {
             for (auto& entry : *c.entries) result.entries.push_back(std::move(entry));
         } else {
-            result.lostCandidates = saturatingAdd(result.lostCandidates, static_cast<std::uint64_t>(c.size));
+            result.lostCandidates = platform::saturatingAdd(result.lostCandidates, static_cast<std::uint64_t>(c.size));
         }
     }
     return result;

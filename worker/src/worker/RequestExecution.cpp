@@ -7,7 +7,7 @@
 #include "worker/src/index_db/IndexWriterThread.h"
 #include "worker/src/lib/DirectoryReader.h"
 #include "worker/src/lib/ParallelWalker.h"
-#include "worker/src/lib/Saturating.h"
+#include "platform/Saturating.h"
 #include "worker/src/worker/DirectorySummaries.h"
 #include "worker/src/worker/EventWriter.h"
 #include "worker/src/worker/FolderAnalysis.h"
@@ -185,7 +185,7 @@ std::optional<std::string> runPurge(const PurgeOperation& op, EventWriter& write
             lost = sized.lostCandidates;
             snapshot.entries = std::move(sized.entries);
             sortPurgeEntriesBySize(snapshot.entries);
-            snapshot.inaccessible = saturatingAdd(snapshot.inaccessible, lost);
+            snapshot.inaccessible = platform::saturatingAdd(snapshot.inaccessible, lost);
         }
     }
     if (flags.cancelled()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -123,8 +124,11 @@ int runWorker(const std::vector<std::string_view>& /*arguments*/, int inFd, int 
     }
     const WorkerRequest& request = *intake.request;
     raiseOpenFileLimit();
-    // Detached on purpose: it may block on standard input until the process ends.
-    std::thread(readWorkerControl, reader, request.requestID, flags).detach();
+    // Detached on purpose: it may block on standard input until the process ends. Named so
+    // that a look at the process's threads tells whether it is still listening.
+    std::thread control(readWorkerControl, reader, request.requestID, flags);
+    (void)::pthread_setname_np(control.native_handle(), kControlThreadName);
+    control.detach();
 
     EventWriter writer(outFd, request.requestID, *flags);
     ExecutionOptions options;

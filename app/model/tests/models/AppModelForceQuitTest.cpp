@@ -60,8 +60,8 @@ struct Child {
 
 StatusCollection listing(std::int64_t pid, std::optional<std::uint64_t> ticks) {
     StatusCollection c;
-    c.report = workerclient::SystemReport{};
-    workerclient::SystemReport::ProcessInfo row;
+    c.report = status::SystemReport{};
+    status::SystemReport::ProcessInfo row;
     row.pid = pid;
     row.name = "sleep";
     row.cpu = 1;

@@ -35,8 +35,8 @@ public:
     StatusCollection collect() override {
         m_log.add("status");
         StatusCollection c;
-        c.report = workerclient::SystemReport{};
-        workerclient::SystemReport::ProcessInfo row;
+        c.report = status::SystemReport{};
+        status::SystemReport::ProcessInfo row;
         row.pid = 900;
         c.processes = {row};
         c.listedProcesses = true;

@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 
 constexpr std::int64_t kGB = 1'000'000'000;
 
-workerclient::SystemReport::ProcessInfo proc(std::int64_t pid, double cpu, std::string name = "p") {
-    workerclient::SystemReport::ProcessInfo p;
+status::SystemReport::ProcessInfo proc(std::int64_t pid, double cpu, std::string name = "p") {
+    status::SystemReport::ProcessInfo p;
     p.pid = pid;
     p.cpu = cpu;
     p.memory = 1;
@@ -27,9 +27,9 @@ workerclient::SystemReport::ProcessInfo proc(std::int64_t pid, double cpu, std::
 }
 
 StatusCollection collection(std::optional<std::int64_t> available = std::nullopt,
-                            std::vector<workerclient::SystemReport::ProcessInfo> rows = {proc(500, 3)}) {
+                            std::vector<status::SystemReport::ProcessInfo> rows = {proc(500, 3)}) {
     StatusCollection c;
-    c.report = workerclient::SystemReport{};
+    c.report = status::SystemReport{};
     c.report->procs = static_cast<std::int64_t>(rows.size());
     c.listedProcesses = !rows.empty();
     c.processes = std::move(rows);

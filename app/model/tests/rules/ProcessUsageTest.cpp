@@ -44,7 +44,7 @@ TEST(ProcessUsageTest, CpuLeadersThenMemoryLeadersWithoutDuplicates) {
 }
 
 TEST(ProcessUsageTest, RemovingAProcessKeepsTheCountAndOtherRows) {
-    workerclient::SystemReport report;
+    status::SystemReport report;
     report.procs = 77;
     report.topProcesses = {row(1, 1, 1), row(2, 2, 2), row(std::nullopt, 3, 3, "x"), row(2, 4, 4)};
     const auto copy = removingProcess(report, 2);
@@ -53,12 +53,12 @@ TEST(ProcessUsageTest, RemovingAProcessKeepsTheCountAndOtherRows) {
 }
 
 TEST(ProcessUsageTest, FirstInternalDiskElseFirst) {
-    workerclient::SystemReport report;
+    status::SystemReport report;
     EXPECT_EQ(firstInternalDisk(report), nullptr);
-    workerclient::SystemReport::Disk usb;
+    status::SystemReport::Disk usb;
     usb.mount = "/media/usb";
     usb.external = true;
-    workerclient::SystemReport::Disk root;
+    status::SystemReport::Disk root;
     root.mount = "/";
     report.disks = {{usb, root}};
     EXPECT_EQ(firstInternalDisk(report)->mount, "/");

@@ -21,7 +21,7 @@
 namespace sorvi::overview {
 namespace {
 
-using workerclient::SystemReport;
+using status::SystemReport;
 
 // Hands out one prepared collection, every time.
 class OneCollection final : public appmodel::StatusCollector {

@@ -17,7 +17,7 @@
 namespace sorvi::overview {
 namespace {
 
-using workerclient::SystemReport;
+using status::SystemReport;
 using ProcessRecords = std::vector<SystemReport::ProcessInfo>;
 
 SystemReport::ProcessInfo proc(std::int64_t pid, const char* name, double cpu) {

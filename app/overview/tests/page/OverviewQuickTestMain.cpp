@@ -79,11 +79,11 @@ public:
     // Lists `records` ({pid?, name?, command?, cpu?, memory?}) as the model's process list; only
     // this support's own children are listed with their start times.
     Q_INVOKABLE void listProcesses(const QVariantList& records) {
-        std::vector<sorvi::workerclient::SystemReport::ProcessInfo> rows;
+        std::vector<sorvi::status::SystemReport::ProcessInfo> rows;
         std::map<std::int64_t, std::uint64_t> startTicks;
         for (const auto& entry : records) {
             const QVariantMap record = entry.toMap();
-            sorvi::workerclient::SystemReport::ProcessInfo info;
+            sorvi::status::SystemReport::ProcessInfo info;
             if (record.contains(QStringLiteral("pid"))) {
                 info.pid = record.value(QStringLiteral("pid")).toLongLong();
                 if (auto child = m_children.find(*info.pid); child != m_children.end()) startTicks[*info.pid] = child->second.startTicks;

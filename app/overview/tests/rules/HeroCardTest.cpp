@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordedReports.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::overview {
 namespace {
@@ -63,7 +63,7 @@ TEST(HeroCardTest, InputsFromRecordedReports) {
     EXPECT_EQ(tower.availableDiskText, "Available 0 KB");  // used above total
     EXPECT_EQ(tower.hostSummary, "tower · 1 KB / 1 KB");
 
-    const workerclient::SystemReport empty;
+    const status::SystemReport empty;
     const auto none = HeroCard::from(empty, false, Language::Chinese);
     EXPECT_EQ(none.availableDiskText, std::nullopt);
     EXPECT_EQ(none.hostSummary, "这台 Mac");  // no size part when both are unknown
@@ -73,7 +73,7 @@ TEST(HeroCardTest, InputsFromRecordedReports) {
     // hardware model the summary is that line once, not each part twice.
     auto sampled = desktop;
     sampled.host = "vm \xC2\xB7 AMD EPYC \xC2\xB7 23.5 GB / 95.7 GB \xC2\xB7 Debian 12";
-    sampled.hardware = workerclient::SystemReport::Hardware{};
+    sampled.hardware = status::SystemReport::Hardware{};
     sampled.hardware->cpuModel = "AMD EPYC";
     sampled.hardware->osVersion = "Debian 12";
     EXPECT_EQ(HeroCard::hostSummaryText(sampled, Language::English), *sampled.host);

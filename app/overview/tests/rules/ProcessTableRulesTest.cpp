@@ -18,7 +18,7 @@ TEST(ProcessTableRulesTest, OrdersHighestFirstStablyWithMissingAsZero) {
     EXPECT_EQ(ProcessTableRules::order(processes, ProcessUsageSort::Cpu), (std::vector<std::size_t>{2, 1, 3, 0, 4}));
     EXPECT_EQ(ProcessTableRules::order(processes, ProcessUsageSort::Memory), (std::vector<std::size_t>{3, 1, 0, 2, 4}));
 
-    workerclient::SystemReport report;
+    status::SystemReport report;
     report.topProcesses = {{.pid = 9}};
     EXPECT_EQ(&ProcessTableRules::source({}, &report), &report.topProcesses);
     EXPECT_EQ(ProcessTableRules::source(processes, &report).size(), 5u);

@@ -49,10 +49,10 @@ inline constexpr std::string_view kDesktopReport = R"({
   "network": {"name": "eth0", "rx_rate_mbs": 0.009, "tx_rate_mbs": 0}
 })";
 
-inline workerclient::SystemReport parsedReport(std::string_view text) {
+inline status::SystemReport parsedReport(std::string_view text) {
     auto report = workerclient::SystemReportParser::parseStatus(text);
     EXPECT_TRUE(report.ok());
-    return report.ok() ? *report : workerclient::SystemReport{};
+    return report.ok() ? *report : status::SystemReport{};
 }
 
 }  // namespace sorvi::overview::testing

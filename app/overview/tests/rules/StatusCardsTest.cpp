@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordedReports.h"
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 namespace sorvi::overview {
 namespace {
@@ -107,7 +107,7 @@ TEST(StatusCardsTest, LaptopReportFillsEveryCardInBothLanguages) {
 }
 
 TEST(StatusCardsTest, EmptyReportGivesTheFallbackCards) {
-    const workerclient::SystemReport report;
+    const status::SystemReport report;
     for (auto language : {Language::English, Language::Chinese}) {
         const bool en = language == Language::English;
         const auto cards = StatusCards::allCards(report, {}, language);
@@ -147,7 +147,7 @@ TEST(StatusCardsTest, DesktopReportKeepsAbsentAndClampsNegativeFigures) {
 
 TEST(StatusCardsTest, LoadTextCoreParts) {
     struct Case {
-        workerclient::SystemReport::CPU cpu;
+        status::SystemReport::CPU cpu;
         std::string english;
         std::string chinese;
     };
@@ -159,7 +159,7 @@ TEST(StatusCardsTest, LoadTextCoreParts) {
         {{.load1 = kNaN}, "0.00, Core count unknown", "0.00, 核心数未知"},
     };
     for (const auto& c : cases) {
-        workerclient::SystemReport report;
+        status::SystemReport report;
         report.cpu = c.cpu;
         EXPECT_EQ(StatusCards::cpuLoadText(report, Language::English), c.english);
         EXPECT_EQ(StatusCards::cpuLoadText(report, Language::Chinese), c.chinese);
@@ -183,14 +183,14 @@ TEST(StatusCardsTest, RateGraphicsMemoryAndPressureTexts) {
 }
 
 TEST(StatusCardsTest, NonFiniteFiguresAreAbsentNeverNaN) {
-    workerclient::SystemReport report;
-    report.cpu = workerclient::SystemReport::CPU{.usage = kNaN, .perCore = std::vector<double>{kInf, 5}};
-    report.memory = workerclient::SystemReport::Memory{.usedPercent = kNaN};
+    status::SystemReport report;
+    report.cpu = status::SystemReport::CPU{.usage = kNaN, .perCore = std::vector<double>{kInf, 5}};
+    report.memory = status::SystemReport::Memory{.usedPercent = kNaN};
     report.gpu = {{.usage = kNaN, .memoryUsed = kNaN, .memoryTotal = kInf}};
-    report.network = std::vector<workerclient::SystemReport::Network>{{.rxRateMBs = kNaN, .txRateMBs = kInf}};
-    report.networkHistory = workerclient::SystemReport::NetworkHistory{std::vector<double>{kNaN, 1}, std::vector<double>{}};
+    report.network = std::vector<status::SystemReport::Network>{{.rxRateMBs = kNaN, .txRateMBs = kInf}};
+    report.networkHistory = status::SystemReport::NetworkHistory{std::vector<double>{kNaN, 1}, std::vector<double>{}};
     report.batteries = {{.percent = kNaN}};
-    report.thermal = workerclient::SystemReport::Thermal{.systemPower = kNaN, .batteryPower = kInf};
+    report.thermal = status::SystemReport::Thermal{.systemPower = kNaN, .batteryPower = kInf};
 
     const auto cards = StatusCards::allCards(report, {}, Language::English);
     ASSERT_EQ(cards.size(), 6u);  // graphics figures that are not numbers make no card
@@ -208,18 +208,18 @@ TEST(StatusCardsTest, NonFiniteFiguresAreAbsentNeverNaN) {
 }
 
 TEST(StatusCardsTest, CardInclusionRules) {
-    workerclient::SystemReport report;
+    status::SystemReport report;
     report.gpu = {{.name = "Only a name", .memoryTotal = 0}};
     EXPECT_FALSE(StatusCards::gpuCard(report, Language::English).has_value());
     report.gpu = {{.memoryUsed = 1}};
     EXPECT_TRUE(StatusCards::gpuCard(report, Language::English).has_value());
 
-    report.proxy = workerclient::SystemReport::Proxy{.enabled = true, .type = "", .host = ""};
+    report.proxy = status::SystemReport::Proxy{.enabled = true, .type = "", .host = ""};
     EXPECT_TRUE(StatusCards::networkCard(report, Language::English).rows.empty());
     report.proxy->enabled = false;
     report.proxy->host = "proxy";
     EXPECT_TRUE(StatusCards::networkCard(report, Language::English).rows.empty());
-    report.network = std::vector<workerclient::SystemReport::Network>{{.ip = "10.0.0.2"}, {.name = "eth1", .ip = "10.0.0.3"}};
+    report.network = std::vector<status::SystemReport::Network>{{.ip = "10.0.0.2"}, {.name = "eth1", .ip = "10.0.0.3"}};
     EXPECT_EQ(StatusCards::networkCard(report, Language::English).rows,
               (std::vector<StatusCardRowData>{{"IP", "10.0.0.2"}}));
 
@@ -245,7 +245,7 @@ TEST(StatusCardsTest, BatteryHealthBandsAndSummaries) {
                                   {79, {}, "Fair · 79%", ThemeColor::Amber},   {69, {}, "Poor · 69%", ThemeColor::Amber},
                                   {59, {}, "Poor · 59%", ThemeColor::Danger},  {{}, "Service", "Service", ThemeColor::Muted}};
     for (const auto& c : cases) {
-        workerclient::SystemReport report;
+        status::SystemReport report;
         report.batteries = {{.charging = true, .health = c.health, .capacity = c.capacity}};
         const auto card = StatusCards::powerCard(report, Language::English);
         const auto& body = bodyOf<PowerVisualBody>(card);
@@ -254,12 +254,12 @@ TEST(StatusCardsTest, BatteryHealthBandsAndSummaries) {
         EXPECT_TRUE(body.isCharging);
         EXPECT_EQ(body.statusText, "Charging");
     }
-    workerclient::SystemReport none;
+    status::SystemReport none;
     none.batteries = {{}};
     EXPECT_TRUE(bodyOf<PowerVisualBody>(StatusCards::powerCard(none, Language::English)).chips.empty());
 
-    workerclient::SystemReport report;
-    report.hardware = workerclient::SystemReport::Hardware{.cpuModel = "Apple M2 Pro"};
+    status::SystemReport report;
+    report.hardware = status::SystemReport::Hardware{.cpuModel = "Apple M2 Pro"};
     report.gpu = {{.coreCount = 10}};
     EXPECT_EQ(StatusCards::processorSummary(report), "Apple M2 Pro, 10GPU");
     report.hardware->cpuModel = "";

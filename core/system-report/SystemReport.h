@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/worker-client/RecordEquality.h"
+#include "core/scan-model/RecordEquality.h"
 
-namespace sorvi::workerclient {
+namespace sorvi::status {
 
 // The state of the computer at one moment, as the status sampler measured it: host, health,
 // hardware, processor, graphics, memory, disks, Trash, throughput histories, proxy, batteries,
@@ -30,7 +30,7 @@ struct SystemReport {
         std::optional<std::string> refreshRate{};  // "refresh_rate"
 
         [[nodiscard]] auto fields() const { return std::tie(model, cpuModel, totalRAM, diskSize, osVersion, refreshRate); }
-        friend bool operator==(const Hardware& a, const Hardware& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+        friend bool operator==(const Hardware& a, const Hardware& b) { return scan::detail::fieldsEqual(a.fields(), b.fields()); }
     };
 
     struct CPU {
@@ -55,7 +55,7 @@ struct SystemReport {
             return std::tie(usage, perCore, perCoreEstimated, load1, load5, load15, coreCount, logicalCPU, loadAverage,
                             pCoreCount, eCoreCount);
         }
-        friend bool operator==(const CPU& a, const CPU& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+        friend bool operator==(const CPU& a, const CPU& b) { return scan::detail::fieldsEqual(a.fields(), b.fields()); }
     };
 
     struct GPU {
@@ -67,7 +67,7 @@ struct SystemReport {
         std::optional<std::string> note{};        // "note"
 
         [[nodiscard]] auto fields() const { return std::tie(name, usage, memoryUsed, memoryTotal, coreCount, note); }
-        friend bool operator==(const GPU& a, const GPU& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+        friend bool operator==(const GPU& a, const GPU& b) { return scan::detail::fieldsEqual(a.fields(), b.fields()); }
     };
 
     struct Memory {
@@ -80,7 +80,7 @@ struct SystemReport {
         std::optional<std::string> pressure{};    // "pressure"
 
         [[nodiscard]] auto fields() const { return std::tie(total, used, usedPercent, swapUsed, swapTotal, cached, pressure); }
-        friend bool operator==(const Memory& a, const Memory& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+        friend bool operator==(const Memory& a, const Memory& b) { return scan::detail::fieldsEqual(a.fields(), b.fields()); }
     };
 
     struct Disk {
@@ -98,7 +98,7 @@ struct SystemReport {
         [[nodiscard]] std::string id() const;
 
         [[nodiscard]] auto fields() const { return std::tie(name, mount, device, total, used, usedPercent, fstype, external); }
-        friend bool operator==(const Disk& a, const Disk& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+        friend bool operator==(const Disk& a, const Disk& b) { return scan::detail::fieldsEqual(a.fields(), b.fields()); }
     };
 
     struct DiskIO {
@@ -106,7 +106,7 @@ struct SystemReport {
         std::optional<double> writeRate{};  // "write_rate", MB/s
 
         [[nodiscard]] auto fields() const { return std::tie(readRate, writeRate); }
-        friend bool operator==(const DiskIO& a, const DiskIO& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+        friend bool operator==(const DiskIO& a, const DiskIO& b) { return scan::detail::fieldsEqual(a.fields(), b.fields()); }
     };
 
     struct DiskIOHistory {
@@ -115,7 +115,7 @@ struct SystemReport {
 
         [[nodiscard]] auto fields() const { return std::tie(readHistory, writeHistory); }
         friend bool operator==(const DiskIOHistory& a, const DiskIOHistory& b) {
-            return detail::fieldsEqual(a.fields(), b.fields());
+            return scan::detail::fieldsEqual(a.fields(), b.fields());
         }
     };
 
@@ -129,7 +129,7 @@ struct SystemReport {
         std::optional<std::int64_t> capacity{};    // "capacity"
 
         [[nodiscard]] auto fields() const { return std::tie(percent, charging, status, timeLeft, health, cycleCount, capacity); }
-        friend bool operator==(const Battery& a, const Battery& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+        friend bool operator==(const Battery& a, const Battery& b) { return scan::detail::fieldsEqual(a.fields(), b.fields()); }
     };
 
     struct Network {
@@ -141,7 +141,7 @@ struct SystemReport {
         std::optional<std::string> ip{};    // "ip"
 
         [[nodiscard]] auto fields() const { return std::tie(down, up, name, rxRateMBs, txRateMBs, ip); }
-        friend bool operator==(const Network& a, const Network& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+        friend bool operator==(const Network& a, const Network& b) { return scan::detail::fieldsEqual(a.fields(), b.fields()); }
     };
 
     struct NetworkHistory {
@@ -150,7 +150,7 @@ struct SystemReport {
 
         [[nodiscard]] auto fields() const { return std::tie(rxHistory, txHistory); }
         friend bool operator==(const NetworkHistory& a, const NetworkHistory& b) {
-            return detail::fieldsEqual(a.fields(), b.fields());
+            return scan::detail::fieldsEqual(a.fields(), b.fields());
         }
     };
 
@@ -160,7 +160,7 @@ struct SystemReport {
         std::optional<std::string> host{};  // "host"
 
         [[nodiscard]] auto fields() const { return std::tie(enabled, type, host); }
-        friend bool operator==(const Proxy& a, const Proxy& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+        friend bool operator==(const Proxy& a, const Proxy& b) { return scan::detail::fieldsEqual(a.fields(), b.fields()); }
     };
 
     struct Thermal {
@@ -176,7 +176,7 @@ struct SystemReport {
         [[nodiscard]] auto fields() const {
             return std::tie(cpuTemp, gpuTemp, batteryTemp, fanSpeed, fanCount, systemPower, adapterPower, batteryPower);
         }
-        friend bool operator==(const Thermal& a, const Thermal& b) { return detail::fieldsEqual(a.fields(), b.fields()); }
+        friend bool operator==(const Thermal& a, const Thermal& b) { return scan::detail::fieldsEqual(a.fields(), b.fields()); }
     };
 
     struct ProcessInfo {
@@ -192,7 +192,7 @@ struct SystemReport {
 
         [[nodiscard]] auto fields() const { return std::tie(pid, ppid, name, command, cpu, memory); }
         friend bool operator==(const ProcessInfo& a, const ProcessInfo& b) {
-            return detail::fieldsEqual(a.fields(), b.fields());
+            return scan::detail::fieldsEqual(a.fields(), b.fields());
         }
     };
 
@@ -232,8 +232,8 @@ struct SystemReport {
                         batteries, thermal, topProcesses);
     }
     friend bool operator==(const SystemReport& a, const SystemReport& b) {
-        return detail::fieldsEqual(a.fields(), b.fields());
+        return scan::detail::fieldsEqual(a.fields(), b.fields());
     }
 };
 
-}  // namespace sorvi::workerclient
+}  // namespace sorvi::status

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/worker-client/CanonicalText.h"
+#include "core/scan-model/CanonicalText.h"
 
 // Field-by-field equality of the report records: texts compare by canonical equivalence,
 // absent equals only absent, numbers by value (NaN equals nothing), lists by length and
 // pairwise equality.
-namespace sorvi::workerclient::detail {
+namespace sorvi::scan::detail {
 
 inline bool fieldEqual(const std::string& a, const std::string& b) { return canonicallyEqual(a, b); }
 template <typename T>
@@ -55,4 +55,4 @@ bool fieldsEqual(const std::tuple<const T&...>& a, const std::tuple<const T&...>
     }(std::index_sequence_for<T...>{});
 }
 
-}  // namespace sorvi::workerclient::detail
+}  // namespace sorvi::scan::detail

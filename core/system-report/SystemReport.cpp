@@ -1,11 +1,11 @@
-#include "core/worker-client/SystemReport.h"
+#include "core/system-report/SystemReport.h"
 
 #include <functional>
 #include <utility>
 
 #include "platform/Random.h"
 
-namespace sorvi::workerclient {
+namespace sorvi::status {
 
 SystemReport::CPU SystemReport::CPU::make(CPU fields) {
     if (!fields.loadAverage.has_value()) {
@@ -57,4 +57,4 @@ std::optional<SystemReport::Battery> SystemReport::battery() const {
     return batteries.front();
 }
 
-}  // namespace sorvi::workerclient
+}  // namespace sorvi::status

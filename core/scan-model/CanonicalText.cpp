@@ -1,4 +1,4 @@
-#include "core/worker-client/CanonicalText.h"
+#include "core/scan-model/CanonicalText.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -7,7 +7,7 @@
 
 #include "platform/Paths.h"
 
-namespace sorvi::workerclient {
+namespace sorvi::scan {
 
 namespace {
 
@@ -40,4 +40,4 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
     return U_SUCCESS(status) && left == right;
 }
 
-}  // namespace sorvi::workerclient
+}  // namespace sorvi::scan

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace sorvi::workerclient {
+namespace sorvi::scan {
 
 // True when two UTF-8 texts are canonically equivalent Unicode strings: "é" written as one
 // precomposed code point equals "e" followed by a combining acute accent. Byte-equal texts
@@ -10,4 +10,4 @@ namespace sorvi::workerclient {
 // Thread-safe.
 [[nodiscard]] bool canonicallyEqual(std::string_view a, std::string_view b);
 
-}  // namespace sorvi::workerclient
+}  // namespace sorvi::scan

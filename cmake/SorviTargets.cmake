@@ -81,7 +81,8 @@ endfunction()
 # compiler cache; these batch files include each source relative to the project root instead
 # ("core/cleanup/CleanupPlan.cpp", found through the root on the include path), so with
 # CCACHE_BASEDIR a fresh clone anywhere builds from what an earlier one cached. A source marked
-# SKIP_UNITY_BUILD_INCLUSION, or lying outside the project, is compiled on its own.
+# SKIP_UNITY_BUILD_INCLUSION, generated in the build folder, lying outside the project or (in a
+# Qt target) including its own moc output is compiled on its own.
 function(sorvi_unity_batches)
   cmake_parse_arguments(ARG "" "SIZE" "DIRECTORIES" ${ARGN})
   set(_folders)
@@ -101,11 +102,7 @@ function(sorvi_unity_batches)
     if(NOT _type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
       continue()
     endif()
-    # Qt targets (moc, resources) below these folders compile file by file.
     get_target_property(_automoc ${_target} AUTOMOC)
-    if(_automoc)
-      continue()
-    endif()
     get_target_property(_sources ${_target} SOURCES)
     get_target_property(_source_dir ${_target} SOURCE_DIR)
     set(_batched)
@@ -115,10 +112,25 @@ function(sorvi_unity_batches)
       endif()
       cmake_path(ABSOLUTE_PATH _source BASE_DIRECTORY ${_source_dir} NORMALIZE OUTPUT_VARIABLE _absolute)
       cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${_absolute} NORMALIZE _inside)
-      get_source_file_property(_skip ${_absolute} TARGET_DIRECTORY ${_target} SKIP_UNITY_BUILD_INCLUSION)
-      if(_inside AND NOT _skip)
-        list(APPEND _batched ${_absolute})
+      # Generated sources (moc, resources, QML type registrations) live in the build folder,
+      # which may itself lie inside the checkout.
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${_absolute} NORMALIZE _generated)
+      if(NOT _inside OR _generated)
+        continue()
       endif()
+      get_source_file_property(_skip ${_absolute} TARGET_DIRECTORY ${_target} SKIP_UNITY_BUILD_INCLUSION)
+      if(_skip)
+        continue()
+      endif()
+      # A source that includes its own moc output ("X.moc", "moc_X.cpp") declares its Qt
+      # classes itself; it compiles alone, where the included output belongs to it only.
+      if(_automoc)
+        file(STRINGS ${_absolute} _moc_includes REGEX "^[ \t]*#[ \t]*include[ \t]+[\"<](.*/)?(moc_[^/]*\\.cpp|[^/]*\\.moc)[\">]")
+        if(_moc_includes)
+          continue()
+        endif()
+      endif()
+      list(APPEND _batched ${_absolute})
     endforeach()
     list(LENGTH _batched _count)
     if(_count LESS 2)
@@ -148,6 +160,8 @@ function(sorvi_unity_batches)
       file(CONFIGURE OUTPUT ${_unit} CONTENT "${_content}")
       list(APPEND _units ${_unit})
     endif()
+    # The batches only include sources AUTOMOC already scans on their own.
+    set_source_files_properties(${_units} TARGET_DIRECTORY ${_target} PROPERTIES SKIP_AUTOGEN ON)
     target_sources(${_target} PRIVATE ${_units})
     target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR})
   endforeach()

@@ -12,7 +12,7 @@
 namespace sorvi::kit {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double controlNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 using scan::AppResolvedLanguage;
 
@@ -78,7 +78,7 @@ TEST(SlidingSegmentBarTest, SegmentGeometry) {
     // Whole segment is off the track at both ends of a cycle for a bar wider than s / 0.35.
     EXPECT_LT(wide->slideFromLeft + wide->segmentWidth, 0);
     EXPECT_FALSE(slidingSegmentGeometry(0, 4));
-    EXPECT_FALSE(slidingSegmentGeometry(nan, 4));
+    EXPECT_FALSE(slidingSegmentGeometry(controlNan, 4));
 }
 
 TEST(SlidingSegmentBarTest, SlideRestartsOnlyForNewWidthOrAnimatesChange) {
@@ -97,7 +97,7 @@ TEST(SlidingSegmentBarTest, SlideRestartsOnlyForNewWidthOrAnimatesChange) {
 
 TEST(ProgressValuesTest, DeterminateProgressAndGaugeClampAndRejectNonFinite) {
     EXPECT_EQ(determinateProgress(std::nullopt), std::nullopt);
-    EXPECT_EQ(determinateProgress(nan), std::nullopt);
+    EXPECT_EQ(determinateProgress(controlNan), std::nullopt);
     EXPECT_EQ(determinateProgress(inf), std::nullopt);
     EXPECT_EQ(determinateProgress(-0.5), 0.0);
     EXPECT_EQ(determinateProgress(1.7), 1.0);
@@ -105,7 +105,7 @@ TEST(ProgressValuesTest, DeterminateProgressAndGaugeClampAndRejectNonFinite) {
     EXPECT_EQ(gaugeFraction(-0.2), 0.0);
     EXPECT_EQ(gaugeFraction(1.7), 1.0);
     EXPECT_EQ(gaugeFraction(0.25), 0.25);
-    EXPECT_EQ(gaugeFraction(nan), 0.0);
+    EXPECT_EQ(gaugeFraction(controlNan), 0.0);
     EXPECT_EQ(gaugeFraction(inf), 0.0);
 }
 
@@ -115,7 +115,7 @@ TEST(KitLayoutTest, PageColumnWidth) {
     EXPECT_EQ(pageColumnWidth(500), 432);
     EXPECT_EQ(pageColumnWidth(1048), 980);
     EXPECT_EQ(pageColumnWidth(2000), 980);
-    EXPECT_EQ(pageColumnWidth(nan), 0);
+    EXPECT_EQ(pageColumnWidth(controlNan), 0);
 }
 
 TEST(KitLayoutTest, SegmentFramesShareTheWidthEqually) {

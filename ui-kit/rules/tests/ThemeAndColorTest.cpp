@@ -11,7 +11,7 @@
 namespace sorvi::kit {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double themeNan = std::numeric_limits<double>::quiet_NaN();
 
 struct RoleCase {
     ColorRole role;
@@ -114,13 +114,13 @@ TEST(StatusColorsTest, Thresholds) {
     const Case cases[] = {
         {pressureStatus, 88.0, StatusRole::Danger},       {pressureStatus, 87.9, StatusRole::Amber},
         {pressureStatus, 70.0, StatusRole::Amber},        {pressureStatus, 69.9, StatusRole::Success},
-        {pressureStatus, nan, StatusRole::Success},       {pressureStatus, std::nullopt, StatusRole::Quiet},
+        {pressureStatus, themeNan, StatusRole::Success},       {pressureStatus, std::nullopt, StatusRole::Quiet},
         {batteryLevelStatus, 10.0, StatusRole::Danger},   {batteryLevelStatus, 10.1, StatusRole::Amber},
         {batteryLevelStatus, 20.0, StatusRole::Amber},    {batteryLevelStatus, 20.1, StatusRole::Success},
-        {batteryLevelStatus, nan, StatusRole::Success},   {batteryLevelStatus, std::nullopt, StatusRole::Quiet},
+        {batteryLevelStatus, themeNan, StatusRole::Success},   {batteryLevelStatus, std::nullopt, StatusRole::Quiet},
         {batteryHealthStatus, 60.0, StatusRole::Amber},   {batteryHealthStatus, 59.9, StatusRole::Danger},
         {batteryHealthStatus, 80.0, StatusRole::Success}, {batteryHealthStatus, 79.9, StatusRole::Amber},
-        {batteryHealthStatus, nan, StatusRole::Success},  {batteryHealthStatus, std::nullopt, StatusRole::Quiet},
+        {batteryHealthStatus, themeNan, StatusRole::Success},  {batteryHealthStatus, std::nullopt, StatusRole::Quiet},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.fn(c.value), c.expected) << (c.value ? *c.value : -1.0);

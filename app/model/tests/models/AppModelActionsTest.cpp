@@ -93,7 +93,7 @@ struct ActionsFixture {
     std::shared_ptr<testing::FakeClipboard> clipboard = std::make_shared<testing::FakeClipboard>();
 };
 
-bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+bool actionsWaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
 
 TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryStage) {
     ActionsFixture f;
@@ -104,23 +104,23 @@ TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryS
     auto model = f.make();
     bool done = false;
     model->checkForUpdates(true, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(actionsWaitFor([&] { return done; }));
     EXPECT_EQ(model->updateStatusDetail(), "New version available: v2.0.");
     EXPECT_EQ(model->statusTitle(), "Ready") << "a silent check leaves the status line";
     EXPECT_TRUE(model->hasUpdateDownloadURL());
 
     model->open(QStringLiteral("settings"));
     ASSERT_TRUE(model->performCurrentPageAction());
-    ASSERT_TRUE(waitFor([&] { return model->statusTitle() == "Update Available"; }));
+    ASSERT_TRUE(actionsWaitFor([&] { return model->statusTitle() == "Update Available"; }));
 
     model->downloadAndInstallUpdate();
     model->downloadAndInstallUpdate();
     EXPECT_EQ(f.updates->calls, std::vector<std::string>{"download https://example.invalid/sorvi-2.0.tar 2.0"});
     EXPECT_TRUE(model->showingUpdateSheet());
     f.updates->reportFromAnotherThread({UpdateInstallerState::Case::downloading, 0.426, {}});
-    ASSERT_TRUE(waitFor([&] { return model->updateProgress() > 0.4; }));
+    ASSERT_TRUE(actionsWaitFor([&] { return model->updateProgress() > 0.4; }));
     f.updates->reportFromAnotherThread({UpdateInstallerState::Case::readyToInstall, 1, {}});
-    ASSERT_TRUE(waitFor([&] { return model->updateInstallerState() == "readyToInstall"; }));
+    ASSERT_TRUE(actionsWaitFor([&] { return model->updateInstallerState() == "readyToInstall"; }));
 
     auto token = std::get<pluginhost::TaskToken>(model->taskCoordinator().begin("clean", scan::TaskState{"Scan", "", {}, false}));
     model->installUpdateAndRelaunch();
@@ -136,7 +136,7 @@ TEST(AppModelActionsTest, FailedAnnouncedCheckRaisesTheAlertAndCancelDropsLatePr
     auto model = f.make();
     bool done = false;
     model->checkForUpdates(false, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(actionsWaitFor([&] { return done; }));
     EXPECT_EQ(model->alertMessage(), "offline");
     EXPECT_EQ(model->updateStatusDetail(), "Update check failed: offline");
     EXPECT_FALSE(model->isCheckingForUpdates());
@@ -147,7 +147,7 @@ TEST(AppModelActionsTest, FailedAnnouncedCheckRaisesTheAlertAndCancelDropsLatePr
     f.updates->next = info;
     done = false;
     model->checkForUpdates(true, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(actionsWaitFor([&] { return done; }));
     model->downloadAndInstallUpdate();
     model->cancelUpdateDownload();
     f.updates->reportFromAnotherThread({UpdateInstallerState::Case::downloading, 0.5, {}});
@@ -166,7 +166,7 @@ TEST(AppModelActionsTest, ToolInstallStagesAlertsAndSnippetOnTheClipboard) {
     EXPECT_EQ(model->agentToolsStage(), "downloading");
     model->installAgentTools();  // refused: a stage is set
     f.tools->gate.unlock();
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(actionsWaitFor([&] { return done; }));
     EXPECT_EQ(model->agentToolsStage(), "");
     EXPECT_EQ(model->agentToolsInstallation(), "installed");
     EXPECT_EQ(model->agentToolsStatusDetail(), "Installed v2.0.0.");
@@ -175,7 +175,7 @@ TEST(AppModelActionsTest, ToolInstallStagesAlertsAndSnippetOnTheClipboard) {
     f.tools->installFailure = platform::Error::make("install", "bad signature");
     done = false;
     model->installAgentTools([&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(actionsWaitFor([&] { return done; }));
     EXPECT_EQ(model->alertMessage(), "Agent Tools installation failed: bad signature");
     EXPECT_EQ(model->agentToolsInstallation(), "notInstalled") << "refreshed from the store after a failure";
 

@@ -14,8 +14,8 @@ namespace {
 using platform::SettingValue;
 using platform::testing::FakeSettingsStore;
 
-struct Fixture {
-    explicit Fixture(SettingValue::Dictionary stored = {}) : defaults(std::make_shared<FakeSettingsStore>(std::move(stored))) {}
+struct NavigationFixture {
+    explicit NavigationFixture(SettingValue::Dictionary stored = {}) : defaults(std::make_shared<FakeSettingsStore>(std::move(stored))) {}
 
     std::unique_ptr<AppModel> make() {
         AppModelServices services;
@@ -31,7 +31,7 @@ struct Fixture {
 };
 
 TEST(AppModelNavigationTest, FirstRunChoosesThenOnboardingInstallsInMarketOrder) {
-    Fixture f;
+    NavigationFixture f;
     auto model = f.make();
     EXPECT_EQ(model->onboardingPhase(), "choosing");
     EXPECT_EQ(model->selection(), "overview");
@@ -50,7 +50,7 @@ TEST(AppModelNavigationTest, FirstRunChoosesThenOnboardingInstallsInMarketOrder)
 }
 
 TEST(AppModelNavigationTest, UpgradeNoticeFromEarlierReleaseAndItsDismissal) {
-    Fixture f({{"lastPurgeScanDate", 7.0e8}, {"overviewAccessoryEnabled", true}});
+    NavigationFixture f({{"lastPurgeScanDate", 7.0e8}, {"overviewAccessoryEnabled", true}});
     auto model = f.make();
     EXPECT_EQ(model->onboardingPhase(), "upgradeNotice");
     EXPECT_EQ(model->upgradeNoticeKept(), (QStringList{"purge", "notchOverview"}));
@@ -61,7 +61,7 @@ TEST(AppModelNavigationTest, UpgradeNoticeFromEarlierReleaseAndItsDismissal) {
 }
 
 TEST(AppModelNavigationTest, OpenRulesForMissingBackgroundAndPagePlugins) {
-    Fixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "notchOverview"}}});
+    NavigationFixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "notchOverview"}}});
     auto model = f.make();
     model->open(QStringLiteral("plugin:duplicates"));
     EXPECT_EQ(model->installPrompt(), "duplicates");
@@ -76,7 +76,7 @@ TEST(AppModelNavigationTest, OpenRulesForMissingBackgroundAndPagePlugins) {
 }
 
 TEST(AppModelNavigationTest, ReorderAcceptsOnlyAPermutationOfInstalledPages) {
-    Fixture f({{"plugins.onboardingVersion", 3},
+    NavigationFixture f({{"plugins.onboardingVersion", 3},
                {"plugins.installed", SettingValue::Array{"clean", "notchOverview", "analyze", "uninstall"}}});
     auto model = f.make();
     EXPECT_TRUE(model->movePagePlugins({"uninstall", "analyze", "clean"}));
@@ -91,7 +91,7 @@ TEST(AppModelNavigationTest, ReorderAcceptsOnlyAPermutationOfInstalledPages) {
 }
 
 TEST(AppModelNavigationTest, UninstallRefusedWhileItsTaskRunsAndDeletesLegacyKeys) {
-    Fixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "purge"}},
+    NavigationFixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "purge"}},
                {"lastPurgeScanDate", 5.0}, {"lastCleanDate", 6.0}, {"plugin.purge.lastScanDate", 5.0}});
     auto model = f.make();
     auto token = std::get<pluginhost::TaskToken>(model->taskCoordinator().begin("purge", scan::TaskState{"Scan", "", {}, false}));
@@ -115,7 +115,7 @@ TEST(AppModelNavigationTest, UninstallRefusedWhileItsTaskRunsAndDeletesLegacyKey
 }
 
 TEST(AppModelNavigationTest, PageActionAndCancelState) {
-    Fixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean"}}});
+    NavigationFixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean"}}});
     auto model = f.make();
     EXPECT_EQ(model->currentPageActionTitle(), "Refresh Status");
     model->open(QStringLiteral("settings"));
@@ -137,7 +137,7 @@ TEST(AppModelNavigationTest, PageActionAndCancelState) {
 }
 
 TEST(AppModelNavigationTest, SettingsKeepTheirTypesAndDefaults) {
-    Fixture f;
+    NavigationFixture f;
     auto model = f.make();
     EXPECT_TRUE(model->showHealthAura());
     EXPECT_EQ(model->cleanupDestinationRaw(), "permanent");

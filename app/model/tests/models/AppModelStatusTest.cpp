@@ -71,7 +71,7 @@ struct StatusFixture {
     bool active = false;
 };
 
-bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+bool statusWaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
 
 TEST(AppModelStatusTest, RefreshDuringWarmUpWaitsForItAndRunsOneMoreJob) {
     StatusFixture f;
@@ -80,13 +80,13 @@ TEST(AppModelStatusTest, RefreshDuringWarmUpWaitsForItAndRunsOneMoreJob) {
     f.collector->hold();
     bool warmed = false;
     model->warmUpStatus([&] { warmed = true; });
-    ASSERT_TRUE(waitFor([&] { return f.collector->calls() == 1; }));
+    ASSERT_TRUE(statusWaitFor([&] { return f.collector->calls() == 1; }));
     bool refreshed = false;
     model->refreshSystemStatus(true, [&] { refreshed = true; });
     EXPECT_TRUE(model->isRefreshingStatus());
     model->refreshSystemStatus(true);  // dropped: a refresh is running
     f.collector->release();
-    ASSERT_TRUE(waitFor([&] { return refreshed && warmed; }));
+    ASSERT_TRUE(statusWaitFor([&] { return refreshed && warmed; }));
     EXPECT_EQ(f.collector->calls(), 2) << "warm-up's collection shared, then exactly one load";
     EXPECT_FALSE(model->isRefreshingStatus());
     EXPECT_EQ(model->statusTitle(), "Status Updated");
@@ -102,10 +102,10 @@ TEST(AppModelStatusTest, FailedUserRefreshShowsTheEngineMessageAndKeepsThePictur
     auto model = f.make();
     bool done = false;
     model->warmUpStatus([&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(statusWaitFor([&] { return done; }));
     done = false;
     model->refreshSystemStatus(true, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(statusWaitFor([&] { return done; }));
     EXPECT_EQ(model->statusTitle(), "Status Refresh Failed");
     EXPECT_EQ(model->statusDetail(), "The engine is busy.");
     EXPECT_TRUE(model->hasStatusReport());
@@ -119,7 +119,7 @@ TEST(AppModelStatusTest, PrimingKeepsRowsALoadWithNoRowsEmptiesThem) {
     auto model = f.make();
     bool done = false;
     model->refreshSystemStatus(false, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(statusWaitFor([&] { return done; }));
     EXPECT_EQ(model->processUsageCount(), 0);
     EXPECT_EQ(model->statusTitle(), "Ready") << "a refresh nobody asked for leaves the status line";
 }
@@ -131,11 +131,11 @@ TEST(AppModelStatusTest, LiveLoopRefreshesOnlyWhileTheWindowIsVisibleAndStopsWhe
     f.visible = false;
     model->runLiveStatus();
     EXPECT_TRUE(model->isLiveStatusActive());
-    ASSERT_TRUE(waitFor([&] { return !model->isRefreshingStatus() && f.collector->calls() == 2; }));
+    ASSERT_TRUE(statusWaitFor([&] { return !model->isRefreshingStatus() && f.collector->calls() == 2; }));
     QTest::qWait(150);
     EXPECT_EQ(f.collector->calls(), 2) << "a hidden window costs no collection";
     f.visible = true;
-    ASSERT_TRUE(waitFor([&] { return f.collector->calls() >= 5; }));
+    ASSERT_TRUE(statusWaitFor([&] { return f.collector->calls() >= 5; }));
     model->cancelLiveStatus();
     EXPECT_FALSE(model->isLiveStatusActive());
     QTest::qWait(60);
@@ -160,7 +160,7 @@ TEST(AppModelStatusTest, LowSpaceAcrossRefreshesNotifiesOnceAndUserRefreshKeepsI
         if (refreshes < 4) model->refreshSystemStatus(false, again);
     };
     model->refreshSystemStatus(false, again);
-    ASSERT_TRUE(waitFor([&] { return refreshes == 4; }));
+    ASSERT_TRUE(statusWaitFor([&] { return refreshes == 4; }));
     EXPECT_EQ(f.notifier->posted.size(), 1u);
     EXPECT_EQ(model->statusTitle(), "Low Disk Space");
     EXPECT_TRUE(model->hasLowSpaceBanner());
@@ -170,7 +170,7 @@ TEST(AppModelStatusTest, LowSpaceAcrossRefreshesNotifiesOnceAndUserRefreshKeepsI
 
     bool done = false;
     model->refreshSystemStatus(true, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(statusWaitFor([&] { return done; }));
     EXPECT_EQ(model->statusTitle(), "Status Updated");
 }
 
@@ -179,7 +179,7 @@ TEST(AppModelStatusTest, SwitchingAlertsOnReadsAtOnceAndOffClearsEverything) {
     f.homeAvailable = 2 * kGB;
     auto model = f.make();
     model->setLowSpaceAlertsEnabled(true);
-    ASSERT_TRUE(waitFor([&] { return model->hasLowSpaceBanner(); }));
+    ASSERT_TRUE(statusWaitFor([&] { return model->hasLowSpaceBanner(); }));
     EXPECT_EQ(model->lowSpaceNotificationPermission(), "allowed");
     EXPECT_EQ(f.notifier->posted.size(), 1u);
     model->setLowSpaceAlertsEnabled(false);
@@ -194,7 +194,7 @@ TEST(AppModelStatusTest, StartAppRunsOnceAndPublishesTheDiskSample) {
     QSignalSpy samples(model.get(), &AppModel::diskSpaceSampled);
     model->startApp();
     model->startApp();
-    ASSERT_TRUE(waitFor([&] { return samples.count() == 1; }));
+    ASSERT_TRUE(statusWaitFor([&] { return samples.count() == 1; }));
     QTest::qWait(50);
     EXPECT_EQ(f.capacityReads.load(), 1);
     EXPECT_EQ(samples.first().at(0).toLongLong(), 100 * kGB);
@@ -210,12 +210,12 @@ TEST(AppModelStatusTest, FeatureRefreshRequestsGoThroughTheMonitors) {
         samples.push_back(s.availableBytes);
     });
     model->diskSpaceMonitor()->refresh();
-    ASSERT_TRUE(waitFor([&] { return samples.size() == 1; }));
+    ASSERT_TRUE(statusWaitFor([&] { return samples.size() == 1; }));
     EXPECT_EQ(samples.front(), 100 * kGB);
 
     // Idle: a feature's request runs one refresh (priming plus load).
     QFuture<void> first = model->systemStatusMonitor()->refresh();
-    ASSERT_TRUE(waitFor([&] { return first.isFinished(); }));
+    ASSERT_TRUE(statusWaitFor([&] { return first.isFinished(); }));
     EXPECT_EQ(f.collector->calls(), 2);
     ASSERT_TRUE(model->systemStatusMonitor()->latest());
     EXPECT_FALSE(model->systemStatusMonitor()->latest()->isLowSpace);
@@ -223,9 +223,9 @@ TEST(AppModelStatusTest, FeatureRefreshRequestsGoThroughTheMonitors) {
     // While the live loop runs: the current picture again, no job.
     f.visible = false;
     model->runLiveStatus();
-    ASSERT_TRUE(waitFor([&] { return !model->isRefreshingStatus() && f.collector->calls() == 3; }));
+    ASSERT_TRUE(statusWaitFor([&] { return !model->isRefreshingStatus() && f.collector->calls() == 3; }));
     QFuture<void> second = model->systemStatusMonitor()->refresh();
-    ASSERT_TRUE(waitFor([&] { return second.isFinished(); }));
+    ASSERT_TRUE(statusWaitFor([&] { return second.isFinished(); }));
     EXPECT_EQ(f.collector->calls(), 3);
     model->cancelLiveStatus();
 }

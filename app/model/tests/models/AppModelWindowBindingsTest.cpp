@@ -47,8 +47,8 @@ pluginkit::PluginMetadata steeredMetadata(const std::string& id, const std::stri
     return metadata;
 }
 
-struct Fixture {
-    explicit Fixture(SettingValue::Dictionary stored)
+struct BindingsFixture {
+    explicit BindingsFixture(SettingValue::Dictionary stored)
         : defaults(std::make_shared<FakeSettingsStore>(std::move(stored))) {}
 
     std::unique_ptr<AppModel> make(std::vector<pluginhost::PluginRegistration> registrations = {}) {
@@ -77,7 +77,7 @@ const SettingValue::Dictionary kInstalled = {
     {"plugins.installed", SettingValue::Array{"clean", "duplicates", "photoCleanup", "storageHistory"}}};
 
 TEST(AppModelWindowBindingsTest, CataloguePagePluginsCarryIconAndShortcut) {
-    Fixture f(kInstalled);
+    BindingsFixture f(kInstalled);
     auto model = f.make();
     std::map<QString, std::pair<QString, QString>> rows;
     for (const QVariant& row : model->pagePlugins()) {
@@ -105,7 +105,7 @@ TEST(AppModelWindowBindingsTest, CataloguePagePluginsCarryIconAndShortcut) {
 }
 
 TEST(AppModelWindowBindingsTest, RunningPluginCancelOnlyWhenCancellableAndHealthScore) {
-    Fixture f(kInstalled);
+    BindingsFixture f(kInstalled);
     auto model = f.make();
     EXPECT_EQ(model->runningPluginId(), "");
     EXPECT_FALSE(model->healthScore().isValid()) << "no report, no score";
@@ -128,7 +128,7 @@ TEST(AppModelWindowBindingsTest, RunningPluginCancelOnlyWhenCancellableAndHealth
 }
 
 TEST(AppModelWindowBindingsTest, RegisteredPluginPageActionAndProblem) {
-    Fixture f(kInstalled);
+    BindingsFixture f(kInstalled);
     auto model = f.make(f.steered());
     // The registered plugins replace their catalogue entries; the rest of the catalogue stays.
     EXPECT_EQ(model->marketPlugins().size(), static_cast<qsizetype>(builtInCatalogue().size()));

@@ -95,8 +95,18 @@ PurgeWorkerRun nativePurgeWorkerRun() {
             decoded = workerclient::decodePurgeReportValue(payload);
             return true;
         };
+        // The purge line is read straight from its text, without a JSON tree; a line that way
+        // does not take (another event, or a malformed one) goes the parsed way above.
+        const workerclient::NativeWorkerSnapshotBridge::ItemsLineReader readLine =
+            [&decoded](std::string_view line) -> std::optional<workerclient::wire::EnvelopeHead> {
+            auto direct = workerclient::decodePurgeItemsLine(line);
+            if (!direct) return std::nullopt;
+            decoded = platform::Result<NativePurgeReport>(std::move(direct->report));
+            return workerclient::wire::EnvelopeHead{std::move(direct->schemaVersion), std::move(direct->requestID),
+                                                     direct->sequence};
+        };
         if (!workerclient::NativeWorkerSnapshotBridge::runOperationReading(
-                operation, "purge", workerclient::currentEnvironment(), read, probe, onProgress) ||
+                operation, "purge", workerclient::currentEnvironment(), read, probe, onProgress, readLine) ||
             !decoded) {
             return std::nullopt;
         }

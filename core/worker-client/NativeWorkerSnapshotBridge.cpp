@@ -31,10 +31,12 @@ constexpr std::chrono::milliseconds kDrainWait{2000};
 // Used by the run's pumping thread only.
 class SnapshotStreamParser {
 public:
-    SnapshotStreamParser(std::string requestID, std::string expectedPayloadKind, const PayloadReader& readPayload)
+    SnapshotStreamParser(std::string requestID, std::string expectedPayloadKind, const PayloadReader& readPayload,
+                         const ItemsLineReader& readLine)
         : m_order(std::move(requestID)),
           m_expectedPayloadKind(std::move(expectedPayloadKind)),
-          m_readPayload(readPayload) {}
+          m_readPayload(readPayload),
+          m_readLine(readLine) {}
 
     // Returns the progress counts of the complete lines, in line order.
     std::vector<std::int64_t> consume(std::string_view chunk) {
@@ -125,6 +127,13 @@ private:
 
     std::optional<std::int64_t> handleLine(std::string_view line) {
         if (m_invalid) return std::nullopt;
+        if (m_readLine) {
+            if (auto head = m_readLine(line)) {
+                if (m_order.accept(*head)) return invalid();
+                m_payloadAccepted = true;
+                return std::nullopt;
+            }
+        }
         Event event;
         auto head = wire::decodeEnvelope(line, [&](const Json& raw) { event = readEvent(raw); });
         if (!head || !event.valid || m_order.accept(*head)) return invalid();
@@ -144,6 +153,7 @@ private:
     wire::EnvelopeOrder m_order;
     const std::string m_expectedPayloadKind;
     const PayloadReader& m_readPayload;
+    const ItemsLineReader& m_readLine;
     wire::LineBuffer m_lines;
     bool m_payloadAccepted = false;
     bool m_completed = false;
@@ -170,7 +180,7 @@ std::optional<std::string> runOperation(const Json& operation, std::string_view 
 
 bool runOperationReading(const Json& operation, std::string_view payloadKind, const WorkerEnvironment& environment,
                          const PayloadReader& readPayload, const CancellationProbe& cancellation,
-                         const ProgressHandler& onProgress) {
+                         const ProgressHandler& onProgress, const ItemsLineReader& readLine) {
     const auto cancelled = [&] { return cancellation && cancellation(); };
     if (cancelled()) return false;
     const auto executable = NativeWorkerClient::workerExecutablePath(environment);
@@ -193,7 +203,7 @@ bool runOperationReading(const Json& operation, std::string_view payloadKind, co
         return false;
     }
 
-    SnapshotStreamParser parser(requestID, std::string(payloadKind), readPayload);
+    SnapshotStreamParser parser(requestID, std::string(payloadKind), readPayload, readLine);
     platform::ChildPumpOptions pumpOptions;
     pumpOptions.escalation = platform::ChildEscalation{kTerminateAfter, kKillAfter};
     pumpOptions.tickInterval = kPollInterval;

@@ -12,6 +12,7 @@
 
 #include "core/worker-client/AnalysisReport.h"
 #include "core/worker-client/NativeWorkerClient.h"
+#include "core/worker-client/NativeWorkerWire.h"
 
 // One-shot runs of the scanning worker: start it for one operation, block until it has ended,
 // and hand back the operation's result payload, or nothing. Every failure — no worker, a
@@ -47,13 +48,21 @@ struct DirectorySummary {
 // the last call gave counts.
 using PayloadReader = std::function<bool(const nlohmann::json& payload)>;
 
+// Reads one whole output line straight from its text, before it is parsed: the envelope's head
+// when the line is a result event whose payload it took, nothing to let the line be parsed and
+// handed to the PayloadReader as usual. It must take only lines the parsed way accepts, with
+// the payload of the expected kind, and must read the payload as the PayloadReader would.
+using ItemsLineReader = std::function<std::optional<wire::EnvelopeHead>(std::string_view line)>;
+
 // Like runOperation, but the payload is handed to `readPayload` as it was parsed from the
-// worker's line, without being written out as text again. True when the run completed and
-// its last payload was accepted; on false whatever the reader kept is to be dropped.
+// worker's line, without being written out as text again; a line that `readLine` takes is not
+// parsed at all. True when the run completed and its last payload was accepted; on false
+// whatever the readers kept is to be dropped.
 [[nodiscard]] bool runOperationReading(const nlohmann::json& operation, std::string_view payloadKind,
                                        const WorkerEnvironment& environment, const PayloadReader& readPayload,
                                        const CancellationProbe& cancellation = {},
-                                       const ProgressHandler& onProgress = {});
+                                       const ProgressHandler& onProgress = {},
+                                       const ItemsLineReader& readLine = {});
 
 // Sizes folders: {"kind":"summaries","paths":…,"itemLimit":…,"partition":false}. Nothing for an
 // empty list (no worker is started); a later summary of the same path replaces an earlier one.

@@ -1,6 +1,7 @@
 #include "core/worker-client/WorkerPayloads.h"
 
 #include "platform/Json.h"
+#include "platform/JsonPullReader.h"
 #include "platform/JsonReader.h"
 
 namespace sorvi::workerclient {
@@ -69,7 +70,154 @@ NativePurgeReport decodePurge(const Reader& o) {
                              o.optionalInt64("inaccessible_item_count")};
 }
 
+// The direct reading of the purge line. Each reader consumes one value and refuses what the
+// parsed way's Reader refuses: a required member missing or null, a member of another type, an
+// integer out of its type's range (the same conversions, asInt64/asUInt64). Unknown members are
+// skipped, still checked strictly.
+using platform::json::JsonPullReader;
+using PullKind = JsonPullReader::Kind;
+
+bool pullString(JsonPullReader& r, std::string& out) { return r.readString(out); }
+
+template <typename T, typename Convert>
+bool pullInteger(JsonPullReader& r, T& out, Convert convert) {
+    Json number;
+    if (!r.readNumber(number)) return false;
+    auto value = convert(number, std::string_view());
+    if (!value) return false;
+    out = *value;
+    return true;
+}
+
+bool pullInt64(JsonPullReader& r, std::int64_t& out) { return pullInteger(r, out, platform::json::asInt64); }
+bool pullUInt64(JsonPullReader& r, std::uint64_t& out) { return pullInteger(r, out, platform::json::asUInt64); }
+
+// An optional member: null is nothing; anything else is read by `read`.
+template <typename T, typename Read>
+bool pullOptional(JsonPullReader& r, std::optional<T>& out, Read read) {
+    if (r.peek() == PullKind::Null) {
+        out.reset();
+        return r.readNull();
+    }
+    T value{};
+    if (!read(r, value)) return false;
+    out = std::move(value);
+    return true;
+}
+
+bool pullBool(JsonPullReader& r, bool& out) { return r.readBoolean(out); }
+
+// Reads an object's members through `member(key)`, which returns 1 when it read the value, 0
+// when the key is unknown (the value is skipped) and -1 on a fault.
+template <typename Member>
+bool pullObject(JsonPullReader& r, Member member) {
+    if (!r.beginObject()) return false;
+    std::string key;
+    while (r.nextMember(key)) {
+        const int read = member(key);
+        if (read < 0) return false;
+        if (read == 0 && !r.skipValue()) return false;
+    }
+    return !r.failed();
+}
+
+template <typename T, typename Read>
+bool pullArray(JsonPullReader& r, std::vector<T>& out, Read read) {
+    if (!r.beginArray()) return false;
+    out.clear();
+    while (r.nextElement()) {
+        T value{};
+        if (!read(r, value)) return false;
+        out.push_back(std::move(value));
+    }
+    return !r.failed();
+}
+
+int pullResult(bool ok) { return ok ? 1 : -1; }
+
+bool markSeen(unsigned& seen, unsigned bit) {
+    seen |= bit;
+    return true;
+}
+
+bool pullEvidence(JsonPullReader& r, NativePurgeReport::Entry::ObjectEvidence& out) {
+    unsigned seen = 0;
+    const bool ok = pullObject(r, [&](const std::string& key) {
+        if (key == "path") return pullResult(markSeen(seen, 1u) && pullString(r, out.path));
+        if (key == "device") return pullResult(markSeen(seen, 2u) && pullUInt64(r, out.device));
+        if (key == "inode") return pullResult(markSeen(seen, 4u) && pullUInt64(r, out.inode));
+        if (key == "hard_link_count") return pullResult(markSeen(seen, 8u) && pullUInt64(r, out.hardLinkCount));
+        if (key == "logical_bytes") return pullResult(markSeen(seen, 16u) && pullInt64(r, out.logicalBytes));
+        if (key == "allocated_bytes") return pullResult(markSeen(seen, 32u) && pullInt64(r, out.allocatedBytes));
+        return 0;
+    });
+    return ok && seen == 63u;
+}
+
+bool pullPurgeEntry(JsonPullReader& r, NativePurgeReport::Entry& out) {
+    unsigned seen = 0;
+    const bool ok = pullObject(r, [&](const std::string& key) {
+        if (key == "name") return pullResult(markSeen(seen, 1u) && pullString(r, out.name));
+        if (key == "path") return pullResult(markSeen(seen, 2u) && pullString(r, out.path));
+        if (key == "target") return pullResult(markSeen(seen, 4u) && pullString(r, out.target));
+        if (key == "byte_count") return pullResult(markSeen(seen, 8u) && pullInt64(r, out.byteCount));
+        if (key == "file_count") return pullResult(pullOptional(r, out.fileCount, pullInt64));
+        if (key == "directory_count") return pullResult(pullOptional(r, out.directoryCount, pullInt64));
+        if (key == "evidence_version") return pullResult(pullOptional(r, out.evidenceVersion, pullInt64));
+        if (key == "objects") {
+            return pullResult(pullOptional(r, out.objects, [](JsonPullReader& reader, auto& list) {
+                return pullArray(reader, list, pullEvidence);
+            }));
+        }
+        if (key == "truncated") return pullResult(pullOptional(r, out.truncated, pullBool));
+        if (key == "inaccessible_item_count") return pullResult(pullOptional(r, out.inaccessibleItemCount, pullInt64));
+        return 0;
+    });
+    return ok && seen == 15u;
+}
+
+bool pullPurgeReport(JsonPullReader& r, NativePurgeReport& out) {
+    unsigned seen = 0;
+    const bool ok = pullObject(r, [&](const std::string& key) {
+        if (key == "root_path") return pullResult(markSeen(seen, 1u) && pullString(r, out.rootPath));
+        if (key == "entries") return pullResult(markSeen(seen, 2u) && pullArray(r, out.entries, pullPurgeEntry));
+        if (key == "inaccessible_item_count") return pullResult(pullOptional(r, out.inaccessibleItemCount, pullInt64));
+        return 0;
+    });
+    return ok && seen == 3u;
+}
+
 }  // namespace
+
+std::optional<PurgeItemsLine> decodePurgeItemsLine(std::string_view line) {
+    JsonPullReader r(line);
+    PurgeItemsLine read;
+    unsigned seen = 0;
+    const bool ok = pullObject(r, [&](const std::string& key) {
+        if (key == "schemaVersion") return pullResult(markSeen(seen, 1u) && pullString(r, read.schemaVersion));
+        if (key == "requestID") return pullResult(markSeen(seen, 2u) && pullString(r, read.requestID));
+        if (key == "sequence") return pullResult(markSeen(seen, 4u) && pullUInt64(r, read.sequence));
+        if (key != "event") return 0;
+        seen |= 8u;
+        unsigned eventSeen = 0;
+        const bool eventOk = pullObject(r, [&](const std::string& eventKey) {
+            std::string text;
+            if (eventKey == "type") {
+                eventSeen |= 1u;
+                return pullResult(pullString(r, text) && text == "items");
+            }
+            if (eventKey == "payloadKind") {
+                eventSeen |= 2u;
+                return pullResult(pullString(r, text) && text == "purge");
+            }
+            if (eventKey == "payload") return pullResult(markSeen(eventSeen, 4u) && pullPurgeReport(r, read.report));
+            return 0;
+        });
+        return pullResult(eventOk && eventSeen == 7u);
+    });
+    if (!ok || seen != 15u || !r.finish()) return std::nullopt;
+    return read;
+}
 
 platform::Result<NativeSummaryReport> decodeSummaryReport(std::string_view text) {
     return decodeTop(text, [](const Reader& o) {

@@ -69,6 +69,19 @@ struct NativeInstallerReport {
 // The same from a value already parsed (strictly): for a reader that holds the payload parsed
 // and need not write it out and parse it again.
 [[nodiscard]] platform::Result<NativePurgeReport> decodePurgeReportValue(const nlohmann::json& value);
+// One worker output line holding the "purge" payload (an "items" event), read straight from
+// its text without parsing it into a tree: a line of a large tree runs to tens of megabytes.
+struct PurgeItemsLine {
+    std::string schemaVersion;  // the envelope's head, still to be checked by the caller
+    std::string requestID;
+    std::uint64_t sequence = 0;
+    NativePurgeReport report;
+};
+// The line when it is an "items" event whose "payloadKind" is "purge" and whose envelope and
+// payload read as the parsed way reads them (decodeEnvelope with decodePurgeReportValue);
+// nothing for any other line and for any line it refuses, which the parsed way then reads
+// (and refuses with its own message). It never takes a line the parsed way refuses.
+[[nodiscard]] std::optional<PurgeItemsLine> decodePurgeItemsLine(std::string_view line);
 [[nodiscard]] platform::Result<NativeInstallerReport> decodeInstallerReport(std::string_view json);
 
 }  // namespace sorvi::workerclient

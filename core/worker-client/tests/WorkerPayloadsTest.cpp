@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "core/worker-client/NativeWorkerWire.h"
 #include "core/worker-client/WorkerPayloads.h"
 
 namespace sorvi::workerclient {
@@ -49,6 +52,162 @@ TEST(WorkerPayloadsTest, InstallerEntriesAreRequiredButTheCountIsNot) {
     EXPECT_FALSE(report->inaccessibleItemCount.has_value());
     EXPECT_FALSE(decodeInstallerReport(R"({"inaccessible_item_count":0})").ok());
     EXPECT_FALSE(decodeInstallerReport(R"({"entries":[{"name":"a","path":"/a","source":"s","byte_count":"3"}]})").ok());
+}
+
+}  // namespace
+}  // namespace sorvi::workerclient
+
+namespace sorvi::workerclient {
+namespace {
+
+// Every field, byte for byte, so two reads of one line can be compared whole.
+std::string spelledOut(const NativePurgeReport& report) {
+    std::string out;
+    const auto text = [&out](const std::string& value) { out += std::to_string(value.size()) + ":" + value + ";"; };
+    const auto number = [&out](const auto& value) {
+        if constexpr (requires { value.has_value(); }) {
+            out += value ? std::to_string(*value) : std::string("-");
+        } else {
+            out += std::to_string(value);
+        }
+        out += ';';
+    };
+    text(report.rootPath);
+    number(report.inaccessibleItemCount);
+    for (const auto& entry : report.entries) {
+        text(entry.name);
+        text(entry.path);
+        text(entry.target);
+        number(entry.byteCount);
+        number(entry.fileCount);
+        number(entry.directoryCount);
+        number(entry.evidenceVersion);
+        out += entry.truncated ? (*entry.truncated ? "T;" : "F;") : "-;";
+        number(entry.inaccessibleItemCount);
+        if (!entry.objects) {
+            out += "no objects;";
+            continue;
+        }
+        for (const auto& object : *entry.objects) {
+            text(object.path);
+            number(object.device);
+            number(object.inode);
+            number(object.hardLinkCount);
+            number(object.logicalBytes);
+            number(object.allocatedBytes);
+        }
+    }
+    return out;
+}
+
+// The parsed way, as the snapshot bridge reads a "purge" result line: the envelope, the event
+// and the payload decoded from the tree. Nothing when the line is refused at any step.
+std::optional<PurgeItemsLine> parsedPurgeLine(std::string_view line) {
+    std::optional<platform::Result<NativePurgeReport>> decoded;
+    bool eventValid = false;
+    auto head = wire::decodeEnvelope(line, [&](const nlohmann::json& event) {
+        if (!event.is_object()) return;
+        const auto type = event.find("type");
+        const auto kind = event.find("payloadKind");
+        const auto payload = event.find("payload");
+        if (type == event.end() || !type->is_string() || *type != "items") return;
+        if (kind == event.end() || !kind->is_string() || *kind != "purge") return;
+        if (payload == event.end() || !(payload->is_object() || payload->is_array())) return;
+        decoded = decodePurgeReportValue(*payload);
+        eventValid = true;
+    });
+    if (!head || !eventValid || !decoded || !decoded->ok()) return std::nullopt;
+    return PurgeItemsLine{head->schemaVersion, head->requestID, head->sequence, std::move(decoded->value())};
+}
+
+std::string purgeLine(std::string_view payload, std::string_view event = R"("type":"items","payloadKind":"purge")",
+                      std::string_view sequence = "3") {
+    return std::string(R"({"schemaVersion":"1","requestID":"r-1","sequence":)") + std::string(sequence) +
+           R"(,"event":{)" + std::string(event) + R"(,"payload":)" + std::string(payload) + "}}";
+}
+
+TEST(WorkerPayloadsTest, PurgeLineReadFromTextMatchesTheParsedWay) {
+    const std::string entry = R"({"name":"node_modules","path":"/p/node_modules","target":"node_modules","byte_count":10})";
+    const std::string evidence =
+        R"({"path":"/p/x","device":18446744073709551615,"inode":5,"hard_link_count":1,"logical_bytes":-3,"allocated_bytes":4096})";
+    struct Case {
+        const char* what;
+        std::string line;
+        bool taken;  // the direct reading must take it (the parsed way then accepts it too)
+    };
+    const std::vector<Case> cases = {
+        {"plain", purgeLine(R"({"root_path":"/p","entries":[)" + entry + "]}"), true},
+        {"empty entries, spaces", " " + purgeLine(R"( { "root_path" : "/p" , "entries" : [ ] } )") + " \r\n", true},
+        {"escapes and UTF-8",
+         purgeLine(R"({"root_path":"/p\u00e9\ud83d\ude00\"\\\/\b\f\n\r\t","entries":[{"name":"é😀","path":"/p/\u0041",)"
+                   R"("target":"x","byte_count":1}]})"),
+         true},
+        {"evidence, big numbers, whole fractions",
+         purgeLine(R"({"root_path":"/p","inaccessible_item_count":2.0,"entries":[{"name":"a","path":"/p/a",)"
+                   R"("target":"a","byte_count":9223372036854775807,"file_count":5e0,"directory_count":null,)"
+                   R"("evidence_version":2,"truncated":false,"inaccessible_item_count":null,"objects":[)" +
+                   evidence + "]}]}"),
+         true},
+        {"objects null", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a",)"
+                                   R"("byte_count":1,"objects":null,"truncated":true}]})"),
+         true},
+        {"unknown members everywhere",
+         R"({"extra":[1,{"a":null}],"schemaVersion":"1","requestID":"r","sequence":0,"event":{"x":-0.5e-3,)"
+         R"("type":"items","payloadKind":"purge","payload":{"root_path":"/","entries":[],"more":{"k":"\u00ff"}}}})",
+         true},
+        {"sequence as a whole fraction", purgeLine(R"({"root_path":"/p","entries":[]})", R"("type":"items","payloadKind":"purge")", "3.0"), true},
+        // Refused by both.
+        {"truncated", purgeLine(R"({"root_path":"/p","entries":[)" + entry + "]}").substr(0, 80), false},
+        {"trailing data", purgeLine(R"({"root_path":"/p","entries":[]})") + "x", false},
+        {"trailing comma", purgeLine(R"({"root_path":"/p","entries":[],})"), false},
+        {"root_path a number", purgeLine(R"({"root_path":1,"entries":[]})"), false},
+        {"root_path null", purgeLine(R"({"root_path":null,"entries":[]})"), false},
+        {"entries missing", purgeLine(R"({"root_path":"/p"})"), false},
+        {"entry not an object", purgeLine(R"({"root_path":"/p","entries":[1]})"), false},
+        {"byte_count missing", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a"}]})"), false},
+        {"byte_count a fraction", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a","byte_count":5.5}]})"), false},
+        {"byte_count past int64", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a","byte_count":9223372036854775808}]})"), false},
+        {"integer past 64 bits", purgeLine(R"({"root_path":"/p","entries":[],"z":18446744073709551616})"), false},
+        {"whole fraction past 2^53", purgeLine(R"({"root_path":"/p","entries":[],"inaccessible_item_count":9007199254740994.0})"), false},
+        {"negative device", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a","byte_count":1,"objects":[{"path":"/p/x","device":-1,"inode":5,"hard_link_count":1,"logical_bytes":0,"allocated_bytes":0}]}]})"), false},
+        {"evidence incomplete", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a","byte_count":1,"objects":[{"path":"/p/x"}]}]})"), false},
+        {"truncated a string", purgeLine(R"({"root_path":"/p","entries":[{"name":"a","path":"/p/a","target":"a","byte_count":1,"truncated":"no"}]})"), false},
+        {"duplicate payload member", purgeLine(R"({"root_path":"/p","root_path":"/q","entries":[]})"), false},
+        {"duplicate in a skipped object", purgeLine(R"({"root_path":"/p","entries":[],"z":{"a":1,"a":2}})"), false},
+        {"duplicate spelt with an escape", purgeLine(R"({"root_path":"/p","entries":[],"\u0072oot_path":"/q"})"), false},
+        {"bad escape", purgeLine(R"({"root_path":"/p\q","entries":[]})"), false},
+        {"lone high surrogate", purgeLine(R"({"root_path":"/p\ud83d","entries":[]})"), false},
+        {"lone low surrogate", purgeLine(R"({"root_path":"/p\ude00x","entries":[]})"), false},
+        {"short \\u escape", purgeLine(R"({"root_path":"/p\u00e","entries":[]})"), false},
+        {"invalid UTF-8", purgeLine("{\"root_path\":\"/p\xC3\x28\",\"entries\":[]}"), false},
+        {"overlong UTF-8", purgeLine("{\"root_path\":\"/p\xC0\xAF\",\"entries\":[]}"), false},
+        {"raw control character", purgeLine("{\"root_path\":\"/p\t\",\"entries\":[]}"), false},
+        {"leading zero", purgeLine(R"({"root_path":"/p","entries":[],"z":01})"), false},
+        {"NaN", purgeLine(R"({"root_path":"/p","entries":[],"z":NaN})"), false},
+        {"double overflow", purgeLine(R"({"root_path":"/p","entries":[],"z":1e400})"), false},
+        {"payload an array", purgeLine("[]"), false},
+        {"other payload kind", purgeLine(R"({"root_path":"/p","entries":[]})", R"("type":"items","payloadKind":"installer")"), false},
+        {"progress event", purgeLine(R"({"root_path":"/p","entries":[]})", R"("type":"progress","payloadKind":"purge")"), false},
+        {"sequence negative", purgeLine(R"({"root_path":"/p","entries":[]})", R"("type":"items","payloadKind":"purge")", "-1"), false},
+        {"sequence a string", purgeLine(R"({"root_path":"/p","entries":[]})", R"("type":"items","payloadKind":"purge")", "\"3\""), false},
+        {"event null", R"({"schemaVersion":"1","requestID":"r","sequence":0,"event":null})", false},
+        {"no requestID", R"({"schemaVersion":"1","sequence":0,"event":{"type":"items","payloadKind":"purge","payload":{"root_path":"/","entries":[]}}})", false},
+        {"nested too deep", purgeLine(R"({"root_path":"/p","entries":[],"z":)" + std::string(300, '[') + std::string(300, ']') + "}"), false},
+        {"byte-order mark", "\xEF\xBB\xBF" + purgeLine(R"({"root_path":"/p","entries":[]})"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto parsed = parsedPurgeLine(c.line);
+        const auto direct = decodePurgeItemsLine(c.line);
+        EXPECT_EQ(parsed.has_value(), c.taken);
+        EXPECT_EQ(direct.has_value(), c.taken);
+        if (parsed && direct) {
+            EXPECT_EQ(direct->schemaVersion, parsed->schemaVersion);
+            EXPECT_EQ(direct->requestID, parsed->requestID);
+            EXPECT_EQ(direct->sequence, parsed->sequence);
+            EXPECT_EQ(spelledOut(direct->report), spelledOut(parsed->report));
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/Paths.h"
+#include "platform/Utf8Append.h"
 
 // nlohmann's own parser lets the last of two duplicate members win, turns integers beyond
 // 64 bits into doubles and reports only a byte offset; the stored files need all three
@@ -259,24 +260,6 @@ private:
             ++m_position;
         }
         return true;
-    }
-
-    static void appendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
     }
 
     // Length of the valid UTF-8 sequence at m_position, or 0.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/Paths.h"
+#include "platform/Utf8Append.h"
 
 namespace sorvi::platform::json {
 
@@ -14,23 +15,6 @@ namespace {
 
 bool pullIsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-void pullAppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -253,7 +237,7 @@ bool JsonPullReader::readEscape(std::string& out) {
         if (low < 0xDC00 || low > 0xDFFF) return fail();
         unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
     }
-    pullAppendUtf8(out, unit);
+    appendUtf8(out, unit);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "worker/src/lib/JsonDom.h"
 
+#include "platform/Utf8Append.h"
+
 namespace sorvi::worker {
 
 namespace {
@@ -119,24 +121,6 @@ private:
         return true;
     }
 
-    static void appendCodePoint(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     // At the opening quote. The text is known to be valid UTF-8, so only escapes and
     // control characters need checking.
     bool parseString(std::string& out) {
@@ -186,7 +170,7 @@ private:
                         if (low < 0xDC00 || low > 0xDFFF) return fail(m_pos - 6, "lone leading surrogate in hex escape");
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    appendCodePoint(out, cp);
+                    platform::appendUtf8(out, cp);
                     break;
                 }
                 default: return fail(m_pos - 1, "invalid escape");

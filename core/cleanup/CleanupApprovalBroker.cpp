@@ -64,15 +64,16 @@ ApprovalRegistry& registry() {
 
 }  // namespace
 
-PlanResult<std::string> CleanupApprovalBroker::issueApproval(const CleanupPlan& plan, double validFor, PlanTime now) const {
+platform::Result<std::string, CleanupPlanError> CleanupApprovalBroker::issueApproval(const CleanupPlan& plan,
+                                                                                     double validFor,
+                                                                                     PlanTime now) const {
     if (auto valid = plan.validateDigest(); !valid) return valid.error();
     if (!plan.isFromFactory()) return CleanupPlanError::approvalRequired();
     return recordApproval(plan, validFor, now);
 }
 
-PlanResult<std::string> CleanupApprovalBroker::issueApprovalForStoredPlan(const CleanupPlan& plan,
-                                                                          const CleanupPlanStore& store,
-                                                                          double validFor, PlanTime now) const {
+platform::Result<std::string, CleanupPlanError> CleanupApprovalBroker::issueApprovalForStoredPlan(
+    const CleanupPlan& plan, const CleanupPlanStore& store, double validFor, PlanTime now) const {
     if (auto valid = plan.validateDigest(); !valid) return valid.error();
     auto record = store.load(plan.id);
     if (!record) return record.error();
@@ -82,7 +83,8 @@ PlanResult<std::string> CleanupApprovalBroker::issueApprovalForStoredPlan(const 
     return recordApproval(plan, validFor, now);
 }
 
-PlanResult<std::string> CleanupApprovalBroker::recordApproval(const CleanupPlan& plan, double validFor, PlanTime now) {
+platform::Result<std::string, CleanupPlanError> CleanupApprovalBroker::recordApproval(const CleanupPlan& plan,
+                                                                                      double validFor, PlanTime now) {
     std::string token = makeLowercaseUuid() + makeLowercaseUuid();
     const double seconds = std::isnan(validFor) ? 1.0 : std::max(validFor, 1.0);
     PlanTime end = now.plusSeconds(seconds);
@@ -96,7 +98,9 @@ PlanResult<std::string> CleanupApprovalBroker::recordApproval(const CleanupPlan&
     return token;
 }
 
-PlanStatus CleanupApprovalBroker::consumeApproval(std::string_view token, const CleanupPlan& plan, PlanTime now) const {
+platform::Result<void, CleanupPlanError> CleanupApprovalBroker::consumeApproval(std::string_view token,
+                                                                                const CleanupPlan& plan,
+                                                                                PlanTime now) const {
     std::optional<ApprovalRecord> record;
     {
         ApprovalRegistry& shared = registry();

@@ -22,27 +22,29 @@ public:
     // is refused with approvalRequired: approval belongs to the moment the user confirmed what
     // was planned). The approval ends `validFor` seconds after `now` (at least 1 second) but
     // never after the plan's expiry. Fails with the plan's digest errors.
-    [[nodiscard]] PlanResult<std::string> issueApproval(const CleanupPlan& plan, double validFor, PlanTime now) const;
+    [[nodiscard]] platform::Result<std::string, CleanupPlanError> issueApproval(const CleanupPlan& plan,
+                                                                                double validFor, PlanTime now) const;
 
     // Issues a token for a plan that an earlier process prepared and stored, for a client that
     // asks by the plan's identifier to apply it (the request to apply is its confirmation). The
     // record is read again from `store`: it must be in state prepared and hold exactly `plan`,
     // whose digest must check; otherwise approvalRequired (or the store's or digest's error).
     // The approval ends as issueApproval's does.
-    [[nodiscard]] PlanResult<std::string> issueApprovalForStoredPlan(const CleanupPlan& plan,
-                                                                     const CleanupPlanStore& store, double validFor,
-                                                                     PlanTime now) const;
+    [[nodiscard]] platform::Result<std::string, CleanupPlanError> issueApprovalForStoredPlan(
+        const CleanupPlan& plan, const CleanupPlanStore& store, double validFor, PlanTime now) const;
 
     // Spends the token; succeeds only when it was issued here for this plan id and digest and
     // `now` is before its end. Every failure is invalidApproval.
-    [[nodiscard]] PlanStatus consumeApproval(std::string_view token, const CleanupPlan& plan, PlanTime now) const;
+    [[nodiscard]] platform::Result<void, CleanupPlanError> consumeApproval(std::string_view token,
+                                                                           const CleanupPlan& plan, PlanTime now) const;
 
     // How many tokens the process-wide registry holds (for tests).
     [[nodiscard]] std::size_t heldTokenCount() const;
 
 private:
     // Records a new token for a plan whose right to approval was checked.
-    [[nodiscard]] static PlanResult<std::string> recordApproval(const CleanupPlan& plan, double validFor, PlanTime now);
+    [[nodiscard]] static platform::Result<std::string, CleanupPlanError> recordApproval(const CleanupPlan& plan,
+                                                                                        double validFor, PlanTime now);
 };
 
 }  // namespace sorvi::cleanup

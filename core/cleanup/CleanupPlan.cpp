@@ -97,7 +97,7 @@ bool isSupportedSchemaVersion(std::string_view version) {
     return false;
 }
 
-PlanResult<std::string> CleanupPlanDigest::canonicalPayload(const CleanupPlan& plan) {
+platform::Result<std::string, CleanupPlanError> CleanupPlanDigest::canonicalPayload(const CleanupPlan& plan) {
     if (auto bytes = CleanupPlanBytes::payload(plan)) return std::move(bytes).value();
     // No canonical form: the tree's writer names the field at fault.
     auto written = platform::json::writeCanonical(payloadJson(plan));
@@ -105,7 +105,7 @@ PlanResult<std::string> CleanupPlanDigest::canonicalPayload(const CleanupPlan& p
     return std::move(written).value();
 }
 
-PlanResult<std::string> CleanupPlanDigest::compute(const CleanupPlan& plan) {
+platform::Result<std::string, CleanupPlanError> CleanupPlanDigest::compute(const CleanupPlan& plan) {
     auto payload = canonicalPayload(plan);
     if (!payload) return payload.error();
     return platform::sha256Hex(payload.value());
@@ -117,7 +117,7 @@ bool sameTimeBits(PlanTime a, PlanTime b) { return std::memcmp(&a.milliseconds, 
 
 }  // namespace
 
-PlanStatus CleanupPlan::validateDigest() const {
+platform::Result<void, CleanupPlanError> CleanupPlan::validateDigest() const {
     if (!isSupportedSchemaVersion(schemaVersion)) return CleanupPlanError::unsupportedSchema();
     // Equality covers every field the payload holds; the times are also compared bit for bit,
     // as 0 and -0 are equal yet written differently.

@@ -114,7 +114,7 @@ struct CleanupPlan {
     // (or a copy) whose fields, digest included, are all still exactly as sealed (times compared
     // bit for bit) passes without being written and hashed again: its digest was computed from
     // those very fields. Any other plan is recomputed from scratch.
-    [[nodiscard]] PlanStatus validateDigest() const;
+    [[nodiscard]] platform::Result<void, CleanupPlanError> validateDigest() const;
 
     // True only for a plan that the factory made in this process (and its copies); a plan
     // read from JSON never is. Approvals are issued only for such plans.
@@ -150,9 +150,9 @@ struct CleanupPlanDigest {
     // The canonical JSON bytes of fields 1 to 12 (everything but the digest): compact, keys in
     // byte order at every depth, "/" unescaped, UTF-8. Fails with encoding when a number is not
     // finite or a text is not valid UTF-8.
-    [[nodiscard]] static PlanResult<std::string> canonicalPayload(const CleanupPlan& plan);
+    [[nodiscard]] static platform::Result<std::string, CleanupPlanError> canonicalPayload(const CleanupPlan& plan);
     // SHA-256 of the canonical payload as 64 lower-case hexadecimal characters.
-    [[nodiscard]] static PlanResult<std::string> compute(const CleanupPlan& plan);
+    [[nodiscard]] static platform::Result<std::string, CleanupPlanError> compute(const CleanupPlan& plan);
 };
 
 // A random (version 4) UUID in lower-case canonical form, 36 characters: plan identifiers and

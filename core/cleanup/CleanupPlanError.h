@@ -92,11 +92,4 @@ inline constexpr const char* notApplying = "Cleanup plan is not being applied.";
 inline constexpr const char* wasRejected = "Cleanup plan was rejected.";
 }  // namespace storemessage
 
-// The value of a plan operation, or the plan error that stopped it: `platform::Result` with the
-// plan's own error type, named once because the plan's factory, store, executor and approval
-// broker all return it. An alias only; it adds nothing to the result type.
-template <typename T>
-using PlanResult = platform::Result<T, CleanupPlanError>;
-using PlanStatus = PlanResult<void>;
-
 }  // namespace sorvi::cleanup

@@ -109,8 +109,8 @@ std::string CleanupPlanExecutor::reasonFor(const platform::Error& error) const {
     return userFacingReason(RemovalError{std::string(removal_domain::posix), error.code, text, std::nullopt});
 }
 
-PlanResult<platform::LocatedEntry> CleanupPlanExecutor::locateAndCheck(const PlannedCleanupItem& item,
-                                                                      const CleanupPlan& plan) const {
+platform::Result<platform::LocatedEntry, CleanupPlanError> CleanupPlanExecutor::locateAndCheck(
+    const PlannedCleanupItem& item, const CleanupPlan& plan) const {
     auto root = m_policy.validate(item.path, item.source, plan.allowedRoots);
     if (!root) return root.error();
     auto located = platform::SafeFs::locateUnder(root.value(), item.path);
@@ -126,9 +126,8 @@ PlanResult<platform::LocatedEntry> CleanupPlanExecutor::locateAndCheck(const Pla
     return std::move(located).value();
 }
 
-PlanResult<CheckedLocation> CleanupPlanExecutor::locateAndCheck(const PlannedCleanupItem& item,
-                                                               const CleanupPlan& plan,
-                                                               CleanupRootChecks& roots) const {
+platform::Result<CheckedLocation, CleanupPlanError> CleanupPlanExecutor::locateAndCheck(
+    const PlannedCleanupItem& item, const CleanupPlan& plan, CleanupRootChecks& roots) const {
     if (auto located = roots.locate(item.path, item.source)) {
         if (planIdentityFromStamp(located->entry.stamp, item.path) != item.identity) {
             return CleanupPlanError::identityConflict(item.path);
@@ -141,11 +140,9 @@ PlanResult<CheckedLocation> CleanupPlanExecutor::locateAndCheck(const PlannedCle
     return CheckedLocation{{}, std::move(located).value(), parentFd};
 }
 
-PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanID& planID,
-                                                              std::optional<std::string_view> approvalToken,
-                                                              const CleanupPlanStore& store,
-                                                              const CleanupApprovalBroker* approvalBroker,
-                                                              PlanTime now) const {
+platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::apply(
+    const CleanupPlanID& planID, std::optional<std::string_view> approvalToken, const CleanupPlanStore& store,
+    const CleanupApprovalBroker* approvalBroker, PlanTime now) const {
     // The stored record's seal is checked once, here; the claim and the completion below take
     // the record as read while the stored bytes stay the same.
     auto stored = store.loadStored(planID);
@@ -171,7 +168,7 @@ PlanResult<CleanupPlanApplication> CleanupPlanExecutor::apply(const CleanupPlanI
     if (claimed.state != CleanupPlanState::Applying) return CleanupPlanError::storage(storemessage::notApplying);
     const CleanupPlan& plan = claimed.plan;
 
-    auto stop = [&](const CleanupPlanError& error) -> PlanResult<CleanupPlanApplication> {
+    auto stop = [&](const CleanupPlanError& error) -> platform::Result<CleanupPlanApplication, CleanupPlanError> {
         (void)store.reject(planID, error.errorDescription());
         return error;
     };

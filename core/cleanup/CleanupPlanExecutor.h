@@ -126,22 +126,21 @@ public:
     // found again and checked right before removal, fd-relative. Failures before any removal
     // are errors (after the claim, the plan is stored as rejected); a single item's failure is
     // its receipt's.
-    [[nodiscard]] PlanResult<CleanupPlanApplication> apply(const CleanupPlanID& planID,
-                                                           std::optional<std::string_view> approvalToken,
-                                                           const CleanupPlanStore& store,
-                                                           const CleanupApprovalBroker* approvalBroker,
-                                                           PlanTime now) const;
+    [[nodiscard]] platform::Result<CleanupPlanApplication, CleanupPlanError> apply(
+        const CleanupPlanID& planID, std::optional<std::string_view> approvalToken, const CleanupPlanStore& store,
+        const CleanupApprovalBroker* approvalBroker, PlanTime now) const;
 
     // Finds one planned item under its allowed root through open handles and checks it against
     // the policy and its planned identity. Fails with the plan error that stops it.
-    [[nodiscard]] PlanResult<platform::LocatedEntry> locateAndCheck(const PlannedCleanupItem& item,
-                                                                    const CleanupPlan& plan) const;
+    [[nodiscard]] platform::Result<platform::LocatedEntry, CleanupPlanError> locateAndCheck(
+        const PlannedCleanupItem& item, const CleanupPlan& plan) const;
 
 private:
     // locateAndCheck through handles on the plan's roots where it can (see CleanupRootChecks),
     // with the same answers; the entry's folder is the answer's parentFd.
-    [[nodiscard]] PlanResult<CheckedLocation> locateAndCheck(const PlannedCleanupItem& item, const CleanupPlan& plan,
-                                                             CleanupRootChecks& roots) const;
+    [[nodiscard]] platform::Result<CheckedLocation, CleanupPlanError> locateAndCheck(const PlannedCleanupItem& item,
+                                                                                     const CleanupPlan& plan,
+                                                                                     CleanupRootChecks& roots) const;
     [[nodiscard]] std::string reasonFor(const platform::Error& error) const;
 
     CleanupPlanPolicy m_policy;

@@ -31,7 +31,8 @@ CleanupPlanError notUtf8() {
 
 }  // namespace
 
-PlanResult<CleanupPlan> CleanupPlanFactory::prepare(const CleanupPlanRequest& request, const CleanupPlanPolicy& policy) {
+platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(const CleanupPlanRequest& request,
+                                                                            const CleanupPlanPolicy& policy) {
     if (request.items.empty()) return CleanupPlanError::empty();
 
     std::set<std::string> rootSet;
@@ -88,7 +89,8 @@ PlanResult<CleanupPlan> CleanupPlanFactory::prepare(const CleanupPlanRequest& re
                 return CleanupPlanError::onProtectionList(path);
             }
         }
-        auto identity = located ? PlanResult<CleanupPlanIdentity>(planIdentityFromStamp(located->entry.stamp, path))
+        auto identity = located ? platform::Result<CleanupPlanIdentity, CleanupPlanError>(
+                                      planIdentityFromStamp(located->entry.stamp, path))
                                 : readPlanIdentity(path);
         if (!identity) return identity.error();
         if (identity->kind == scan::ScanItemKind::SymbolicLink) return CleanupPlanError::symbolicLink(path);

@@ -41,8 +41,8 @@ public:
     // inside another item of the plan (removed with it), is dropped; an item whose scanned
     // identity differs from the one on disk fails with identityConflict; a path that is not
     // valid UTF-8 fails with encoding, as it cannot be sealed without loss.
-    [[nodiscard]] static PlanResult<CleanupPlan> prepare(const CleanupPlanRequest& request,
-                                                         const CleanupPlanPolicy& policy);
+    [[nodiscard]] static platform::Result<CleanupPlan, CleanupPlanError> prepare(const CleanupPlanRequest& request,
+                                                                                 const CleanupPlanPolicy& policy);
 };
 
 }  // namespace sorvi::cleanup

@@ -91,7 +91,7 @@ CleanupPlanIdentity planIdentityFromStamp(const platform::FileStamp& stamp, std:
     return identity;
 }
 
-PlanResult<CleanupPlanIdentity> readPlanIdentity(std::string_view path) {
+platform::Result<CleanupPlanIdentity, CleanupPlanError> readPlanIdentity(std::string_view path) {
     auto stamp = platform::SafeFs::statPath(path);
     if (!stamp) return CleanupPlanError::missingIdentity(std::string(path));
     return planIdentityFromStamp(stamp.value(), path);
@@ -131,7 +131,8 @@ void CleanupPlanPolicy::prepareHomeFolders() {
     }
 }
 
-PlanStatus CleanupPlanPolicy::checkProtected(std::string_view path, scan::ScanFeature feature) const {
+platform::Result<void, CleanupPlanError> CleanupPlanPolicy::checkProtected(std::string_view path,
+                                                                           scan::ScanFeature feature) const {
     // The tables are lowered once, the path on every call.
     static const auto systemPrefixes = lowered(kProtectedSystemRoots);
     const std::string lower = lowercased(path);
@@ -192,8 +193,8 @@ PlanStatus CleanupPlanPolicy::checkProtected(std::string_view path, scan::ScanFe
     return {};
 }
 
-PlanResult<std::string> CleanupPlanPolicy::validate(std::string_view path, const scan::ScanItemSource& source,
-                                                    const std::vector<std::string>& allowedRoots) const {
+platform::Result<std::string, CleanupPlanError> CleanupPlanPolicy::validate(
+    std::string_view path, const scan::ScanItemSource& source, const std::vector<std::string>& allowedRoots) const {
     const std::string standardized = standardizedPlanPath(path);
     if (standardized.empty()) return CleanupPlanError::outsideAllowedScope(std::string(path));
     const std::string resolved = platform::SafeFs::resolvedPath(standardized);

@@ -21,7 +21,7 @@ namespace sorvi::cleanup {
 
 // The identity of the object at `path`, read without following a final link; fails with
 // missingIdentity carrying the path.
-[[nodiscard]] PlanResult<CleanupPlanIdentity> readPlanIdentity(std::string_view path);
+[[nodiscard]] platform::Result<CleanupPlanIdentity, CleanupPlanError> readPlanIdentity(std::string_view path);
 
 // The plan identity of an object stamped by the safe file-system layer; `path` decides the
 // application-package kind of a folder (a name ending in ".app", case-sensitive).
@@ -42,12 +42,13 @@ public:
     // Checks the standardized and the resolved path against the protected locations and the
     // allowed roots (standardized paths). Returns the matched root. Fails with protectedPath,
     // outsideAllowedScope or symbolicLink.
-    [[nodiscard]] PlanResult<std::string> validate(std::string_view path, const scan::ScanItemSource& source,
-                                                   const std::vector<std::string>& allowedRoots) const;
+    [[nodiscard]] platform::Result<std::string, CleanupPlanError> validate(
+        std::string_view path, const scan::ScanItemSource& source, const std::vector<std::string>& allowedRoots) const;
 
     // The protected-path test for one path and one feature; fails with protectedPath naming the
     // path as given.
-    [[nodiscard]] PlanStatus checkProtected(std::string_view path, scan::ScanFeature feature) const;
+    [[nodiscard]] platform::Result<void, CleanupPlanError> checkProtected(std::string_view path,
+                                                                          scan::ScanFeature feature) const;
 
 private:
     // A lowercased folder of the tables, and whether it is in the standard path form (then a

@@ -80,7 +80,7 @@ std::optional<std::string> CleanupPlanStore::fileNameFor(const CleanupPlanID& id
 
 std::string CleanupPlanStore::filePath(const std::string& fileName) const { return m_root + "/" + fileName; }
 
-PlanStatus CleanupPlanStore::ensureDirectory() const {
+platform::Result<void, CleanupPlanError> CleanupPlanStore::ensureDirectory() const {
     if (m_root.empty() || m_root == "/") return CleanupPlanError::storage(sm::storageUnavailable);
     // Links above the folder are the user's own layout (a home folder reached through a link)
     // and are followed; the folder itself must be a real folder owned by the user, never a
@@ -110,8 +110,8 @@ auto CleanupPlanStore::locked(Body&& body) const -> decltype(body(0)) {
     return body(folder->get());  // the lock is released when `lock` goes out of scope, after the body
 }
 
-PlanResult<StoredCleanupPlan> CleanupPlanStore::readStored(int folderFd, const CleanupPlanID& id, Seal seal,
-                                                          const StoredCleanupPlan* seen) const {
+platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::readStored(
+    int folderFd, const CleanupPlanID& id, Seal seal, const StoredCleanupPlan* seen) const {
     const auto fileName = fileNameFor(id);
     if (!fileName) return CleanupPlanError::storage(sm::notFound);
     auto bytes = platform::readFileLimitedAt(folderFd, *fileName, kMaxRecordBytes, m_root);
@@ -141,13 +141,15 @@ PlanResult<StoredCleanupPlan> CleanupPlanStore::readStored(int folderFd, const C
     return StoredCleanupPlan{std::move(record).value(), std::move(bytes).value()};
 }
 
-PlanResult<CleanupPlanRecord> CleanupPlanStore::read(int folderFd, const CleanupPlanID& id) const {
+platform::Result<CleanupPlanRecord, CleanupPlanError> CleanupPlanStore::read(int folderFd,
+                                                                             const CleanupPlanID& id) const {
     auto stored = readStored(folderFd, id, Seal::Skip, nullptr);
     if (!stored) return stored.error();
     return std::move(stored->record);
 }
 
-PlanResult<std::string> CleanupPlanStore::writeBytes(int folderFd, const CleanupPlanRecord& record) const {
+platform::Result<std::string, CleanupPlanError> CleanupPlanStore::writeBytes(int folderFd,
+                                                                             const CleanupPlanRecord& record) const {
     const auto fileName = fileNameFor(record.plan.id);
     if (!fileName) return CleanupPlanError::storage(sm::notSaved);
     auto bytes = CleanupPlanBytes::record(record);
@@ -158,17 +160,17 @@ PlanResult<std::string> CleanupPlanStore::writeBytes(int folderFd, const Cleanup
     return std::move(bytes).value();
 }
 
-PlanStatus CleanupPlanStore::write(int folderFd, const CleanupPlanRecord& record) const {
+platform::Result<void, CleanupPlanError> CleanupPlanStore::write(int folderFd, const CleanupPlanRecord& record) const {
     auto written = writeBytes(folderFd, record);
     if (!written) return written.error();
     return {};
 }
 
-PlanStatus CleanupPlanStore::insert(const CleanupPlan& plan) const {
+platform::Result<void, CleanupPlanError> CleanupPlanStore::insert(const CleanupPlan& plan) const {
     if (auto valid = plan.validateDigest(); !valid) return valid;
     const auto fileName = fileNameFor(plan.id);
     if (!fileName) return CleanupPlanError::storage(sm::notSaved);
-    return locked([&](int folder) -> PlanStatus {
+    return locked([&](int folder) -> platform::Result<void, CleanupPlanError> {
         auto existing = platform::SafeFs::statEntry(folder, *fileName);
         if (existing || existing.error().code != ENOENT) return CleanupPlanError::storage(sm::alreadyExists);
         CleanupPlanRecord record{plan, CleanupPlanState::Prepared, std::nullopt, std::nullopt};
@@ -182,21 +184,23 @@ PlanStatus CleanupPlanStore::insert(const CleanupPlan& plan) const {
         } else {
             g_recent.reset();
         }
-        return PlanStatus{};
+        return platform::Result<void, CleanupPlanError>{};
     });
 }
 
-PlanResult<CleanupPlanRecord> CleanupPlanStore::load(const CleanupPlanID& id) const {
+platform::Result<CleanupPlanRecord, CleanupPlanError> CleanupPlanStore::load(const CleanupPlanID& id) const {
     auto stored = loadStored(id);
     if (!stored) return stored.error();
     return std::move(stored->record);
 }
 
-PlanResult<StoredCleanupPlan> CleanupPlanStore::loadStored(const CleanupPlanID& id) const {
+platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::loadStored(const CleanupPlanID& id) const {
     return locked([&](int folder) { return readStored(folder, id, Seal::Check, nullptr); });
 }
 
-PlanResult<StoredCleanupPlan> CleanupPlanStore::claimLocked(int folder, StoredCleanupPlan stored, PlanTime now) const {
+platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::claimLocked(int folder,
+                                                                                    StoredCleanupPlan stored,
+                                                                                    PlanTime now) const {
     CleanupPlanRecord& record = stored.record;
     switch (record.state) {
         case CleanupPlanState::Prepared: {
@@ -223,8 +227,9 @@ PlanResult<StoredCleanupPlan> CleanupPlanStore::claimLocked(int folder, StoredCl
     return CleanupPlanError::storage(sm::notDecoded);
 }
 
-PlanResult<CleanupPlanRecord> CleanupPlanStore::claim(const CleanupPlanID& id, PlanTime now) const {
-    return locked([&](int folder) -> PlanResult<CleanupPlanRecord> {
+platform::Result<CleanupPlanRecord, CleanupPlanError> CleanupPlanStore::claim(const CleanupPlanID& id,
+                                                                              PlanTime now) const {
+    return locked([&](int folder) -> platform::Result<CleanupPlanRecord, CleanupPlanError> {
         auto stored = readStored(folder, id, Seal::Check, nullptr);
         if (!stored) return stored.error();
         auto claimed = claimLocked(folder, std::move(stored).value(), now);
@@ -233,42 +238,45 @@ PlanResult<CleanupPlanRecord> CleanupPlanStore::claim(const CleanupPlanID& id, P
     });
 }
 
-PlanResult<StoredCleanupPlan> CleanupPlanStore::claim(const CleanupPlanID& id, PlanTime now,
-                                                      const StoredCleanupPlan& seen) const {
-    return locked([&](int folder) -> PlanResult<StoredCleanupPlan> {
+platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::claim(const CleanupPlanID& id, PlanTime now,
+                                                                              const StoredCleanupPlan& seen) const {
+    return locked([&](int folder) -> platform::Result<StoredCleanupPlan, CleanupPlanError> {
         auto stored = readStored(folder, id, Seal::Check, &seen);
         if (!stored) return stored.error();
         return claimLocked(folder, std::move(stored).value(), now);
     });
 }
 
-PlanStatus CleanupPlanStore::completeLocked(int folder, CleanupPlanRecord record,
-                                            const CleanupPlanExecutionReceipt& receipt) const {
+platform::Result<void, CleanupPlanError> CleanupPlanStore::completeLocked(
+    int folder, CleanupPlanRecord record, const CleanupPlanExecutionReceipt& receipt) const {
     if (record.state != CleanupPlanState::Applying) return CleanupPlanError::storage(sm::notApplying);
     record.state = CleanupPlanState::Applied;
     record.receipt = receipt;
     return write(folder, record);
 }
 
-PlanStatus CleanupPlanStore::complete(const CleanupPlanID& id, const CleanupPlanExecutionReceipt& receipt) const {
-    return locked([&](int folder) -> PlanStatus {
+platform::Result<void, CleanupPlanError> CleanupPlanStore::complete(const CleanupPlanID& id,
+                                                                    const CleanupPlanExecutionReceipt& receipt) const {
+    return locked([&](int folder) -> platform::Result<void, CleanupPlanError> {
         auto read = this->read(folder, id);
         if (!read) return read.error();
         return completeLocked(folder, std::move(read).value(), receipt);
     });
 }
 
-PlanStatus CleanupPlanStore::complete(const CleanupPlanID& id, const CleanupPlanExecutionReceipt& receipt,
-                                      const StoredCleanupPlan& claimed) const {
-    return locked([&](int folder) -> PlanStatus {
+platform::Result<void, CleanupPlanError> CleanupPlanStore::complete(const CleanupPlanID& id,
+                                                                    const CleanupPlanExecutionReceipt& receipt,
+                                                                    const StoredCleanupPlan& claimed) const {
+    return locked([&](int folder) -> platform::Result<void, CleanupPlanError> {
         auto stored = readStored(folder, id, Seal::Skip, &claimed);
         if (!stored) return stored.error();
         return completeLocked(folder, std::move(stored->record), receipt);
     });
 }
 
-PlanStatus CleanupPlanStore::reject(const CleanupPlanID& id, std::string_view reason) const {
-    return locked([&](int folder) -> PlanStatus {
+platform::Result<void, CleanupPlanError> CleanupPlanStore::reject(const CleanupPlanID& id,
+                                                                  std::string_view reason) const {
+    return locked([&](int folder) -> platform::Result<void, CleanupPlanError> {
         auto read = this->read(folder, id);
         if (!read) return read.error();
         CleanupPlanRecord record = std::move(read).value();

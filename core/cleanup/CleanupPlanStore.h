@@ -52,52 +52,61 @@ public:
 
     // Stores a new plan as prepared. The digest is checked first (nothing on disk is touched
     // when it fails); an existing file is never replaced.
-    [[nodiscard]] PlanStatus insert(const CleanupPlan& plan) const;
+    [[nodiscard]] platform::Result<void, CleanupPlanError> insert(const CleanupPlan& plan) const;
 
     // The record as stored, its plan's digest checked. Writes nothing.
-    [[nodiscard]] PlanResult<CleanupPlanRecord> load(const CleanupPlanID& id) const;
+    [[nodiscard]] platform::Result<CleanupPlanRecord, CleanupPlanError> load(const CleanupPlanID& id) const;
 
     // prepared -> applying, or the reason it cannot be: expired (a prepared plan at or past
     // its expiry, which is then stored as expired), alreadyApplying, rejected (with the stored
     // reason), expired. An applied record is returned as read, at any time.
-    [[nodiscard]] PlanResult<CleanupPlanRecord> claim(const CleanupPlanID& id, PlanTime now) const;
+    [[nodiscard]] platform::Result<CleanupPlanRecord, CleanupPlanError> claim(const CleanupPlanID& id,
+                                                                              PlanTime now) const;
 
     // load(), with the bytes the record was decoded from.
-    [[nodiscard]] PlanResult<StoredCleanupPlan> loadStored(const CleanupPlanID& id) const;
+    [[nodiscard]] platform::Result<StoredCleanupPlan, CleanupPlanError> loadStored(const CleanupPlanID& id) const;
 
     // claim() after loadStored() gave `seen`: while the stored bytes are still seen.bytes, the
     // record is seen.record (its seal was checked when it was loaded). Gives the record and
     // the bytes now stored.
-    [[nodiscard]] PlanResult<StoredCleanupPlan> claim(const CleanupPlanID& id, PlanTime now,
-                                                      const StoredCleanupPlan& seen) const;
+    [[nodiscard]] platform::Result<StoredCleanupPlan, CleanupPlanError> claim(const CleanupPlanID& id, PlanTime now,
+                                                                              const StoredCleanupPlan& seen) const;
 
     // applying -> applied with the receipt; any other state fails.
-    [[nodiscard]] PlanStatus complete(const CleanupPlanID& id, const CleanupPlanExecutionReceipt& receipt) const;
+    [[nodiscard]] platform::Result<void, CleanupPlanError> complete(const CleanupPlanID& id,
+                                                                    const CleanupPlanExecutionReceipt& receipt) const;
     // complete() after claim() gave `claimed`, taking its record while the stored bytes are
     // still claimed.bytes.
-    [[nodiscard]] PlanStatus complete(const CleanupPlanID& id, const CleanupPlanExecutionReceipt& receipt,
-                                      const StoredCleanupPlan& claimed) const;
+    [[nodiscard]] platform::Result<void, CleanupPlanError> complete(const CleanupPlanID& id,
+                                                                    const CleanupPlanExecutionReceipt& receipt,
+                                                                    const StoredCleanupPlan& claimed) const;
 
     // applying -> rejected with the reason; any other state is left as it is (success).
-    [[nodiscard]] PlanStatus reject(const CleanupPlanID& id, std::string_view reason) const;
+    [[nodiscard]] platform::Result<void, CleanupPlanError> reject(const CleanupPlanID& id,
+                                                                  std::string_view reason) const;
 
 private:
     // Runs `body` with the held plans folder, under the store's lock.
     template <typename Body>
     auto locked(Body&& body) const -> decltype(body(0));
-    [[nodiscard]] PlanStatus ensureDirectory() const;
-    [[nodiscard]] PlanResult<CleanupPlanRecord> read(int folderFd, const CleanupPlanID& id) const;
+    [[nodiscard]] platform::Result<void, CleanupPlanError> ensureDirectory() const;
+    [[nodiscard]] platform::Result<CleanupPlanRecord, CleanupPlanError> read(int folderFd,
+                                                                             const CleanupPlanID& id) const;
     // The stored bytes of a plan, and their record: `seen`'s when the bytes are the same, else
     // decoded (and, with Seal::Check, its seal checked).
     enum class Seal { Check, Skip };
-    [[nodiscard]] PlanResult<StoredCleanupPlan> readStored(int folderFd, const CleanupPlanID& id, Seal seal,
-                                                           const StoredCleanupPlan* seen) const;
-    [[nodiscard]] PlanStatus write(int folderFd, const CleanupPlanRecord& record) const;
+    [[nodiscard]] platform::Result<StoredCleanupPlan, CleanupPlanError> readStored(int folderFd,
+                                                                                   const CleanupPlanID& id, Seal seal,
+                                                                                   const StoredCleanupPlan* seen) const;
+    [[nodiscard]] platform::Result<void, CleanupPlanError> write(int folderFd, const CleanupPlanRecord& record) const;
     // write(), giving the bytes written.
-    [[nodiscard]] PlanResult<std::string> writeBytes(int folderFd, const CleanupPlanRecord& record) const;
-    [[nodiscard]] PlanResult<StoredCleanupPlan> claimLocked(int folderFd, StoredCleanupPlan stored, PlanTime now) const;
-    [[nodiscard]] PlanStatus completeLocked(int folderFd, CleanupPlanRecord record,
-                                            const CleanupPlanExecutionReceipt& receipt) const;
+    [[nodiscard]] platform::Result<std::string, CleanupPlanError> writeBytes(int folderFd,
+                                                                             const CleanupPlanRecord& record) const;
+    [[nodiscard]] platform::Result<StoredCleanupPlan, CleanupPlanError> claimLocked(int folderFd,
+                                                                                    StoredCleanupPlan stored,
+                                                                                    PlanTime now) const;
+    [[nodiscard]] platform::Result<void, CleanupPlanError> completeLocked(
+        int folderFd, CleanupPlanRecord record, const CleanupPlanExecutionReceipt& receipt) const;
     [[nodiscard]] std::string filePath(const std::string& fileName) const;
 
     std::string m_root;

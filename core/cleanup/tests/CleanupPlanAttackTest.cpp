@@ -44,8 +44,8 @@ void writeRaw(const std::string& path, const std::string& bytes) {
 
 class CleanupPlanAttackTest : public ::testing::Test {
 protected:
-    PlanResult<CleanupPlan> make(std::vector<scan::ScanItem> items,
-                                 CleanupDestination destination = CleanupDestination::Permanent) {
+    platform::Result<CleanupPlan, CleanupPlanError> make(
+        std::vector<scan::ScanItem> items, CleanupDestination destination = CleanupDestination::Permanent) {
         CleanupPlanRequest request;
         request.items = std::move(items);
         request.caller = "test";

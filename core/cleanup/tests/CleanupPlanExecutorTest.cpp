@@ -124,7 +124,8 @@ protected:
         return CleanupPlanExecutor(m_policy, std::move(services));
     }
 
-    PlanResult<CleanupPlanApplication> apply(const CleanupPlan& plan, const CleanupPlanExecutor& runner) {
+    platform::Result<CleanupPlanApplication, CleanupPlanError> apply(const CleanupPlan& plan,
+                                                                     const CleanupPlanExecutor& runner) {
         return runner.apply(plan.id, approve(plan), m_store, &m_broker, m_now);
     }
 

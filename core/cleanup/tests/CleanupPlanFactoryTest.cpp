@@ -217,7 +217,9 @@ protected:
         return r;
     }
 
-    PlanResult<CleanupPlan> prepare(const CleanupPlanRequest& r) const { return CleanupPlanFactory::prepare(r, m_policy); }
+    platform::Result<CleanupPlan, CleanupPlanError> prepare(const CleanupPlanRequest& r) const {
+        return CleanupPlanFactory::prepare(r, m_policy);
+    }
 
     TempDir m_dir{"sorvi-factory"};
     CleanupPlanPolicy m_policy{m_dir / "home"};

@@ -20,6 +20,7 @@
 #include "platform/ProtectedLocations.h"
 #include "platform/Random.h"
 #include "platform/SafeFs.h"
+#include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
@@ -279,8 +280,7 @@ std::int64_t LocalCleanExecutor::measuredSize(const std::string& target) {
     std::int64_t total = 0;
     const auto visitor = [&](const platform::TreeWalker::Entry& entry) {
         if (entry.stat.isRegularFile() && entry.stat.allocatedBytes > 0) {
-            std::int64_t sum = 0;
-            if (!__builtin_add_overflow(total, entry.stat.allocatedBytes, &sum)) total = sum;
+            total = platform::saturatingAdd(total, entry.stat.allocatedBytes);
         }
         return platform::TreeWalker::Visit::Descend;
     };

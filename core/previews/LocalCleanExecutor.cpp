@@ -163,13 +163,6 @@ struct Services {
     std::function<PlanTime()> clock;
 };
 
-std::string lowerCaseUuid() {
-    std::string id = platform::makeUuid();
-    std::transform(id.begin(), id.end(), id.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return id;
-}
-
 PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& location,
                   CleanupDestination destination, const Services& services) {
     PlanRun run{std::nullopt, static_cast<std::int64_t>(targets.size())};
@@ -186,7 +179,7 @@ PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& lo
     cleanup::CleanupPlanRequest request;
     request.items = std::move(items);
     request.caller = std::string(LocalCleanExecutor::kPlanCaller);
-    request.sessionID = lowerCaseUuid();
+    request.sessionID = platform::makeUuid(platform::UuidLetters::Lower);
     request.scope = cleanup::CleanupPlanScope::SmartClean;
     request.allowedRoots = {location};
     request.destination = destination;

@@ -1,11 +1,11 @@
 // The job runner: what one engine job does between `accepted` and its terminal event.
 
-#include <cctype>
 #include <string_view>
 #include <type_traits>
 
 #include "core/cleanup/CleanupPlanPolicy.h"
 #include "engine/EngineCore.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::engine {
 
@@ -15,20 +15,13 @@ SorviError internalRunnerError(std::string message) {
     return SorviError(SorviErrorCode::InternalError, std::move(message), false, std::nullopt);
 }
 
-std::string_view trimmedScanPath(std::string_view path) {
-    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!path.empty() && isSpace(path.front())) path.remove_prefix(1);
-    while (!path.empty() && isSpace(path.back())) path.remove_suffix(1);
-    return path;
-}
-
 // The one standard form of a scan's folder, used for the authorization test and for the scan
 // itself, so that the folder checked is the folder scanned. A path that is only white space is
 // left as it is: the authorization test refuses it.
 ScanRequest standardizedScanRequest(const ScanRequest& request) {
     const auto path = request.kind.path();
     if (!path) return request;
-    const std::string_view trimmed = trimmedScanPath(*path);
+    const std::string_view trimmed = platform::trimmedAscii(*path);
     if (trimmed.empty()) return request;
     std::string standardized = cleanup::standardizedPlanPath(trimmed);
     return {request.kind.withPath(standardized.empty() ? std::string(trimmed) : std::move(standardized)),

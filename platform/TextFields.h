@@ -23,6 +23,25 @@ namespace sorvi::platform {
     return pieces;
 }
 
+// Which bytes trimmedAscii removes from the ends of a text.
+enum class AsciiSpace {
+    WhiteSpace,     // space, \t, \n, \r, \v and \f (what isspace gives in the C locale)
+    SpacesAndTabs,  // space and \t only: line breaks are kept
+};
+
+// `text` without the given ASCII space at either end; every other byte (UTF-8 included) is kept,
+// whatever the process's locale. A view into `text`.
+[[nodiscard]] constexpr std::string_view trimmedAscii(std::string_view text,
+                                                      AsciiSpace space = AsciiSpace::WhiteSpace) noexcept {
+    const auto isTrimmed = [space](char c) {
+        if (c == ' ' || c == '\t') return true;
+        return space == AsciiSpace::WhiteSpace && (c == '\n' || c == '\r' || c == '\v' || c == '\f');
+    };
+    while (!text.empty() && isTrimmed(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isTrimmed(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 // `text` with A-Z turned into a-z; every other byte (UTF-8 included) kept as it is.
 [[nodiscard]] inline std::string asciiLowercased(std::string_view text) {
     std::string result(text);

@@ -36,10 +36,7 @@ icu::UnicodeString appTextFoldedForSearch(std::string_view text) {
 
 std::string trimmedAppText(std::string_view text) {
     if (!platform::isValidUtf8(text)) {
-        const auto first = text.find_first_not_of(" \t\n\r\v\f");
-        if (first == std::string_view::npos) return {};
-        const auto last = text.find_last_not_of(" \t\n\r\v\f");
-        return std::string(text.substr(first, last - first + 1));
+        return std::string(platform::trimmedAscii(text));
     }
     std::size_t begin = 0;
     std::size_t end = text.size();

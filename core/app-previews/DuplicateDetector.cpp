@@ -14,6 +14,7 @@
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/FileInspector.h"
 #include "platform/PackageNames.h"
+#include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::apppreviews {
@@ -290,8 +291,7 @@ private:
     bool tally(const DetectorAttempt& attempt) {
         switch (attempt.outcome()) {
         case DetectorAttempt::Outcome::Evidence: {
-            std::int64_t sum = 0;
-            if (!__builtin_add_overflow(m_bytesRead, attempt.evidence()->contentBytesRead, &sum)) m_bytesRead = sum;
+            m_bytesRead = platform::saturatingAdd(m_bytesRead, attempt.evidence()->contentBytesRead);
             return true;
         }
         case DetectorAttempt::Outcome::Changed:

@@ -9,6 +9,7 @@
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/PackageNames.h"
+#include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::apppreviews {
@@ -52,14 +53,14 @@ std::int64_t LocalOptimizePreview::folderBytes(const std::vector<std::string>& f
             for (const auto& folder : folders) {
                 const auto found = summaries->find(folder);
                 if (found == summaries->end()) continue;
-                const auto room = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - total);
-                total += static_cast<std::int64_t>(std::min(found->second.bytes, room));
+                const auto bytes = std::min<std::uint64_t>(found->second.bytes, std::numeric_limits<std::int64_t>::max());
+                total = platform::saturatingAdd(total, static_cast<std::int64_t>(bytes));
             }
             return total;
         }
     }
     std::int64_t total = 0;
-    for (const auto& folder : folders) total += optimizeWalkBytes(folder);
+    for (const auto& folder : folders) total = platform::saturatingAdd(total, optimizeWalkBytes(folder));
     return total;
 }
 

@@ -1,7 +1,6 @@
 #include "core/app-previews/UninstallPreview.h"
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 #include <set>
 #include <unordered_set>
@@ -19,6 +18,7 @@
 #include "core/scan-model/SizeText.h"
 #include "platform/ApplicationLastUse.h"
 #include "platform/Paths.h"
+#include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::apppreviews {
@@ -51,12 +51,6 @@ std::vector<std::string> uninstallVisibleNames(std::string_view folder) {
 
 bool isUninstallScanCancelled(const std::shared_ptr<const scan::ScanCancellationToken>& token) {
     return token && token->isCancelled();
-}
-
-std::int64_t addUninstallBytes(std::int64_t total, std::int64_t value) {
-    if (value > 0 && total > std::numeric_limits<std::int64_t>::max() - value) return total;
-    if (value < 0 && total < std::numeric_limits<std::int64_t>::min() - value) return total;
-    return total + value;
 }
 
 std::string uninstallCountText(std::size_t n, std::string_view zhSuffix, std::string_view enSuffix) {
@@ -249,7 +243,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         std::int64_t leftoverTotal = 0;
         for (const auto& leftover : matched) {
             leftoverSizes.push_back(measured(leftover));
-            leftoverTotal = addUninstallBytes(leftoverTotal, leftoverSizes.back().bytes);
+            leftoverTotal = platform::saturatingAdd(leftoverTotal, leftoverSizes.back().bytes);
         }
 
         std::vector<AppLifecycleComponent> components;
@@ -337,7 +331,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         std::vector<std::string> paths;
         for (const auto& path : group.paths) {
             const AllocatedSummary size = measured(path);
-            total = addUninstallBytes(total, size.bytes);
+            total = platform::saturatingAdd(total, size.bytes);
             components.push_back(AppLifecycleComponent::make(AppLifecycleClassifier::kind(path, setup.layout), path,
                                                              size.bytes, size.isComplete, false,
                                                              AppLifecycleManagement::TrashWithApp));

@@ -1,6 +1,7 @@
 #include "core/cleanup/CleanupApprovalBroker.h"
 
 #include "core/cleanup/CleanupPlanStore.h"
+#include "platform/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,8 @@ platform::Result<std::string, CleanupPlanError> CleanupApprovalBroker::issueAppr
 
 platform::Result<std::string, CleanupPlanError> CleanupApprovalBroker::recordApproval(const CleanupPlan& plan,
                                                                                       double validFor, PlanTime now) {
-    std::string token = makeLowercaseUuid() + makeLowercaseUuid();
+    std::string token =
+        platform::makeUuid(platform::UuidLetters::Lower) + platform::makeUuid(platform::UuidLetters::Lower);
     const double seconds = std::isnan(validFor) ? 1.0 : std::max(validFor, 1.0);
     PlanTime end = now.plusSeconds(seconds);
     if (!(end < plan.expiresAt)) end = plan.expiresAt;

@@ -6,7 +6,6 @@
 #include "core/cleanup/CleanupPlanBytes.h"
 #include "core/scan-model/ScanItemJson.h"
 #include "platform/Json.h"
-#include "platform/Random.h"
 #include "platform/Sha256.h"
 
 namespace sorvi::cleanup {
@@ -76,14 +75,6 @@ scan::ScanItem PlannedCleanupItem::scanItem() const {
         .source = source,
         .kind = identity.kind,
     });
-}
-
-std::string makeLowercaseUuid() {
-    std::string uuid = platform::makeUuid();
-    for (char& c : uuid) {
-        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return uuid;
 }
 
 bool isSupportedSchemaVersion(std::string_view version) {

@@ -155,10 +155,6 @@ struct CleanupPlanDigest {
     [[nodiscard]] static platform::Result<std::string, CleanupPlanError> compute(const CleanupPlan& plan);
 };
 
-// A random (version 4) UUID in lower-case canonical form, 36 characters: plan identifiers and
-// the halves of approval tokens. Throws std::system_error if the kernel's generator fails.
-[[nodiscard]] std::string makeLowercaseUuid();
-
 // True when the first non-empty piece of the version between dots is exactly "1".
 [[nodiscard]] bool isSupportedSchemaVersion(std::string_view version);
 

@@ -9,6 +9,7 @@
 #include "core/cleanup/CleanupRootChecks.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "platform/Paths.h"
+#include "platform/Random.h"
 #include "platform/SafeFs.h"
 
 namespace sorvi::cleanup {
@@ -113,7 +114,7 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
 
     CleanupPlan plan;
     plan.schemaVersion = std::string(CleanupPlan::currentSchemaVersion);
-    plan.id = CleanupPlanID(makeLowercaseUuid());
+    plan.id = CleanupPlanID(platform::makeUuid(platform::UuidLetters::Lower));
 
     std::vector<scan::ScanItem> scanItems;
     scanItems.reserve(planned.size());

@@ -4,20 +4,9 @@
 
 #include "core/scan-model/AppLocalization.h"
 #include "platform/Result.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::cleanup {
-
-namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
-}  // namespace
 
 scan::LocalizedText errorDescription(TrashItemFailure failure) {
     switch (failure) {
@@ -56,7 +45,7 @@ std::string userFacingReason(const RemovalError& error, scan::AppResolvedLanguag
         return language == scan::AppResolvedLanguage::Chinese ? text.zh : text.en;
     };
     if (error.failure) return choose(errorDescription(*error.failure));
-    std::string text = trimmed(error.description);
+    std::string text(platform::trimmedAscii(error.description));
     if (text.empty()) return choose(errorDescription(TrashItemFailure::CouldNotMove));
     return text;
 }

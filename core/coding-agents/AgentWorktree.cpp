@@ -3,16 +3,11 @@
 #include "core/coding-agents/CodingAgentEnvironment.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/TextFields.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::codingagents::AgentWorktree {
 namespace {
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 }  // namespace
 
@@ -31,7 +26,7 @@ std::optional<std::string> gitDirectory(const std::string& worktree) {
         if (!line.empty()) break;
     }
     if (line.empty() || !line.starts_with("gitdir:")) return std::nullopt;
-    std::string directory(trimSpacesAndTabs(line.substr(7)));
+    std::string directory(platform::trimmedAscii(line.substr(7), platform::AsciiSpace::SpacesAndTabs));
     if (!directory.starts_with("/")) directory = worktree + "/" + directory;
     directory = platform::standardizePath(directory);
     if (directory.empty()) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
+#include "platform/TextFields.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::codingagents::CodingAgentGit {
@@ -14,20 +15,12 @@ namespace {
 using CodingAgentProcesses::ExitStatus;
 using CodingAgentProcesses::runCommand;
 
-std::string_view trimmedText(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
-}
-
 // The worktree path an administrative folder's "gitdir" file points back at (its ".git"
 // file's folder), resolved; nothing when the file is missing or malformed.
 std::optional<std::string> pointedWorktree(const std::string& adminFolder) {
     auto text = platform::readFileLimited(adminFolder + "/gitdir", 64 * 1024);
     if (!text) return std::nullopt;
-    std::string target(trimmedText(*text));
+    std::string target(platform::trimmedAscii(*text));
     if (!target.starts_with("/")) target = adminFolder + "/" + target;
     target = platform::standardizePath(target);
     if (target.empty() || platform::lastComponent(target) != ".git") return std::nullopt;
@@ -47,7 +40,7 @@ std::optional<std::string> locate(platform::CommandRunner& runner, const std::ve
     }
     auto developer = runCommand(runner, "/usr/bin/xcode-select", {"-p"}, ExitStatus::MustBeZero);
     if (!developer) return std::nullopt;
-    const std::string_view folder = trimmedText(*developer);
+    const std::string_view folder = platform::trimmedAscii(*developer);
     if (folder.empty()) return std::nullopt;
     std::string candidate = std::string(folder) + "/usr/bin/git";
     if (!platform::isExecutableFile(candidate)) return std::nullopt;
@@ -70,14 +63,14 @@ std::optional<bool> isClean(const std::string& worktree, const std::string& git,
                               "--untracked-files=normal"},
                              ExitStatus::MustBeZero);
     if (!status) return std::nullopt;
-    if (!trimmedText(*status).empty()) return false;
+    if (!platform::trimmedAscii(*status).empty()) return false;
     if (runCommand(runner, git, {"-C", worktree, "symbolic-ref", "-q", "HEAD"}, ExitStatus::MustBeZero)) return true;
     auto containing = runCommand(runner, git,
                                  {"-C", worktree, "for-each-ref", "--count=1", "--contains", "HEAD",
                                   "--format=%(refname)", "refs/heads", "refs/remotes", "refs/tags"},
                                  ExitStatus::MustBeZero);
     if (!containing) return std::nullopt;
-    return !trimmedText(*containing).empty();
+    return !platform::trimmedAscii(*containing).empty();
 }
 
 bool forget(const std::string& worktree, const std::string& repository, const std::string& git,

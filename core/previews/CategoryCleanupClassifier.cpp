@@ -8,6 +8,7 @@
 
 #include "core/previews/CategoryContentTypes.h"
 #include "core/previews/CategoryNameOrder.h"
+#include "platform/TextFields.h"
 #include "platform/TreeWalker.h"
 #include "platform/Paths.h"
 
@@ -52,18 +53,6 @@ bool isAscii(std::string_view bytes) {
     return true;
 }
 
-bool isWhitespace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string trimmedLower(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isWhitespace(text[begin])) ++begin;
-    while (end > begin && isWhitespace(text[end - 1])) --end;
-    return asciiLowercased(text.substr(begin, end - begin));
-}
-
 }  // namespace
 
 std::string_view pathExtension(std::string_view path) noexcept {
@@ -94,7 +83,7 @@ CategoryCleanupKind CategoryCleanupClassifier::classifyFile(std::string_view pat
 CategoryCleanupKind CategoryCleanupClassifier::classify(std::string_view extension,
                                                         std::optional<std::string_view> declaredTypeIdentifier,
                                                         std::optional<std::string_view> contentPrefix) {
-    const std::string e = trimmedLower(extension);
+    const std::string e = asciiLowercased(platform::trimmedAscii(extension));
     if (contentPrefix && contentPrefix->empty()) {
         contentPrefix.reset();
     }

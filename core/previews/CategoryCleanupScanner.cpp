@@ -11,6 +11,7 @@
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
+#include "platform/Saturating.h"
 
 namespace sorvi::previews {
 namespace {
@@ -181,8 +182,8 @@ CategoryFileAccounting LocalCategoryCleanup::directoryAccounting(const std::stri
             if (!entry.stat.isRegularFile()) return Visit::SkipDescendants;
             CategoryFileAccounting file =
                 CategoryFileRules::fileAccounting(entry.path, entry.stat, CategoryCleanupKind::Developer);
-            result.allocated += file.allocated;
-            result.logical += file.logical;
+            result.allocated = platform::saturatingAdd(result.allocated, file.allocated);
+            result.logical = platform::saturatingAdd(result.logical, file.logical);
             for (auto& object : file.objects) result.objects.push_back(std::move(object));
             return Visit::SkipDescendants;
         },

@@ -177,9 +177,9 @@ std::optional<CategoryCleanupEntry> CategoryFileRules::walkedFileEntry(const std
                                                                        const CategorySource& source,
                                                                        CategoryFileAccounting accounting) {
     if (accounting.allocated <= 0 && accounting.logical <= 0) return std::nullopt;
-    const std::size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos || path.size() <= 1 ? std::string() : path.substr(slash + 1);
-    return namedEntry(std::move(name), path, values, source, std::move(accounting), false);
+    // A walked file's path is absolute and standard, so its name as written is its last component.
+    return namedEntry(std::string(platform::lastPathComponent(path)), path, values, source, std::move(accounting),
+                      false);
 }
 
 void CategoryFileRules::sortEntries(std::vector<CategoryCleanupEntry>& entries) {

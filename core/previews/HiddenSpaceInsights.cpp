@@ -11,6 +11,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 #include "platform/Saturating.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::previews {
 namespace {
@@ -21,15 +22,6 @@ using Visit = CategoryTreeWalker::Visit;
 constexpr std::array<std::string_view, 5> kKindRaw{"iosBackup", "staleDownloads", "timeMachineSnapshots",
                                                    "purgeableSpace", "developerCaches"};
 constexpr std::string_view kTmutil = "/usr/bin/tmutil";
-
-std::string trimmed(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin])) ++begin;
-    while (end > begin && isSpace(text[end - 1])) --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 HiddenSpaceFolderSize folderSize(const std::string& path, const HiddenSpaceInsightScanner::Options& options) {
     if (options.workerSizer) {
@@ -211,7 +203,7 @@ std::optional<HiddenSpaceSystem::VolumeFigures> LinuxHiddenSpaceSystem::volumeFi
 std::int64_t HiddenSpaceInsightScanner::countSnapshotLines(const std::vector<std::string>& lines) {
     std::int64_t count = 0;
     for (const std::string& raw : lines) {
-        const std::string line = trimmed(raw);
+        const std::string line(platform::trimmedAscii(raw));
         if (line.empty() || asciiLowercased(line).rfind("snapshots for", 0) == 0) continue;
         const bool endsLocal = line.size() >= 6 && line.compare(line.size() - 6, 6, ".local") == 0;
         if (line.find("TimeMachine") != std::string::npos || endsLocal || line.find("os.update") != std::string::npos) {

@@ -20,6 +20,7 @@
 #include "platform/ProtectedLocations.h"
 #include "platform/Random.h"
 #include "platform/SafeFs.h"
+#include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
@@ -162,13 +163,6 @@ struct Services {
     std::function<PlanTime()> clock;
 };
 
-std::string lowerCaseUuid() {
-    std::string id = platform::makeUuid();
-    std::transform(id.begin(), id.end(), id.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return id;
-}
-
 PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& location,
                   CleanupDestination destination, const Services& services) {
     PlanRun run{std::nullopt, static_cast<std::int64_t>(targets.size())};
@@ -185,7 +179,7 @@ PlanRun applyPlan(const std::vector<std::string>& targets, const std::string& lo
     cleanup::CleanupPlanRequest request;
     request.items = std::move(items);
     request.caller = std::string(LocalCleanExecutor::kPlanCaller);
-    request.sessionID = lowerCaseUuid();
+    request.sessionID = platform::makeUuid(platform::UuidLetters::Lower);
     request.scope = cleanup::CleanupPlanScope::SmartClean;
     request.allowedRoots = {location};
     request.destination = destination;
@@ -279,8 +273,7 @@ std::int64_t LocalCleanExecutor::measuredSize(const std::string& target) {
     std::int64_t total = 0;
     const auto visitor = [&](const platform::TreeWalker::Entry& entry) {
         if (entry.stat.isRegularFile() && entry.stat.allocatedBytes > 0) {
-            std::int64_t sum = 0;
-            if (!__builtin_add_overflow(total, entry.stat.allocatedBytes, &sum)) total = sum;
+            total = platform::saturatingAdd(total, entry.stat.allocatedBytes);
         }
         return platform::TreeWalker::Visit::Descend;
     };

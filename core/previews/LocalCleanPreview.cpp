@@ -494,8 +494,7 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
                 }
                 for (const auto& [path, summary] : result.summariesByPath) {
                     result.scannedItems += summary.itemCount;
-                    std::int64_t sum = 0;
-                    if (!__builtin_add_overflow(byteTotal, summary.allocatedBytes, &sum)) byteTotal = sum;
+                    byteTotal = platform::saturatingAdd(byteTotal, summary.allocatedBytes);
                 }
                 for (const auto& root : plan.partition().roots()) {
                     result.excludedDescendantsByPath[root.path] = plan.partition().excludedDescendants(root.ownershipID);

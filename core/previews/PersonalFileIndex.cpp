@@ -18,6 +18,7 @@
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/ScanProgress.h"
 #include "platform/Paths.h"
+#include "platform/Saturating.h"
 
 namespace sorvi::previews {
 namespace {
@@ -62,8 +63,7 @@ void mergeSlots(std::vector<Slot>& results, IndexState& state) {
         if (kind.paths.insert(slot->second.path).second) {
             kind.entries.push_back(&slot->second);
             ++state.discovered;
-            std::int64_t sum = 0;
-            if (!__builtin_add_overflow(state.discoveredBytes, bytes, &sum)) state.discoveredBytes = sum;
+            state.discoveredBytes = platform::saturatingAdd(state.discoveredBytes, bytes);
         }
     }
 }

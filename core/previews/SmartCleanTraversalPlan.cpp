@@ -7,6 +7,7 @@
 
 #include "core/scan-model/FileIdentity.h"
 #include "core/scan-model/ScanCancellationToken.h"
+#include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
@@ -205,8 +206,7 @@ private:
             result.summariesByPath[roots[i].path] = SmartCleanTraversalPlan::Summary{
                 m_bytes[i], accumulator.itemCount, accumulator.inaccessibleItemCount, accumulator.isTruncated};
             result.excludedDescendantsByPath[roots[i].path] = m_partition.excludedDescendants(roots[i].ownershipID);
-            std::int64_t sum = 0;
-            if (!__builtin_add_overflow(byteTotal, m_bytes[i], &sum)) byteTotal = sum;
+            byteTotal = platform::saturatingAdd(byteTotal, m_bytes[i]);
         }
         result.scannedItems = m_scanned;
         result.isCancelled = cancelled();

@@ -14,14 +14,6 @@ void removeAll(std::string& text, std::string_view what) {
     for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos)) text.erase(pos, what.size());
 }
 
-std::string trimSpacesTabs(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
 std::optional<std::string> firstGroup(const std::string& subject, const char* pattern) {
     std::smatch match;
     if (!std::regex_search(subject, match, std::regex(pattern)) || match.size() < 2) return std::nullopt;
@@ -112,7 +104,7 @@ BatteryDetails mergeBatteryDetails(const BatteryDetails& profiler, const Battery
 
 std::vector<scan::LocalizedText> batteryStateDescription(const SystemReport::Battery& battery) {
     std::vector<scan::LocalizedText> texts;
-    const std::string s = battery.status ? platform::asciiLowercased(trimSpacesTabs(*battery.status)) : std::string();
+    const std::string s = battery.status ? platform::asciiLowercased(platform::trimmedAscii(*battery.status, platform::AsciiSpace::SpacesAndTabs)) : std::string();
     if (s == "charging") texts.push_back({"充电中", "Charging"});
     else if (s == "charged") texts.push_back({"已充满", "Charged"});
     else if (s == "discharging") texts.push_back({"使用电池", "On battery"});
@@ -121,7 +113,7 @@ std::vector<scan::LocalizedText> batteryStateDescription(const SystemReport::Bat
     else if (!s.empty()) texts.push_back({*battery.status, *battery.status});
     else if (battery.charging == true) texts.push_back({"充电中", "Charging"});
 
-    const std::string t = battery.timeLeft ? trimSpacesTabs(*battery.timeLeft) : std::string();
+    const std::string t = battery.timeLeft ? std::string(platform::trimmedAscii(*battery.timeLeft, platform::AsciiSpace::SpacesAndTabs)) : std::string();
     static const std::regex clock(R"(^\d+:\d{2}$)");
     if (platform::asciiLowercased(t) == "not charging") {
         texts.push_back({"未在充电", "Not charging"});

@@ -13,6 +13,7 @@
 #include "platform/Json.h"
 #include "platform/Random.h"
 #include "platform/Sha256.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::updates {
 namespace {
@@ -145,7 +146,7 @@ std::optional<std::string> AgentToolsConfiguration::feedURL(const BundleInfo& bu
                                                             const platform::Environment& /*environment*/) {
     auto value = bundle.value(feedKey);
     if (!value) return std::nullopt;
-    std::string trimmed = trimWhitespace(*value);
+    std::string trimmed = std::string(platform::trimmedAscii(*value));
     if (trimmed.empty() || !isAbsoluteUrl(trimmed) || !platform::HttpClient::isHttpsUrl(trimmed)) return std::nullopt;
     return trimmed;
 }

@@ -9,6 +9,7 @@
 #include "core/scan-model/AppLocalization.h"
 #include "core/updates/UrlText.h"
 #include "platform/Json.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::updates {
 namespace {
@@ -103,7 +104,7 @@ int UpdateVersionComparator::compareVersions(std::string_view a, std::string_vie
 
 std::optional<std::int64_t> UpdateVersionComparator::parseBuildNumber(const std::optional<std::string>& build) {
     if (!build) return std::nullopt;
-    std::string text = trimWhitespace(*build);
+    std::string text = std::string(platform::trimmedAscii(*build));
     if (text.empty()) return std::nullopt;
     std::string_view digits = text;
     bool negative = false;
@@ -136,7 +137,7 @@ bool UpdateVersionComparator::isUpdateAvailable(std::string_view currentVersion,
 std::optional<std::string> UpdateConfiguration::feedURL(const BundleInfo& bundle, const platform::Environment& /*environment*/) {
     auto value = bundle.value(feedKey);
     if (!value) return std::nullopt;
-    std::string trimmed = trimWhitespace(*value);
+    std::string trimmed = std::string(platform::trimmedAscii(*value));
     if (trimmed.empty() || !isAbsoluteUrl(trimmed)) return std::nullopt;
     return trimmed;
 }

@@ -5,9 +5,6 @@
 
 namespace sorvi::updates {
 
-// White space and line breaks removed from both ends.
-[[nodiscard]] std::string trimWhitespace(std::string_view text);
-
 // Whether the text is an absolute URL: a scheme (a letter, then letters, digits, "+", "-" or
 // "."), a colon and a rest without spaces or control characters.
 [[nodiscard]] bool isAbsoluteUrl(std::string_view text);

@@ -30,11 +30,6 @@ std::string_view parentText(std::string_view path) {
     return slash == 0 || slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash);
 }
 
-std::string_view lastText(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 struct TopLevelAccumulator {
     std::string name;
     std::string path;
@@ -138,7 +133,7 @@ public:
         for (auto it = m_directories.begin(); it != m_directories.end(); it = m_directories.erase(it)) {
             const std::string& path = it->first;
             if (path == m_root) continue;
-            chunk.push_back(AnalysisIndexRecord::make(std::string(lastText(path)), path, parentText(path),
+            chunk.push_back(AnalysisIndexRecord::make(std::string(platform::lastPathComponent(path)), path, parentText(path),
                                                       it->second.size, true, it->second.fileCount));
             if (chunk.size() == kBatchSize) feed(chunk);
         }

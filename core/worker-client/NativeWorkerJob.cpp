@@ -10,6 +10,7 @@
 #include "core/worker-client/NativeWorkerWire.h"
 #include "platform/ChildPump.h"
 #include "platform/Paths.h"
+#include "platform/TextFields.h"
 #include "platform/WorkerProcess.h"
 
 namespace sorvi::workerclient {
@@ -18,13 +19,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kTokenPollInterval{20};
 constexpr std::chrono::milliseconds kKillDelay{200};
-
-std::string trimmed(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
 
 }  // namespace
 
@@ -208,7 +202,7 @@ private:
             std::lock_guard guard(m_lock);
             lastLine = m_stdoutLines.takeRest();
             terminalBefore = m_terminalReceived;
-            if (platform::isValidUtf8(m_stderrBuffer)) stderrText = trimmed(m_stderrBuffer);
+            if (platform::isValidUtf8(m_stderrBuffer)) stderrText = std::string(platform::trimmedAscii(m_stderrBuffer));
         }
         if (!lastLine.empty()) handleLine(lastLine);
         bool terminalAfter = false;

@@ -77,6 +77,18 @@ TEST(PathsTest, ComponentHelpers) {
     EXPECT_EQ(lastComponent("/a/b/"), "b");
     EXPECT_EQ(lastComponent("/"), "");
     EXPECT_EQ(lastComponent("rel"), "");
+    // The name as written, for display: trailing "/" ignored, the root and bare names kept.
+    const std::pair<std::string_view, std::string_view> names[] = {
+        {"/home/anna/.cache/pip/", "pip"},
+        {"/a/b", "b"},
+        {"/a//b//", "b"},
+        {"/", "/"},
+        {"///", "/"},
+        {"ls", "ls"},
+        {"", ""},
+        {"/a/..", ".."},
+    };
+    for (const auto& [path, name] : names) EXPECT_EQ(lastPathComponent(path), name) << "'" << path << "'";
     EXPECT_EQ(parentPath("/a/b"), "/a");
     EXPECT_EQ(parentPath("/a"), "/");
     EXPECT_EQ(parentPath("/"), "/");

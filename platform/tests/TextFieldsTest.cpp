@@ -9,6 +9,28 @@
 namespace sorvi::platform {
 namespace {
 
+TEST(TextFieldsTest, TrimsOnlyTheAsciiSpaceAsked) {
+    struct Case {
+        std::string_view text;
+        AsciiSpace space;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {" \t\n\r\v\fa b\f\v\r\n\t ", AsciiSpace::WhiteSpace, "a b"},
+        {"\n\t a b \t\n", AsciiSpace::SpacesAndTabs, "\n\t a b \t\n"},
+        {" \t a\nb \t", AsciiSpace::SpacesAndTabs, "a\nb"},
+        {"  \n ", AsciiSpace::WhiteSpace, ""},
+        {"", AsciiSpace::WhiteSpace, ""},
+        // Bytes past ASCII are never space here, whatever the locale: NBSP (C2 A0) and a lone A0 stay.
+        {"\xC2\xA0x\xA0", AsciiSpace::WhiteSpace, "\xC2\xA0x\xA0"},
+        {std::string_view("\0x\0", 3), AsciiSpace::WhiteSpace, std::string_view("\0x\0", 3)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trimmedAscii(c.text, c.space), c.expected) << "'" << c.text << "'";
+    }
+    static_assert(trimmedAscii("  constant ") == "constant");
+}
+
 TEST(TextFieldsTest, SplitsDropEmptyPiecesAndNumbersMustFillTheText) {
     using Pieces = std::vector<std::string_view>;
     EXPECT_EQ(splitNonEmpty("\n\nfirst\n\nsecond line\n", "\n"), (Pieces{"first", "second line"}));

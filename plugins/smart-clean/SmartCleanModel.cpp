@@ -14,6 +14,7 @@
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/smart-clean/SmartCleanTexts.h"
 #include "ui-kit/rules/CapacityTexts.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::smartclean {
 
@@ -278,7 +279,7 @@ QVariantList SmartCleanModel::excludedRows() const {
     const std::string home = m_home.toStdString();
     for (const auto& entry : m_plan->excluded) {
         rows.push_back(QVariantMap{{QStringLiteral("id"), textOf(entry.id())},
-                                   {QStringLiteral("name"), textOf(SmartCleanTexts::lastComponent(entry.path()))},
+                                   {QStringLiteral("name"), textOf(kit::ReviewRowRules::displayName(entry.path()))},
                                    {QStringLiteral("detail"), textOf(SmartCleanTexts::excludedDetail(entry, home))}});
     }
     return rows;

@@ -5,6 +5,7 @@
 #include "core/scan-model/SizeText.h"
 #include "ui-kit/rules/CapacityTexts.h"
 #include "ui-kit/rules/KitTexts.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::smartclean {
 
@@ -86,24 +87,10 @@ const LocalizedText& SmartCleanTexts::emptySubtitle(SmartCleanReviewBucket bucke
 }
 
 std::string SmartCleanTexts::excludedDetail(const previews::CleanPreviewEntry& entry, const std::string& home) {
-    std::string path = entry.path();
-    // Only a whole leading folder is written "~": "/home/annabel" does not shorten "/home/anna".
-    if (!home.empty() && home != "/" && path.starts_with(home) &&
-        (path.size() == home.size() || path[home.size()] == '/')) {
-        path = "~" + path.substr(home.size());
-    }
     std::string detail = entry.section();
     if (entry.note() && !entry.note()->empty()) detail += " · " + *entry.note();
-    detail += " · " + path;
+    detail += " · " + kit::ReviewRowRules::abbreviatedPath(entry.path(), home);
     return detail;
-}
-
-std::string SmartCleanTexts::lastComponent(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    const auto slash = trimmed.rfind('/');
-    if (slash == std::string::npos || trimmed.size() == 1) return trimmed;
-    return trimmed.substr(slash + 1);
 }
 
 const LocalizedText& SmartCleanTexts::destructiveTitle(scan::CleanupDestination destination) {

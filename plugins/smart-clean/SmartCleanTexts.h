@@ -31,10 +31,8 @@ struct SmartCleanTexts {
     [[nodiscard]] static const LocalizedText& emptyTitle(previews::SmartCleanReviewBucket bucket);
     [[nodiscard]] static const LocalizedText& emptySubtitle(previews::SmartCleanReviewBucket bucket);
     // The section, the note when present and not empty, and the path with the home folder
-    // written "~", joined with " · ".
+    // written "~" (by whole components, on the standard forms), joined with " · ".
     [[nodiscard]] static std::string excludedDetail(const previews::CleanPreviewEntry& entry, const std::string& home);
-    // The last path component ("/" stays "/").
-    [[nodiscard]] static std::string lastComponent(const std::string& path);
 
     [[nodiscard]] static const LocalizedText& destructiveTitle(scan::CleanupDestination destination);
     [[nodiscard]] static const LocalizedText& confirmationTitle(scan::CleanupDestination destination);

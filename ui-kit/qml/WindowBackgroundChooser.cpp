@@ -15,7 +15,7 @@ void WindowBackgroundChooser::setFolder(const QString& folder) {
 
 bool WindowBackgroundChooser::choose(const QUrl& file) {
     WindowBackgroundStore store(m_folder.toStdString());
-    const auto copy = store.choose(file.isLocalFile() ? file.toLocalFile().toStdString() : std::string());
+    const auto copy = store.importWindowBackground(file.isLocalFile() ? file.toLocalFile().toStdString() : std::string());
     if (!copy) {
         m_error = QString::fromStdString(copy.error().describe());
         emit chosen();
@@ -30,7 +30,7 @@ bool WindowBackgroundChooser::choose(const QUrl& file) {
 
 bool WindowBackgroundChooser::clear() {
     WindowBackgroundStore store(m_folder.toStdString());
-    const auto cleared = store.clear();
+    const auto cleared = store.removeStoredWallpapers();
     m_error = cleared ? QString() : QString::fromStdString(cleared.error().describe());
     if (cleared) {
         m_url = QUrl();

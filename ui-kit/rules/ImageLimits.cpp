@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
+
+#include "platform/Paths.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::kit {
 
@@ -51,15 +53,12 @@ bool ImageLimits::isVisualMedia(std::string_view path) {
         "3gp", "arw", "avi", "avif", "bmp", "cr2", "dng", "flv", "gif",  "heic", "heif",
         "jpeg", "jpg", "m2ts", "m4v", "mkv", "mov", "mp4", "mpeg", "mpg", "mts",  "nef",
         "ogv", "png", "pdf", "raw", "tif", "tiff", "ts",  "vob", "webm", "webp", "wmv"};
-    const auto slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view name = platform::lastPathComponent(path);
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) {
         return false;
     }
-    std::string extension(name.substr(dot + 1));
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = platform::asciiLowercased(name.substr(dot + 1));
     return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 

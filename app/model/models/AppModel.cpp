@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "app/model/rules/PluginInstallState.h"
-#include "app/model/rules/WindowBackgroundStore.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/scan-model/VolumeCapacity.h"
@@ -24,6 +23,7 @@
 #include "plugin-host/PendingServices.h"
 #include "plugin-host/HostStorage.h"
 #include "platform/Settings.h"
+#include "ui-kit/rules/WindowBackgroundStore.h"
 
 namespace sorvi::appmodel {
 
@@ -561,8 +561,8 @@ bool AppModel::hasCustomWindowBackground() const { return !customWindowBackgroun
 
 void AppModel::chooseWindowBackground(const QUrl& picture) {
     if (!picture.isLocalFile()) return;
-    const WindowBackgroundStore store(m_services.windowBackgroundFolder);
-    auto copied = store.importPicture(picture.toLocalFile().toStdString());
+    kit::WindowBackgroundStore store(m_services.windowBackgroundFolder);
+    auto copied = store.importWindowBackground(picture.toLocalFile().toStdString());
     if (!copied) {
         const QString description = qs(copied.error().describe());
         setAlertMessage(text({"无法设置背景图片：" + description.toStdString(),
@@ -576,7 +576,7 @@ void AppModel::chooseWindowBackground(const QUrl& picture) {
 
 void AppModel::clearWindowBackground() {
     (void)m_services.defaults->setValue(kCustomWindowBackgroundPathKey, std::string());
-    (void)WindowBackgroundStore(m_services.windowBackgroundFolder).removeStoredWallpapers();
+    (void)kit::WindowBackgroundStore(m_services.windowBackgroundFolder).removeStoredWallpapers();
     ++m_windowBackgroundRevision;
     Q_EMIT windowBackgroundChanged();
 }

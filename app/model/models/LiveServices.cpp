@@ -3,7 +3,6 @@
 #include "app/model/models/EngineStatusCollector.h"
 #include "app/model/models/FreedesktopNotifier.h"
 #include "app/model/models/GuiClipboard.h"
-#include "app/model/rules/WindowBackgroundStore.h"
 #include "core/app-previews/LaunchAgentManager.h"
 #include "core/app-previews/LocalOptimizeExecutor.h"
 #include "core/app-previews/OptimizeSystemFacts.h"
@@ -22,6 +21,7 @@
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
 #include "plugin-host/HostSystem.h"
+#include "ui-kit/rules/WindowBackgroundStore.h"
 
 namespace sorvi::appmodel {
 
@@ -161,7 +161,7 @@ AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     services.defaults = options.defaults;
     services.homePath = options.homePath;
     const platform::UserFolders folders = liveUserFolders(options);
-    services.windowBackgroundFolder = WindowBackgroundStore::defaultFolder(folders.dataHome);
+    services.windowBackgroundFolder = kit::WindowBackgroundStore::defaultFolder(folders.dataHome);
     services.applicationDataFolder = folders.applicationData();
     const std::string cleanupHistory = options.cleanupHistoryPath;
     const std::string storageHistory = options.storageHistoryPath;

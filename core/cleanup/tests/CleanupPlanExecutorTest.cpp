@@ -5,7 +5,6 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,13 +35,6 @@ using testsupport::ScopedLanguage;
 bool executorPathExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string executorReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Moves items into a folder of the test through the safe layer, as a real Trash does.
@@ -166,12 +158,12 @@ TEST_F(CleanupPlanExecutorTest, AppliesAPermanentPlanAndReplaysItsReceipt) {
     EXPECT_EQ(record->receipt, std::optional(receipt));
 
     // Applied again: the stored receipt as a replay, without a token, after expiry, writing nothing.
-    const std::string stored = executorReadAll(m_dir / "plans/" + plan.id.rawValue() + ".json");
+    const std::string stored = sorvi::testing::readFileText(m_dir / "plans/" + plan.id.rawValue() + ".json");
     auto replay = executor().apply(plan.id, std::nullopt, m_store, nullptr, m_now.plusSeconds(100'000));
     ASSERT_TRUE(replay.ok());
     EXPECT_TRUE(replay->receipt.isReplay);
     EXPECT_EQ(replay->receipt, receipt.replayed());
-    EXPECT_EQ(executorReadAll(m_dir / "plans/" + plan.id.rawValue() + ".json"), stored);
+    EXPECT_EQ(sorvi::testing::readFileText(m_dir / "plans/" + plan.id.rawValue() + ".json"), stored);
 }
 
 TEST_F(CleanupPlanExecutorTest, FailuresBeforeTheClaimLeaveThePlanPrepared) {
@@ -207,7 +199,7 @@ TEST_F(CleanupPlanExecutorTest, AnAppliedRecordWithoutItsReceiptIsNeverAppliedAg
     ASSERT_TRUE(m_store.claim(plan.id, m_now).ok());
     // The record says applied but lost its receipt (written by hand or by an older build).
     const std::string file = m_dir / "plans/" + plan.id.rawValue() + ".json";
-    std::string text = executorReadAll(file);
+    std::string text = sorvi::testing::readFileText(file);
     const std::string applying = R"("state":"applying")";
     text.replace(text.find(applying), applying.size(), R"("state":"applied")");
     m_dir.writeFile("plans/" + plan.id.rawValue() + ".json", text);

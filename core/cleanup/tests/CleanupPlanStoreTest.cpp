@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,13 +35,6 @@ CleanupPlan sealedPlan(const std::string& id, double expiresAtMs = 2'000'000'000
     return plan;
 }
 
-std::string storeReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 unsigned modeOf(const std::string& path) {
     struct stat st {};
     ::lstat(path.c_str(), &st);
@@ -74,7 +65,7 @@ TEST_F(CleanupPlanStoreTest, InsertChecksTheDigestFirstAndNeverReplaces) {
     const CleanupPlan plan = sealedPlan("plan-1");
     ASSERT_TRUE(m_store.insert(plan).ok());
     const std::string file = m_root + "/plan-1.json";
-    const std::string first = storeReadAll(file);
+    const std::string first = sorvi::testing::readFileText(file);
     EXPECT_EQ(modeOf(m_root), 0700U);
     EXPECT_EQ(modeOf(file), 0600U);
     EXPECT_EQ(modeOf(m_root + "/.lock"), 0600U);
@@ -83,7 +74,7 @@ TEST_F(CleanupPlanStoreTest, InsertChecksTheDigestFirstAndNeverReplaces) {
     again.caller = "second";
     again.digest = CleanupPlanDigest::compute(again).value();
     EXPECT_EQ(m_store.insert(again).error(), CleanupPlanError::storage(sm::alreadyExists));
-    EXPECT_EQ(storeReadAll(file), first);
+    EXPECT_EQ(sorvi::testing::readFileText(file), first);
 
     auto loaded = m_store.load(plan.id);
     ASSERT_TRUE(loaded.ok());
@@ -116,7 +107,7 @@ TEST_F(CleanupPlanStoreTest, ReadFailures) {
     EXPECT_EQ(m_store.load(CleanupPlanID("other")).error(), CleanupPlanError::storage(sm::notDecoded));
 
     // Hand-edited: load and claim refuse it, complete and reject still act on it.
-    std::string text = storeReadAll(m_root + "/good.json");
+    std::string text = sorvi::testing::readFileText(m_root + "/good.json");
     text.replace(text.find("\"caller\":\"test\""), 15, "\"caller\":\"evil\"");
     m_dir.writeFile("data/Sorvi/CleanupPlans/good.json", text);
     EXPECT_EQ(m_store.load(CleanupPlanID("good")).error(), CleanupPlanError::tampered());
@@ -134,7 +125,7 @@ TEST_F(CleanupPlanStoreTest, APlanLoadedRightAfterItWasStoredIsThePlanReadBack) 
     auto second = m_store.loadStored(plan.id);
     ASSERT_TRUE(first.ok() && second.ok());
     EXPECT_EQ(first->record, second->record);
-    EXPECT_EQ(first->bytes, storeReadAll(m_root + "/fresh.json"));
+    EXPECT_EQ(first->bytes, sorvi::testing::readFileText(m_root + "/fresh.json"));
     EXPECT_EQ(first->bytes, second->bytes);
     EXPECT_FALSE(first->record.plan.isFromFactory());
     EXPECT_TRUE(first->record.plan.validateDigest().ok());
@@ -163,7 +154,7 @@ TEST_F(CleanupPlanStoreTest, StateTransitions) {
     EXPECT_EQ(m_store.claim(plan.id, now).error(), CleanupPlanError::alreadyApplying());
 
     ASSERT_TRUE(m_store.complete(plan.id, receiptFor(plan)).ok());
-    const std::string applied = storeReadAll(m_root + "/p.json");
+    const std::string applied = sorvi::testing::readFileText(m_root + "/p.json");
     auto replay = m_store.claim(plan.id, now);
     ASSERT_TRUE(replay.ok());
     EXPECT_EQ(replay->state, CleanupPlanState::Applied);
@@ -172,9 +163,9 @@ TEST_F(CleanupPlanStoreTest, StateTransitions) {
     auto late = m_store.claim(plan.id, PlanTime{3'000'000'000'000.0});
     ASSERT_TRUE(late.ok());
     EXPECT_EQ(late->state, CleanupPlanState::Applied);
-    EXPECT_EQ(storeReadAll(m_root + "/p.json"), applied);
+    EXPECT_EQ(sorvi::testing::readFileText(m_root + "/p.json"), applied);
     ASSERT_TRUE(m_store.reject(plan.id, "ignored").ok());
-    EXPECT_EQ(storeReadAll(m_root + "/p.json"), applied);
+    EXPECT_EQ(sorvi::testing::readFileText(m_root + "/p.json"), applied);
 
     const CleanupPlan second = sealedPlan("q");
     ASSERT_TRUE(m_store.insert(second).ok());

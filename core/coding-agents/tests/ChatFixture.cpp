@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/WriteAll.h"
+
 namespace sorvi::codingagents::testing {
 
 namespace {
@@ -20,15 +22,7 @@ namespace {
     std::abort();
 }
 
-bool fixtureWriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+bool fixtureWriteAll(int fd, const std::string& text) { return platform::writeAll(fd, text, "editor pipe").ok(); }
 
 std::optional<std::string> fixtureReadLine(int fd) {
     std::string line;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -193,6 +195,25 @@ TEST_F(LocalCleanPreviewTest, WorkerAnswersAreUsedAndBadAnswersFallBackToTheWalk
     EXPECT_EQ(partial.estimatedReclaimable(), scan::AggregateReclaimable::unavailable());
     EXPECT_EQ(partial.observedAllocatedBytes(), 4096);
     EXPECT_EQ(*partial.summary(), "Disk usage counted: " + scan::SizeText::bytes(4096) + "+ | Items: 20000+ | Categories: 1");
+}
+
+TEST_F(LocalCleanPreviewTest, WorkerSizesPastTheLargestTotalHoldTheProgressAtTheCap) {
+    auto o = options();
+    o.preferNativeScanner = true;
+    constexpr std::int64_t nearMax = std::numeric_limits<std::int64_t>::max() - 10;
+    o.worker = [&](const nlohmann::json&, const scan::ScanCancellationToken*,
+                   const std::function<void(std::int64_t)>&) -> std::optional<std::string> {
+        const nlohmann::json answer{{"summaries",
+                                     {{{"path", fixture.at("Library/Caches")}, {"bytes", nearMax}, {"items", 1}},
+                                      {{"path", fixture.at("Library/Logs")}, {"bytes", 4096}, {"items", 1}}}}};
+        return answer.dump();
+    };
+    std::vector<std::int64_t> scannedBytes;
+    o.onProgress = [&](const scan::ScanProgress& p) { scannedBytes.push_back(p.scannedBytes()); };
+    (void)LocalCleanPreview::snapshot(o);
+    // The total does not fit: it stops at the largest value instead of keeping a smaller one.
+    ASSERT_FALSE(scannedBytes.empty());
+    EXPECT_EQ(*std::max_element(scannedBytes.begin(), scannedBytes.end()), std::numeric_limits<std::int64_t>::max());
 }
 
 TEST_F(LocalCleanPreviewTest, CacheIsUsedOnlyWithoutTokenForTheSameRunningSet) {

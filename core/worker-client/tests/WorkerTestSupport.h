@@ -56,8 +56,7 @@ inline int zombieChildren() {
     if (!names) return 0;
     for (const std::string& name : names.value()) {
         if (name[0] < '0' || name[0] > '9') continue;
-        std::ifstream stat("/proc/" + name + "/stat");
-        std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string content = sorvi::testing::readFileText("/proc/" + name + "/stat");
         const auto close = content.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream rest(content.substr(close + 2));

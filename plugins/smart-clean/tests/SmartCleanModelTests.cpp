@@ -378,17 +378,23 @@ TEST(SmartCleanTexts, SummaryPartialPieceAndHomeShortening) {
     struct Case {
         std::optional<std::string> note;
         std::string path;
+        std::string home;
         std::string expected;
     };
     for (const auto& c : std::vector<Case>{
-             {std::nullopt, "/home/anna/.cache/x", "Logs · ~/.cache/x"},
-             {"", "/home/anna/.cache/x", "Logs · ~/.cache/x"},
-             {"busy", "/home/anna", "Logs · busy · ~"},
-             {std::nullopt, "/home/annabel/.cache", "Logs · /home/annabel/.cache"},
+             {std::nullopt, "/home/anna/.cache/x", "/home/anna", "Logs · ~/.cache/x"},
+             {"", "/home/anna/.cache/x", "/home/anna", "Logs · ~/.cache/x"},
+             {"busy", "/home/anna", "/home/anna", "Logs · busy · ~"},
+             {std::nullopt, "/home/annabel/.cache", "/home/anna", "Logs · /home/annabel/.cache"},
+             // Compared on the standard forms: a home written with a trailing "/" still
+             // shortens (it used to be left whole), and the shortened path loses its own.
+             {std::nullopt, "/home/anna/.cache/x", "/home/anna/", "Logs · ~/.cache/x"},
+             {std::nullopt, "/home/anna//.cache/x/", "/home/anna", "Logs · ~/.cache/x"},
+             {std::nullopt, "/home/anna/x", "", "Logs · /home/anna/x"},
          }) {
-        EXPECT_EQ(T::excludedDetail(entry(c.path, Status::Skipped, std::nullopt, c.note, "Logs"), "/home/anna"), c.expected);
+        EXPECT_EQ(T::excludedDetail(entry(c.path, Status::Skipped, std::nullopt, c.note, "Logs"), c.home), c.expected)
+            << c.path << " with home " << c.home;
     }
-    EXPECT_EQ(T::lastComponent("/home/anna/.cache/pip/"), "pip");
 }
 
 }  // namespace

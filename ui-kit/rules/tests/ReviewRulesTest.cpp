@@ -395,6 +395,9 @@ TEST(ImageLimitsTest, PixelLimitsAndDownsampling) {
     EXPECT_FALSE(ImageLimits::isVisualMedia("/a/notes.txt"));
     EXPECT_FALSE(ImageLimits::isVisualMedia("/a.png/README"));
     EXPECT_FALSE(ImageLimits::isVisualMedia("/a/.png"));
+    // The name is the path's last component as written: a trailing "/" does not hide it.
+    EXPECT_TRUE(ImageLimits::isVisualMedia("/a/clip.MOV/"));
+    EXPECT_FALSE(ImageLimits::isVisualMedia("/"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -204,7 +205,12 @@ TEST(AppModelActionsTest, WindowBackgroundChooseFailClearAndDropMissing) {
     model->chooseWindowBackground(QUrl::fromLocalFile(QString::fromStdString(f.home / "missing.jpg")));
     EXPECT_TRUE(model->alertMessage().startsWith("Could not set the background image: "));
     EXPECT_EQ(model->windowBackgroundRevision(), 1);
-    EXPECT_FALSE(model->hasCustomWindowBackground()) << "the old copy went before the failed copy";
+    EXPECT_TRUE(model->hasCustomWindowBackground()) << "a failed choice keeps the current background";
+    EXPECT_FALSE(model->customWindowBackgroundPath().isEmpty());
+
+    // The copy deleted outside the application: gone at once, forgotten at the next launch.
+    ASSERT_EQ(std::remove(model->customWindowBackgroundPath().toStdString().c_str()), 0);
+    EXPECT_FALSE(model->hasCustomWindowBackground());
     EXPECT_FALSE(model->customWindowBackgroundPath().isEmpty());
     model->dropMissingWindowBackground();
     EXPECT_TRUE(model->customWindowBackgroundPath().isEmpty());

@@ -16,6 +16,10 @@ using scan::ScanItem;
 }  // namespace
 
 ScanItem makePurgeObjectItem(const NativePurgeReport::Entry::ObjectEvidence& object, scan::DeletionRisk risk) {
+    return makePurgeObjectItem(NativePurgeReport::Entry::ObjectEvidence(object), risk);
+}
+
+ScanItem makePurgeObjectItem(NativePurgeReport::Entry::ObjectEvidence&& object, scan::DeletionRisk risk) {
     const auto measured = [](std::int64_t value) {
         return value >= 0 ? ByteMeasurement::exact(value) : ByteMeasurement::unavailable();
     };
@@ -26,9 +30,10 @@ ScanItem makePurgeObjectItem(const NativePurgeReport::Entry::ObjectEvidence& obj
                                                      scan::SharedAllocationReason::hardLinks(object.hardLinkCount))
                           : ReclaimableBytes::upperBound(object.allocatedBytes);
     }
+    scan::ScanItemID id = scan::ScanItemID::deterministic("project-cleanup.native-v2", object.path);
     return ScanItem(scan::ScanItemFields{
-        .id = scan::ScanItemID::deterministic("project-cleanup.native-v2", object.path),
-        .path = object.path,
+        .id = std::move(id),
+        .path = std::move(object.path),
         .fileIdentity = scan::FileIdentity{object.device, object.inode},
         .hardLinkCount = object.hardLinkCount == 0 ? std::nullopt : std::optional(object.hardLinkCount),
         .logicalBytes = measured(object.logicalBytes),
@@ -47,6 +52,10 @@ ScanItem makePurgePartialScanMarker(std::string_view entryPath) {
 }
 
 PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry, bool usesObjectEvidence) {
+    return convertNativePurgeEntry(NativePurgeReport::Entry(entry), usesObjectEvidence);
+}
+
+PurgePreviewEntry convertNativePurgeEntry(NativePurgeReport::Entry&& entry, bool usesObjectEvidence) {
     const DeveloperCleanupRule* rule = DeveloperCleanupRule::matching(entry.path);
     if (rule == nullptr) rule = DeveloperCleanupRule::matchingDirectoryName(entry.target);
     const scan::DeletionRisk risk = rule != nullptr ? rule->risk : scan::DeletionRisk::Review;
@@ -55,7 +64,9 @@ PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry,
     bool complete = false;
     if (usesObjectEvidence && entry.evidenceVersion == 2 && entry.objects) {
         items.reserve(entry.objects->size() + 1);
-        for (const auto& object : *entry.objects) items.push_back(makePurgeObjectItem(object, risk));
+        for (auto& object : *entry.objects) items.push_back(makePurgeObjectItem(std::move(object), risk));
+        // The emptied evidence goes now, before the next entry allocates its items.
+        entry.objects.reset();
         const bool partial = entry.truncated.value_or(false) || entry.inaccessibleItemCount.value_or(0) != 0;
         if (partial) items.push_back(makePurgePartialScanMarker(entry.path));
         complete = !partial;
@@ -70,15 +81,20 @@ PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry,
             .kind = scan::ScanItemKind::Directory,
         }));
     }
-    return PurgePreviewEntry::make(makePurgeEntryID(), entry.name, entry.path, entry.target, entry.byteCount,
-                                   entry.fileCount, entry.directoryCount, std::move(items), complete);
+    return PurgePreviewEntry::make(makePurgeEntryID(), std::move(entry.name), std::move(entry.path),
+                                   std::move(entry.target), entry.byteCount, entry.fileCount, entry.directoryCount,
+                                   std::move(items), complete);
 }
 
 PurgePreviewReport convertNativePurgeReport(const NativePurgeReport& report, bool usesObjectEvidence) {
+    return convertNativePurgeReport(NativePurgeReport(report), usesObjectEvidence);
+}
+
+PurgePreviewReport convertNativePurgeReport(NativePurgeReport&& report, bool usesObjectEvidence) {
     std::vector<PurgePreviewEntry> entries;
     entries.reserve(report.entries.size());
-    for (const auto& entry : report.entries) entries.push_back(convertNativePurgeEntry(entry, usesObjectEvidence));
-    return PurgePreviewReport::make(report.rootPath, std::move(entries), std::chrono::system_clock::now(),
+    for (auto& entry : report.entries) entries.push_back(convertNativePurgeEntry(std::move(entry), usesObjectEvidence));
+    return PurgePreviewReport::make(std::move(report.rootPath), std::move(entries), std::chrono::system_clock::now(),
                                     report.inaccessibleItemCount.value_or(0) == 0);
 }
 
@@ -101,7 +117,7 @@ PurgeWorkerRun nativePurgeWorkerRun() {
             [&decoded](std::string_view line) -> std::optional<workerclient::wire::EnvelopeHead> {
             auto direct = workerclient::decodePurgeItemsLine(line);
             if (!direct) return std::nullopt;
-            decoded = platform::Result<NativePurgeReport>(std::move(direct->report));
+            decoded.emplace(std::move(direct->report));
             return workerclient::wire::EnvelopeHead{std::move(direct->schemaVersion), std::move(direct->requestID),
                                                      direct->sequence};
         };

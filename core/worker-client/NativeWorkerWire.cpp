@@ -134,6 +134,36 @@ void LineBuffer::append(std::string_view chunk, std::vector<std::string>& lines)
     m_searched = m_buffer.size();
 }
 
+void LineBuffer::append(std::string_view chunk, const std::function<void(std::string_view)>& onLine) {
+    // The buffer only ever holds the start of a line: every complete line left it already.
+    std::size_t lineStart = 0;
+    if (!m_buffer.empty()) {
+        const std::size_t newline = chunk.find('\n');
+        if (newline == std::string_view::npos) {
+            m_buffer.append(chunk);
+            m_searched = m_buffer.size();
+            return;
+        }
+        m_buffer.append(chunk.substr(0, newline));
+        onLine(m_buffer);
+        // A line of tens of megabytes is not kept for the short ones that follow.
+        if (m_buffer.capacity() > (std::size_t{1} << 20)) {
+            std::string().swap(m_buffer);
+        } else {
+            m_buffer.clear();
+        }
+        lineStart = newline + 1;
+    }
+    for (;;) {
+        const std::size_t newline = chunk.find('\n', lineStart);
+        if (newline == std::string_view::npos) break;
+        if (newline != lineStart) onLine(chunk.substr(lineStart, newline - lineStart));
+        lineStart = newline + 1;
+    }
+    m_buffer.append(chunk.substr(lineStart));
+    m_searched = m_buffer.size();
+}
+
 std::string LineBuffer::takeRest() {
     m_searched = 0;
     return std::exchange(m_buffer, std::string());

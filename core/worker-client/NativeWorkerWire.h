@@ -100,6 +100,11 @@ class LineBuffer {
 public:
     // Appends `chunk` and moves every complete line (without its newline) to `lines`.
     void append(std::string_view chunk, std::vector<std::string>& lines);
+    // Appends `chunk` and hands every complete line (without its newline) to `onLine`, in
+    // order, as a view valid during that call only. A line that lies whole in `chunk` is not
+    // copied at all, and one that spanned chunks is not copied out of the buffer again (a
+    // worker's result line runs to tens of megabytes).
+    void append(std::string_view chunk, const std::function<void(std::string_view)>& onLine);
     // The unterminated rest, which the buffer then forgets.
     [[nodiscard]] std::string takeRest();
 

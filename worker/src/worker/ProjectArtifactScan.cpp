@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -307,6 +308,48 @@ void appendPurgePayload(std::string& out, const PurgeSnapshot& snapshot) {
     for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
         if (i > 0) out += ',';
         appendPurgeEntry(out, snapshot.entries[i]);
+    }
+    out += "],\"inaccessible_item_count\":";
+    appendUnsigned(out, snapshot.inaccessible);
+    out += ",\"root_path\":";
+    appendJsonString(out, snapshot.rootPath);
+    out += '}';
+}
+
+RenderedPurgeSnapshot renderPurgeSnapshot(PurgeSnapshot&& snapshot, unsigned processors) {
+    RenderedPurgeSnapshot rendered;
+    rendered.rootPath = std::move(snapshot.rootPath);
+    rendered.inaccessible = snapshot.inaccessible;
+    const std::size_t n = snapshot.entries.size();
+    rendered.entries.resize(n);
+    std::atomic<std::size_t> next{0};
+    const auto renderSome = [&] {
+        for (std::size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
+            PurgeEntry& entry = snapshot.entries[i];
+            appendPurgeEntry(rendered.entries[i], entry);
+            std::vector<PurgeObjectEvidence>().swap(entry.objects);
+        }
+    };
+    const std::size_t helpers = std::min<std::size_t>({processors == 0 ? 4 : processors, n, 8});
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < helpers; ++t) {
+        try {
+            threads.emplace_back(renderSome);
+        } catch (const std::system_error&) {
+            break;  // the threads there are, the calling thread among them, render the rest
+        }
+    }
+    renderSome();
+    for (auto& thread : threads) thread.join();
+    return rendered;
+}
+
+void appendPurgePayload(std::string& out, const RenderedPurgeSnapshot& snapshot, const std::function<bool()>& between) {
+    out += "{\"entries\":[";
+    for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
+        if (i > 0) out += ',';
+        out += snapshot.entries[i];
+        if (between && !between()) return;
     }
     out += "],\"inaccessible_item_count\":";
     appendUnsigned(out, snapshot.inaccessible);

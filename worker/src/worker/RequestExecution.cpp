@@ -193,10 +193,18 @@ std::optional<std::string> runPurge(const PurgeOperation& op, EventWriter& write
         return std::nullopt;
     }
     if (lost > 0) (void)writer.writeEvent(warningEvent("partial_scan", threadLossMessage(lost)));
-    if (!writer.writeItemsEvent("purge", [&snapshot](std::string& line) { appendPurgePayload(line, snapshot); })) {
+    // The result line of a large tree runs to tens of megabytes: its entries are rendered in
+    // parallel, and it goes out as it is put together.
+    const std::uint64_t inaccessible = snapshot.inaccessible;
+    const RenderedPurgeSnapshot rendered = renderPurgeSnapshot(std::move(snapshot), availableProcessors());
+    const bool written = writer.writeItemsEventInPieces(
+        "purge", [&rendered](std::string& line, const EventWriter::PayloadSpill& spill) {
+            appendPurgePayload(line, rendered, spill);
+        });
+    if (!written) {
         return std::nullopt;
     }
-    (void)writer.writeTerminalEvent(completedEvent(snapshot.inaccessible > 0));
+    (void)writer.writeTerminalEvent(completedEvent(inaccessible > 0));
     return std::nullopt;
 }
 

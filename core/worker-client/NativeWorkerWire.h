@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,7 +110,29 @@ public:
     [[nodiscard]] std::string takeRest();
 
 private:
-    std::string m_buffer;
+    // Bytes grown with realloc, which for a large block moves its pages instead of copying them
+    // into new ones: a result line runs to tens of megabytes, and fresh memory is costly.
+    class Bytes {
+    public:
+        void append(std::string_view text);  // throws std::bad_alloc when memory runs out
+        void erasePrefix(std::size_t count);
+        void clear() noexcept { m_size = 0; }
+        void release() noexcept;
+        [[nodiscard]] std::string_view view() const noexcept { return {m_data.get(), m_size}; }
+        [[nodiscard]] bool empty() const noexcept { return m_size == 0; }
+        [[nodiscard]] std::size_t size() const noexcept { return m_size; }
+        [[nodiscard]] std::size_t capacity() const noexcept { return m_capacity; }
+
+    private:
+        struct Free {
+            void operator()(char* data) const noexcept;
+        };
+        std::unique_ptr<char, Free> m_data;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+    };
+
+    Bytes m_buffer;
     std::size_t m_searched = 0;
 };
 

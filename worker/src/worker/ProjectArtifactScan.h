@@ -73,9 +73,10 @@ struct SizedCandidates {
     std::uint64_t lostCandidates = 0;  // candidates whose scan thread failed
 };
 
-// Sizes the candidates on min(processors, n, 8) scan threads, in consecutive chunks. A
-// thread that fails loses its chunk, which is counted, never retried. `sizeOne` is the
-// per-candidate work (sizePurgeCandidate in the worker; tests inject failures).
+// Sizes the candidates on min(processors, n, 8) scan threads, which take them one at a time;
+// the candidates are cut into as many consecutive chunks. A failure while sizing a candidate
+// loses its whole chunk, which is counted, never retried. `sizeOne` is the per-candidate work
+// (sizePurgeCandidate in the worker; tests inject failures).
 using CandidateSizer = std::function<PurgeEntry(const PurgeCandidate&, std::atomic<std::int64_t>&)>;
 [[nodiscard]] SizedCandidates summarizePurgeCandidates(const std::vector<PurgeCandidate>& candidates,
                                                        const CandidateSizer& sizeOne, unsigned processors);

@@ -4,6 +4,13 @@
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 namespace sorvi::previews {
@@ -12,6 +19,11 @@ namespace {
 using scan::ByteMeasurement;
 using scan::ReclaimableBytes;
 using scan::ScanItem;
+
+// Helpers of a report's conversion: at most this many threads, and one only for every so many
+// entries (a small report converts faster than threads start).
+constexpr std::size_t kConversionThreads = 4;
+constexpr std::size_t kEntriesPerConversionThread = 64;
 
 }  // namespace
 
@@ -91,9 +103,42 @@ PurgePreviewReport convertNativePurgeReport(const NativePurgeReport& report, boo
 }
 
 PurgePreviewReport convertNativePurgeReport(NativePurgeReport&& report, bool usesObjectEvidence) {
+    // Entries convert independently, a few hundred thousand accounting items for a large
+    // tree: the calling thread and a few helpers take them one at a time. The first failure
+    // (memory) stops the others and is thrown here, as a conversion on one thread would.
+    const std::size_t n = report.entries.size();
+    std::vector<std::optional<PurgePreviewEntry>> converted(n);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto convertSome = [&] {
+        try {
+            for (std::size_t i = next.fetch_add(1); i < n && !stop.load(); i = next.fetch_add(1)) {
+                converted[i] = convertNativePurgeEntry(std::move(report.entries[i]), usesObjectEvidence);
+            }
+        } catch (...) {
+            stop.store(true);
+            const std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>({std::thread::hardware_concurrency(), kConversionThreads, n / kEntriesPerConversionThread});
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < helpers; ++t) {
+        try {
+            threads.emplace_back(convertSome);
+        } catch (const std::system_error&) {
+            break;  // the threads there are, the calling thread among them, convert the rest
+        }
+    }
+    convertSome();
+    for (auto& thread : threads) thread.join();
+    if (failure) std::rethrow_exception(failure);
     std::vector<PurgePreviewEntry> entries;
-    entries.reserve(report.entries.size());
-    for (auto& entry : report.entries) entries.push_back(convertNativePurgeEntry(std::move(entry), usesObjectEvidence));
+    entries.reserve(n);
+    for (auto& entry : converted) entries.push_back(std::move(*entry));
     return PurgePreviewReport::make(std::move(report.rootPath), std::move(entries), std::chrono::system_clock::now(),
                                     report.inaccessibleItemCount.value_or(0) == 0);
 }

@@ -176,9 +176,9 @@ TEST(WorkerProtocolConformanceTest, ItemsEventBuiltInPlaceIsTheSameLineAsTheEven
     EXPECT_EQ(built[4], R"({"schemaVersion":"1","requestID":"req-\"1\"","sequence":4,"event":{"partial":true,"type":"completed"}})");
 }
 
-// A purge line rendered on several threads and written in pieces must be the very line of the
-// payload and event built as texts of their own; a write that fails stops the payload at the
-// next piece, and the writer with it.
+// A purge line rendered on several threads while it is written in pieces must be the very line
+// of the payload and event built as texts of their own; a write that fails stops the payload at
+// the next piece, and the writer with it.
 TEST(WorkerProtocolConformanceTest, ItemsLineRenderedInParallelAndWrittenInPiecesIsTheSameLine) {
     PurgeSnapshot small;
     small.rootPath = "/home/u/\"projects\"\\ \xC3\xA9t\xC3\xA9";
@@ -229,11 +229,12 @@ TEST(WorkerProtocolConformanceTest, ItemsLineRenderedInParallelAndWrittenInPiece
         EXPECT_TRUE(writer.writeEvent(startedEvent("purge")));
         for (const PurgeSnapshot* snapshot : {&small, &large, &empty, &small}) {
             if (rendered) {
-                const RenderedPurgeSnapshot ready = renderPurgeSnapshot(PurgeSnapshot(*snapshot), processors);
+                PurgeSnapshot copy = *snapshot;
                 EXPECT_TRUE(writer.writeItemsEventInPieces(
                     "purge", [&](std::string& line, const EventWriter::PayloadSpill& spill) {
-                        appendPurgePayload(line, ready, spill);
+                        appendPurgePayloadRendering(line, copy, processors, spill);
                     }));
+                for (const PurgeEntry& entry : copy.entries) EXPECT_TRUE(entry.objects.empty());
             } else {
                 EXPECT_TRUE(writer.writeEvent(itemsEvent("purge", purgePayload(*snapshot))));
             }
@@ -257,16 +258,16 @@ TEST(WorkerProtocolConformanceTest, ItemsLineRenderedInParallelAndWrittenInPiece
     ASSERT_GE(readOnly, 0);
     WorkerFlags flags;
     EventWriter writer(readOnly, "r", flags);
-    const RenderedPurgeSnapshot ready = renderPurgeSnapshot(PurgeSnapshot(large), 2);
+    PurgeSnapshot copy = large;
     std::size_t entriesAppended = 0;
     EXPECT_FALSE(writer.writeItemsEventInPieces("purge", [&](std::string& line, const EventWriter::PayloadSpill& spill) {
-        appendPurgePayload(line, ready, [&] {
+        appendPurgePayloadRendering(line, copy, 4, [&] {
             ++entriesAppended;
             return spill();
         });
     }));
     EXPECT_GT(entriesAppended, 0u);
-    EXPECT_LT(entriesAppended, ready.entries.size());
+    EXPECT_LT(entriesAppended, large.entries.size());
     EXPECT_EQ(writer.writeError(), EBADF);
     EXPECT_TRUE(flags.disconnected.load());
     EXPECT_FALSE(writer.writeEvent(completedEvent(false)));

@@ -1,8 +1,10 @@
 #include "worker/src/worker/ProjectArtifactScan.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -323,41 +325,88 @@ void appendPurgePayload(std::string& out, const PurgeSnapshot& snapshot) {
     out += '}';
 }
 
-RenderedPurgeSnapshot renderPurgeSnapshot(PurgeSnapshot&& snapshot, unsigned processors) {
-    RenderedPurgeSnapshot rendered;
-    rendered.rootPath = std::move(snapshot.rootPath);
-    rendered.inaccessible = snapshot.inaccessible;
+void appendPurgePayloadRendering(std::string& out, PurgeSnapshot& snapshot, unsigned processors,
+                                 const std::function<bool()>& between) {
     const std::size_t n = snapshot.entries.size();
-    rendered.entries.resize(n);
+    std::vector<std::string> texts(n);
+    std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[n]);
+    for (std::size_t i = 0; i < n; ++i) ready[i].store(false);
     std::atomic<std::size_t> next{0};
-    const auto renderSome = [&] {
-        for (std::size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
-            PurgeEntry& entry = snapshot.entries[i];
-            appendPurgeEntry(rendered.entries[i], entry);
-            std::vector<PurgeObjectEvidence>().swap(entry.objects);
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable rendered;
+    std::exception_ptr failure;
+
+    // Renders the next unclaimed entry; false when none is left (or the payload stopped).
+    const auto renderOne = [&] {
+        if (stop.load()) return false;
+        const std::size_t i = next.fetch_add(1);
+        if (i >= n) return false;
+        PurgeEntry& entry = snapshot.entries[i];
+        appendPurgeEntry(texts[i], entry);
+        std::vector<PurgeObjectEvidence>().swap(entry.objects);
+        {
+            const std::lock_guard lock(mutex);
+            ready[i].store(true);
+        }
+        rendered.notify_all();
+        return true;
+    };
+    const auto help = [&] {
+        try {
+            while (renderOne()) {
+            }
+        } catch (...) {
+            {
+                const std::lock_guard lock(mutex);
+                if (!failure) failure = std::current_exception();
+                stop.store(true);
+            }
+            rendered.notify_all();
         }
     };
-    const std::size_t helpers = std::min<std::size_t>({processors == 0 ? 4 : processors, n, 8});
     std::vector<std::thread> threads;
+    const std::size_t helpers = std::min<std::size_t>({processors == 0 ? 4 : processors, n, 8});
     for (std::size_t t = 1; t < helpers; ++t) {
         try {
-            threads.emplace_back(renderSome);
+            threads.emplace_back(help);
         } catch (const std::system_error&) {
             break;  // the threads there are, the calling thread among them, render the rest
         }
     }
-    renderSome();
-    for (auto& thread : threads) thread.join();
-    return rendered;
-}
+    const auto finish = [&] {
+        stop.store(true);
+        for (auto& thread : threads) thread.join();
+        threads.clear();
+        if (failure) std::rethrow_exception(failure);
+    };
 
-void appendPurgePayload(std::string& out, const RenderedPurgeSnapshot& snapshot, const std::function<bool()>& between) {
-    out += "{\"entries\":[";
-    for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
-        if (i > 0) out += ',';
-        out += snapshot.entries[i];
-        if (between && !between()) return;
+    try {
+        out += "{\"entries\":[";
+        for (std::size_t i = 0; i < n; ++i) {
+            // While its entry is not ready, the writer renders one further on itself, or waits
+            // for the helper that has it.
+            while (!ready[i].load()) {
+                if (renderOne()) continue;
+                std::unique_lock lock(mutex);
+                rendered.wait(lock, [&] { return ready[i].load() || failure != nullptr; });
+                if (failure) break;
+            }
+            if (!ready[i].load()) break;
+            if (i > 0) out += ',';
+            out += texts[i];
+            std::string().swap(texts[i]);
+            if (between && !between()) {
+                finish();
+                return;
+            }
+        }
+    } catch (...) {
+        stop.store(true);
+        for (auto& thread : threads) thread.join();
+        throw;
     }
+    finish();
     out += "],\"inaccessible_item_count\":";
     appendUnsigned(out, snapshot.inaccessible);
     out += ",\"root_path\":";

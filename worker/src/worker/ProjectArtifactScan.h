@@ -89,22 +89,13 @@ void sortPurgeEntriesBySize(std::vector<PurgeEntry>& entries);
 // The same text appended to `out` (for a writer that builds its line in place).
 void appendPurgePayload(std::string& out, const PurgeSnapshot& snapshot);
 
-// A snapshot whose entries are rendered as their payload texts already, in report order.
-struct RenderedPurgeSnapshot {
-    std::string rootPath;
-    std::vector<std::string> entries;
-    std::uint64_t inaccessible = 0;
-};
-
-// Renders every entry's payload text on up to min(processors, 8) threads (the calling thread
-// among them), releasing each entry's objects as it goes: the text of a large result is built
-// in parallel and its evidence is not held twice.
-[[nodiscard]] RenderedPurgeSnapshot renderPurgeSnapshot(PurgeSnapshot&& snapshot, unsigned processors);
-
-// The same payload text as appendPurgePayload over the snapshot before it was rendered.
-// `between`, when given, is called after each entry (to write out what `out` holds); once it
-// returns false the payload stops there, unfinished.
-void appendPurgePayload(std::string& out, const RenderedPurgeSnapshot& snapshot,
-                        const std::function<bool()>& between = {});
+// The same payload text, appended to `out` in report order while helper threads (up to
+// min(processors, 8) threads, the calling one among them) render the entries ahead of it, each
+// entry's objects released once rendered. `between` is called after each entry (to write out
+// what `out` holds): the line leaves while the rest is still being rendered. Once `between`
+// returns false the payload stops there, unfinished. A failure to render (memory) is thrown
+// here, as a rendering on one thread would.
+void appendPurgePayloadRendering(std::string& out, PurgeSnapshot& snapshot, unsigned processors,
+                                 const std::function<bool()>& between);
 
 }  // namespace sorvi::worker

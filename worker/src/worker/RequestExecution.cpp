@@ -194,17 +194,15 @@ std::optional<std::string> runPurge(const PurgeOperation& op, EventWriter& write
     }
     if (lost > 0) (void)writer.writeEvent(warningEvent("partial_scan", threadLossMessage(lost)));
     // The result line of a large tree runs to tens of megabytes: its entries are rendered in
-    // parallel, and it goes out as it is put together.
-    const std::uint64_t inaccessible = snapshot.inaccessible;
-    const RenderedPurgeSnapshot rendered = renderPurgeSnapshot(std::move(snapshot), availableProcessors());
+    // parallel, and it goes out while the rest is still being rendered.
     const bool written = writer.writeItemsEventInPieces(
-        "purge", [&rendered](std::string& line, const EventWriter::PayloadSpill& spill) {
-            appendPurgePayload(line, rendered, spill);
+        "purge", [&snapshot](std::string& line, const EventWriter::PayloadSpill& spill) {
+            appendPurgePayloadRendering(line, snapshot, availableProcessors(), spill);
         });
     if (!written) {
         return std::nullopt;
     }
-    (void)writer.writeTerminalEvent(completedEvent(inaccessible > 0));
+    (void)writer.writeTerminalEvent(completedEvent(snapshot.inaccessible > 0));
     return std::nullopt;
 }
 

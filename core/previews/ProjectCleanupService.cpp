@@ -4,6 +4,13 @@
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 namespace sorvi::previews {
@@ -13,9 +20,18 @@ using scan::ByteMeasurement;
 using scan::ReclaimableBytes;
 using scan::ScanItem;
 
+// Helpers of a report's conversion: at most this many threads, and one only for every so many
+// entries (a small report converts faster than threads start).
+constexpr std::size_t kConversionThreads = 4;
+constexpr std::size_t kEntriesPerConversionThread = 64;
+
 }  // namespace
 
 ScanItem makePurgeObjectItem(const NativePurgeReport::Entry::ObjectEvidence& object, scan::DeletionRisk risk) {
+    return makePurgeObjectItem(NativePurgeReport::Entry::ObjectEvidence(object), risk);
+}
+
+ScanItem makePurgeObjectItem(NativePurgeReport::Entry::ObjectEvidence&& object, scan::DeletionRisk risk) {
     const auto measured = [](std::int64_t value) {
         return value >= 0 ? ByteMeasurement::exact(value) : ByteMeasurement::unavailable();
     };
@@ -26,9 +42,10 @@ ScanItem makePurgeObjectItem(const NativePurgeReport::Entry::ObjectEvidence& obj
                                                      scan::SharedAllocationReason::hardLinks(object.hardLinkCount))
                           : ReclaimableBytes::upperBound(object.allocatedBytes);
     }
+    scan::ScanItemID id = scan::ScanItemID::deterministic("project-cleanup.native-v2", object.path);
     return ScanItem(scan::ScanItemFields{
-        .id = scan::ScanItemID::deterministic("project-cleanup.native-v2", object.path),
-        .path = object.path,
+        .id = std::move(id),
+        .path = std::move(object.path),
         .fileIdentity = scan::FileIdentity{object.device, object.inode},
         .hardLinkCount = object.hardLinkCount == 0 ? std::nullopt : std::optional(object.hardLinkCount),
         .logicalBytes = measured(object.logicalBytes),
@@ -47,6 +64,10 @@ ScanItem makePurgePartialScanMarker(std::string_view entryPath) {
 }
 
 PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry, bool usesObjectEvidence) {
+    return convertNativePurgeEntry(NativePurgeReport::Entry(entry), usesObjectEvidence);
+}
+
+PurgePreviewEntry convertNativePurgeEntry(NativePurgeReport::Entry&& entry, bool usesObjectEvidence) {
     const DeveloperCleanupRule* rule = DeveloperCleanupRule::matching(entry.path);
     if (rule == nullptr) rule = DeveloperCleanupRule::matchingDirectoryName(entry.target);
     const scan::DeletionRisk risk = rule != nullptr ? rule->risk : scan::DeletionRisk::Review;
@@ -55,7 +76,9 @@ PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry,
     bool complete = false;
     if (usesObjectEvidence && entry.evidenceVersion == 2 && entry.objects) {
         items.reserve(entry.objects->size() + 1);
-        for (const auto& object : *entry.objects) items.push_back(makePurgeObjectItem(object, risk));
+        for (auto& object : *entry.objects) items.push_back(makePurgeObjectItem(std::move(object), risk));
+        // The emptied evidence goes now, before the next entry allocates its items.
+        entry.objects.reset();
         const bool partial = entry.truncated.value_or(false) || entry.inaccessibleItemCount.value_or(0) != 0;
         if (partial) items.push_back(makePurgePartialScanMarker(entry.path));
         complete = !partial;
@@ -70,15 +93,53 @@ PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry,
             .kind = scan::ScanItemKind::Directory,
         }));
     }
-    return PurgePreviewEntry::make(makePurgeEntryID(), entry.name, entry.path, entry.target, entry.byteCount,
-                                   entry.fileCount, entry.directoryCount, std::move(items), complete);
+    return PurgePreviewEntry::make(makePurgeEntryID(), std::move(entry.name), std::move(entry.path),
+                                   std::move(entry.target), entry.byteCount, entry.fileCount, entry.directoryCount,
+                                   std::move(items), complete);
 }
 
 PurgePreviewReport convertNativePurgeReport(const NativePurgeReport& report, bool usesObjectEvidence) {
+    return convertNativePurgeReport(NativePurgeReport(report), usesObjectEvidence);
+}
+
+PurgePreviewReport convertNativePurgeReport(NativePurgeReport&& report, bool usesObjectEvidence) {
+    // Entries convert independently, a few hundred thousand accounting items for a large
+    // tree: the calling thread and a few helpers take them one at a time. The first failure
+    // (memory) stops the others and is thrown here, as a conversion on one thread would.
+    const std::size_t n = report.entries.size();
+    std::vector<std::optional<PurgePreviewEntry>> converted(n);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto convertSome = [&] {
+        try {
+            for (std::size_t i = next.fetch_add(1); i < n && !stop.load(); i = next.fetch_add(1)) {
+                converted[i] = convertNativePurgeEntry(std::move(report.entries[i]), usesObjectEvidence);
+            }
+        } catch (...) {
+            stop.store(true);
+            const std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>({std::thread::hardware_concurrency(), kConversionThreads, n / kEntriesPerConversionThread});
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < helpers; ++t) {
+        try {
+            threads.emplace_back(convertSome);
+        } catch (const std::system_error&) {
+            break;  // the threads there are, the calling thread among them, convert the rest
+        }
+    }
+    convertSome();
+    for (auto& thread : threads) thread.join();
+    if (failure) std::rethrow_exception(failure);
     std::vector<PurgePreviewEntry> entries;
-    entries.reserve(report.entries.size());
-    for (const auto& entry : report.entries) entries.push_back(convertNativePurgeEntry(entry, usesObjectEvidence));
-    return PurgePreviewReport::make(report.rootPath, std::move(entries), std::chrono::system_clock::now(),
+    entries.reserve(n);
+    for (auto& entry : converted) entries.push_back(std::move(*entry));
+    return PurgePreviewReport::make(std::move(report.rootPath), std::move(entries), std::chrono::system_clock::now(),
                                     report.inaccessibleItemCount.value_or(0) == 0);
 }
 
@@ -101,7 +162,7 @@ PurgeWorkerRun nativePurgeWorkerRun() {
             [&decoded](std::string_view line) -> std::optional<workerclient::wire::EnvelopeHead> {
             auto direct = workerclient::decodePurgeItemsLine(line);
             if (!direct) return std::nullopt;
-            decoded = platform::Result<NativePurgeReport>(std::move(direct->report));
+            decoded.emplace(std::move(direct->report));
             return workerclient::wire::EnvelopeHead{std::move(direct->schemaVersion), std::move(direct->requestID),
                                                      direct->sequence};
         };

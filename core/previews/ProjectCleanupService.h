@@ -21,15 +21,24 @@ using NativePurgeReport = workerclient::NativePurgeReport;
 // negative), shared reclaimable bytes for two or more links, an upper bound otherwise.
 [[nodiscard]] scan::ScanItem makePurgeObjectItem(const NativePurgeReport::Entry::ObjectEvidence& object,
                                                  scan::DeletionRisk risk);
+// The same item, taking the object's path instead of copying it.
+[[nodiscard]] scan::ScanItem makePurgeObjectItem(NativePurgeReport::Entry::ObjectEvidence&& object,
+                                                 scan::DeletionRisk risk);
 // The item standing for what the worker could not see of a folder.
 [[nodiscard]] scan::ScanItem makePurgePartialScanMarker(std::string_view entryPath);
 // One worker entry: object evidence only with `usesObjectEvidence` and evidence version 2;
 // otherwise one folder-without-evidence item and an incomplete entry.
 [[nodiscard]] PurgePreviewEntry convertNativePurgeEntry(const NativePurgeReport::Entry& entry,
                                                         bool usesObjectEvidence);
+// The same entry, taking the worker entry's texts instead of copying them.
+[[nodiscard]] PurgePreviewEntry convertNativePurgeEntry(NativePurgeReport::Entry&& entry, bool usesObjectEvidence);
 // The whole payload, in report order, generated now; discovery is complete when the worker
 // reported no inaccessible item.
 [[nodiscard]] PurgePreviewReport convertNativePurgeReport(const NativePurgeReport& report, bool usesObjectEvidence);
+// The same report, consuming the payload: each worker entry's evidence is released as soon as
+// it is converted, so the payload and the report never both hold every object (a large tree
+// has hundreds of thousands).
+[[nodiscard]] PurgePreviewReport convertNativePurgeReport(NativePurgeReport&& report, bool usesObjectEvidence);
 
 // The scanning worker's one-shot purge run ({"kind":"purge","path","maxDepth","fast"}) through the
 // worker client, with the process environment; nothing when the worker is missing or fails.

@@ -37,6 +37,17 @@ const std::vector<const DeveloperCleanupRule*>& hiddenRules() {
     return rules;
 }
 
+// Only a folder that a rule recognises by its own path, strictly inside the root, real (not a
+// link, not a file), and allowed by the rule's markers passes: a worker entry that names a rule
+// only through its target is not trusted.
+bool passesPurgeRuleGates(const PurgePreviewEntry& entry, const std::string& root) {
+    if (root.empty() || !platform::isStrictlyWithin(entry.path, root)) return false;
+    const DeveloperCleanupRule* rule = DeveloperCleanupRule::matching(entry.path);
+    if (rule == nullptr) return false;
+    if (rule->isGated() && !rule->allows(entry.path, root)) return false;
+    return isRealDirectory(entry.path);
+}
+
 class InProcessWalk {
 public:
     explicit InProcessWalk(std::string root) : m_root(std::move(root)) {}
@@ -94,7 +105,7 @@ std::optional<PurgePreviewReport> LocalPurgePreview::fastSnapshot(const std::str
     if (!payload) return std::nullopt;
     auto native = std::move(payload).decode();
     if (!native.ok()) return std::nullopt;
-    return applyingRuleGates(convertNativePurgeReport(native.value(), false));
+    return applyingRuleGates(convertNativePurgeReport(std::move(native).value(), false));
 }
 
 PurgePreviewReport LocalPurgePreview::snapshot(const std::string& rootPath, int maxDepth,
@@ -103,7 +114,7 @@ PurgePreviewReport LocalPurgePreview::snapshot(const std::string& rootPath, int 
     if (worker) {
         if (PurgeWorkerPayload payload = worker(rootPath, maxDepth, false, cancellation, onProgress)) {
             auto native = std::move(payload).decode();
-            if (native.ok()) return applyingRuleGates(convertNativePurgeReport(native.value(), true));
+            if (native.ok()) return applyingRuleGates(convertNativePurgeReport(std::move(native).value(), true));
         }
     }
     return walkInProcess(rootPath, maxDepth, cancellation);
@@ -146,17 +157,20 @@ PurgePreviewReport LocalPurgePreview::applyingRuleGates(const PurgePreviewReport
     const std::string root = platform::standardizePath(report.rootPath);
     std::vector<PurgePreviewEntry> kept;
     for (const PurgePreviewEntry& entry : report.entries) {
-        // Only a folder that a rule recognises by its own path, strictly inside the root,
-        // real (not a link, not a file), and allowed by the rule's markers is kept: a worker
-        // entry that names a rule only through its target is not trusted.
-        if (root.empty() || !platform::isStrictlyWithin(entry.path, root)) continue;
-        const DeveloperCleanupRule* rule = DeveloperCleanupRule::matching(entry.path);
-        if (rule == nullptr) continue;
-        if (rule->isGated() && !rule->allows(entry.path, root)) continue;
-        if (!isRealDirectory(entry.path)) continue;
-        kept.push_back(entry);
+        if (passesPurgeRuleGates(entry, root)) kept.push_back(entry);
     }
     return PurgePreviewReport::make(report.rootPath, std::move(kept), report.generatedAt, report.discoveryIsComplete);
+}
+
+PurgePreviewReport LocalPurgePreview::applyingRuleGates(PurgePreviewReport&& report) {
+    const std::string root = platform::standardizePath(report.rootPath);
+    std::vector<PurgePreviewEntry> kept;
+    kept.reserve(report.entries.size());
+    for (PurgePreviewEntry& entry : report.entries) {
+        if (passesPurgeRuleGates(entry, root)) kept.push_back(std::move(entry));
+    }
+    return PurgePreviewReport::make(std::move(report.rootPath), std::move(kept), report.generatedAt,
+                                    report.discoveryIsComplete);
 }
 
 PurgeDirectorySummary LocalPurgePreview::directorySummary(const std::string& path, scan::DeletionRisk risk) {

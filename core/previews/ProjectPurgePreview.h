@@ -93,6 +93,9 @@ public:
 
     // Keeps the entries that pass the candidate rules above, in report order.
     [[nodiscard]] static PurgePreviewReport applyingRuleGates(const PurgePreviewReport& report);
+    // The same, moving the kept entries out of `report` instead of copying them (a worker's
+    // report of a large tree carries hundreds of thousands of accounting items).
+    [[nodiscard]] static PurgePreviewReport applyingRuleGates(PurgePreviewReport&& report);
 
     // Sizes a folder (hidden entries included, package contents and links not entered, one
     // device), stopping after 50,000 counted files and folders. Items carry the Project Cleanup

@@ -41,11 +41,9 @@ public:
     // Returns the progress counts of the complete lines, in line order.
     std::vector<std::int64_t> consume(std::string_view chunk) {
         std::vector<std::int64_t> counts;
-        std::vector<std::string> lines;
-        m_lines.append(chunk, lines);
-        for (const std::string& line : lines) {
+        m_lines.append(chunk, [&](std::string_view line) {
             if (auto count = handleLine(line)) counts.push_back(*count);
-        }
+        });
         return counts;
     }
 

@@ -1,6 +1,10 @@
 #include "core/worker-client/NativeWorkerWire.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -117,26 +121,90 @@ std::optional<std::string> EnvelopeOrder::accept(const EnvelopeHead& head) {
     return std::nullopt;
 }
 
+void LineBuffer::Bytes::Free::operator()(char* data) const noexcept { std::free(data); }
+
+void LineBuffer::Bytes::append(std::string_view text) {
+    if (text.empty()) return;
+    if (text.size() > m_capacity - m_size) {
+        std::size_t capacity = std::max<std::size_t>(m_capacity, 4096);
+        while (capacity - m_size < text.size()) {
+            if (capacity > SIZE_MAX / 2) throw std::bad_alloc();
+            capacity *= 2;
+        }
+        void* grown = std::realloc(m_data.get(), capacity);
+        if (grown == nullptr) throw std::bad_alloc();
+        (void)m_data.release();
+        m_data.reset(static_cast<char*>(grown));
+        m_capacity = capacity;
+    }
+    std::memcpy(m_data.get() + m_size, text.data(), text.size());
+    m_size += text.size();
+}
+
+void LineBuffer::Bytes::erasePrefix(std::size_t count) {
+    count = std::min(count, m_size);
+    if (count == 0) return;
+    std::memmove(m_data.get(), m_data.get() + count, m_size - count);
+    m_size -= count;
+}
+
+void LineBuffer::Bytes::release() noexcept {
+    m_data.reset();
+    m_size = 0;
+    m_capacity = 0;
+}
+
 void LineBuffer::append(std::string_view chunk, std::vector<std::string>& lines) {
     m_buffer.append(chunk);
+    const std::string_view buffer = m_buffer.view();
     std::size_t lineStart = 0;
-    std::size_t searchFrom = std::min(m_searched, m_buffer.size());
+    std::size_t searchFrom = std::min(m_searched, buffer.size());
     for (;;) {
-        const std::size_t newline = m_buffer.find('\n', searchFrom);
-        if (newline == std::string::npos) break;
-        if (newline != lineStart) {
-            lines.emplace_back(m_buffer, lineStart, newline - lineStart);
-        }
+        const std::size_t newline = buffer.find('\n', searchFrom);
+        if (newline == std::string_view::npos) break;
+        if (newline != lineStart) lines.emplace_back(buffer.substr(lineStart, newline - lineStart));
         lineStart = newline + 1;
         searchFrom = lineStart;
     }
-    m_buffer.erase(0, lineStart);
+    m_buffer.erasePrefix(lineStart);
+    m_searched = m_buffer.size();
+}
+
+void LineBuffer::append(std::string_view chunk, const std::function<void(std::string_view)>& onLine) {
+    // The buffer only ever holds the start of a line: every complete line left it already.
+    std::size_t lineStart = 0;
+    if (!m_buffer.empty()) {
+        const std::size_t newline = chunk.find('\n');
+        if (newline == std::string_view::npos) {
+            m_buffer.append(chunk);
+            m_searched = m_buffer.size();
+            return;
+        }
+        m_buffer.append(chunk.substr(0, newline));
+        onLine(m_buffer.view());
+        // A line of tens of megabytes is not kept for the short ones that follow.
+        if (m_buffer.capacity() > (std::size_t{1} << 20)) {
+            m_buffer.release();
+        } else {
+            m_buffer.clear();
+        }
+        lineStart = newline + 1;
+    }
+    for (;;) {
+        const std::size_t newline = chunk.find('\n', lineStart);
+        if (newline == std::string_view::npos) break;
+        if (newline != lineStart) onLine(chunk.substr(lineStart, newline - lineStart));
+        lineStart = newline + 1;
+    }
+    m_buffer.append(chunk.substr(lineStart));
     m_searched = m_buffer.size();
 }
 
 std::string LineBuffer::takeRest() {
+    std::string rest(m_buffer.view());
+    m_buffer.release();
     m_searched = 0;
-    return std::exchange(m_buffer, std::string());
+    return rest;
 }
 
 MappedEvent mapEvent(Payload p, bool hasIndexSink) {

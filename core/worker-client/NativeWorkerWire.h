@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,11 +101,38 @@ class LineBuffer {
 public:
     // Appends `chunk` and moves every complete line (without its newline) to `lines`.
     void append(std::string_view chunk, std::vector<std::string>& lines);
+    // Appends `chunk` and hands every complete line (without its newline) to `onLine`, in
+    // order, as a view valid during that call only. A line that lies whole in `chunk` is not
+    // copied at all, and one that spanned chunks is not copied out of the buffer again (a
+    // worker's result line runs to tens of megabytes).
+    void append(std::string_view chunk, const std::function<void(std::string_view)>& onLine);
     // The unterminated rest, which the buffer then forgets.
     [[nodiscard]] std::string takeRest();
 
 private:
-    std::string m_buffer;
+    // Bytes grown with realloc, which for a large block moves its pages instead of copying them
+    // into new ones: a result line runs to tens of megabytes, and fresh memory is costly.
+    class Bytes {
+    public:
+        void append(std::string_view text);  // throws std::bad_alloc when memory runs out
+        void erasePrefix(std::size_t count);
+        void clear() noexcept { m_size = 0; }
+        void release() noexcept;
+        [[nodiscard]] std::string_view view() const noexcept { return {m_data.get(), m_size}; }
+        [[nodiscard]] bool empty() const noexcept { return m_size == 0; }
+        [[nodiscard]] std::size_t size() const noexcept { return m_size; }
+        [[nodiscard]] std::size_t capacity() const noexcept { return m_capacity; }
+
+    private:
+        struct Free {
+            void operator()(char* data) const noexcept;
+        };
+        std::unique_ptr<char, Free> m_data;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+    };
+
+    Bytes m_buffer;
     std::size_t m_searched = 0;
 };
 

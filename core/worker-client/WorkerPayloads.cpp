@@ -1,5 +1,7 @@
 #include "core/worker-client/WorkerPayloads.h"
 
+#include <algorithm>
+
 #include "platform/Json.h"
 #include "platform/JsonPullReader.h"
 #include "platform/JsonReader.h"
@@ -165,7 +167,12 @@ bool pullPurgeEntry(JsonPullReader& r, NativePurgeReport::Entry& out) {
         if (key == "directory_count") return pullResult(pullOptional(r, out.directoryCount, pullInt64));
         if (key == "evidence_version") return pullResult(pullOptional(r, out.evidenceVersion, pullInt64));
         if (key == "objects") {
-            return pullResult(pullOptional(r, out.objects, [](JsonPullReader& reader, auto& list) {
+            // The worker writes the file count first: the list is sized once, up to the
+            // worker's item limit, instead of growing object by object.
+            const std::size_t expected =
+                out.fileCount ? static_cast<std::size_t>(std::clamp<std::int64_t>(*out.fileCount, 0, 50'000)) : 0;
+            return pullResult(pullOptional(r, out.objects, [expected](JsonPullReader& reader, auto& list) {
+                list.reserve(expected);
                 return pullArray(reader, list, pullEvidence);
             }));
         }

@@ -110,6 +110,48 @@ TEST(ProjectArtifactScanTest, FailedScanThreadLosesOnlyItsChunk) {
     EXPECT_EQ(paths, (std::vector<std::string>{"/p0", "/p1", "/p4", "/p5", "/p6", "/p7", "/p8"}));
 }
 
+TEST(ProjectArtifactScanTest, ScanThreadsKeepCandidateOrderAndLoseOnlyTheChunksThatFailed) {
+    std::vector<PurgeCandidate> candidates;
+    for (int i = 0; i < 1000; ++i) candidates.push_back(PurgeCandidate{"dist", "/p" + std::to_string(i)});
+    struct Case {
+        unsigned processors;
+        std::vector<int> failing;
+        std::vector<std::pair<int, int>> lostRanges;  // [first, last) of each lost chunk
+    };
+    const Case cases[] = {
+        {8, {}, {}},
+        {8, {130, 131, 999}, {{125, 250}, {875, 1000}}},  // chunks of 125
+        {3, {0}, {{0, 334}}},                             // chunks of 334
+        {1, {500}, {{0, 1000}}},
+    };
+    for (const Case& c : cases) {
+        const CandidateSizer sizer = [&c](const PurgeCandidate& candidate, std::atomic<std::int64_t>&) {
+            for (int failing : c.failing) {
+                if (candidate.directory == "/p" + std::to_string(failing)) throw std::runtime_error("lost");
+            }
+            PurgeEntry entry;
+            entry.path = candidate.directory;
+            return entry;
+        };
+        const SizedCandidates sized = summarizePurgeCandidates(candidates, sizer, c.processors);
+        std::vector<std::string> expected;
+        std::uint64_t lost = 0;
+        for (int i = 0; i < 1000; ++i) {
+            bool inLost = false;
+            for (const auto& [first, last] : c.lostRanges) inLost = inLost || (i >= first && i < last);
+            if (inLost) {
+                ++lost;
+            } else {
+                expected.push_back("/p" + std::to_string(i));
+            }
+        }
+        std::vector<std::string> paths;
+        for (const auto& e : sized.entries) paths.push_back(e.path);
+        EXPECT_EQ(sized.lostCandidates, lost) << c.processors << " processors";
+        EXPECT_EQ(paths, expected) << c.processors << " processors";
+    }
+}
+
 TEST(ProjectArtifactScanTest, MissingRootGivesAnEmptyPartialReport) {
     testing::WorkerProcess process;
     const int status = runRequestLine(

@@ -176,6 +176,104 @@ TEST(WorkerProtocolConformanceTest, ItemsEventBuiltInPlaceIsTheSameLineAsTheEven
     EXPECT_EQ(built[4], R"({"schemaVersion":"1","requestID":"req-\"1\"","sequence":4,"event":{"partial":true,"type":"completed"}})");
 }
 
+// A purge line rendered on several threads while it is written in pieces must be the very line
+// of the payload and event built as texts of their own; a write that fails stops the payload at
+// the next piece, and the writer with it.
+TEST(WorkerProtocolConformanceTest, ItemsLineRenderedInParallelAndWrittenInPiecesIsTheSameLine) {
+    PurgeSnapshot small;
+    small.rootPath = "/home/u/\"projects\"\\ \xC3\xA9t\xC3\xA9";
+    PurgeEntry modules;
+    modules.name = "node_modules";
+    modules.path = small.rootPath + "/web/node_modules";
+    modules.byteCount = 8192;
+    modules.fileCount = 2;
+    modules.directoryCount = 1;
+    modules.evidenceVersion = 2;
+    modules.objects = {{modules.path + "/a\tb", 2049, 77, 2, 10, 4096}, {modules.path + "/\x01ctl", 2049, 78, 1, -1, -1}};
+    modules.truncated = true;
+    modules.inaccessible = 1;
+    small.entries.push_back(modules);
+    PurgeEntry target;
+    target.name = "target";
+    target.path = small.rootPath + "/rs/target";
+    small.entries.push_back(target);
+    // Many times the spill size, so the line leaves in many pieces.
+    PurgeSnapshot large;
+    large.rootPath = "/r";
+    large.inaccessible = 5;
+    for (int i = 0; i < 2000; ++i) {
+        PurgeEntry entry;
+        entry.name = "build";
+        entry.path = "/r/p" + std::to_string(i) + "/build";
+        entry.byteCount = i * 4096;
+        entry.fileCount = 40;
+        entry.directoryCount = 1;
+        entry.evidenceVersion = 2;
+        entry.truncated = i % 7 == 0;
+        for (int j = 0; j < 40; ++j) {
+            entry.objects.push_back({entry.path + "/f" + std::to_string(j), 2049, static_cast<std::uint64_t>(i * 40 + j),
+                                     1, 100, 4096});
+        }
+        large.entries.push_back(std::move(entry));
+    }
+    PurgeSnapshot empty;
+    empty.rootPath = "/e";
+
+    sorvi::testing::TempDir dir;
+    const auto run = [&](const std::string& name, bool rendered, unsigned processors) {
+        const std::string path = dir / name;
+        const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        EXPECT_GE(fd, 0);
+        WorkerFlags flags;
+        EventWriter writer(fd, "req-\"1\"", flags);
+        EXPECT_TRUE(writer.writeEvent(startedEvent("purge")));
+        for (const PurgeSnapshot* snapshot : {&small, &large, &empty, &small}) {
+            if (rendered) {
+                PurgeSnapshot copy = *snapshot;
+                EXPECT_TRUE(writer.writeItemsEventInPieces(
+                    "purge", [&](std::string& line, const EventWriter::PayloadSpill& spill) {
+                        appendPurgePayloadRendering(line, copy, processors, spill);
+                    }));
+                for (const PurgeEntry& entry : copy.entries) EXPECT_TRUE(entry.objects.empty());
+            } else {
+                EXPECT_TRUE(writer.writeEvent(itemsEvent("purge", purgePayload(*snapshot))));
+            }
+        }
+        EXPECT_TRUE(writer.writeTerminalEvent(completedEvent(false)));
+        ::lseek(fd, 0, SEEK_SET);
+        const std::vector<std::string> lines = drain(fd);
+        ::close(fd);
+        return lines;
+    };
+    const std::vector<std::string> text = run("text", false, 0);
+    ASSERT_EQ(text.size(), 6u);
+    EXPECT_GT(text[2].size(), 8 * EventWriter::kSpillBytes);
+    for (const unsigned processors : {1u, 3u, 16u}) {
+        EXPECT_EQ(run("pieces-" + std::to_string(processors), true, processors), text) << processors << " processors";
+    }
+
+    // The output cannot be written: the first piece fails and the payload stops there.
+    const std::string path = dir / "read-only";
+    const int readOnly = ::open(path.c_str(), O_CREAT | O_RDONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(readOnly, 0);
+    WorkerFlags flags;
+    EventWriter writer(readOnly, "r", flags);
+    PurgeSnapshot copy = large;
+    std::size_t entriesAppended = 0;
+    EXPECT_FALSE(writer.writeItemsEventInPieces("purge", [&](std::string& line, const EventWriter::PayloadSpill& spill) {
+        appendPurgePayloadRendering(line, copy, 4, [&] {
+            ++entriesAppended;
+            return spill();
+        });
+    }));
+    EXPECT_GT(entriesAppended, 0u);
+    EXPECT_LT(entriesAppended, large.entries.size());
+    EXPECT_EQ(writer.writeError(), EBADF);
+    EXPECT_TRUE(flags.disconnected.load());
+    EXPECT_FALSE(writer.writeEvent(completedEvent(false)));
+    ::close(readOnly);
+}
+
 TEST(WorkerProtocolConformanceTest, PurgeEvidenceCountsAFileSeenTwiceThroughASecondMountOnce) {
     sorvi::testing::TempDir dir;
     dir.writeFile("proj/node_modules/real/f", std::string(20000, 'f'));

@@ -1,10 +1,13 @@
 #include "core/previews/ProjectCleanupReport.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/previews/ProjectCleanupService.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/ScanItemJson.h"
 
 namespace sorvi::previews {
 namespace {
@@ -130,6 +133,49 @@ TEST(ProjectCleanupConversionTest, DecodesTheWorkerPayloadAndJudgesDiscovery) {
     ASSERT_EQ(report.entries.size(), 1u);
     EXPECT_EQ(report.entries[0].byteCount, 0);
     }
+
+// A large payload converts on several threads: every entry and item must come out as the
+// one-entry conversion gives it, in the report's order, with nothing lost or doubled.
+TEST(ProjectCleanupConversionTest, LargePayloadConvertsLikeEachEntryAlone) {
+    NativePurgeReport payload;
+    payload.rootPath = "/p";
+    for (int i = 0; i < 700; ++i) {
+        NativePurgeReport::Entry entry;
+        entry.name = i % 3 == 0 ? "target" : "node_modules";
+        entry.path = "/p/app" + std::to_string(i) + "/" + entry.name;
+        entry.target = entry.name;
+        entry.byteCount = (i % 50) * 4096;
+        entry.fileCount = i % 5;
+        entry.directoryCount = 1;
+        entry.evidenceVersion = i % 11 == 0 ? 1 : 2;
+        entry.truncated = i % 7 == 0;
+        entry.objects.emplace();
+        for (int j = 0; j < i % 5; ++j) {
+            entry.objects->push_back(object(entry.path + "/f" + std::to_string(j), 1 + j % 2, 4096));
+        }
+        payload.entries.push_back(std::move(entry));
+    }
+    const auto spelled = [](const PurgePreviewEntry& entry) {
+        std::string text = entry.name + "|" + entry.path + "|" + entry.target + "|" + std::to_string(entry.byteCount) +
+                           "|" + std::to_string(entry.fileCount.value_or(-1)) + "|" +
+                           std::to_string(entry.isComplete);
+        for (const auto& item : entry.accountingItems) {
+            const auto json = scan::toJson(item);
+            text += "|" + (json ? json->dump() : std::string("?"));
+        }
+        return text;
+    };
+    std::vector<std::string> expected;
+    for (const auto& entry : payload.entries) expected.push_back(spelled(convertNativePurgeEntry(entry, true)));
+    std::sort(expected.begin(), expected.end());
+
+    const PurgePreviewReport report = convertNativePurgeReport(std::move(payload), true);
+    std::vector<std::string> converted;
+    for (const auto& entry : report.entries) converted.push_back(spelled(entry));
+    std::sort(converted.begin(), converted.end());
+    EXPECT_EQ(converted, expected);
+    EXPECT_TRUE(report.discoveryIsComplete);
+}
 
 }  // namespace
 }  // namespace sorvi::previews

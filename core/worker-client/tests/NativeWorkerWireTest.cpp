@@ -66,5 +66,29 @@ TEST(NativeWorkerWireTest, IndexRecordsGoToTheSinkOnlyWhenOneIsSet) {
               (AnalysisIndexRecord{"f", "/f", "/", 0, false, 0}));
 }
 
+TEST(NativeWorkerWireTest, LineBufferHandsTheSameLinesHoweverTheOutputIsCut) {
+    // Empty lines are skipped, a line may span many chunks or share one with others, and the
+    // unterminated end stays behind until it is taken.
+    const std::string longLine(3000, 'x');
+    const std::string text = "\n{\"a\":1}\n\n" + longLine + "\nb\nc\n\n\nd" + longLine + "\ne\npartial";
+    const std::vector<std::string> expected{R"({"a":1})", longLine, "b", "c", "d" + longLine, "e"};
+    for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{1024}, text.size()}) {
+        LineBuffer copying;
+        LineBuffer viewing;
+        std::vector<std::string> copied;
+        std::vector<std::string> viewed;
+        for (std::size_t at = 0; at < text.size(); at += size) {
+            const std::string_view chunk = std::string_view(text).substr(at, size);
+            copying.append(chunk, copied);
+            viewing.append(chunk, [&viewed](std::string_view line) { viewed.emplace_back(line); });
+        }
+        EXPECT_EQ(copied, expected) << "chunks of " << size;
+        EXPECT_EQ(viewed, expected) << "chunks of " << size;
+        EXPECT_EQ(copying.takeRest(), "partial");
+        EXPECT_EQ(viewing.takeRest(), "partial");
+        EXPECT_EQ(viewing.takeRest(), "");
+    }
+}
+
 }  // namespace
 }  // namespace sorvi::workerclient::wire

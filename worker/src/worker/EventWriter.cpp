@@ -29,8 +29,12 @@ bool EventWriter::beginLine(std::size_t eventBytes) {
 
 bool EventWriter::finishLine() {
     m_line += "}\n";
-    const char* data = m_line.data();
-    std::size_t left = m_line.size();
+    return writeAll(m_line);
+}
+
+bool EventWriter::writeAll(std::string_view text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
         const ssize_t n = ::write(m_fd, data, left);
         if (n < 0 && errno == EINTR) continue;
@@ -60,6 +64,32 @@ bool EventWriter::writeItemsEvent(std::string_view payloadKind, const std::funct
     m_line += ",\"type\":\"items\"}";
     const bool written = finishLine();
     // A line of tens of megabytes is not kept for the small events that follow.
+    if (m_line.capacity() > (std::size_t{1} << 20)) std::string().swap(m_line);
+    return written;
+}
+
+bool EventWriter::writeItemsEventInPieces(std::string_view payloadKind,
+                                          const std::function<void(std::string&, const PayloadSpill&)>& appendPayload) {
+    if (!beginLine(kSpillBytes)) return false;
+    m_line += "{\"payload\":";
+    bool broken = false;
+    const PayloadSpill spill = [this, &broken] {
+        if (broken) return false;
+        if (m_line.size() < kSpillBytes) return true;
+        if (!writeAll(m_line)) {
+            broken = true;
+            return false;
+        }
+        m_line.clear();
+        return true;
+    };
+    appendPayload(m_line, spill);
+    if (broken) return false;
+    m_line += ",\"payloadKind\":";
+    appendJsonString(m_line, payloadKind);
+    m_line += ",\"type\":\"items\"}";
+    const bool written = finishLine();
+    // A piece that outgrew the spill size (one very large entry) is not kept either.
     if (m_line.capacity() > (std::size_t{1} << 20)) std::string().swap(m_line);
     return written;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,8 +23,9 @@ struct WorkerFlags {
 
 // The single writer of envelopes:
 //   {"schemaVersion":"1","requestID":<id>,"sequence":<n>,"event":<event object>}\n
-// Each line is written with one write loop and is complete on the output before the call
-// returns (no user-space buffering survives a call). Used by the request thread only.
+// Each line is complete on the output before the call returns (no user-space buffering
+// survives a call); a long items line may go out in pieces as it is built. Used by the request
+// thread only.
 class EventWriter {
 public:
     // `fd` is the output (1 in the worker); `flags` must outlive the writer.
@@ -39,6 +41,17 @@ public:
     // first building the payload and the event as texts of their own (a purge payload of a
     // large tree runs to tens of megabytes).
     bool writeItemsEvent(std::string_view payloadKind, const std::function<void(std::string&)>& appendPayload);
+
+    // Between two pieces of a payload: writes out what the line holds so far once that has
+    // reached the spill size; false once a write failed (the payload should stop there).
+    using PayloadSpill = std::function<bool()>;
+    static constexpr std::size_t kSpillBytes = std::size_t{256} << 10;
+
+    // The same line as writeItemsEvent, for a payload appended in pieces with `spill` called
+    // between them, so a line of tens of megabytes is never held whole and the reader takes
+    // it in while it is built. False, with `disconnected` set, when a write failed.
+    bool writeItemsEventInPieces(std::string_view payloadKind,
+                                 const std::function<void(std::string&, const PayloadSpill&)>& appendPayload);
 
     // For "completed" and "cancelled": at most one terminal event per run; a later one is
     // discarded.
@@ -56,6 +69,8 @@ private:
     bool beginLine(std::size_t eventBytes);
     // Ends m_line and writes it whole.
     bool finishLine();
+    // Writes `text` with one write loop; on a failure records it and sets `disconnected`.
+    bool writeAll(std::string_view text);
 
     int m_fd;
     std::string m_prefix;

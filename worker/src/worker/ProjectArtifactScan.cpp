@@ -1,8 +1,12 @@
 #include "worker/src/worker/ProjectArtifactScan.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -258,39 +262,45 @@ SizedCandidates summarizePurgeCandidates(const std::vector<PurgeCandidate>& cand
     if (n == 0) return result;
     const std::size_t budget = std::min<std::size_t>({processors == 0 ? 4 : processors, n, 8});
     const std::size_t chunk = (n + budget - 1) / budget;
+    const std::size_t chunkCount = (n + chunk - 1) / chunk;
     std::atomic<std::int64_t> fileBudget{400'000};
-    struct ChunkResult {
-        std::optional<std::vector<PurgeEntry>> entries;  // empty: the thread failed
-        std::size_t size = 0;
-    };
-    std::vector<ChunkResult> chunks;
-    for (std::size_t start = 0; start < n; start += chunk) chunks.push_back(ChunkResult{std::nullopt, std::min(chunk, n - start)});
-    std::vector<std::thread> threads;
-    for (std::size_t c = 0; c < chunks.size(); ++c) {
-        const auto work = [&, c] {
+    // The threads take candidates one at a time, so one slowed down (a large folder, a busy
+    // processor) holds up only the candidate it is on. A failure still loses the whole chunk
+    // of its candidate: a chunk that failed is skipped and its entries are dropped.
+    std::vector<std::optional<PurgeEntry>> sized(n);
+    std::unique_ptr<std::atomic<bool>[]> chunkFailed(new std::atomic<bool>[chunkCount]);
+    for (std::size_t c = 0; c < chunkCount; ++c) chunkFailed[c].store(false);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
+            std::atomic<bool>& failed = chunkFailed[i / chunk];
+            if (failed.load()) continue;
             try {
-                std::vector<PurgeEntry> entries;
-                for (std::size_t i = c * chunk; i < c * chunk + chunks[c].size; ++i) {
-                    entries.push_back(sizeOne(candidates[i], fileBudget));
-                }
-                chunks[c].entries = std::move(entries);
+                sized[i] = sizeOne(candidates[i], fileBudget);
             } catch (...) {
-                chunks[c].entries.reset();
+                failed.store(true);
             }
-        };
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < chunkCount; ++t) {
         try {
             threads.emplace_back(work);
         } catch (const std::system_error&) {
-            // The system refused a thread: this chunk is lost like one whose thread failed.
+            // The system refused a thread: the threads already started share its candidates.
         }
     }
     for (auto& thread : threads) thread.join();
-    for (auto& c : chunks) {
-        if (c.entries) {
-            for (auto& entry : *c.entries) result.entries.push_back(std::move(entry));
-        } else {
-            result.lostCandidates = platform::saturatingAdd(result.lostCandidates, static_cast<std::uint64_t>(c.size));
+    for (std::size_t c = 0; c < chunkCount; ++c) {
+        const std::size_t start = c * chunk;
+        const std::size_t end = std::min(n, start + chunk);
+        bool complete = !chunkFailed[c].load();
+        for (std::size_t i = start; complete && i < end; ++i) complete = sized[i].has_value();
+        if (!complete) {
+            result.lostCandidates = platform::saturatingAdd(result.lostCandidates, static_cast<std::uint64_t>(end - start));
+            continue;
         }
+        for (std::size_t i = start; i < end; ++i) result.entries.push_back(std::move(*sized[i]));
     }
     return result;
 }
@@ -308,6 +318,95 @@ void appendPurgePayload(std::string& out, const PurgeSnapshot& snapshot) {
         if (i > 0) out += ',';
         appendPurgeEntry(out, snapshot.entries[i]);
     }
+    out += "],\"inaccessible_item_count\":";
+    appendUnsigned(out, snapshot.inaccessible);
+    out += ",\"root_path\":";
+    appendJsonString(out, snapshot.rootPath);
+    out += '}';
+}
+
+void appendPurgePayloadRendering(std::string& out, PurgeSnapshot& snapshot, unsigned processors,
+                                 const std::function<bool()>& between) {
+    const std::size_t n = snapshot.entries.size();
+    std::vector<std::string> texts(n);
+    std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[n]);
+    for (std::size_t i = 0; i < n; ++i) ready[i].store(false);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable rendered;
+    std::exception_ptr failure;
+
+    // Renders the next unclaimed entry; false when none is left (or the payload stopped).
+    const auto renderOne = [&] {
+        if (stop.load()) return false;
+        const std::size_t i = next.fetch_add(1);
+        if (i >= n) return false;
+        PurgeEntry& entry = snapshot.entries[i];
+        appendPurgeEntry(texts[i], entry);
+        std::vector<PurgeObjectEvidence>().swap(entry.objects);
+        {
+            const std::lock_guard lock(mutex);
+            ready[i].store(true);
+        }
+        rendered.notify_all();
+        return true;
+    };
+    const auto help = [&] {
+        try {
+            while (renderOne()) {
+            }
+        } catch (...) {
+            {
+                const std::lock_guard lock(mutex);
+                if (!failure) failure = std::current_exception();
+                stop.store(true);
+            }
+            rendered.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    const std::size_t helpers = std::min<std::size_t>({processors == 0 ? 4 : processors, n, 8});
+    for (std::size_t t = 1; t < helpers; ++t) {
+        try {
+            threads.emplace_back(help);
+        } catch (const std::system_error&) {
+            break;  // the threads there are, the calling thread among them, render the rest
+        }
+    }
+    const auto finish = [&] {
+        stop.store(true);
+        for (auto& thread : threads) thread.join();
+        threads.clear();
+        if (failure) std::rethrow_exception(failure);
+    };
+
+    try {
+        out += "{\"entries\":[";
+        for (std::size_t i = 0; i < n; ++i) {
+            // While its entry is not ready, the writer renders one further on itself, or waits
+            // for the helper that has it.
+            while (!ready[i].load()) {
+                if (renderOne()) continue;
+                std::unique_lock lock(mutex);
+                rendered.wait(lock, [&] { return ready[i].load() || failure != nullptr; });
+                if (failure) break;
+            }
+            if (!ready[i].load()) break;
+            if (i > 0) out += ',';
+            out += texts[i];
+            std::string().swap(texts[i]);
+            if (between && !between()) {
+                finish();
+                return;
+            }
+        }
+    } catch (...) {
+        stop.store(true);
+        for (auto& thread : threads) thread.join();
+        throw;
+    }
+    finish();
     out += "],\"inaccessible_item_count\":";
     appendUnsigned(out, snapshot.inaccessible);
     out += ",\"root_path\":";

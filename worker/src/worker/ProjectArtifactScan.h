@@ -73,9 +73,10 @@ struct SizedCandidates {
     std::uint64_t lostCandidates = 0;  // candidates whose scan thread failed
 };
 
-// Sizes the candidates on min(processors, n, 8) scan threads, in consecutive chunks. A
-// thread that fails loses its chunk, which is counted, never retried. `sizeOne` is the
-// per-candidate work (sizePurgeCandidate in the worker; tests inject failures).
+// Sizes the candidates on min(processors, n, 8) scan threads, which take them one at a time;
+// the candidates are cut into as many consecutive chunks. A failure while sizing a candidate
+// loses its whole chunk, which is counted, never retried. `sizeOne` is the per-candidate work
+// (sizePurgeCandidate in the worker; tests inject failures).
 using CandidateSizer = std::function<PurgeEntry(const PurgeCandidate&, std::atomic<std::int64_t>&)>;
 [[nodiscard]] SizedCandidates summarizePurgeCandidates(const std::vector<PurgeCandidate>& candidates,
                                                        const CandidateSizer& sizeOne, unsigned processors);
@@ -87,5 +88,14 @@ void sortPurgeEntriesBySize(std::vector<PurgeEntry>& entries);
 [[nodiscard]] std::string purgePayload(const PurgeSnapshot& snapshot);
 // The same text appended to `out` (for a writer that builds its line in place).
 void appendPurgePayload(std::string& out, const PurgeSnapshot& snapshot);
+
+// The same payload text, appended to `out` in report order while helper threads (up to
+// min(processors, 8) threads, the calling one among them) render the entries ahead of it, each
+// entry's objects released once rendered. `between` is called after each entry (to write out
+// what `out` holds): the line leaves while the rest is still being rendered. Once `between`
+// returns false the payload stops there, unfinished. A failure to render (memory) is thrown
+// here, as a rendering on one thread would.
+void appendPurgePayloadRendering(std::string& out, PurgeSnapshot& snapshot, unsigned processors,
+                                 const std::function<bool()>& between);
 
 }  // namespace sorvi::worker

@@ -193,7 +193,13 @@ std::optional<std::string> runPurge(const PurgeOperation& op, EventWriter& write
         return std::nullopt;
     }
     if (lost > 0) (void)writer.writeEvent(warningEvent("partial_scan", threadLossMessage(lost)));
-    if (!writer.writeItemsEvent("purge", [&snapshot](std::string& line) { appendPurgePayload(line, snapshot); })) {
+    // The result line of a large tree runs to tens of megabytes: its entries are rendered in
+    // parallel, and it goes out while the rest is still being rendered.
+    const bool written = writer.writeItemsEventInPieces(
+        "purge", [&snapshot](std::string& line, const EventWriter::PayloadSpill& spill) {
+            appendPurgePayloadRendering(line, snapshot, availableProcessors(), spill);
+        });
+    if (!written) {
         return std::nullopt;
     }
     (void)writer.writeTerminalEvent(completedEvent(snapshot.inaccessible > 0));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <memory>
 
@@ -111,27 +112,30 @@ std::optional<std::string> readRegularFileHead(std::string_view path, std::size_
     return buffer;
 }
 
-std::optional<std::string> readRegularFileHeadAt(int dirFd, std::string_view name, std::size_t maxBytes,
-                                                const TreeEntryStat* expected) {
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
-        return std::nullopt;
+namespace {
+
+// Whether `name` names an entry of a folder (no separators, no NUL), copied NUL-terminated into
+// `out`.
+bool copyEntryName(std::string_view name, char (&out)[NAME_MAX + 1]) {
+    if (name.empty() || name.size() > NAME_MAX || name.find('/') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos) {
+        return false;
     }
-    const std::string text(name);
-    const UniqueFd fd(::openat(dirFd, text.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
-    if (!fd) return std::nullopt;
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    if (expected != nullptr && (static_cast<std::uint64_t>(status.st_dev) != expected->device ||
-                                static_cast<std::uint64_t>(status.st_ino) != expected->inode)) {
-        return std::nullopt;
-    }
-    // A file no longer than the buffer is read in one call: the end it reports is the size
-    // the handle was just stamped with, so no second read is needed to find it.
+    name.copy(out, name.size());
+    out[name.size()] = '\0';
+    return true;
+}
+
+constexpr int kRegularFileFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+
+// Reads from the start of the open regular file until `buffer` is full or the file ended. A
+// file no longer than the buffer is read in one call: the end it reports is the size the handle
+// was just stamped with, so no second read is needed to find it.
+std::optional<std::size_t> readRegularHead(int fd, const struct stat& status, std::span<char> buffer) {
     const std::size_t known = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
-    std::string buffer(maxBytes, '\0');
     std::size_t filled = 0;
     while (filled < buffer.size()) {
-        const ssize_t count = ::read(fd.get(), buffer.data() + filled, buffer.size() - filled);
+        const ssize_t count = ::read(fd, buffer.data() + filled, buffer.size() - filled);
         if (count < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -140,8 +144,49 @@ std::optional<std::string> readRegularFileHeadAt(int dirFd, std::string_view nam
         filled += static_cast<std::size_t>(count);
         if (known > 0 && filled >= known) break;
     }
-    buffer.resize(filled);
+    return filled;
+}
+
+}  // namespace
+
+std::optional<std::string> readRegularFileHeadAt(int dirFd, std::string_view name, std::size_t maxBytes,
+                                                const TreeEntryStat* expected) {
+    char text[NAME_MAX + 1];
+    if (!copyEntryName(name, text)) return std::nullopt;
+    const UniqueFd fd(::openat(dirFd, text, kRegularFileFlags));
+    if (!fd) return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (expected != nullptr && (static_cast<std::uint64_t>(status.st_dev) != expected->device ||
+                                static_cast<std::uint64_t>(status.st_ino) != expected->inode)) {
+        return std::nullopt;
+    }
+    std::string buffer(maxBytes, '\0');
+    const auto filled = readRegularHead(fd.get(), status, buffer);
+    if (!filled) return std::nullopt;
+    buffer.resize(*filled);
     return buffer;
+}
+
+Result<RegularFileHead> examineRegularFileAt(int dirFd, std::string_view name, std::span<char> buffer) {
+    char text[NAME_MAX + 1];
+    if (!copyEntryName(name, text)) return Error::fromErrno(EINVAL, "openat", std::string(name));
+    struct stat status {};
+    const UniqueFd fd(::openat(dirFd, text, kRegularFileFlags));
+    if (!fd) {
+        const int openError = errno;
+        // Gone, or replaced by a link (ELOOP): nothing to examine. Otherwise it may still be a
+        // file this process cannot open, whose status is all there is to know.
+        if (openError == ENOENT || openError == ELOOP || openError == ENOTDIR) {
+            return Error::fromErrno(openError, "openat", text);
+        }
+        if (::fstatat(dirFd, text, &status, AT_SYMLINK_NOFOLLOW) != 0) return Error::fromErrno(errno, "fstatat", text);
+        if (!S_ISREG(status.st_mode)) return Error::fromErrno(EINVAL, "fstatat", text);
+        return RegularFileHead{TreeEntryStat::fromStat(status), std::nullopt};
+    }
+    if (::fstat(fd.get(), &status) != 0) return Error::fromErrno(errno, "fstat", text);
+    if (!S_ISREG(status.st_mode)) return Error::fromErrno(EINVAL, "fstat", text);
+    return RegularFileHead{TreeEntryStat::fromStat(status), readRegularHead(fd.get(), status, buffer)};
 }
 
 Result<UniqueFd> duplicateHandle(int fd) {
@@ -202,6 +247,13 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
         path.append(name);
 
         const int parentFd = level.dir.fd();
+        if (options.deferFileStatus && next.value()->type == DT_REG) {
+            TreeEntryStat typeOnly;
+            typeOnly.mode = S_IFREG;
+            const Entry file{path, name, level.depth + 1, typeOnly, false, parentFd, true};
+            if (visitor(file) == Visit::Stop) return {};
+            continue;
+        }
         struct stat s {};
         if (::fstatat(parentFd, rawName, &s, AT_SYMLINK_NOFOLLOW) != 0) {
             onError(Failure{path, errno, Step::Stat});

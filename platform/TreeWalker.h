@@ -4,6 +4,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,21 @@ struct TreeEntryStat {
 [[nodiscard]] std::optional<std::string> readRegularFileHeadAt(int dirFd, std::string_view name, std::size_t maxBytes,
                                                                const TreeEntryStat* expected = nullptr);
 
+// A regular file of an open folder as examined through its own handle: its status and how many
+// of its first bytes were read into the caller's buffer (nothing when it could not be opened).
+struct RegularFileHead {
+    TreeEntryStat status;
+    std::optional<std::size_t> headBytes;
+};
+
+// The regular file `name` in the open folder `dirFd`, opened the way readRegularFileHeadAt
+// opens it (no final link followed, never blocking on a FIFO or device), examined with fstat on
+// that handle, its first bytes read into `buffer` (one read when the file is no longer than the
+// buffer) and closed: the status and the bytes belong to one object. A file that exists but
+// cannot be opened (no permission) is examined by name without following a link and has no
+// head. Fails when `name` is gone (ENOENT …) or is not a regular file (EINVAL).
+[[nodiscard]] Result<RegularFileHead> examineRegularFileAt(int dirFd, std::string_view name, std::span<char> buffer);
+
 // A new descriptor (close-on-exec) for the object `fd` refers to; for keeping a folder a walk
 // holds open usable after the walk has moved on.
 [[nodiscard]] Result<UniqueFd> duplicateHandle(int fd);
@@ -82,6 +98,9 @@ public:
         // The open folder holding `name`, valid only during the visit: lets a visitor open or
         // read the entry relative to it instead of by its full path.
         int parentFd = -1;
+        // Set for a regular file reported without being examined (see Options::deferFileStatus):
+        // `stat` then holds its type only.
+        bool statusDeferred = false;
     };
 
     struct Options {
@@ -91,6 +110,11 @@ public:
         // When set, the root must still be this object (device, inode), else the walk fails
         // with ESTALE: for a caller that looked at the root before.
         std::optional<std::pair<std::uint64_t, std::uint64_t>> expectedRoot{};
+        // Regular files that the folder listing names as such are reported without fstatat, with
+        // Entry::statusDeferred set: for a visitor that opens each file relative to parentFd and
+        // examines the open handle itself (examineRegularFileAt), so the file is examined once.
+        // Entries whose type the listing does not give are examined as usual.
+        bool deferFileStatus = false;
     };
 
     enum class Step { Stat, Open, Read };

@@ -111,11 +111,11 @@ int main(int argc, char** argv) {
                             static_cast<long long>(entry.byteCount), static_cast<long long>(modified),
                             static_cast<unsigned long long>(entry.fileIdentity ? entry.fileIdentity->device : 0),
                             static_cast<unsigned long long>(entry.fileIdentity ? entry.fileIdentity->inode : 0));
-                for (const previews::CategoryAccountingObject& object : entry.accountingObjects) {
+                entry.forEachAccountingObject([](const previews::CategoryAccountingObject& object) {
                     auto item = scan::toJson(object.scanItem);
                     std::printf("  %lld %s\n", static_cast<long long>(object.byteCount),
                                 item ? item->dump().c_str() : "(no json)");
-                }
+                });
             }
         }
         std::printf("%s: %lld entries, %lld bytes, %lld inaccessible\n", std::string(previews::rawValue(summary.kind)).c_str(),

@@ -42,7 +42,7 @@ ICloudCleanupReport ICloudCleanupReport::fromAllEntries(std::string authorizedRo
                                                         std::int64_t inaccessibleItemCount) {
     std::vector<scan::ScanItem> items;
     for (const auto& entry : allEntries) {
-        for (const auto& object : entry.accountingObjects) items.push_back(object.scanItem);
+        entry.forEachAccountingObject([&](const auto& object) { items.push_back(object.scanItem); });
     }
     const auto accounting = scan::ScanItemAccounting::aggregate(items);
     std::vector<previews::CategoryCleanupEntry> visible(
@@ -63,7 +63,7 @@ scan::CapacitySummary ICloudCleanupReport::capacity(const std::set<std::string>&
     std::vector<scan::ScanItem> items;
     for (const auto& entry : m_entries) {
         if (paths.count(entry.path) == 0) continue;
-        for (const auto& object : entry.accountingObjects) items.push_back(object.scanItem);
+        entry.forEachAccountingObject([&](const auto& object) { items.push_back(object.scanItem); });
     }
     return scan::CapacitySummary::aggregate(items);
 }

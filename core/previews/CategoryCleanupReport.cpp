@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/scan-model/ScanItemAccounting.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/Paths.h"
 
@@ -94,6 +95,20 @@ CategoryAccountingObject CategoryAccountingObject::legacy(std::optional<scan::Fi
     return CategoryAccountingObject{fileIdentity, std::move(path), bytes, std::move(item)};
 }
 
+CategoryAccountingObject CategoryWalkedFile::accountingObject(const std::string& path) const {
+    platform::FileStatus status;
+    status.device = device;
+    status.inode = inode;
+    status.type = type;
+    status.linkCount = linkCount;
+    status.size = size;
+    status.blocks512 = blocks512;
+    return CategoryAccountingObject::fromScanItem(scan::ScanItemInspector::fromStatus(
+        path, status, std::nullopt, scan::ScanItemSource::category(rawValue(kind)), std::nullopt,
+        scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::UserSelected),
+        scan::DeletionRisk::Review));
+}
+
 CategoryCleanupEntry CategoryCleanupEntry::make(std::string name, std::string path, std::string source,
                                                 std::int64_t byteCount, std::optional<TimePoint> modifiedAt,
                                                 bool isDirectory, std::optional<std::int64_t> localByteCount,
@@ -119,6 +134,22 @@ CategoryCleanupEntry CategoryCleanupEntry::make(std::string name, std::string pa
     return entry;
 }
 
+void CategoryCleanupEntry::keepCompact(const CategoryWalkedFile& file) {
+    std::vector<CategoryAccountingObject>().swap(accountingObjects);  // releases the storage too
+    walkedFile = file;
+}
+
+void CategoryCleanupEntry::forEachAccountingObject(const std::function<void(const CategoryAccountingObject&)>& visit) const {
+    for (const CategoryAccountingObject& object : accountingObjects) visit(object);
+    if (walkedFile) visit(walkedFile->accountingObject(path));
+}
+
+std::vector<CategoryAccountingObject> CategoryCleanupEntry::allAccountingObjects() const {
+    std::vector<CategoryAccountingObject> objects = accountingObjects;
+    if (walkedFile) objects.push_back(walkedFile->accountingObject(path));
+    return objects;
+}
+
 std::string CategoryCleanupEntry::sizeText() const { return scan::SizeText::bytes(byteCount); }
 
 std::optional<std::string> CategoryCleanupEntry::localSizeText() const {
@@ -133,11 +164,21 @@ ScanItem CategoryCleanupEntry::reviewScanItem(std::optional<CategoryCleanupKind>
             return object.scanItem;
         }
     }
+    std::optional<CategoryAccountingObject> compact;
+    if (walkedFile) {
+        compact = walkedFile->accountingObject(path);
+        if (compact->scanItem.path() == path) {
+            if (kind) return compact->scanItem.withSource(scan::ScanItemSource::category(rawValue(*kind)));
+            return compact->scanItem;
+        }
+    }
     scan::ScanItemSource itemSource = scan::ScanItemSource::categoryCleanup();
     if (kind) {
         itemSource = scan::ScanItemSource::category(rawValue(*kind));
     } else if (!accountingObjects.empty()) {
         itemSource = accountingObjects.front().scanItem.source();
+    } else if (compact) {
+        itemSource = compact->scanItem.source();
     }
     scan::ReclaimableBytes reclaimable;
     if (const auto bytes = capacity.reclaimable.bytes(); bytes && *bytes >= 0) {
@@ -205,9 +246,9 @@ CategoryCleanupReport CategoryCleanupReport::deduplicating(std::vector<CategoryC
     for (CategoryCleanupSummary& input : summaries) {
         std::vector<ScanItem> collected;
         for (const CategoryCleanupEntry& entry : input.entries) {
-            for (const CategoryAccountingObject& object : entry.accountingObjects) {
+            entry.forEachAccountingObject([&](const CategoryAccountingObject& object) {
                 if (seen.insert(keyOf(object)).second) collected.push_back(object.scanItem);
-            }
+            });
         }
         const scan::ScanItemAccounting accounting = scan::ScanItemAccounting::aggregate(collected);
         const std::int64_t total = accounting.allocatedBytes.bytes().value_or(0);
@@ -253,7 +294,8 @@ CapacitySummary CategoryCleanupReport::capacity(const std::set<std::string>& pat
     for (const CategoryCleanupSummary& summary : m_completeSummaries) {
         for (const CategoryCleanupEntry& entry : summary.entries) {
             if (paths.count(entry.path) == 0) continue;
-            for (const CategoryAccountingObject& object : entry.accountingObjects) items.push_back(object.scanItem);
+            entry.forEachAccountingObject(
+                [&](const CategoryAccountingObject& object) { items.push_back(object.scanItem); });
         }
     }
     return CapacitySummary::aggregate(items);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/FileIdentity.h"
 #include "core/scan-model/ScanItem.h"
+#include "platform/FileInspector.h"
 
 namespace sorvi::previews {
 
@@ -31,6 +33,25 @@ struct CategoryAccountingObject {
     friend bool operator==(const CategoryAccountingObject&, const CategoryAccountingObject&) = default;
 };
 
+// What a walk saw of one file (its status as FileStatus holds it) and the kind it was filed
+// under: all its accounting object is made from. A large index keeps these few figures per file
+// instead of the object itself (a scan item holding three more copies of the path).
+struct CategoryWalkedFile {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    platform::FileType type = platform::FileType::Other;
+    std::uint64_t linkCount = 0;
+    std::int64_t size = 0;
+    std::uint64_t blocks512 = 0;
+    CategoryCleanupKind kind = CategoryCleanupKind::Other;
+
+    // The one accounting object of the file at `path`: its scan item made from the status,
+    // sourced to the kind, allowed to the Trash for the user's choice, risk review.
+    [[nodiscard]] CategoryAccountingObject accountingObject(const std::string& path) const;
+
+    friend bool operator==(const CategoryWalkedFile&, const CategoryWalkedFile&) = default;
+};
+
 // One row of a category: a file or a folder.
 struct CategoryCleanupEntry {
     using TimePoint = std::chrono::system_clock::time_point;
@@ -44,7 +65,10 @@ struct CategoryCleanupEntry {
     std::optional<std::int64_t> localByteCount;
     std::optional<bool> isDownloaded;
     std::optional<scan::FileIdentity> fileIdentity;
+    // The accounting objects as made, or none for a walked file kept compact (`walkedFile`):
+    // read them through forEachAccountingObject or allAccountingObjects, which cover both.
     std::vector<CategoryAccountingObject> accountingObjects;
+    std::optional<CategoryWalkedFile> walkedFile;  // the figures its one object is made from
     scan::CapacitySummary capacity;  // of the accounting objects, computed when made
 
     // Without accounting objects the entry gets one legacy object of its own identity, path
@@ -56,6 +80,14 @@ struct CategoryCleanupEntry {
                                                    std::optional<scan::FileIdentity> fileIdentity,
                                                    std::optional<std::vector<CategoryAccountingObject>> accountingObjects);
 
+    // Replaces the entry's accounting objects by `file`, whose accountingObject(path) must be
+    // the one object the entry was made with: same figures, a few bytes instead of the object.
+    void keepCompact(const CategoryWalkedFile& file);
+    // Calls `visit` with each accounting object in order; a compact entry's one object is made
+    // for the call.
+    void forEachAccountingObject(const std::function<void(const CategoryAccountingObject&)>& visit) const;
+    [[nodiscard]] std::vector<CategoryAccountingObject> allAccountingObjects() const;
+
     [[nodiscard]] const std::string& id() const noexcept { return path; }
     [[nodiscard]] std::string sizeText() const;
     [[nodiscard]] std::optional<std::string> localSizeText() const;
@@ -63,6 +95,8 @@ struct CategoryCleanupEntry {
     // re-sourced to that category.
     [[nodiscard]] scan::ScanItem reviewScanItem(std::optional<CategoryCleanupKind> kind = std::nullopt) const;
 
+    // Equal values: the same fields, the accounting kept the same way (a compact row and a row
+    // holding the same object differ here; compare allAccountingObjects to compare the rows).
     friend bool operator==(const CategoryCleanupEntry&, const CategoryCleanupEntry&) = default;
 };
 

@@ -121,28 +121,39 @@ CategoryFileAccounting CategoryFileRules::fileAccounting(const std::string& path
     return result;
 }
 
+CategoryWalkedFile CategoryFileRules::walkedFile(const platform::TreeEntryStat& values, CategoryCleanupKind kind) {
+    CategoryWalkedFile file;
+    file.device = values.device;
+    file.inode = values.inode;
+    file.type = values.isRegularFile() ? platform::FileType::Regular
+                : values.isDirectory() ? platform::FileType::Directory
+                : values.isSymbolicLink() ? platform::FileType::SymbolicLink
+                                          : platform::FileType::Other;
+    file.linkCount = values.linkCount;
+    file.size = values.logicalBytes;
+    file.blocks512 = static_cast<std::uint64_t>(values.allocatedBytes < 0 ? 0 : values.allocatedBytes / 512);
+    file.kind = kind;
+    return file;
+}
+
 CategoryFileAccounting CategoryFileRules::walkedFileAccounting(const std::string& path,
                                                                const platform::TreeEntryStat& values,
                                                                CategoryCleanupKind kind) {
-    platform::FileStatus status;
-    status.device = values.device;
-    status.inode = values.inode;
-    status.type = values.isRegularFile() ? platform::FileType::Regular
-                  : values.isDirectory() ? platform::FileType::Directory
-                  : values.isSymbolicLink() ? platform::FileType::SymbolicLink
-                                            : platform::FileType::Other;
-    status.linkCount = values.linkCount;
-    status.size = values.logicalBytes;
-    status.blocks512 = static_cast<std::uint64_t>(values.allocatedBytes < 0 ? 0 : values.allocatedBytes / 512);
-    scan::ScanItem item = scan::ScanItemInspector::fromStatus(
-        path, status, std::nullopt, scan::ScanItemSource::category(rawValue(kind)), std::nullopt,
-        scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::UserSelected),
-        scan::DeletionRisk::Review);
+    CategoryAccountingObject object = walkedFile(values, kind).accountingObject(path);
     CategoryFileAccounting result;
-    result.allocated = item.allocatedBytes().bytes().value_or(values.allocatedBytes);
-    result.logical = item.logicalBytes().bytes().value_or(values.logicalBytes);
-    result.objects.push_back(CategoryAccountingObject::fromScanItem(std::move(item)));
+    result.allocated = object.scanItem.allocatedBytes().bytes().value_or(values.allocatedBytes);
+    result.logical = object.scanItem.logicalBytes().bytes().value_or(values.logicalBytes);
+    result.objects.push_back(std::move(object));
     return result;
+}
+
+std::optional<CategoryCleanupEntry> CategoryFileRules::compactWalkedFileEntry(const std::string& path,
+                                                                              const platform::TreeEntryStat& values,
+                                                                              const CategorySource& source,
+                                                                              CategoryCleanupKind kind) {
+    auto entry = walkedFileEntry(path, values, source, walkedFileAccounting(path, values, kind));
+    if (entry) entry->keepCompact(walkedFile(values, kind));
+    return entry;
 }
 
 namespace {

@@ -89,6 +89,14 @@ struct CategoryFileRules {
     [[nodiscard]] static CategoryFileAccounting walkedFileAccounting(const std::string& path,
                                                                      const platform::TreeEntryStat& values,
                                                                      CategoryCleanupKind kind);
+    // The figures a walk's status gives a regular file filed under `kind`.
+    [[nodiscard]] static CategoryWalkedFile walkedFile(const platform::TreeEntryStat& values, CategoryCleanupKind kind);
+    // walkedFileEntry of walkedFileAccounting, kept compact (CategoryCleanupEntry::keepCompact):
+    // the same row, holding the file's figures instead of its accounting object.
+    [[nodiscard]] static std::optional<CategoryCleanupEntry> compactWalkedFileEntry(const std::string& path,
+                                                                                   const platform::TreeEntryStat& values,
+                                                                                   const CategorySource& source,
+                                                                                   CategoryCleanupKind kind);
     // fileEntry of a file at a path a walk made (standardised already): its name is the text
     // after the last "/", taken without standardising the path again.
     [[nodiscard]] static std::optional<CategoryCleanupEntry> walkedFileEntry(const std::string& path,

@@ -8,6 +8,7 @@ platform::Status CategoryTreeWalker::walk(std::string_view root, const Options& 
                                           const ErrorHandler& onError) {
     platform::TreeWalker::Options walkOptions;
     walkOptions.skipHidden = options.skipHidden;
+    walkOptions.deferFileStatus = options.deferFileStatus;
     return platform::TreeWalker::walk(
         root, walkOptions,
         [&](const Entry& entry) {

@@ -19,6 +19,8 @@ public:
     struct Options {
         bool skipHidden = false;           // names starting with "." are neither reported nor entered
         bool skipPackageContents = false;  // package folders are reported but not entered
+        // Regular files are reported unexamined (see platform::TreeWalker::Options::deferFileStatus).
+        bool deferFileStatus = false;
     };
 
     using Visitor = std::function<Visit(const Entry&)>;

@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -17,6 +19,7 @@
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/ScanProgress.h"
+#include "platform/MemoryPrefault.h"
 #include "platform/Paths.h"
 #include "platform/Saturating.h"
 
@@ -26,19 +29,29 @@ namespace {
 using Visit = CategoryTreeWalker::Visit;
 using Slot = std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>;
 
+// A file the pool made an entry of, with the collation key of its name made there too.
+struct ClassifiedFile {
+    CategoryCleanupKind kind;
+    CategoryCleanupEntry entry;
+    std::string sortKey;
+};
+
 // The entries of one kind in the order they were classified, each path once. They stay in
-// the classified slots they were made in (see IndexState::slots) until the end, so the set
-// can hold views of their paths.
+// the chunks' result lists they were made in (see IndexState::classified) until the end, so
+// the set can hold views of their paths.
 struct KindEntries {
-    std::vector<CategoryCleanupEntry*> entries;
+    std::vector<ClassifiedFile*> entries;
     std::unordered_set<std::string_view> paths;
 };
 
 struct IndexState {
     std::map<CategoryCleanupKind, KindEntries> byKind;
-    // The classified slots of every chunk taken, kept whole: moving a vector keeps its
-    // elements where they are.
-    std::vector<std::vector<Slot>> slots;
+    // Whether one source lies within another, so a path can be found twice. One walk finds
+    // each path once, so sources side by side need no set of paths.
+    bool sourcesNest = true;
+    // The result lists of every chunk taken, kept whole: moving a vector keeps its elements
+    // where they are.
+    std::vector<std::vector<ClassifiedFile>> classified;
     std::int64_t scanned = 0;
     std::int64_t discovered = 0;
     std::int64_t discoveredBytes = 0;
@@ -53,15 +66,14 @@ void report(const PersonalFileIndex::ProgressCallback& onProgress, const IndexSt
     onProgress(progress);
 }
 
-void mergeSlots(std::vector<Slot>& results, IndexState& state) {
-    state.slots.push_back(std::move(results));
-    for (Slot& slot : state.slots.back()) {
-        if (!slot) continue;
-        KindEntries& kind = state.byKind[slot->first];
-        const std::int64_t bytes = slot->second.byteCount;
+void mergeClassified(std::vector<ClassifiedFile>& results, IndexState& state) {
+    state.classified.push_back(std::move(results));
+    for (ClassifiedFile& file : state.classified.back()) {
+        KindEntries& kind = state.byKind[file.kind];
+        const std::int64_t bytes = file.entry.byteCount;
         // The first entry found for a path wins.
-        if (kind.paths.insert(slot->second.path).second) {
-            kind.entries.push_back(&slot->second);
+        if (!state.sourcesNest || kind.paths.insert(file.entry.path).second) {
+            kind.entries.push_back(&file);
             ++state.discovered;
             state.discoveredBytes = platform::saturatingAdd(state.discoveredBytes, bytes);
         }
@@ -70,36 +82,122 @@ void mergeSlots(std::vector<Slot>& results, IndexState& state) {
 
 // The entries moved out in the order of CategoryFileRules::sortEntries over entries listed by
 // path: larger first, then by name, then by path. One sort of light keys; each entry moves
-// once.
-std::vector<CategoryCleanupEntry> largestFirst(const std::vector<CategoryCleanupEntry*>& found) {
+// once, and the collation keys are released by the thread sorting them.
+std::vector<CategoryCleanupEntry> largestFirst(const std::vector<ClassifiedFile*>& found) {
     struct Key {
         std::int64_t bytes;
-        std::string name;
-        CategoryCleanupEntry* entry;
+        std::string_view name;
+        ClassifiedFile* file;
     };
     std::vector<Key> keys;
     keys.reserve(found.size());
-    for (CategoryCleanupEntry* entry : found) {
-        keys.push_back(Key{entry->byteCount, sortKeyCaseInsensitive(entry->name), entry});
-    }
+    for (ClassifiedFile* file : found) keys.push_back(Key{file->entry.byteCount, file->sortKey, file});
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;
-        if (const int order = a.name.compare(b.name); order != 0) return order < 0;
-        return a.entry->path < b.entry->path;
+        if (const int byName = a.name.compare(b.name); byName != 0) return byName < 0;
+        return a.file->entry.path < b.file->entry.path;
     });
     std::vector<CategoryCleanupEntry> sorted;
-    sorted.reserve(found.size());
-    for (const Key& key : keys) sorted.push_back(std::move(*key.entry));
+    sorted.reserve(keys.size());
+    platform::prefaultForWriting(sorted.data(), keys.size() * sizeof(CategoryCleanupEntry));
+    for (const Key& key : keys) {
+        sorted.push_back(std::move(key.file->entry));
+        std::string().swap(key.file->sortKey);
+    }
     return sorted;
 }
 
-// Candidates of one source, classified together by one pool thread.
-struct IndexChunk {
-    std::vector<PersonalFileCandidate> candidates;
-    const CategorySource* source = nullptr;
-    std::vector<Slot> results;
-    bool done = false;  // guarded by the pool's lock
+// A folder of a chunk: the copy of the walk's handle the files are read through, and its path.
+struct ChunkFolder {
+    std::shared_ptr<const platform::UniqueFd> handle;
+    std::string path;
 };
+
+// A file of a chunk: its name in the chunk's name buffer, its folder in the chunk's list, and
+// what the walk saw of it. The walking thread allocates nothing per file.
+struct ChunkFile {
+    std::uint32_t nameOffset = 0;
+    std::uint32_t nameLength = 0;
+    std::uint32_t folder = 0;
+    bool statusDeferred = false;
+    platform::TreeEntryStat values;
+};
+
+// Files of one source, classified together by one pool thread.
+struct IndexChunk {
+    std::vector<ChunkFolder> folders;
+    std::string names;
+    std::vector<ChunkFile> files;
+    const CategorySource* source = nullptr;
+    std::vector<ClassifiedFile> results;  // in candidate order, only the files given an entry
+    std::int64_t unreadable = 0;          // files that could not be examined
+    bool done = false;                    // guarded by the pool's lock
+};
+
+// How a walked file's row keeps its accounting object: made (as personalEntry hands it out) or
+// as the figures it is made from (the index's rows, one per file).
+enum class RowForm { Full, Compact };
+
+// The kind and entry of one walked file, or nothing (not a personal kind, no bytes, gone).
+// `unreadable` is set for a file the walk listed that could then not be examined at all, which
+// the walk would have counted as a failure had it examined the file itself.
+Slot classifyCandidate(const PersonalFileCandidate& candidate, const CategorySource& source, RowForm form,
+                       bool* unreadable) {
+    // Data is always on the local disk here (no cloud placeholders on this platform), so the
+    // first bytes may be read. The declared type of a file without extension is unknown.
+    std::array<char, CategoryCleanupClassifier::contentPrefixLength> head;
+    std::optional<std::string_view> prefix;
+    std::optional<std::string> prefixByPath;
+    platform::TreeEntryStat values = candidate.values;
+    if (candidate.folder) {
+        auto examined = platform::examineRegularFileAt(candidate.folder->get(),
+                                                       platform::lastPathComponent(candidate.path), head);
+        if (candidate.statusDeferred) {
+            if (!examined) {
+                // Gone since the listing: a failure, as when the walk examines a vanished name;
+                // replaced by a link or something else: not a file of the index any more.
+                const int error = examined.error().code;
+                if (error != ELOOP && error != EINVAL) *unreadable = true;
+                return std::nullopt;
+            }
+            values = examined.value().status;
+        }
+        // Read only while the name holds the object whose figures the entry is made from.
+        if (examined && examined.value().headBytes && examined.value().status.device == values.device &&
+            examined.value().status.inode == values.inode) {
+            prefix = std::string_view(head.data(), *examined.value().headBytes);
+        }
+    } else {
+        if (candidate.statusDeferred) {
+            auto status = platform::lstatPath(candidate.path);
+            if (!status) {
+                *unreadable = true;
+                return std::nullopt;
+            }
+            if (!status.value().isRegularFile()) return std::nullopt;
+            values = status.value();
+        }
+        prefixByPath = CategoryCleanupClassifier::readContentPrefix(candidate.path);
+        if (prefixByPath) prefix = *prefixByPath;
+    }
+    const CategoryCleanupKind kind = CategoryCleanupClassifier::classify(pathExtension(candidate.path), std::nullopt, prefix);
+    if (!isPersonalFileKind(kind)) return std::nullopt;
+    // An index row of a walked file keeps the figures its accounting object is made from, not
+    // the object: the index holds one row per file, and the object is made again only for rows
+    // read.
+    std::optional<CategoryCleanupEntry> entry;
+    if (!candidate.folder) {
+        entry = CategoryFileRules::walkedFileEntry(candidate.path, values, source,
+                                                   CategoryFileRules::fileAccounting(candidate.path, values, kind));
+    } else if (form == RowForm::Compact) {
+        entry = CategoryFileRules::compactWalkedFileEntry(candidate.path, values, source, kind);
+    } else {
+        entry = CategoryFileRules::walkedFileEntry(candidate.path, values, source,
+                                                   CategoryFileRules::walkedFileAccounting(candidate.path, values, kind));
+    }
+    if (!entry) return std::nullopt;
+    return std::pair{kind, std::move(*entry)};
+}
 
 // The threads of one index: started once, fed chunks in walk order, joined at the end.
 // Chunks are handed back to the walking thread in the order they were submitted.
@@ -163,14 +261,27 @@ private:
                 chunk = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            chunk->results.resize(chunk->candidates.size());
             if (!scan::isCancelled(m_cancellation)) {
-                for (std::size_t i = 0; i < chunk->candidates.size(); ++i) {
-                    chunk->results[i] = PersonalFileIndex::personalEntry(chunk->candidates[i], *chunk->source);
+                chunk->results.reserve(chunk->files.size());
+                platform::prefaultForWriting(chunk->results.data(), chunk->files.size() * sizeof(ClassifiedFile));
+                PersonalFileCandidate candidate;
+                for (const ChunkFile& file : chunk->files) {
+                    const ChunkFolder& folder = chunk->folders[file.folder];
+                    candidate.path.assign(folder.path).append(1, '/').append(chunk->names, file.nameOffset, file.nameLength);
+                    candidate.values = file.values;
+                    candidate.folder = folder.handle;
+                    candidate.statusDeferred = file.statusDeferred;
+                    bool unreadable = false;
+                    Slot slot = classifyCandidate(candidate, *chunk->source, RowForm::Compact, &unreadable);
+                    if (unreadable) ++chunk->unreadable;
+                    if (!slot) continue;
+                    std::string key = sortKeyCaseInsensitive(slot->second.name);
+                    chunk->results.push_back(ClassifiedFile{slot->first, std::move(slot->second), std::move(key)});
                 }
             }
             // The folders close as soon as their files are read.
-            chunk->candidates.clear();
+            chunk->folders.clear();
+            chunk->files.clear();
             {
                 std::lock_guard guard(m_lock);
                 chunk->done = true;
@@ -241,25 +352,8 @@ long PersonalFileIndex::activeProcessorCount() noexcept {
 
 std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>
 PersonalFileIndex::personalEntry(const PersonalFileCandidate& candidate, const CategorySource& source) {
-    // Data is always on the local disk here (no cloud placeholders on this platform), so the
-    // first bytes may be read. The declared type of a file without extension is unknown.
-    std::optional<std::string> prefix;
-    if (candidate.folder) {
-        prefix = platform::readRegularFileHeadAt(candidate.folder->get(), platform::lastPathComponent(candidate.path),
-                                                 CategoryCleanupClassifier::contentPrefixLength, &candidate.values);
-    } else {
-        prefix = CategoryCleanupClassifier::readContentPrefix(candidate.path);
-    }
-    std::optional<std::string_view> prefixView;
-    if (prefix) prefixView = *prefix;
-    const CategoryCleanupKind kind = CategoryCleanupClassifier::classify(pathExtension(candidate.path), std::nullopt, prefixView);
-    if (!isPersonalFileKind(kind)) return std::nullopt;
-    CategoryFileAccounting accounting =
-        candidate.folder ? CategoryFileRules::walkedFileAccounting(candidate.path, candidate.values, kind)
-                         : CategoryFileRules::fileAccounting(candidate.path, candidate.values, kind);
-    auto entry = CategoryFileRules::walkedFileEntry(candidate.path, candidate.values, source, std::move(accounting));
-    if (!entry) return std::nullopt;
-    return std::pair{kind, std::move(*entry)};
+    bool unreadable = false;
+    return classifyCandidate(candidate, source, RowForm::Full, &unreadable);
 }
 
 std::vector<Slot> PersonalFileIndex::classifyBatch(const std::vector<PersonalFileCandidate>& batch,
@@ -307,24 +401,29 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
         return false;
     };
 
+    state.sourcesNest = false;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        for (std::size_t j = 0; j < sources.size(); ++j) {
+            if (i != j && platform::isWithin(sources[i].path, sources[j].path)) state.sourcesNest = true;
+        }
+    }
+
     IndexClassifyPool pool(workers, cancellation);
     const std::size_t maxInFlight = static_cast<std::size_t>(workers) + 2;
-    const auto take = [&](IndexChunk& chunk) { mergeSlots(chunk.results, state); };
+    const auto take = [&](IndexChunk& chunk) {
+        state.inaccessible += chunk.unreadable;
+        mergeClassified(chunk.results, state);
+    };
     std::shared_ptr<IndexChunk> chunk;
-    std::size_t chunkFolders = 0;
-    // The folder the last candidate was found in, held for the pool (a copy of the walk's own
-    // handle, which closes when the walk leaves the folder).
-    std::shared_ptr<const platform::UniqueFd> folder;
+    // The walk's handle of the chunk's last folder (whose copy the chunk holds for the pool,
+    // as the walk's own closes when the walk leaves the folder).
     int folderWalkFd = -1;
-    std::string folderPath;
 
     const auto submit = [&] {
-        if (!chunk || chunk->candidates.empty()) return;
+        if (!chunk || chunk->files.empty()) return;
         pool.submit(std::move(chunk));
         chunk.reset();
-        chunkFolders = 0;
-        folder.reset();  // a new chunk starts counting its own folders
-        folderWalkFd = -1;
+        folderWalkFd = -1;  // a new chunk holds its own folders
         if (pool.inFlight() >= maxInFlight) pool.collect(true, take);
         pool.collect(false, take);
         report(onProgress, state, false, false);
@@ -344,7 +443,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
         }
         std::int64_t errors = 0;
         const platform::Status walked = CategoryTreeWalker::walk(
-            source.path, {.skipHidden = true, .skipPackageContents = true},
+            source.path, {.skipHidden = true, .skipPackageContents = true, .deferFileStatus = true},
             [&](const CategoryTreeWalker::Entry& entry) {
                 if (scan::isCancelled(cancellation)) {
                     stopped = true;
@@ -365,18 +464,27 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
                 const std::string_view parent =
                     std::string_view(entry.path).substr(0, entry.path.size() - entry.name.size() - 1);
                 if (!chunk) {
-                    chunk = std::make_shared<IndexChunk>(IndexChunk{{}, &source, {}, false});
-                    chunk->candidates.reserve(kChunkFiles);
+                    chunk = std::make_shared<IndexChunk>();
+                    chunk->source = &source;
+                    chunk->files.reserve(kChunkFiles);
+                    chunk->names.reserve(kChunkFiles * 16);
                 }
-                if (entry.parentFd >= 0 && (entry.parentFd != folderWalkFd || parent != folderPath)) {
-                    auto copy = platform::duplicateHandle(entry.parentFd);
-                    folder = copy ? std::make_shared<const platform::UniqueFd>(std::move(copy).value()) : nullptr;
+                if (chunk->folders.empty() || entry.parentFd != folderWalkFd || parent != chunk->folders.back().path) {
+                    std::shared_ptr<const platform::UniqueFd> handle;
+                    if (entry.parentFd >= 0) {
+                        if (auto copy = platform::duplicateHandle(entry.parentFd)) {
+                            handle = std::make_shared<const platform::UniqueFd>(std::move(copy).value());
+                        }
+                    }
+                    chunk->folders.push_back(ChunkFolder{std::move(handle), std::string(parent)});
                     folderWalkFd = entry.parentFd;
-                    folderPath.assign(parent);
-                    ++chunkFolders;
                 }
-                chunk->candidates.push_back(PersonalFileCandidate{entry.path, entry.stat, folder});
-                if (chunk->candidates.size() >= kChunkFiles || chunkFolders >= kChunkFolders) {
+                chunk->files.push_back(ChunkFile{static_cast<std::uint32_t>(chunk->names.size()),
+                                                 static_cast<std::uint32_t>(entry.name.size()),
+                                                 static_cast<std::uint32_t>(chunk->folders.size() - 1),
+                                                 entry.statusDeferred, entry.stat});
+                chunk->names.append(entry.name);
+                if (chunk->files.size() >= kChunkFiles || chunk->folders.size() >= kChunkFolders) {
                     submit();
                 } else if (state.scanned % 64 == 0) {
                     report(onProgress, state, false, false);
@@ -396,17 +504,29 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
         submit();  // a chunk holds the files of one source
     }
     chunk.reset();
-    folder.reset();
     while (pool.inFlight() > 0) pool.collect(true, take);
     report(onProgress, state, false, false);
 
+    // Each kind is sorted and summed on its own thread: they share nothing but the counts read.
     ClassifiedFileIndex result;
-    for (CategoryCleanupKind kind : personalFileKinds) {
-        KindEntries& found = state.byKind[kind];
+    result.summaries.resize(personalFileKinds.size());
+    const auto finish = [&](std::size_t i) {
+        KindEntries& found = state.byKind.at(personalFileKinds[i]);
         found.paths.clear();  // before the entries move: its keys are views of their paths
         std::vector<CategoryCleanupEntry> entries = largestFirst(found.entries);
         found.entries.clear();
-        result.summaries.push_back(CategoryFileRules::summary(kind, std::move(entries), state.inaccessible, true));
+        result.summaries[i] = CategoryFileRules::summary(personalFileKinds[i], std::move(entries), state.inaccessible, true);
+    };
+    for (CategoryCleanupKind kind : personalFileKinds) state.byKind[kind];  // made before the threads look
+    {
+        std::vector<std::jthread> sorting;
+        for (std::size_t i = 0; i < personalFileKinds.size(); ++i) {
+            if (!state.byKind.at(personalFileKinds[i]).entries.empty()) {
+                sorting.emplace_back(finish, i);
+            } else {
+                finish(i);
+            }
+        }
     }
     const bool wasCancelled = scan::isCancelled(cancellation);
     report(onProgress, state, !wasCancelled, wasCancelled);

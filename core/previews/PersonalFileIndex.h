@@ -40,15 +40,19 @@ struct PersonalFileCandidate {
     // to that folder, only while it is still the object of `values`, and its item is made
     // from `values`; without it the file is read and inspected by its path.
     std::shared_ptr<const platform::UniqueFd> folder{};
+    // The walk reported the file without examining it (`values` holds its type only): it is
+    // examined once, through the handle it is read with, and its item made from that.
+    bool statusDeferred = false;
 };
 
 // Walks Music, Movies, Pictures, Documents, Desktop and Downloads of a home folder once and
 // files every regular file under documents, music, videos, photos or other. The walk runs on
-// the caller's thread; classification (which reads a file's first bytes, relative to its
-// folder held open from the walk) runs meanwhile on one pool of at most eight threads, sized
-// from the processors this process may run on, started once per index. Results are merged in
-// walk order, so the outcome does not depend on the threads. The progress callback is only
-// ever called on the caller's thread.
+// the caller's thread and only lists folders; examining and classifying each file (one open
+// relative to its folder held open from the walk, fstat, one read, close) and making its entry
+// run meanwhile on one pool of at most eight threads, sized from the processors this process
+// may run on, started once per index. Results are merged in walk order, so the outcome does
+// not depend on the threads; the kinds are sorted side by side at the end. The progress
+// callback is only ever called on the caller's thread.
 class PersonalFileIndex {
 public:
     using ProgressCallback = std::function<void(const scan::ScanProgress&)>;

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <array>
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
@@ -136,6 +138,102 @@ TEST(TreeWalkerTest, TellsAnEntryThatVanishedFromAFolderThatCouldNotBeOpened) {
     }
     EXPECT_GE(statFailures, 3u);  // four when "sub" came first
     EXPECT_EQ(openFailures, 1u);
+}
+
+// With deferred file status, regular files come unexamined (type only, flagged) while folders
+// and links are examined as before, and the walk reaches the same names.
+TEST(TreeWalkerTest, DeferredFileStatusReportsRegularFilesUnexaminedAndTheSameNames) {
+    sorvi::testing::TempDir dir;
+    dir.writeFile("r/a.txt", "aaaa");
+    dir.writeFile("r/sub/b.txt", "bb");
+    dir.makeSymlink(dir / "r/a.txt", "r/link");
+    ASSERT_EQ(::mkfifo((dir / "r/pipe").c_str(), 0600), 0);
+
+    struct Seen {
+        bool deferred;
+        std::uint32_t type;
+        std::uint64_t inode;
+    };
+    std::map<std::string, Seen> seen;
+    const Status walked = TreeWalker::walk(
+        dir / "r", {.deferFileStatus = true},
+        [&](const TreeWalker::Entry& entry) {
+            seen[std::string(entry.name)] = Seen{entry.statusDeferred, entry.stat.mode & S_IFMT, entry.stat.inode};
+            if (entry.statusDeferred) {
+                // Nothing was read of the file; it can be examined relative to its folder.
+                EXPECT_EQ(entry.stat.mode, static_cast<std::uint32_t>(S_IFREG));
+                EXPECT_EQ(entry.stat.logicalBytes, 0);
+                char head[8];
+                auto examined = examineRegularFileAt(entry.parentFd, entry.name, head);
+                EXPECT_TRUE(examined.ok()) << entry.path;
+            }
+            return Visit::Descend;
+        },
+        [](const TreeWalker::Failure& failure) { ADD_FAILURE() << failure.path; });
+    ASSERT_TRUE(walked.ok());
+    EXPECT_EQ(names(dir / "r", {.deferFileStatus = true}).size(), names(dir / "r", {}).size());
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_TRUE(seen["a.txt"].deferred);
+    EXPECT_TRUE(seen["b.txt"].deferred);
+    for (const char* examined : {"sub", "link", "pipe"}) {
+        EXPECT_FALSE(seen[examined].deferred) << examined;
+        EXPECT_NE(seen[examined].inode, 0u) << examined;
+    }
+    EXPECT_EQ(seen["link"].type, static_cast<std::uint32_t>(S_IFLNK));
+}
+
+// examineRegularFileAt gives the status and first bytes of one object, and refuses what is not
+// a regular file without following or blocking on it.
+TEST(TreeWalkerTest, ExaminingAFileAtItsFolderGivesItsStatusAndFirstBytesOrAClearRefusal) {
+    sorvi::testing::TempDir dir;
+    dir.writeFile("f/short.txt", "hello");
+    dir.writeFile("f/long.bin", std::string(300, 'L'));
+    dir.writeFile("f/empty", "");
+    dir.makeDir("f/folder");
+    dir.makeSymlink(dir / "f/short.txt", "f/link");
+    ASSERT_EQ(::mkfifo((dir / "f/pipe").c_str(), 0600), 0);
+    const UniqueFd folder(::open((dir / "f").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.valid());
+
+    struct Case {
+        std::string name;
+        std::optional<std::string> head;  // nothing: refused
+        int error = 0;
+    };
+    for (const Case& c : {Case{"short.txt", "hello"}, Case{"long.bin", std::string(256, 'L')}, Case{"empty", ""},
+                          Case{"link", std::nullopt, ELOOP}, Case{"pipe", std::nullopt, EINVAL},
+                          Case{"folder", std::nullopt, EINVAL}, Case{"missing", std::nullopt, ENOENT},
+                          Case{"../f/short.txt", std::nullopt, EINVAL}, Case{"", std::nullopt, EINVAL}}) {
+        std::array<char, 256> buffer{};
+        auto examined = examineRegularFileAt(folder.get(), c.name, buffer);
+        if (!c.head) {
+            ASSERT_FALSE(examined.ok()) << c.name;
+            EXPECT_EQ(examined.error().code, c.error) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(examined.ok()) << c.name;
+        const auto byName = lstatPath(dir / ("f/" + c.name));
+        ASSERT_TRUE(byName.ok());
+        EXPECT_EQ(examined.value().status.inode, byName.value().inode) << c.name;
+        EXPECT_EQ(examined.value().status.logicalBytes, byName.value().logicalBytes) << c.name;
+        EXPECT_EQ(examined.value().status.allocatedBytes, byName.value().allocatedBytes) << c.name;
+        ASSERT_TRUE(examined.value().headBytes.has_value()) << c.name;
+        EXPECT_EQ(std::string(buffer.data(), *examined.value().headBytes), *c.head) << c.name;
+    }
+}
+
+// A file this process may not open is still examined, by name, and has no head.
+TEST(TreeWalkerTest, AFileThatCannotBeOpenedIsExaminedWithoutItsBytes) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser opens any file";
+    sorvi::testing::TempDir dir;
+    dir.writeFile("f/locked.txt", "secret");
+    ASSERT_EQ(::chmod((dir / "f/locked.txt").c_str(), 0), 0);
+    const UniqueFd folder(::open((dir / "f").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::array<char, 16> buffer{};
+    auto examined = examineRegularFileAt(folder.get(), "locked.txt", buffer);
+    ASSERT_TRUE(examined.ok());
+    EXPECT_EQ(examined.value().status.logicalBytes, 6);
+    EXPECT_FALSE(examined.value().headBytes.has_value());
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
 #include "core/previews/CategoryCleanupClassifier.h"
+#include "core/previews/CategoryFileRules.h"
 #include "core/previews/PersonalFileIndex.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanProgress.h"
@@ -263,6 +265,87 @@ TEST(CategoryCleanupScannerTest, RemovalCheckFollowsTheKindsRoots) {
     for (const Case& c : cases) {
         EXPECT_EQ(LocalCategoryCleanup::isTrashAllowed(c.path, c.kind, platform::HomeLayout::macOS(h)), c.allowed) << c.path;
     }
+}
+
+// The same row, however its accounting is kept: every field and every accounting object.
+bool sameRow(const CategoryCleanupEntry& a, const CategoryCleanupEntry& b) {
+    return a.name == b.name && a.path == b.path && a.source == b.source && a.byteCount == b.byteCount &&
+           a.modifiedAt == b.modifiedAt && a.isDirectory == b.isDirectory && a.localByteCount == b.localByteCount &&
+           a.isDownloaded == b.isDownloaded && a.fileIdentity == b.fileIdentity && a.capacity == b.capacity &&
+           a.allAccountingObjects() == b.allAccountingObjects();
+}
+
+// A walked file kept compact (its figures instead of its accounting object) is the same row as
+// the one holding the object: the same fields and objects, review item, capacities and
+// deduplicated totals, for a plain file and for one with a second hard link.
+TEST(CategoryCleanupScannerTest, AWalkedFileKeptCompactIsTheSameRowEverywhereItIsRead) {
+    HomeFixture fixture;
+    const std::string report = fixture.home + "/Documents/report.pdf";
+    const std::string song = fixture.home + "/Music/song.mp3";
+    ASSERT_EQ(::link(song.c_str(), (fixture.home + "/song-again.mp3").c_str()), 0);
+    const auto sources = PersonalFileIndex::personalSources(platform::HomeLayout::macOS(fixture.home));
+    struct Case {
+        std::string path;
+        Kind kind;
+    };
+    for (const Case& c : {Case{report, Kind::Documents}, Case{song, Kind::Music}}) {
+        const platform::TreeEntryStat values = platform::lstatPath(c.path).value();
+        const CategorySource& source = sources[3];
+        const auto full =
+            CategoryFileRules::walkedFileEntry(c.path, values, source, CategoryFileRules::walkedFileAccounting(c.path, values, c.kind));
+        const auto compact = CategoryFileRules::compactWalkedFileEntry(c.path, values, source, c.kind);
+        ASSERT_TRUE(full.has_value() && compact.has_value()) << c.path;
+        ASSERT_TRUE(compact->accountingObjects.empty()) << c.path;
+        ASSERT_TRUE(compact->walkedFile.has_value()) << c.path;
+        EXPECT_TRUE(sameRow(*compact, *full)) << c.path;
+        EXPECT_EQ(compact->allAccountingObjects(), full->accountingObjects) << c.path;
+        EXPECT_EQ(compact->reviewScanItem(), full->reviewScanItem()) << c.path;
+        EXPECT_EQ(compact->reviewScanItem(Kind::Other), full->reviewScanItem(Kind::Other)) << c.path;
+        EXPECT_EQ(compact->capacity, full->capacity) << c.path;
+
+        const auto compactReport = CategoryCleanupReport::deduplicating(
+            {CategoryFileRules::summary(c.kind, {*compact}, 0, true)});
+        const auto fullReport = CategoryCleanupReport::deduplicating({CategoryFileRules::summary(c.kind, {*full}, 0, true)});
+        ASSERT_EQ(compactReport.summaries().size(), 1u);
+        ASSERT_EQ(compactReport.summary(c.kind)->entries.size(), 1u);
+        EXPECT_TRUE(sameRow(compactReport.summary(c.kind)->entries[0], fullReport.summary(c.kind)->entries[0])) << c.path;
+        EXPECT_EQ(compactReport.summary(c.kind)->totalByteCount, fullReport.summary(c.kind)->totalByteCount) << c.path;
+        EXPECT_EQ(compactReport.summary(c.kind)->capacity, fullReport.summary(c.kind)->capacity) << c.path;
+        EXPECT_EQ(compactReport.capacity({c.path}), fullReport.capacity({c.path})) << c.path;
+        EXPECT_EQ(compactReport.accountedByteCount({c.path}), fullReport.accountedByteCount({c.path})) << c.path;
+        EXPECT_NE(compactReport.accountedByteCount({c.path}), 0) << c.path;
+    }
+    // The compact figures carry the link count: a second link makes the space shared.
+    const platform::TreeEntryStat linked = platform::lstatPath(song).value();
+    const auto compact = CategoryFileRules::compactWalkedFileEntry(song, linked, sources[0], Kind::Music);
+    ASSERT_TRUE(compact.has_value());
+    EXPECT_EQ(compact->allAccountingObjects().at(0).scanItem.reclaimableBytes().kind(), scan::ReclaimableBytes::Kind::Shared);
+}
+
+// When one personal folder lies within another, a file both walks reach is listed once, as the
+// first walk found it, and the counts agree with the list.
+TEST(CategoryCleanupScannerTest, AFileInNestedPersonalFoldersIsListedOnce) {
+    testing::TempDir dir;
+    dir.writeFile("home/Documents/plan.pdf", "%PDF-1.7\n" + std::string(3000, 'd'));
+    dir.writeFile("home/Documents/Desk/shot.png", png(4000));
+    dir.writeFile("home/Documents/Desk/memo.txt", "memo\n");
+    platform::UserFolders folders;
+    folders.home = dir / "home";
+    folders.configHome = dir / "home/.config";
+    folders.dataHome = dir / "home/.local/share";
+    folders.cacheHome = dir / "home/.cache";
+    const auto layout = platform::HomeLayout::linuxDesktop(folders, "XDG_DESKTOP_DIR=\"$HOME/Documents/Desk\"\n");
+    const auto index = PersonalFileIndex::index(layout, nullptr, nullptr);
+
+    const auto& documents = *index.summary(Kind::Documents);
+    ASSERT_EQ(documents.entries.size(), 2u);
+    EXPECT_EQ(documents.discoveredCount, 2);
+    for (const auto& entry : documents.entries) EXPECT_EQ(entry.source, "Documents") << entry.path;
+    const auto& photos = *index.summary(Kind::Photos);
+    ASSERT_EQ(photos.entries.size(), 1u);
+    EXPECT_EQ(photos.entries[0].path, dir / "home/Documents/Desk/shot.png");
+    EXPECT_EQ(photos.entries[0].source, "Documents");
+    EXPECT_EQ(photos.totalByteCount, photos.entries[0].byteCount);
 }
 
 }  // namespace

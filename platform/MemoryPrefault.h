@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+
+namespace sorvi::platform {
+
+// Asks the kernel to back the whole pages inside [data, data + bytes) with memory now, in one
+// call, instead of taking one page fault per page on first write: for a freshly reserved buffer
+// that is about to be filled in full (a page fault costs far more than its share of one call).
+// The contents are never changed, and pages already backed are left as they are. Best effort:
+// where the kernel does not offer this (before Linux 5.14), nothing happens and the pages are
+// faulted in on first write as usual.
+void prefaultForWriting(void* data, std::size_t bytes) noexcept;
+
+}  // namespace sorvi::platform

@@ -248,6 +248,29 @@ void writeReceipt(PlanBytesWriter& w, const CleanupPlanExecutionReceipt& receipt
 // About what one item takes, so a large plan is written into one allocation.
 constexpr std::size_t kItemBytesEstimate = 512;
 
+// A record is this opening, its plan, and then its tail.
+constexpr std::string_view kPlanRecordOpening = "{\"plan\":";
+
+// Everything of a record after its plan: receipt, rejection reason, state and the closing brace.
+std::optional<std::string> planRecordTail(const CleanupPlanRecord& record) {
+    std::string out;
+    out.reserve(record.receipt ? 512 + record.receipt->itemReceipts.size() * 96 : 64);
+    PlanBytesWriter w(out);
+    if (record.receipt) {
+        w.raw(",\"receipt\":");
+        writeReceipt(w, *record.receipt);
+    }
+    if (record.rejectionReason) {
+        w.raw(",\"rejectionReason\":");
+        w.text(*record.rejectionReason);
+    }
+    w.raw(",\"state\":\"");
+    w.raw(scan::rawValue(record.state));
+    w.raw("\"}");
+    if (!w.ok()) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> CleanupPlanBytes::payload(const CleanupPlan& plan) {
@@ -275,25 +298,26 @@ std::optional<std::string> CleanupPlanBytes::record(const CleanupPlanRecord& rec
 }
 
 std::optional<std::string> CleanupPlanBytes::record(const CleanupPlanRecord& record, std::string_view planBytes) {
+    // What follows the plan first, so the whole record is written into one allocation of its
+    // exact size: a plan of 10,000 items is megabytes, and growing its copy costs another.
+    auto tail = planRecordTail(record);
+    if (!tail) return std::nullopt;
     std::string out;
-    const std::size_t receiptEstimate = record.receipt ? 512 + record.receipt->itemReceipts.size() * 96 : 0;
-    out.reserve(planBytes.size() + receiptEstimate + 256);
-    PlanBytesWriter w(out);
-    w.raw("{\"plan\":");
-    w.raw(planBytes);
-    if (record.receipt) {
-        w.raw(",\"receipt\":");
-        writeReceipt(w, *record.receipt);
-    }
-    if (record.rejectionReason) {
-        w.raw(",\"rejectionReason\":");
-        w.text(*record.rejectionReason);
-    }
-    w.raw(",\"state\":\"");
-    w.raw(scan::rawValue(record.state));
-    w.raw("\"}");
-    if (!w.ok()) return std::nullopt;
+    out.reserve(kPlanRecordOpening.size() + planBytes.size() + tail->size());
+    out.append(kPlanRecordOpening);
+    out.append(planBytes);
+    out.append(*tail);
     return out;
+}
+
+std::optional<std::string_view> CleanupPlanBytes::planWithin(const CleanupPlanRecord& record,
+                                                             std::string_view recordBytes) {
+    const auto tail = planRecordTail(record);
+    if (!tail || recordBytes.size() < kPlanRecordOpening.size() + tail->size() ||
+        !recordBytes.starts_with(kPlanRecordOpening) || !recordBytes.ends_with(*tail)) {
+        return std::nullopt;
+    }
+    return recordBytes.substr(kPlanRecordOpening.size(), recordBytes.size() - kPlanRecordOpening.size() - tail->size());
 }
 
 }  // namespace sorvi::cleanup

@@ -28,6 +28,12 @@ struct CleanupPlanBytes {
     [[nodiscard]] static std::optional<std::string> record(const CleanupPlanRecord& record);
     // The record around plan bytes already written by plan() for record.plan.
     [[nodiscard]] static std::optional<std::string> record(const CleanupPlanRecord& record, std::string_view planBytes);
+    // The plan's bytes inside `recordBytes`, which the caller knows to be what record() wrote
+    // for `record`: the text between the record's opening and what follows the plan (receipt,
+    // rejection reason, state). A record moving to its next state is written around them
+    // without writing its plan again. Nothing when the bytes do not have that shape.
+    [[nodiscard]] static std::optional<std::string_view> planWithin(const CleanupPlanRecord& record,
+                                                                    std::string_view recordBytes);
 };
 
 }  // namespace sorvi::cleanup

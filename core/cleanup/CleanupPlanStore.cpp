@@ -48,6 +48,12 @@ bool hasOnlyKnownCases(const CleanupPlan& plan) {
     return true;
 }
 
+// The plan's bytes inside stored bytes this process wrote; nothing for bytes of any other origin.
+std::optional<std::string_view> storedPlanBytes(const StoredCleanupPlan& stored) {
+    if (!stored.canonical) return std::nullopt;
+    return CleanupPlanBytes::planWithin(stored.record, stored.bytes);
+}
+
 }  // namespace
 
 CleanupPlanStore::CleanupPlanStore(std::string_view rootPath)
@@ -118,7 +124,7 @@ platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::readStor
     if (!bytes) return CleanupPlanError::storage(sm::notFound);
     // The same bytes decode to the same record, whose seal was checked when it was read.
     if (seen != nullptr && bytes.value() == seen->bytes && seen->record.plan.id == id) {
-        return StoredCleanupPlan{seen->record, std::move(bytes).value()};
+        return StoredCleanupPlan{seen->record, std::move(bytes).value(), seen->canonical};
     }
     if (seen == nullptr) {
         std::unique_lock lock(g_recentLock);
@@ -126,7 +132,7 @@ platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::readStor
             CleanupPlanRecord record = std::move(g_recent->record);
             g_recent.reset();
             lock.unlock();
-            return StoredCleanupPlan{std::move(record), std::move(bytes).value()};
+            return StoredCleanupPlan{std::move(record), std::move(bytes).value(), true};
         }
     }
     auto parsed = platform::json::parseStrict(bytes.value());
@@ -138,21 +144,14 @@ platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::readStor
     if (seal == Seal::Check) {
         if (auto valid = record->plan.validateDigest(); !valid) return valid.error();
     }
-    return StoredCleanupPlan{std::move(record).value(), std::move(bytes).value()};
+    return StoredCleanupPlan{std::move(record).value(), std::move(bytes).value(), false};
 }
 
-platform::Result<CleanupPlanRecord, CleanupPlanError> CleanupPlanStore::read(int folderFd,
-                                                                             const CleanupPlanID& id) const {
-    auto stored = readStored(folderFd, id, Seal::Skip, nullptr);
-    if (!stored) return stored.error();
-    return std::move(stored->record);
-}
-
-platform::Result<std::string, CleanupPlanError> CleanupPlanStore::writeBytes(int folderFd,
-                                                                             const CleanupPlanRecord& record) const {
+platform::Result<std::string, CleanupPlanError> CleanupPlanStore::writeBytes(
+    int folderFd, const CleanupPlanRecord& record, std::optional<std::string_view> planBytes) const {
     const auto fileName = fileNameFor(record.plan.id);
     if (!fileName) return CleanupPlanError::storage(sm::notSaved);
-    auto bytes = CleanupPlanBytes::record(record);
+    auto bytes = planBytes ? CleanupPlanBytes::record(record, *planBytes) : CleanupPlanBytes::record(record);
     if (!bytes) return CleanupPlanError::storage(sm::notSaved);
     const platform::Status written = m_writer ? m_writer(filePath(*fileName), bytes.value())
                                               : platform::writeFileAtomicallyAt(folderFd, *fileName, bytes.value(), 0600, m_root);
@@ -160,8 +159,9 @@ platform::Result<std::string, CleanupPlanError> CleanupPlanStore::writeBytes(int
     return std::move(bytes).value();
 }
 
-platform::Result<void, CleanupPlanError> CleanupPlanStore::write(int folderFd, const CleanupPlanRecord& record) const {
-    auto written = writeBytes(folderFd, record);
+platform::Result<void, CleanupPlanError> CleanupPlanStore::write(int folderFd, const CleanupPlanRecord& record,
+                                                                 std::optional<std::string_view> planBytes) const {
+    auto written = writeBytes(folderFd, record, planBytes);
     if (!written) return written.error();
     return {};
 }
@@ -204,18 +204,23 @@ platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::claimLoc
     CleanupPlanRecord& record = stored.record;
     switch (record.state) {
         case CleanupPlanState::Prepared: {
+            // The plan's bytes as stored, when this process wrote them: the plan is not
+            // written again for its next state. A view into stored.bytes, used before those
+            // are replaced.
+            const auto planBytes = storedPlanBytes(stored);
             // Expiry ends only a plan that has not started: a record being or having been
             // applied keeps its state and receipt.
             if (record.plan.expiresAt <= now) {
                 record.state = CleanupPlanState::Expired;
                 record.rejectionReason = CleanupPlanError::expired().errorDescription();
-                if (auto written = write(folder, record); !written) return written.error();
+                if (auto written = write(folder, record, planBytes); !written) return written.error();
                 return CleanupPlanError::expired();
             }
             record.state = CleanupPlanState::Applying;
-            auto written = writeBytes(folder, record);
+            auto written = writeBytes(folder, record, planBytes);
             if (!written) return written.error();
             stored.bytes = std::move(written).value();
+            stored.canonical = true;
             return stored;
         }
         case CleanupPlanState::Applying: return CleanupPlanError::alreadyApplying();
@@ -248,19 +253,21 @@ platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::claim(co
 }
 
 platform::Result<void, CleanupPlanError> CleanupPlanStore::completeLocked(
-    int folder, CleanupPlanRecord record, const CleanupPlanExecutionReceipt& receipt) const {
+    int folder, StoredCleanupPlan stored, const CleanupPlanExecutionReceipt& receipt) const {
+    CleanupPlanRecord& record = stored.record;
     if (record.state != CleanupPlanState::Applying) return CleanupPlanError::storage(sm::notApplying);
+    const auto planBytes = storedPlanBytes(stored);
     record.state = CleanupPlanState::Applied;
     record.receipt = receipt;
-    return write(folder, record);
+    return write(folder, record, planBytes);
 }
 
 platform::Result<void, CleanupPlanError> CleanupPlanStore::complete(const CleanupPlanID& id,
                                                                     const CleanupPlanExecutionReceipt& receipt) const {
     return locked([&](int folder) -> platform::Result<void, CleanupPlanError> {
-        auto read = this->read(folder, id);
-        if (!read) return read.error();
-        return completeLocked(folder, std::move(read).value(), receipt);
+        auto stored = readStored(folder, id, Seal::Skip, nullptr);
+        if (!stored) return stored.error();
+        return completeLocked(folder, std::move(stored).value(), receipt);
     });
 }
 
@@ -270,20 +277,21 @@ platform::Result<void, CleanupPlanError> CleanupPlanStore::complete(const Cleanu
     return locked([&](int folder) -> platform::Result<void, CleanupPlanError> {
         auto stored = readStored(folder, id, Seal::Skip, &claimed);
         if (!stored) return stored.error();
-        return completeLocked(folder, std::move(stored->record), receipt);
+        return completeLocked(folder, std::move(stored).value(), receipt);
     });
 }
 
 platform::Result<void, CleanupPlanError> CleanupPlanStore::reject(const CleanupPlanID& id,
                                                                   std::string_view reason) const {
     return locked([&](int folder) -> platform::Result<void, CleanupPlanError> {
-        auto read = this->read(folder, id);
-        if (!read) return read.error();
-        CleanupPlanRecord record = std::move(read).value();
+        auto stored = readStored(folder, id, Seal::Skip, nullptr);
+        if (!stored) return stored.error();
+        CleanupPlanRecord& record = stored->record;
         if (record.state != CleanupPlanState::Applying) return {};
+        const auto planBytes = storedPlanBytes(stored.value());
         record.state = CleanupPlanState::Rejected;
         record.rejectionReason = std::string(reason);
-        return write(folder, record);
+        return write(folder, record, planBytes);
     });
 }
 

@@ -27,6 +27,10 @@ namespace sorvi::cleanup {
 struct StoredCleanupPlan {
     CleanupPlanRecord record;
     std::string bytes;
+    // True when `bytes` are known to be what CleanupPlanBytes::record writes for `record` (this
+    // process wrote them): the next state is then written around the plan's bytes found there.
+    // Bytes written by anyone else may be any valid JSON of the record and are never reused.
+    bool canonical = false;
 };
 
 class CleanupPlanStore {
@@ -90,23 +94,24 @@ private:
     template <typename Body>
     auto locked(Body&& body) const -> decltype(body(0));
     [[nodiscard]] platform::Result<void, CleanupPlanError> ensureDirectory() const;
-    [[nodiscard]] platform::Result<CleanupPlanRecord, CleanupPlanError> read(int folderFd,
-                                                                             const CleanupPlanID& id) const;
     // The stored bytes of a plan, and their record: `seen`'s when the bytes are the same, else
     // decoded (and, with Seal::Check, its seal checked).
     enum class Seal { Check, Skip };
     [[nodiscard]] platform::Result<StoredCleanupPlan, CleanupPlanError> readStored(int folderFd,
                                                                                    const CleanupPlanID& id, Seal seal,
                                                                                    const StoredCleanupPlan* seen) const;
-    [[nodiscard]] platform::Result<void, CleanupPlanError> write(int folderFd, const CleanupPlanRecord& record) const;
+    // Writes the record whole; `planBytes`, when given, are the bytes CleanupPlanBytes::plan
+    // writes for record.plan (found in the canonical bytes of its previous state).
+    [[nodiscard]] platform::Result<void, CleanupPlanError> write(int folderFd, const CleanupPlanRecord& record,
+                                                                 std::optional<std::string_view> planBytes = {}) const;
     // write(), giving the bytes written.
-    [[nodiscard]] platform::Result<std::string, CleanupPlanError> writeBytes(int folderFd,
-                                                                             const CleanupPlanRecord& record) const;
+    [[nodiscard]] platform::Result<std::string, CleanupPlanError> writeBytes(
+        int folderFd, const CleanupPlanRecord& record, std::optional<std::string_view> planBytes = {}) const;
     [[nodiscard]] platform::Result<StoredCleanupPlan, CleanupPlanError> claimLocked(int folderFd,
                                                                                     StoredCleanupPlan stored,
                                                                                     PlanTime now) const;
     [[nodiscard]] platform::Result<void, CleanupPlanError> completeLocked(
-        int folderFd, CleanupPlanRecord record, const CleanupPlanExecutionReceipt& receipt) const;
+        int folderFd, StoredCleanupPlan stored, const CleanupPlanExecutionReceipt& receipt) const;
     [[nodiscard]] std::string filePath(const std::string& fileName) const;
 
     std::string m_root;

@@ -132,10 +132,10 @@ public:
     // when this system offers no such path.
     [[nodiscard]] static std::optional<std::string> heldPath(int fd);
 
-    // Checks that `name` in `parentFd` is still the object `expected` describes: the entry is
-    // opened without following it and both the handle's and the entry's stamps must equal
-    // `expected`. ESTALE when they differ, ELOOP when the entry is now a link (unless a link
-    // was expected), ENOENT when it is gone.
+    // Checks that `name` in `parentFd` is still the object `expected` describes: the entry's
+    // stamp, read without following it (one fstatat), must equal `expected`. ESTALE when it
+    // differs, ELOOP when the entry is now a link (unless a link was expected), ENOENT when it
+    // is gone.
     [[nodiscard]] static Status verify(int parentFd, std::string_view name, const FileStamp& expected);
 
     // Removes `name` from `parentFd` for good after verify(): a folder with everything in

@@ -248,27 +248,11 @@ void writeReceipt(PlanBytesWriter& w, const CleanupPlanExecutionReceipt& receipt
 // About what one item takes, so a large plan is written into one allocation.
 constexpr std::size_t kItemBytesEstimate = 512;
 
-// A record is this opening, its plan, and then its tail.
-constexpr std::string_view kPlanRecordOpening = "{\"plan\":";
+constexpr std::string_view kPlanRecordOpening = CleanupPlanBytes::recordOpening;
 
-// Everything of a record after its plan: receipt, rejection reason, state and the closing brace.
 std::optional<std::string> planRecordTail(const CleanupPlanRecord& record) {
-    std::string out;
-    out.reserve(record.receipt ? 512 + record.receipt->itemReceipts.size() * 96 : 64);
-    PlanBytesWriter w(out);
-    if (record.receipt) {
-        w.raw(",\"receipt\":");
-        writeReceipt(w, *record.receipt);
-    }
-    if (record.rejectionReason) {
-        w.raw(",\"rejectionReason\":");
-        w.text(*record.rejectionReason);
-    }
-    w.raw(",\"state\":\"");
-    w.raw(scan::rawValue(record.state));
-    w.raw("\"}");
-    if (!w.ok()) return std::nullopt;
-    return out;
+    return CleanupPlanBytes::recordTail(record.state, record.receipt ? &*record.receipt : nullptr,
+                                        record.rejectionReason);
 }
 
 }  // namespace
@@ -295,6 +279,26 @@ std::optional<std::string> CleanupPlanBytes::record(const CleanupPlanRecord& rec
     auto planBytes = plan(record.plan);
     if (!planBytes) return std::nullopt;
     return CleanupPlanBytes::record(record, *planBytes);
+}
+
+std::optional<std::string> CleanupPlanBytes::recordTail(CleanupPlanState state, const CleanupPlanExecutionReceipt* receipt,
+                                                        const std::optional<std::string>& rejectionReason) {
+    std::string out;
+    out.reserve(receipt != nullptr ? 512 + receipt->itemReceipts.size() * 96 : 64);
+    PlanBytesWriter w(out);
+    if (receipt != nullptr) {
+        w.raw(",\"receipt\":");
+        writeReceipt(w, *receipt);
+    }
+    if (rejectionReason) {
+        w.raw(",\"rejectionReason\":");
+        w.text(*rejectionReason);
+    }
+    w.raw(",\"state\":\"");
+    w.raw(scan::rawValue(state));
+    w.raw("\"}");
+    if (!w.ok()) return std::nullopt;
+    return out;
 }
 
 std::optional<std::string> CleanupPlanBytes::record(const CleanupPlanRecord& record, std::string_view planBytes) {

@@ -1,7 +1,12 @@
 #include "core/cleanup/CleanupPlanExecutor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanStore.h"
@@ -27,6 +32,34 @@ std::optional<CleanupPlanError> planErrorFor(const platform::Error& error, const
         case ENOTDIR: return CleanupPlanError::identityConflict(path);
         default: return std::nullopt;
     }
+}
+
+// Plans of at least this many items have every item checked beside the claim, by a few threads
+// at once over consecutive runs of items; smaller ones are checked after the claim, in one pass.
+constexpr std::size_t kItemsForParallelCheck = 1024;
+constexpr std::size_t kItemsPerCheckingThread = 2048;
+constexpr std::size_t kMaxCheckingThreads = 4;
+
+// Runs body(begin, end) over consecutive runs covering [0, count): the first run on the
+// calling thread, the others each on a thread of its own (or here too, when no thread can be
+// started). Returns once every run has finished.
+template <typename Body>
+void forEachRunOfItems(std::size_t count, Body&& body) {
+    const std::size_t runs = std::clamp<std::size_t>(count / kItemsPerCheckingThread, 1, kMaxCheckingThreads);
+    const std::size_t length = (count + runs - 1) / runs;
+    std::vector<std::thread> threads;
+    threads.reserve(runs);
+    for (std::size_t run = 1; run < runs; ++run) {
+        const std::size_t begin = std::min(count, run * length);
+        const std::size_t end = std::min(count, begin + length);
+        try {
+            threads.emplace_back([&body, begin, end] { body(begin, end); });
+        } catch (const std::system_error&) {
+            body(begin, end);
+        }
+    }
+    body(std::size_t{0}, std::min(count, length));
+    for (std::thread& thread : threads) thread.join();
 }
 
 std::vector<scan::VolumeCapacitySample> sample(const scan::VolumeCapacitySampling* sampler,
@@ -96,6 +129,35 @@ std::unique_ptr<TrashDestination::Run> PlatformTrashDestination::beginRun() cons
     return std::make_unique<PlatformTrashRun>(m_trash.beginBatch());
 }
 
+std::optional<CleanupPlanError> CleanupPlanExecutor::checkEveryItem(const CleanupPlan& plan,
+                                                                    Parallel parallel) const {
+    // Each run stops at its first failure; the answer is the failure of the lowest index, the
+    // one a single pass in plan order stops at.
+    std::mutex lock;
+    std::optional<std::pair<std::size_t, CleanupPlanError>> first;
+    auto checkRun = [&](std::size_t begin, std::size_t end) {
+        CleanupRootChecks roots(m_policy, plan.allowedRoots, CleanupRootChecks::Handles::Hold);
+        for (std::size_t index = begin; index < end; ++index) {
+            {
+                const std::lock_guard guard(lock);
+                if (first && first->first < index) return;  // an earlier item already failed
+            }
+            if (auto checked = locateAndCheck(plan.items[index], plan, roots); !checked) {
+                const std::lock_guard guard(lock);
+                if (!first || index < first->first) first.emplace(index, checked.error());
+                return;
+            }
+        }
+    };
+    if (parallel == Parallel::Yes) {
+        forEachRunOfItems(plan.items.size(), checkRun);
+    } else {
+        checkRun(0, plan.items.size());
+    }
+    if (!first) return std::nullopt;
+    return std::move(first->second);
+}
+
 CleanupPlanExecutor::CleanupPlanExecutor(CleanupPlanPolicy policy, CleanupPlanExecutorServices services)
     : m_policy(std::move(policy)), m_services(std::move(services)) {}
 
@@ -157,7 +219,21 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
         return approved.error();
     }
 
+    // Every item is looked at once before anything is removed; each is found again by its path
+    // right before its own removal below. For a large plan the look runs while the claim waits
+    // for the disk; its answer counts only once the claim has moved the plan to applying.
+    std::future<std::optional<CleanupPlanError>> earlyCheck;
+    if (loaded.plan.items.size() >= kItemsForParallelCheck) {
+        try {
+            earlyCheck = std::async(std::launch::async, [&] { return checkEveryItem(loaded.plan, Parallel::Yes); });
+        } catch (const std::system_error&) {
+            // No thread to spare: checked after the claim, below.
+        }
+    }
     auto claimedStored = store.claim(planID, now, stored.value());
+    // Waited for whatever the claim gave, so no check outlives this call.
+    std::optional<std::optional<CleanupPlanError>> checked;
+    if (earlyCheck.valid()) checked.emplace(earlyCheck.get());
     if (!claimedStored) return claimedStored.error();
     const CleanupPlanRecord& claimed = claimedStored->record;
     if (claimed.state == CleanupPlanState::Applied && claimed.receipt) {
@@ -177,14 +253,8 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     // filed under the same identifier meanwhile.
     if (!(plan == loaded.plan)) return stop(CleanupPlanError::tampered());
     if (!(now < plan.expiresAt)) return stop(CleanupPlanError::expired());
-    {
-        // Every item is looked at once before anything is removed; each is found again by its
-        // path right before its own removal below.
-        CleanupRootChecks preflight(m_policy, plan.allowedRoots, CleanupRootChecks::Handles::Hold);
-        for (const auto& item : plan.items) {
-            if (auto checked = locateAndCheck(item, plan, preflight); !checked) return stop(checked.error());
-        }
-    }
+    // The early check looked at loaded.plan, which the plan claimed is (checked just above).
+    if (auto failure = checked ? *checked : checkEveryItem(plan, Parallel::No)) return stop(*failure);
     CleanupRootChecks roots(m_policy, plan.allowedRoots);
 
     std::vector<std::string> folders;

@@ -142,6 +142,11 @@ private:
                                                                                      const CleanupPlan& plan,
                                                                                      CleanupRootChecks& roots) const;
     [[nodiscard]] std::string reasonFor(const platform::Error& error) const;
+    // Every item of `plan` checked as locateAndCheck does, before any removal: nothing, or the
+    // failure of the first item in plan order that fails. Parallel::Yes shares the items out
+    // among a few threads (each with its own handles) with the same answer.
+    enum class Parallel { No, Yes };
+    [[nodiscard]] std::optional<CleanupPlanError> checkEveryItem(const CleanupPlan& plan, Parallel parallel) const;
 
     CleanupPlanPolicy m_policy;
     CleanupPlanExecutorServices m_services;

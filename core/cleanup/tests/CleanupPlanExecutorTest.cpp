@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -232,6 +233,55 @@ TEST_F(CleanupPlanExecutorTest, PreflightStopsAChangedOrMissingPlanBeforeAnyRemo
     EXPECT_FALSE(apply(swapped, executor()).ok());
     EXPECT_TRUE(executorPathExists(m_dir / "outside/canary"));
     EXPECT_EQ(m_store.load(swapped.id)->state, CleanupPlanState::Rejected);
+}
+
+// A plan of thousands of items has them checked by several threads beside the claim: the answer
+// is still the first failing item in plan order, counted only after a claim that succeeded, and
+// nothing is removed; a plan with no failure is removed whole.
+TEST_F(CleanupPlanExecutorTest, ALargePlanIsCheckedWholeBeforeAnyRemoval) {
+    constexpr std::size_t kFiles = 5000;
+    std::vector<scan::ScanItem> items;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        const std::string name = "root/many/d" + std::to_string(i / 100) + "/f" + std::to_string(i);
+        m_dir.writeFile(name, "x");
+        items.push_back(allowedItem(m_dir / name));
+    }
+    const auto claimedElsewhere = prepare(items);
+    const auto failing = prepare(items);
+    const auto& planned = failing.items;
+    ASSERT_EQ(planned.size(), kFiles);
+    // Failures in both runs of the items the checking threads share out, changed and missing.
+    const std::set<std::size_t> broken{1300, 2600, 4700};
+    ASSERT_EQ(::unlink(planned[4700].path.c_str()), 0);
+    ASSERT_EQ(::unlink(planned[2600].path.c_str()), 0);
+    sorvi::testing::writeFileAt(planned[2600].path, "another file under the same name");
+    ASSERT_EQ(::unlink(planned[1300].path.c_str()), 0);
+
+    // Already being applied: the claim's answer, whatever the items look like.
+    ASSERT_TRUE(m_store.claim(claimedElsewhere.id, m_now).ok());
+    EXPECT_EQ(apply(claimedElsewhere, executor()).error(), CleanupPlanError::alreadyApplying());
+
+    EXPECT_EQ(apply(failing, executor()).error(), CleanupPlanError::missingIdentity(planned[1300].path));
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        if (broken.count(i) == 0) {
+            ASSERT_TRUE(executorPathExists(planned[i].path)) << planned[i].path;
+        }
+    }
+    auto record = m_store.load(failing.id);
+    EXPECT_EQ(record->state, CleanupPlanState::Rejected);
+    EXPECT_EQ(record->rejectionReason,
+              std::optional<std::string>(CleanupPlanError::missingIdentity(planned[1300].path).errorDescription()));
+
+    // The items still in place, the changed one with its new identity: removed whole.
+    std::vector<scan::ScanItem> present;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        if (i != 1300 && i != 4700) present.push_back(allowedItem(planned[i].path));
+    }
+    const auto whole = prepare(present);
+    auto applied = apply(whole, executor());
+    ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
+    EXPECT_EQ(applied->receipt.succeededCount(), static_cast<std::int64_t>(kFiles - 2));
+    for (const auto& item : whole.items) EXPECT_FALSE(executorPathExists(item.path)) << item.path;
 }
 
 TEST_F(CleanupPlanExecutorTest, AnItemThatChangesAfterThePreflightFailsAloneAndOthersGo) {

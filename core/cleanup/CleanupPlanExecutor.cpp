@@ -1,12 +1,14 @@
 #include "core/cleanup/CleanupPlanExecutor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanStore.h"
@@ -34,10 +36,11 @@ std::optional<CleanupPlanError> planErrorFor(const platform::Error& error, const
     }
 }
 
-// Plans of at least this many items have every item checked beside the claim, by a few threads
-// at once over consecutive runs of items; smaller ones are checked after the claim, in one pass.
+// Plans of at least this many items have every item checked beside the claim, and (permanent
+// ones) removed, by a few threads at once, one for about every kItemsPerCheckingThread items;
+// smaller ones are checked after the claim and removed in one pass.
 constexpr std::size_t kItemsForParallelCheck = 1024;
-constexpr std::size_t kItemsPerCheckingThread = 2048;
+constexpr std::size_t kItemsPerCheckingThread = 1024;
 constexpr std::size_t kMaxCheckingThreads = 4;
 
 // Runs body(begin, end) over consecutive runs covering [0, count): the first run on the
@@ -60,6 +63,35 @@ void forEachRunOfItems(std::size_t count, Body&& body) {
     }
     body(std::size_t{0}, std::min(count, length));
     for (std::thread& thread : threads) thread.join();
+}
+
+// The items of a plan in groups, each in plan order: those sharing the first folder (or entry)
+// below the outermost allowed root that holds them. An item and anything inside it always
+// share a group. Items outside every root, or a root itself, form a group of their own.
+std::vector<std::vector<std::size_t>> removalGroups(const CleanupPlan& plan) {
+    std::vector<std::vector<std::size_t>> groups;
+    std::unordered_map<std::string_view, std::size_t> byKey;
+    std::vector<std::size_t> apart;
+    for (std::size_t index = 0; index < plan.items.size(); ++index) {
+        const std::string_view path = plan.items[index].path;
+        std::optional<std::string_view> key;
+        // The roots are sorted, so the outermost of nested roots comes first.
+        for (const std::string& root : plan.allowedRoots) {
+            if (!platform::isWithin(path, root) || path.size() <= root.size() + 1) continue;
+            const std::size_t start = root == "/" ? 1 : root.size() + 1;
+            key = path.substr(0, path.find('/', start));
+            break;
+        }
+        if (!key) {
+            apart.push_back(index);
+            continue;
+        }
+        auto [found, added] = byKey.try_emplace(*key, groups.size());
+        if (added) groups.emplace_back();
+        groups[found->second].push_back(index);
+    }
+    if (!apart.empty()) groups.push_back(std::move(apart));
+    return groups;
 }
 
 std::vector<scan::VolumeCapacitySample> sample(const scan::VolumeCapacitySampling* sampler,
@@ -127,6 +159,35 @@ std::unique_ptr<TrashDestination::Run> TrashDestination::beginRun() const {
 
 std::unique_ptr<TrashDestination::Run> PlatformTrashDestination::beginRun() const {
     return std::make_unique<PlatformTrashRun>(m_trash.beginBatch());
+}
+
+CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCleanupItem& item,
+                                                                 const CleanupPlan& plan, CleanupRootChecks& roots,
+                                                                 const PermanentRemoval& permanent,
+                                                                 TrashDestination::Run* trashRun) const {
+    if (m_services.protection != nullptr &&
+        m_services.protection->blocksRemoval(item.path, plan.scope, plan.allowedRoots)) {
+        return {CleanupItemResult::Skipped, m_services.protection->skipReason(), std::nullopt};
+    }
+    auto located = locateAndCheck(item, plan, roots);
+    if (!located) return {CleanupItemResult::Failed, located.error().errorDescription(), std::nullopt};
+    const LocatedCleanupItem target{located->parentFd, located->entry.name, located->entry.stamp, item.path};
+    platform::Status done = platform::Error::make("move to Trash", "Moving to the Trash is not available.");
+    if (plan.destination == CleanupDestination::Trash) {
+        if (trashRun != nullptr) done = trashRun->moveToTrash(target);
+    } else {
+        done = permanent.removePermanently(target);
+    }
+    if (done) return {};
+    // The item is told as missing, linked or changed only when it is no longer there as
+    // planned: the same codes also come from a Trash folder that is missing, a link, or not a
+    // folder, while the item itself stands untouched.
+    if (planErrorFor(done.error(), item.path)) {
+        if (auto again = locateAndCheck(item, plan); !again) {
+            return {CleanupItemResult::Failed, again.error().errorDescription(), std::nullopt};
+        }
+    }
+    return {CleanupItemResult::Failed, std::nullopt, done.error()};
 }
 
 std::optional<CleanupPlanError> CleanupPlanExecutor::checkEveryItem(const CleanupPlan& plan,
@@ -255,8 +316,6 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     if (!(now < plan.expiresAt)) return stop(CleanupPlanError::expired());
     // The early check looked at loaded.plan, which the plan claimed is (checked just above).
     if (auto failure = checked ? *checked : checkEveryItem(plan, Parallel::No)) return stop(*failure);
-    CleanupRootChecks roots(m_policy, plan.allowedRoots);
-
     std::vector<std::string> folders;
     folders.reserve(plan.items.size());
     for (const auto& item : plan.items) folders.push_back(platform::parentPath(item.path));
@@ -266,46 +325,49 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     const PermanentRemoval& permanent = m_services.permanent != nullptr ? *m_services.permanent : safeRemoval;
     const std::unique_ptr<TrashDestination::Run> trashRun =
         plan.destination == CleanupDestination::Trash && m_services.trash != nullptr ? m_services.trash->beginRun() : nullptr;
+    std::vector<ItemOutcome> outcomes(plan.items.size());
+    // Items go one after the other in plan order, each found again and checked right before its
+    // own removal. A large permanent plan through the safe layer (stateless, and with a
+    // protection check that is safe from any thread) is removed by a few threads at once, each
+    // taking whole groups of items that share the first folder below their allowed root, in
+    // plan order: no item of one group can hold or be held by an item of another, and a Trash
+    // (whose names follow the order of arrival) or an injected removal always goes in order.
+    std::vector<std::vector<std::size_t>> groups;
+    if (plan.destination == CleanupDestination::Permanent && m_services.permanent == nullptr &&
+        plan.items.size() >= kItemsForParallelCheck) {
+        groups = removalGroups(plan);
+    }
+    if (groups.size() > 1) {
+        std::atomic<std::size_t> nextGroup{0};
+        forEachRunOfItems(plan.items.size(), [&](std::size_t, std::size_t) {
+            CleanupRootChecks roots(m_policy, plan.allowedRoots);
+            for (std::size_t group = nextGroup++; group < groups.size(); group = nextGroup++) {
+                for (const std::size_t index : groups[group]) {
+                    outcomes[index] = removeItem(plan.items[index], plan, roots, permanent, nullptr);
+                }
+            }
+        });
+    } else {
+        CleanupRootChecks roots(m_policy, plan.allowedRoots);
+        for (std::size_t index = 0; index < plan.items.size(); ++index) {
+            outcomes[index] = removeItem(plan.items[index], plan, roots, permanent, trashRun.get());
+        }
+    }
     std::vector<CleanupPlanItemReceipt> receipts;
     receipts.reserve(plan.items.size());
     std::vector<scan::ScanItem> removed;
     std::int64_t failedCount = 0;
-    for (const auto& item : plan.items) {
-        if (m_services.protection != nullptr &&
-            m_services.protection->blocksRemoval(item.path, plan.scope, plan.allowedRoots)) {
-            receipts.push_back({item.id, CleanupItemResult::Skipped, m_services.protection->skipReason()});
-            continue;
-        }
-        std::optional<std::string> failure;
-        auto located = locateAndCheck(item, plan, roots);
-        if (!located) {
-            failure = located.error().errorDescription();
-        } else {
-            const LocatedCleanupItem target{located->parentFd, located->entry.name, located->entry.stamp, item.path};
-            platform::Status done = platform::Error::make("move to Trash", "Moving to the Trash is not available.");
-            if (plan.destination == CleanupDestination::Trash) {
-                if (trashRun) done = trashRun->moveToTrash(target);
-            } else {
-                done = permanent.removePermanently(target);
-            }
-            if (!done) {
-                // The item is told as missing, linked or changed only when it is no longer
-                // there as planned: the same codes also come from a Trash folder that is
-                // missing, a link, or not a folder, while the item itself stands untouched.
-                std::optional<CleanupPlanError> planError;
-                if (planErrorFor(done.error(), item.path)) {
-                    if (auto again = locateAndCheck(item, plan); !again) planError = again.error();
-                }
-                failure = planError ? planError->errorDescription() : reasonFor(done.error());
-            }
-        }
-        if (failure) {
-            ++failedCount;
-            receipts.push_back({item.id, CleanupItemResult::Failed, std::move(failure)});
-        } else {
+    for (std::size_t index = 0; index < plan.items.size(); ++index) {
+        const PlannedCleanupItem& item = plan.items[index];
+        ItemOutcome& outcome = outcomes[index];
+        if (outcome.result == CleanupItemResult::Succeeded) {
             receipts.push_back({item.id, CleanupItemResult::Succeeded, std::nullopt});
             removed.push_back(item.scanItem());
+            continue;
         }
+        if (outcome.result == CleanupItemResult::Failed) ++failedCount;
+        if (outcome.removalError) outcome.reason = reasonFor(*outcome.removalError);
+        receipts.push_back({item.id, outcome.result, std::move(outcome.reason)});
     }
 
     const auto after = sample(m_services.capacitySampler, folders);

@@ -6,11 +6,10 @@
 #include <cstring>
 #include <future>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
+#include "core/cleanup/CleanupItemRuns.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/CleanupRootChecks.h"
@@ -36,34 +35,6 @@ std::optional<CleanupPlanError> planErrorFor(const platform::Error& error, const
     }
 }
 
-// Plans of at least this many items have every item checked beside the claim, and (permanent
-// ones) removed, by a few threads at once, one for about every kItemsPerCheckingThread items;
-// smaller ones are checked after the claim and removed in one pass.
-constexpr std::size_t kItemsForParallelCheck = 1024;
-constexpr std::size_t kItemsPerCheckingThread = 1024;
-constexpr std::size_t kMaxCheckingThreads = 4;
-
-// Runs body(begin, end) over consecutive runs covering [0, count): the first run on the
-// calling thread, the others each on a thread of its own (or here too, when no thread can be
-// started). Returns once every run has finished.
-template <typename Body>
-void forEachRunOfItems(std::size_t count, Body&& body) {
-    const std::size_t runs = std::clamp<std::size_t>(count / kItemsPerCheckingThread, 1, kMaxCheckingThreads);
-    const std::size_t length = (count + runs - 1) / runs;
-    std::vector<std::thread> threads;
-    threads.reserve(runs);
-    for (std::size_t run = 1; run < runs; ++run) {
-        const std::size_t begin = std::min(count, run * length);
-        const std::size_t end = std::min(count, begin + length);
-        try {
-            threads.emplace_back([&body, begin, end] { body(begin, end); });
-        } catch (const std::system_error&) {
-            body(begin, end);
-        }
-    }
-    body(std::size_t{0}, std::min(count, length));
-    for (std::thread& thread : threads) thread.join();
-}
 
 // The items of a plan in groups, each in plan order: those sharing the first folder (or entry)
 // below the outermost allowed root that holds them. An item and anything inside it always
@@ -211,7 +182,7 @@ std::optional<CleanupPlanError> CleanupPlanExecutor::checkEveryItem(const Cleanu
         }
     };
     if (parallel == Parallel::Yes) {
-        forEachRunOfItems(plan.items.size(), checkRun);
+        CleanupItemRuns::forEach(plan.items.size(), checkRun);
     } else {
         checkRun(0, plan.items.size());
     }
@@ -284,7 +255,7 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     // right before its own removal below. For a large plan the look runs while the claim waits
     // for the disk; its answer counts only once the claim has moved the plan to applying.
     std::future<std::optional<CleanupPlanError>> earlyCheck;
-    if (loaded.plan.items.size() >= kItemsForParallelCheck) {
+    if (loaded.plan.items.size() >= CleanupItemRuns::minItems) {
         try {
             earlyCheck = std::async(std::launch::async, [&] { return checkEveryItem(loaded.plan, Parallel::Yes); });
         } catch (const std::system_error&) {
@@ -334,12 +305,12 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     // (whose names follow the order of arrival) or an injected removal always goes in order.
     std::vector<std::vector<std::size_t>> groups;
     if (plan.destination == CleanupDestination::Permanent && m_services.permanent == nullptr &&
-        plan.items.size() >= kItemsForParallelCheck) {
+        plan.items.size() >= CleanupItemRuns::minItems) {
         groups = removalGroups(plan);
     }
     if (groups.size() > 1) {
         std::atomic<std::size_t> nextGroup{0};
-        forEachRunOfItems(plan.items.size(), [&](std::size_t, std::size_t) {
+        CleanupItemRuns::forEach(plan.items.size(), [&](std::size_t, std::size_t) {
             CleanupRootChecks roots(m_policy, plan.allowedRoots);
             for (std::size_t group = nextGroup++; group < groups.size(); group = nextGroup++) {
                 for (const std::size_t index : groups[group]) {

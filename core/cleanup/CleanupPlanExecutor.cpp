@@ -6,6 +6,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
@@ -34,7 +35,6 @@ std::optional<CleanupPlanError> planErrorFor(const platform::Error& error, const
         default: return std::nullopt;
     }
 }
-
 
 // The items of a plan in groups, each in plan order: those sharing the first folder (or entry)
 // below the outermost allowed root that holds them. An item and anything inside it always

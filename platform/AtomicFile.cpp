@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <vector>
 #include <fcntl.h>
 #include <stdio.h>  // renameat2 (glibc, _GNU_SOURCE)
 #include <sys/file.h>
@@ -45,6 +48,12 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, mode
 
 Status writeFileAtomicallyAt(int folderFd, std::string_view fileName, std::string_view bytes, mode_t mode,
                              std::string_view folderPath) {
+    const std::string_view pieces[] = {bytes};
+    return writeFileAtomicallyAt(folderFd, fileName, pieces, mode, folderPath);
+}
+
+Status writeFileAtomicallyAt(int folderFd, std::string_view fileName, std::span<const std::string_view> pieces,
+                             mode_t mode, std::string_view folderPath) {
     const std::string name(fileName);
     const std::string folderText(folderPath);
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
@@ -68,7 +77,9 @@ Status writeFileAtomicallyAt(int folderFd, std::string_view fileName, std::strin
     };
 
     if (::fchmod(file.get(), mode & 07777) != 0) return fail(Error::fromErrno(errno, "fchmod", temporaryPath));
-    if (Status status = writeAll(file.get(), bytes, temporaryPath); !status) return fail(status.error());
+    for (const std::string_view piece : pieces) {
+        if (Status status = writeAll(file.get(), piece, temporaryPath); !status) return fail(status.error());
+    }
     if (::fsync(file.get()) != 0) return fail(Error::fromErrno(errno, "fsync", temporaryPath));
     if (::close(file.release()) != 0) return fail(Error::fromErrno(errno, "close", temporaryPath));
     if (::renameat(folderFd, temporaryName.c_str(), folderFd, name.c_str()) != 0) {
@@ -82,6 +93,18 @@ Status writeFileAtomicallyAt(int folderFd, std::string_view fileName, std::strin
 
 namespace {
 Result<std::string> readOpenedFile(UniqueFd file, const std::string& path, std::size_t maxBytes);
+
+// A single file name of a held folder, opened for reading without following a final link or
+// blocking on a FIFO.
+Result<UniqueFd> openFileAt(int folderFd, std::string_view fileName, const std::string& path) {
+    const std::string name(fileName);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        return Error{EINVAL, "open", path, "needs a single file name"};
+    }
+    UniqueFd file(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) return Error::fromErrno(errno, "open", path);
+    return file;
+}
 }  // namespace
 
 Result<std::string> readFileLimited(const std::string& path, std::size_t maxBytes, FinalLink finalLink) {
@@ -93,14 +116,38 @@ Result<std::string> readFileLimited(const std::string& path, std::size_t maxByte
 
 Result<std::string> readFileLimitedAt(int folderFd, std::string_view fileName, std::size_t maxBytes,
                                       std::string_view folderPath) {
-    const std::string name(fileName);
-    const std::string path = std::string(folderPath) + "/" + name;
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-        return Error{EINVAL, "open", path, "needs a single file name"};
+    const std::string path = std::string(folderPath) + "/" + std::string(fileName);
+    auto file = openFileAt(folderFd, fileName, path);
+    if (!file) return file.error();
+    return readOpenedFile(std::move(file).value(), path, maxBytes);
+}
+
+Result<bool> fileHoldsAt(int folderFd, std::string_view fileName, std::string_view expected,
+                         std::string_view folderPath) {
+    const std::string path = std::string(folderPath) + "/" + std::string(fileName);
+    auto file = openFileAt(folderFd, fileName, path);
+    if (!file) return file.error();
+    struct stat info {};
+    if (::fstat(file->get(), &info) != 0) return Error::fromErrno(errno, "fstat", path);
+    if (!S_ISREG(info.st_mode)) return Error{EINVAL, "open", path, "not a regular file"};
+    if (static_cast<std::uint64_t>(info.st_size) != expected.size()) return false;
+    std::vector<char> chunk(std::size_t{64} * 1024);
+    std::size_t compared = 0;
+    while (true) {
+        const ssize_t got = ::read(file->get(), chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Error::fromErrno(errno, "read", path);
+        }
+        if (got == 0) return compared == expected.size();
+        // Anything past the expected end (the file grew since fstat) differs too.
+        const auto length = static_cast<std::size_t>(got);
+        if (length > expected.size() - compared ||
+            std::memcmp(chunk.data(), expected.data() + compared, length) != 0) {
+            return false;
+        }
+        compared += length;
     }
-    UniqueFd file(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file) return Error::fromErrno(errno, "open", path);
-    return readOpenedFile(std::move(file), path, maxBytes);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -24,6 +25,11 @@ namespace sorvi::platform {
 // after it was opened cannot redirect the write. `folderPath` only names it in errors.
 [[nodiscard]] Status writeFileAtomicallyAt(int folderFd, std::string_view fileName, std::string_view bytes,
                                            mode_t mode, std::string_view folderPath);
+// The same for content given as pieces, written one after the other: a file of megabytes made
+// of parts already in memory is not first copied into one buffer.
+[[nodiscard]] Status writeFileAtomicallyAt(int folderFd, std::string_view fileName,
+                                           std::span<const std::string_view> pieces, mode_t mode,
+                                           std::string_view folderPath);
 
 // Whether a symbolic link as the last component of a path is refused or followed.
 enum class FinalLink { Refuse, Follow };
@@ -38,6 +44,11 @@ enum class FinalLink { Refuse, Follow };
 // The same for `fileName` (one component) of a held folder; a final link is always refused.
 [[nodiscard]] Result<std::string> readFileLimitedAt(int folderFd, std::string_view fileName, std::size_t maxBytes,
                                                     std::string_view folderPath);
+// Whether `fileName` (one component) of a held folder holds exactly `expected`, compared as it
+// is read in small pieces, so a file of megabytes is checked without a copy of it. Refuses what
+// readFileLimitedAt refuses (a final link, anything but a regular file), with its errors.
+[[nodiscard]] Result<bool> fileHoldsAt(int folderFd, std::string_view fileName, std::string_view expected,
+                                       std::string_view folderPath);
 
 // An exclusive flock(2) on a lock file, held while the object lives (move-only). The lock file
 // is created with mode 0600 if missing, a symbolic link is refused, and the file is left in

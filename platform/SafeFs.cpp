@@ -524,19 +524,15 @@ std::optional<std::string> SafeFs::heldPath(int fd) {
 
 Status SafeFs::verify(int parentFd, std::string_view name, const FileStamp& expected) {
     if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "verify", str(name));
-    const std::string entry(name);
-    int fd = ::openat(parentFd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return Error::fromErrno(errno, "openat", entry);
-    UniqueFd handle(fd);
-    auto onHandle = statHandle(handle.get());
-    if (!onHandle) return onHandle.error();
-    auto onEntry = statEntry(parentFd, entry);
+    // The entry itself, never followed, is what the removal or rename that follows acts on, by
+    // its name in the held folder: its stamp at this moment is the check. A handle opened on it
+    // first would add nothing (it is not what is acted on) but three more system calls.
+    auto onEntry = statEntry(parentFd, name);
     if (!onEntry) return onEntry.error();
-    if (expected.kind != FileKind::Symlink &&
-        (onHandle->kind == FileKind::Symlink || onEntry->kind == FileKind::Symlink)) {
-        return Error::fromErrno(ELOOP, "verify", entry);
+    if (expected.kind != FileKind::Symlink && onEntry->kind == FileKind::Symlink) {
+        return Error::fromErrno(ELOOP, "verify", str(name));
     }
-    if (!(onHandle.value() == expected) || !(onEntry.value() == expected)) return stale(entry);
+    if (!(onEntry.value() == expected)) return stale(name);
     return {};
 }
 

@@ -15,10 +15,11 @@
 // Everything here is relative to open directory handles: a root is opened once, the path
 // below it is walked without ever following a symbolic link (openat2 with RESOLVE_BENEATH |
 // RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS, or a component-by-component openat with
-// O_NOFOLLOW where openat2 is missing), the identity of the final entry is checked on an open
-// handle and on its directory entry, and only then is it unlinked or renamed relative to its
-// parent handle. A concurrent swap of any component for a symbolic link makes the operation
-// fail instead of reaching outside the root.
+// O_NOFOLLOW where openat2 is missing), the identity of the final entry is checked on its
+// directory entry (and, for a folder about to be emptied, on the handle it is emptied through),
+// and only then is it unlinked or renamed relative to its parent handle. A concurrent swap of
+// any component for a symbolic link makes the operation fail instead of reaching outside the
+// root.
 //
 // Error codes (Error::code) that callers may rely on:
 //   ENOENT  the entry (or a folder on the way to it) does not exist
@@ -132,10 +133,10 @@ public:
     // when this system offers no such path.
     [[nodiscard]] static std::optional<std::string> heldPath(int fd);
 
-    // Checks that `name` in `parentFd` is still the object `expected` describes: the entry is
-    // opened without following it and both the handle's and the entry's stamps must equal
-    // `expected`. ESTALE when they differ, ELOOP when the entry is now a link (unless a link
-    // was expected), ENOENT when it is gone.
+    // Checks that `name` in `parentFd` is still the object `expected` describes: the entry's
+    // stamp, read without following it (one fstatat), must equal `expected`. ESTALE when it
+    // differs, ELOOP when the entry is now a link (unless a link was expected), ENOENT when it
+    // is gone.
     [[nodiscard]] static Status verify(int parentFd, std::string_view name, const FileStamp& expected);
 
     // Removes `name` from `parentFd` for good after verify(): a folder with everything in

@@ -248,6 +248,13 @@ void writeReceipt(PlanBytesWriter& w, const CleanupPlanExecutionReceipt& receipt
 // About what one item takes, so a large plan is written into one allocation.
 constexpr std::size_t kItemBytesEstimate = 512;
 
+constexpr std::string_view kPlanRecordOpening = CleanupPlanBytes::recordOpening;
+
+std::optional<std::string> planRecordTail(const CleanupPlanRecord& record) {
+    return CleanupPlanBytes::recordTail(record.state, record.receipt ? &*record.receipt : nullptr,
+                                        record.rejectionReason);
+}
+
 }  // namespace
 
 std::optional<std::string> CleanupPlanBytes::payload(const CleanupPlan& plan) {
@@ -274,26 +281,47 @@ std::optional<std::string> CleanupPlanBytes::record(const CleanupPlanRecord& rec
     return CleanupPlanBytes::record(record, *planBytes);
 }
 
-std::optional<std::string> CleanupPlanBytes::record(const CleanupPlanRecord& record, std::string_view planBytes) {
+std::optional<std::string> CleanupPlanBytes::recordTail(CleanupPlanState state, const CleanupPlanExecutionReceipt* receipt,
+                                                        const std::optional<std::string>& rejectionReason) {
     std::string out;
-    const std::size_t receiptEstimate = record.receipt ? 512 + record.receipt->itemReceipts.size() * 96 : 0;
-    out.reserve(planBytes.size() + receiptEstimate + 256);
+    out.reserve(receipt != nullptr ? 512 + receipt->itemReceipts.size() * 96 : 64);
     PlanBytesWriter w(out);
-    w.raw("{\"plan\":");
-    w.raw(planBytes);
-    if (record.receipt) {
+    if (receipt != nullptr) {
         w.raw(",\"receipt\":");
-        writeReceipt(w, *record.receipt);
+        writeReceipt(w, *receipt);
     }
-    if (record.rejectionReason) {
+    if (rejectionReason) {
         w.raw(",\"rejectionReason\":");
-        w.text(*record.rejectionReason);
+        w.text(*rejectionReason);
     }
     w.raw(",\"state\":\"");
-    w.raw(scan::rawValue(record.state));
+    w.raw(scan::rawValue(state));
     w.raw("\"}");
     if (!w.ok()) return std::nullopt;
     return out;
+}
+
+std::optional<std::string> CleanupPlanBytes::record(const CleanupPlanRecord& record, std::string_view planBytes) {
+    // What follows the plan first, so the whole record is written into one allocation of its
+    // exact size: a plan of 10,000 items is megabytes, and growing its copy costs another.
+    auto tail = planRecordTail(record);
+    if (!tail) return std::nullopt;
+    std::string out;
+    out.reserve(kPlanRecordOpening.size() + planBytes.size() + tail->size());
+    out.append(kPlanRecordOpening);
+    out.append(planBytes);
+    out.append(*tail);
+    return out;
+}
+
+std::optional<std::string_view> CleanupPlanBytes::planWithin(const CleanupPlanRecord& record,
+                                                             std::string_view recordBytes) {
+    const auto tail = planRecordTail(record);
+    if (!tail || recordBytes.size() < kPlanRecordOpening.size() + tail->size() ||
+        !recordBytes.starts_with(kPlanRecordOpening) || !recordBytes.ends_with(*tail)) {
+        return std::nullopt;
+    }
+    return recordBytes.substr(kPlanRecordOpening.size(), recordBytes.size() - kPlanRecordOpening.size() - tail->size());
 }
 
 }  // namespace sorvi::cleanup

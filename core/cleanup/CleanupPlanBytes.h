@@ -7,7 +7,9 @@
 namespace sorvi::cleanup {
 
 struct CleanupPlan;
+struct CleanupPlanExecutionReceipt;
 struct CleanupPlanRecord;
+enum class CleanupPlanState;
 
 // The canonical byte forms of a plan and of its stored record, written straight from the
 // fields: byte for byte what platform::json::writeCanonical gives for their JSON trees
@@ -28,6 +30,18 @@ struct CleanupPlanBytes {
     [[nodiscard]] static std::optional<std::string> record(const CleanupPlanRecord& record);
     // The record around plan bytes already written by plan() for record.plan.
     [[nodiscard]] static std::optional<std::string> record(const CleanupPlanRecord& record, std::string_view planBytes);
+    // A record is recordOpening, its plan's bytes, and the tail of its other fields (receipt,
+    // rejection reason, state), for writing it in pieces.
+    static constexpr std::string_view recordOpening = "{\"plan\":";
+    [[nodiscard]] static std::optional<std::string> recordTail(CleanupPlanState state,
+                                                               const CleanupPlanExecutionReceipt* receipt,
+                                                               const std::optional<std::string>& rejectionReason);
+    // The plan's bytes inside `recordBytes`, which the caller knows to be what record() wrote
+    // for `record`: the text between the record's opening and what follows the plan (receipt,
+    // rejection reason, state). A record moving to its next state is written around them
+    // without writing its plan again. Nothing when the bytes do not have that shape.
+    [[nodiscard]] static std::optional<std::string_view> planWithin(const CleanupPlanRecord& record,
+                                                                    std::string_view recordBytes);
 };
 
 }  // namespace sorvi::cleanup

@@ -1,9 +1,16 @@
 #include "core/cleanup/CleanupPlanExecutor.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
+#include "core/cleanup/CleanupItemRuns.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/CleanupRootChecks.h"
@@ -27,6 +34,35 @@ std::optional<CleanupPlanError> planErrorFor(const platform::Error& error, const
         case ENOTDIR: return CleanupPlanError::identityConflict(path);
         default: return std::nullopt;
     }
+}
+
+// The items of a plan in groups, each in plan order: those sharing the first folder (or entry)
+// below the outermost allowed root that holds them. An item and anything inside it always
+// share a group. Items outside every root, or a root itself, form a group of their own.
+std::vector<std::vector<std::size_t>> removalGroups(const CleanupPlan& plan) {
+    std::vector<std::vector<std::size_t>> groups;
+    std::unordered_map<std::string_view, std::size_t> byKey;
+    std::vector<std::size_t> apart;
+    for (std::size_t index = 0; index < plan.items.size(); ++index) {
+        const std::string_view path = plan.items[index].path;
+        std::optional<std::string_view> key;
+        // The roots are sorted, so the outermost of nested roots comes first.
+        for (const std::string& root : plan.allowedRoots) {
+            if (!platform::isWithin(path, root) || path.size() <= root.size() + 1) continue;
+            const std::size_t start = root == "/" ? 1 : root.size() + 1;
+            key = path.substr(0, path.find('/', start));
+            break;
+        }
+        if (!key) {
+            apart.push_back(index);
+            continue;
+        }
+        auto [found, added] = byKey.try_emplace(*key, groups.size());
+        if (added) groups.emplace_back();
+        groups[found->second].push_back(index);
+    }
+    if (!apart.empty()) groups.push_back(std::move(apart));
+    return groups;
 }
 
 std::vector<scan::VolumeCapacitySample> sample(const scan::VolumeCapacitySampling* sampler,
@@ -96,6 +132,64 @@ std::unique_ptr<TrashDestination::Run> PlatformTrashDestination::beginRun() cons
     return std::make_unique<PlatformTrashRun>(m_trash.beginBatch());
 }
 
+CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCleanupItem& item,
+                                                                 const CleanupPlan& plan, CleanupRootChecks& roots,
+                                                                 const PermanentRemoval& permanent,
+                                                                 TrashDestination::Run* trashRun) const {
+    if (m_services.protection != nullptr &&
+        m_services.protection->blocksRemoval(item.path, plan.scope, plan.allowedRoots)) {
+        return {CleanupItemResult::Skipped, m_services.protection->skipReason(), std::nullopt};
+    }
+    auto located = locateAndCheck(item, plan, roots);
+    if (!located) return {CleanupItemResult::Failed, located.error().errorDescription(), std::nullopt};
+    const LocatedCleanupItem target{located->parentFd, located->entry.name, located->entry.stamp, item.path};
+    platform::Status done = platform::Error::make("move to Trash", "Moving to the Trash is not available.");
+    if (plan.destination == CleanupDestination::Trash) {
+        if (trashRun != nullptr) done = trashRun->moveToTrash(target);
+    } else {
+        done = permanent.removePermanently(target);
+    }
+    if (done) return {};
+    // The item is told as missing, linked or changed only when it is no longer there as
+    // planned: the same codes also come from a Trash folder that is missing, a link, or not a
+    // folder, while the item itself stands untouched.
+    if (planErrorFor(done.error(), item.path)) {
+        if (auto again = locateAndCheck(item, plan); !again) {
+            return {CleanupItemResult::Failed, again.error().errorDescription(), std::nullopt};
+        }
+    }
+    return {CleanupItemResult::Failed, std::nullopt, done.error()};
+}
+
+std::optional<CleanupPlanError> CleanupPlanExecutor::checkEveryItem(const CleanupPlan& plan,
+                                                                    Parallel parallel) const {
+    // Each run stops at its first failure; the answer is the failure of the lowest index, the
+    // one a single pass in plan order stops at.
+    std::mutex lock;
+    std::optional<std::pair<std::size_t, CleanupPlanError>> first;
+    auto checkRun = [&](std::size_t begin, std::size_t end) {
+        CleanupRootChecks roots(m_policy, plan.allowedRoots, CleanupRootChecks::Handles::Hold);
+        for (std::size_t index = begin; index < end; ++index) {
+            {
+                const std::lock_guard guard(lock);
+                if (first && first->first < index) return;  // an earlier item already failed
+            }
+            if (auto checked = locateAndCheck(plan.items[index], plan, roots); !checked) {
+                const std::lock_guard guard(lock);
+                if (!first || index < first->first) first.emplace(index, checked.error());
+                return;
+            }
+        }
+    };
+    if (parallel == Parallel::Yes) {
+        CleanupItemRuns::forEach(plan.items.size(), checkRun);
+    } else {
+        checkRun(0, plan.items.size());
+    }
+    if (!first) return std::nullopt;
+    return std::move(first->second);
+}
+
 CleanupPlanExecutor::CleanupPlanExecutor(CleanupPlanPolicy policy, CleanupPlanExecutorServices services)
     : m_policy(std::move(policy)), m_services(std::move(services)) {}
 
@@ -157,7 +251,21 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
         return approved.error();
     }
 
+    // Every item is looked at once before anything is removed; each is found again by its path
+    // right before its own removal below. For a large plan the look runs while the claim waits
+    // for the disk; its answer counts only once the claim has moved the plan to applying.
+    std::future<std::optional<CleanupPlanError>> earlyCheck;
+    if (loaded.plan.items.size() >= CleanupItemRuns::minItems) {
+        try {
+            earlyCheck = std::async(std::launch::async, [&] { return checkEveryItem(loaded.plan, Parallel::Yes); });
+        } catch (const std::system_error&) {
+            // No thread to spare: checked after the claim, below.
+        }
+    }
     auto claimedStored = store.claim(planID, now, stored.value());
+    // Waited for whatever the claim gave, so no check outlives this call.
+    std::optional<std::optional<CleanupPlanError>> checked;
+    if (earlyCheck.valid()) checked.emplace(earlyCheck.get());
     if (!claimedStored) return claimedStored.error();
     const CleanupPlanRecord& claimed = claimedStored->record;
     if (claimed.state == CleanupPlanState::Applied && claimed.receipt) {
@@ -177,16 +285,8 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     // filed under the same identifier meanwhile.
     if (!(plan == loaded.plan)) return stop(CleanupPlanError::tampered());
     if (!(now < plan.expiresAt)) return stop(CleanupPlanError::expired());
-    {
-        // Every item is looked at once before anything is removed; each is found again by its
-        // path right before its own removal below.
-        CleanupRootChecks preflight(m_policy, plan.allowedRoots, CleanupRootChecks::Handles::Hold);
-        for (const auto& item : plan.items) {
-            if (auto checked = locateAndCheck(item, plan, preflight); !checked) return stop(checked.error());
-        }
-    }
-    CleanupRootChecks roots(m_policy, plan.allowedRoots);
-
+    // The early check looked at loaded.plan, which the plan claimed is (checked just above).
+    if (auto failure = checked ? *checked : checkEveryItem(plan, Parallel::No)) return stop(*failure);
     std::vector<std::string> folders;
     folders.reserve(plan.items.size());
     for (const auto& item : plan.items) folders.push_back(platform::parentPath(item.path));
@@ -196,46 +296,49 @@ platform::Result<CleanupPlanApplication, CleanupPlanError> CleanupPlanExecutor::
     const PermanentRemoval& permanent = m_services.permanent != nullptr ? *m_services.permanent : safeRemoval;
     const std::unique_ptr<TrashDestination::Run> trashRun =
         plan.destination == CleanupDestination::Trash && m_services.trash != nullptr ? m_services.trash->beginRun() : nullptr;
+    std::vector<ItemOutcome> outcomes(plan.items.size());
+    // Items go one after the other in plan order, each found again and checked right before its
+    // own removal. A large permanent plan through the safe layer (stateless, and with a
+    // protection check that is safe from any thread) is removed by a few threads at once, each
+    // taking whole groups of items that share the first folder below their allowed root, in
+    // plan order: no item of one group can hold or be held by an item of another, and a Trash
+    // (whose names follow the order of arrival) or an injected removal always goes in order.
+    std::vector<std::vector<std::size_t>> groups;
+    if (plan.destination == CleanupDestination::Permanent && m_services.permanent == nullptr &&
+        plan.items.size() >= CleanupItemRuns::minItems) {
+        groups = removalGroups(plan);
+    }
+    if (groups.size() > 1) {
+        std::atomic<std::size_t> nextGroup{0};
+        CleanupItemRuns::forEach(plan.items.size(), [&](std::size_t, std::size_t) {
+            CleanupRootChecks roots(m_policy, plan.allowedRoots);
+            for (std::size_t group = nextGroup++; group < groups.size(); group = nextGroup++) {
+                for (const std::size_t index : groups[group]) {
+                    outcomes[index] = removeItem(plan.items[index], plan, roots, permanent, nullptr);
+                }
+            }
+        });
+    } else {
+        CleanupRootChecks roots(m_policy, plan.allowedRoots);
+        for (std::size_t index = 0; index < plan.items.size(); ++index) {
+            outcomes[index] = removeItem(plan.items[index], plan, roots, permanent, trashRun.get());
+        }
+    }
     std::vector<CleanupPlanItemReceipt> receipts;
     receipts.reserve(plan.items.size());
     std::vector<scan::ScanItem> removed;
     std::int64_t failedCount = 0;
-    for (const auto& item : plan.items) {
-        if (m_services.protection != nullptr &&
-            m_services.protection->blocksRemoval(item.path, plan.scope, plan.allowedRoots)) {
-            receipts.push_back({item.id, CleanupItemResult::Skipped, m_services.protection->skipReason()});
-            continue;
-        }
-        std::optional<std::string> failure;
-        auto located = locateAndCheck(item, plan, roots);
-        if (!located) {
-            failure = located.error().errorDescription();
-        } else {
-            const LocatedCleanupItem target{located->parentFd, located->entry.name, located->entry.stamp, item.path};
-            platform::Status done = platform::Error::make("move to Trash", "Moving to the Trash is not available.");
-            if (plan.destination == CleanupDestination::Trash) {
-                if (trashRun) done = trashRun->moveToTrash(target);
-            } else {
-                done = permanent.removePermanently(target);
-            }
-            if (!done) {
-                // The item is told as missing, linked or changed only when it is no longer
-                // there as planned: the same codes also come from a Trash folder that is
-                // missing, a link, or not a folder, while the item itself stands untouched.
-                std::optional<CleanupPlanError> planError;
-                if (planErrorFor(done.error(), item.path)) {
-                    if (auto again = locateAndCheck(item, plan); !again) planError = again.error();
-                }
-                failure = planError ? planError->errorDescription() : reasonFor(done.error());
-            }
-        }
-        if (failure) {
-            ++failedCount;
-            receipts.push_back({item.id, CleanupItemResult::Failed, std::move(failure)});
-        } else {
+    for (std::size_t index = 0; index < plan.items.size(); ++index) {
+        const PlannedCleanupItem& item = plan.items[index];
+        ItemOutcome& outcome = outcomes[index];
+        if (outcome.result == CleanupItemResult::Succeeded) {
             receipts.push_back({item.id, CleanupItemResult::Succeeded, std::nullopt});
             removed.push_back(item.scanItem());
+            continue;
         }
+        if (outcome.result == CleanupItemResult::Failed) ++failedCount;
+        if (outcome.removalError) outcome.reason = reasonFor(*outcome.removalError);
+        receipts.push_back({item.id, outcome.result, std::move(outcome.reason)});
     }
 
     const auto after = sample(m_services.capacitySampler, folders);

@@ -142,6 +142,22 @@ private:
                                                                                      const CleanupPlan& plan,
                                                                                      CleanupRootChecks& roots) const;
     [[nodiscard]] std::string reasonFor(const platform::Error& error) const;
+    // Every item of `plan` checked as locateAndCheck does, before any removal: nothing, or the
+    // failure of the first item in plan order that fails. Parallel::Yes shares the items out
+    // among a few threads (each with its own handles) with the same answer.
+    enum class Parallel { No, Yes };
+    // What became of one item when its turn to go came: skipped or failed with the reason told
+    // in its receipt, or failed with a removal error whose reason reasonFor gives.
+    struct ItemOutcome {
+        CleanupItemResult result = CleanupItemResult::Succeeded;
+        std::optional<std::string> reason;
+        std::optional<platform::Error> removalError;
+    };
+    // Finds `item` again, checks it and removes it (or moves it to the Trash through trashRun).
+    [[nodiscard]] ItemOutcome removeItem(const PlannedCleanupItem& item, const CleanupPlan& plan,
+                                         CleanupRootChecks& roots, const PermanentRemoval& permanent,
+                                         TrashDestination::Run* trashRun) const;
+    [[nodiscard]] std::optional<CleanupPlanError> checkEveryItem(const CleanupPlan& plan, Parallel parallel) const;
 
     CleanupPlanPolicy m_policy;
     CleanupPlanExecutorServices m_services;

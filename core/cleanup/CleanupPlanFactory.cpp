@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/cleanup/CleanupItemRuns.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/CleanupRootChecks.h"
 #include "core/scan-model/CapacitySummary.h"
@@ -61,10 +62,26 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
     for (const scan::ScanItem* item : sorted) allPaths.insert(standardizedPlanPath(item->path()));
 
     const scan::DeletionMethod wanted = deletionMethod(request.destination);
+    // A large request has its items located through handles first by a few threads (each with
+    // its own handles; locating only reads), and the pass below takes their answers in order.
+    std::vector<std::optional<CheckedLocation>> early;
+    if (sorted.size() >= CleanupItemRuns::minItems) {
+        early.resize(sorted.size());
+        CleanupItemRuns::forEach(sorted.size(), [&](std::size_t begin, std::size_t end) {
+            CleanupRootChecks checks(policy, roots, CleanupRootChecks::Handles::Hold);
+            for (std::size_t index = begin; index < end; ++index) {
+                const scan::ScanItem& item = *sorted[index];
+                if (item.kind() == scan::ScanItemKind::SymbolicLink || !platform::isValidUtf8(item.path())) continue;
+                const std::string path = standardizedPlanPath(item.path());
+                if (!path.empty()) early[index] = checks.locate(path, item.source());
+            }
+        });
+    }
     std::unordered_set<std::string> taken;
     std::vector<PlannedCleanupItem> planned;
     CleanupRootChecks rootChecks(policy, roots, CleanupRootChecks::Handles::Hold);
-    for (const scan::ScanItem* item : sorted) {
+    for (std::size_t index = 0; index < sorted.size(); ++index) {
+        const scan::ScanItem* item = sorted[index];
         if (item->kind() == scan::ScanItemKind::SymbolicLink) return CleanupPlanError::symbolicLink(item->path());
         if (!platform::isValidUtf8(item->path())) return notUtf8();
         const auto& disposition = item->deletionDisposition();
@@ -80,7 +97,8 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
 
         // Located through handles when it can be, else checked the long way, which names the
         // exact refusal.
-        const std::optional<CheckedLocation> located = rootChecks.locate(path, item->source());
+        const std::optional<CheckedLocation> located =
+            early.empty() ? rootChecks.locate(path, item->source()) : std::move(early[index]);
         if (!located) {
             if (auto valid = policy.validate(path, item->source(), roots); !valid) return valid.error();
         }

@@ -48,6 +48,12 @@ bool hasOnlyKnownCases(const CleanupPlan& plan) {
     return true;
 }
 
+// The plan's bytes inside stored bytes this process wrote; nothing for bytes of any other origin.
+std::optional<std::string_view> storedPlanBytes(const StoredCleanupPlan& stored) {
+    if (!stored.canonical) return std::nullopt;
+    return CleanupPlanBytes::planWithin(stored.record, stored.bytes);
+}
+
 }  // namespace
 
 CleanupPlanStore::CleanupPlanStore(std::string_view rootPath)
@@ -110,25 +116,31 @@ auto CleanupPlanStore::locked(Body&& body) const -> decltype(body(0)) {
     return body(folder->get());  // the lock is released when `lock` goes out of scope, after the body
 }
 
-platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::readStored(
+platform::Result<std::optional<StoredCleanupPlan>, CleanupPlanError> CleanupPlanStore::readStored(
     int folderFd, const CleanupPlanID& id, Seal seal, const StoredCleanupPlan* seen) const {
     const auto fileName = fileNameFor(id);
     if (!fileName) return CleanupPlanError::storage(sm::notFound);
-    auto bytes = platform::readFileLimitedAt(folderFd, *fileName, kMaxRecordBytes, m_root);
-    if (!bytes) return CleanupPlanError::storage(sm::notFound);
-    // The same bytes decode to the same record, whose seal was checked when it was read.
-    if (seen != nullptr && bytes.value() == seen->bytes && seen->record.plan.id == id) {
-        return StoredCleanupPlan{seen->record, std::move(bytes).value()};
+    // Bytes expected in the file are compared as the file is read, without a copy of it: the
+    // same bytes decode to the same record, whose seal was checked when it was read.
+    if (seen != nullptr && seen->record.plan.id == id) {
+        auto same = platform::fileHoldsAt(folderFd, *fileName, seen->bytes, m_root);
+        if (!same) return CleanupPlanError::storage(sm::notFound);
+        if (same.value()) return std::optional<StoredCleanupPlan>{};
     }
     if (seen == nullptr) {
         std::unique_lock lock(g_recentLock);
-        if (g_recent && g_recent->root == m_root && g_recent->record.plan.id == id && g_recent->bytes == bytes.value()) {
-            CleanupPlanRecord record = std::move(g_recent->record);
-            g_recent.reset();
-            lock.unlock();
-            return StoredCleanupPlan{std::move(record), std::move(bytes).value()};
+        if (g_recent && g_recent->root == m_root && g_recent->record.plan.id == id) {
+            auto same = platform::fileHoldsAt(folderFd, *fileName, g_recent->bytes, m_root);
+            if (!same) return CleanupPlanError::storage(sm::notFound);
+            if (same.value()) {
+                StoredCleanupPlan stored{std::move(g_recent->record), std::move(g_recent->bytes), true};
+                g_recent.reset();
+                return std::optional<StoredCleanupPlan>(std::move(stored));
+            }
         }
     }
+    auto bytes = platform::readFileLimitedAt(folderFd, *fileName, kMaxRecordBytes, m_root);
+    if (!bytes) return CleanupPlanError::storage(sm::notFound);
     auto parsed = platform::json::parseStrict(bytes.value());
     if (!parsed) return CleanupPlanError::storage(sm::notDecoded);
     auto record = cleanupPlanRecordFromJson(parsed.value());
@@ -138,30 +150,38 @@ platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::readStor
     if (seal == Seal::Check) {
         if (auto valid = record->plan.validateDigest(); !valid) return valid.error();
     }
-    return StoredCleanupPlan{std::move(record).value(), std::move(bytes).value()};
+    return std::optional<StoredCleanupPlan>(StoredCleanupPlan{std::move(record).value(), std::move(bytes).value(), false});
 }
 
-platform::Result<CleanupPlanRecord, CleanupPlanError> CleanupPlanStore::read(int folderFd,
-                                                                             const CleanupPlanID& id) const {
-    auto stored = readStored(folderFd, id, Seal::Skip, nullptr);
-    if (!stored) return stored.error();
-    return std::move(stored->record);
-}
-
-platform::Result<std::string, CleanupPlanError> CleanupPlanStore::writeBytes(int folderFd,
-                                                                             const CleanupPlanRecord& record) const {
-    const auto fileName = fileNameFor(record.plan.id);
+platform::Result<void, CleanupPlanError> CleanupPlanStore::writePieces(int folderFd, const CleanupPlanID& id,
+                                                                       std::span<const std::string_view> pieces) const {
+    const auto fileName = fileNameFor(id);
     if (!fileName) return CleanupPlanError::storage(sm::notSaved);
-    auto bytes = CleanupPlanBytes::record(record);
-    if (!bytes) return CleanupPlanError::storage(sm::notSaved);
-    const platform::Status written = m_writer ? m_writer(filePath(*fileName), bytes.value())
-                                              : platform::writeFileAtomicallyAt(folderFd, *fileName, bytes.value(), 0600, m_root);
+    platform::Status written;
+    if (m_writer) {
+        std::string bytes;
+        for (const std::string_view piece : pieces) bytes.append(piece);
+        written = m_writer(filePath(*fileName), bytes);
+    } else {
+        written = platform::writeFileAtomicallyAt(folderFd, *fileName, pieces, 0600, m_root);
+    }
     if (!written) return CleanupPlanError::storage(sm::notSaved);
+    return {};
+}
+
+platform::Result<std::string, CleanupPlanError> CleanupPlanStore::writeBytes(
+    int folderFd, const CleanupPlanRecord& record, std::optional<std::string_view> planBytes) const {
+    if (!fileNameFor(record.plan.id)) return CleanupPlanError::storage(sm::notSaved);
+    auto bytes = planBytes ? CleanupPlanBytes::record(record, *planBytes) : CleanupPlanBytes::record(record);
+    if (!bytes) return CleanupPlanError::storage(sm::notSaved);
+    const std::string_view pieces[] = {bytes.value()};
+    if (auto written = writePieces(folderFd, record.plan.id, pieces); !written) return written.error();
     return std::move(bytes).value();
 }
 
-platform::Result<void, CleanupPlanError> CleanupPlanStore::write(int folderFd, const CleanupPlanRecord& record) const {
-    auto written = writeBytes(folderFd, record);
+platform::Result<void, CleanupPlanError> CleanupPlanStore::write(int folderFd, const CleanupPlanRecord& record,
+                                                                 std::optional<std::string_view> planBytes) const {
+    auto written = writeBytes(folderFd, record, planBytes);
     if (!written) return written.error();
     return {};
 }
@@ -195,33 +215,39 @@ platform::Result<CleanupPlanRecord, CleanupPlanError> CleanupPlanStore::load(con
 }
 
 platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::loadStored(const CleanupPlanID& id) const {
-    return locked([&](int folder) { return readStored(folder, id, Seal::Check, nullptr); });
+    return locked([&](int folder) -> platform::Result<StoredCleanupPlan, CleanupPlanError> {
+        auto stored = readStored(folder, id, Seal::Check, nullptr);
+        if (!stored) return stored.error();
+        return std::move(*stored.value());  // nothing was seen before: always a record
+    });
 }
 
 platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::claimLocked(int folder,
-                                                                                    StoredCleanupPlan stored,
+                                                                                    const StoredCleanupPlan& stored,
                                                                                     PlanTime now) const {
-    CleanupPlanRecord& record = stored.record;
-    switch (record.state) {
+    switch (stored.record.state) {
         case CleanupPlanState::Prepared: {
+            // The plan's bytes as stored, when this process wrote them: the plan is not
+            // written again for its next state.
+            const auto planBytes = storedPlanBytes(stored);
+            CleanupPlanRecord record = stored.record;
             // Expiry ends only a plan that has not started: a record being or having been
             // applied keeps its state and receipt.
             if (record.plan.expiresAt <= now) {
                 record.state = CleanupPlanState::Expired;
                 record.rejectionReason = CleanupPlanError::expired().errorDescription();
-                if (auto written = write(folder, record); !written) return written.error();
+                if (auto written = write(folder, record, planBytes); !written) return written.error();
                 return CleanupPlanError::expired();
             }
             record.state = CleanupPlanState::Applying;
-            auto written = writeBytes(folder, record);
+            auto written = writeBytes(folder, record, planBytes);
             if (!written) return written.error();
-            stored.bytes = std::move(written).value();
-            return stored;
+            return StoredCleanupPlan{std::move(record), std::move(written).value(), true};
         }
         case CleanupPlanState::Applying: return CleanupPlanError::alreadyApplying();
         case CleanupPlanState::Applied: return stored;
         case CleanupPlanState::Rejected:
-            return CleanupPlanError::rejected(record.rejectionReason.value_or(sm::wasRejected));
+            return CleanupPlanError::rejected(stored.record.rejectionReason.value_or(sm::wasRejected));
         case CleanupPlanState::Expired: return CleanupPlanError::expired();
     }
     return CleanupPlanError::storage(sm::notDecoded);
@@ -232,7 +258,7 @@ platform::Result<CleanupPlanRecord, CleanupPlanError> CleanupPlanStore::claim(co
     return locked([&](int folder) -> platform::Result<CleanupPlanRecord, CleanupPlanError> {
         auto stored = readStored(folder, id, Seal::Check, nullptr);
         if (!stored) return stored.error();
-        auto claimed = claimLocked(folder, std::move(stored).value(), now);
+        auto claimed = claimLocked(folder, *stored.value(), now);
         if (!claimed) return claimed.error();
         return std::move(claimed->record);
     });
@@ -243,13 +269,22 @@ platform::Result<StoredCleanupPlan, CleanupPlanError> CleanupPlanStore::claim(co
     return locked([&](int folder) -> platform::Result<StoredCleanupPlan, CleanupPlanError> {
         auto stored = readStored(folder, id, Seal::Check, &seen);
         if (!stored) return stored.error();
-        return claimLocked(folder, std::move(stored).value(), now);
+        return claimLocked(folder, stored->has_value() ? **stored : seen, now);
     });
 }
 
 platform::Result<void, CleanupPlanError> CleanupPlanStore::completeLocked(
-    int folder, CleanupPlanRecord record, const CleanupPlanExecutionReceipt& receipt) const {
-    if (record.state != CleanupPlanState::Applying) return CleanupPlanError::storage(sm::notApplying);
+    int folder, const StoredCleanupPlan& stored, const CleanupPlanExecutionReceipt& receipt) const {
+    if (stored.record.state != CleanupPlanState::Applying) return CleanupPlanError::storage(sm::notApplying);
+    // Around the plan's bytes as stored, in pieces: the megabytes of a large plan are neither
+    // written again nor copied into the record's bytes.
+    if (const auto planBytes = storedPlanBytes(stored)) {
+        if (auto tail = CleanupPlanBytes::recordTail(CleanupPlanState::Applied, &receipt, stored.record.rejectionReason)) {
+            const std::string_view pieces[] = {CleanupPlanBytes::recordOpening, *planBytes, *tail};
+            return writePieces(folder, stored.record.plan.id, pieces);
+        }
+    }
+    CleanupPlanRecord record = stored.record;
     record.state = CleanupPlanState::Applied;
     record.receipt = receipt;
     return write(folder, record);
@@ -258,9 +293,9 @@ platform::Result<void, CleanupPlanError> CleanupPlanStore::completeLocked(
 platform::Result<void, CleanupPlanError> CleanupPlanStore::complete(const CleanupPlanID& id,
                                                                     const CleanupPlanExecutionReceipt& receipt) const {
     return locked([&](int folder) -> platform::Result<void, CleanupPlanError> {
-        auto read = this->read(folder, id);
-        if (!read) return read.error();
-        return completeLocked(folder, std::move(read).value(), receipt);
+        auto stored = readStored(folder, id, Seal::Skip, nullptr);
+        if (!stored) return stored.error();
+        return completeLocked(folder, *stored.value(), receipt);
     });
 }
 
@@ -270,20 +305,21 @@ platform::Result<void, CleanupPlanError> CleanupPlanStore::complete(const Cleanu
     return locked([&](int folder) -> platform::Result<void, CleanupPlanError> {
         auto stored = readStored(folder, id, Seal::Skip, &claimed);
         if (!stored) return stored.error();
-        return completeLocked(folder, std::move(stored->record), receipt);
+        return completeLocked(folder, stored->has_value() ? **stored : claimed, receipt);
     });
 }
 
 platform::Result<void, CleanupPlanError> CleanupPlanStore::reject(const CleanupPlanID& id,
                                                                   std::string_view reason) const {
     return locked([&](int folder) -> platform::Result<void, CleanupPlanError> {
-        auto read = this->read(folder, id);
-        if (!read) return read.error();
-        CleanupPlanRecord record = std::move(read).value();
+        auto stored = readStored(folder, id, Seal::Skip, nullptr);
+        if (!stored) return stored.error();
+        CleanupPlanRecord& record = stored.value()->record;
         if (record.state != CleanupPlanState::Applying) return {};
+        const auto planBytes = storedPlanBytes(*stored.value());
         record.state = CleanupPlanState::Rejected;
         record.rejectionReason = std::string(reason);
-        return write(folder, record);
+        return write(folder, record, planBytes);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ namespace sorvi::cleanup {
 struct StoredCleanupPlan {
     CleanupPlanRecord record;
     std::string bytes;
+    // True when `bytes` are known to be what CleanupPlanBytes::record writes for `record` (this
+    // process wrote them): the next state is then written around the plan's bytes found there.
+    // Bytes written by anyone else may be any valid JSON of the record and are never reused.
+    bool canonical = false;
 };
 
 class CleanupPlanStore {
@@ -90,23 +95,28 @@ private:
     template <typename Body>
     auto locked(Body&& body) const -> decltype(body(0));
     [[nodiscard]] platform::Result<void, CleanupPlanError> ensureDirectory() const;
-    [[nodiscard]] platform::Result<CleanupPlanRecord, CleanupPlanError> read(int folderFd,
-                                                                             const CleanupPlanID& id) const;
-    // The stored bytes of a plan, and their record: `seen`'s when the bytes are the same, else
-    // decoded (and, with Seal::Check, its seal checked).
+    // The stored record of a plan. Nothing when the file holds exactly seen->bytes: the caller
+    // goes on with `seen` (its seal was checked when it was read). Else the record with its
+    // bytes: the one this process last stored as a new plan when the file holds those very
+    // bytes, or the one decoded from the file (with Seal::Check, its seal checked).
     enum class Seal { Check, Skip };
-    [[nodiscard]] platform::Result<StoredCleanupPlan, CleanupPlanError> readStored(int folderFd,
-                                                                                   const CleanupPlanID& id, Seal seal,
-                                                                                   const StoredCleanupPlan* seen) const;
-    [[nodiscard]] platform::Result<void, CleanupPlanError> write(int folderFd, const CleanupPlanRecord& record) const;
+    [[nodiscard]] platform::Result<std::optional<StoredCleanupPlan>, CleanupPlanError> readStored(
+        int folderFd, const CleanupPlanID& id, Seal seal, const StoredCleanupPlan* seen) const;
+    // Writes the record whole; `planBytes`, when given, are the bytes CleanupPlanBytes::plan
+    // writes for record.plan (found in the canonical bytes of its previous state).
+    [[nodiscard]] platform::Result<void, CleanupPlanError> write(int folderFd, const CleanupPlanRecord& record,
+                                                                 std::optional<std::string_view> planBytes = {}) const;
     // write(), giving the bytes written.
-    [[nodiscard]] platform::Result<std::string, CleanupPlanError> writeBytes(int folderFd,
-                                                                             const CleanupPlanRecord& record) const;
+    [[nodiscard]] platform::Result<std::string, CleanupPlanError> writeBytes(
+        int folderFd, const CleanupPlanRecord& record, std::optional<std::string_view> planBytes = {}) const;
+    // Writes the file of plan `id` from its pieces, in order.
+    [[nodiscard]] platform::Result<void, CleanupPlanError> writePieces(int folderFd, const CleanupPlanID& id,
+                                                                       std::span<const std::string_view> pieces) const;
     [[nodiscard]] platform::Result<StoredCleanupPlan, CleanupPlanError> claimLocked(int folderFd,
-                                                                                    StoredCleanupPlan stored,
+                                                                                    const StoredCleanupPlan& stored,
                                                                                     PlanTime now) const;
     [[nodiscard]] platform::Result<void, CleanupPlanError> completeLocked(
-        int folderFd, CleanupPlanRecord record, const CleanupPlanExecutionReceipt& receipt) const;
+        int folderFd, const StoredCleanupPlan& stored, const CleanupPlanExecutionReceipt& receipt) const;
     [[nodiscard]] std::string filePath(const std::string& fileName) const;
 
     std::string m_root;

@@ -74,6 +74,51 @@ TEST(AtomicFileTest, WritesThroughAHeldFolderIgnoreASwapOfItsName) {
     EXPECT_FALSE(writeFileAtomicallyAt(folder.get(), "../escape", "x", 0600, dir / "plans").ok());
 }
 
+// Pieces land one after the other, as one file; a file is found to hold exact bytes only when
+// every byte and its length match, and what reading refuses is refused here too.
+TEST(AtomicFileTest, PiecesAreWrittenInOrderAndContentIsComparedExactly) {
+    sorvi::testing::TempDir dir;
+    UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.valid());
+    // Larger than one piece of the comparison, so a difference near the end is read in a later one.
+    const std::string middle(200 * 1024, 'm');
+    const std::string_view pieces[] = {"{\"head\":", "", middle, "}"};
+    ASSERT_TRUE(writeFileAtomicallyAt(folder.get(), "p.json", pieces, 0600, dir.path()).ok());
+    const std::string whole = "{\"head\":" + middle + "}";
+    EXPECT_EQ(readFileLimited(dir / "p.json", 1 << 20).valueOr(""), whole);
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"p.json"});
+
+    std::string lastDiffers = whole;
+    lastDiffers.back() = ']';
+    std::string middleDiffers = whole;
+    middleDiffers[150 * 1024] = 'x';
+    const struct {
+        const char* name;
+        std::string expected;
+        bool holds;
+    } cases[] = {
+        {"same", whole, true},
+        {"last byte differs", lastDiffers, false},
+        {"a byte in a later piece differs", middleDiffers, false},
+        {"file is longer", whole.substr(0, whole.size() - 1), false},
+        {"file is shorter", whole + "}", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        auto holds = fileHoldsAt(folder.get(), "p.json", c.expected, dir.path());
+        ASSERT_TRUE(holds.ok()) << c.name;
+        EXPECT_EQ(holds.value(), c.holds) << c.name;
+    }
+
+    dir.makeSymlink(dir / "p.json", "link.json");
+    dir.makeDir("folder.json");
+    for (const char* name : {"link.json", "folder.json", "absent.json", "../p.json"}) {
+        auto refused = fileHoldsAt(folder.get(), name, whole, dir.path());
+        ASSERT_FALSE(refused.ok()) << name;
+        EXPECT_EQ(refused.error().code, readFileLimitedAt(folder.get(), name, 1 << 20, dir.path()).error().code) << name;
+    }
+}
+
 TEST(AtomicFileTest, FailedWriteLeavesNothingBehind) {
     sorvi::testing::TempDir dir;
     auto missingFolder = writeFileAtomically(dir / "absent/file", "x");

@@ -204,6 +204,12 @@ TEST(CleanupPlanBytesTest, RecordsAreWrittenAsTheirJsonTreeWritesThem) {
         ASSERT_TRUE(written) << expected;
         EXPECT_EQ(*written, expected);
         EXPECT_EQ(CleanupPlanBytes::record(record, CleanupPlanBytes::plan(record.plan).value()).value(), expected);
+        // The plan is found again inside the record's bytes, and only inside its own record's.
+        EXPECT_EQ(CleanupPlanBytes::planWithin(record, expected), CleanupPlanBytes::plan(record.plan));
+        CleanupPlanRecord other = record;
+        other.state = record.state == CleanupPlanState::Applying ? CleanupPlanState::Applied : CleanupPlanState::Applying;
+        EXPECT_FALSE(CleanupPlanBytes::planWithin(other, expected));
+        EXPECT_FALSE(CleanupPlanBytes::planWithin(record, expected.substr(1)));
     }
 }
 
@@ -285,6 +291,58 @@ TEST(CleanupPlanBytesTest, TheStoreWritesEachStateAsTheTreeWritesIt) {
     ASSERT_TRUE(store.insert(expired).ok());
     EXPECT_FALSE(store.claim(expired.id, expired.expiresAt).ok());
     expectCanonical(expired, CleanupPlanState::Expired);
+}
+
+// A record the store did not write itself (any valid JSON of it: here its plan indented between
+// the opening and state the store would write) is written back in its canonical form at every
+// later state, never around the plan's bytes found in the file.
+TEST(CleanupPlanBytesTest, ARecordWrittenElsewhereIsWrittenBackCanonically) {
+    sorvi::testing::TempDir dir;
+    const CleanupPlanStore store(dir.path() + "/plans");
+    const PlanTime now{1765650000500.0};
+    ASSERT_TRUE(platform::ensurePrivateDirectory(store.rootPath()).ok());
+    auto path = [&](const CleanupPlan& plan) { return store.rootPath() + "/" + plan.id.rawValue() + ".json"; };
+    auto plant = [&](const CleanupPlan& plan, CleanupPlanState state) {
+        const std::string bytes =
+            "{\"plan\":" + toJson(plan).dump(2) + ",\"state\":\"" + std::string(scan::rawValue(state)) + "\"}";
+        ASSERT_TRUE(platform::writeFileAtomically(path(plan), bytes).ok());
+    };
+    auto expectCanonical = [&](const CleanupPlan& plan, CleanupPlanState state) {
+        const std::string bytes = platform::readFileLimited(path(plan), 1 << 20).value();
+        auto record = cleanupPlanRecordFromJson(platform::json::parseStrict(bytes).value());
+        ASSERT_TRUE(record.ok());
+        EXPECT_EQ(record->state, state);
+        EXPECT_EQ(bytes, treeRecord(record.value()));
+    };
+
+    CleanupPlan applied = bytesPlan();
+    applied.digest = CleanupPlanDigest::compute(applied).value();
+    plant(applied, CleanupPlanState::Prepared);
+    auto stored = store.loadStored(applied.id);
+    ASSERT_TRUE(stored.ok());
+    auto claimed = store.claim(applied.id, now, stored.value());
+    ASSERT_TRUE(claimed.ok());
+    expectCanonical(applied, CleanupPlanState::Applying);
+    ASSERT_TRUE(store.complete(applied.id, bytesReceipt(applied), claimed.value()).ok());
+    expectCanonical(applied, CleanupPlanState::Applied);
+
+    // The same through the steps that take no earlier bytes: claim, then reject or complete.
+    for (const bool completes : {false, true}) {
+        CleanupPlan plan = bytesPlan();
+        plan.id = CleanupPlanID(completes ? "9a1d3c4b-0000-4000-8000-000000000011" : "9a1d3c4b-0000-4000-8000-000000000012");
+        plan.digest = CleanupPlanDigest::compute(plan).value();
+        plant(plan, CleanupPlanState::Prepared);
+        ASSERT_TRUE(store.claim(plan.id, now).ok());
+        expectCanonical(plan, CleanupPlanState::Applying);
+        plant(plan, CleanupPlanState::Applying);
+        if (completes) {
+            ASSERT_TRUE(store.complete(plan.id, bytesReceipt(plan)).ok());
+            expectCanonical(plan, CleanupPlanState::Applied);
+        } else {
+            ASSERT_TRUE(store.reject(plan.id, awkwardText()).ok());
+            expectCanonical(plan, CleanupPlanState::Rejected);
+        }
+    }
 }
 
 }  // namespace

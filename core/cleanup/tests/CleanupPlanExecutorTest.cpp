@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -232,6 +233,118 @@ TEST_F(CleanupPlanExecutorTest, PreflightStopsAChangedOrMissingPlanBeforeAnyRemo
     EXPECT_FALSE(apply(swapped, executor()).ok());
     EXPECT_TRUE(executorPathExists(m_dir / "outside/canary"));
     EXPECT_EQ(m_store.load(swapped.id)->state, CleanupPlanState::Rejected);
+}
+
+// A plan of thousands of items has them checked by several threads beside the claim: the answer
+// is still the first failing item in plan order, counted only after a claim that succeeded, and
+// nothing is removed; a plan with no failure is removed whole.
+TEST_F(CleanupPlanExecutorTest, ALargePlanIsCheckedWholeBeforeAnyRemoval) {
+    constexpr std::size_t kFiles = 5000;
+    std::vector<scan::ScanItem> items;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        const std::string name = "root/m" + std::to_string(i / 100) + "/f" + std::to_string(i);
+        m_dir.writeFile(name, "x");
+        items.push_back(allowedItem(m_dir / name));
+    }
+    const auto claimedElsewhere = prepare(items);
+    const auto failing = prepare(items);
+    const auto& planned = failing.items;
+    ASSERT_EQ(planned.size(), kFiles);
+    // Failures in both runs of the items the checking threads share out, changed and missing.
+    const std::set<std::size_t> broken{1300, 2600, 4700};
+    ASSERT_EQ(::unlink(planned[4700].path.c_str()), 0);
+    ASSERT_EQ(::unlink(planned[2600].path.c_str()), 0);
+    sorvi::testing::writeFileAt(planned[2600].path, "another file under the same name");
+    ASSERT_EQ(::unlink(planned[1300].path.c_str()), 0);
+
+    // Already being applied: the claim's answer, whatever the items look like.
+    ASSERT_TRUE(m_store.claim(claimedElsewhere.id, m_now).ok());
+    EXPECT_EQ(apply(claimedElsewhere, executor()).error(), CleanupPlanError::alreadyApplying());
+
+    EXPECT_EQ(apply(failing, executor()).error(), CleanupPlanError::missingIdentity(planned[1300].path));
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        if (broken.count(i) == 0) {
+            ASSERT_TRUE(executorPathExists(planned[i].path)) << planned[i].path;
+        }
+    }
+    auto record = m_store.load(failing.id);
+    EXPECT_EQ(record->state, CleanupPlanState::Rejected);
+    EXPECT_EQ(record->rejectionReason,
+              std::optional<std::string>(CleanupPlanError::missingIdentity(planned[1300].path).errorDescription()));
+
+    // The items still in place, the changed one with its new identity: removed whole.
+    std::vector<scan::ScanItem> present;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        if (i != 1300 && i != 4700) present.push_back(allowedItem(planned[i].path));
+    }
+    const auto whole = prepare(present);
+    auto applied = apply(whole, executor());
+    ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
+    EXPECT_EQ(applied->receipt.succeededCount(), static_cast<std::int64_t>(kFiles - 2));
+    for (const auto& item : whole.items) EXPECT_FALSE(executorPathExists(item.path)) << item.path;
+}
+
+// Asked right before each item goes; swaps one folder for a link to a folder set aside when a
+// chosen item comes. Safe from any thread, as the executor may ask from several.
+class SwappingProtection final : public CleanupProtectionCheck {
+public:
+    SwappingProtection(std::string trigger, std::string folder, std::string aside)
+        : m_trigger(std::move(trigger)), m_folder(std::move(folder)), m_aside(std::move(aside)) {}
+    bool isUnreadable() const override { return false; }
+    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&) const override {
+        if (path == m_trigger && !m_swapped.exchange(true)) {
+            EXPECT_EQ(::rename(m_folder.c_str(), m_aside.c_str()), 0);
+            EXPECT_EQ(::symlink(m_aside.c_str(), m_folder.c_str()), 0);
+        }
+        return false;
+    }
+
+private:
+    std::string m_trigger, m_folder, m_aside;
+    mutable std::atomic<bool> m_swapped{false};
+};
+
+// Items in many folders below the root go by several threads at once; a folder swapped for a
+// link midway is still never followed: its items from then on fail as the full checks tell,
+// and stay where the link points; every other item goes, and receipts keep plan order.
+TEST_F(CleanupPlanExecutorTest, ManyFoldersGoAtOnceAndAFolderSwappedMidwayIsNeverFollowed) {
+    constexpr std::size_t kGroups = 24, kPerGroup = 100;
+    std::vector<scan::ScanItem> items;
+    for (std::size_t g = 0; g < kGroups; ++g) {
+        for (std::size_t i = 0; i < kPerGroup; ++i) {
+            const std::string name = "root/g" + std::to_string(g) + "/sub/f" + std::to_string(1000 + i);
+            m_dir.writeFile(name, "x");
+            items.push_back(allowedItem(m_dir / name));
+        }
+    }
+    const auto plan = prepare(items);
+    const std::string folder = m_dir / "root/g5/sub";
+    const std::string aside = m_dir / "outside/g5-sub";
+    const SwappingProtection swapping(folder + "/f1010", folder, aside);
+    CleanupPlanExecutorServices services;
+    services.protection = &swapping;
+    auto applied = apply(plan, executor(services));
+    ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
+    const auto& receipts = applied->receipt.itemReceipts;
+    ASSERT_EQ(receipts.size(), plan.items.size());
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+        const PlannedCleanupItem& item = plan.items[i];
+        EXPECT_EQ(receipts[i].itemID, item.id);
+        const bool cutOff = item.path.starts_with(folder + "/") && item.path >= folder + "/f1010";
+        if (!cutOff) {
+            EXPECT_EQ(receipts[i].result, CleanupItemResult::Succeeded) << item.path;
+            EXPECT_FALSE(executorPathExists(item.path)) << item.path;
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(receipts[i].result, CleanupItemResult::Failed) << item.path;
+        auto full = executor().locateAndCheck(item, plan);
+        ASSERT_FALSE(full.ok());
+        EXPECT_EQ(receipts[i].reason, std::optional<std::string>(full.error().errorDescription()));
+        EXPECT_TRUE(executorPathExists(aside + "/" + platform::lastComponent(item.path))) << item.path;
+    }
+    EXPECT_EQ(failed, kPerGroup - 10);
 }
 
 TEST_F(CleanupPlanExecutorTest, AnItemThatChangesAfterThePreflightFailsAloneAndOthersGo) {

@@ -290,6 +290,33 @@ TEST_F(CleanupPlanFactoryTest, RepeatsAndItemsInsidePlannedFoldersArePlannedOnce
     EXPECT_EQ(repeats->requestedCapacity.reclaimable, scan::AggregateReclaimable::exact(7));
 }
 
+// A request of thousands of items is located by several threads first: the plan is the one a
+// single pass gives (every identity read, repeats planned once), and the refusal named is that
+// of the first refused item in path order, whichever thread located it.
+TEST_F(CleanupPlanFactoryTest, ALargeRequestIsPlannedAndRefusedAsOnePassWould) {
+    std::vector<scan::ScanItem> items;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "root/m" + std::to_string(i / 100) + "/f" + std::to_string(1000 + i);
+        m_dir.writeFile(name, std::string(static_cast<std::size_t>(1 + i % 7), 'x'));
+        items.push_back(allowedItem(m_dir / name));
+    }
+    items.push_back(items[10]);
+    auto plan = prepare(request(items));
+    ASSERT_TRUE(plan.ok()) << plan.error().errorDescription();
+    ASSERT_EQ(plan->items.size(), 3000U);
+    for (const PlannedCleanupItem& item : plan->items) {
+        ASSERT_EQ(item.identity, readPlanIdentity(item.path).value()) << item.path;
+    }
+
+    // Refusals in two runs of the items: a link to outside, and (later in path order) a path
+    // through a link to outside.
+    m_dir.makeSymlink(m_dir / "outside", "root/m25/escape");
+    items.push_back(allowedItem(m_dir / "root/m25/escape/secret"));
+    m_dir.makeSymlink(m_dir / "outside/secret", "root/m12/link");
+    items.push_back(allowedItem(m_dir / "root/m12/link"));
+    EXPECT_EQ(prepare(request(items)).error(), CleanupPlanError::outsideAllowedScope(m_dir / "root/m12/link"));
+}
+
 TEST_F(CleanupPlanFactoryTest, ItemRefusals) {
     m_dir.makeSymlink(m_dir / "outside", "root/escape");
     m_dir.makeSymlink(m_dir / "outside/secret", "root/cache/link");

@@ -422,6 +422,18 @@ Result<const Json*> readMember(const Json& object, std::string_view key) {
     return found;
 }
 
+const Json* findMember(const Json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(std::string(key));
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> findString(const Json& object, std::string_view key) {
+    const Json* member = findMember(object, key);
+    if (member == nullptr || !member->is_string()) return std::nullopt;
+    return member->get<std::string>();
+}
+
 Result<const Json*> readOptionalArray(const Json& object, std::string_view key) {
     Result<const Json*> found = readOptionalMember(object, key);
     if (found && *found != nullptr && !(*found)->is_array()) return readError(key, "expected an array");

@@ -168,7 +168,9 @@ CodingAgentSessions::Summary CodingAgentSessions::summary(const std::string& ses
     for (const Json& record : sessionsRecords(*path, summaryByteCap)) {
         if (!result.title) {
             auto title = findString(record, "title");
-            if (!title && findString(record, "type") == std::optional<std::string>("summary")) title = findString(record, "summary");
+            if (!title && findString(record, "type") == std::optional<std::string>("summary")) {
+                title = findString(record, "summary");
+            }
             if (title) result.title = sessionsShortText(*title);
         }
         if (!result.project) {

@@ -156,7 +156,9 @@ platform::Result<CursorChatDone, CursorChatFailure> overviewReadRecords(const SQ
             record.title = findString(value, "name");
             record.summary = findString(value, "subtitle");
             if (const Json* workspace = findMember(value, "workspaceIdentifier"); workspace && workspace->is_object()) {
-                if (const Json* uri = findMember(*workspace, "uri"); uri && uri->is_object()) record.project = findString(*uri, "fsPath");
+                if (const Json* uri = findMember(*workspace, "uri"); uri && uri->is_object()) {
+                    record.project = findString(*uri, "fsPath");
+                }
             }
             record.createdAt = overviewColumnDate(*statement, 1);
             record.lastUpdatedAt = overviewColumnDate(*statement, 2);

@@ -1,16 +1,14 @@
 #include "platform/Json.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "platform/JsonTokenScanner.h"
 #include "platform/Paths.h"
-#include "platform/Utf8Append.h"
 
 // nlohmann's own parser lets the last of two duplicate members win, turns integers beyond
 // 64 bits into doubles and reports only a byte offset; the stored files need all three
@@ -20,34 +18,44 @@
 namespace sorvi::platform::json {
 namespace {
 
+// The message of a token fault, as the tree parser reports it.
+const char* tokenFaultMessage(JsonTokenFault fault) {
+    switch (fault) {
+    case JsonTokenFault::EndOfInput: return "unexpected end of input";
+    case JsonTokenFault::UnterminatedString: return "unterminated string";
+    case JsonTokenFault::ControlCharacter: return "control character in a string must be escaped";
+    case JsonTokenFault::InvalidUtf8: return "invalid UTF-8 in a string";
+    case JsonTokenFault::InvalidEscape: return "invalid escape sequence";
+    case JsonTokenFault::HexDigits: return "a \\u escape needs four hex digits";
+    case JsonTokenFault::LoneLowSurrogate: return "lone low surrogate in a \\u escape";
+    case JsonTokenFault::LoneHighSurrogate: return "lone high surrogate in a \\u escape";
+    case JsonTokenFault::NumberDigits: return "a number needs digits";
+    case JsonTokenFault::LeadingZero: return "leading zeros are not allowed";
+    case JsonTokenFault::FractionDigits: return "a fraction needs digits";
+    case JsonTokenFault::ExponentDigits: return "an exponent needs digits";
+    case JsonTokenFault::IntegerRange: return "integer out of the 64-bit range";
+    case JsonTokenFault::DoubleRange: return "number out of the range of a double";
+    }
+    return "invalid JSON";
+}
+
 class StrictParser {
 public:
-    StrictParser(std::string_view text, const ParseLimits& limits) : m_text(text), m_limits(limits) {}
+    StrictParser(std::string_view text, const ParseLimits& limits) : m_text(text), m_scan(text), m_limits(limits) {}
 
     Result<Json> run() {
         Json value;
-        skipWhitespace();
+        m_scan.skipWhitespace();
         if (!parseValue(value)) return takeError();
-        skipWhitespace();
-        if (m_position != m_text.size()) {
-            fail(m_position, "unexpected data after the JSON value");
+        m_scan.skipWhitespace();
+        if (!m_scan.atEnd()) {
+            fail(m_scan.position(), "unexpected data after the JSON value");
             return takeError();
         }
         return value;
     }
 
 private:
-    [[nodiscard]] bool atEnd() const { return m_position >= m_text.size(); }
-    [[nodiscard]] unsigned char peek() const { return static_cast<unsigned char>(m_text[m_position]); }
-
-    void skipWhitespace() {
-        while (!atEnd()) {
-            const unsigned char c = peek();
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-            ++m_position;
-        }
-    }
-
     bool fail(std::size_t at, std::string message) {
         if (m_error) return false;
         std::size_t line = 1;
@@ -62,6 +70,8 @@ private:
         return false;
     }
 
+    bool failToken() { return fail(m_scan.faultOffset(), tokenFaultMessage(m_scan.fault())); }
+
     Error takeError() { return std::move(*m_error); }
 
     bool failUnexpected(std::size_t at) {
@@ -71,14 +81,20 @@ private:
         return fail(at, fmt::format("unexpected byte 0x{:02X}", c));
     }
 
+    // Fails at the position: the end of input, or `message` at a byte that is there.
+    bool failHere(const char* message) {
+        if (m_scan.atEnd()) return fail(m_scan.position(), "unexpected end of input");
+        return fail(m_scan.position(), message);
+    }
+
     bool parseValue(Json& out) {
-        if (atEnd()) return fail(m_position, "unexpected end of input");
-        switch (peek()) {
+        if (m_scan.atEnd()) return fail(m_scan.position(), "unexpected end of input");
+        switch (m_scan.current()) {
         case '{': return parseObject(out);
         case '[': return parseArray(out);
         case '"': {
             std::string text;
-            if (!parseString(text)) return false;
+            if (!m_scan.readString(text)) return failToken();
             out = std::move(text);
             return true;
         }
@@ -86,252 +102,92 @@ private:
         case 'f': return parseLiteral("false", Json(false), out);
         case 'n': return parseLiteral("null", Json(nullptr), out);
         default:
-            if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return parseNumber(out);
-            return failUnexpected(m_position);
+            if (m_scan.current() == '-' || JsonTokenScanner::isDigit(m_scan.current())) {
+                return m_scan.readNumber(out) || failToken();
+            }
+            return failUnexpected(m_scan.position());
         }
     }
 
     bool parseLiteral(std::string_view word, Json value, Json& out) {
-        if (m_text.substr(m_position, word.size()) != word) return failUnexpected(m_position);
-        m_position += word.size();
+        if (!m_scan.consume(word)) return failUnexpected(m_scan.position());
         out = std::move(value);
         return true;
     }
 
     bool enter() {
         if (++m_depth > m_limits.maxDepth) {
-            return fail(m_position, fmt::format("nesting deeper than {} levels", m_limits.maxDepth));
+            return fail(m_scan.position(), fmt::format("nesting deeper than {} levels", m_limits.maxDepth));
         }
+        m_scan.advance();  // '{' or '['
+        m_scan.skipWhitespace();
+        return true;
+    }
+
+    // Steps over `close` when it is next, leaving the container.
+    bool leaveAt(unsigned char close) {
+        if (m_scan.atEnd() || m_scan.current() != close) return false;
+        m_scan.advance();
+        --m_depth;
         return true;
     }
 
     bool parseObject(Json& out) {
         if (!enter()) return false;
-        ++m_position;  // '{'
         out = Json::object();
         auto& members = out.get_ref<Json::object_t&>();
-        skipWhitespace();
-        if (!atEnd() && peek() == '}') {
-            ++m_position;
-            --m_depth;
-            return true;
-        }
+        if (leaveAt('}')) return true;
         while (true) {
-            skipWhitespace();
-            if (atEnd() || peek() != '"') {
-                if (atEnd()) return fail(m_position, "unexpected end of input");
-                return fail(m_position, "expected a member name in double quotes");
-            }
-            const std::size_t keyStart = m_position;
+            m_scan.skipWhitespace();
+            if (m_scan.atEnd() || m_scan.current() != '"') return failHere("expected a member name in double quotes");
+            const std::size_t keyStart = m_scan.position();
             std::string key;
-            if (!parseString(key)) return false;
+            if (!m_scan.readString(key)) return failToken();
             if (members.find(key) != members.end()) {
                 return fail(keyStart, fmt::format("duplicate object member {}", Json(key).dump()));
             }
-            skipWhitespace();
-            if (atEnd() || peek() != ':') {
-                if (atEnd()) return fail(m_position, "unexpected end of input");
-                return fail(m_position, "expected ':' after a member name");
-            }
-            ++m_position;
-            skipWhitespace();
+            m_scan.skipWhitespace();
+            if (m_scan.atEnd() || m_scan.current() != ':') return failHere("expected ':' after a member name");
+            m_scan.advance();
+            m_scan.skipWhitespace();
             Json value;
             if (!parseValue(value)) return false;
             members.emplace(std::move(key), std::move(value));
-            skipWhitespace();
-            if (atEnd()) return fail(m_position, "unexpected end of input");
-            if (peek() == ',') {
-                ++m_position;
+            m_scan.skipWhitespace();
+            if (m_scan.atEnd()) return fail(m_scan.position(), "unexpected end of input");
+            if (m_scan.current() == ',') {
+                m_scan.advance();
                 continue;
             }
-            if (peek() == '}') {
-                ++m_position;
-                --m_depth;
-                return true;
-            }
-            return fail(m_position, "expected ',' or '}' in an object");
+            if (leaveAt('}')) return true;
+            return fail(m_scan.position(), "expected ',' or '}' in an object");
         }
     }
 
     bool parseArray(Json& out) {
         if (!enter()) return false;
-        ++m_position;  // '['
         out = Json::array();
         auto& elements = out.get_ref<Json::array_t&>();
-        skipWhitespace();
-        if (!atEnd() && peek() == ']') {
-            ++m_position;
-            --m_depth;
-            return true;
-        }
+        if (leaveAt(']')) return true;
         while (true) {
-            skipWhitespace();
+            m_scan.skipWhitespace();
             Json value;
             if (!parseValue(value)) return false;
             elements.push_back(std::move(value));
-            skipWhitespace();
-            if (atEnd()) return fail(m_position, "unexpected end of input");
-            if (peek() == ',') {
-                ++m_position;
+            m_scan.skipWhitespace();
+            if (m_scan.atEnd()) return fail(m_scan.position(), "unexpected end of input");
+            if (m_scan.current() == ',') {
+                m_scan.advance();
                 continue;
             }
-            if (peek() == ']') {
-                ++m_position;
-                --m_depth;
-                return true;
-            }
-            return fail(m_position, "expected ',' or ']' in an array");
-        }
-    }
-
-    static bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-    bool parseNumber(Json& out) {
-        const std::size_t start = m_position;
-        const bool negative = peek() == '-';
-        if (negative) ++m_position;
-        if (atEnd() || !isDigit(peek())) return fail(m_position, "a number needs digits");
-        if (peek() == '0') {
-            ++m_position;
-            if (!atEnd() && isDigit(peek())) return fail(m_position, "leading zeros are not allowed");
-        } else {
-            while (!atEnd() && isDigit(peek())) ++m_position;
-        }
-        bool integral = true;
-        if (!atEnd() && peek() == '.') {
-            integral = false;
-            ++m_position;
-            if (atEnd() || !isDigit(peek())) return fail(m_position, "a fraction needs digits");
-            while (!atEnd() && isDigit(peek())) ++m_position;
-        }
-        if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
-            integral = false;
-            ++m_position;
-            if (!atEnd() && (peek() == '+' || peek() == '-')) ++m_position;
-            if (atEnd() || !isDigit(peek())) return fail(m_position, "an exponent needs digits");
-            while (!atEnd() && isDigit(peek())) ++m_position;
-        }
-
-        const char* first = m_text.data() + start;
-        const char* last = m_text.data() + m_position;
-        if (integral) {
-            if (negative) {
-                std::int64_t value = 0;
-                const auto [end, ec] = std::from_chars(first, last, value);
-                if (ec != std::errc() || end != last) {
-                    return fail(start, "integer out of the 64-bit range");
-                }
-                out = value;
-            } else {
-                std::uint64_t value = 0;
-                const auto [end, ec] = std::from_chars(first, last, value);
-                if (ec != std::errc() || end != last) {
-                    return fail(start, "integer out of the 64-bit range");
-                }
-                out = value;
-            }
-            return true;
-        }
-        double value = 0;
-        const auto [end, ec] = std::from_chars(first, last, value);
-        if (ec != std::errc() || end != last || !std::isfinite(value)) {
-            return fail(start, "number out of the range of a double");
-        }
-        out = value;
-        return true;
-    }
-
-    bool readHex4(std::uint32_t& unit) {
-        if (m_text.size() - m_position < 4) return fail(m_position, "a \\u escape needs four hex digits");
-        unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const unsigned char c = peek();
-            std::uint32_t digit = 0;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else if (c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            } else {
-                return fail(m_position, "a \\u escape needs four hex digits");
-            }
-            unit = unit * 16 + digit;
-            ++m_position;
-        }
-        return true;
-    }
-
-    // Length of the valid UTF-8 sequence at m_position, or 0.
-    [[nodiscard]] std::size_t utf8SequenceLength() const {
-        for (std::size_t length = 2; length <= 4 && m_position + length <= m_text.size(); ++length) {
-            if (isValidUtf8(m_text.substr(m_position, length))) return length;
-        }
-        return 0;
-    }
-
-    bool parseEscape(std::string& out) {
-        const std::size_t escapeStart = m_position;
-        ++m_position;  // '\'
-        if (atEnd()) return fail(m_position, "unexpected end of input");
-        const unsigned char c = peek();
-        ++m_position;
-        switch (c) {
-        case '"': out += '"'; return true;
-        case '\\': out += '\\'; return true;
-        case '/': out += '/'; return true;
-        case 'b': out += '\b'; return true;
-        case 'f': out += '\f'; return true;
-        case 'n': out += '\n'; return true;
-        case 'r': out += '\r'; return true;
-        case 't': out += '\t'; return true;
-        case 'u': break;
-        default: return fail(escapeStart, "invalid escape sequence");
-        }
-        std::uint32_t unit = 0;
-        if (!readHex4(unit)) return false;
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return fail(escapeStart, "lone low surrogate in a \\u escape");
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (m_text.substr(m_position, 2) != "\\u") return fail(escapeStart, "lone high surrogate in a \\u escape");
-            m_position += 2;
-            std::uint32_t low = 0;
-            if (!readHex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail(escapeStart, "lone high surrogate in a \\u escape");
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        }
-        appendUtf8(out, unit);
-        return true;
-    }
-
-    bool parseString(std::string& out) {
-        ++m_position;  // opening quote
-        while (true) {
-            if (atEnd()) return fail(m_position, "unterminated string");
-            const unsigned char c = peek();
-            if (c == '"') {
-                ++m_position;
-                return true;
-            }
-            if (c == '\\') {
-                if (!parseEscape(out)) return false;
-                continue;
-            }
-            if (c < 0x20) return fail(m_position, "control character in a string must be escaped");
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-                ++m_position;
-                continue;
-            }
-            const std::size_t length = utf8SequenceLength();
-            if (length == 0) return fail(m_position, "invalid UTF-8 in a string");
-            out.append(m_text.substr(m_position, length));
-            m_position += length;
+            if (leaveAt(']')) return true;
+            return fail(m_scan.position(), "expected ',' or ']' in an array");
         }
     }
 
     std::string_view m_text;
+    JsonTokenScanner m_scan;
     const ParseLimits& m_limits;
-    std::size_t m_position = 0;
     std::size_t m_depth = 0;
     std::optional<Error> m_error;
 };
@@ -564,6 +420,18 @@ Result<const Json*> readMember(const Json& object, std::string_view key) {
     Result<const Json*> found = readOptionalMember(object, key);
     if (found && *found == nullptr) return readError(key, "missing member");
     return found;
+}
+
+const Json* findMember(const Json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(std::string(key));
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> findString(const Json& object, std::string_view key) {
+    const Json* member = findMember(object, key);
+    if (member == nullptr || !member->is_string()) return std::nullopt;
+    return member->get<std::string>();
 }
 
 Result<const Json*> readOptionalArray(const Json& object, std::string_view key) {

@@ -81,6 +81,13 @@ struct ParseLimits {
 // The member when it is an array, or nullptr when it is missing or null.
 [[nodiscard]] Result<const Json*> readOptionalArray(const Json& object, std::string_view key);
 
+// Lenient lookups, for documents that other programs write and change at will, where a member
+// of an unexpected type only means that the fact is not given: the member of any type, null
+// included (nullptr when `object` is not an object or has no such member), and the member's
+// text (nothing unless it is a string).
+[[nodiscard]] const Json* findMember(const Json& object, std::string_view key);
+[[nodiscard]] std::optional<std::string> findString(const Json& object, std::string_view key);
+
 // Writes `value` under `key`, or removes the key when `value` is empty, so optional fields are
 // omitted rather than written as null. `object` must be an object or null.
 template <typename T>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Json.h"
+#include "platform/JsonTokenScanner.h"
 
 namespace sorvi::platform::json {
 
@@ -13,7 +14,7 @@ namespace sorvi::platform::json {
 // parseStrict (Json.h): valid UTF-8, well-formed escapes, no lone surrogate, no duplicate
 // member in any object, integers typed and ranged the same way, the same nesting limit, and
 // nothing but whitespace after the value (finish()). For decoding a large document straight
-// into records.
+// into records. The token rules are parseStrict's own (JsonTokenScanner.h).
 //
 // The caller walks the value: after beginObject(), each nextMember() names one member whose
 // value must then be consumed by exactly one read*/begin*/skipValue() call; likewise for
@@ -52,18 +53,12 @@ private:
     };
 
     bool fail();
-    [[nodiscard]] bool atEnd() const noexcept { return m_position >= m_text.size(); }
-    [[nodiscard]] unsigned char current() const noexcept { return static_cast<unsigned char>(m_text[m_position]); }
-    void skipWhitespace();
     bool enter();
     void leave();
     bool readLiteral(std::string_view word);
-    bool readHex4(std::uint32_t& unit);
-    bool readEscape(std::string& out);
 
-    std::string_view m_text;
+    JsonTokenScanner m_scan;
     ParseLimits m_limits;
-    std::size_t m_position = 0;
     std::size_t m_depth = 0;
     // Frames are kept after their container closes so that their key lists keep their storage.
     std::vector<Frame> m_frames;

@@ -53,8 +53,7 @@ std::int64_t LocalOptimizePreview::folderBytes(const std::vector<std::string>& f
             for (const auto& folder : folders) {
                 const auto found = summaries->find(folder);
                 if (found == summaries->end()) continue;
-                const auto bytes = std::min<std::uint64_t>(found->second.bytes, std::numeric_limits<std::int64_t>::max());
-                total = platform::saturatingAdd(total, static_cast<std::int64_t>(bytes));
+                total = platform::saturatingAdd(total, platform::saturatingCast<std::int64_t>(found->second.bytes));
             }
             return total;
         }

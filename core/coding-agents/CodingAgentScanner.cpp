@@ -14,6 +14,7 @@
 #include "core/worker-client/WorkerPayloads.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
+#include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::codingagents {
@@ -160,9 +161,8 @@ std::pair<FolderMeasure::Sizes, FolderMeasure::Dates> CodingAgentScanner::measur
         if (summaries) {
             for (const auto& path : pending) {
                 const auto found = summaries->find(path);
-                sizes[path] = found == summaries->end()
-                                  ? 0
-                                  : static_cast<std::int64_t>(std::min<std::uint64_t>(found->second.bytes, INT64_MAX));
+                sizes[path] =
+                    found == summaries->end() ? 0 : platform::saturatingCast<std::int64_t>(found->second.bytes);
             }
             return {sizes, dates};
         }

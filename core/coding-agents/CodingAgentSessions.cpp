@@ -13,6 +13,8 @@ namespace sorvi::codingagents {
 
 namespace {
 
+using platform::json::findMember;
+using platform::json::findString;
 using platform::json::Json;
 
 std::string sessionsExtension(std::string_view path) {
@@ -59,18 +61,6 @@ std::vector<Json> sessionsRecords(const std::string& path, std::size_t cap) {
     return records;
 }
 
-const Json* sessionsMember(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(std::string(key));
-    return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<std::string> sessionsString(const Json& object, std::string_view key) {
-    const Json* member = sessionsMember(object, key);
-    if (member == nullptr || !member->is_string()) return std::nullopt;
-    return member->get<std::string>();
-}
-
 std::optional<std::string> sessionsShortText(std::string_view text) {
     std::string line = AgentText::trimmedHorizontal(AgentText::firstLine(text));
     if (line.empty()) return std::nullopt;
@@ -86,7 +76,7 @@ struct SessionsMessage {
 std::optional<SessionsMessage> sessionsMessageOf(const Json& record) {
     std::vector<const Json*> candidates;
     for (const char* key : {"message", "payload"}) {
-        const Json* member = sessionsMember(record, key);
+        const Json* member = findMember(record, key);
         if (member != nullptr && member->is_object()) candidates.push_back(member);
     }
     candidates.push_back(&record);
@@ -94,14 +84,14 @@ std::optional<SessionsMessage> sessionsMessageOf(const Json& record) {
     const Json* content = nullptr;
     std::string role;
     for (const Json* candidate : candidates) {
-        if (sessionsString(*candidate, "type") == std::optional<std::string>("function_call")) {
-            if (auto name = sessionsString(*candidate, "name")) return SessionsMessage{false, {}, std::move(name)};
+        if (findString(*candidate, "type") == std::optional<std::string>("function_call")) {
+            if (auto name = findString(*candidate, "name")) return SessionsMessage{false, {}, std::move(name)};
         }
-        const Json* candidateContent = sessionsMember(*candidate, "content");
+        const Json* candidateContent = findMember(*candidate, "content");
         if (candidateContent == nullptr) continue;
-        auto candidateRole = sessionsString(*candidate, "role");
-        if (!candidateRole) candidateRole = sessionsString(record, "role");
-        if (!candidateRole) candidateRole = sessionsString(record, "type");
+        auto candidateRole = findString(*candidate, "role");
+        if (!candidateRole) candidateRole = findString(record, "role");
+        if (!candidateRole) candidateRole = findString(record, "type");
         if (!candidateRole) continue;
         if (*candidateRole == "user" || *candidateRole == "assistant" || *candidateRole == "model") {
             content = candidateContent;
@@ -119,15 +109,15 @@ std::optional<SessionsMessage> sessionsMessageOf(const Json& record) {
     } else if (content->is_array() && std::all_of(content->begin(), content->end(), [](const Json& b) { return b.is_object(); })) {
         std::vector<std::string> parts;
         for (const Json& block : *content) {
-            const auto type = sessionsString(block, "type");
-            const Json* typeMember = sessionsMember(block, "type");
-            const auto blockText = sessionsString(block, "text");
+            const auto type = findString(block, "type");
+            const Json* typeMember = findMember(block, "type");
+            const auto blockText = findString(block, "text");
             const bool textType = typeMember == nullptr || (type && (*type == "text" || *type == "input_text" || *type == "output_text"));
             if (blockText && textType) {
                 std::string trimmed = AgentText::trimmed(*blockText);
                 if (!trimmed.empty()) parts.push_back(std::move(trimmed));
             } else if (!tool && type && (*type == "tool_use" || *type == "function_call" || *type == "tool_call")) {
-                tool = sessionsString(block, "name");
+                tool = findString(block, "name");
             }
         }
         if (!parts.empty()) {
@@ -177,15 +167,17 @@ CodingAgentSessions::Summary CodingAgentSessions::summary(const std::string& ses
     std::optional<std::string> firstPrompt;
     for (const Json& record : sessionsRecords(*path, summaryByteCap)) {
         if (!result.title) {
-            auto title = sessionsString(record, "title");
-            if (!title && sessionsString(record, "type") == std::optional<std::string>("summary")) title = sessionsString(record, "summary");
+            auto title = findString(record, "title");
+            if (!title && findString(record, "type") == std::optional<std::string>("summary")) {
+                title = findString(record, "summary");
+            }
             if (title) result.title = sessionsShortText(*title);
         }
         if (!result.project) {
-            auto cwd = sessionsString(record, "cwd");
+            auto cwd = findString(record, "cwd");
             if (!cwd || cwd->empty()) {
-                const Json* payload = sessionsMember(record, "payload");
-                cwd = payload != nullptr ? sessionsString(*payload, "cwd") : std::nullopt;
+                const Json* payload = findMember(record, "payload");
+                cwd = payload != nullptr ? findString(*payload, "cwd") : std::nullopt;
             }
             if (cwd && !cwd->empty()) result.project = std::move(cwd);
         }

@@ -17,6 +17,8 @@ namespace sorvi::codingagents {
 
 namespace {
 
+using platform::json::findMember;
+using platform::json::findString;
 using platform::json::Json;
 
 struct OverviewRecord {
@@ -49,19 +51,6 @@ Json overviewObject(const std::optional<std::string>& text) {
     auto parsed = platform::json::parseStrict(*text);
     if (!parsed || !parsed->is_object()) return Json::object();
     return std::move(parsed).value();
-}
-
-std::optional<std::string> overviewString(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto found = object.find(std::string(key));
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
-
-const Json* overviewMember(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(std::string(key));
-    return found == object.end() ? nullptr : &*found;
 }
 
 // A stored workspace location as the folder it names: a file URL gives its decoded path, any
@@ -126,21 +115,21 @@ void overviewReadWorkspace(const std::string& folder, std::vector<std::pair<std:
         auto step = statement->step();
         if (!step || *step != SQLiteStatement::Step::Row) return;
         const Json data = overviewObject(statement->text(0));
-        const Json* all = overviewMember(data, "allComposers");
+        const Json* all = findMember(data, "allComposers");
         if (all == nullptr || !all->is_array()) return;
         for (const Json& element : *all) {
             if (!element.is_object()) return;  // must be a list of objects
         }
         for (const Json& element : *all) {
-            if (auto id = overviewString(element, "composerId")) ids.push_back(std::move(*id));
+            if (auto id = findString(element, "composerId")) ids.push_back(std::move(*id));
         }
     }
     if (ids.empty()) return;
     std::optional<std::string> project;
     if (auto text = platform::readFileLimited(folder + "/workspace.json", 1u << 20)) {
         if (auto parsed = platform::json::parseStrict(*text); parsed && parsed->is_object()) {
-            const Json* value = overviewMember(*parsed, "folder");
-            if (value == nullptr) value = overviewMember(*parsed, "workspace");
+            const Json* value = findMember(*parsed, "folder");
+            if (value == nullptr) value = findMember(*parsed, "workspace");
             if (value != nullptr && value->is_string()) project = overviewWorkspaceLocation(value->get<std::string>());
         }
     }
@@ -164,18 +153,20 @@ platform::Result<CursorChatDone, CursorChatFailure> overviewReadRecords(const SQ
             if (!id) continue;
             const Json value = overviewObject(statement->text(5));
             OverviewRecord record;
-            record.title = overviewString(value, "name");
-            record.summary = overviewString(value, "subtitle");
-            if (const Json* workspace = overviewMember(value, "workspaceIdentifier"); workspace && workspace->is_object()) {
-                if (const Json* uri = overviewMember(*workspace, "uri"); uri && uri->is_object()) record.project = overviewString(*uri, "fsPath");
+            record.title = findString(value, "name");
+            record.summary = findString(value, "subtitle");
+            if (const Json* workspace = findMember(value, "workspaceIdentifier"); workspace && workspace->is_object()) {
+                if (const Json* uri = findMember(*workspace, "uri"); uri && uri->is_object()) {
+                    record.project = findString(*uri, "fsPath");
+                }
             }
             record.createdAt = overviewColumnDate(*statement, 1);
             record.lastUpdatedAt = overviewColumnDate(*statement, 2);
             record.isArchived = !statement->isNull(3) && statement->int64(3) == 1;
             if (!statement->isNull(4) && statement->int64(4) == 1) {
-                if (const Json* info = overviewMember(value, "subagentInfo"); info && info->is_object()) {
-                    record.parent = overviewString(*info, "rootParentConversationId");
-                    if (!record.parent) record.parent = overviewString(*info, "parentComposerId");
+                if (const Json* info = findMember(value, "subagentInfo"); info && info->is_object()) {
+                    record.parent = findString(*info, "rootParentConversationId");
+                    if (!record.parent) record.parent = findString(*info, "parentComposerId");
                 }
             }
             record.listing = CursorChatListing::Current;

@@ -164,9 +164,7 @@ HiddenSpaceWorkerSizer nativeHiddenSpaceFolderSizer() {
         if (!summaries) return std::nullopt;
         const auto found = summaries->find(path);
         if (found == summaries->end()) return std::nullopt;
-        const auto maximum = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-        return HiddenSpaceFolderSize{static_cast<std::int64_t>(std::min(found->second.bytes, maximum)),
-                                     found->second.items};
+        return HiddenSpaceFolderSize{platform::saturatingCast<std::int64_t>(found->second.bytes), found->second.items};
     };
 }
 

@@ -123,11 +123,6 @@ const std::vector<PlainLocation>& diagnosticLocations() {
 constexpr Text kUserTrashTitle{"用户废纸篓", "User Trash"};
 constexpr std::string_view kTrashRelativePath = ".Trash";
 
-std::int64_t cappedBytes(std::uint64_t bytes) {
-    constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    return static_cast<std::int64_t>(std::min(bytes, max));
-}
-
 std::vector<std::string> excludedFor(const std::string& location, const LocalCleanPreview::Measurement& measurement) {
     const auto found = measurement.excludedDescendantsByPath.find(location);
     return found == measurement.excludedDescendantsByPath.end() ? std::vector<std::string>{} : found->second;
@@ -145,8 +140,9 @@ std::string joinNote(std::initializer_list<std::string> parts) {
 CleanPreviewEntry locationEntry(const std::string& section, const std::string& location, std::string note,
                                 Status status, const LocalCleanPreview::CleanSummary& summary,
                                 const LocalCleanPreview::Measurement& measurement) {
-    return CleanPreviewEntry(platform::makeUuid(), section, location, std::move(note), status, cappedBytes(summary.bytes),
-                             summary.items, summary.isApproximate, excludedFor(location, measurement));
+    return CleanPreviewEntry(platform::makeUuid(), section, location, std::move(note), status,
+                             platform::saturatingCast<std::int64_t>(summary.bytes), summary.items,
+                             summary.isApproximate, excludedFor(location, measurement));
 }
 
 // One skipped row for a running application: its message stands in the path field.
@@ -162,7 +158,7 @@ CleanPreviewEntry runningEntry(const std::string& section, std::string_view name
     }
     return CleanPreviewEntry(platform::makeUuid(), section, std::string(name) + kRunningSkipped.current(),
                              LocalCleanPreview::sizeNote(bytes, items, approximate), Status::Skipped,
-                             cappedBytes(bytes), items, approximate, {});
+                             platform::saturatingCast<std::int64_t>(bytes), items, approximate, {});
 }
 
 void plainEntries(LocalCleanPreview::Entries& out, const Text& group, const std::vector<PlainLocation>& locations,
@@ -323,7 +319,7 @@ std::optional<LocalCleanPreview::CleanSummary> LocalCleanPreview::measuredSummar
 }
 
 std::string LocalCleanPreview::sizeNote(std::uint64_t bytes, std::int64_t items, bool isApproximate) {
-    const std::string b = scan::SizeText::bytes(cappedBytes(bytes));
+    const std::string b = scan::SizeText::bytes(platform::saturatingCast<std::int64_t>(bytes));
     const std::string n = std::to_string(items);
     if (!isApproximate) {
         return scan::AppLocalization::currentText("磁盘占用 " + b + ", " + n + " 项", b + " disk usage, " + n + " items");

@@ -393,12 +393,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     // standardised again (and the places made again) for every file.
     const std::vector<std::string> trashRoots = scan::ScanPathGuard::allowedTrashRoots(standardizedHome);
     const auto isTrashAllowed = [&trashRoots](const std::string& path) {
-        for (const std::string& root : trashRoots) {
-            if (path == root || (path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '/')) {
-                return true;
-            }
-        }
-        return false;
+        return scan::ScanPathGuard::liesInTrashRoots(path, trashRoots);
     };
 
     state.sourcesNest = false;

@@ -156,8 +156,13 @@ bool ScanPathGuard::isTrashAllowed(std::string_view path, std::string_view home,
     if (c.empty()) {
         return false;
     }
-    for (const std::string& root : allowedTrashRoots(home, files)) {
-        if (c == root || (c.size() > root.size() + 1 && c.starts_with(root) && c[root.size()] == '/')) {
+    return liesInTrashRoots(c, allowedTrashRoots(home, files));
+}
+
+bool ScanPathGuard::liesInTrashRoots(std::string_view standardPath, const std::vector<std::string>& roots) {
+    for (const std::string& root : roots) {
+        if (standardPath == root || (standardPath.size() > root.size() + 1 && standardPath.starts_with(root) &&
+                                     standardPath[root.size()] == '/')) {
             return true;
         }
     }

@@ -69,6 +69,10 @@ struct ScanPathGuard {
     [[nodiscard]] static bool isTrashAllowed(std::string_view path, std::string_view home,
                                              const platform::FileInspector& files);
     [[nodiscard]] static bool isTrashAllowed(std::string_view path, std::string_view home);
+    // The test of isTrashAllowed for a path already standardised, against roots already made
+    // (allowedTrashRoots): for callers that test many paths. A root counts only as written, so
+    // the "//Applications" of a home of "/" holds nothing and the root "/" holds only itself.
+    [[nodiscard]] static bool liesInTrashRoots(std::string_view standardPath, const std::vector<std::string>& roots);
 };
 
 // What a copy-on-write file system says about a file's clones.

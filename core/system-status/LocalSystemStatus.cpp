@@ -11,6 +11,7 @@
 #include "platform/DesktopFactsSource.h"
 #include "platform/NetworkInterfaceSource.h"
 #include "platform/ProcessTable.h"
+#include "platform/Saturating.h"
 #include "platform/Trash.h"
 #include "platform/VolumeSpaceProbe.h"
 
@@ -165,8 +166,7 @@ std::unique_ptr<LocalSystemStatus> LocalSystemStatus::build(const std::string& h
         if (!summaries) return std::nullopt;
         const auto found = summaries->find(path);
         if (found == summaries->end()) return std::nullopt;
-        const auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-        return TrashSize{static_cast<std::int64_t>(std::min(found->second.bytes, largest)), found->second.truncated};
+        return TrashSize{platform::saturatingCast<std::int64_t>(found->second.bytes), found->second.truncated};
     };
     sources.hostName = platform::kernelIdentity().nodename;
     if (sources.hostName->empty()) sources.hostName.reset();

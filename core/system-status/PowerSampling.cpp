@@ -104,7 +104,9 @@ BatteryDetails mergeBatteryDetails(const BatteryDetails& profiler, const Battery
 
 std::vector<scan::LocalizedText> batteryStateDescription(const SystemReport::Battery& battery) {
     std::vector<scan::LocalizedText> texts;
-    const std::string s = battery.status ? platform::asciiLowercased(platform::trimmedAscii(*battery.status, platform::AsciiSpace::SpacesAndTabs)) : std::string();
+    constexpr auto spacesAndTabs = platform::AsciiSpace::SpacesAndTabs;
+    const std::string s =
+        battery.status ? platform::asciiLowercased(platform::trimmedAscii(*battery.status, spacesAndTabs)) : std::string();
     if (s == "charging") texts.push_back({"充电中", "Charging"});
     else if (s == "charged") texts.push_back({"已充满", "Charged"});
     else if (s == "discharging") texts.push_back({"使用电池", "On battery"});
@@ -113,7 +115,8 @@ std::vector<scan::LocalizedText> batteryStateDescription(const SystemReport::Bat
     else if (!s.empty()) texts.push_back({*battery.status, *battery.status});
     else if (battery.charging == true) texts.push_back({"充电中", "Charging"});
 
-    const std::string t = battery.timeLeft ? std::string(platform::trimmedAscii(*battery.timeLeft, platform::AsciiSpace::SpacesAndTabs)) : std::string();
+    const std::string t =
+        battery.timeLeft ? std::string(platform::trimmedAscii(*battery.timeLeft, spacesAndTabs)) : std::string();
     static const std::regex clock(R"(^\d+:\d{2}$)");
     if (platform::asciiLowercased(t) == "not charging") {
         texts.push_back({"未在充电", "Not charging"});

@@ -133,8 +133,8 @@ public:
         for (auto it = m_directories.begin(); it != m_directories.end(); it = m_directories.erase(it)) {
             const std::string& path = it->first;
             if (path == m_root) continue;
-            chunk.push_back(AnalysisIndexRecord::make(std::string(platform::lastPathComponent(path)), path, parentText(path),
-                                                      it->second.size, true, it->second.fileCount));
+            chunk.push_back(AnalysisIndexRecord::make(std::string(platform::lastPathComponent(path)), path,
+                                                      parentText(path), it->second.size, true, it->second.fileCount));
             if (chunk.size() == kBatchSize) feed(chunk);
         }
         feed(chunk);

@@ -14,6 +14,7 @@
 #include "platform/ChildPump.h"
 #include "platform/Json.h"
 #include "platform/Random.h"
+#include "platform/Saturating.h"
 #include "platform/WorkerProcess.h"
 
 namespace sorvi::workerclient::NativeWorkerSnapshotBridge {
@@ -111,7 +112,7 @@ private:
         if (objects == event.end() || !objects->is_number()) return std::nullopt;
         if (objects->is_number_unsigned()) {
             // The worker's counters saturate; so does the count passed on.
-            return static_cast<std::int64_t>(std::min<std::uint64_t>(objects->get<std::uint64_t>(), INT64_MAX));
+            return platform::saturatingCast<std::int64_t>(objects->get<std::uint64_t>());
         }
         if (objects->is_number_integer()) return objects->get<std::int64_t>();
         // A fraction, or a number beyond the 64-bit range, is no count.

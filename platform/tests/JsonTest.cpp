@@ -188,6 +188,19 @@ TEST(JsonTest, IntegerReadersTakeWholeNumbersWrittenAsFractions) {
     }
 }
 
+TEST(JsonTest, LenientLookupsTreatOtherTypesAsAbsent) {
+    const Json document = parseStrict(R"({"s":"text","n":1,"z":null,"o":{"s":"inner"}})").value();
+    EXPECT_EQ(findString(document, "s"), "text");
+    for (const char* notText : {"n", "z", "o", "missing"}) EXPECT_EQ(findString(document, notText), std::nullopt) << notText;
+    ASSERT_NE(findMember(document, "z"), nullptr) << "null is a member that is there";
+    EXPECT_TRUE(findMember(document, "z")->is_null());
+    EXPECT_EQ(findMember(document, "missing"), nullptr);
+    EXPECT_EQ(findString(*findMember(document, "o"), "s"), "inner");
+    // Not an object: nothing to find, and no throw.
+    EXPECT_EQ(findMember(Json::array({1}), "s"), nullptr);
+    EXPECT_EQ(findString(Json("s"), "s"), std::nullopt);
+}
+
 TEST(JsonTest, SetOptionalOmitsEmptyValues) {
     Json object = Json::object();
     setOptional(object, "a", std::optional<int>(3));

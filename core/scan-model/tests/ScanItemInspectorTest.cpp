@@ -204,6 +204,12 @@ TEST(ScanPathGuardTest, TrashRootsAndContainment) {
     // A home of "/" does not open the whole disk.
     EXPECT_FALSE(ScanPathGuard::isTrashAllowed("/Library/x", "/", files));
     EXPECT_FALSE(ScanPathGuard::isTrashAllowed("/etc/passwd", "/", files));
+    // The same rule for callers holding standard paths and the roots already made.
+    const auto rootsOfSlash = ScanPathGuard::allowedTrashRoots("/", files);
+    EXPECT_TRUE(ScanPathGuard::liesInTrashRoots("/", rootsOfSlash));
+    EXPECT_TRUE(ScanPathGuard::liesInTrashRoots("/Applications/A.app", rootsOfSlash));
+    EXPECT_FALSE(ScanPathGuard::liesInTrashRoots("/etc/passwd", rootsOfSlash));
+    EXPECT_FALSE(ScanPathGuard::liesInTrashRoots("/Library/x", rootsOfSlash));
 }
 
 TEST(ScanItemInspectorTest, LinuxCurrentDirectoryIsAbsolute) {

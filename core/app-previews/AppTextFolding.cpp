@@ -34,36 +34,6 @@ icu::UnicodeString appTextFoldedForSearch(std::string_view text) {
 
 }  // namespace
 
-std::string trimmedAppText(std::string_view text) {
-    if (!platform::isValidUtf8(text)) {
-        return std::string(platform::trimmedAscii(text));
-    }
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    auto codePointAt = [&](std::size_t at, std::size_t& length) {
-        UChar32 c = 0;
-        int32_t offset = static_cast<int32_t>(at);
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), offset, static_cast<int32_t>(text.size()), c);
-        length = static_cast<std::size_t>(offset) - at;
-        return c;
-    };
-    while (begin < end) {
-        std::size_t length = 0;
-        const UChar32 c = codePointAt(begin, length);
-        if (!u_isUWhiteSpace(c)) break;
-        begin += length;
-    }
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        std::size_t length = 0;
-        const UChar32 c = codePointAt(start, length);
-        if (!u_isUWhiteSpace(c)) break;
-        end = start;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
-
 std::string lowercasedAppText(std::string_view text) {
     if (!platform::isValidUtf8(text)) return platform::asciiLowercased(text);
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

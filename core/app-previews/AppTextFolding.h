@@ -8,9 +8,6 @@ namespace sorvi::apppreviews {
 // Text folding shared by the uninstall matching. All functions are pure and thread-safe; text
 // that is not valid UTF-8 is treated byte for byte (only ASCII is folded).
 
-// `text` without white space and line breaks (ASCII and Unicode White_Space) at both ends.
-[[nodiscard]] std::string trimmedAppText(std::string_view text);
-
 // Unicode lower case, independent of the user's locale.
 [[nodiscard]] std::string lowercasedAppText(std::string_view text);
 

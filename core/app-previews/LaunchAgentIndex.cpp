@@ -5,6 +5,7 @@
 
 #include "core/app-previews/AppTextFolding.h"
 #include "core/previews/CategoryNameOrder.h"
+#include "core/scan-model/UnicodeTrim.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
 
@@ -12,7 +13,7 @@ namespace sorvi::apppreviews {
 
 namespace {
 
-std::string agentSearchForm(std::string_view text) { return lowercasedAppText(trimmedAppText(text)); }
+std::string agentSearchForm(std::string_view text) { return lowercasedAppText(scan::trimUnicode(text)); }
 
 }  // namespace
 

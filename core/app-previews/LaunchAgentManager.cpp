@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <utility>
 
-#include "core/app-previews/AppTextFolding.h"
 #include "core/app-previews/LaunchAgentIndex.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/UnicodeTrim.h"
 #include "platform/AtomicFile.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
@@ -111,7 +111,7 @@ LaunchAgentFileInfo readLaunchAgentPlist(std::string_view path) {
     if (!parsed || parsed->type() != platform::PropertyListValue::Type::Dictionary) return {};
     const auto* labelValue = parsed->member("Label");
     if (!labelValue || !labelValue->stringValue()) return {};
-    std::string label = trimmedAppText(*labelValue->stringValue());
+    std::string label = scan::trimUnicode(*labelValue->stringValue());
     if (label.empty()) return {};
     LaunchAgentFileInfo info;
     info.label = std::move(label);
@@ -140,14 +140,14 @@ LaunchAgentFileInfo readAutostartEntry(std::string_view path) {
     info.label = std::move(label);
     bool inMainGroup = false;
     for (const auto line : platform::splitNonEmpty(*text, "\n")) {
-        const std::string trimmed = trimmedAppText(line);
+        const std::string trimmed = scan::trimUnicode(line);
         if (trimmed.starts_with("[")) {
             inMainGroup = trimmed == "[Desktop Entry]";
             continue;
         }
         if (!inMainGroup || !trimmed.starts_with("Exec")) continue;
         const auto equals = trimmed.find('=');
-        if (equals == std::string::npos || trimmedAppText(trimmed.substr(0, equals)) != "Exec") continue;
+        if (equals == std::string::npos || scan::trimUnicode(trimmed.substr(0, equals)) != "Exec") continue;
         info.program = autostartExecProgram(std::string_view(trimmed).substr(equals + 1));
         break;
     }

@@ -12,6 +12,7 @@
 #include "core/app-previews/UninstallHomeLayout.h"
 #include "core/cleanup/SandboxContainer.h"
 #include "core/previews/CategoryNameOrder.h"
+#include "core/scan-model/UnicodeTrim.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
 #include "platform/TreeWalker.h"
@@ -92,7 +93,7 @@ bool passesLooseLeftoverTest(std::string_view name, std::string_view key) {
 }  // namespace
 
 std::optional<std::string> LeftoverMatchIndex::normalizedKey(std::string_view text) {
-    std::string key = lowercasedAppText(trimmedAppText(text));
+    std::string key = lowercasedAppText(scan::trimUnicode(text));
     if (key.empty()) return std::nullopt;
     return key;
 }

@@ -6,6 +6,7 @@
 
 #include "core/app-previews/AppTextFolding.h"
 #include "core/previews/CategoryNameOrder.h"
+#include "core/scan-model/UnicodeTrim.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
 
@@ -14,7 +15,7 @@ namespace sorvi::apppreviews {
 namespace {
 
 std::string normalizedOrphanName(std::string_view lowercased) {
-    std::string name = trimmedAppText(lowercased);
+    std::string name = scan::trimUnicode(lowercased);
     for (const std::string_view suffix : {".plist", ".savedstate", ".binarycookies"}) {
         if (name.ends_with(suffix)) name.erase(name.size() - suffix.size());
     }

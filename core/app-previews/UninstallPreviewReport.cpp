@@ -8,6 +8,7 @@
 #include "core/cleanup/SandboxContainer.h"
 #include "core/scan-model/ScanItemID.h"
 #include "core/scan-model/SizeText.h"
+#include "core/scan-model/UnicodeTrim.h"
 
 namespace sorvi::apppreviews {
 
@@ -195,7 +196,7 @@ scan::CapacitySummary UninstallPreviewReport::capacity() const {
 }
 
 std::vector<UninstallPreviewEntry> UninstallPreviewReport::entriesMatching(std::string_view query) const {
-    const std::string wanted = trimmedAppText(query);
+    const std::string wanted = scan::trimUnicode(query);
     if (wanted.empty()) return entries;
     std::vector<UninstallPreviewEntry> found;
     for (const auto& entry : entries) {

@@ -1,11 +1,16 @@
 #include "core/cleanup/CleanupProtectionListStore.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
+
+#include <unicode/utf8.h>
 
 #include "core/cleanup/CleanupProtectionListMatcher.h"
+#include "core/scan-model/UnicodeTrim.h"
 #include "platform/AtomicFile.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
@@ -15,79 +20,28 @@ namespace sorvi::cleanup {
 
 namespace {
 
-// One code point decoded from UTF-8; invalid bytes come back as themselves with length 1 and
-// are never white space.
-struct CodePoint {
-    char32_t value;
-    std::size_t length;
-};
-
-CodePoint decodeAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 1;
-    char32_t value = lead;
-    if (lead >= 0xC0 && lead < 0xE0) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead < 0xF8) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return {lead < 0x80 ? value : 0xFFFD, 1};
-    }
-    if (at + length > text.size()) return {0xFFFD, 1};
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
-        value = (value << 6) | (next & 0x3F);
-    }
-    return {value, length};
-}
-
-bool isNewline(char32_t c) {
+// Line breaks: LF, VT, FF, CR, NEL and the line and paragraph separators. Bytes that are not
+// valid UTF-8 never break a line.
+bool isListLineBreak(UChar32 c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// White space and newlines: the Unicode space separators, the line and paragraph separators,
-// the C0 tab-to-return range and NEL.
-bool isWhiteSpace(char32_t c) {
-    return c == 0x09 || isNewline(c) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const CodePoint cp = decodeAt(text, begin);
-        if (!isWhiteSpace(cp.value)) break;
-        begin += cp.length;
-    }
-    std::size_t end = begin;
-    std::size_t position = begin;
-    while (position < text.size()) {
-        const CodePoint cp = decodeAt(text, position);
-        position += cp.length;
-        if (!isWhiteSpace(cp.value)) end = position;
-    }
-    return text.substr(begin, end - begin);
-}
-
-std::vector<std::string_view> splitLines(std::string_view text) {
+std::vector<std::string_view> listLines(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const CodePoint cp = decodeAt(text, position);
-        if (isNewline(cp.value)) {
-            lines.push_back(text.substr(start, position - start));
-            start = position + cp.length;
+    std::int32_t start = 0;
+    std::int32_t position = 0;
+    while (position < length) {
+        const std::int32_t at = position;
+        UChar32 c = 0;
+        U8_NEXT(bytes, position, length, c);
+        if (isListLineBreak(c)) {
+            lines.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+            start = position;
         }
-        position += cp.length;
     }
-    lines.push_back(text.substr(start));
+    lines.push_back(text.substr(static_cast<std::size_t>(start)));
     return lines;
 }
 
@@ -95,9 +49,9 @@ std::vector<std::string> uniqueTrimmed(const std::vector<std::string>& patterns,
     std::vector<std::string> result;
     std::set<std::string, std::less<>> seen;
     for (const std::string& pattern : patterns) {
-        const std::string_view trimmed = trim(pattern);
+        std::string trimmed = scan::trimUnicode(pattern);
         if (trimmed.empty() || (dropComments && trimmed.front() == '#')) continue;
-        if (seen.insert(std::string(trimmed)).second) result.emplace_back(trimmed);
+        if (seen.insert(trimmed).second) result.push_back(std::move(trimmed));
     }
     return result;
 }
@@ -183,7 +137,7 @@ std::vector<std::string> CleanWhitelistStore::withLayoutCounterparts(const std::
 
 std::vector<std::string> CleanWhitelistStore::parse(std::string_view text) {
     std::vector<std::string> lines;
-    for (const std::string_view line : splitLines(text)) lines.emplace_back(line);
+    for (const std::string_view line : listLines(text)) lines.emplace_back(line);
     std::vector<std::string> patterns = uniqueTrimmed(lines, true);
     if (patterns.empty()) return defaultPatterns();
     return patterns;

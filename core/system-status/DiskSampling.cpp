@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "core/scan-model/UnicodeTrim.h"
 #include "platform/FileSystemKinds.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
@@ -40,7 +41,7 @@ MountTable parseMountTable(std::string_view text) {
             if (comma == std::string_view::npos) comma = options.size();
             const std::string_view piece = options.substr(pos, comma - pos);
             if (!piece.empty()) {
-                info.fstype = trimmed(piece);
+                info.fstype = scan::trimUnicode(piece);
                 break;
             }
             pos = comma + 1;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/scan-model/UnicodeTrim.h"
 #include "core/system-status/ProcessorMemory.h"
 #include "core/system-status/StatusText.h"
 #include "platform/DesktopFactsSource.h"
@@ -46,8 +47,8 @@ std::map<std::string, std::string> parseSystemProfilerFields(std::string_view te
     forEachLine(text, [&](std::string_view line) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) return;
-        std::string key = trimmed(line.substr(0, colon));
-        std::string value = trimmed(line.substr(colon + 1));
+        std::string key = scan::trimUnicode(line.substr(0, colon));
+        std::string value = scan::trimUnicode(line.substr(colon + 1));
         if (key.empty() || value.empty()) return;
         fields.emplace(std::move(key), std::move(value));
     });
@@ -90,7 +91,7 @@ std::optional<std::int64_t> roundedRefreshRate(std::optional<double> hertz) {
 
 std::optional<std::string> fallbackChipName(const std::optional<std::string>& brandString, const std::string& machine) {
     if (brandString) {
-        std::string brand = trimmed(*brandString);
+        std::string brand = scan::trimUnicode(*brandString);
         if (!brand.empty()) return brand;
     }
     if (machine.find("arm64") != std::string::npos) return std::string("Apple Silicon");
@@ -140,7 +141,7 @@ LocalSystemOverview linuxOverview(const platform::SysfsReader& sysfs, const plat
 
 std::optional<std::string> macOSText(const LocalSystemOverview& overview) {
     if (!overview.osVersion) return std::nullopt;
-    std::string version = trimmed(*overview.osVersion);
+    std::string version = scan::trimUnicode(*overview.osVersion);
     if (version.empty()) return std::nullopt;
     return overview.osName + " " + version;
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "core/scan-model/UnicodeTrim.h"
 #include "core/system-status/ProcessorMemory.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/AllocatedSize.h"
@@ -68,10 +69,10 @@ scan::LocalizedText uptimeText(double seconds) {
 
 std::optional<std::string> chipText(const LocalSystemOverview& overview, const std::optional<std::string>& fallbackChip) {
     std::optional<std::string> chip;
-    if (overview.chipName && !trimmed(*overview.chipName).empty()) {
-        chip = trimmed(*overview.chipName);
-    } else if (fallbackChip && !trimmed(*fallbackChip).empty()) {
-        chip = trimmed(*fallbackChip);
+    if (overview.chipName && !scan::trimUnicode(*overview.chipName).empty()) {
+        chip = scan::trimUnicode(*overview.chipName);
+    } else if (fallbackChip && !scan::trimUnicode(*fallbackChip).empty()) {
+        chip = scan::trimUnicode(*fallbackChip);
     }
     if (chip && overview.gpuCoreCount && *overview.gpuCoreCount >= 1) {
         *chip += ", " + std::to_string(*overview.gpuCoreCount) + "GPU";
@@ -98,10 +99,10 @@ std::string decoratedHost(const std::string& base, const std::optional<SystemRep
     static const std::string kSeparator = " \xC2\xB7 ";
     if (base.find(kSeparator) != std::string::npos) return base;
     std::vector<std::string> pieces;
-    if (overview.modelName && !trimmed(*overview.modelName).empty()) {
-        pieces.push_back(trimmed(*overview.modelName));
-    } else if (!trimmed(base).empty()) {
-        pieces.push_back(trimmed(base));
+    if (overview.modelName && !scan::trimUnicode(*overview.modelName).empty()) {
+        pieces.push_back(scan::trimUnicode(*overview.modelName));
+    } else if (!scan::trimUnicode(base).empty()) {
+        pieces.push_back(scan::trimUnicode(base));
     }
     if (auto chip = chipText(overview, fallbackChip)) pieces.push_back(*chip);
     if (auto sizes = memoryAndDiskText(memory, disk, std::nullopt)) pieces.push_back(*sizes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "core/scan-model/UnicodeTrim.h"
 #include "core/system-status/DiskSampling.h"
 #include "core/system-status/StatusText.h"
 #include "platform/DesktopFactsSource.h"
@@ -99,7 +100,7 @@ SystemReport::Proxy parseScutilProxy(std::string_view text) {
         std::smatch match;
         const std::regex pattern(std::string(kind) + R"(Proxy\s*:\s*([^\n]+))");
         if (std::regex_search(subject, match, pattern) && match.size() >= 2) {
-            std::string host = trimmed(match[1].str());
+            std::string host = scan::trimUnicode(match[1].str());
             proxy.host = std::move(host);
         }
         return proxy;

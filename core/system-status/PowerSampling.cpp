@@ -5,6 +5,7 @@
 #include <map>
 #include <regex>
 
+#include "core/scan-model/UnicodeTrim.h"
 #include "platform/TextFields.h"
 
 namespace sorvi::status {
@@ -52,7 +53,7 @@ std::optional<SystemReport::Battery> parseBatterySnapshot(std::string_view text)
     std::size_t start = 0;
     for (;;) {
         std::size_t semicolon = line->find(';', start);
-        pieces.push_back(trimmed(std::string_view(*line).substr(start, semicolon == std::string::npos ? std::string::npos
+        pieces.push_back(scan::trimUnicode(std::string_view(*line).substr(start, semicolon == std::string::npos ? std::string::npos
                                                                                                       : semicolon - start)));
         if (semicolon == std::string::npos) break;
         start = semicolon + 1;
@@ -64,7 +65,7 @@ std::optional<SystemReport::Battery> parseBatterySnapshot(std::string_view text)
         }
         removeAll(status, " present: true");
         removeAll(status, " present: false");
-        status = trimmed(status);
+        status = scan::trimUnicode(status);
         if (!status.empty()) battery.status = status;
     }
     if (pieces.size() >= 3) {
@@ -72,7 +73,7 @@ std::optional<SystemReport::Battery> parseBatterySnapshot(std::string_view text)
         removeAll(time, " remaining");
         removeAll(time, " present: true");
         removeAll(time, " present: false");
-        time = trimmed(time);
+        time = scan::trimUnicode(time);
         if (!time.empty() && time != "no estimate") battery.timeLeft = time;
     }
     if (battery.status) battery.charging = isChargingState(battery.status);
@@ -86,7 +87,7 @@ BatteryDetails parseBatteryDetails(std::string_view text) {
     if (!cycles) cycles = firstGroup(subject, R"re("CycleCount"\s*=\s*([0-9]+))re");
     if (cycles) details.cycleCount = parseInteger(*cycles);
     if (auto capacity = firstGroup(subject, R"(Maximum Capacity:\s*([0-9]+)%)")) details.capacity = parseInteger(*capacity);
-    if (auto health = firstGroup(subject, R"(Condition:\s*([^\n]+))")) details.health = trimmed(*health);
+    if (auto health = firstGroup(subject, R"(Condition:\s*([^\n]+))")) details.health = scan::trimUnicode(*health);
     if (auto temperature = firstGroup(subject, R"re("Temperature"\s*=\s*([0-9]+))re")) {
         if (auto value = parseDecimal(*temperature)) details.temperature = *value / 100.0;
     }

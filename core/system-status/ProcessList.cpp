@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/scan-model/UnicodeTrim.h"
 #include "core/system-status/ProcessorMemory.h"
 #include "core/system-status/StatusText.h"
 #include "platform/Paths.h"
@@ -42,7 +43,7 @@ SystemReport::ProcessInfo makeRow(std::int64_t pid, std::optional<std::int64_t> 
     row.ppid = ppid;
     row.cpu = cpu;
     row.memory = memory;
-    row.command = trimmed(commandField);
+    row.command = scan::trimUnicode(commandField);
     row.name = lastPathComponent(*row.command);
     return row;
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "core/scan-model/UnicodeTrim.h"
 #include "core/system-status/StatusText.h"
 #include "platform/ProcReader.h"
 #include "platform/TextFields.h"
@@ -91,8 +92,8 @@ CpuInfoFacts parseCpuInfo(std::string_view text) {
     for (std::string_view line : platform::splitNonEmpty(text, "\n")) {
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        const std::string key = trimmed(line.substr(0, colon));
-        const std::string value = trimmed(line.substr(colon + 1));
+        const std::string key = scan::trimUnicode(line.substr(0, colon));
+        const std::string value = scan::trimUnicode(line.substr(colon + 1));
         if (key == "processor") physicalId.clear();
         if (key == "model name" && !facts.modelName && !value.empty()) facts.modelName = value;
         if ((key == "Hardware" || key == "Model") && !value.empty()) armModel = value;

@@ -1,5 +1,6 @@
 #include "core/system-status/StatusCommandRunner.h"
 
+#include "core/scan-model/UnicodeTrim.h"
 #include "core/system-status/StatusText.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
@@ -19,7 +20,7 @@ std::optional<std::string> StatusCommandRunner::runCommand(const std::string& pa
     auto outcome = m_runner.run(request);
     if (!outcome.ok() || !outcome->succeeded() || outcome->outputTruncated) return std::nullopt;
     if (!platform::isValidUtf8(outcome->standardOutput)) return std::nullopt;
-    std::string text = trimmed(outcome->standardOutput);
+    std::string text = scan::trimUnicode(outcome->standardOutput);
     if (text.empty()) return std::nullopt;
     return text;
 }

@@ -7,10 +7,6 @@
 
 namespace sorvi::status {
 
-// Trims ASCII white space and line breaks (space, tab, CR, LF, VT, FF) and the Unicode
-// line and paragraph separators, plus no-break space, at both ends.
-[[nodiscard]] std::string trimmed(std::string_view text);
-
 // "%.1f GB" of bytes / 2^30, such as "16.0 GB".
 [[nodiscard]] std::string gigabytesText(double bytes);
 

@@ -59,11 +59,14 @@ bool EventWriter::writeItemsEvent(std::string_view payloadKind, const std::funct
     if (!beginLine(0)) return false;
     m_line += "{\"payload\":";
     appendPayload(m_line);
+    return finishItemsLine(payloadKind);
+}
+
+bool EventWriter::finishItemsLine(std::string_view payloadKind) {
     m_line += ",\"payloadKind\":";
     appendJsonString(m_line, payloadKind);
     m_line += ",\"type\":\"items\"}";
     const bool written = finishLine();
-    // A line of tens of megabytes is not kept for the small events that follow.
     if (m_line.capacity() > (std::size_t{1} << 20)) std::string().swap(m_line);
     return written;
 }
@@ -85,13 +88,8 @@ bool EventWriter::writeItemsEventInPieces(std::string_view payloadKind,
     };
     appendPayload(m_line, spill);
     if (broken) return false;
-    m_line += ",\"payloadKind\":";
-    appendJsonString(m_line, payloadKind);
-    m_line += ",\"type\":\"items\"}";
-    const bool written = finishLine();
     // A piece that outgrew the spill size (one very large entry) is not kept either.
-    if (m_line.capacity() > (std::size_t{1} << 20)) std::string().swap(m_line);
-    return written;
+    return finishItemsLine(payloadKind);
 }
 
 bool EventWriter::writeTerminalEvent(std::string_view eventJson) {

@@ -69,6 +69,9 @@ private:
     bool beginLine(std::size_t eventBytes);
     // Ends m_line and writes it whole.
     bool finishLine();
+    // Closes an items event after its payload, writes it out and drops a buffer that grew past
+    // a megabyte, so a line of tens of megabytes is not kept for the small events that follow.
+    bool finishItemsLine(std::string_view payloadKind);
     // Writes `text` with one write loop; on a failure records it and sets `disconnected`.
     bool writeAll(std::string_view text);
 

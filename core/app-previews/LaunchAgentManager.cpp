@@ -8,6 +8,7 @@
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/UnicodeTrim.h"
 #include "platform/AtomicFile.h"
+#include "platform/DesktopEntry.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 #include "platform/ProcessIdentity.h"
@@ -21,7 +22,6 @@ namespace sorvi::apppreviews {
 
 namespace {
 
-constexpr std::size_t kAutostartEntryMaxBytes = 256u * 1024u;
 constexpr std::size_t kLaunchdLabelMaxBytes = 512;
 
 std::string_view agentExtension(LaunchAgentFormat format) {
@@ -60,29 +60,6 @@ AppLaunchAgentError agentRefusal(AppLaunchAgentError::Kind kind, std::string pat
 std::string agentNameWithoutExtension(std::string_view name) {
     const auto dot = name.rfind('.');
     return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
-}
-
-// The first word of a desktop entry's Exec value, with the desktop-entry quoting removed.
-std::optional<std::string> autostartExecProgram(std::string_view exec) {
-    const auto start = exec.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return std::nullopt;
-    exec.remove_prefix(start);
-    std::string word;
-    if (exec.front() == '"') {
-        for (std::size_t i = 1; i < exec.size(); ++i) {
-            if (exec[i] == '\\' && i + 1 < exec.size()) {
-                word += exec[++i];
-            } else if (exec[i] == '"') {
-                break;
-            } else {
-                word += exec[i];
-            }
-        }
-    } else {
-        word = std::string(exec.substr(0, exec.find_first_of(" \t")));
-    }
-    if (word.empty()) return std::nullopt;
-    return word;
 }
 
 }  // namespace
@@ -132,25 +109,11 @@ LaunchAgentFileInfo readAutostartEntry(std::string_view path) {
     if (!name.ends_with(".desktop")) return {};
     std::string label = name.substr(0, name.size() - std::string_view(".desktop").size());
     if (label.empty()) return {};
-    const auto status = platform::lstatPath(path);
-    if (!status || !status->isRegularFile()) return {};
-    const auto text = platform::readRegularFileHead(path, kAutostartEntryMaxBytes);
-    if (!text) return {};
+    const auto entry = platform::DesktopEntry::readFile(std::string(path));
+    if (!entry) return {};
     LaunchAgentFileInfo info;
     info.label = std::move(label);
-    bool inMainGroup = false;
-    for (const auto line : platform::splitNonEmpty(*text, "\n")) {
-        const std::string trimmed = scan::trimUnicode(line);
-        if (trimmed.starts_with("[")) {
-            inMainGroup = trimmed == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup || !trimmed.starts_with("Exec")) continue;
-        const auto equals = trimmed.find('=');
-        if (equals == std::string::npos || scan::trimUnicode(trimmed.substr(0, equals)) != "Exec") continue;
-        info.program = autostartExecProgram(std::string_view(trimmed).substr(equals + 1));
-        break;
-    }
+    if (const auto arguments = entry->execArguments()) info.program = arguments->front();
     return info;
 }
 

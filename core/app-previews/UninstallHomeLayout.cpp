@@ -34,6 +34,7 @@ UninstallHomeLayout UninstallHomeLayout::linuxDesktop(const platform::UserFolder
     result.m_agentsFolder = platform::appendComponent(platform::standardizePath(folders.configHome), "autostart");
     result.m_archiveFolder = platform::appendComponent(folders.applicationData(), "DisabledLaunchAgents");
     result.m_linuxApplications = platform::LinuxApplicationFolders::forUser(folders);
+    result.m_systemAutostart = {"/etc/xdg/autostart"};
     return result;
 }
 
@@ -44,6 +45,16 @@ platform::Result<UninstallHomeLayout> UninstallHomeLayout::forThisMachine(const 
     if (!layout) return layout.error();
     UninstallHomeLayout result = linuxDesktop(folders.value());
     result.m_layout = std::move(layout).value();
+    // The configuration folders of the system, most important first; only absolute ones count.
+    if (const auto dirs = environment("XDG_CONFIG_DIRS"); dirs && !dirs->empty()) {
+        std::vector<std::string> autostart;
+        for (const auto dir : platform::splitNonEmpty(*dirs, ":")) {
+            if (dir.front() != '/') continue;
+            const std::string folder = platform::standardizePath(std::string(dir) + "/autostart");
+            if (!folder.empty()) autostart.push_back(folder);
+        }
+        if (!autostart.empty()) result.m_systemAutostart = std::move(autostart);
+    }
     return result;
 }
 
@@ -62,6 +73,12 @@ std::vector<std::string> UninstallHomeLayout::locate(std::string_view designed) 
         return {place};
     }
     return m_layout.locate(designed);
+}
+
+UninstallHomeLayout UninstallHomeLayout::withSystemAutostartFolders(std::vector<std::string> folders) const {
+    UninstallHomeLayout result = *this;
+    result.m_systemAutostart = std::move(folders);
+    return result;
 }
 
 UninstallHomeLayout UninstallHomeLayout::withLinuxApplications(platform::LinuxApplicationFolders folders) const {

@@ -48,6 +48,11 @@ public:
     [[nodiscard]] LaunchAgentFormat launchAgentFormat() const noexcept { return m_format; }
     [[nodiscard]] const std::string& launchAgentsFolder() const noexcept { return m_agentsFolder; }
     [[nodiscard]] const std::string& disabledAgentsArchive() const noexcept { return m_archiveFolder; }
+    // The system's autostart folders ($XDG_CONFIG_DIRS/autostart, by default /etc/xdg/autostart):
+    // never listed, but a user entry of the same name overrides the system entry, so disabling
+    // such an entry must keep it in place (marked hidden) rather than move it away.
+    [[nodiscard]] const std::vector<std::string>& systemAutostartFolders() const noexcept { return m_systemAutostart; }
+    [[nodiscard]] UninstallHomeLayout withSystemAutostartFolders(std::vector<std::string> folders) const;
     // The home's own applications folder ("Applications" below home), read as designed.
     [[nodiscard]] std::optional<std::string> userApplicationsFolder() const;
 
@@ -75,6 +80,7 @@ private:
     std::string m_agentsFolder;
     std::string m_archiveFolder;
     std::optional<platform::LinuxApplicationFolders> m_linuxApplications;
+    std::vector<std::string> m_systemAutostart;
 };
 
 }  // namespace sorvi::apppreviews

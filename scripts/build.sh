@@ -20,5 +20,11 @@ if command -v ccache >/dev/null 2>&1; then
   # (CI, a second work tree) hits the cache built by an earlier one.
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 fi
+# SORVI_TARGETS: build only these targets (names separated by spaces) and what they need.
+targets=()
+if [ -n "${SORVI_TARGETS:-}" ]; then
+  read -ra names <<<"$SORVI_TARGETS"
+  targets=(--target "${names[@]}")
+fi
 cmake "${args[@]}" >/dev/null
-cmake --build "$build_dir" -j"${SORVI_JOBS:-$(nproc)}"
+cmake --build "$build_dir" -j"${SORVI_JOBS:-$(nproc)}" "${targets[@]}"

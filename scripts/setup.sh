@@ -11,6 +11,8 @@ packages=(
   libfmt-dev libicu-dev libhowardhinnant-date-dev libplist-dev libarchive-dev
   # EXIF fields of generated photos (the photo feature's test fixtures).
   libexiv2-dev
+  # GLib's key-file parser reads desktop entries (applications, autostart entries).
+  libglib2.0-dev
   # Peers used by cross-check tests and benchmarks.
   trash-cli libglib2.0-bin gdu ncdu procps findutils time sqlite3
   jdupes fdupes rmlint

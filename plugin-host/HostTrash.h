@@ -20,6 +20,10 @@ class CleanupHistoryStore;
 class CleanupPlanStore;
 }  // namespace sorvi::cleanup
 
+namespace sorvi::apppreviews {
+class FlatpakUninstaller;
+}
+
 namespace sorvi::pluginhost {
 
 // What a removal works with on this machine. The application fills it for the current user;
@@ -37,13 +41,17 @@ struct HostTrashEnvironment {
     // The run's one home layout: where the Smart Clean rows, iCloud Drive and the protection
     // list's counterparts lie. None: the layout of `home` with the XDG folders at their defaults.
     std::shared_ptr<const platform::HomeLayout> layout;
+    // The user's Flatpak installation: its application folders are removed with Flatpak's own
+    // uninstall, and nothing else inside it is ever moved. None: no Flatpak road.
+    std::shared_ptr<const apppreviews::FlatpakUninstaller> flatpak;
 };
 
 // The host's trash and deletion service for one plugin. Every removal runs on a thread of its
 // own (the caller never waits) and is routed: a request with a Smart Clean report to the Smart
 // Clean executor; one with an iCloud Drive folder to the iCloud road, which accepts only the
 // folder the user authorised (read from the settings, never from the request) and always moves
-// to the Trash; every other request to the guarded road (allowed roots, protected paths, the
+// to the Trash; a path inside the user's Flatpak installation to Flatpak's uninstall (an
+// application's folder) or a refusal (anything else there); every other request to the guarded road (allowed roots, protected paths, the
 // protection list, a sealed plan re-checked before each removal) into the freedesktop Trash or,
 // for the permanent destination, through the fd-relative removal layer. Free space is sampled
 // before and after; a run with at least one requested item appends one cleanup-history event

@@ -177,18 +177,20 @@ SorviWirePayloadV1 readPayload(const platform::json::Reader& r) {
     return payload;
 }
 
-// One optional sign and one or more ASCII digits, within the signed 64-bit range.
+// One optional sign, "+" or "-", then one or more ASCII digits within the signed 64-bit range:
+// "+-1" and "-+1" are not integers.
 bool readsAsInteger(std::string_view part) {
-    if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-    if (part.empty()) return false;
-    std::string_view digits = part.front() == '-' ? part.substr(1) : part;
+    const bool hasSign = !part.empty() && (part.front() == '+' || part.front() == '-');
+    const std::string_view digits = hasSign ? part.substr(1) : part;
     if (digits.empty()) return false;
     for (const char c : digits) {
         if (c < '0' || c > '9') return false;
     }
+    // from_chars takes a "-" but not a "+".
+    const std::string_view number = part.front() == '+' ? digits : part;
     std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    return error == std::errc() && end == part.data() + part.size();
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return error == std::errc() && end == number.data() + number.size();
 }
 
 bool parseDigits(std::string_view text, std::size_t offset, std::size_t count, int& out) {

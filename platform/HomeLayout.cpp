@@ -81,6 +81,10 @@ const std::vector<LayoutRow>& linuxLayoutRows() {
         {"Library/Application Support/MobileSync", {}},
 
         {"Library/pnpm", {{B::Data, "pnpm"}}},
+
+        // The Trash here is the freedesktop one in the data folder; a plain "~/.Trash" folder is
+        // just a folder of the user's.
+        {".Trash", {}},
     };
     return rows;
 }

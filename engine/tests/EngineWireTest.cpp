@@ -186,7 +186,8 @@ TEST(WireEnvelopeTest, SchemaVersionsAreCheckedByMajorVersion) {
         {"1.-2", nullptr},   {"2.0", unsupported},  {"0.9", unsupported}, {"-1.0", unsupported}, {"10.0", unsupported},
         {"1", invalid},      {"1.", invalid},       {".0", invalid},      {"1.0.0", invalid},  {"1.x", invalid},
         {"2.x", invalid},    {"v1.0", invalid},     {"", invalid},        {"1. 0", invalid},   {" 1.0", invalid},
-        {"1.99999999999999999999", invalid}};
+        {"1.99999999999999999999", invalid}, {"+-1.0", invalid}, {"1.+-2", invalid}, {"-+1.0", invalid},
+        {"1.--2", invalid},  {"++1.0", invalid},   {"-1.-0", unsupported}};
     for (const auto& [version, message] : cases) {
         SorviWireEnvelopeV1 envelope;
         envelope.schemaVersion = version;

@@ -66,6 +66,10 @@ TEST(HomeLayoutTest, LinuxLayoutMapsDesignedLocationsToWhereLinuxKeepsTheData) {
         {"Library/Application Support/CrashReporter", {}},
         {"Library/Application Support/MobileSync/Backup", {}},
         {"Library/Containers/com.apple.mail/Data/Library/Mail Downloads", {}},
+        // The Trash here is the freedesktop one; a plain ~/.Trash is the user's own folder.
+        {".Trash", {}},
+        {".Trash/old.txt", {}},
+        {".Trashes", {"/home/ana/.Trashes"}},
         // Prefixes match whole components only.
         {"Library/CachesOld", {}},
         {"Movies/Exports", {"/home/ana/Videos/Exports"}},

@@ -504,4 +504,68 @@ TEST_F(SmartCleanEndToEndTest, DeletesTheSuggestedRowsPermanentlyByDefault) {
     EXPECT_TRUE(describeTree(m_root / "home/.local/share/Trash/files").empty());
 }
 
+// One home layout for the whole run: with the caches in a custom $XDG_CACHE_HOME the preview
+// offers that folder's row, the cleanup removes it, and what the protection list names there
+// (Playwright's browsers, listed for the Mac cache folder) stays, as it would in ~/.cache. The
+// ~/.cache folder is then just a folder of the user's, and so is a plain ~/.Trash: neither is
+// offered nor touched.
+TEST_F(SmartCleanEndToEndTest, CleansTheRowsOfACustomCacheFolderAndKeepsWhatTheListProtects) {
+    writeSettings(false);
+    // The default protection list applies.
+    fs::remove(m_root / "home/.config/sorvi/whitelist");
+    m_root.writeFile("home/.xdg-cache/fontconfig/cache-1", std::string(9000, 'f'));
+    m_root.writeFile("home/.xdg-cache/pip/http/entry", std::string(20000, 'p'));
+    m_root.writeFile("home/.xdg-cache/ms-playwright/chromium-1134/chrome-linux/chrome", std::string(40000, 'c'));
+    m_root.writeFile("home/.Trash/old-notes.txt", std::string(3000, 't'));
+    const TreeState before = describeTree(m_root.path());
+
+    QProcessEnvironment custom = environment();
+    custom.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(home() + "/.xdg-cache"));
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(custom)) << sorvi.transcript();
+    const CleanupRun run = runCleanup(sorvi);
+    const std::string transcript = sorvi.transcript();
+
+    ASSERT_EQ(run.bucketsBefore.size(), 3) << transcript;
+    const std::set<std::string> suggested = stringSet(jsonStrings(run.bucketsBefore[0]));
+    EXPECT_TRUE(suggested.contains(home() + "/.xdg-cache")) << transcript;
+    for (const QJsonValue& bucket : run.bucketsBefore) {
+        for (const QString& path : jsonStrings(bucket)) {
+            const std::string row = path.toStdString();
+            EXPECT_FALSE(isAtOrBelow(row, home() + "/.cache") || isAtOrBelow(row, home() + "/.Trash")) << row;
+        }
+    }
+    EXPECT_EQ(stringSet(run.selected), suggested) << transcript;
+    EXPECT_TRUE(run.receiptShown) << transcript;
+    // Every selected row is cleaned, apart from Playwright's own row, which the catalogue offers
+    // and the protection list keeps: it is skipped for that reason, as it would be in ~/.cache.
+    const std::string playwright = home() + "/.xdg-cache/ms-playwright";
+    std::map<std::string, std::pair<QString, QString>> outcomes;
+    for (const QJsonValue& item : run.receipt.value(QStringLiteral("itemReceipts")).toArray()) {
+        outcomes[item[QStringLiteral("path")].toString().toStdString()] = {item[QStringLiteral("result")].toString(),
+                                                                          item[QStringLiteral("reason")].toString()};
+    }
+    EXPECT_EQ(outcomes.size(), suggested.size()) << transcript;
+    for (const std::string& row : suggested) {
+        const auto found = outcomes.find(row);
+        ASSERT_NE(found, outcomes.end()) << row << "\n" << transcript;
+        if (row == playwright) {
+            EXPECT_EQ(found->second, std::make_pair(QStringLiteral("skipped"), QStringLiteral("protected by whitelist")))
+                << transcript;
+        } else {
+            EXPECT_EQ(found->second.first, QStringLiteral("succeeded")) << row << "\n" << transcript;
+        }
+    }
+    EXPECT_EQ(run.receipt.value(QStringLiteral("failedCount")).toInteger(), 0) << transcript;
+    EXPECT_EQ(run.exitCode, 0) << transcript;
+
+    const TreeState after = describeTree(m_root.path());
+    EXPECT_FALSE(after.contains("home/.xdg-cache/fontconfig")) << transcript;
+    EXPECT_FALSE(after.contains("home/.xdg-cache/pip")) << transcript;
+    for (const std::string& kept : {std::string("home/.xdg-cache/ms-playwright"), std::string("home/.cache"),
+                                    std::string("home/.Trash"), std::string("home/Documents")}) {
+        EXPECT_EQ(subtree(after, kept), subtree(before, kept)) << kept << "\n" << transcript;
+    }
+}
+
 }  // namespace

@@ -604,10 +604,11 @@ Status SafeFs::move(int parentFd, std::string_view name, const FileStamp& expect
     if (moved && moved->device == expected.device && moved->inode == expected.inode && moved->kind == expected.kind) {
         return {};
     }
-    if (::renameat2(destinationDirFd, to.c_str(), parentFd, from.c_str(), RENAME_NOREPLACE) != 0) {
-        return Error{ESTALE, "renameat2", to, "an object swapped in during the move could not be put back"};
-    }
-    return stale(from);
+    // Something else is under `to` now: an object swapped in at the source in the instant
+    // between the check and the rename, or one put in the moved object's place since. Which of
+    // the two it is cannot be told, and neither was ever identified, so nothing is moved again:
+    // the destination is left as it is and the move is reported stale.
+    return Error{ESTALE, "renameat2", to, "the object at the destination is not the one that was moved"};
 }
 
 Status SafeFs::setDirectoryMode(std::string_view absolutePath, unsigned mode) {

@@ -1,14 +1,21 @@
 #include "core/app-previews/LaunchAgentManager.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "core/app-previews/LaunchAgentIndex.h"
 #include "core/app-previews/tests/UninstallFixture.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/testing/FakeCommandRunner.h"
+#include "platform/testing/TempDir.h"
 
 namespace sorvi::apppreviews {
 namespace {
@@ -181,6 +188,57 @@ TEST_F(LaunchAgentManagerTest, AutostartEntriesStandInForAgentsWithoutAnyCommand
     ASSERT_TRUE(desktop.restore("x", *disabled.value().disabledArchivePath).ok());
     EXPECT_TRUE(fs::exists(records[0].state.plistPath));
     EXPECT_TRUE(runner->calls().empty());
+}
+
+// The autostart stand-in of a Linux desktop, in the fixture's home.
+class AutostartAgentsTest : public LaunchAgentManagerTest {
+protected:
+    [[nodiscard]] AppLaunchAgentManager desktop() const {
+        platform::UserFolders folders;
+        folders.home = fx.home;
+        folders.configHome = fx.home + "/.config";
+        folders.dataHome = fx.home + "/.local/share";
+        folders.cacheHome = fx.home + "/.cache";
+        return AppLaunchAgentManager(UninstallHomeLayout::linuxDesktop(folders), std::nullopt, LaunchctlSettings{});
+    }
+    [[nodiscard]] static std::string entry(std::string_view program) {
+        return "[Desktop Entry]\nType=Application\nExec=" + std::string(program) + "\n";
+    }
+};
+
+// Another program keeps replacing the restored agent with a file of its own: its files never end
+// up in the archive, and a restore that finds the stranger says the entry changed (ESTALE).
+TEST_F(AutostartAgentsTest, ARestoredAgentReplacedAtOnceIsNeverPutBackAndTheRestoreSaysSo) {
+    const AppLaunchAgentManager manager = desktop();
+    const std::string agent = manager.userLaunchAgentsDirectory() + "/r.desktop";
+    const std::string archived = manager.archiveDirectory() + "/r.desktop";
+    fx.dir.makeDir("home/.config/autostart");
+    fx.dir.writeFile("home/.config/theirs", "theirs");
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        const std::string theirs = fx.home + "/.config/theirs";
+        const std::string spare = manager.userLaunchAgentsDirectory() + "/.spare";
+        while (!stop.load(std::memory_order_relaxed)) {
+            (void)::link(theirs.c_str(), spare.c_str());
+            (void)::unlink(agent.c_str());
+            (void)::rename(spare.c_str(), agent.c_str());
+        }
+    });
+    int stale = 0;
+    std::string problem;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (problem.empty() && std::chrono::steady_clock::now() < deadline && stale < 20) {
+        if (!fs::exists(archived)) sorvi::testing::writeFileAt(archived, entry("/bin/ours"));
+        const auto restored = manager.restore("x", archived);
+        if (!restored.ok() && restored.error().fileError && restored.error().fileError->code == ESTALE) ++stale;
+        if (fs::exists(archived) && sorvi::testing::readFileText(archived) == "theirs") {
+            problem = "the other program's file was moved into the archive";
+        }
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(problem, "");
+    EXPECT_GT(stale, 0);
 }
 
 TEST(LaunchAgentPlistTest, ProgramComesFromProgramOrAnAllStringArgumentList) {

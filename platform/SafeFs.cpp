@@ -611,6 +611,22 @@ Status SafeFs::move(int parentFd, std::string_view name, const FileStamp& expect
     return Error{ESTALE, "renameat2", to, "the object at the destination is not the one that was moved"};
 }
 
+Result<std::string> SafeFs::readLink(int dirFd, std::string_view name) {
+    if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "readlinkat", str(name));
+    const std::string entry(name);
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t got = ::readlinkat(dirFd, entry.c_str(), buffer.data(), buffer.size());
+        if (got < 0) return Error::fromErrno(errno, "readlinkat", entry);
+        if (static_cast<std::size_t>(got) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(got));
+            return buffer;
+        }
+        if (buffer.size() >= (std::size_t{1} << 16)) return Error::fromErrno(ENAMETOOLONG, "readlinkat", entry);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 Status SafeFs::setDirectoryMode(std::string_view absolutePath, unsigned mode) {
     auto folder = openRoot(absolutePath);
     if (!folder) return folder.error();

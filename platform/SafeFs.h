@@ -133,6 +133,10 @@ public:
     // when this system offers no such path.
     [[nodiscard]] static std::optional<std::string> heldPath(int fd);
 
+    // The text of the symbolic link `name` in the open folder `dirFd` (readlinkat): EINVAL when
+    // the entry is not a link, ENAMETOOLONG past 64 KiB.
+    [[nodiscard]] static Result<std::string> readLink(int dirFd, std::string_view name);
+
     // Checks that `name` in `parentFd` is still the object `expected` describes: the entry's
     // stamp, read without following it (one fstatat), must equal `expected`. ESTALE when it
     // differs, ELOOP when the entry is now a link (unless a link was expected), ENOENT when it

@@ -15,6 +15,7 @@
 #include "core/app-previews/tests/UninstallFixture.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/testing/FakeCommandRunner.h"
+#include "platform/testing/FolderLinkSwapper.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::apppreviews {
@@ -205,6 +206,63 @@ protected:
         return "[Desktop Entry]\nType=Application\nExec=" + std::string(program) + "\n";
     }
 };
+
+// Helper threads keep swapping ~/.config and the Sorvi data folder for links to folders
+// elsewhere while agents are disabled and restored: a file of a link's target never moves into
+// the archive or out into the autostart folder, and nothing of ours moves into a target.
+TEST_F(AutostartAgentsTest, LinksAboveTheAgentsAndArchiveFoldersAreNeverFollowed) {
+    const AppLaunchAgentManager manager = desktop();
+    const std::string agentsDir = manager.userLaunchAgentsDirectory();
+    const std::string archiveDir = manager.archiveDirectory();
+    fx.dir.writeFile("home/.config/autostart/a.desktop", entry("/bin/ours-a"));
+    fx.dir.writeFile("home/.config/autostart/b.desktop", entry("/bin/ours-b"));
+    fx.dir.writeFile("home/.local/share/Sorvi/DisabledLaunchAgents/c.desktop", entry("/bin/ours-c"));
+    // The links' targets: a foreign "a" where the agents folder would be, a foreign archived "c".
+    fx.dir.writeFile("outside-config/autostart/a.desktop", "foreign a");
+    fx.dir.writeFile("outside-data/DisabledLaunchAgents/c.desktop", "foreign c");
+    fx.dir.makeSymlink(fx.path("outside-config"), "home/.config-link");
+    fx.dir.makeSymlink(fx.path("outside-data"), "home/.local/share/Sorvi-link");
+
+    int movedAtAll = 0;
+    {
+        sorvi::testing::FolderLinkSwapper config(fx.home + "/.config", fx.home + "/.config-link", fx.home + "/.config-spare");
+        sorvi::testing::FolderLinkSwapper data(fx.home + "/.local/share/Sorvi", fx.home + "/.local/share/Sorvi-link",
+                                               fx.home + "/.local/share/Sorvi-spare");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const char* name : {"a.desktop", "b.desktop"}) {
+                if (manager.disable("x", agentsDir + "/" + name).ok()) ++movedAtAll;
+            }
+            for (const char* name : {"a.desktop", "b.desktop", "c.desktop"}) {
+                if (manager.restore("x", archiveDir + "/" + name).ok()) ++movedAtAll;
+            }
+        }
+        config.stopAndClear(fx.home + "/config-aside-");
+        data.stopAndClear(fx.home + "/data-aside-");
+    }
+    EXPECT_GT(movedAtAll, 0) << "the real folders were used while they were in place";
+    EXPECT_EQ(sorvi::testing::sortedNames(fx.path("outside-config/autostart")), std::vector<std::string>{"a.desktop"});
+    EXPECT_EQ(sorvi::testing::readFileText(fx.path("outside-config/autostart/a.desktop")), "foreign a");
+    EXPECT_EQ(sorvi::testing::sortedNames(fx.path("outside-data/DisabledLaunchAgents")), std::vector<std::string>{"c.desktop"});
+    EXPECT_EQ(sorvi::testing::readFileText(fx.path("outside-data/DisabledLaunchAgents/c.desktop")), "foreign c");
+}
+
+// Only a regular agent file is disabled: a folder or a link under an agent's name stays.
+TEST_F(AutostartAgentsTest, DisableRefusesAnythingButARegularFile) {
+    const AppLaunchAgentManager manager = desktop();
+    fx.dir.makeDir("home/.config/autostart/folder.desktop");
+    fx.dir.writeFile("home/.config/autostart/folder.desktop/inside", "x");
+    fx.dir.writeFile("elsewhere.desktop", entry("/bin/x"));
+    fx.dir.makeSymlink(fx.path("elsewhere.desktop"), "home/.config/autostart/link.desktop");
+    for (const char* name : {"folder.desktop", "link.desktop"}) {
+        const auto refused = manager.disable("x", manager.userLaunchAgentsDirectory() + "/" + name);
+        ASSERT_FALSE(refused.ok()) << name;
+        EXPECT_EQ(refused.error().kind, AppLaunchAgentError::Kind::FileSystem) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(fx.home + "/.config/autostart/folder.desktop"));
+    EXPECT_TRUE(fs::is_symlink(fx.home + "/.config/autostart/link.desktop"));
+    EXPECT_TRUE(sorvi::testing::sortedNames(manager.archiveDirectory()).empty());
+}
 
 // Another program keeps replacing the restored agent with a file of its own: its files never end
 // up in the archive, and a restore that finds the stranger says the entry changed (ESTALE).

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/app-previews/LaunchAgentIndex.h"
@@ -191,32 +193,122 @@ TEST_F(LaunchAgentManagerTest, AutostartEntriesStandInForAgentsWithoutAnyCommand
     EXPECT_TRUE(runner->calls().empty());
 }
 
-// The autostart stand-in of a Linux desktop, in the fixture's home.
-class AutostartAgentsTest : public LaunchAgentManagerTest {
+// The freedesktop autostart rules on a Linux desktop home with a system autostart folder beside it.
+class AutostartAgentTest : public LaunchAgentManagerTest {
 protected:
     [[nodiscard]] AppLaunchAgentManager desktop() const {
-        platform::UserFolders folders;
-        folders.home = fx.home;
-        folders.configHome = fx.home + "/.config";
-        folders.dataHome = fx.home + "/.local/share";
-        folders.cacheHome = fx.home + "/.cache";
-        return AppLaunchAgentManager(UninstallHomeLayout::linuxDesktop(folders), std::nullopt, LaunchctlSettings{});
+        platform::UserFolders folders{fx.home, fx.home + "/.local/share", fx.home + "/.cache", fx.home + "/.config"};
+        LaunchctlSettings settings;
+        settings.runner = runner;
+        settings.currentUserHome = fx.home;
+        return AppLaunchAgentManager(
+            UninstallHomeLayout::linuxDesktop(folders).withSystemAutostartFolders({fx.path("xdg/autostart")}),
+            std::nullopt, settings);
     }
-    [[nodiscard]] static std::string entry(std::string_view program) {
-        return "[Desktop Entry]\nType=Application\nExec=" + std::string(program) + "\n";
+
+    static std::string entry(std::string_view name, std::string_view extra = {}) {
+        return "# kept\n[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\nExec=/usr/bin/" +
+               std::string(name) + "\n" + std::string(extra);
     }
+
+    [[nodiscard]] std::map<std::string, AppLoginItemState> listed(const AppLaunchAgentManager& m) const {
+        std::map<std::string, AppLoginItemState> out;
+        for (auto& record : m.indexRecords(m.userLaunchAgentsDirectory(), false)) out.emplace(record.state.label, record.state);
+        for (auto& record : m.indexRecords(m.archiveDirectory(), true)) out.emplace(record.state.label, record.state);
+        return out;
+    }
+
+    std::string autostart = fx.home + "/.config/autostart";
 };
+
+TEST_F(AutostartAgentTest, EntriesSwitchedOffWhereTheyLieAreDisabledAndRestoredInPlace) {
+    fx.dir.writeFile("home/.config/autostart/hidden.desktop", entry("hidden", "Hidden=true\n"));
+    fx.dir.writeFile("home/.config/autostart/gnome-off.desktop", entry("gnome-off", "X-GNOME-Autostart-enabled=false\n"));
+    fx.dir.writeFile("home/.config/autostart/on.desktop", entry("on", "X-GNOME-Autostart-enabled=true\n"));
+    fx.dir.writeFile("xdg/autostart/system-only.desktop", entry("system-only"));
+    const auto m = desktop();
+    auto states = listed(m);
+    // Only the user's own folder is listed.
+    ASSERT_EQ(states.size(), 3u);
+    for (const std::string name : {"hidden", "gnome-off"}) {
+        const std::string path = autostart + "/" + name + ".desktop";
+        EXPECT_EQ(states.at(name), AppLoginItemState::make(name, path, true, path)) << name;
+        const auto restored = m.restore(name, path);
+        ASSERT_TRUE(restored.ok()) << restored.error().errorDescription();
+        EXPECT_FALSE(restored.value().isDisabled);
+        const std::string text = sorvi::testing::readFileText(path);
+        EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
+        EXPECT_EQ(text.find("X-GNOME-Autostart-enabled"), std::string::npos) << text;
+        EXPECT_NE(text.find("# kept"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(states.at("on").isDisabled);
+    for (const auto& [label, state] : listed(m)) EXPECT_FALSE(state.isDisabled) << label;
+    EXPECT_FALSE(fs::exists(m.archiveDirectory()));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST_F(AutostartAgentTest, AnEntryOverridingASystemEntryIsHiddenNeverMovedAway) {
+    fx.dir.writeFile("xdg/autostart/tracker.desktop", entry("tracker"));
+    fx.dir.writeFile("home/.config/autostart/tracker.desktop", entry("tracker", "Comment=mine\n"));
+    const auto m = desktop();
+    const std::string path = autostart + "/tracker.desktop";
+
+    const auto disabled = m.disable("tracker", path);
+    ASSERT_TRUE(disabled.ok()) << disabled.error().errorDescription();
+    EXPECT_EQ(disabled.value(), AppLoginItemState::make("tracker", path, true, path));
+    EXPECT_FALSE(fs::exists(m.archiveDirectory()));
+    EXPECT_NE(sorvi::testing::readFileText(path).find("Hidden=true"), std::string::npos);
+    EXPECT_TRUE(listed(m).at("tracker").isDisabled);
+    EXPECT_EQ(sorvi::testing::readFileText(fx.path("xdg/autostart/tracker.desktop")), entry("tracker"));
+
+    const auto restored = m.restore("tracker", path);
+    ASSERT_TRUE(restored.ok()) << restored.error().errorDescription();
+    EXPECT_EQ(restored.value(), AppLoginItemState::make("tracker", path, false));
+    const std::string text = sorvi::testing::readFileText(path);
+    EXPECT_EQ(text.find("Hidden"), std::string::npos);
+    EXPECT_NE(text.find("Comment=mine"), std::string::npos);
+
+    // An overriding entry that is a link is never written through nor replaced.
+    fx.dir.writeFile("dotfiles/sync.desktop", entry("sync"));
+    fx.dir.writeFile("xdg/autostart/sync.desktop", entry("sync"));
+    fx.dir.makeSymlink(fx.path("dotfiles/sync.desktop"), "home/.config/autostart/sync.desktop");
+    const auto refused = m.disable("sync", autostart + "/sync.desktop");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, AppLaunchAgentError::Kind::LinkedEntry);
+    EXPECT_TRUE(fs::is_symlink(autostart + "/sync.desktop"));
+    EXPECT_EQ(sorvi::testing::readFileText(fx.path("dotfiles/sync.desktop")), entry("sync"));
+}
+
+TEST_F(AutostartAgentTest, ALinkedEntryIsListedAndDisablingMovesTheLinkItself) {
+    fx.dir.writeFile("dotfiles/notes.desktop", entry("notes"));
+    fx.dir.makeSymlink(fx.path("dotfiles/notes.desktop"), "home/.config/autostart/notes.desktop");
+    const auto m = desktop();
+    const auto states = listed(m);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_FALSE(states.at("notes").isDisabled);
+
+    const auto disabled = m.disable("notes", autostart + "/notes.desktop");
+    ASSERT_TRUE(disabled.ok()) << disabled.error().errorDescription();
+    const std::string archived = m.archiveDirectory() + "/notes.desktop";
+    EXPECT_EQ(disabled.value().disabledArchivePath, archived);
+    EXPECT_TRUE(fs::is_symlink(archived));
+    EXPECT_EQ(fs::read_symlink(archived), fx.path("dotfiles/notes.desktop"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(autostart + "/notes.desktop")));
+    EXPECT_EQ(sorvi::testing::readFileText(fx.path("dotfiles/notes.desktop")), entry("notes"));
+    ASSERT_TRUE(m.restore("notes", archived).ok());
+    EXPECT_TRUE(fs::is_symlink(autostart + "/notes.desktop"));
+}
 
 // Helper threads keep swapping ~/.config and the Sorvi data folder for links to folders
 // elsewhere while agents are disabled and restored: a file of a link's target never moves into
 // the archive or out into the autostart folder, and nothing of ours moves into a target.
-TEST_F(AutostartAgentsTest, LinksAboveTheAgentsAndArchiveFoldersAreNeverFollowed) {
+TEST_F(AutostartAgentTest, LinksAboveTheAgentsAndArchiveFoldersAreNeverFollowed) {
     const AppLaunchAgentManager manager = desktop();
     const std::string agentsDir = manager.userLaunchAgentsDirectory();
     const std::string archiveDir = manager.archiveDirectory();
-    fx.dir.writeFile("home/.config/autostart/a.desktop", entry("/bin/ours-a"));
-    fx.dir.writeFile("home/.config/autostart/b.desktop", entry("/bin/ours-b"));
-    fx.dir.writeFile("home/.local/share/Sorvi/DisabledLaunchAgents/c.desktop", entry("/bin/ours-c"));
+    fx.dir.writeFile("home/.config/autostart/a.desktop", entry("ours-a"));
+    fx.dir.writeFile("home/.config/autostart/b.desktop", entry("ours-b"));
+    fx.dir.writeFile("home/.local/share/Sorvi/DisabledLaunchAgents/c.desktop", entry("ours-c"));
     // The links' targets: a foreign "a" where the agents folder would be, a foreign archived "c".
     fx.dir.writeFile("outside-config/autostart/a.desktop", "foreign a");
     fx.dir.writeFile("outside-data/DisabledLaunchAgents/c.desktop", "foreign c");
@@ -247,26 +339,26 @@ TEST_F(AutostartAgentsTest, LinksAboveTheAgentsAndArchiveFoldersAreNeverFollowed
     EXPECT_EQ(sorvi::testing::readFileText(fx.path("outside-data/DisabledLaunchAgents/c.desktop")), "foreign c");
 }
 
-// Only a regular agent file is disabled: a folder or a link under an agent's name stays.
-TEST_F(AutostartAgentsTest, DisableRefusesAnythingButARegularFile) {
+// Only an agent file is disabled (an entry that is a link moves as the link): a folder or a
+// FIFO under an agent's name stays where it is.
+TEST_F(AutostartAgentTest, DisableRefusesAnythingButARegularFile) {
     const AppLaunchAgentManager manager = desktop();
     fx.dir.makeDir("home/.config/autostart/folder.desktop");
     fx.dir.writeFile("home/.config/autostart/folder.desktop/inside", "x");
-    fx.dir.writeFile("elsewhere.desktop", entry("/bin/x"));
-    fx.dir.makeSymlink(fx.path("elsewhere.desktop"), "home/.config/autostart/link.desktop");
-    for (const char* name : {"folder.desktop", "link.desktop"}) {
+    ASSERT_EQ(::mkfifo((fx.home + "/.config/autostart/pipe.desktop").c_str(), 0600), 0);
+    for (const char* name : {"folder.desktop", "pipe.desktop"}) {
         const auto refused = manager.disable("x", manager.userLaunchAgentsDirectory() + "/" + name);
         ASSERT_FALSE(refused.ok()) << name;
         EXPECT_EQ(refused.error().kind, AppLaunchAgentError::Kind::FileSystem) << name;
     }
     EXPECT_TRUE(fs::is_directory(fx.home + "/.config/autostart/folder.desktop"));
-    EXPECT_TRUE(fs::is_symlink(fx.home + "/.config/autostart/link.desktop"));
+    EXPECT_TRUE(fs::is_fifo(fx.home + "/.config/autostart/pipe.desktop"));
     EXPECT_TRUE(sorvi::testing::sortedNames(manager.archiveDirectory()).empty());
 }
 
 // Another program keeps replacing the restored agent with a file of its own: its files never end
 // up in the archive, and a restore that finds the stranger says the entry changed (ESTALE).
-TEST_F(AutostartAgentsTest, ARestoredAgentReplacedAtOnceIsNeverPutBackAndTheRestoreSaysSo) {
+TEST_F(AutostartAgentTest, ARestoredAgentReplacedAtOnceIsNeverPutBackAndTheRestoreSaysSo) {
     const AppLaunchAgentManager manager = desktop();
     const std::string agent = manager.userLaunchAgentsDirectory() + "/r.desktop";
     const std::string archived = manager.archiveDirectory() + "/r.desktop";
@@ -286,7 +378,7 @@ TEST_F(AutostartAgentsTest, ARestoredAgentReplacedAtOnceIsNeverPutBackAndTheRest
     std::string problem;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (problem.empty() && std::chrono::steady_clock::now() < deadline && stale < 20) {
-        if (!fs::exists(archived)) sorvi::testing::writeFileAt(archived, entry("/bin/ours"));
+        if (!fs::exists(archived)) sorvi::testing::writeFileAt(archived, entry("ours"));
         const auto restored = manager.restore("x", archived);
         if (!restored.ok() && restored.error().fileError && restored.error().fileError->code == ESTALE) ++stale;
         if (fs::exists(archived) && sorvi::testing::readFileText(archived) == "theirs") {

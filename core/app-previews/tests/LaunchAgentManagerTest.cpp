@@ -377,7 +377,7 @@ TEST_F(AutostartAgentTest, ARestoredAgentReplacedAtOnceIsNeverPutBackAndTheResto
     int stale = 0;
     std::string problem;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (problem.empty() && std::chrono::steady_clock::now() < deadline && stale < 20) {
+    while (problem.empty() && std::chrono::steady_clock::now() < deadline && stale < 200) {
         if (!fs::exists(archived)) sorvi::testing::writeFileAt(archived, entry("ours"));
         const auto restored = manager.restore("x", archived);
         if (!restored.ok() && restored.error().fileError && restored.error().fileError->code == ESTALE) ++stale;

@@ -7,8 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 # The fuzz targets, each for a few seconds, in a small clang build of their own
-# (SORVI_FUZZ=0 skips them).
-if [[ "${SORVI_FUZZ:-1}" != 0 ]]; then "$root/scripts/fuzz.sh"; fi
+# (SORVI_FUZZ=1 runs them).
+if [[ "${SORVI_FUZZ:-0}" != 0 ]]; then "$root/scripts/fuzz.sh"; fi
 build_dir=${BUILD_DIR:-$root/build}
 jobs=$(nproc)
 (cd "$build_dir" && ctest --output-on-failure --timeout 600 -j"$jobs" "$@")

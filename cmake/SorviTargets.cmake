@@ -38,6 +38,28 @@ function(sorvi_test_build_path)
   endforeach()
 endfunction()
 
+# libFuzzer targets, built only with clang: scripts/fuzz.sh builds them in a folder of their own
+# and runs each for a fixed short time.
+option(SORVI_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
+
+# sorvi_add_fuzzer(NAME target SOURCE file LIBS ... [INSTRUMENT libraries...]): a libFuzzer
+# executable with address and undefined-behaviour checks; the INSTRUMENT libraries are compiled
+# with coverage so that the fuzzer sees their branches. Nothing without SORVI_BUILD_FUZZERS and
+# clang.
+function(sorvi_add_fuzzer)
+  cmake_parse_arguments(ARG "" "NAME;SOURCE" "LIBS;INSTRUMENT" ${ARGN})
+  if(NOT SORVI_BUILD_FUZZERS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  foreach(_library IN LISTS ARG_INSTRUMENT)
+    target_compile_options(${_library} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  endforeach()
+  add_executable(${ARG_NAME} ${ARG_SOURCE})
+  target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} sorvi_warnings)
+endfunction()
+
 # sorvi_add_test(NAME target SOURCES ... LIBS ...): one test executable per module.
 function(sorvi_add_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})

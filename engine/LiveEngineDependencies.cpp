@@ -6,6 +6,9 @@
 #include <thread>
 #include <utility>
 
+#include "core/app-previews/DuplicateDeletionGuard.h"
+#include "core/app-previews/DuplicateDetector.h"
+#include "core/app-previews/DuplicateScanScope.h"
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanFactory.h"
@@ -69,6 +72,20 @@ ScopeMapping scopeMapping(cleanup::CleanupPlanScope scope) {
     return {scan::ScanItemSource::unknown(), DeletionRationale::UserSelected};
 }
 
+// A duplicates plan goes through the duplicate deletion guard first: the allowed root is scanned
+// for copies afresh, and every path must be a copy whose group keeps another verified copy that
+// is not the same file. The first refused path names the reason.
+std::optional<cleanup::CleanupPlanError> duplicateGuardRefusal(const std::vector<std::string>& paths,
+                                                               const std::vector<std::string>& roots) {
+    const auto report = apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make(roots), roots,
+                                                             nullptr, {});
+    const auto partition = apppreviews::DuplicateDeletionGuard::partition(paths, report.groups);
+    if (partition.skipped.empty()) return std::nullopt;
+    const auto& refused = partition.skipped.front();
+    return cleanup::CleanupPlanError::rejected("Not removed as a duplicate (" + refused.reason.value_or("refused") +
+                                               "): " + refused.path);
+}
+
 SorviError invalidPlanIDError() {
     return SorviError(SorviErrorCode::InvalidRequest, "The cleanup plan identifier is not valid.", false, std::nullopt);
 }
@@ -118,6 +135,9 @@ OperationResult<cleanup::CleanupPlan> livePrepare(const LiveContext& context, co
             return cleanup::CleanupPlanError::onProtectionList(path);
         }
         paths.push_back(std::move(standardized));
+    }
+    if (request.scope == cleanup::CleanupPlanScope::Duplicates) {
+        if (auto refusal = duplicateGuardRefusal(paths, roots)) return *refusal;
     }
     std::vector<scan::ScanItem> items;
     items.reserve(paths.size());

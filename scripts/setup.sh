@@ -31,6 +31,8 @@ packages=(
   dbus-daemon
   # A virtual X server to try the application on a display as a person would.
   xvfb xauth
+  # clang and its libFuzzer runtime for the fuzz targets (scripts/fuzz.sh).
+  clang libclang-rt-14-dev
 )
 
 missing=()

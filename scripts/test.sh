@@ -6,6 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
+# The fuzz targets, each for a few seconds, in a small clang build of their own
+# (SORVI_FUZZ=1 runs them).
+if [[ "${SORVI_FUZZ:-0}" != 0 ]]; then "$root/scripts/fuzz.sh"; fi
 build_dir=${BUILD_DIR:-$root/build}
 jobs=$(nproc)
 # Every build type builds with warnings as errors; the optimiser of the release type sees more

@@ -91,6 +91,7 @@ TEST(EngineAuthorizationTest, OnlyReadableFoldersAndFilesThatAreNoLinksMayBeScan
 TEST(EngineLiveCleanupTest, APlanPreparedInOneProcessIsAppliedInAnotherToTheTrash) {
     LiveFixture fixture;
     fixture.home.writeFile("project/copy.bin", "duplicate bytes");
+    fixture.home.writeFile("project/kept/copy.bin", "duplicate bytes");
     const std::string idFile = fixture.home / "plan-id";
 
     // The preparing process: its approval registry and engine end with it.
@@ -153,6 +154,8 @@ TEST(EngineLiveCleanupTest, AnApplyThatMovesOnlyPartOfItsPlanNeverExitsAsSuccess
     LiveFixture fixture;
     fixture.home.writeFile("project/a.bin", "first");
     fixture.home.writeFile("project/b.bin", "second");
+    fixture.home.writeFile("project/kept/a.bin", "first");
+    fixture.home.writeFile("project/kept/b.bin", "second");
     fixture.home.makeDir("held");
     auto trash = std::make_shared<testing::FakeTrash>(fixture.home / "held");
     trash->failPath(fixture.home / "project/b.bin", platform::Error::make("move", "Trash is full"));
@@ -181,6 +184,8 @@ TEST(EngineLiveCleanupTest, AnItemChangedSincePreparationStopsTheWholePlanAsACon
     LiveFixture fixture;
     fixture.home.writeFile("project/a.bin", "first");
     fixture.home.writeFile("project/b.bin", "second");
+    fixture.home.writeFile("project/kept/a.bin", "first");
+    fixture.home.writeFile("project/kept/b.bin", "second");
     const auto prepared = fixture.run(fixture.prepareRequest({fixture.home / "project/a.bin", fixture.home / "project/b.bin"}));
     ASSERT_EQ(kindsOf(prepared), (Names{"accepted", "started", "plan_prepared", "completed"}));
     fixture.home.writeFile("project/b.bin", "second, and now longer");
@@ -191,6 +196,29 @@ TEST(EngineLiveCleanupTest, AnItemChangedSincePreparationStopsTheWholePlanAsACon
     EXPECT_EQ(failureOf(events).code(), SorviErrorCode::IdentityConflict);
     EXPECT_EQ(exitCodeForOutcome(apply, events.back().kind), SorviExitCode::PlanConflict);
     EXPECT_TRUE(platform::pathExistsFollowingLinks(fixture.home / "project/a.bin"));
+}
+
+// A duplicates plan is checked by the duplicate deletion guard before it is sealed: both copies
+// of a pair, a copy whose only twin is itself written another way, and a file with no copy at
+// all are refused, and nothing is stored.
+TEST(EngineLiveCleanupTest, ADuplicatesPlanNeverTakesTheLastCopy) {
+    LiveFixture fixture;
+    fixture.home.writeFile("project/one.bin", "pair bytes");
+    fixture.home.writeFile("project/two.bin", "pair bytes");
+    fixture.home.writeFile("project/single.bin", "no twin");
+    fixture.home.makeDir("plans");
+    for (const auto& paths : {std::vector<std::string>{fixture.home / "project/one.bin", fixture.home / "project/two.bin"},
+                              std::vector<std::string>{fixture.home / "project/single.bin"}}) {
+        const auto events = fixture.run(fixture.prepareRequest(paths));
+        ASSERT_EQ(kindsOf(events), (Names{"accepted", "started", "failed"})) << paths.front();
+    }
+    EXPECT_EQ(platform::listDirectoryNames(fixture.home / "plans").value(), std::vector<std::string>{});
+    EXPECT_TRUE(platform::pathExistsFollowingLinks(fixture.home / "project/one.bin"));
+    EXPECT_TRUE(platform::pathExistsFollowingLinks(fixture.home / "project/two.bin"));
+
+    // One copy of the pair may go.
+    const auto allowed = fixture.run(fixture.prepareRequest({fixture.home / "project/two.bin"}));
+    EXPECT_EQ(kindsOf(allowed), (Names{"accepted", "started", "plan_prepared", "completed"}));
 }
 
 TEST(EngineLiveCleanupTest, RefusesMalformedPlanIdsProtectedPathsAndPlansThatDeletePermanently) {

@@ -1,7 +1,9 @@
 #include "core/coding-agents/CodingAgentScanner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,35 @@ TEST(CodingAgentScannerTest, FindsEditorStateInTheLinuxConfigurationFolder) {
     ASSERT_EQ(report.entries().size(), 1u);
     EXPECT_EQ(report.entries()[0].id(), "vscode.workspaces.16");
     EXPECT_EQ(report.entries()[0].members()[0].path(), home / ".config/Code/User/workspaceStorage/abc");
+}
+
+// Zed keeps its settings, its data (downloads, logs, database) and its cache in lower-case
+// folders on Linux.
+TEST(CodingAgentScannerTest, FindsZedInItsLinuxFolders) {
+    TempDir home("scanner-zed");
+    home.writeFile(".config/zed/settings.json", "{}");
+    home.writeFile(".local/share/zed/node/node-v22/bin/node", "node");
+    home.writeFile(".local/share/zed/logs/Zed.log", "log");
+    home.writeFile(".cache/zed/cache.bin", "cache");
+    platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
+    auto environment = testsupport::fixedEnvironment(home.path(), std::chrono::system_clock::now());
+    environment.layout = platform::HomeLayout::linuxDesktop(folders, "");
+    CodingAgent zed;
+    for (const auto& agent : CodingAgentCatalog::all()) {
+        if (agent.id == "zed") zed = agent;
+    }
+    const auto planned = CodingAgentScanner::plan(zed, environment, {}, {});
+    ASSERT_TRUE(planned);
+    const std::set<std::string> roots(planned->roots.begin(), planned->roots.end());
+    EXPECT_EQ(roots, (std::set<std::string>{home / ".config/zed", home / ".local/share/zed", home / ".cache/zed",
+                                            home / ".local/share/zed/logs"}));
+    std::vector<std::string> candidates;
+    for (const auto& list : planned->candidates) candidates.insert(candidates.end(), list.paths.begin(), list.paths.end());
+    for (const std::string& folder : {home / ".cache/zed", home / ".local/share/zed/node", home / ".local/share/zed/logs"}) {
+        EXPECT_TRUE(std::any_of(candidates.begin(), candidates.end(),
+                                [&](const std::string& path) { return path == folder || path.starts_with(folder + "/"); }))
+            << folder << " in " << ::testing::PrintToString(candidates);
+    }
 }
 
 }  // namespace

@@ -162,6 +162,21 @@ TEST(CodingAgentScannerTest, WorkerSizingMatchesInProcessSizing) {
     EXPECT_EQ(measured, inProcess);
 }
 
+// A fixed environment over a Linux home with the XDG folders at their defaults.
+CodingAgentEnvironment linuxEnvironment(const TempDir& home) {
+    platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
+    auto environment = testsupport::fixedEnvironment(home.path(), std::chrono::system_clock::now());
+    environment.layout = platform::HomeLayout::linuxDesktop(folders, "");
+    return environment;
+}
+
+CodingAgent catalogAgent(std::string_view id) {
+    for (const auto& agent : CodingAgentCatalog::all()) {
+        if (agent.id == id) return agent;
+    }
+    return {};
+}
+
 // A Linux home: application data that the catalogue names under "Library/Application Support"
 // is found in the configuration folder, agent folders stay where they are.
 TEST(CodingAgentScannerTest, FindsEditorStateInTheLinuxConfigurationFolder) {
@@ -169,14 +184,8 @@ TEST(CodingAgentScannerTest, FindsEditorStateInTheLinuxConfigurationFolder) {
     home.writeFile(".config/Code/User/workspaceStorage/abc/workspace.json",
                    R"({"folder": "file://)" + home.path() + R"(/projects/deleted"})");
     home.writeFile(".vscode/argv.json", "{}");
-    platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
-    auto environment = testsupport::fixedEnvironment(home.path(), std::chrono::system_clock::now());
-    environment.layout = platform::HomeLayout::linuxDesktop(folders, "");
-    CodingAgent vscode;
-    for (const auto& agent : CodingAgentCatalog::all()) {
-        if (agent.id == "vscode") vscode = agent;
-    }
-    const auto report = CodingAgentScanner::scan({vscode}, environment, nullptr, nullptr);
+    const auto environment = linuxEnvironment(home);
+    const auto report = CodingAgentScanner::scan({catalogAgent("vscode")}, environment, nullptr, nullptr);
     ASSERT_EQ(report.entries().size(), 1u);
     EXPECT_EQ(report.entries()[0].id(), "vscode.workspaces.16");
     EXPECT_EQ(report.entries()[0].members()[0].path(), home / ".config/Code/User/workspaceStorage/abc");
@@ -190,14 +199,7 @@ TEST(CodingAgentScannerTest, FindsZedInItsLinuxFolders) {
     home.writeFile(".local/share/zed/node/node-v22/bin/node", "node");
     home.writeFile(".local/share/zed/logs/Zed.log", "log");
     home.writeFile(".cache/zed/cache.bin", "cache");
-    platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
-    auto environment = testsupport::fixedEnvironment(home.path(), std::chrono::system_clock::now());
-    environment.layout = platform::HomeLayout::linuxDesktop(folders, "");
-    CodingAgent zed;
-    for (const auto& agent : CodingAgentCatalog::all()) {
-        if (agent.id == "zed") zed = agent;
-    }
-    const auto planned = CodingAgentScanner::plan(zed, environment, {}, {});
+    const auto planned = CodingAgentScanner::plan(catalogAgent("zed"), linuxEnvironment(home), {}, {});
     ASSERT_TRUE(planned);
     const std::set<std::string> roots(planned->roots.begin(), planned->roots.end());
     EXPECT_EQ(roots, (std::set<std::string>{home / ".config/zed", home / ".local/share/zed", home / ".cache/zed",

@@ -50,6 +50,9 @@ void finishScan(const SignalStreamPointer& stream, const CancellationPointer& to
 // The duplicate-file scan of one folder, whose copies are the ones preferred to keep. The
 // report is published even when the scan was cancelled: groups confirmed before stay valid.
 void duplicateScan(const std::string& folder, const CancellationPointer& token, const SignalStreamPointer& stream) {
+    if (auto refusal = apppreviews::DuplicateScanScope::rootRefusal(folder)) {
+        return stream->finish(SorviError(SorviErrorCode::InvalidRequest, std::move(*refusal), false, std::nullopt));
+    }
     const auto scope = apppreviews::DuplicateScanScope::make({folder});
     auto report = apppreviews::DuplicateDetector::scan(
         scope, {folder}, token.get(), [&stream](const apppreviews::DuplicateScanProgress& progress) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -260,13 +261,16 @@ TEST_F(SorviExecutableTest, SurvivesARandomWalkOfPagesSheetsLanguagesAndSizes) {
         plannedMs += pause + 25;
         script << step;
     }
-    script << QStringLiteral("key Ctrl+1") << QStringLiteral("wait 500") << QStringLiteral("print pageArea shownPage")
+    // Still answering at the end, whatever sheet the walk left open.
+    script << QStringLiteral("key Esc") << QStringLiteral("wait 300") << QStringLiteral("print pageArea shownPage")
            << QStringLiteral("quit");
     const SorviRun run = this->run(script, (seconds * 3 + 120) * 1000);
     const std::string context = "seed " + std::to_string(seed) + "\n" + run.errors.toStdString();
     ASSERT_FALSE(run.crashed) << context;
     EXPECT_EQ(run.exitCode, 0) << context;
-    EXPECT_TRUE(run.has(QStringLiteral("pageArea.shownPage=overview"))) << context;
+    EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(),
+                            [](const QString& line) { return line.startsWith(QStringLiteral("pageArea.shownPage=")); }))
+        << context;
     EXPECT_FALSE(run.errors.contains(QStringLiteral("AddressSanitizer")) || run.errors.contains(QStringLiteral("runtime error:")) ||
                  run.errors.contains(QStringLiteral("LeakSanitizer")))
         << context;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "bench/window/BenchHome.h"
 #include "platform/ProcessTable.h"
 #include "platform/testing/TempDir.h"
 
@@ -27,12 +28,7 @@ public:
                        "\"plugins.installed\": {\"array\": [{\"string\": \"clean\"}]}, "
                        "\"plugins.onboardingVersion\": {\"int\": 3}}}\n");
         home.makeDir("runtime");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), root);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+        QProcessEnvironment environment = benchHomeEnvironment(root);
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         }

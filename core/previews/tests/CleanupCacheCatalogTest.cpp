@@ -57,7 +57,8 @@ TEST(CleanupCacheCatalogTest, OnLinuxTargetsLiveWhereTheToolsKeepTheirCachesAndR
         return *std::find_if(all.begin(), all.end(), [&](const auto& t) { return t.id == id; });
     };
     EXPECT_TRUE(byID("vscode").isRunning({"code"}, linuxHome));
-    EXPECT_EQ(byID("zed").urls(linuxHome), std::vector<std::string>{"/h/.cache/zed"});  // its log folder has no counterpart
+    // Zed writes its logs into its data folder on Linux.
+    EXPECT_EQ(byID("zed").urls(linuxHome), (std::vector<std::string>{"/h/.cache/zed", "/h/.local/share/zed/logs"}));
     EXPECT_EQ(byID("claude-code").urls(linuxHome), (std::vector<std::string>{"/h/.claude/cache", "/h/.claude/debug"}));
     EXPECT_EQ(CleanupCacheCatalog::runningSensitiveURLs(linuxHome, {"slack"}),
               (std::vector<std::string>{"/h/.config/Slack/Cache", "/h/.config/Slack/Code Cache",

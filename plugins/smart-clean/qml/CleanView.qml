@@ -179,14 +179,13 @@ NativePage {
         onClosed: page.showingCleanConfirmation = false
         width: 420
         padding: 20
-        readonly property bool toTrash: page.confirmedDestination === "trash"
         background: Rectangle { radius: 12; color: Theme.canvas; border.color: Theme.line }
         contentItem: Column {
             spacing: 12
             KitText {
                 objectName: "confirmationTitle"
-                text: confirmation.toTrash ? Localization.text("移到废纸篓？", "Move to Trash?")
-                                           : Localization.text("直接删除？", "Delete Permanently?")
+                // The model's texts name the method it read when the confirmation opened.
+                text: page.pageModel.confirmationTitle
                 font: Typography.sectionTitle
             }
             KitText {
@@ -194,11 +193,9 @@ NativePage {
                 width: 380
                 wrapMode: Text.Wrap
                 text: {
-                    const n = page.selectedPaths.length
-                    return confirmation.toTrash
-                        ? Localization.text("会把选中的 " + n + " 项移到废纸篓。", "The selected " + n + " items will move to Trash.")
-                        : Localization.text("会直接删除选中的 " + n + " 项，无法从废纸篓恢复。",
-                                            "The selected " + n + " items will be permanently deleted and cannot be restored from Trash.")
+                    page.pageModel.english
+                    page.pageModel.destination
+                    return page.pageModel.confirmationMessage(page.selectedPaths.length)
                 }
             }
             Row {
@@ -211,8 +208,7 @@ NativePage {
                 }
                 DestructiveButton {
                     objectName: "confirmClean"
-                    text: confirmation.toTrash ? Localization.text("移到废纸篓", "Move to Trash")
-                                               : Localization.text("直接删除", "Delete Permanently")
+                    text: page.pageModel.destructiveTitle
                     enabled: page.selectedPaths.length > 0
                     onClicked: {
                         page.showingCleanConfirmation = false

@@ -9,6 +9,7 @@ find_package(nlohmann_json 3.10 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 
 find_path(SORVI_DATE_INCLUDE_DIR date/date.h)
 if(NOT SORVI_DATE_INCLUDE_DIR)

@@ -87,7 +87,12 @@ Status writeFileAtomicallyAt(int folderFd, std::string_view fileName, std::span<
     }
     // The new name is in place; a failed folder flush is still reported, since durability
     // across a crash is not guaranteed without it.
-    if (::fsync(folderFd) != 0) return Error::fromErrno(errno, "fsync", folderText);
+    if (::fsync(folderFd) == 0) return {};
+    if (errno != EBADF) return Error::fromErrno(errno, "fsync", folderText);
+    // A folder held as an O_PATH handle (the safe layer's) cannot be flushed itself: flush the
+    // same folder through a readable handle opened from it, with no name to resolve.
+    const UniqueFd readable(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!readable || ::fsync(readable.get()) != 0) return Error::fromErrno(errno, "fsync", folderText);
     return {};
 }
 

@@ -20,7 +20,8 @@ namespace sorvi::platform {
 // removed and `path` is untouched. Not a lock: writers that can meet must hold a FileLock.
 [[nodiscard]] Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
-// The same for the file `fileName` (one component) of a folder the caller holds open: the
+// The same for the file `fileName` (one component) of a folder the caller holds open (also as an
+// O_PATH handle, such as the safe layer's located parent): the
 // temporary file and the rename both go through `folderFd`, so a folder swapped for a link
 // after it was opened cannot redirect the write. `folderPath` only names it in errors.
 [[nodiscard]] Status writeFileAtomicallyAt(int folderFd, std::string_view fileName, std::string_view bytes,

@@ -6,6 +6,18 @@
 
 namespace sorvi::platform {
 
+namespace {
+
+// The digest fetched once for the process: naming EVP_sha256() at every start would look the
+// algorithm up in the provider tables again each time, a cost that shows when many small
+// files are hashed.
+const EVP_MD* sha256Digest() {
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched != nullptr ? fetched : EVP_sha256();
+}
+
+}  // namespace
+
 // A failure of the EVP calls means OpenSSL itself is broken (out of memory, no SHA-256):
 // a broken invariant, so it throws instead of returning a digest that is not one.
 struct Sha256::Context {
@@ -18,7 +30,7 @@ struct Sha256::Context {
     ~Context() { EVP_MD_CTX_free(context); }
 
     void reset() {
-        if (EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) throw std::runtime_error("EVP_DigestInit_ex failed");
+        if (EVP_DigestInit_ex(context, sha256Digest(), nullptr) != 1) throw std::runtime_error("EVP_DigestInit_ex failed");
     }
 
     EVP_MD_CTX* context;

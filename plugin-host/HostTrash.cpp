@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "core/app-previews/FlatpakUninstaller.h"
 #include "core/app-previews/ICloudAuthorizationStore.h"
 #include "core/app-previews/ICloudFileCoordinator.h"
 #include "core/app-previews/ICloudTrashCleanup.h"
@@ -141,6 +142,48 @@ HostTrashRouted hostTrashGuarded(const TrashRequest& request, CleanupDestination
     return {cleanup::GuardedTrashCleanup::execute(guarded, services), std::nullopt};
 }
 
+// Takes the paths inside the user's Flatpak installation out of `request` and answers them: an
+// application's folder is uninstalled with Flatpak's command, anything else there is refused
+// (an installation is never taken apart file by file). The rest stays in `request`.
+CleanupExecutionReceipt hostTrashFlatpaks(TrashRequest& request, CleanupDestination destination,
+                                          const apppreviews::FlatpakUninstaller& flatpak) {
+    CleanupExecutionReceipt receipt;
+    receipt.destination = destination;
+    std::vector<std::string> rest;
+    for (const auto& path : request.paths) {
+        if (!flatpak.isWithinInstallation(path)) {
+            rest.push_back(path);
+            continue;
+        }
+        ++receipt.requestedCount;
+        const auto id = flatpak.applicationId(path);
+        if (!id) {
+            ++receipt.skippedCount;
+            receipt.itemReceipts.push_back(
+                {path, cleanup::CleanupItemResult::Skipped, "part of a Flatpak installation, not an application"});
+            continue;
+        }
+        if (const auto done = flatpak.uninstall(*id); !done) {
+            ++receipt.failedCount;
+            receipt.itemReceipts.push_back({path, cleanup::CleanupItemResult::Failed, done.error().describe()});
+            continue;
+        }
+        ++receipt.succeededCount;
+        receipt.itemReceipts.push_back({path, cleanup::CleanupItemResult::Succeeded, std::nullopt});
+    }
+    request.paths = std::move(rest);
+    return receipt;
+}
+
+// `more` added to `receipt`: counts summed, item receipts appended.
+void hostTrashJoin(CleanupExecutionReceipt& receipt, const CleanupExecutionReceipt& more) {
+    receipt.requestedCount += more.requestedCount;
+    receipt.succeededCount += more.succeededCount;
+    receipt.skippedCount += more.skippedCount;
+    receipt.failedCount += more.failedCount;
+    receipt.itemReceipts.insert(receipt.itemReceipts.end(), more.itemReceipts.begin(), more.itemReceipts.end());
+}
+
 // The requested paths as the file system shows them before anything is removed, by the path
 // the plugin gave and by the standardised one.
 std::map<std::string, scan::ScanItem> hostTrashMeasure(const std::vector<std::string>& paths) {
@@ -248,6 +291,16 @@ CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, Cleanu
         routed = hostTrashSmartClean(request, destination, environment);
     } else if (request.iCloudFolder) {
         routed = hostTrashICloud(request, plugin, environment);
+    } else if (environment.flatpak) {
+        TrashRequest rest = request;
+        const CleanupExecutionReceipt flatpaks = hostTrashFlatpaks(rest, destination, *environment.flatpak);
+        if (!rest.paths.empty() || flatpaks.requestedCount == 0) {
+            routed = hostTrashGuarded(rest, destination, plugin, environment);
+        } else {
+            routed.receipt.destination = destination;
+            routed.receipt.estimatedBytesBefore = request.estimatedBytes;
+        }
+        hostTrashJoin(routed.receipt, flatpaks);
     } else {
         routed = hostTrashGuarded(request, destination, plugin, environment);
     }

@@ -20,6 +20,10 @@ class CleanupHistoryStore;
 class CleanupPlanStore;
 }  // namespace sorvi::cleanup
 
+namespace sorvi::apppreviews {
+class FlatpakUninstaller;
+}
+
 namespace sorvi::pluginhost {
 
 // What a removal works with on this machine. The application fills it for the current user;
@@ -36,13 +40,17 @@ struct HostTrashEnvironment {
     std::shared_ptr<const platform::SettingsStore> defaults;
     // Where iCloud Drive lies; none: the layout of `home` on this machine.
     std::shared_ptr<const platform::HomeLayout> layout;
+    // The user's Flatpak installation: its application folders are removed with Flatpak's own
+    // uninstall, and nothing else inside it is ever moved. None: no Flatpak road.
+    std::shared_ptr<const apppreviews::FlatpakUninstaller> flatpak;
 };
 
 // The host's trash and deletion service for one plugin. Every removal runs on a thread of its
 // own (the caller never waits) and is routed: a request with a Smart Clean report to the Smart
 // Clean executor; one with an iCloud Drive folder to the iCloud road, which accepts only the
 // folder the user authorised (read from the settings, never from the request) and always moves
-// to the Trash; every other request to the guarded road (allowed roots, protected paths, the
+// to the Trash; a path inside the user's Flatpak installation to Flatpak's uninstall (an
+// application's folder) or a refusal (anything else there); every other request to the guarded road (allowed roots, protected paths, the
 // protection list, a sealed plan re-checked before each removal) into the freedesktop Trash or,
 // for the permanent destination, through the fd-relative removal layer. Free space is sampled
 // before and after; a run with at least one requested item appends one cleanup-history event

@@ -10,6 +10,10 @@ args=(-S "$root" -B "$build_dir" -G Ninja
       -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
       -DSORVI_WERROR="$werror"
       -DSORVI_SANITIZE="${SORVI_SANITIZE:-}")
+# SORVI_PRODUCT_ONLY=1: the libraries, plugins and executables alone, without tests or benchmarks.
+if [ "${SORVI_PRODUCT_ONLY:-0}" = 1 ]; then
+  args+=(-DSORVI_BUILD_TESTS=OFF -DSORVI_BUILD_BENCH=OFF)
+fi
 if command -v ccache >/dev/null 2>&1; then
   args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   # Paths below the checkout are hashed relative to it, so a fresh clone in another folder

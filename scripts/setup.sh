@@ -9,6 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libfmt-dev libicu-dev libhowardhinnant-date-dev libplist-dev libarchive-dev
+  # EXIF fields of generated photos (the photo feature's test fixtures).
+  libexiv2-dev
+  # GLib's key-file parser reads desktop entries (applications, autostart entries).
+  libglib2.0-dev
   # Peers used by cross-check tests and benchmarks.
   trash-cli libglib2.0-bin gdu ncdu procps findutils time sqlite3
   jdupes fdupes rmlint

@@ -8,5 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
 build_dir=${BUILD_DIR:-$root/build}
 jobs=$(nproc)
-cd "$build_dir"
-ctest --output-on-failure --timeout 600 -j"$jobs" "$@"
+(cd "$build_dir" && ctest --output-on-failure --timeout 600 -j"$jobs" "$@")
+# Every build type builds with warnings as errors; the optimiser of the release type sees more
+# (false or not), so the product is built once in that type too, in a folder of its own.
+BUILD_TYPE=Release BUILD_DIR="$build_dir-release" SORVI_PRODUCT_ONLY=1 SORVI_SANITIZE= "$root/scripts/build.sh"

@@ -22,7 +22,6 @@ namespace sorvi::apppreviews {
 namespace {
 
 using DetectorAttempt = DuplicateHashAttempt;
-using DetectorAttemptFunction = DetectorAttempt (*)(const DuplicateFileSnapshot&);
 
 int detectorReaderThreads(const DuplicateDetector::Options& options) {
     if (options.readerThreads >= 0) return std::min(options.readerThreads, 64);
@@ -30,14 +29,17 @@ int detectorReaderThreads(const DuplicateDetector::Options& options) {
     return static_cast<int>(std::clamp(processors, 1u, 8u)) - 1;
 }
 
-// Runs one attempt per snapshot on helper threads while the calling thread takes the results in
+// Runs one attempt per job on helper threads while the calling thread takes the results in
 // list order, so every decision stays on the calling thread and in a fixed order. While a result
 // it waits for is not ready, the calling thread reads files itself. A helper that sees
 // cancellation leaves its remaining files unread (their result is empty). The destructor stops
 // and joins the helpers.
+template <class Job, class Result>
 class DetectorReadPool {
 public:
-    DetectorReadPool(std::vector<const DuplicateFileSnapshot*> jobs, DetectorAttemptFunction attempt,
+    using AttemptFunction = Result (*)(const Job&);
+
+    DetectorReadPool(std::vector<Job> jobs, AttemptFunction attempt,
                      const scan::ScanCancellationToken* cancellation, int threads)
         : m_jobs(std::move(jobs)),
           m_attempt(attempt),
@@ -64,7 +66,7 @@ public:
     }
 
     // The result of job `index`; empty when it was left unread for cancellation.
-    const std::optional<DetectorAttempt>& wait(std::size_t index) {
+    const std::optional<Result>& wait(std::size_t index) {
         while (!m_done[index].load()) {
             if (runNext()) continue;
             std::unique_lock lock(m_lock);
@@ -82,7 +84,7 @@ private:
     bool runNext() {
         const std::size_t index = m_next.fetch_add(1);
         if (index >= m_jobs.size()) return false;
-        if (!scan::isCancelled(m_cancellation)) m_results[index] = m_attempt(*m_jobs[index]);
+        if (!scan::isCancelled(m_cancellation)) m_results[index] = m_attempt(m_jobs[index]);
         // Sequentially consistent with the waiter's store of m_waitingFor: either the waiter sees
         // the job done, or this thread sees it waiting and wakes it under the lock.
         m_done[index].store(true);
@@ -93,10 +95,10 @@ private:
         return true;
     }
 
-    std::vector<const DuplicateFileSnapshot*> m_jobs;
-    DetectorAttemptFunction m_attempt;
+    std::vector<Job> m_jobs;
+    AttemptFunction m_attempt;
     const scan::ScanCancellationToken* m_cancellation;
-    std::vector<std::optional<DetectorAttempt>> m_results;
+    std::vector<std::optional<Result>> m_results;
     std::unique_ptr<std::atomic<bool>[]> m_done;
     std::atomic<std::size_t> m_next{0};
     std::atomic<std::size_t> m_waitingFor{kNobody};
@@ -320,16 +322,23 @@ private:
         for (const auto& [size, members] : sizeGroups) {
             for (std::size_t index : members) jobs.push_back(&m_candidates[index]);
         }
-        DetectorReadPool pool(std::move(jobs), &DuplicateDetector::fingerprintAttempt, m_cancellation, m_readerThreads);
+        const auto readFingerprint = [](const DuplicateFileSnapshot* const& snapshot) {
+            return DuplicateDetector::fingerprintReading(*snapshot);
+        };
+        DetectorReadPool<const DuplicateFileSnapshot*, DuplicateDetector::FingerprintReading> pool(
+            std::move(jobs), readFingerprint, m_cancellation, m_readerThreads);
+        m_knownContent.resize(m_candidates.size());
         std::unordered_map<std::string, std::size_t> entryOfDigest;
         std::size_t job = 0;
         for (const auto& [size, members] : sizeGroups) {
             if (cancelled()) return;
             ++m_candidateGroups;
             for (std::size_t index : members) {
-                const auto& attempt = pool.wait(job++);
-                if (!attempt || !tally(*attempt)) continue;
-                const auto [found, inserted] = entryOfDigest.try_emplace(attempt->evidence()->digest, m_fingerprints.size());
+                const auto& reading = pool.wait(job++);
+                if (!reading || !tally(reading->attempt)) continue;
+                m_knownContent[index] = reading->content;
+                const auto [found, inserted] =
+                    entryOfDigest.try_emplace(reading->attempt.evidence()->digest, m_fingerprints.size());
                 if (inserted) m_fingerprints.emplace_back();
                 m_fingerprints[found->second].push_back(index);
             }
@@ -337,17 +346,27 @@ private:
         }
     }
 
+    struct ContentJob {
+        const DuplicateFileSnapshot* snapshot;
+        const std::optional<platform::Sha256Digest>* content;
+    };
+
     // Stage 3: files sharing a fingerprint are hashed whole; equal digests make a group unless
     // every other copy shares storage with the kept one.
     void confirm() {
         std::vector<const std::vector<std::size_t>*> entries;
-        std::vector<const DuplicateFileSnapshot*> jobs;
+        std::vector<ContentJob> jobs;
         for (const auto& members : m_fingerprints) {
             if (members.size() < 2) continue;
             entries.push_back(&members);
-            for (std::size_t index : members) jobs.push_back(&m_candidates[index]);
+            for (std::size_t index : members) jobs.push_back(ContentJob{&m_candidates[index], &m_knownContent[index]});
         }
-        DetectorReadPool pool(std::move(jobs), &DuplicateDetector::contentHashAttempt, m_cancellation, m_readerThreads);
+        // A small file's content digest came with its fingerprint: only its path is checked again.
+        const auto readContent = [](const ContentJob& file) {
+            return *file.content ? DuplicateDetector::knownContentAttempt(*file.snapshot, **file.content)
+                                 : DuplicateDetector::contentHashAttempt(*file.snapshot);
+        };
+        DetectorReadPool<ContentJob, DetectorAttempt> pool(std::move(jobs), readContent, m_cancellation, m_readerThreads);
         std::size_t job = 0;
         int processed = 0;
         for (const auto* members : entries) {
@@ -402,6 +421,8 @@ private:
 
     std::vector<DuplicateFileSnapshot> m_candidates;
     std::vector<std::vector<std::size_t>> m_fingerprints;  // candidate indices per digest, first seen first
+    // Per candidate: the content digest its fingerprint reading took (small files only).
+    std::vector<std::optional<platform::Sha256Digest>> m_knownContent;
     std::vector<DuplicateGroup> m_groups;
     int m_visited = 0;
     std::atomic<int> m_visitedSoFar{0};  // candidates collected by all walking threads

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,24 @@ struct DuplicateDetector {
 
     // SHA-256 of the whole content, read in 1 MiB pieces. Thread-safe.
     [[nodiscard]] static DuplicateHashAttempt contentHashAttempt(const DuplicateFileSnapshot& expected);
+
+    // Files of at most this size are read whole by their fingerprint.
+    static constexpr std::int64_t kWholeFingerprintBytes = 8192;
+
+    // The fingerprint attempt and, for a file of at most kWholeFingerprintBytes whose fingerprint
+    // succeeded, the SHA-256 of its whole content taken from the same bytes: the fingerprint of
+    // such a file reads all of it, so the content stage need not read it again. Thread-safe.
+    struct FingerprintReading {
+        DuplicateHashAttempt attempt;
+        std::optional<platform::Sha256Digest> content;
+    };
+    [[nodiscard]] static FingerprintReading fingerprintReading(const DuplicateFileSnapshot& expected);
+
+    // The content attempt of a file whose content digest a fingerprint reading already took:
+    // `changed` unless the path still holds the snapshot's file, else evidence with that digest
+    // and, as bytes read, the size the digest covers (what contentHashAttempt would count).
+    [[nodiscard]] static DuplicateHashAttempt knownContentAttempt(const DuplicateFileSnapshot& expected,
+                                                                  const platform::Sha256Digest& content);
 
     // 64 lower-case hexadecimal digits.
     [[nodiscard]] static std::string hexDigest(const platform::Sha256Digest& digest);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string_view>
 
 #include "core/app-previews/DuplicateDetector.h"
 #include "platform/RegularFileReader.h"
@@ -33,25 +34,51 @@ std::optional<platform::RegularFileReader> hashOpenSnapshot(const DuplicateFileS
     return std::move(file).value();
 }
 
+// One hash context per reading thread, reused from file to file; every use ends with finish(),
+// which leaves it empty for the next.
+platform::Sha256& threadHash() {
+    thread_local platform::Sha256 hash;
+    return hash;
+}
+
 }  // namespace
 
 DuplicateHashAttempt DuplicateDetector::fingerprintAttempt(const DuplicateFileSnapshot& expected) {
+    return fingerprintReading(expected).attempt;
+}
+
+DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(const DuplicateFileSnapshot& expected) {
     auto file = hashOpenSnapshot(expected);
-    if (!file) return DuplicateHashAttempt::changed();
+    if (!file) return {DuplicateHashAttempt::changed(), std::nullopt};
 
     // The handle holds the snapshot's size, so the head is min(size, 4,096) bytes and the tail
-    // of a file of at most 4,096 bytes is empty without asking. Should the file grow or shrink
-    // meanwhile, the check after reading reports it changed.
+    // of a file of at most 4,096 bytes is empty without asking. A file of at most 8,192 bytes is
+    // read whole in one read and its head and tail taken from those bytes. Should the file grow
+    // or shrink meanwhile, the check after reading reports it changed.
     const auto edge = static_cast<std::int64_t>(kFingerprintEdgeBytes);
-    std::array<char, kFingerprintEdgeBytes> head{};
-    std::array<char, kFingerprintEdgeBytes> tail{};
-    const auto headCount = file->read(head.data(), static_cast<std::size_t>(std::min(expected.byteCount, edge)));
-    if (!headCount) return DuplicateHashAttempt::unreadable();
-    std::size_t tailCount = 0;
-    if (expected.byteCount > edge) {
-        const auto count = file->readAt(tail.data(), tail.size(), expected.byteCount - edge);
-        if (!count) return DuplicateHashAttempt::unreadable();
-        tailCount = *count;
+    const bool whole = expected.byteCount <= kWholeFingerprintBytes;
+    std::array<char, 2 * kFingerprintEdgeBytes> bytes{};
+    std::string_view head;
+    std::string_view tail;
+    std::size_t wholeCount = 0;
+    if (whole) {
+        const auto count = file->read(bytes.data(), static_cast<std::size_t>(expected.byteCount));
+        if (!count) return {DuplicateHashAttempt::unreadable(), std::nullopt};
+        wholeCount = *count;
+        const auto read = static_cast<std::int64_t>(*count);
+        head = std::string_view(bytes.data(), static_cast<std::size_t>(std::min(read, edge)));
+        const std::int64_t tailStart = expected.byteCount - edge;
+        if (expected.byteCount > edge && read > tailStart) {
+            tail = std::string_view(bytes.data() + tailStart, static_cast<std::size_t>(read - tailStart));
+        }
+    } else {
+        const auto headCount = file->read(bytes.data(), kFingerprintEdgeBytes);
+        if (!headCount) return {DuplicateHashAttempt::unreadable(), std::nullopt};
+        const auto tailCount =
+            file->readAt(bytes.data() + kFingerprintEdgeBytes, kFingerprintEdgeBytes, expected.byteCount - edge);
+        if (!tailCount) return {DuplicateHashAttempt::unreadable(), std::nullopt};
+        head = std::string_view(bytes.data(), *headCount);
+        tail = std::string_view(bytes.data() + kFingerprintEdgeBytes, *tailCount);
     }
 
     std::array<char, 8> size{};
@@ -59,14 +86,26 @@ DuplicateHashAttempt DuplicateDetector::fingerprintAttempt(const DuplicateFileSn
     for (std::size_t i = 0; i < size.size(); ++i) {
         size[i] = static_cast<char>((unsignedSize >> (8 * (size.size() - 1 - i))) & 0xff);
     }
-    platform::Sha256 hash;
+    platform::Sha256& hash = threadHash();
     hash.update(std::string_view(size.data(), size.size()));
-    hash.update(std::string_view(head.data(), *headCount));
-    hash.update(std::string_view(tail.data(), tailCount));
+    hash.update(head);
+    hash.update(tail);
     std::string digest = hexDigest(hash.finish());
+    std::optional<platform::Sha256Digest> content;
+    if (whole) {
+        hash.update(std::string_view(bytes.data(), wholeCount));
+        content = hash.finish();
+    }
+    if (!hashSnapshotHolds(expected)) return {DuplicateHashAttempt::changed(), std::nullopt};
+    return {DuplicateHashAttempt::withEvidence(
+                {expected, std::move(digest), static_cast<std::int64_t>(head.size() + tail.size())}),
+            content};
+}
+
+DuplicateHashAttempt DuplicateDetector::knownContentAttempt(const DuplicateFileSnapshot& expected,
+                                                            const platform::Sha256Digest& content) {
     if (!hashSnapshotHolds(expected)) return DuplicateHashAttempt::changed();
-    return DuplicateHashAttempt::withEvidence(
-        {expected, std::move(digest), static_cast<std::int64_t>(*headCount + tailCount)});
+    return DuplicateHashAttempt::withEvidence({expected, hexDigest(content), expected.byteCount});
 }
 
 DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSnapshot& expected) {
@@ -80,13 +119,16 @@ DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSn
 
     // Reads up to the snapshot's size: a file that grew or shrank meanwhile fails the check
     // after reading, so no extra read is spent on confirming the end.
-    platform::Sha256 hash;
+    platform::Sha256& hash = threadHash();
     std::int64_t total = 0;
     while (total < expected.byteCount) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(expected.byteCount - total, static_cast<std::int64_t>(kContentChunkBytes)));
         const auto count = file->read(chunk.get(), want);
-        if (!count) return DuplicateHashAttempt::unreadable();
+        if (!count) {
+            (void)hash.finish();  // starts over empty for the next file
+            return DuplicateHashAttempt::unreadable();
+        }
         if (*count == 0) break;
         hash.update(std::string_view(chunk.get(), *count));
         total += static_cast<std::int64_t>(*count);

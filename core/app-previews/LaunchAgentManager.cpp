@@ -8,6 +8,7 @@
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/UnicodeTrim.h"
 #include "platform/AtomicFile.h"
+#include "platform/DesktopEntry.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 #include "platform/ProcessIdentity.h"
@@ -21,7 +22,6 @@ namespace sorvi::apppreviews {
 
 namespace {
 
-constexpr std::size_t kAutostartEntryMaxBytes = 256u * 1024u;
 constexpr std::size_t kLaunchdLabelMaxBytes = 512;
 
 std::string_view agentExtension(LaunchAgentFormat format) {
@@ -62,29 +62,6 @@ std::string agentNameWithoutExtension(std::string_view name) {
     return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }
 
-// The first word of a desktop entry's Exec value, with the desktop-entry quoting removed.
-std::optional<std::string> autostartExecProgram(std::string_view exec) {
-    const auto start = exec.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return std::nullopt;
-    exec.remove_prefix(start);
-    std::string word;
-    if (exec.front() == '"') {
-        for (std::size_t i = 1; i < exec.size(); ++i) {
-            if (exec[i] == '\\' && i + 1 < exec.size()) {
-                word += exec[++i];
-            } else if (exec[i] == '"') {
-                break;
-            } else {
-                word += exec[i];
-            }
-        }
-    } else {
-        word = std::string(exec.substr(0, exec.find_first_of(" \t")));
-    }
-    if (word.empty()) return std::nullopt;
-    return word;
-}
-
 }  // namespace
 
 std::string AppLaunchAgentError::errorDescription() const {
@@ -97,6 +74,9 @@ std::string AppLaunchAgentError::errorDescription() const {
     case Kind::NotManagedArchive:
         return scan::AppLocalization::currentText("只能恢复 Sorvi 归档的 LaunchAgent。",
                                                   "Only LaunchAgents archived by Sorvi can be restored.");
+    case Kind::LinkedEntry:
+        return scan::AppLocalization::currentText("该自启动项是一个链接，未作任何更改：" + path,
+                                                  "This autostart entry is a link, nothing was changed: " + path);
     case Kind::InvalidLabel:
         return scan::AppLocalization::currentText("LaunchAgent 标签无效，未作任何更改：" + path,
                                                   "Invalid LaunchAgent label, nothing was changed: " + path);
@@ -132,25 +112,12 @@ LaunchAgentFileInfo readAutostartEntry(std::string_view path) {
     if (!name.ends_with(".desktop")) return {};
     std::string label = name.substr(0, name.size() - std::string_view(".desktop").size());
     if (label.empty()) return {};
-    const auto status = platform::lstatPath(path);
-    if (!status || !status->isRegularFile()) return {};
-    const auto text = platform::readRegularFileHead(path, kAutostartEntryMaxBytes);
-    if (!text) return {};
+    const auto entry = platform::DesktopEntry::readFile(std::string(path), platform::FinalLink::Follow);
+    if (!entry) return {};
     LaunchAgentFileInfo info;
     info.label = std::move(label);
-    bool inMainGroup = false;
-    for (const auto line : platform::splitNonEmpty(*text, "\n")) {
-        const std::string trimmed = scan::trimUnicode(line);
-        if (trimmed.starts_with("[")) {
-            inMainGroup = trimmed == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup || !trimmed.starts_with("Exec")) continue;
-        const auto equals = trimmed.find('=');
-        if (equals == std::string::npos || scan::trimUnicode(trimmed.substr(0, equals)) != "Exec") continue;
-        info.program = autostartExecProgram(std::string_view(trimmed).substr(equals + 1));
-        break;
-    }
+    if (const auto arguments = entry->execArguments()) info.program = arguments->front();
+    info.disabledInPlace = entry->boolean("Hidden") == true || entry->boolean("X-GNOME-Autostart-enabled") == false;
     return info;
 }
 
@@ -205,6 +172,10 @@ AppLaunchAgentResult AppLaunchAgentManager::disable(std::string_view label, std:
     }
     const LaunchAgentFileInfo info = readAgentFile(source);
     const std::string effectiveLabel = info.label ? *info.label : std::string(label);
+    if (format() == LaunchAgentFormat::AutostartEntry && platform::parentPath(source) == agents) {
+        if (info.disabledInPlace) return AppLoginItemState::make(effectiveLabel, source, true, source);
+        if (overridesSystemEntry(platform::lastComponent(source))) return switchInPlace(effectiveLabel, source, true);
+    }
     const bool commands = runsLaunchctl();
     if (commands && !isSafeLaunchdLabel(effectiveLabel)) return agentRefusal(Kind::InvalidLabel, effectiveLabel);
     if (m_archiveDirectory.empty()) {
@@ -242,13 +213,21 @@ AppLaunchAgentResult AppLaunchAgentManager::disable(std::string_view label, std:
 AppLaunchAgentResult AppLaunchAgentManager::restore(std::string_view label, std::string_view disabledArchivePath) const {
     using Kind = AppLaunchAgentError::Kind;
     const std::string archived = standardizedAppPath(disabledArchivePath);
+    if (format() == LaunchAgentFormat::AutostartEntry && !archived.empty() && !m_agentsDirectory.empty() &&
+        platform::parentPath(archived) == m_agentsDirectory) {
+        return switchInPlace(label, archived, false);
+    }
     if (archived.empty() || m_archiveDirectory.empty() || archived == m_archiveDirectory ||
         platform::parentPath(archived) != m_archiveDirectory) {
         return agentRefusal(Kind::NotManagedArchive);
     }
     const auto status = platform::lstatPath(archived);
     if (!status) return agentFileSystemError(status.error());
-    if (!status->isRegularFile()) return agentRefusal(Kind::NotManagedArchive);
+    // A user's autostart entry may be a link (moved as the link when it was disabled).
+    const bool linkAllowed = format() == LaunchAgentFormat::AutostartEntry;
+    if (!status->isRegularFile() && !(linkAllowed && status->isSymbolicLink())) {
+        return agentRefusal(Kind::NotManagedArchive);
+    }
 
     const std::string name = platform::lastComponent(archived);
     const std::string destination = platform::appendComponent(m_agentsDirectory, name);
@@ -268,7 +247,10 @@ AppLaunchAgentResult AppLaunchAgentManager::restore(std::string_view label, std:
     if (!located) return agentFileSystemError(located.error());
     // Stamped on the handle the move verifies: a file swapped for a folder or a link since the
     // look above is refused here.
-    if (located->stamp.kind != platform::FileKind::Regular) return agentRefusal(Kind::NotManagedArchive);
+    if (located->stamp.kind != platform::FileKind::Regular &&
+        !(linkAllowed && located->stamp.kind == platform::FileKind::Symlink)) {
+        return agentRefusal(Kind::NotManagedArchive);
+    }
     auto agentsFd = platform::SafeFs::openRoot(m_agentsDirectory);
     if (!agentsFd) return agentFileSystemError(agentsFd.error());
     auto moved = platform::SafeFs::move(located->parent.get(), located->name, located->stamp, agentsFd->get(), name);
@@ -280,6 +262,51 @@ AppLaunchAgentResult AppLaunchAgentManager::restore(std::string_view label, std:
     if (commands) runLaunchctl({"bootstrap", "gui/" + std::to_string(m_launchctl.userId), destination});
     const LaunchAgentFileInfo info = readAgentFile(destination);
     return AppLoginItemState::make(info.label ? *info.label : std::string(label), destination, false);
+}
+
+bool AppLaunchAgentManager::overridesSystemEntry(std::string_view name) const {
+    for (const auto& folder : m_layout.systemAutostartFolders()) {
+        if (platform::lstatPath(platform::appendComponent(folder, name)).ok()) return true;
+    }
+    return false;
+}
+
+AppLaunchAgentResult AppLaunchAgentManager::switchInPlace(std::string_view label, const std::string& path,
+                                                          bool hide) const {
+    using Kind = AppLaunchAgentError::Kind;
+    auto located = platform::SafeFs::locateUnder(m_agentsDirectory, path);
+    if (!located) return agentFileSystemError(located.error());
+    // Writing through a link would change a file elsewhere; replacing the link would lose it.
+    if (located->stamp.kind == platform::FileKind::Symlink) return agentRefusal(Kind::LinkedEntry, path);
+    if (located->stamp.kind != platform::FileKind::Regular) return agentRefusal(Kind::NotManagedArchive);
+    auto bytes = platform::readFileLimitedAt(located->parent.get(), located->name, platform::DesktopEntry::kMaxBytes,
+                                             m_agentsDirectory);
+    if (!bytes) return agentFileSystemError(bytes.error());
+    auto entry = platform::DesktopEntry::parse(*bytes);
+    if (!entry) {
+        platform::Error error = entry.error();
+        error.path = path;
+        return agentFileSystemError(std::move(error));
+    }
+    if (hide) {
+        entry->setBoolean("Hidden", true);
+    } else {
+        entry->removeKey("Hidden");
+        if (entry->boolean("X-GNOME-Autostart-enabled") == false) entry->removeKey("X-GNOME-Autostart-enabled");
+    }
+    // The entry read is the one replaced: a swap since the look is refused.
+    if (auto same = platform::SafeFs::verify(located->parent.get(), located->name, located->stamp); !same) {
+        return agentFileSystemError(same.error());
+    }
+    if (auto written = platform::writeFileAtomicallyAt(located->parent.get(), located->name, entry->text(), 0644,
+                                                       m_agentsDirectory);
+        !written) {
+        return agentFileSystemError(written.error());
+    }
+    const LaunchAgentFileInfo info = readAgentFile(path);
+    const std::string effectiveLabel = info.label ? *info.label : std::string(label);
+    if (hide) return AppLoginItemState::make(effectiveLabel, path, true, path);
+    return AppLoginItemState::make(effectiveLabel, path, false);
 }
 
 std::vector<LaunchAgentIndexRecord> AppLaunchAgentManager::indexRecords(std::string_view folder, bool isDisabled) const {
@@ -301,6 +328,8 @@ std::vector<LaunchAgentIndexRecord> AppLaunchAgentManager::indexRecords(std::str
         LaunchAgentIndexRecord record;
         if (isDisabled) {
             record.state = AppLoginItemState::make(*info.label, platform::appendComponent(m_agentsDirectory, name), true, path);
+        } else if (info.disabledInPlace) {
+            record.state = AppLoginItemState::make(*info.label, path, true, path);
         } else {
             record.state = AppLoginItemState::make(*info.label, path, false);
         }

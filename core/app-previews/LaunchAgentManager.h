@@ -27,6 +27,7 @@ struct AppLaunchAgentError {
         SystemDomainForbidden,  // not one of the user's own agents
         NotManagedArchive,      // not a file directly inside the archive folder
         InvalidLabel,           // the label cannot be handed to launchctl safely
+        LinkedEntry,            // an entry to change in place is a link (its target is never written)
         FileSystem,             // creating a folder or moving the file failed (`fileError`)
     };
 
@@ -60,6 +61,9 @@ private:
 struct LaunchAgentFileInfo {
     std::optional<std::string> label;
     std::optional<std::string> program;
+    // An autostart entry switched off where it lies ("Hidden=true" or
+    // "X-GNOME-Autostart-enabled=false"): a disabled agent that was never moved.
+    bool disabledInPlace = false;
 
     friend bool operator==(const LaunchAgentFileInfo&, const LaunchAgentFileInfo&) = default;
 };
@@ -67,8 +71,9 @@ struct LaunchAgentFileInfo {
 // A property list's trimmed, non-empty "Label" and its "Program" (else the first of an
 // all-string "ProgramArguments"); nothing for an unreadable file or one without a label.
 [[nodiscard]] LaunchAgentFileInfo readLaunchAgentPlist(std::string_view path);
-// An autostart entry: the label is the file name without ".desktop", the program the first
-// word of its "Exec" line in the [Desktop Entry] group.
+// An autostart entry (read through a link: a user's entry may be one): the label is the file
+// name without ".desktop", the program the first argument of its "Exec" line, by the
+// desktop-entry rules.
 [[nodiscard]] LaunchAgentFileInfo readAutostartEntry(std::string_view path);
 
 // How launchctl is reached. Without a runner, or for any home other than `currentUserHome`,
@@ -103,15 +108,21 @@ public:
     // Moves the agent at `plistPath` (inside the user's agents folder) into the archive,
     // under its own name or, when that is taken, "<name>-<UUID><extension>", then unloads it
     // ("bootout", "gui/<uid>/<label>"). The label read from the file wins over `label`.
+    // A link is moved as the link. An autostart entry that overrides a system entry of the same
+    // name is kept where it is and marked "Hidden=true" (written atomically), since moving it
+    // would bring the system entry back; its state names itself as the archive path.
     [[nodiscard]] AppLaunchAgentResult disable(std::string_view label, std::string_view plistPath) const;
 
     // Moves an archived agent (a regular file directly inside the archive folder) back into
     // the agents folder under its archived name, then loads it ("bootstrap", "gui/<uid>",
-    // path). DestinationExists when that name is taken; the archived file stays.
+    // path). DestinationExists when that name is taken; the archived file stays. An autostart
+    // entry disabled in place (its path lies in the agents folder) is restored by removing its
+    // "Hidden" and "X-GNOME-Autostart-enabled=false" keys.
     [[nodiscard]] AppLaunchAgentResult restore(std::string_view label, std::string_view disabledArchivePath) const;
 
-    // The agents of one folder (the agents folder, or the archive with `isDisabled`): regular
-    // entries with the format's extension, hidden names skipped, a file without label skipped.
+    // The agents of one folder (the agents folder, or the archive with `isDisabled`): entries
+    // with the format's extension, hidden names skipped, a file without label skipped. An
+    // autostart entry disabled in place is listed as disabled, with itself as archive path.
     [[nodiscard]] std::vector<LaunchAgentIndexRecord> indexRecords(std::string_view folder, bool isDisabled) const;
 
     // The label and program of an agent file in this manager's format.
@@ -119,6 +130,10 @@ public:
 
 private:
     [[nodiscard]] bool runsLaunchctl() const;
+    [[nodiscard]] bool overridesSystemEntry(std::string_view name) const;
+    // Rewrites the autostart entry at `path` (directly in the agents folder) with `hide` set or
+    // cleared, atomically, without following a link.
+    [[nodiscard]] AppLaunchAgentResult switchInPlace(std::string_view label, const std::string& path, bool hide) const;
     void runLaunchctl(std::vector<std::string> arguments) const;
 
     UninstallHomeLayout m_layout;

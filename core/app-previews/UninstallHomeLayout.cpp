@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/TextFields.h"
+
 namespace sorvi::apppreviews {
 
 namespace {
@@ -31,6 +33,8 @@ UninstallHomeLayout UninstallHomeLayout::linuxDesktop(const platform::UserFolder
     result.m_format = LaunchAgentFormat::AutostartEntry;
     result.m_agentsFolder = platform::appendComponent(platform::standardizePath(folders.configHome), "autostart");
     result.m_archiveFolder = platform::appendComponent(folders.applicationData(), "DisabledLaunchAgents");
+    result.m_linuxApplications = platform::LinuxApplicationFolders::forUser(folders);
+    result.m_systemAutostart = {"/etc/xdg/autostart"};
     return result;
 }
 
@@ -41,7 +45,51 @@ platform::Result<UninstallHomeLayout> UninstallHomeLayout::forThisMachine(const 
     if (!layout) return layout.error();
     UninstallHomeLayout result = linuxDesktop(folders.value());
     result.m_layout = std::move(layout).value();
+    // The configuration folders of the system, most important first; only absolute ones count.
+    if (const auto dirs = environment("XDG_CONFIG_DIRS"); dirs && !dirs->empty()) {
+        std::vector<std::string> autostart;
+        for (const auto dir : platform::splitNonEmpty(*dirs, ":")) {
+            if (dir.front() != '/') continue;
+            const std::string folder = platform::standardizePath(std::string(dir) + "/autostart");
+            if (!folder.empty()) autostart.push_back(folder);
+        }
+        if (!autostart.empty()) result.m_systemAutostart = std::move(autostart);
+    }
     return result;
+}
+
+std::vector<std::string> UninstallHomeLayout::locate(std::string_view designed) const {
+    constexpr std::string_view kContainers = "Library/Containers";
+    if (m_linuxApplications && !m_linuxApplications->flatpakDataContainers.empty() && designed.starts_with(kContainers) &&
+        (designed.size() == kContainers.size() || designed[kContainers.size()] == '/')) {
+        // The same rule as every designed location: no empty, "." or ".." component.
+        for (const auto part : platform::splitNonEmpty(designed, "/")) {
+            if (part == "." || part == "..") return {};
+        }
+        if (designed.find("//") != std::string_view::npos || designed.ends_with('/')) return {};
+        const std::string place = platform::standardizePath(m_linuxApplications->flatpakDataContainers +
+                                                            std::string(designed.substr(kContainers.size())));
+        if (place.empty()) return {};
+        return {place};
+    }
+    return m_layout.locate(designed);
+}
+
+UninstallHomeLayout UninstallHomeLayout::withSystemAutostartFolders(std::vector<std::string> folders) const {
+    UninstallHomeLayout result = *this;
+    result.m_systemAutostart = std::move(folders);
+    return result;
+}
+
+UninstallHomeLayout UninstallHomeLayout::withLinuxApplications(platform::LinuxApplicationFolders folders) const {
+    UninstallHomeLayout result = *this;
+    result.m_linuxApplications = std::move(folders);
+    return result;
+}
+
+std::optional<std::string> UninstallHomeLayout::orphanFolder() const {
+    if (!m_linuxApplications || m_linuxApplications->flatpakDataContainers.empty()) return std::nullopt;
+    return platform::standardizePath(m_linuxApplications->flatpakDataContainers);
 }
 
 std::optional<std::string> UninstallHomeLayout::userApplicationsFolder() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/HomeLayout.h"
+#include "platform/LinuxApplications.h"
 #include "platform/Paths.h"
 #include "platform/Result.h"
 
@@ -41,26 +42,45 @@ public:
     [[nodiscard]] const std::string& home() const noexcept { return m_layout.home(); }
     // The absolute places of a designed home-relative location (platform::HomeLayout::locate):
     // possibly several, possibly none (which behaves like a folder that does not exist).
-    [[nodiscard]] std::vector<std::string> locate(std::string_view designed) const { return m_layout.locate(designed); }
+    // On the Linux desktop the containers folder is Flatpak's per-application data folder.
+    [[nodiscard]] std::vector<std::string> locate(std::string_view designed) const;
 
     [[nodiscard]] LaunchAgentFormat launchAgentFormat() const noexcept { return m_format; }
     [[nodiscard]] const std::string& launchAgentsFolder() const noexcept { return m_agentsFolder; }
     [[nodiscard]] const std::string& disabledAgentsArchive() const noexcept { return m_archiveFolder; }
+    // The system's autostart folders ($XDG_CONFIG_DIRS/autostart, by default /etc/xdg/autostart):
+    // never listed, but a user entry of the same name overrides the system entry, so disabling
+    // such an entry must keep it in place (marked hidden) rather than move it away.
+    [[nodiscard]] const std::vector<std::string>& systemAutostartFolders() const noexcept { return m_systemAutostart; }
+    [[nodiscard]] UninstallHomeLayout withSystemAutostartFolders(std::vector<std::string> folders) const;
     // The home's own applications folder ("Applications" below home), read as designed.
     [[nodiscard]] std::optional<std::string> userApplicationsFolder() const;
 
-    // True when installed applications live in the designed application folders, so an item
-    // that no application claims really is an orphan. On Linux no installed application is
-    // known to the scan, and calling every item an orphan would offer live data for removal.
+    // True when installed applications live in the designed application folders, so any item
+    // that no application claims really is an orphan. On Linux a home holds many folders of
+    // programs that no application list knows; there only a Flatpak data folder whose id no
+    // installed Flatpak has is an orphan (see orphanFolder).
     [[nodiscard]] bool knowsInstalledApplications() const noexcept {
         return m_format == LaunchAgentFormat::PropertyList;
     }
+    // The Linux desktop's application places (AppImages, Flatpaks, their owners); none in the
+    // designed layout.
+    [[nodiscard]] const std::optional<platform::LinuxApplicationFolders>& linuxApplications() const noexcept {
+        return m_linuxApplications;
+    }
+    // The same layout with other application places (tests inject system folders).
+    [[nodiscard]] UninstallHomeLayout withLinuxApplications(platform::LinuxApplicationFolders folders) const;
+    // The one folder whose unclaimed items are orphans on a layout that does not know every
+    // installed application (Flatpak's data folders); none otherwise.
+    [[nodiscard]] std::optional<std::string> orphanFolder() const;
 
 private:
     platform::HomeLayout m_layout;
     LaunchAgentFormat m_format = LaunchAgentFormat::PropertyList;
     std::string m_agentsFolder;
     std::string m_archiveFolder;
+    std::optional<platform::LinuxApplicationFolders> m_linuxApplications;
+    std::vector<std::string> m_systemAutostart;
 };
 
 }  // namespace sorvi::apppreviews

@@ -17,6 +17,8 @@
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/ApplicationLastUse.h"
+#include "platform/CommandRunner.h"
+#include "platform/LinuxApplications.h"
 #include "platform/Paths.h"
 #include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
@@ -58,6 +60,56 @@ std::string uninstallCountText(std::size_t n, std::string_view zhSuffix, std::st
     return scan::AppLocalization::currentText(digits + std::string(zhSuffix), digits + std::string(enSuffix));
 }
 
+// The applications of the Linux desktop as prepared applications, with whether each is listed.
+void addLinuxApplications(const UninstallHomeLayout& layout, std::vector<UninstallPreparedApp>& prepared,
+                          std::set<std::string>& listedPaths, std::set<std::string>& installedFlatpakIds) {
+    const auto& folders = layout.linuxApplications();
+    if (!folders) return;
+    // Names localised for the Chinese interface come from the entries' "Name[zh_CN]" / "Name[zh]".
+    const std::string locale = scan::AppLocalization::currentText("zh_CN", "");
+    for (auto& app : platform::discoverLinuxApplications(*folders, locale)) {
+        const bool isFlatpak = app.kind == platform::LinuxApplicationKind::Flatpak;
+        if ((isFlatpak || app.kind == platform::LinuxApplicationKind::SystemFlatpak) && app.identifier) {
+            installedFlatpakIds.insert(*app.identifier);
+        }
+        if (app.isListed()) listedPaths.insert(app.path);
+        UninstallPreparedApp entry;
+        entry.path = std::move(app.path);
+        entry.root = std::move(app.root);
+        entry.name = std::move(app.name);
+        entry.bundleID = std::move(app.identifier);
+        entry.lastOpened = app.lastOpened;
+        entry.ownComponents = std::move(app.components);
+        entry.isFlatpak = isFlatpak;
+        prepared.push_back(std::move(entry));
+    }
+}
+
+// The items no application claimed that count as orphans: all of them where every installed
+// application is known; on the Linux desktop only Flatpak data folders whose id no installed
+// Flatpak has.
+std::vector<std::string> orphanCandidates(const UninstallHomeLayout& layout, const std::vector<std::string>& unmatched,
+                                          const std::set<std::string>& installedFlatpakIds) {
+    if (layout.knowsInstalledApplications()) return unmatched;
+    const auto folder = layout.orphanFolder();
+    if (!folder) return {};
+    std::vector<std::string> out;
+    for (const auto& path : unmatched) {
+        if (platform::parentPath(path) != *folder) continue;
+        const std::string id = platform::lastComponent(path);
+        if (platform::isFlatpakApplicationId(id) && !installedFlatpakIds.contains(id)) out.push_back(path);
+    }
+    return out;
+}
+
+// An application item that cannot be removed here: shown, never offered.
+scan::ScanItem refusedApplicationItem(const scan::ScanItem& item) {
+    scan::ScanItemFields fields = item.fields();
+    fields.deletionDisposition = scan::DeletionDisposition::blocked(scan::NonDeletableRationale::Other);
+    fields.risk = scan::DeletionRisk::Protected;
+    return scan::ScanItem(std::move(fields));
+}
+
 }  // namespace
 
 platform::Result<UninstallScanSetup> UninstallScanSetup::currentUser() {
@@ -69,6 +121,7 @@ platform::Result<UninstallScanSetup> UninstallScanSetup::currentUser() {
     setup.currentUserHome = folders->home;
     setup.lastUse = std::make_shared<platform::NoApplicationLastUse>();
     setup.batchSizer = UninstallTargetSizing::workerBatchSizer();
+    setup.canUninstallFlatpaks = platform::resolveProgram("flatpak", platform::trustedProgramFolders()).ok();
     return setup;
 }
 
@@ -185,7 +238,9 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
     prepared.reserve(known.size());
     for (const auto& path : known) prepared.push_back(prepare(path, metadata));
 
-    const std::set<std::string> topLevelPaths(topLevel.begin(), topLevel.end());
+    std::set<std::string> topLevelPaths(topLevel.begin(), topLevel.end());
+    std::set<std::string> installedFlatpakIds;
+    addLinuxApplications(setup.layout, prepared, topLevelPaths, installedFlatpakIds);
     std::vector<const UninstallPreparedApp*> listed;
     for (const auto& app : prepared) {
         if (topLevelPaths.contains(app.path) && !app.isBackgroundOnly) listed.push_back(&app);
@@ -195,15 +250,29 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
     candidates.reserve(prepared.size());
     for (const auto& app : prepared) candidates.push_back({app.path, app.root, app.name, app.bundleID, app.lastOpened});
     const LeftoverMatchIndex leftovers = LeftoverMatchIndex::build(candidates, setup.layout);
-    const std::vector<OrphanLeftoverGroup> orphans = setup.layout.knowsInstalledApplications()
-                                                         ? OrphanLeftoverGrouping::make(leftovers.unmatchedPaths())
-                                                         : std::vector<OrphanLeftoverGroup>{};
+    const std::vector<OrphanLeftoverGroup> orphans = OrphanLeftoverGrouping::make(
+        orphanCandidates(setup.layout, leftovers.unmatchedPaths(), installedFlatpakIds));
+
+    // Each listed application's leftovers: the matched items and its own files, once each.
+    std::vector<std::vector<std::string>> appLeftovers;
+    appLeftovers.reserve(listed.size());
+    for (const auto* app : listed) {
+        std::vector<std::string> own = leftovers.matches(app->path);
+        for (const auto& component : app->ownComponents) {
+            if (std::find(own.begin(), own.end(), component) == own.end()) own.push_back(component);
+        }
+        if (!app->ownComponents.empty()) {
+            std::stable_sort(own.begin(), own.end(), [](const std::string& a, const std::string& b) {
+                return previews::compareNamesCaseInsensitive(a, b) < 0;
+            });
+        }
+        appLeftovers.push_back(std::move(own));
+    }
 
     std::vector<std::string> targets;
-    for (const auto* app : listed) {
-        const auto& matched = leftovers.matches(app->path);
-        targets.insert(targets.end(), matched.begin(), matched.end());
-        targets.push_back(app->path);
+    for (std::size_t a = 0; a < listed.size(); ++a) {
+        targets.insert(targets.end(), appLeftovers[a].begin(), appLeftovers[a].end());
+        targets.push_back(listed[a]->path);
     }
     for (const auto& group : orphans) targets.insert(targets.end(), group.paths.begin(), group.paths.end());
     const auto batch = UninstallTargetSizing::allocatedSummaries(
@@ -224,9 +293,10 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
 
     const auto separator = scan::AppLocalization::currentText(" · ", " · ");
     std::vector<UninstallPreviewEntry> entries;
-    for (const auto* app : listed) {
+    for (std::size_t a = 0; a < listed.size(); ++a) {
+        const UninstallPreparedApp* app = listed[a];
         if (isUninstallScanCancelled(cancellation)) return {};
-        const auto& matched = leftovers.matches(app->path);
+        const auto& matched = appLeftovers[a];
         const bool isSystem = AppLifecycleClassifier::isSystemApp(app->path, app->bundleID);
         std::vector<AppLoginItemState> loginStates;
         if (!isSystem) {
@@ -282,6 +352,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         std::vector<scan::ScanItem> items{UninstallTargetSizing::scanItem(app->path, appSize.bytes, appSize.isComplete,
                                                                           scan::ScanItemKind::ApplicationPackage,
                                                                           scan::DeletionRationale::UserSelected)};
+        if (app->isFlatpak && !setup.canUninstallFlatpaks) items.front() = refusedApplicationItem(items.front());
         if (!isSystem) {
             for (const auto* component : removable) {
                 items.push_back(UninstallTargetSizing::scanItem(component->path, component->byteCount,

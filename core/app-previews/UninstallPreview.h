@@ -34,6 +34,10 @@ struct UninstallScanSetup {
     std::shared_ptr<const platform::ApplicationLastUseSource> lastUse{};  // null: no dates known
     UninstallBatchSizer batchSizer{};                                    // empty: the scanning worker
     std::function<std::chrono::system_clock::time_point()> clock{};     // empty: the system clock
+    // Whether per-user Flatpak applications can be uninstalled here (the `flatpak` command is
+    // installed). Without it a Flatpak is listed with its application item refused; its
+    // leftovers can still be chosen.
+    bool canUninstallFlatpaks = false;
 
     // The current user's home in the Linux layout, the scanning worker and no last-use dates.
     [[nodiscard]] static platform::Result<UninstallScanSetup> currentUser();
@@ -47,6 +51,9 @@ struct UninstallPreparedApp {
     std::optional<std::string> bundleID;
     std::optional<std::chrono::system_clock::time_point> lastOpened;
     bool isBackgroundOnly = false;
+    // Files that belong to the application and go with it (an AppImage's desktop entry and icons).
+    std::vector<std::string> ownComponents{};
+    bool isFlatpak = false;
 };
 
 // The uninstall scan: finds the applications the user may remove, ties the Library's leftovers

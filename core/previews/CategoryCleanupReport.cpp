@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <span>
+#include <string_view>
 #include <unordered_set>
 #include <variant>
 
+#include "core/scan-model/AggregateReclaimable.h"
 #include "core/scan-model/ScanItemAccounting.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/SizeText.h"
@@ -27,6 +29,80 @@ CapacitySummary aggregateObjects(const std::vector<CategoryAccountingObject>& ob
     for (const auto& object : objects) items.push_back(object.scanItem);
     return CapacitySummary::aggregate(items);
 }
+
+// What walked files' accounting objects add to an aggregate (ScanItemAccounting), found from
+// their figures alone. Each such object has an identity of its own and a standard path no other
+// item of the aggregate has, so it is counted on its own: its bytes are added and its
+// reclaimable case counted, and the totals are those of aggregating every object together
+// (all values are non-negative, so a sum overflows whatever the order of the additions).
+class WalkedTotals {
+public:
+    void add(const CategoryWalkedFile& file, std::string_view path) {
+        if (file.size < 0) {
+            m_logicalMissing = true;
+        } else if (!addTo(m_logical, file.size)) {
+            m_logicalMissing = true;
+        }
+        constexpr std::uint64_t kBlockLimit = std::uint64_t{1} << 54;  // as the scan item's rule
+        const bool known = file.blocks512 < kBlockLimit;
+        const std::int64_t allocated = known ? static_cast<std::int64_t>(file.blocks512 * 512) : 0;
+        if (!known || !addTo(m_allocated, allocated)) m_allocatedMissing = true;
+
+        scan::ScanItemAccounting::ReclaimableSummary& r = m_reclaimable;
+        if (file.type == platform::FileType::SymbolicLink || !platform::isValidUtf8(path)) {
+            ++r.blockedItemCount;  // a link, or a name that cannot be removed by its path
+        } else if (file.type == platform::FileType::Directory || !known) {
+            ++r.unavailableItemCount;
+        } else if (file.linkCount >= 2) {
+            ++r.sharedItemCount;  // its other names are not in the list
+            m_overflowed = !addTo(r.sharedBytes, allocated) || m_overflowed;
+        } else if (file.type == platform::FileType::Regular) {
+            ++r.upperBoundItemCount;
+            m_overflowed = !addTo(r.upperBoundBytes, allocated) || m_overflowed;
+        } else {
+            m_overflowed = !addTo(r.exactBytes, allocated) || m_overflowed;
+        }
+    }
+
+    // The capacity of `base`, the aggregate of the other items, with these objects added.
+    [[nodiscard]] CapacitySummary over(const scan::ScanItemAccounting& base) const {
+        const auto total = [](const ByteMeasurement& measurement, std::int64_t added, bool missing) {
+            std::int64_t sum = 0;
+            const auto bytes = measurement.bytes();
+            if (missing || !bytes || __builtin_add_overflow(*bytes, added, &sum)) return ByteMeasurement::unavailable();
+            return measurement.kind() == ByteMeasurement::Kind::Estimated ? ByteMeasurement::estimated(sum)
+                                                                          : ByteMeasurement::exact(sum);
+        };
+        scan::ScanItemAccounting::ReclaimableSummary r = base.reclaimable;
+        r.blockedItemCount += m_reclaimable.blockedItemCount;
+        r.unavailableItemCount += m_reclaimable.unavailableItemCount;
+        r.upperBoundItemCount += m_reclaimable.upperBoundItemCount;
+        r.sharedItemCount += m_reclaimable.sharedItemCount;
+        bool overflowed = m_overflowed;
+        overflowed = !addTo(r.exactBytes, m_reclaimable.exactBytes) || overflowed;
+        overflowed = !addTo(r.upperBoundBytes, m_reclaimable.upperBoundBytes) || overflowed;
+        overflowed = !addTo(r.sharedBytes, m_reclaimable.sharedBytes) || overflowed;
+        if (overflowed) {
+            r.exactBytes = 0;
+            r.upperBoundBytes = 0;
+            r.sharedBytes = 0;
+            ++r.unavailableItemCount;
+        }
+        return CapacitySummary{total(base.logicalBytes, m_logical, m_logicalMissing),
+                               total(base.allocatedBytes, m_allocated, m_allocatedMissing),
+                               scan::AggregateReclaimable::fromSummary(r)};
+    }
+
+private:
+    static bool addTo(std::int64_t& sum, std::int64_t value) { return !__builtin_add_overflow(sum, value, &sum); }
+
+    std::int64_t m_logical = 0;
+    std::int64_t m_allocated = 0;
+    bool m_logicalMissing = false;
+    bool m_allocatedMissing = false;
+    bool m_overflowed = false;
+    scan::ScanItemAccounting::ReclaimableSummary m_reclaimable;
+};
 
 // Which objects are one: the same device and inode, or, without identity, the same
 // standardised path.
@@ -131,6 +207,27 @@ CategoryCleanupEntry CategoryCleanupEntry::make(std::string name, std::string pa
         entry.accountingObjects.push_back(CategoryAccountingObject::legacy(fileIdentity, entry.path, byteCount));
     }
     entry.capacity = aggregateObjects(entry.accountingObjects);
+    return entry;
+}
+
+CapacitySummary CategoryWalkedFile::capacity(std::string_view path) const {
+    WalkedTotals totals;
+    totals.add(*this, path);
+    return totals.over(scan::ScanItemAccounting{});
+}
+
+CategoryCleanupEntry CategoryCleanupEntry::compact(std::string name, std::string path, std::string source,
+                                                   std::int64_t byteCount, std::optional<TimePoint> modifiedAt,
+                                                   const CategoryWalkedFile& file) {
+    CategoryCleanupEntry entry;
+    entry.name = std::move(name);
+    entry.path = std::move(path);
+    entry.source = std::move(source);
+    entry.byteCount = byteCount;
+    entry.modifiedAt = modifiedAt;
+    entry.fileIdentity = scan::FileIdentity{file.device, file.inode};
+    entry.walkedFile = file;
+    entry.capacity = file.capacity(entry.path);
     return entry;
 }
 
@@ -244,17 +341,39 @@ CategoryCleanupReport CategoryCleanupReport::deduplicating(std::vector<CategoryC
     std::vector<CategoryCleanupSummary> complete;
     complete.reserve(summaries.size());
     for (CategoryCleanupSummary& input : summaries) {
+        // Rows kept compact are counted from their figures (WalkedTotals) when their paths are
+        // standard and no other item of the summary has the same path; otherwise the summary is
+        // counted from every object, made for the count.
         std::vector<ScanItem> collected;
+        std::vector<const CategoryCleanupEntry*> walked;
+        std::unordered_set<std::string_view> walkedPaths;
+        bool walkedAlone = true;
         for (const CategoryCleanupEntry& entry : input.entries) {
-            entry.forEachAccountingObject([&](const CategoryAccountingObject& object) {
+            for (const CategoryAccountingObject& object : entry.accountingObjects) {
                 if (seen.insert(keyOf(object)).second) collected.push_back(object.scanItem);
-            });
+            }
+            if (!entry.walkedFile) continue;
+            if (!seen.insert(scan::FileIdentity{entry.walkedFile->device, entry.walkedFile->inode}).second) continue;
+            walked.push_back(&entry);
+            walkedAlone = walkedAlone && platform::isStandardPath(entry.path) && walkedPaths.insert(entry.path).second;
+        }
+        for (const ScanItem& item : collected) {
+            if (!walkedAlone || walked.empty()) break;
+            const std::string standardized = platform::standardizePath(item.path());
+            walkedAlone = walkedPaths.count(standardized.empty() ? item.path() : standardized) == 0;
+        }
+        WalkedTotals walkedTotals;
+        for (const CategoryCleanupEntry* entry : walked) {
+            if (walkedAlone) {
+                walkedTotals.add(*entry->walkedFile, entry->path);
+            } else {
+                collected.push_back(entry->walkedFile->accountingObject(entry->path).scanItem);
+            }
         }
         const scan::ScanItemAccounting accounting = scan::ScanItemAccounting::aggregate(collected);
-        const std::int64_t total = accounting.allocatedBytes.bytes().value_or(0);
+        const CapacitySummary capacity = walkedTotals.over(accounting);
+        const std::int64_t total = capacity.allocated.bytes().value_or(0);
         const auto count = static_cast<std::int64_t>(input.entries.size());
-        CapacitySummary capacity{accounting.logicalBytes, accounting.allocatedBytes,
-                                 scan::AggregateReclaimable::fromSummary(accounting.reclaimable)};
         complete.push_back(CategoryCleanupSummary::make(input.kind, std::move(input.entries), total, count,
                                                         input.inaccessibleRootCount, capacity));
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/previews/CategoryCleanupKind.h"
@@ -48,6 +49,9 @@ struct CategoryWalkedFile {
     // The one accounting object of the file at `path`: its scan item made from the status,
     // sourced to the kind, allowed to the Trash for the user's choice, risk review.
     [[nodiscard]] CategoryAccountingObject accountingObject(const std::string& path) const;
+    // The capacity of that one object, found from the figures without making it: the same
+    // value as aggregating accountingObject(path).
+    [[nodiscard]] scan::CapacitySummary capacity(std::string_view path) const;
 
     friend bool operator==(const CategoryWalkedFile&, const CategoryWalkedFile&) = default;
 };
@@ -83,6 +87,11 @@ struct CategoryCleanupEntry {
     // Replaces the entry's accounting objects by `file`, whose accountingObject(path) must be
     // the one object the entry was made with: same figures, a few bytes instead of the object.
     void keepCompact(const CategoryWalkedFile& file);
+    // The row of a walked file kept compact from the start: what make() with
+    // file.accountingObject(path) followed by keepCompact(file) gives, without making the object.
+    [[nodiscard]] static CategoryCleanupEntry compact(std::string name, std::string path, std::string source,
+                                                      std::int64_t byteCount, std::optional<TimePoint> modifiedAt,
+                                                      const CategoryWalkedFile& file);
     // Calls `visit` with each accounting object in order; a compact entry's one object is made
     // for the call.
     void forEachAccountingObject(const std::function<void(const CategoryAccountingObject&)>& visit) const;

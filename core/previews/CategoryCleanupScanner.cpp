@@ -21,7 +21,13 @@ using EntryMap = std::map<std::string, CategoryCleanupEntry>;
 
 // A relative path whose last component looks like a file or bundle name is no folder root.
 bool looksLikeFileName(std::string_view relativePath) {
-    const std::string last = platform::lastComponent("/" + std::string(relativePath));
+    // Built by appending: GCC 12 at -O3 mistakes `"/" + std::string(...)` here for an
+    // overlapping copy (-Wrestrict) and fails the release build.
+    std::string rooted;
+    rooted.reserve(relativePath.size() + 1);
+    rooted += '/';
+    rooted += relativePath;
+    const std::string last = platform::lastComponent(rooted);
     return last.find('.') != std::string::npos && last.front() != '.';
 }
 

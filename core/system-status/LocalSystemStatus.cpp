@@ -1,5 +1,6 @@
 #include "core/system-status/LocalSystemStatus.h"
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -14,6 +15,7 @@
 #include "platform/ProcessTable.h"
 #include "platform/Saturating.h"
 #include "platform/Trash.h"
+#include "platform/TreeWalker.h"
 #include "platform/VolumeSpaceProbe.h"
 
 namespace sorvi::status {
@@ -210,17 +212,23 @@ TrashSize LocalSystemStatus::trashSize() {
     const auto now = m_sources.wallClock();
     {
         std::lock_guard lock(m_trashMutex);
-        if (m_trashBytes && m_trashMeasuredAt &&
-            std::chrono::duration<double>(now - *m_trashMeasuredAt).count() < kTrashCacheSeconds) {
+        if (m_trashMeasuredAt && std::chrono::duration<double>(now - *m_trashMeasuredAt).count() < kTrashCacheSeconds) {
             return TrashSize{m_trashBytes, m_trashApproximate};
         }
     }
+    // A home without a Trash folder (a fresh one) is common: that answer is known without
+    // starting the worker and is kept as long as a found size.
+    const bool folderMissing = [this] {
+        if (m_sources.trashPath.empty()) return true;
+        const auto status = platform::lstatPath(m_sources.trashPath);
+        return !status && (status.error().code == ENOENT || status.error().code == ENOTDIR);
+    }();
     TrashSize measured;
     std::optional<TrashSize> fromWorker;
-    if (!m_sources.trashPath.empty() && m_sources.trashSummary) fromWorker = m_sources.trashSummary(m_sources.trashPath);
+    if (!folderMissing && m_sources.trashSummary) fromWorker = m_sources.trashSummary(m_sources.trashPath);
     if (fromWorker) {
         measured = *fromWorker;
-    } else if (!m_sources.trashPath.empty()) {
+    } else if (!folderMissing) {
         platform::AllocatedSizeOptions options;
         options.itemLimit = kTrashItemLimit;
         options.skipHidden = true;

@@ -80,7 +80,8 @@ struct StatusSources {
     std::string trashPath;
     // Sizes the Trash folder with the scanning worker's directory summaries (limited to 20,000
     // items); nothing when the worker cannot be run or gives no summary of the folder, and then
-    // the folder is measured in process. Empty: always in process.
+    // the folder is measured in process. Empty: always in process. Not asked about a folder
+    // that does not exist.
     std::function<std::optional<TrashSize>(const std::string& trashPath)> trashSummary;
     // The language of the texts (disk names, host name fallback, uptime), asked at every
     // snapshot so that a change of the preference shows at the next refresh; empty: the
@@ -134,8 +135,8 @@ public:
     [[nodiscard]] LocalSystemOverview systemOverview();
     [[nodiscard]] BatteryDetails batteryDetails();
 
-    // Measured at most every 30 seconds (an absent size is measured again at once): by the
-    // worker's summary when it gives one, else in process.
+    // Measured at most every 30 seconds, an absent size included: by the worker's summary when
+    // it gives one, else in process. A missing folder is answered without starting the worker.
     [[nodiscard]] TrashSize trashSize();
 
 private:

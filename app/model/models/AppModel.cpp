@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/model/rules/PluginInstallState.h"
+#include "core/app-previews/FlatpakUninstaller.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/scan-model/VolumeCapacity.h"
@@ -438,6 +439,8 @@ pluginhost::HostTrashEnvironment AppModel::trashEnvironment() {
         environment.trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
         environment.capacity = std::make_shared<scan::LocalVolumeCapacitySampler>();
         environment.defaults = m_services.defaults;
+        environment.flatpak = std::make_shared<const apppreviews::FlatpakUninstaller>(
+            apppreviews::FlatpakUninstaller::forUser(trashOptions.dataHome));
         m_services.trashEnvironment = std::move(environment);
     }
     return *m_services.trashEnvironment;

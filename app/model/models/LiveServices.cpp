@@ -25,6 +25,7 @@
 #include "platform/ProcessTable.h"
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
+#include "core/app-previews/FlatpakUninstaller.h"
 #include "plugin-host/HostSystem.h"
 #include "ui-kit/rules/WindowBackgroundStore.h"
 
@@ -156,6 +157,8 @@ pluginhost::HostTrashEnvironment liveTrashEnvironment(const platform::UserFolder
     environment.trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
     environment.capacity = std::make_shared<const scan::LocalVolumeCapacitySampler>();
     environment.defaults = std::move(defaults);
+    environment.flatpak = std::make_shared<const apppreviews::FlatpakUninstaller>(
+        apppreviews::FlatpakUninstaller::forUser(folders.dataHome));
     return environment;
 }
 

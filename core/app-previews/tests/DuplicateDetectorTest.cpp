@@ -226,6 +226,52 @@ TEST(DuplicateDetectorTest, CancellationStopsTheStageItIsSeenIn) {
     }
 }
 
+// A file of at most 8,192 bytes is read once: its content digest comes from the fingerprint's
+// read, and the content stage only checks that the path still holds the same file. Bytes
+// written in place after the fingerprints (size and modification time put back) are not read;
+// a file of 8,193 bytes is read again and its new content seen. The counters stay those of two
+// reads.
+TEST(DuplicateDetectorTest, SmallFilesAreReadOnceLargerOnesAgainForTheirContent) {
+    const TempDir dir("sorvi-dup-scan");
+    // 32 sizes shared by two files each: the progress call after the 32nd size group comes
+    // after the last fingerprint and before any content is read.
+    for (int i = 0; i < 30; ++i) {
+        const std::string content(static_cast<std::size_t>(i) + 100, static_cast<char>('a' + i % 26));
+        dir.writeFile("pairs/" + std::to_string(i) + "a", content);
+        dir.writeFile("pairs/" + std::to_string(i) + "b", content);
+    }
+    for (const std::size_t size : {std::size_t{8192}, std::size_t{8193}}) {
+        const std::string content(size, 's');
+        dir.writeFile("small/" + std::to_string(size) + "-kept", content);
+        dir.writeFile("small/" + std::to_string(size) + "-altered", content);
+        setModified(dir / ("small/" + std::to_string(size) + "-altered"), 1'000'000);
+    }
+    DuplicateDetector::Options options;
+    options.readerThreads = 0;
+    bool altered = false;
+    const auto report = scanFolder(dir.path(), options, nullptr, [&](const DuplicateScanProgress& progress) {
+        if (progress.candidateGroups != 32 || progress.confirmedGroups != 0 || altered) return;
+        altered = true;
+        for (const std::size_t size : {std::size_t{8192}, std::size_t{8193}}) {
+            const std::string path = dir / ("small/" + std::to_string(size) + "-altered");
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, "X", 1, 4096), 1);
+            ::close(fd);
+            setModified(path, 1'000'000);
+        }
+    });
+    ASSERT_TRUE(altered);
+    const PathSets groups = groupPaths(report);
+    EXPECT_EQ(groups.count({dir / "small/8192-kept", dir / "small/8192-altered"}), 1u);
+    EXPECT_EQ(groups.count({dir / "small/8193-kept", dir / "small/8193-altered"}), 0u);
+    EXPECT_EQ(groups.size(), 31u);
+    EXPECT_EQ(report.changedFileCount, 0);
+    std::int64_t expectedBytes = 2 * 8192 + 2 * 8192 + 2 * 8192 + 2 * 8193;  // fingerprints, contents
+    for (int i = 0; i < 30; ++i) expectedBytes += 4 * (i + 100);
+    EXPECT_EQ(report.contentBytesRead, expectedBytes);
+}
+
 TEST(DuplicateDetectorTest, ReportIsTheSameWhateverTheNumberOfReadingThreads) {
     const TempDir dir("sorvi-dup-scan");
     for (int i = 0; i < 300; ++i) {

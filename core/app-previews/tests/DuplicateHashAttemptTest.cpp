@@ -60,7 +60,8 @@ TEST(DuplicateHashAttemptTest, FingerprintHashesSizeHeadAndTail) {
         std::size_t size;
         std::int64_t bytesRead;
     };
-    for (const Case c : {Case{10, 10}, Case{4096, 4096}, Case{4097, 8192}, Case{20000, 8192}}) {
+    for (const Case c : {Case{1, 1}, Case{10, 10}, Case{4096, 4096}, Case{4097, 8192}, Case{8191, 8192},
+                         Case{8192, 8192}, Case{8193, 8192}, Case{20000, 8192}}) {
         const std::string content = patterned(c.size);
         const std::string path = dir / ("f" + std::to_string(c.size));
         dir.writeFile("f" + std::to_string(c.size), content);
@@ -75,6 +76,15 @@ TEST(DuplicateHashAttemptTest, FingerprintHashesSizeHeadAndTail) {
         ASSERT_EQ(whole.outcome(), DuplicateHashAttempt::Outcome::Evidence) << c.size;
         EXPECT_EQ(whole.evidence()->digest, platform::sha256Hex(content)) << c.size;
         EXPECT_EQ(whole.evidence()->contentBytesRead, static_cast<std::int64_t>(c.size));
+
+        // A file of at most 8,192 bytes is read whole by its fingerprint, which then gives its
+        // content digest too; the content attempt built on it counts the bytes as its own read.
+        const auto reading = DuplicateDetector::fingerprintReading(snapshotOf(path));
+        EXPECT_EQ(reading.attempt, attempt) << c.size;
+        ASSERT_EQ(reading.content.has_value(), c.size <= 8192) << c.size;
+        if (reading.content) {
+            EXPECT_EQ(DuplicateDetector::knownContentAttempt(snapshotOf(path), *reading.content), whole) << c.size;
+        }
     }
     // Files that begin and end alike but differ in size never share a fingerprint.
     dir.writeFile("short", "same");

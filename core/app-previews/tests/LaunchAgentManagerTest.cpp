@@ -1,6 +1,7 @@
 #include "core/app-previews/LaunchAgentManager.h"
 
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -181,6 +182,112 @@ TEST_F(LaunchAgentManagerTest, AutostartEntriesStandInForAgentsWithoutAnyCommand
     ASSERT_TRUE(desktop.restore("x", *disabled.value().disabledArchivePath).ok());
     EXPECT_TRUE(fs::exists(records[0].state.plistPath));
     EXPECT_TRUE(runner->calls().empty());
+}
+
+// The freedesktop autostart rules on a Linux desktop home with a system autostart folder beside it.
+class AutostartAgentTest : public LaunchAgentManagerTest {
+protected:
+    [[nodiscard]] AppLaunchAgentManager desktop() const {
+        platform::UserFolders folders{fx.home, fx.home + "/.local/share", fx.home + "/.cache", fx.home + "/.config"};
+        LaunchctlSettings settings;
+        settings.runner = runner;
+        settings.currentUserHome = fx.home;
+        return AppLaunchAgentManager(
+            UninstallHomeLayout::linuxDesktop(folders).withSystemAutostartFolders({fx.path("xdg/autostart")}),
+            std::nullopt, settings);
+    }
+
+    static std::string entry(std::string_view name, std::string_view extra = {}) {
+        return "# kept\n[Desktop Entry]\nType=Application\nName=" + std::string(name) + "\nExec=/usr/bin/" +
+               std::string(name) + "\n" + std::string(extra);
+    }
+
+    [[nodiscard]] std::map<std::string, AppLoginItemState> listed(const AppLaunchAgentManager& m) const {
+        std::map<std::string, AppLoginItemState> out;
+        for (auto& record : m.indexRecords(m.userLaunchAgentsDirectory(), false)) out.emplace(record.state.label, record.state);
+        for (auto& record : m.indexRecords(m.archiveDirectory(), true)) out.emplace(record.state.label, record.state);
+        return out;
+    }
+
+    std::string autostart = fx.home + "/.config/autostart";
+};
+
+TEST_F(AutostartAgentTest, EntriesSwitchedOffWhereTheyLieAreDisabledAndRestoredInPlace) {
+    fx.dir.writeFile("home/.config/autostart/hidden.desktop", entry("hidden", "Hidden=true\n"));
+    fx.dir.writeFile("home/.config/autostart/gnome-off.desktop", entry("gnome-off", "X-GNOME-Autostart-enabled=false\n"));
+    fx.dir.writeFile("home/.config/autostart/on.desktop", entry("on", "X-GNOME-Autostart-enabled=true\n"));
+    fx.dir.writeFile("xdg/autostart/system-only.desktop", entry("system-only"));
+    const auto m = desktop();
+    auto states = listed(m);
+    // Only the user's own folder is listed.
+    ASSERT_EQ(states.size(), 3u);
+    for (const std::string name : {"hidden", "gnome-off"}) {
+        const std::string path = autostart + "/" + name + ".desktop";
+        EXPECT_EQ(states.at(name), AppLoginItemState::make(name, path, true, path)) << name;
+        const auto restored = m.restore(name, path);
+        ASSERT_TRUE(restored.ok()) << restored.error().errorDescription();
+        EXPECT_FALSE(restored.value().isDisabled);
+        const std::string text = sorvi::testing::readFileText(path);
+        EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
+        EXPECT_EQ(text.find("X-GNOME-Autostart-enabled"), std::string::npos) << text;
+        EXPECT_NE(text.find("# kept"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(states.at("on").isDisabled);
+    for (const auto& [label, state] : listed(m)) EXPECT_FALSE(state.isDisabled) << label;
+    EXPECT_FALSE(fs::exists(m.archiveDirectory()));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST_F(AutostartAgentTest, AnEntryOverridingASystemEntryIsHiddenNeverMovedAway) {
+    fx.dir.writeFile("xdg/autostart/tracker.desktop", entry("tracker"));
+    fx.dir.writeFile("home/.config/autostart/tracker.desktop", entry("tracker", "Comment=mine\n"));
+    const auto m = desktop();
+    const std::string path = autostart + "/tracker.desktop";
+
+    const auto disabled = m.disable("tracker", path);
+    ASSERT_TRUE(disabled.ok()) << disabled.error().errorDescription();
+    EXPECT_EQ(disabled.value(), AppLoginItemState::make("tracker", path, true, path));
+    EXPECT_FALSE(fs::exists(m.archiveDirectory()));
+    EXPECT_NE(sorvi::testing::readFileText(path).find("Hidden=true"), std::string::npos);
+    EXPECT_TRUE(listed(m).at("tracker").isDisabled);
+    EXPECT_EQ(sorvi::testing::readFileText(fx.path("xdg/autostart/tracker.desktop")), entry("tracker"));
+
+    const auto restored = m.restore("tracker", path);
+    ASSERT_TRUE(restored.ok()) << restored.error().errorDescription();
+    EXPECT_EQ(restored.value(), AppLoginItemState::make("tracker", path, false));
+    const std::string text = sorvi::testing::readFileText(path);
+    EXPECT_EQ(text.find("Hidden"), std::string::npos);
+    EXPECT_NE(text.find("Comment=mine"), std::string::npos);
+
+    // An overriding entry that is a link is never written through nor replaced.
+    fx.dir.writeFile("dotfiles/sync.desktop", entry("sync"));
+    fx.dir.writeFile("xdg/autostart/sync.desktop", entry("sync"));
+    fx.dir.makeSymlink(fx.path("dotfiles/sync.desktop"), "home/.config/autostart/sync.desktop");
+    const auto refused = m.disable("sync", autostart + "/sync.desktop");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, AppLaunchAgentError::Kind::LinkedEntry);
+    EXPECT_TRUE(fs::is_symlink(autostart + "/sync.desktop"));
+    EXPECT_EQ(sorvi::testing::readFileText(fx.path("dotfiles/sync.desktop")), entry("sync"));
+}
+
+TEST_F(AutostartAgentTest, ALinkedEntryIsListedAndDisablingMovesTheLinkItself) {
+    fx.dir.writeFile("dotfiles/notes.desktop", entry("notes"));
+    fx.dir.makeSymlink(fx.path("dotfiles/notes.desktop"), "home/.config/autostart/notes.desktop");
+    const auto m = desktop();
+    const auto states = listed(m);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_FALSE(states.at("notes").isDisabled);
+
+    const auto disabled = m.disable("notes", autostart + "/notes.desktop");
+    ASSERT_TRUE(disabled.ok()) << disabled.error().errorDescription();
+    const std::string archived = m.archiveDirectory() + "/notes.desktop";
+    EXPECT_EQ(disabled.value().disabledArchivePath, archived);
+    EXPECT_TRUE(fs::is_symlink(archived));
+    EXPECT_EQ(fs::read_symlink(archived), fx.path("dotfiles/notes.desktop"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(autostart + "/notes.desktop")));
+    EXPECT_EQ(sorvi::testing::readFileText(fx.path("dotfiles/notes.desktop")), entry("notes"));
+    ASSERT_TRUE(m.restore("notes", archived).ok());
+    EXPECT_TRUE(fs::is_symlink(autostart + "/notes.desktop"));
 }
 
 TEST(LaunchAgentPlistTest, ProgramComesFromProgramOrAnAllStringArgumentList) {

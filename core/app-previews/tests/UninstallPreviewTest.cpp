@@ -308,14 +308,17 @@ TEST_F(UninstallPreviewTest, TheScanningWorkerMeasuresLikeTheInProcessWalk) {
     }
 }
 
-TEST(UninstallPreviewLinuxTest, ListsNoApplicationsAndCallsNothingAnOrphanOnALinuxHome) {
+TEST(UninstallPreviewLinuxTest, ListsNothingAndCallsNoFolderAnOrphanOnAHomeWithoutAppImagesOrFlatpaks) {
     useEnglishUninstallTexts();
     const sorvi::testing::TempDir dir;
     dir.writeFile("home/.cache/org.example.Tool/cache", "c");
     dir.writeFile("home/.local/share/org.example.Tool/data", "d");
     dir.writeFile("home/.config/autostart/org.example.Tool.desktop", "[Desktop Entry]\nExec=/usr/bin/tool\n");
     platform::UserFolders folders{dir / "home", dir / "home/.local/share", dir / "home/.cache", dir / "home/.config"};
-    UninstallScanSetup s{UninstallHomeLayout::linuxDesktop(folders)};
+    platform::LinuxApplicationFolders applications = platform::LinuxApplicationFolders::forUser(folders);
+    applications.systemFlatpakApplications = {};
+    applications.systemDesktopEntries = {};
+    UninstallScanSetup s{UninstallHomeLayout::linuxDesktop(folders).withLinuxApplications(applications)};
     s.currentUserHome = folders.home;
     s.applicationsFolder = dir / "Applications";
     s.systemApplicationFolders = {};

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
 namespace sorvi::previews {
 namespace {
 
@@ -79,6 +84,100 @@ TEST(CategoryCleanupReportTest, CutsVisibleEntriesAtFiveHundredAndKeepsTheRestFo
     EXPECT_EQ(none.logical, ByteMeasurement::exact(0));
     EXPECT_EQ(none.reclaimable, scan::AggregateReclaimable::exact(0));
     EXPECT_EQ(report.capacity({"/nowhere"}), scan::CapacitySummary::aggregate({}));
+}
+
+// Rows kept compact are counted from their figures without making their objects: every case
+// of the figures (plain, hard-linked, link, folder, other, unknown blocks, negative size, a
+// name that is not UTF-8), alone and beside full rows — including full rows and compact rows
+// that share a path or a file, and paths not in the standard form — gives the capacities,
+// totals and selection counts of the same rows holding their objects.
+TEST(CategoryCleanupReportTest, CompactRowsCountAsTheRowsHoldingTheirObjects) {
+    using Type = platform::FileType;
+    struct Row {
+        std::string path;
+        std::uint64_t inode;
+        Type type;
+        std::uint64_t links;
+        std::int64_t size;
+        std::uint64_t blocks;
+    };
+    const std::vector<Row> rows{
+        {"/h/Documents/plain.pdf", 1, Type::Regular, 1, 3000, 8},
+        {"/h/Documents/linked.pdf", 2, Type::Regular, 3, 5000, 16},
+        {"/h/Documents/link", 3, Type::SymbolicLink, 1, 20, 0},
+        {"/h/Documents/folder", 4, Type::Directory, 2, 4096, 8},
+        {"/h/Documents/fifo", 5, Type::Other, 1, 0, 0},
+        {"/h/Documents/huge.bin", 6, Type::Regular, 1, 100, std::uint64_t{1} << 60},
+        {"/h/Documents/negative", 7, Type::Regular, 1, -5, 8},
+        {std::string("/h/Documents/bad\xff.txt"), 8, Type::Regular, 1, 10, 8},
+        {"/h/Documents/./odd//path.txt", 9, Type::Regular, 1, 700, 8},
+        {"/h/Documents/plain.pdf", 10, Type::Regular, 1, 50, 8},  // same path, another file
+        {"/h/Documents/again.pdf", 1, Type::Regular, 1, 3000, 8},  // the first file again
+        {"/h/Documents/big1", 11, Type::Regular, 1, 1, (std::uint64_t{1} << 54) - 1},
+        {"/h/Documents/big2", 12, Type::Regular, 1, 1, (std::uint64_t{1} << 54) - 1},
+    };
+    const auto walked = [](const Row& row) {
+        CategoryWalkedFile file;
+        file.device = 1;
+        file.inode = row.inode;
+        file.type = row.type;
+        file.linkCount = row.links;
+        file.size = row.size;
+        file.blocks512 = row.blocks;
+        file.kind = Kind::Documents;
+        return file;
+    };
+    const auto compactRow = [&](const Row& row) {
+        return CategoryCleanupEntry::compact("n", row.path, "Documents", 1, std::nullopt, walked(row));
+    };
+    const auto fullRow = [&](const Row& row) {
+        return CategoryCleanupEntry::make("n", row.path, "Documents", 1, std::nullopt, false, std::nullopt, std::nullopt,
+                                          scan::FileIdentity{1, row.inode}, std::vector{walked(row).accountingObject(row.path)});
+    };
+    for (const Row& row : rows) {
+        const CategoryWalkedFile file = walked(row);
+        const auto object = file.accountingObject(row.path);
+        EXPECT_EQ(file.capacity(row.path), scan::CapacitySummary::aggregate(std::span(&object.scanItem, 1))) << row.path;
+        EXPECT_EQ(compactRow(row).capacity, fullRow(row).capacity) << row.path;
+    }
+
+    // Sets of rows: each row alone, the first eight, all of them, and compact rows beside full
+    // rows of the same paths.
+    std::vector<std::vector<std::size_t>> sets;
+    for (std::size_t i = 0; i < rows.size(); ++i) sets.push_back({i});
+    sets.push_back({0, 1, 2, 3, 4, 5, 6, 7});
+    sets.push_back({0, 1, 4, 8});
+    sets.push_back({0, 9});
+    sets.push_back({0, 10, 1});
+    sets.push_back({0, 1, 11, 12});
+    std::vector<std::size_t> all(rows.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    sets.push_back(all);
+    for (const bool mixed : {false, true}) {
+        for (const auto& set : sets) {
+            std::vector<CategoryCleanupEntry> compactEntries;
+            std::vector<CategoryCleanupEntry> fullEntries;
+            std::set<std::string> paths;
+            for (std::size_t n = 0; n < set.size(); ++n) {
+                const Row& row = rows[set[n]];
+                // Mixed: every other row holds its object in both lists.
+                compactEntries.push_back(mixed && n % 2 == 1 ? fullRow(row) : compactRow(row));
+                fullEntries.push_back(fullRow(row));
+                paths.insert(row.path);
+            }
+            const auto compactReport = CategoryCleanupReport::deduplicating(
+                {summaryOf(Kind::Developer, {fullRow(rows[1])}), summaryOf(Kind::Documents, compactEntries)});
+            const auto fullReport = CategoryCleanupReport::deduplicating(
+                {summaryOf(Kind::Developer, {fullRow(rows[1])}), summaryOf(Kind::Documents, fullEntries)});
+            const std::string label = std::to_string(set.front()) + "+" + std::to_string(set.size()) + (mixed ? " mixed" : "");
+            const auto* compact = compactReport.summary(Kind::Documents);
+            const auto* full = fullReport.summary(Kind::Documents);
+            ASSERT_TRUE(compact != nullptr && full != nullptr) << label;
+            EXPECT_EQ(compact->capacity, full->capacity) << label;
+            EXPECT_EQ(compact->totalByteCount, full->totalByteCount) << label;
+            EXPECT_EQ(compactReport.capacity(paths), fullReport.capacity(paths)) << label;
+        }
+    }
 }
 
 TEST(CategoryCleanupReportTest, ReviewItemReusesTheMatchingObjectOrDescribesTheRow) {

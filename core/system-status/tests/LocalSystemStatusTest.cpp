@@ -234,6 +234,37 @@ TEST(LocalSystemStatusTest, TrashIsTheHomeTrashSizedByTheWorkerFirst) {
     EXPECT_EQ(asked.size(), 2u);
 }
 
+// A home without a Trash folder starts no worker at the 3-second refreshes, and that answer is
+// kept for 30 seconds like a found size.
+TEST(LocalSystemStatusTest, MissingTrashFolderStartsNoWorkerAndIsCached) {
+    sorvi::testing::TempDir root;
+    int workerStarts = 0;
+    StatusSources sources;
+    sources.trashPath = root / "Trash/files";
+    sources.trashSummary = [&](const std::string&) -> std::optional<TrashSize> {
+        ++workerStarts;
+        return TrashSize{4096, false};
+    };
+    auto now = std::chrono::system_clock::time_point{} + std::chrono::hours(500000);
+    sources.wallClock = [&] { return now; };
+    LocalSystemStatus status(std::move(sources));
+
+    for (int refresh = 0; refresh < 7; ++refresh) {
+        EXPECT_FALSE(status.trashSize().bytes.has_value()) << refresh;
+        now += std::chrono::seconds(3);
+    }
+    EXPECT_EQ(workerStarts, 0);
+
+    root.writeFile("Trash/files/kept.bin", std::string(10, 'x'));
+    EXPECT_FALSE(status.trashSize().bytes.has_value());  // 21 s after the answer
+    now += std::chrono::seconds(9);
+    EXPECT_EQ(status.trashSize().bytes, 4096);  // 30 s after: the folder now exists
+    EXPECT_EQ(workerStarts, 1);
+    now += std::chrono::seconds(3);
+    EXPECT_EQ(status.trashSize().bytes, 4096);
+    EXPECT_EQ(workerStarts, 1);
+}
+
 // A one-shot reader gets rates that compare two samples, as the live overview shows them.
 TEST(LocalSystemStatusTest, SettledSnapshotHasRatesFromTwoSamples) {
     sorvi::testing::TempDir root;

@@ -1,0 +1,136 @@
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/app-previews/UninstallPreview.h"
+#include "core/app-previews/tests/LinuxDesktopFixture.h"
+#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/ScanItem.h"
+#include "platform/LinuxApplications.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::apppreviews {
+namespace {
+
+using sorvi::testing::allocatedBytes;
+
+void useUninstallLanguage(scan::AppLanguagePreference preference) {
+    scan::AppLocalization::setStandardSources(
+        {[preference] { return preference; }, [] { return std::vector<std::string>{"en-US"}; }});
+}
+
+std::map<std::string, const UninstallPreviewEntry*> entriesByName(const UninstallPreviewReport& report) {
+    std::map<std::string, const UninstallPreviewEntry*> out;
+    for (const auto& entry : report.entries) out[entry.name] = &entry;
+    return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> paths) {
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+class LinuxUninstallPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useUninstallLanguage(scan::AppLanguagePreference::English);
+        LocalUninstallPreview::invalidateCache();
+    }
+    void TearDown() override { LocalUninstallPreview::invalidateCache(); }
+
+    testing::LinuxDesktopFixture fx;
+};
+
+TEST_F(LinuxUninstallPreviewTest, ListsTheUsersAppImagesAndFlatpaksWithTheirLeftovers) {
+    const UninstallPreviewReport report = LocalUninstallPreview::snapshot(fx.setup(), false, nullptr, {});
+    const auto byName = entriesByName(report);
+
+    std::vector<std::string> applications;
+    std::vector<std::string> orphans;
+    for (const auto& entry : report.entries) (entry.isOrphanLeftover ? orphans : applications).push_back(entry.name);
+    EXPECT_EQ(applications, (std::vector<std::string>{"Editor", "Krita", "Maps", "Obsidian", "Tool", "x"}));
+    // Only the data folder of the removed Flatpak is an orphan; the system Flatpak's is owned.
+    EXPECT_EQ(orphans, (std::vector<std::string>{"com.example.removed"}));
+    ASSERT_EQ(byName.at("com.example.removed")->leftoverPaths, (std::vector<std::string>{fx.removedData}));
+    for (const auto& entry : report.entries) {
+        for (const auto& item : entry.scanItems) {
+            EXPECT_NE(item.path(), fx.viewerData) << entry.name;
+            EXPECT_EQ(item.path().find("evil"), std::string::npos) << entry.name;
+            EXPECT_EQ(item.path().find("notes.txt"), std::string::npos) << entry.name;
+        }
+    }
+
+    const auto* obsidian = byName.at("Obsidian");
+    EXPECT_EQ(obsidian->path, fx.obsidian);
+    EXPECT_EQ(obsidian->bundleID, "md.obsidian.Obsidian");
+    EXPECT_EQ(sorted(obsidian->leftoverPaths),
+              sorted({fx.dir / "home/.config/obsidian", fx.obsidianEntry, fx.obsidianIcon}));
+    EXPECT_EQ(obsidian->appSizeBytes, allocatedBytes(fx.obsidian));
+    EXPECT_EQ(obsidian->source, "User Apps · 3 leftovers");
+
+    EXPECT_EQ(byName.at("Krita")->bundleID, std::nullopt);
+    EXPECT_TRUE(byName.at("Krita")->leftoverPaths.empty());
+    EXPECT_EQ(byName.at("Tool")->path, fx.tool);
+    // A link is listed as itself, and never offered: its item is blocked, so removal cannot follow it.
+    const auto* link = byName.at("x");
+    EXPECT_EQ(link->path, fx.link);
+    ASSERT_EQ(link->scanItems.size(), 1u);
+    EXPECT_FALSE(link->scanItems.front().deletionDisposition().allowedReason().has_value());
+
+    const auto* maps = byName.at("Maps");
+    EXPECT_EQ(maps->path, fx.maps);
+    EXPECT_EQ(maps->bundleID, "org.gnome.Maps");
+    EXPECT_EQ(maps->leftoverPaths, (std::vector<std::string>{fx.mapsData}));
+    const std::string deploy = fx.maps + "/x86_64/stable/0a1b2c";
+    EXPECT_EQ(maps->appSizeBytes, allocatedBytes(deploy + "/files/bin/program") +
+                                      allocatedBytes(deploy + "/export/share/applications/org.gnome.Maps.desktop"));
+    ASSERT_GE(maps->components.size(), 2u);
+    EXPECT_EQ(maps->components[1].kind, AppLifecycleKind::Container);
+    EXPECT_TRUE(maps->scanItems.front().deletionDisposition().allowedReason().has_value());
+    EXPECT_TRUE(maps->lastOpened.has_value());
+    EXPECT_TRUE(byName.at("Editor")->leftoverPaths.empty());
+}
+
+TEST_F(LinuxUninstallPreviewTest, NamesFlatpaksInChineseAndRefusesThemWithoutFlatpak) {
+    useUninstallLanguage(scan::AppLanguagePreference::Chinese);
+    const UninstallPreviewReport report = LocalUninstallPreview::snapshot(fx.setup(false), false, nullptr, {});
+    const auto byName = entriesByName(report);
+    ASSERT_TRUE(byName.contains("地图"));
+    const auto* maps = byName.at("地图");
+    EXPECT_EQ(maps->source, "用户应用 · 1 项残留");
+    // Without the command the application cannot be removed here; its data folder still can.
+    ASSERT_EQ(maps->scanItems.size(), 2u);
+    EXPECT_FALSE(maps->scanItems[0].deletionDisposition().allowedReason().has_value());
+    EXPECT_EQ(maps->scanItems[1].path(), fx.mapsData);
+    EXPECT_TRUE(maps->scanItems[1].deletionDisposition().allowedReason().has_value());
+    // An entry without a Chinese name keeps its own.
+    EXPECT_TRUE(byName.contains("Editor"));
+}
+
+TEST_F(LinuxUninstallPreviewTest, FindsOnlyValidFlatpaksAndTheIntegrationEntriesOfEachAppImage) {
+    platform::LinuxApplicationFolders folders = *fx.layout().linuxApplications();
+    const auto apps = platform::discoverLinuxApplications(folders, "");
+    std::vector<std::string> listed;
+    std::vector<std::string> owners;
+    for (const auto& app : apps) (app.isListed() ? listed : owners).push_back(app.path);
+    EXPECT_EQ(listed, (std::vector<std::string>{fx.krita, fx.obsidian, fx.link, fx.tool, fx.editor, fx.maps}));
+    EXPECT_EQ(owners, (std::vector<std::string>{fx.system + "/flatpak/app/org.system.Viewer",
+                                                fx.system + "/applications/firefox-esr.desktop"}));
+    EXPECT_EQ(apps.back().identifier, "firefox-esr");
+    EXPECT_EQ(apps.back().name, "Firefox ESR");
+    EXPECT_EQ(apps[1].components, (std::vector<std::string>{fx.obsidianEntry, fx.obsidianIcon}));
+
+    // A user Flatpak with the id of a system one owns it alone; the system copy is not an owner.
+    fx.flatpak("home/.local/share/flatpak/app", "org.system.Viewer", "[Desktop Entry]\nName=Mine\n", 10);
+    const auto again = platform::discoverLinuxApplications(folders, "");
+    const auto viewers = std::count_if(again.begin(), again.end(), [](const platform::LinuxApplication& app) {
+        return app.identifier == "org.system.Viewer";
+    });
+    EXPECT_EQ(viewers, 1);
+}
+
+}  // namespace
+}  // namespace sorvi::apppreviews

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace sorvi::photocleanup {
+
+// An instant as the photo sources report it.
+using Instant = std::chrono::system_clock::time_point;
+
+// One photo found by a scan. A plain value: copies are independent and it holds no image,
+// lock or service.
+struct PhotoItem {
+    // Where the photo lives: a Photos-library asset (its local identifier) or an image file (its
+    // path as the folder source standardised it).
+    struct Reference {
+        enum class Kind { Asset, File };
+
+        Kind kind = Kind::File;
+        std::string text;
+
+        [[nodiscard]] static Reference asset(std::string localIdentifier) { return {Kind::Asset, std::move(localIdentifier)}; }
+        [[nodiscard]] static Reference file(std::string path) { return {Kind::File, std::move(path)}; }
+
+        friend bool operator==(const Reference&, const Reference&) = default;
+    };
+
+    Reference reference;
+    // The file name (last path component, extension included) for photos read from folders;
+    // absent for library photos.
+    std::optional<std::string> name;
+    // When the photo was taken or created, as its source reports it; absent when unknown.
+    std::optional<Instant> date;
+    std::int64_t pixelWidth = 0;
+    std::int64_t pixelHeight = 0;
+    // Bytes on disk; library photos lack it until it is measured.
+    std::optional<std::int64_t> byteSize;
+    bool isScreenshot = false;
+    bool isFavorite = false;
+
+    // The text the reference carries, whichever its kind. Every table and set that remembers
+    // photos (selection, sharpness and feature-print tables, sizes, removals) is keyed by it.
+    [[nodiscard]] const std::string& id() const noexcept { return reference.text; }
+
+    // All eight fields.
+    friend bool operator==(const PhotoItem&, const PhotoItem&) = default;
+};
+
+}  // namespace sorvi::photocleanup
+
+template <>
+struct std::hash<sorvi::photocleanup::PhotoItem::Reference> {
+    std::size_t operator()(const sorvi::photocleanup::PhotoItem::Reference& reference) const noexcept;
+};
+
+// Covers the same eight fields as equality, so equal photos hash alike.
+template <>
+struct std::hash<sorvi::photocleanup::PhotoItem> {
+    std::size_t operator()(const sorvi::photocleanup::PhotoItem& item) const noexcept;
+};

@@ -142,7 +142,7 @@ Column {
                 Accessible.role: Accessible.ListItem
                 Accessible.name: rowView.name + ", " + rowView.detail
                 verticalPadding: 8
-                activeFocusOnTab: rowView.index === Math.min(table.keyRow, list.count - 1)
+                activeFocusOnTab: rowView.activeFocus || rowView.index === Math.min(table.keyRow, list.count - 1)
                 onActiveFocusChanged: if (activeFocus) table.keyRow = rowView.index
                 Keys.onPressed: (event) => {
                     if (rowKeys.handle(event, rowView.index))

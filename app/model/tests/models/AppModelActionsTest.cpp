@@ -96,8 +96,8 @@ struct ActionsFixture {
 
 bool actionsWaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
 
-TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryStage) {
-    ActionsFixture f;
+// A model whose quiet launch check has found version 2.0 with a download address.
+std::unique_ptr<AppModel> modelWithUpdateFound(ActionsFixture& f) {
     updates::UpdateInfo info;
     info.version = "2.0";
     info.downloadURL = "https://example.invalid/sorvi-2.0.tar";
@@ -105,7 +105,13 @@ TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryS
     auto model = f.make();
     bool done = false;
     model->checkForUpdates(true, [&] { done = true; });
-    ASSERT_TRUE(actionsWaitFor([&] { return done; }));
+    EXPECT_TRUE(actionsWaitFor([&] { return done; }));
+    return model;
+}
+
+TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryStage) {
+    ActionsFixture f;
+    auto model = modelWithUpdateFound(f);
     EXPECT_EQ(model->updateStatusDetail(), "New version available: v2.0.");
     EXPECT_EQ(model->statusTitle(), "Ready") << "a silent check leaves the status line";
     EXPECT_TRUE(model->hasUpdateDownloadURL());
@@ -135,14 +141,7 @@ TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryS
 // The sheet's content follows the installer state, and its buttons run the model's actions.
 TEST(AppModelActionsTest, UpdateSheetShowsTheStateAndItsButtonsRunTheActions) {
     ActionsFixture f;
-    updates::UpdateInfo info;
-    info.version = "2.0";
-    info.downloadURL = "https://example.invalid/sorvi-2.0.tar";
-    f.updates->next = info;
-    auto model = f.make();
-    bool done = false;
-    model->checkForUpdates(true, [&] { done = true; });
-    ASSERT_TRUE(actionsWaitFor([&] { return done; }));
+    auto model = modelWithUpdateFound(f);
     const auto buttonActions = [&] {
         QStringList actions;
         for (const QVariant& button : model->updateSheet().value("buttons").toList())

@@ -13,6 +13,19 @@
 namespace sorvi::appmodel {
 namespace {
 
+// The live services' options with every folder in the temporary home.
+LiveServiceOptions liveOptions(const sorvi::testing::TempDir& home, std::shared_ptr<platform::SettingsStore> defaults) {
+    LiveServiceOptions options;
+    options.defaults = std::move(defaults);
+    options.homePath = home.path();
+    options.dataHome = home / "data";
+    options.cleanupHistoryPath = home / "data/Sorvi/cleanup-history.json";
+    options.storageHistoryPath = home / "data/Sorvi/storage-history.json";
+    options.updateInstaller.temporaryFolder = home / "tmp";
+    options.updateInstaller.installationPath = home / "app";
+    return options;
+}
+
 // The model over the real engine, /proc and the home volume, in a temporary home with its
 // own settings file: the first picture arrives, then the live loop refreshes it every three
 // seconds.
@@ -23,15 +36,7 @@ TEST(AppModelLiveTest, LiveStatusFromTheRealServicesRefreshesEveryThreeSeconds) 
     ASSERT_TRUE(migrateLegacySettingsKeys(*defaults));
     EXPECT_EQ(defaults->doubleValue("plugin.analyze.lastAnalysisDate"), 7.0e8);
 
-    LiveServiceOptions options;
-    options.defaults = defaults;
-    options.homePath = home.path();
-    options.dataHome = home / "data";
-    options.cleanupHistoryPath = home / "data/Sorvi/cleanup-history.json";
-    options.storageHistoryPath = home / "data/Sorvi/storage-history.json";
-    options.updateInstaller.temporaryFolder = home / "tmp";
-    options.updateInstaller.installationPath = home / "app";
-    AppModelServices services = makeLiveServices(options);
+    AppModelServices services = makeLiveServices(liveOptions(home, defaults));
     EXPECT_EQ(services.liveInterval, std::chrono::milliseconds(3000));
     // No window in this test: the loop runs as though the window were on screen.
     services.isMainWindowVisible = [] { return true; };
@@ -62,15 +67,8 @@ TEST(AppModelLiveTest, LiveStatusFromTheRealServicesRefreshesEveryThreeSeconds) 
 // behind a hidden window, a low-space notice posted over the active window).
 TEST(AppModelLiveTest, TheLiveServicesSetEveryInjectedFunctionAndService) {
     sorvi::testing::TempDir home;
-    LiveServiceOptions options;
-    options.defaults = std::make_shared<platform::FileSettingsStore>(home / "config/Sorvi/settings.json");
-    options.homePath = home.path();
-    options.dataHome = home / "data";
-    options.cleanupHistoryPath = home / "data/Sorvi/cleanup-history.json";
-    options.storageHistoryPath = home / "data/Sorvi/storage-history.json";
-    options.updateInstaller.temporaryFolder = home / "tmp";
-    options.updateInstaller.installationPath = home / "app";
-    const AppModelServices services = makeLiveServices(options);
+    const AppModelServices services = makeLiveServices(
+        liveOptions(home, std::make_shared<platform::FileSettingsStore>(home / "config/Sorvi/settings.json")));
 
     const std::vector<std::pair<const char*, bool>> functions = {
         {"now", bool(services.now)},

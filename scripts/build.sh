@@ -20,5 +20,18 @@ if command -v ccache >/dev/null 2>&1; then
   # (CI, a second work tree) hits the cache built by an earlier one.
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 fi
-cmake "${args[@]}" >/dev/null
-cmake --build "$build_dir" -j"${SORVI_JOBS:-$(nproc)}"
+# SORVI_TARGETS: build only these targets (names separated by spaces) and what they need.
+targets=()
+if [ -n "${SORVI_TARGETS:-}" ]; then
+  read -ra names <<<"$SORVI_TARGETS"
+  targets=(--target "${names[@]}")
+fi
+# Configure only when this folder was not configured with these arguments: ninja re-runs CMake
+# by itself when a list file changes, and a needless configure costs seconds on every start.
+stamp="$build_dir/.sorvi-configure-arguments"
+wanted=$(printf '%s\n' "${args[@]}")
+if [[ ! -f "$build_dir/build.ninja" || ! -f "$stamp" || "$(cat "$stamp")" != "$wanted" ]]; then
+  cmake "${args[@]}" >/dev/null
+  printf '%s' "$wanted" > "$stamp"
+fi
+cmake --build "$build_dir" -j"${SORVI_JOBS:-$(nproc)}" "${targets[@]}"

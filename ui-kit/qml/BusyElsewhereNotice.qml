@@ -11,14 +11,7 @@ Item {
     property bool hasShow: false
     signal showRequested()
 
-    readonly property string message: {
-        const known = runningTaskTitle !== null && runningTaskTitle !== undefined
-        if (Localization.english)
-            return known ? runningTaskTitle + " is running. You can " + blockedAction + " when it finishes; Sorvi runs one task at a time."
-                         : "Another task is running. You can " + blockedAction + " when it finishes."
-        return known ? "「" + runningTaskTitle + "」正在进行，完成后才能" + blockedAction + "。Sorvi 一次只运行一个任务。"
-                     : "另一个任务正在进行，完成后才能" + blockedAction + "。"
-    }
+    readonly property string message: KitRules.busyElsewhereMessage(runningTaskTitle, blockedAction, Localization.english)
 
     implicitWidth: 400
     implicitHeight: Math.max(spinner.height, messageText.implicitHeight)
@@ -57,12 +50,16 @@ Item {
         visible: notice.hasShow
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        text: Localization.english ? "Show" : "查看"
+        text: KitRules.showTitle(Localization.english)
         font: Typography.caption
         color: Theme.accent
         Accessible.role: Accessible.Button
         Accessible.name: text
         Accessible.onPressAction: notice.showRequested()
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: notice.showRequested() }
+        activeFocusOnTab: visible
+        Keys.onSpacePressed: (event) => { notice.showRequested(); event.accepted = true }
+        Keys.onReturnPressed: (event) => { notice.showRequested(); event.accepted = true }
+        FocusRing { cornerRadius: 4 }
     }
 }

@@ -23,8 +23,7 @@ Item {
         objectName: "backButton"
         visible: row.hasBack
         systemImage: "chevron.left"
-        help: row.backHelp !== null && row.backHelp !== undefined ? row.backHelp
-                                                                  : (Localization.english ? "Go to Parent Folder" : "返回上一级")
+        help: KitRules.folderBackHelp(row.backHelp, Localization.english)
         respectsOperationRunning: false
         enabled: !row.backDisabled
         onClicked: row.backRequested()
@@ -35,7 +34,7 @@ Item {
         width: choose.x - x - 10
         height: 36
         Accessible.role: Accessible.StaticText
-        Accessible.name: Localization.english ? "Current Path" : "当前路径"
+        Accessible.name: KitRules.currentPathLabel(Localization.english)
         Accessible.description: row.path
         KitText {
             objectName: "pathText"

@@ -1,9 +1,15 @@
 #include "ui-kit/qml/KitRules.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
+
+#include <Qt>
 
 #include "ui-kit/rules/BatchSelection.h"
 #include "ui-kit/rules/ButtonLook.h"
+#include "ui-kit/rules/FeatureNotices.h"
+#include "ui-kit/rules/FocusNavigation.h"
 #include "ui-kit/rules/KitLayout.h"
 #include "ui-kit/rules/SlidingSegmentBar.h"
 #include "ui-kit/rules/SymbolCatalogue.h"
@@ -112,6 +118,61 @@ QString KitRules::symbol(const QString& name) const {
 
 QString KitRules::symbolFamily() const {
     return QString::fromLatin1(symbolFontFamily.data(), static_cast<qsizetype>(symbolFontFamily.size()));
+}
+
+int KitRules::focusStep(int key, int modifiers, int index, int count, int columns) const {
+    if ((modifiers & ~static_cast<int>(Qt::KeypadModifier)) != 0) {
+        return -1;
+    }
+    FocusKey focusKey = FocusKey::Other;
+    switch (key) {
+    case Qt::Key_Left: focusKey = FocusKey::Left; break;
+    case Qt::Key_Right: focusKey = FocusKey::Right; break;
+    case Qt::Key_Up: focusKey = FocusKey::Up; break;
+    case Qt::Key_Down: focusKey = FocusKey::Down; break;
+    case Qt::Key_Home: focusKey = FocusKey::Home; break;
+    case Qt::Key_End: focusKey = FocusKey::End; break;
+    default: break;
+    }
+    return kit::focusStep(focusKey, index, count, columns).value_or(-1);
+}
+
+double KitRules::offsetRevealing(double offset, double viewport, double contentHeight, double itemTop,
+                                 double itemHeight, double margin) const {
+    return kit::offsetRevealing(offset, viewport, contentHeight, itemTop, itemHeight, margin);
+}
+
+namespace {
+
+scan::AppResolvedLanguage kitLanguage(bool english) {
+    return english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
+}
+
+std::optional<std::string> givenText(const QVariant& value) {
+    if (value.isNull() || !value.isValid()) {
+        return std::nullopt;
+    }
+    return value.toString().toStdString();
+}
+
+}  // namespace
+
+QString KitRules::busyElsewhereMessage(const QVariant& runningTaskTitle, const QString& blockedAction,
+                                       bool english) const {
+    return QString::fromStdString(FeatureNotices::busyElsewhereMessage(givenText(runningTaskTitle),
+                                                                       blockedAction.toStdString(), kitLanguage(english)));
+}
+
+QString KitRules::showTitle(bool english) const {
+    return QString::fromStdString(FeatureNotices::showTitle(kitLanguage(english)));
+}
+
+QString KitRules::folderBackHelp(const QVariant& given, bool english) const {
+    return QString::fromStdString(FeatureNotices::backHelp(givenText(given), kitLanguage(english)));
+}
+
+QString KitRules::currentPathLabel(bool english) const {
+    return QString::fromStdString(FeatureNotices::currentPathLabel(kitLanguage(english)));
 }
 
 }  // namespace sorvi::kit

@@ -46,6 +46,20 @@ public:
     // The glyph of a symbol name in the symbol font, or "" for a name without one.
     Q_INVOKABLE [[nodiscard]] QString symbol(const QString& name) const;
     Q_INVOKABLE [[nodiscard]] QString symbolFamily() const;
+    // The index an arrow, Home or End key (a Qt key code, pressed with no modifier but the
+    // keypad's) moves the focus to inside a group of `count` items `columns` to a row, or -1
+    // when the key passes on (see focusStep).
+    Q_INVOKABLE [[nodiscard]] int focusStep(int key, int modifiers, int index, int count, int columns) const;
+    // The busy notice's message: `runningTaskTitle` null or undefined for an unknown task.
+    Q_INVOKABLE [[nodiscard]] QString busyElsewhereMessage(const QVariant& runningTaskTitle, const QString& blockedAction,
+                                                           bool english) const;
+    Q_INVOKABLE [[nodiscard]] QString showTitle(bool english) const;
+    // The folder row's back-button help: `given` unless it is null or undefined.
+    Q_INVOKABLE [[nodiscard]] QString folderBackHelp(const QVariant& given, bool english) const;
+    Q_INVOKABLE [[nodiscard]] QString currentPathLabel(bool english) const;
+    // The scroll offset that brings a focused item into view (see offsetRevealing).
+    Q_INVOKABLE [[nodiscard]] double offsetRevealing(double offset, double viewport, double contentHeight,
+                                                     double itemTop, double itemHeight, double margin) const;
 };
 
 }  // namespace sorvi::kit

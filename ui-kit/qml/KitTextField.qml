@@ -27,4 +27,6 @@ T.TextField {
         visible: field.text.length === 0 && field.preeditText.length === 0
     }
     background: Surface { role: "field"; cornerRadius: 8 }
+    // A field shows its ring while it edits, however the focus came.
+    FocusRing { shown: field.activeFocus }
 }

@@ -7,6 +7,7 @@
 #include "core/scan-model/SizeText.h"
 #include "ui-kit/rules/BatchSelection.h"
 #include "ui-kit/rules/KitTexts.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::kit {
 
@@ -88,6 +89,17 @@ QString Localization::notSelectedText() const { return kitTextNow(static_cast<in
 QString Localization::onText() const { return kitTextNow(static_cast<int>(KitText::On)); }
 QString Localization::offText() const { return kitTextNow(static_cast<int>(KitText::Off)); }
 QString Localization::rowToggleHintText() const { return kitTextNow(static_cast<int>(KitText::RowToggleHint)); }
+
+QString Localization::reviewTextNow(int text) const {
+    const scan::LocalizedText& localized = reviewText(static_cast<ReviewText>(text));
+    return QString::fromStdString(m_state->resolved() == AppResolvedLanguage::English ? localized.en : localized.zh);
+}
+
+QString Localization::quickLookText() const { return reviewTextNow(static_cast<int>(ReviewText::QuickLook)); }
+QString Localization::showInFileManagerText() const {
+    return reviewTextNow(static_cast<int>(ReviewText::ShowInFileManager));
+}
+QString Localization::reviewRowHintText() const { return reviewTextNow(static_cast<int>(ReviewText::RowHint)); }
 
 QString Localization::text(const QString& zh, const QString& en) const { return english() ? en : zh; }
 

@@ -39,6 +39,10 @@ class Localization : public QObject {
     Q_PROPERTY(QString onText READ onText NOTIFY languageChanged)
     Q_PROPERTY(QString offText READ offText NOTIFY languageChanged)
     Q_PROPERTY(QString rowToggleHintText READ rowToggleHintText NOTIFY languageChanged)
+    // The review rows' texts (reviewText).
+    Q_PROPERTY(QString quickLookText READ quickLookText NOTIFY languageChanged)
+    Q_PROPERTY(QString showInFileManagerText READ showInFileManagerText NOTIFY languageChanged)
+    Q_PROPERTY(QString reviewRowHintText READ reviewRowHintText NOTIFY languageChanged)
 
 public:
     // `store` may be null (nothing is persisted); `preferredLanguages` is the system list,
@@ -62,6 +66,9 @@ public:
     [[nodiscard]] QString onText() const;
     [[nodiscard]] QString offText() const;
     [[nodiscard]] QString rowToggleHintText() const;
+    [[nodiscard]] QString quickLookText() const;
+    [[nodiscard]] QString showInFileManagerText() const;
+    [[nodiscard]] QString reviewRowHintText() const;
 
     // The text of the current language. Not tracked by bindings: QML reads `english` instead.
     Q_INVOKABLE [[nodiscard]] QString text(const QString& zh, const QString& en) const;
@@ -82,6 +89,7 @@ signals:
 
 private:
     [[nodiscard]] QString kitTextNow(int text) const;
+    [[nodiscard]] QString reviewTextNow(int text) const;
 
     struct State;
     std::unique_ptr<State> m_state;

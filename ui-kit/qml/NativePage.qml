@@ -6,7 +6,8 @@ import Sorvi.Kit
 // The container of every page: heading, the page problem banner when one is set, then the
 // content, in a column 34 from the sides (at most 980 wide) at the top-leading corner. With
 // pageScrolls the whole column scrolls; without it the column fills the height and the content
-// scrolls by itself.
+// scrolls by itself. A scrolling page brings the control that takes the keyboard focus into
+// view, so Tab and the arrow keys never move the focus out of sight.
 Item {
     id: page
     property string title
@@ -16,6 +17,23 @@ Item {
     property var problem: null
     default property alias content: contentHolder.data
     readonly property real columnWidth: KitRules.pageColumnWidth(width)
+
+    function revealFocusedItem() {
+        const item = page.Window.activeFocusItem
+        if (!page.pageScrolls || !item)
+            return
+        let inside = item.parent
+        while (inside && inside !== flick.contentItem)
+            inside = inside.parent
+        if (!inside)
+            return
+        const top = item.mapToItem(flick.contentItem, 0, 0).y
+        flick.contentY = KitRules.offsetRevealing(flick.contentY, flick.height, flick.contentHeight, top, item.height, 12)
+    }
+    Connections {
+        target: page.Window.window
+        function onActiveFocusItemChanged() { page.revealFocusedItem() }
+    }
 
     Flickable {
         id: flick

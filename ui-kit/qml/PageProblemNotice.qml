@@ -44,6 +44,7 @@ Surface {
             Accessible.name: Localization.dismissText
             contentItem: SymbolIcon { symbol: "xmark"; size: 10; font.bold: true; color: Theme.muted }
             onClicked: if (notice.problem && notice.problem.dismiss) notice.problem.dismiss()
+            SorviTooltip { objectName: "dismissTip"; text: Localization.dismissText }
         }
     }
 }

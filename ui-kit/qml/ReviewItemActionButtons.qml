@@ -16,13 +16,13 @@ Row {
         objectName: "quickLookButton"
         visible: buttons.canPreview
         systemImage: "eye"
-        help: Localization.english ? "Quick Look" : "快速查看"
+        help: Localization.quickLookText
         onClicked: buttons.quickLook.preview(buttons.path, buttons.isProtected)
     }
     ReviewIconButton {
         objectName: "revealButton"
         systemImage: "folder"
-        help: Localization.english ? "Show in File Manager" : "在文件管理器中显示"
+        help: Localization.showInFileManagerText
         onClicked: ReviewActions.revealInFileManager(buttons.path)
     }
 }

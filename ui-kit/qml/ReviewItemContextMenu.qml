@@ -13,14 +13,14 @@ Menu {
 
     MenuItem {
         objectName: "menuQuickLook"
-        text: Localization.english ? "Quick Look" : "快速查看"
+        text: Localization.quickLookText
         visible: menu.canPreview
         height: visible ? implicitHeight : 0
         onTriggered: menu.quickLook.preview(menu.path, menu.isProtected)
     }
     MenuItem {
         objectName: "menuReveal"
-        text: Localization.english ? "Show in File Manager" : "在文件管理器中显示"
+        text: Localization.showInFileManagerText
         onTriggered: ReviewActions.revealInFileManager(menu.path)
     }
 }

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 
+#include "ui-kit/qml/ModalSheets.h"
 #include "ui-kit/qml/ReviewListModel.h"
 
 namespace sorvi::kit {
@@ -60,6 +61,11 @@ bool ReviewListKeyboard::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (!m_installedOn->isActive()) {
+        return false;
+    }
+    // A sheet or dialog over the page keeps every key: the list beneath must not change the
+    // selection the sheet is about to act on.
+    if (windowHasModalSheet(*m_installedOn)) {
         return false;
     }
     // A text field being edited keeps every key.

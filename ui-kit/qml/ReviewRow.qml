@@ -21,17 +21,15 @@ Item {
     required property string accessibleLabel
     required property string accessibleValue
 
-    readonly property string quickLookText: Localization.english ? "Quick Look" : "快速查看"
-    readonly property string showText: Localization.english ? "Show in File Manager" : "在文件管理器中显示"
+    readonly property string quickLookText: Localization.quickLookText
+    readonly property string showText: Localization.showInFileManagerText
 
     implicitHeight: Math.max(52, column.implicitHeight + 14)
     objectName: "reviewRow-" + index
 
     Accessible.role: Accessible.CheckBox
     Accessible.name: accessibleLabel
-    Accessible.description: Localization.english
-                            ? "Click to toggle selection. Use the eye button for Quick Look, or the side button to show in the file manager."
-                            : "点按切换选择；使用眼睛按钮快速查看，或用右侧按钮在文件管理器中显示。"
+    Accessible.description: Localization.reviewRowHintText
     Accessible.checkable: selectable
     Accessible.checked: selected
     Accessible.onToggleAction: reviewModel.activate(index)

@@ -12,6 +12,7 @@ T.AbstractButton {
 
     enabled: isEnabled
     implicitWidth: implicitContentWidth
+    focusPolicy: Qt.StrongFocus
     implicitHeight: implicitContentHeight
     Accessible.role: Accessible.CheckBox
     Accessible.name: Localization.selectText
@@ -24,4 +25,6 @@ T.AbstractButton {
         isEnabled: toggle.isEnabled
         size: toggle.size
     }
+
+    FocusRing { cornerRadius: 4 }
 }

@@ -16,6 +16,7 @@ T.AbstractButton {
 
     opacity: enabled ? 1.0 : 0.45
     implicitWidth: implicitContentWidth
+    focusPolicy: Qt.StrongFocus
     implicitHeight: implicitContentHeight
     Accessible.role: Accessible.CheckBox
     Accessible.name: label
@@ -83,4 +84,6 @@ T.AbstractButton {
             }
         }
     }
+
+    FocusRing { cornerRadius: 10 }
 }

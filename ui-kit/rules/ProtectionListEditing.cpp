@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
+
+#include "core/scan-model/UnicodeTrim.h"
 
 namespace sorvi::kit {
 
@@ -23,17 +26,6 @@ std::size_t protectionLineBreak(std::string_view text, std::size_t i) {
     return 0;
 }
 
-std::string_view protectionTrimmed(std::string_view line) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!line.empty() && blank(line.front())) {
-        line.remove_prefix(1);
-    }
-    while (!line.empty() && blank(line.back())) {
-        line.remove_suffix(1);
-    }
-    return line;
-}
-
 }  // namespace
 
 std::string ProtectionListEditing::editorText(std::span<const std::string> patterns) {
@@ -51,9 +43,9 @@ std::vector<std::string> ProtectionListEditing::linesToSave(std::string_view tex
     std::vector<std::string> lines;
     std::size_t start = 0;
     const auto take = [&](std::size_t end) {
-        const auto line = protectionTrimmed(text.substr(start, end - start));
+        auto line = scan::trimUnicode(text.substr(start, end - start));
         if (!line.empty()) {
-            lines.emplace_back(line);
+            lines.push_back(std::move(line));
         }
     };
     for (std::size_t i = 0; i < text.size();) {

@@ -16,7 +16,7 @@ struct ProtectionListEditing {
     // The editor's text of a list: the patterns joined by line feeds, none after the last.
     [[nodiscard]] static std::string editorText(std::span<const std::string> patterns);
     // The lines to save: split at every line break (LF, CR, VT, FF, NEL, LS, PS), each trimmed of
-    // white space, empty ones dropped; order, repeats and "#" lines kept as typed.
+    // Unicode white space (scan::trimUnicode), empty ones dropped; order, repeats and "#" lines kept as typed.
     [[nodiscard]] static std::vector<std::string> linesToSave(std::string_view text);
     // Save is refused only while the list file is unreadable and the editor holds no pattern.
     [[nodiscard]] static bool saveEnabled(bool unreadable, std::string_view text);

@@ -457,7 +457,9 @@ Item {
             page.problem = { message: "Scan failed: /home/u/<b>bold</b>", dismiss: function() { ++dismissed } }
             waitForRendering(page)
             verify(notice.visible)
-            mouseClick(root.findChild(notice, "dismissButton"))
+            const dismissButton = root.findChild(notice, "dismissButton")
+            compare(root.findChild(dismissButton, "dismissTip").text, "Dismiss")
+            mouseClick(dismissButton)
             compare(dismissed, 1)
             verify(notice.visible)  // stays until its owner clears it
             page.problem = null

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtTest
 import Sorvi.Kit
 
@@ -48,6 +49,14 @@ Item {
             }
             TooltipHost { id: host; anchors.fill: parent; z: 10 }
         }
+    }
+    Component {
+        id: modalPopupComponent
+        Popup { modal: true; width: 100; height: 60; parent: Overlay.overlay }
+    }
+    Component {
+        id: sheetItemComponent
+        Rectangle { readonly property bool kitModalSheet: true; anchors.fill: parent; color: "transparent" }
     }
     Component { id: inputComponent; TextInput { width: 100; height: 20; text: "typing" } }
     Component { id: spyComponent; SignalSpy {} }
@@ -212,6 +221,37 @@ Item {
             model.rows = root.sampleRows.slice().reverse()
             compare(model.highlightedPath, "/r/a.log")
             compare(model.highlightedRow, 4)
+        }
+
+        // While a sheet or dialog is attached, the list beneath takes no key: Space and the
+        // arrows would change the selection the sheet is about to act on.
+        function test_keysBehindASheetOrDialogLeaveTheListAlone() {
+            const host = makePanel(root.sampleRows)
+            tryVerify(() => host.Window.active, 3000)
+            keyClick(Qt.Key_Down)
+            compare(host.model.highlightedPath, "/r/a.log")
+            const sheets = [
+                { name: "modal popup", make: () => { const p = createTemporaryObject(modalPopupComponent, host); p.open(); tryVerify(() => p.opened); return p } },
+                { name: "sheet item", make: () => createTemporaryObject(sheetItemComponent, host) }
+            ]
+            for (const sheet of sheets) {
+                const shown = sheet.make()
+                keyClick(Qt.Key_Space)
+                keyClick(Qt.Key_Down)
+                keyClick(Qt.Key_Space)
+                compare(toggleSpy.count, 0, sheet.name)
+                compare(host.model.highlightedPath, "/r/a.log", sheet.name)
+                if (shown.close) {
+                    shown.close()
+                    tryVerify(() => !shown.visible)
+                } else {
+                    shown.visible = false
+                }
+                host.forceActiveFocus()
+                keyClick(Qt.Key_Space)
+                compare(toggleSpy.count, 1, sheet.name + " closed")
+                toggleSpy.clear()
+            }
         }
 
         function test_textFieldKeepsItsKeys() {

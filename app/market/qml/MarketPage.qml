@@ -108,6 +108,12 @@ NativePage {
                 width: body.width
                 spacing: 10
                 KitText { text: section.modelData.label; font: Typography.sectionTitle; color: Theme.ink }
+                FocusGrid {
+                    id: cardKeys
+                    count: cardRepeater.count
+                    columns: page.columns
+                    itemAt: (index) => cardRepeater.itemAt(index)
+                }
                 Grid {
                     id: grid
                     width: parent.width
@@ -115,11 +121,15 @@ NativePage {
                     columnSpacing: 12
                     rowSpacing: 12
                     Repeater {
+                        id: cardRepeater
                         model: section.modelData.plugins
                         delegate: PluginCard {
                             id: card
                             required property var modelData
+                            required property int index
                             objectName: "card-" + card.modelData.id
+                            focusGrid: cardKeys
+                            focusIndex: card.index
                             width: MarketRules.columnWidth(grid.width, page.columns)
                             plugin: card.modelData
                             isInstalled: page.isInstalled(card.modelData.id)

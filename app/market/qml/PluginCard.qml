@@ -4,7 +4,9 @@ import Sorvi.Market
 
 // One cell of the market grid: icon, name and summary, the Installed badge or the Recommended
 // tag, and Install or Remove while the pointer rests on the card. A click anywhere else opens
-// the feature's details.
+// the feature's details. From the keyboard the card is one stop of the Tab chain: Return opens
+// the details, Space runs Install or Remove (shown while the card has the focus), and the
+// arrow keys move through the grid (focusGrid).
 // The shadow layers read the card by id (no bound component behaviour before Qt 6.5).
 // qmllint disable unqualified
 Item {
@@ -15,6 +17,11 @@ Item {
     readonly property var t: MarketRules.texts(english)
     readonly property var state: MarketRules.cardState(isInstalled, plugin.recommended === true, english)
     readonly property bool hovered: hover.hovered
+    // Hovered or focused: the action button shows in place of the badge.
+    readonly property bool engaged: hovered || activeFocus
+    // The grid the card belongs to and its place in it, for the arrow keys.
+    property FocusGrid focusGrid: null
+    property int focusIndex: -1
     signal openRequested()
     signal installRequested()
     signal removeRequested()
@@ -28,6 +35,12 @@ Item {
         else
             card.installRequested()
     }
+
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => { if (card.focusGrid) card.focusGrid.handle(event, card.focusIndex) }
+    Keys.onSpacePressed: (event) => { card.runButton(); event.accepted = true }
+    Keys.onReturnPressed: (event) => { card.openRequested(); event.accepted = true }
+    Keys.onEnterPressed: (event) => { card.openRequested(); event.accepted = true }
 
     Accessible.role: Accessible.Button
     Accessible.name: MarketRules.pluginName(plugin, english)
@@ -105,8 +118,9 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: card.state.buttonTitle
                         prominent: card.state.buttonProminent
-                        opacity: card.hovered ? 1 : 0
-                        enabled: card.hovered
+                        opacity: card.engaged ? 1 : 0
+                        enabled: card.engaged
+                        focusPolicy: Qt.NoFocus
                         Behavior on opacity { enabled: !Motion.reduceMotion; NumberAnimation { duration: 150 } }
                         onClicked: card.runButton()
                     }
@@ -121,7 +135,7 @@ Item {
                                       : card.state.badge === "recommended" ? recommendedTag.implicitHeight : 0
                         width: implicitWidth
                         height: implicitHeight
-                        opacity: card.hovered ? 0 : 1
+                        opacity: card.engaged ? 0 : 1
                         Behavior on opacity { enabled: !Motion.reduceMotion; NumberAnimation { duration: 150 } }
                         Row {
                             id: installedBadge
@@ -168,4 +182,6 @@ Item {
             }
         }
     }
+
+    FocusRing { objectName: "cardFocusRing"; cornerRadius: 12 }
 }

@@ -7,7 +7,8 @@ import Sorvi.Market
 // qmllint disable unqualified
 // The first-run feature picker: every feature as a card that can be ticked, the recommended
 // ones ticked at the start. Install All installs every feature whatever is ticked; Get
-// Started (Return) installs the ticked ones, none included.
+// Started (Return) installs the ticked ones, none included. Tab reaches every card and both
+// buttons; Space ticks the focused card and the arrow keys move through the grid.
 FocusScope {
     id: picker
     objectName: "featurePicker"
@@ -75,16 +76,30 @@ FocusScope {
                 columns: picker.columns
                 columnSpacing: 12
                 rowSpacing: 12
+                FocusGrid {
+                    id: pickerKeys
+                    count: pickerRepeater.count
+                    columns: picker.columns
+                    itemAt: (index) => pickerRepeater.itemAt(index)
+                }
                 Repeater {
+                    id: pickerRepeater
                     model: picker.plugins
                     delegate: KitButton {
                         id: pickerCard
                         required property var modelData
+                        required property int index
                         readonly property bool ticked: picker.chosen.indexOf(pickerCard.modelData.id) >= 0
                         objectName: "pickerCard-" + pickerCard.modelData.id
                         width: MarketRules.columnWidth(grid.width, picker.columns)
                         implicitHeight: Math.max(84, implicitContentHeight + 24)
-                        focusPolicy: Qt.NoFocus
+                        focusRingRadius: 10
+                        Keys.onPressed: (event) => pickerKeys.handle(event, pickerCard.index)
+                        onActiveFocusChanged: {
+                            if (activeFocus)
+                                cardsScroll.contentY = KitRules.offsetRevealing(cardsScroll.contentY, cardsScroll.height,
+                                                                                cardsScroll.contentHeight, y, height, 4)
+                        }
                         Accessible.role: Accessible.CheckBox
                         Accessible.name: MarketRules.pluginName(pickerCard.modelData, picker.english)
                         Accessible.checked: pickerCard.ticked

@@ -13,6 +13,8 @@ FocusScope {
     property bool hasCancelButton: false
     default property alias content: panelContent.data
     readonly property alias panel: panelSurface
+    // Marks a sheet for the window's keyboard helpers: the page beneath takes no key.
+    readonly property bool kitModalSheet: true
     signal outsideClicked()
     signal returnPressed()
     signal escapePressed()

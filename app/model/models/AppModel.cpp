@@ -77,6 +77,8 @@ AppModel::AppModel(AppModelServices services, QObject* parent) : QObject(parent)
     if (!m_services.now) m_services.now = [] { return std::chrono::system_clock::now(); };
     m_statusTitle = text({"准备就绪", "Ready"});
     m_statusDetail = text({"选择一个项目开始检查。", "Choose an item to start checking."});
+    // Without an update feed the Updates section says so from the start.
+    if (!isUpdateFeedConfigured()) (void)m_updates.beginCheck(false);
 
     // The built-in plugins linked in replace their catalogue entries; the others keep their
     // metadata without a factory, so the market and the install state still know every one.
@@ -514,9 +516,14 @@ void AppModel::setShowingCleanProtectionSheet(bool showing) {
 }
 
 void AppModel::setAlertMessage(const QString& message) {
-    std::optional<QString> next = message.isEmpty() ? std::nullopt : std::optional<QString>(message);
     // Every assignment is announced, so the same failure twice raises the alert twice.
-    m_alertMessage = std::move(next);
+    m_alertMessage = message;
+    Q_EMIT alertMessageChanged();
+}
+
+void AppModel::dismissAlert() {
+    if (!m_alertMessage) return;
+    m_alertMessage.reset();
     Q_EMIT alertMessageChanged();
 }
 

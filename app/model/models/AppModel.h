@@ -70,7 +70,9 @@ class AppModel : public QObject {
 
     Q_PROPERTY(bool showingCleanProtectionSheet READ showingCleanProtectionSheet WRITE setShowingCleanProtectionSheet
                    NOTIFY showingCleanProtectionSheetChanged)
+    // The window's alert: shown while one is present, even with an empty message.
     Q_PROPERTY(QString alertMessage READ alertMessage WRITE setAlertMessage NOTIFY alertMessageChanged)
+    Q_PROPERTY(bool hasAlertMessage READ hasAlertMessage NOTIFY alertMessageChanged)
 
     Q_PROPERTY(bool showHealthAura READ showHealthAura WRITE setShowHealthAura NOTIFY settingsChanged)
     Q_PROPERTY(QString cleanupDestinationRaw READ cleanupDestinationRaw WRITE setCleanupDestinationRaw NOTIFY
@@ -93,6 +95,10 @@ class AppModel : public QObject {
     Q_PROPERTY(QString updateFailureMessage READ updateFailureMessage NOTIFY updateStateChanged)
     Q_PROPERTY(bool showingUpdateSheet READ showingUpdateSheet WRITE setShowingUpdateSheet NOTIFY updateStateChanged)
     Q_PROPERTY(bool isUpdateFeedConfigured READ isUpdateFeedConfigured CONSTANT)
+    // What the update-progress sheet shows in the current language: {indicator ("none",
+    // "spinner", "symbol"), symbol, symbolRole, heading, detail, showsProgress, progress,
+    // percentText, buttons: [{action, title, prominent}]}.
+    Q_PROPERTY(QVariantMap updateSheet READ updateSheet NOTIFY updateStateChanged)
 
     // "installed", "damaged" or "notInstalled"; the stage "downloading", "validating",
     // "removing" or "" when none; the link "missing", "linked" or "conflict".
@@ -212,7 +218,11 @@ public:
     [[nodiscard]] bool showingCleanProtectionSheet() const { return m_showingCleanProtectionSheet; }
     void setShowingCleanProtectionSheet(bool showing);
     [[nodiscard]] QString alertMessage() const { return m_alertMessage.value_or(QString()); }
+    [[nodiscard]] bool hasAlertMessage() const { return m_alertMessage.has_value(); }
+    // Raises the alert with this message, an empty one included.
     void setAlertMessage(const QString& message);
+    // The alert's dismissal (its button or any other): no alert is present afterwards.
+    Q_INVOKABLE void dismissAlert();
 
     // Stored settings.
     [[nodiscard]] bool showHealthAura() const;
@@ -250,6 +260,10 @@ public:
     Q_INVOKABLE void cancelUpdateDownload();
     Q_INVOKABLE void closeUpdateSheetAfterFailure();
     Q_INVOKABLE void installUpdateAndRelaunch();
+    [[nodiscard]] QVariantMap updateSheet() const;
+    // Runs an update-sheet button by its action name ("cancel", "later", "restartAndInstall",
+    // "close", "retry"); an unknown name does nothing.
+    Q_INVOKABLE void runUpdateSheetAction(const QString& action);
 
     // Command-line tool.
     [[nodiscard]] QString agentToolsInstallation() const;

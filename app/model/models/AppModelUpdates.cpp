@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "app/model/models/AppModel.h"
+#include "app/model/rules/UpdateSheet.h"
 #include "platform/Settings.h"
 
 namespace sorvi::appmodel {
@@ -51,6 +52,8 @@ void AppModel::checkForUpdates(bool silent, std::function<void()> done) {
     const bool run = m_updates.beginCheck(feed.has_value());
     Q_EMIT updateStateChanged();
     if (!run) {
+        // Asked for by the user (menu, Settings, Ctrl+R), the answer is never silent.
+        if (!silent) setAlertMessage(text(UpdateActions::notSetUpText()));
         if (done) done();
         return;
     }
@@ -108,6 +111,63 @@ void AppModel::installUpdateAndRelaunch() {
         case UpdateActions::InstallRequest::Start: break;
     }
     m_services.updates->performInstallAndRelaunch();
+}
+
+namespace {
+
+QString updateSheetActionName(UpdateSheetAction action) {
+    switch (action) {
+        case UpdateSheetAction::Cancel: return QStringLiteral("cancel");
+        case UpdateSheetAction::Later: return QStringLiteral("later");
+        case UpdateSheetAction::RestartAndInstall: return QStringLiteral("restartAndInstall");
+        case UpdateSheetAction::Close: return QStringLiteral("close");
+        case UpdateSheetAction::Retry: return QStringLiteral("retry");
+    }
+    return {};
+}
+
+QString indicatorName(UpdateSheetContent::Indicator indicator) {
+    switch (indicator) {
+        case UpdateSheetContent::Indicator::None: return QStringLiteral("none");
+        case UpdateSheetContent::Indicator::Spinner: return QStringLiteral("spinner");
+        case UpdateSheetContent::Indicator::Symbol: return QStringLiteral("symbol");
+    }
+    return QStringLiteral("none");
+}
+
+}  // namespace
+
+QVariantMap AppModel::updateSheet() const {
+    const UpdateSheetContent content = updateSheetContent(m_updates.state().installer);
+    QVariantList buttons;
+    for (const UpdateSheetButton& button : content.buttons) {
+        buttons.append(QVariantMap{{QStringLiteral("action"), updateSheetActionName(button.action)},
+                                   {QStringLiteral("title"), text(button.title)},
+                                   {QStringLiteral("prominent"), button.prominent}});
+    }
+    return {{QStringLiteral("indicator"), indicatorName(content.indicator)},
+            {QStringLiteral("symbol"), qstr(content.symbol)},
+            {QStringLiteral("symbolRole"), qstr(content.symbolRole)},
+            {QStringLiteral("heading"), text(content.heading)},
+            {QStringLiteral("detail"), text(content.detail)},
+            {QStringLiteral("showsProgress"), content.showsProgress},
+            {QStringLiteral("progress"), content.progress},
+            {QStringLiteral("percentText"), qstr(content.percentText)},
+            {QStringLiteral("buttons"), buttons}};
+}
+
+void AppModel::runUpdateSheetAction(const QString& action) {
+    if (action == QStringLiteral("cancel")) {
+        cancelUpdateDownload();
+    } else if (action == QStringLiteral("later")) {
+        setShowingUpdateSheet(false);
+    } else if (action == QStringLiteral("restartAndInstall")) {
+        installUpdateAndRelaunch();
+    } else if (action == QStringLiteral("close")) {
+        closeUpdateSheetAfterFailure();
+    } else if (action == QStringLiteral("retry")) {
+        downloadAndInstallUpdate();
+    }
 }
 
 // Command-line tool -------------------------------------------------------------------------

@@ -1,5 +1,10 @@
 #include "app/model/models/LiveServices.h"
 
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <algorithm>
+
 #include "app/model/models/EngineStatusCollector.h"
 #include "app/model/models/FreedesktopNotifier.h"
 #include "app/model/models/GuiClipboard.h"
@@ -196,12 +201,32 @@ engine::SorviEngineDependencies liveEngine(const platform::UserFolders& folders,
     return engine::liveEngineDependencies(std::move(environment));
 }
 
+// Whether a window of the application is on screen: shown and not minimised. Dialogs and
+// other windows that belong to a parent window do not count. Without a QGuiApplication
+// there is no window, so the answer is no.
+bool anyApplicationWindowShown() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const QWindow* window) {
+        return window->transientParent() == nullptr && window->isVisible() &&
+               window->visibility() != QWindow::Minimized;
+    });
+}
+
+bool applicationIsActive() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+           QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
 }  // namespace
 
 AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     AppModelServices services;
     services.defaults = options.defaults;
     services.homePath = options.homePath;
+    services.now = [] { return std::chrono::system_clock::now(); };
+    services.isMainWindowVisible = anyApplicationWindowShown;
+    services.isApplicationActive = applicationIsActive;
     const platform::UserFolders folders = liveUserFolders(options);
     const std::shared_ptr<const platform::HomeLayout> layout = liveHomeLayout(folders);
     services.windowBackgroundFolder = kit::WindowBackgroundStore::defaultFolder(folders.dataHome);

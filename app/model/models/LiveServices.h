@@ -31,7 +31,9 @@ struct LiveServiceOptions {
 // application shows, the removal environment (the plan store in the application's data folder,
 // the freedesktop Trash of `dataHome`, the free-space sampler, the settings) and the system
 // service (login items and maintenance). Every folder comes from the options, never from the
-// process environment. The clipboard needs a QGuiApplication; the rest runs with
+// process environment. The live loop and the low-space alert ask the running QGuiApplication
+// whether a window is shown and whether the application is active (without one: no and no).
+// The clipboard needs a QGuiApplication; the rest runs with
 // QCoreApplication.
 [[nodiscard]] AppModelServices makeLiveServices(const LiveServiceOptions& options);
 

@@ -13,9 +13,14 @@ std::string updateErrorText(const platform::Error& error) {
 }
 }  // namespace
 
+const scan::LocalizedText& UpdateActions::notSetUpText() {
+    static const scan::LocalizedText text{"这个安装没有设置更新。", "Updates are not set up for this installation."};
+    return text;
+}
+
 bool UpdateActions::beginCheck(bool feedConfigured) {
     if (!feedConfigured) {
-        m_state.statusDetail = {"还没有配置更新地址。", "The update feed URL has not been configured."};
+        m_state.statusDetail = notSetUpText();
         m_state.latestVersionText.reset();
         m_state.downloadURL.reset();
         return false;

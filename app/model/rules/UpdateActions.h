@@ -40,7 +40,10 @@ public:
 
     [[nodiscard]] const State& state() const noexcept { return m_state; }
 
-    // A check without a feed only says so; returns whether the fetch is to run.
+    // What an installation without an update feed says instead of checking.
+    [[nodiscard]] static const scan::LocalizedText& notSetUpText();
+    // A check without a feed only says so (notSetUpText as the status line); returns whether
+    // the fetch is to run.
     [[nodiscard]] bool beginCheck(bool feedConfigured);
     [[nodiscard]] CheckEffects finishCheck(const platform::Result<updates::UpdateInfo>& fetched,
                                            std::string_view runningVersion,

@@ -8,7 +8,9 @@ import Sorvi.Kit
 
 // The process table: sortable header, then one row per process, busiest first. Hovering a row
 // shows its quit button when the process may be ended; its context menu offers quit, force
-// quit (confirmed by the page) and showing the program in the file manager.
+// quit (confirmed by the page) and showing the program in the file manager. From the keyboard
+// the list is one stop of the Tab chain (the row last focused): Up, Down, Home and End move
+// between rows, Return or the Menu key opens the row's menu, and Delete quits the process.
 Column {
     id: table
     property var pageModel
@@ -18,6 +20,8 @@ Column {
     // Re-read the header whenever the sort key or the language changes.
     readonly property int headerRevision: (processes ? processes.sort : 0) + (pageModel && pageModel.english ? 2 : 0)
     spacing: 0
+    // The row that stands for the list in the Tab chain.
+    property int keyRow: 0
 
     function columnTitle(column) {
         void table.headerRevision
@@ -112,6 +116,14 @@ Column {
             bottomMargin: 8
             boundsBehavior: Flickable.StopAtBounds
             model: table.processes
+            FocusGrid {
+                id: rowKeys
+                count: list.count
+                itemAt: (index) => {
+                    list.positionViewAtIndex(index, ListView.Contain)
+                    return list.itemAtIndex(index)
+                }
+            }
             delegate: NativeListRow {
                 id: rowView
                 required property int index
@@ -130,6 +142,24 @@ Column {
                 Accessible.role: Accessible.ListItem
                 Accessible.name: rowView.name + ", " + rowView.detail
                 verticalPadding: 8
+                activeFocusOnTab: rowView.activeFocus || rowView.index === Math.min(table.keyRow, list.count - 1)
+                onActiveFocusChanged: if (activeFocus) table.keyRow = rowView.index
+                Keys.onPressed: (event) => {
+                    if (rowKeys.handle(event, rowView.index))
+                        return
+                    const plain = event.modifiers === Qt.NoModifier
+                    if ((plain && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Menu))
+                            || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier)) {
+                        table.openMenu(rowView, Qt.point(24, rowView.height / 2))
+                    } else if (plain && event.key === Qt.Key_Delete && rowView.canTerminate) {
+                        table.pageModel.quit(rowView.index)
+                    } else {
+                        return
+                    }
+                    event.accepted = true
+                }
+                // On the row itself, not among its padded content (which sizes the row).
+                FocusRing { parent: rowView; target: rowView; cornerRadius: 10 }
 
                 HoverHandler { id: hover }
                 TapHandler {
@@ -190,12 +220,13 @@ Column {
                         KitButton {
                             id: quitButton
                             objectName: "quitButton"
-                            readonly property bool shown: rowView.hovered && rowView.canTerminate
+                            readonly property bool shown: (rowView.hovered || rowView.activeFocus) && rowView.canTerminate
                             anchors.centerIn: parent
                             kitStyle: "pressable"
                             pressedScale: 0.92
                             implicitWidth: 24
                             implicitHeight: 24
+                            focusPolicy: Qt.NoFocus
                             enabled: rowView.canTerminate
                             visible: shownOpacity > 0
                             property real shownOpacity: shown ? 1 : 0

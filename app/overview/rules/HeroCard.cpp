@@ -27,22 +27,26 @@ std::string HeroCard::hostSummaryText(const status::SystemReport& report, Langua
     if (hardware && hardware->model) {
         parts.push_back(*hardware->model);
     } else if (report.host) {
-        // The status sampler writes the host already joined with its chip, sizes and system
-        // (" · " inside); adding those parts again would show each twice.
-        if (report.host->find(" \xC2\xB7 ") != std::string::npos) return *report.host;
-        parts.push_back(*report.host);
+        // The status sampler may write the host already joined with its chip, sizes and system
+        // (" · " inside): only its name is taken, the other parts are added below from the
+        // report, so no part shows twice and the sizes are the cards' figures.
+        const std::string separator = " \xC2\xB7 ";
+        parts.push_back(report.host->substr(0, report.host->find(separator)));
     } else {
         parts.push_back(pick(language, "这台 Mac", "This Mac"));
     }
 
     if (auto chip = StatusCards::processorSummary(report)) parts.push_back(*chip);
 
-    const std::string memoryText = hardware && hardware->totalRAM
-                                       ? *hardware->totalRAM
-                                       : bytesText(report.memory ? report.memory->total : std::nullopt, language);
+    // The memory and disk totals are written as the memory and disk cards write them, from the
+    // same figures; the hardware section's own texts only stand in for a missing total.
+    const std::optional<std::int64_t> memoryTotal = report.memory ? report.memory->total : std::nullopt;
+    const std::string memoryText = !memoryTotal && hardware && hardware->totalRAM ? *hardware->totalRAM
+                                                                                  : bytesText(memoryTotal, language);
     std::optional<std::int64_t> firstDiskTotal;
     if (report.disks && !report.disks->empty()) firstDiskTotal = report.disks->front().total;
-    const std::string diskText = hardware && hardware->diskSize ? *hardware->diskSize : bytesText(firstDiskTotal, language);
+    const std::string diskText = !firstDiskTotal && hardware && hardware->diskSize ? *hardware->diskSize
+                                                                                   : bytesText(firstDiskTotal, language);
     const std::string unknown = unknownWord(language);
     if (!(memoryText == unknown && diskText == unknown)) parts.push_back(memoryText + " / " + diskText);
 

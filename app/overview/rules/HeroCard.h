@@ -24,8 +24,9 @@ struct HeroCard {
 
     // Built from a report and the model's live flag.
     [[nodiscard]] static HeroCard from(const status::SystemReport& report, bool isLive, Language language);
-    // Model (or host, or "这台 Mac" / "This Mac"), processor summary, memory / disk sizes and
-    // system version, those present, joined with " · ".
+    // Model (or the host's name, or "这台 Mac" / "This Mac"), processor summary, memory / disk
+    // sizes (the cards' totals; the hardware texts only without them) and system version, those
+    // present, joined with " · ".
     [[nodiscard]] static std::string hostSummaryText(const status::SystemReport& report, Language language);
 
     // 76 or more good, 46 … 75 fair, 45 or less high pressure, absent unchecked (bounds

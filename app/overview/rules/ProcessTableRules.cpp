@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "ui-kit/rules/ReviewRowRules.h"
+
 namespace sorvi::overview {
 
 const std::vector<ProcessInfo>& ProcessTableRules::source(const std::vector<ProcessInfo>& processUsage,
@@ -77,6 +79,10 @@ std::string ProcessTableRules::confirmButtonTitle(Language language) { return pi
 std::string ProcessTableRules::cancelButtonTitle(Language language) { return pick(language, "取消", "Cancel"); }
 std::string ProcessTableRules::quitTitle(Language language) { return pick(language, "退出", "Quit"); }
 std::string ProcessTableRules::forceQuitMenuTitle(Language language) { return pick(language, "强制退出…", "Force Quit…"); }
-std::string ProcessTableRules::revealTitle(Language language) { return pick(language, "在 Finder 中显示", "Show in Finder"); }
+// The kit's one reveal text, so the process menu and the review rows name the action alike.
+std::string ProcessTableRules::revealTitle(Language language) {
+    const scan::LocalizedText& text = kit::reviewText(kit::ReviewText::ShowInFileManager);
+    return language == Language::English ? text.en : text.zh;
+}
 
 }  // namespace sorvi::overview

@@ -14,7 +14,7 @@ import Sorvi.Settings
 // lowSpaceAlertsEnabled, lowSpaceThresholdBytes, customWindowBackgroundPath,
 // hasCustomWindowBackground, windowBackgroundRevision, showHealthAura,
 // latestUpdateVersionText, updateStatusDetail, isCheckingForUpdates, updateDownloadURL,
-// isUpdateFeedConfigured, agentToolsStatusDetail, agentToolsStage, agentToolsInstallation,
+// agentToolsStatusDetail, agentToolsStage, agentToolsInstallation,
 // agentToolsExecutablePath, agentToolsPathLink, agentToolsAvailableUpdate and
 // agentToolsSnippetAllowsCleanup; it calls the model's actions of the same names, and
 // refreshNotificationPermission() for the desktop notification service's answer.
@@ -415,7 +415,6 @@ NativePage {
                 readonly property var state: SettingsRules.updateState(page.appModel.latestUpdateVersionText,
                                                                        page.appModel.isCheckingForUpdates,
                                                                        page.appModel.updateDownloadURL.toString().length > 0,
-                                                                       page.appModel.isUpdateFeedConfigured,
                                                                        page.english)
                 width: parent.width
                 spacing: 12
@@ -446,7 +445,6 @@ NativePage {
                         onClicked: page.appModel.downloadAndInstallUpdate()
                     }
                 }
-                SettingsNote { objectName: "feedNote"; width: parent.width; visible: updates.state.feedNoteShown; text: page.t.feedNote }
             }
         }
 
@@ -539,6 +537,7 @@ NativePage {
     Item {
         id: protectionOverlay
         objectName: "protectionSheetHost"
+        readonly property bool kitModalSheet: true
         // Over the whole window, sidebar included.
         parent: page.Window.window ? page.Window.window.contentItem : page
         anchors.fill: parent

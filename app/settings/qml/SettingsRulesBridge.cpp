@@ -147,20 +147,18 @@ QUrl SettingsRulesBridge::fileUrl(const QString& path) const {
 }
 
 QVariantMap SettingsRulesBridge::updateState(const QString& latestVersion, bool checking, bool hasDownloadURL,
-                                             bool feedConfigured, bool english) const {
+                                             bool english) const {
     UpdateSectionInput input;
     if (!latestVersion.isEmpty()) {
         input.latestVersion = latestVersion.toStdString();
     }
     input.checking = checking;
     input.hasDownloadURL = hasDownloadURL;
-    input.feedConfigured = feedConfigured;
     const auto state = updateSectionState(input, settingsLanguage(english));
     return {{QStringLiteral("latestRowShown"), state.latestRowShown},
             {QStringLiteral("checkLabel"), settingsQt(state.checkLabel)},
             {QStringLiteral("checkEnabled"), state.checkEnabled},
-            {QStringLiteral("installShown"), state.installShown},
-            {QStringLiteral("feedNoteShown"), state.feedNoteShown}};
+            {QStringLiteral("installShown"), state.installShown}};
 }
 
 QVariantMap SettingsRulesBridge::agentToolsState(const QString& installation, const QString& stage,

@@ -50,10 +50,10 @@ public:
     Q_INVOKABLE [[nodiscard]] int backgroundPreviewMaxPixels() const;
     // The file URL of a local path (any character allowed); an empty path gives an empty URL.
     Q_INVOKABLE [[nodiscard]] QUrl fileUrl(const QString& path) const;
-    // {latestRowShown, checkLabel, checkEnabled, installShown, feedNoteShown}; an empty latest
-    // version means none.
+    // {latestRowShown, checkLabel, checkEnabled, installShown}; an empty latest version means
+    // none. Without an update feed the model's status line says so.
     Q_INVOKABLE [[nodiscard]] QVariantMap updateState(const QString& latestVersion, bool checking, bool hasDownloadURL,
-                                                      bool feedConfigured, bool english) const;
+                                                      bool english) const;
     // {progressShown, stageText, actionsEnabled, actions: [{action, label, symbol, prominent,
     // destructive}], installedGroupShown, pathLinkText}; empty stage and version mean none.
     Q_INVOKABLE [[nodiscard]] QVariantMap agentToolsState(const QString& installation, const QString& stage,

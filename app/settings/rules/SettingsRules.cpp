@@ -195,9 +195,9 @@ UpdateSectionState updateSectionState(const UpdateSectionInput& input, Language 
     UpdateSectionState state;
     state.latestRowShown = input.latestVersion.has_value();
     state.checkLabel = settingsFixed(input.checking ? "checkingButton" : "checkForUpdatesButton", language);
-    state.checkEnabled = !input.checking && input.feedConfigured;
+    // Without an update feed the check still answers: the model says updates are not set up.
+    state.checkEnabled = !input.checking;
     state.installShown = input.hasDownloadURL;
-    state.feedNoteShown = !input.feedConfigured;
     return state;
 }
 

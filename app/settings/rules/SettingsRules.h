@@ -110,7 +110,6 @@ struct UpdateSectionInput {
     std::optional<std::string> latestVersion;
     bool checking = false;
     bool hasDownloadURL = false;
-    bool feedConfigured = false;
 };
 
 struct UpdateSectionState {
@@ -118,7 +117,6 @@ struct UpdateSectionState {
     std::string checkLabel;
     bool checkEnabled = false;
     bool installShown = false;
-    bool feedNoteShown = false;
     friend bool operator==(const UpdateSectionState&, const UpdateSectionState&) = default;
 };
 

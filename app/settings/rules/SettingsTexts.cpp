@@ -79,8 +79,6 @@ constexpr std::array kSettingsTextTable = std::to_array<SettingsTextEntry>({
     {"checkForUpdatesButton", "检查更新", "Check for Updates"},
     {"checkingButton", "正在检查", "Checking"},
     {"downloadAndInstallButton", "下载并安装", "Download & Install"},
-    {"feedNote", "发布前需要先配置更新地址，配置后这里会自动检查新版本。",
-     "Configure the update feed URL before release. Once configured, this page can check for new versions."},
 
     // Command line and agent tools.
     {"installationTitle", "安装状态", "Installation"},

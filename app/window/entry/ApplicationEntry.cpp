@@ -90,7 +90,7 @@ QVariantMap builtInPages() {
         {"onboarding", "qrc:/qt/qml/Sorvi/Market/PluginOnboardingView.qml"},
         {"upgradeNotice", "qrc:/qt/qml/Sorvi/Market/PluginUpgradeNotice.qml"},
         {"installPrompt", "qrc:/qt/qml/Sorvi/Market/PluginInstallPromptSheet.qml"},
-        {"updateSheet", "qrc:/qt/qml/Sorvi/Model/UpdateProgressSheet.qml"},
+        {"updateSheet", "qrc:/qt/qml/Sorvi/Market/UpdateProgressSheet.qml"},
     };
     for (const auto& [page, url] : candidates) {
         const QUrl location(QString::fromLatin1(url));
@@ -141,6 +141,7 @@ int runApplication(int& argc, char** argv) {
     startedAt.start();
     QApplication::setApplicationName(QStringLiteral("Sorvi"));
     QApplication::setDesktopFileName(QStringLiteral("sorvi"));
+    QApplication::setApplicationVersion(QStringLiteral(SORVI_VERSION));
     QApplication app(argc, argv);
     const bool automation = QApplication::arguments().contains(QStringLiteral("--automation"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Sorvi/Window/icons/sorvi.svg")));

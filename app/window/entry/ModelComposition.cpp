@@ -82,7 +82,9 @@ ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore>
     options.cacheHome = folders.cacheHome;
     options.cleanupHistoryPath = cleanup::CleanupHistoryStore::defaultFileURL(folders.applicationData());
     options.storageHistoryPath = status::StorageHistoryStore::defaultFileURL(folders.applicationData());
+    // The running version, as the feed check and the installer compare it.
     const std::string version = QCoreApplication::applicationVersion().toStdString();
+    if (!version.empty()) options.bundle.values["CFBundleShortVersionString"] = version;
     options.updateInstaller.runningVersion = version.empty() ? "0" : version;
     // The installation is the prefix above the program's "bin" folder; the updater replaces only
     // the files its install stamp names there.

@@ -236,6 +236,13 @@ ApplicationWindow {
                 onClicked: alert.close()
             }
         }
-        onClosed: { if (due) window.model.alertMessage = "" }
+        onClosed: {
+            if (!due)
+                return
+            if (typeof window.model.dismissAlert === "function")
+                window.model.dismissAlert()
+            else
+                window.model.alertMessage = ""
+        }
     }
 }

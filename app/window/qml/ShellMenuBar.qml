@@ -5,7 +5,8 @@ import Sorvi.Kit
 
 // The in-window menu bar: the application menu (updates, settings, quit), View (the pages)
 // and Actions (the page's primary action, Cancel Scan). Items take the window's actions, so a
-// key is bound once whether or not its menu is open.
+// key is bound once whether or not its menu is open. F10 opens the first menu from the
+// keyboard; the arrow keys then move through its items and Escape closes it.
 MenuBar {
     id: bar
 
@@ -19,6 +20,17 @@ MenuBar {
     required property Instantiator pluginActions
 
     function tr(zh, en) { return Localization.english ? en : zh }
+
+    // Opens the first menu as a click on its title would, so the bar tracks the open menu.
+    function openFromKeyboard() {
+        const item = bar.itemAt(0)
+        if (item)
+            item.triggered()
+    }
+    Shortcut {
+        sequence: "F10"
+        onActivated: bar.openFromKeyboard()
+    }
 
     background: Rectangle {
         implicitHeight: 30

@@ -20,6 +20,8 @@ Item {
     readonly property alias controller: controller
     // The plugin rows' identifiers as shown, top to bottom.
     readonly property var pluginOrder: controller.displayedIds
+    // The plugin row moved from the keyboard, which takes the focus back once rebuilt.
+    property string keyboardMovedId: ""
 
     signal selectionRequested(string target)
     signal installUpdate()
@@ -136,6 +138,10 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollIndicator.vertical: ScrollIndicator {}
+            // Keeps a row that takes the keyboard focus inside the visible part.
+            function revealRow(row, top) {
+                contentY = KitRules.offsetRevealing(contentY, height, contentHeight, top, row.height, 0)
+            }
 
         Column {
             id: upper
@@ -224,6 +230,10 @@ Item {
                         onHeightChanged: reportFrame()
                         Component.onCompleted: {
                             reportFrame()
+                            if (sidebar.keyboardMovedId === modelData) {
+                                sidebar.keyboardMovedId = ""
+                                pluginRow.forceActiveFocus(Qt.TabFocusReason)
+                            }
                             rows.rowRevision += 1
                             // A just-installed plugin's row slides in from the leading side.
                             if (iconPops)
@@ -259,6 +269,13 @@ Item {
                             pluginList.pressActive = false
                             controller.pressEnded()
                         }
+                        // Ctrl+Shift+Up/Down: the same move, and the focus stays on the row
+                        // rebuilt in its new place.
+                        onMoveRequested: (step) => {
+                            sidebar.keyboardMovedId = modelData
+                            controller.movePlugin(modelData, step)
+                        }
+                        onActiveFocusChanged: if (activeFocus) upperScroll.revealRow(pluginRow, pluginList.y + slotY)
                         Accessible.onScrollUpAction: controller.movePlugin(modelData, -1)
                         Accessible.onScrollDownAction: controller.movePlugin(modelData, 1)
                     }

@@ -5,7 +5,9 @@ import Sorvi.Kit
 // One sidebar entry: symbol and title on a full-width row that opens `target`. Selected rows
 // carry the selection fill, hovered ones the hover fill; a running page shows a spinner at the
 // trailing edge. The row shows its shortcut in the tooltip and the accessibility hint only:
-// the key itself is bound once, by the window's menu.
+// the key itself is bound once, by the window's menu. From the keyboard each row is a stop of
+// the Tab chain with the kit's focus ring: Return or Space opens it, Up and Down move to the
+// neighbouring rows, and Ctrl+Shift+Up or Down asks to move the row (moveRequested).
 Item {
     id: row
 
@@ -27,7 +29,11 @@ Item {
     readonly property string hintText: shortcutKey === "" ? ""
         : (Localization.english ? "Keyboard shortcut " : "快捷键 ") + "Ctrl+" + shortcutKey
 
+    // The accessible state of a running row.
+    readonly property string runningText: Localization.english ? "Working" : "正在处理"
+
     signal activated(string target)
+    signal moveRequested(int step)
     signal pressMoved(point position)
     signal pressReleased()
 
@@ -110,9 +116,31 @@ Item {
         text: row.shortcutKey === "" ? row.title : row.title + "  Ctrl+" + row.shortcutKey
     }
 
+    activeFocusOnTab: enabled
+    Keys.onPressed: (event) => row.handleKey(event)
+    function handleKey(event) {
+        const plain = event.modifiers === Qt.NoModifier || event.modifiers === Qt.KeypadModifier
+        const moving = (event.modifiers & ~Qt.KeypadModifier) === (Qt.ControlModifier | Qt.ShiftModifier)
+        if (plain && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+            row.activated(row.target)
+        } else if (plain && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {
+            // The neighbouring row in the Tab chain, when it is a sidebar row too.
+            const next = row.nextItemInFocusChain(event.key === Qt.Key_Down)
+            if (next && next.runningText !== undefined && next !== row)
+                next.forceActiveFocus(Qt.TabFocusReason)
+        } else if (moving && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {
+            row.moveRequested(event.key === Qt.Key_Up ? -1 : 1)
+        } else {
+            return
+        }
+        event.accepted = true
+    }
+    FocusRing { cornerRadius: 8 }
+
     Accessible.role: Accessible.Button
     Accessible.name: row.title
-    Accessible.description: row.hintText
+    Accessible.description: row.running ? (row.hintText === "" ? row.runningText : row.runningText + ", " + row.hintText)
+                                        : row.hintText
     Accessible.selected: row.selected
     Accessible.selectable: true
     Accessible.onPressAction: row.activated(row.target)

@@ -56,6 +56,10 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.action()
     }
+    activeFocusOnTab: true
+    Keys.onSpacePressed: (event) => { button.action(); event.accepted = true }
+    Keys.onReturnPressed: (event) => { button.action(); event.accepted = true }
+    FocusRing { cornerRadius: 13 }
     Accessible.role: Accessible.Button
     Accessible.name: button.word
     Accessible.description: Localization.english ? "Download and install the new version" : "下载并安装新版本"

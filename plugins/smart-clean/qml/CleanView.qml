@@ -184,14 +184,13 @@ NativePage {
         onClosed: page.showingCleanConfirmation = false
         width: 420
         padding: 20
-        readonly property bool toTrash: page.confirmedDestination === "trash"
         background: Rectangle { radius: 12; color: Theme.canvas; border.color: Theme.line }
         contentItem: Column {
             spacing: 12
             KitText {
                 objectName: "confirmationTitle"
-                text: confirmation.toTrash ? Localization.text("移到废纸篓？", "Move to Trash?")
-                                           : Localization.text("直接删除？", "Delete Permanently?")
+                // The model's texts name the method it read when the confirmation opened.
+                text: page.pageModel.confirmationTitle
                 font: Typography.sectionTitle
             }
             KitText {
@@ -215,8 +214,7 @@ NativePage {
                 }
                 DestructiveButton {
                     objectName: "confirmClean"
-                    text: confirmation.toTrash ? Localization.text("移到废纸篓", "Move to Trash")
-                                               : Localization.text("直接删除", "Delete Permanently")
+                    text: page.pageModel.destructiveTitle
                     enabled: page.selectedPaths.length > 0
                     onClicked: {
                         page.showingCleanConfirmation = false

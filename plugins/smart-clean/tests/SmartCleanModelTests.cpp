@@ -9,6 +9,7 @@
 #include "plugins/smart-clean/SmartCleanModel.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "plugins/smart-clean/SmartCleanTexts.h"
+#include "platform/testing/TempDir.h"
 
 namespace sorvi::smartclean {
 namespace {
@@ -362,6 +363,26 @@ TEST_F(SmartCleanModelTest, BucketsSelectionAndTextsInBothLanguages) {
     EXPECT_EQ(excluded[0].toMap().value("detail").toString(),
               "User Caches · Application is running · /home/tester/.cache/app-running")
         << "home here is the test's own temporary folder, so nothing is shortened";
+}
+
+// The confirmation's title, message and button come from the tested texts: the page never
+// writes them out again, where one copy could change without the other.
+TEST(SmartCleanTexts, ThePageReadsTheConfirmationTextsFromTheModel) {
+    const std::string page = sorvi::testing::readFileText(SORVI_SMART_CLEAN_QML_DIR "/CleanView.qml");
+    ASSERT_FALSE(page.empty());
+    for (const auto destination : {scan::CleanupDestination::Trash, scan::CleanupDestination::Permanent}) {
+        for (const auto* text : {&SmartCleanTexts::confirmationTitle(destination), &SmartCleanTexts::destructiveTitle(destination)}) {
+            EXPECT_EQ(page.find("\"" + text->zh + "\""), std::string::npos) << text->zh;
+            EXPECT_EQ(page.find("\"" + text->en + "\""), std::string::npos) << text->en;
+        }
+        for (const auto language : {AppResolvedLanguage::Chinese, AppResolvedLanguage::English}) {
+            const std::string message =
+                SmartCleanTexts::confirmationMessage(destination, 7, SmartCleanTexts::TrashRow::NotSelected, language);
+            // The sentence's words after the count.
+            const std::string tail = message.substr(message.find('7') + 1);
+            EXPECT_EQ(page.find(tail), std::string::npos) << tail;
+        }
+    }
 }
 
 // After a new report the rows the user unticked stay unticked and rows they ticked stay ticked;

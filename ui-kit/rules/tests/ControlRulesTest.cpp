@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "ui-kit/rules/BatchSelection.h"
 #include "ui-kit/rules/ButtonLook.h"
+#include "ui-kit/rules/FocusNavigation.h"
 #include "ui-kit/rules/KitLayout.h"
 #include "ui-kit/rules/SlidingSegmentBar.h"
 #include "ui-kit/rules/SpringCurve.h"
@@ -15,6 +17,55 @@ namespace {
 constexpr double controlNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 using scan::AppResolvedLanguage;
+
+// Seven cards three to a row (rows 0-2, 3-5, 6), and a list of three rows.
+TEST(FocusNavigationTest, ArrowsMoveThroughAGridInReadingOrderAndStopAtItsEnds) {
+    struct Case {
+        FocusKey key;
+        int index;
+        int count;
+        int columns;
+        std::optional<int> to;
+    };
+    const Case cases[] = {
+        {FocusKey::Right, 2, 7, 3, 3},          // across the row end
+        {FocusKey::Left, 3, 7, 3, 2},
+        {FocusKey::Left, 0, 7, 3, std::nullopt},  // first item: passes on
+        {FocusKey::Right, 6, 7, 3, std::nullopt},
+        {FocusKey::Down, 1, 7, 3, 4},
+        {FocusKey::Down, 4, 7, 3, 6},           // above the short last row: its last item
+        {FocusKey::Down, 6, 7, 3, std::nullopt},
+        {FocusKey::Up, 4, 7, 3, 1},
+        {FocusKey::Up, 2, 7, 3, std::nullopt},
+        {FocusKey::Home, 5, 7, 3, 0},
+        {FocusKey::Home, 0, 7, 3, std::nullopt},
+        {FocusKey::End, 1, 7, 3, 6},
+        {FocusKey::Other, 1, 7, 3, std::nullopt},
+        {FocusKey::Down, 0, 3, 1, 1},           // a list
+        {FocusKey::Down, 1, 3, 0, 2},           // no columns counts as one
+        {FocusKey::Down, 2, 3, 1, std::nullopt},
+        {FocusKey::Up, 0, 3, 1, std::nullopt},
+        {FocusKey::Down, 0, 0, 1, std::nullopt},  // empty group
+        {FocusKey::Down, 5, 3, 1, std::nullopt},  // outside the group
+        {FocusKey::Left, -1, 3, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(focusStep(c.key, c.index, c.count, c.columns), c.to)
+            << static_cast<int>(c.key) << " from " << c.index << " of " << c.count << " by " << c.columns;
+    }
+}
+
+// A 400-high viewport over 2000 of content, items revealed with a 12 margin.
+TEST(FocusNavigationTest, FocusedItemsScrollIntoViewWithTheLeastMovement) {
+    EXPECT_EQ(offsetRevealing(100, 400, 2000, 200, 50, 12), 100);   // already shown
+    EXPECT_EQ(offsetRevealing(100, 400, 2000, 600, 50, 12), 262);   // below: bottom edge to the bottom
+    EXPECT_EQ(offsetRevealing(500, 400, 2000, 300, 50, 12), 288);   // above: top edge to the top
+    EXPECT_EQ(offsetRevealing(0, 400, 2000, 900, 600, 12), 888);    // taller than the viewport: its top
+    EXPECT_EQ(offsetRevealing(0, 400, 2000, 1980, 20, 12), 1600);   // never past the end
+    EXPECT_EQ(offsetRevealing(300, 400, 2000, 5, 20, 12), 0);       // never before the start
+    EXPECT_EQ(offsetRevealing(0, 400, 300, 250, 20, 12), 0);        // content shorter than the viewport
+    EXPECT_EQ(offsetRevealing(70, 400, 2000, controlNan, 20, 12), 70);
+}
 
 TEST(ButtonLookTest, OpacityAndScaleByStyleAndState) {
     struct Case {

@@ -365,6 +365,10 @@ TEST(ProtectionListEditingTest, LinesChecksAndWarning) {
     EXPECT_FALSE(ProtectionListEditing::saveEnabled(true, "  \n \t\n"));
     EXPECT_TRUE(ProtectionListEditing::saveEnabled(true, "x"));
     EXPECT_TRUE(ProtectionListEditing::saveEnabled(false, ""));
+    // Ideographic and no-break spaces are whitespace too: a line of them is blank.
+    EXPECT_FALSE(ProtectionListEditing::saveEnabled(true, "\u3000\u3000\n\u00A0"));
+    EXPECT_EQ(ProtectionListEditing::linesToSave("\u3000~/Keep\u3000me\u2003\n\u3000"),
+              (std::vector<std::string>{"~/Keep\u3000me"}));
 
     using Check = ProtectionListEditing::SaveCheck;
     const std::vector<std::string> defaults{"~/Documents", "~/.ssh"};

@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "core/scan-model/AppLocalization.h"
+#include "ui-kit/rules/FeatureNotices.h"
 #include "ui-kit/rules/KitTexts.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 #include "ui-kit/rules/SymbolCatalogue.h"
 #include "platform/testing/TempDir.h"
 
@@ -114,6 +116,36 @@ std::vector<std::filesystem::path> kitQmlFiles() {
         }
     }
     return files;
+}
+
+// The texts the tested rules build are read from them by the kit's views, never written out a
+// second time in QML, where a change to one copy would leave the other behind.
+TEST(KitQmlSourcesTest, TextsOfTheTestedRulesAreNotWrittenAgainInQml) {
+    using scan::AppResolvedLanguage;
+    std::vector<std::string> texts;
+    for (const ReviewText text : {ReviewText::QuickLook, ReviewText::ShowInFileManager, ReviewText::RowHint}) {
+        texts.push_back(reviewText(text).zh);
+        texts.push_back(reviewText(text).en);
+    }
+    for (const AppResolvedLanguage language : {AppResolvedLanguage::Chinese, AppResolvedLanguage::English}) {
+        texts.push_back(FeatureNotices::showTitle(language));
+        texts.push_back(FeatureNotices::backHelp(std::nullopt, language));
+        texts.push_back(FeatureNotices::currentPathLabel(language));
+        // The fixed parts of the busy notice around the blocked action.
+        const std::string busy = FeatureNotices::busyElsewhereMessage(std::nullopt, "\x01", language);
+        texts.push_back(busy.substr(0, busy.find('\x01')));
+        texts.push_back(busy.substr(busy.find('\x01') + 1));
+    }
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(SORVI_KIT_QML_DIR)) {
+        if (entry.path().extension() != ".qml") continue;
+        ++files;
+        const std::string source = sorvi::testing::readFileText(entry.path().string());
+        for (const std::string& text : texts) {
+            EXPECT_EQ(source.find("\"" + text + "\""), std::string::npos) << entry.path().filename() << ": " << text;
+        }
+    }
+    EXPECT_GT(files, 20);
 }
 
 // Every symbol a QML file names (as `symbol: "…"`, `systemImage: "…"` or `symbolName("…")`)

@@ -24,6 +24,15 @@ Item {
         }
     }
     Component { id: spy; SignalSpy {} }
+    Component { id: updateSheet; UpdateProgressSheet {} }
+    Component {
+        id: updateModel
+        QtObject {
+            property var updateSheet: ({})
+            property var ran: []
+            function runUpdateSheetAction(action) { ran = ran.concat([action]) }
+        }
+    }
 
     TestCase {
         id: tc
@@ -289,6 +298,107 @@ Item {
             mouseClick(findChild(again, "removal-remove"))
             compare(s.model.calls[1], "uninstall:duplicates:false")
             verify(!s.page.isInstalled("duplicates"))
+        }
+
+        // The objectName of each stop of the Tab chain from `from` on, until it comes back.
+        function tabChain(from) {
+            from.forceActiveFocus(Qt.TabFocusReason)
+            const names = [from.objectName]
+            for (let i = 0; i < 40; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = from.Window.activeFocusItem
+                if (item === from)
+                    break
+                names.push(item ? item.objectName : "(none)")
+            }
+            return names
+        }
+
+        function test_keyboardReachesEveryCardTicksAndOpensIt() {
+            const s = makeMarket(["smartClean"])
+            tryVerify(() => s.page.Window.active, 2000)
+            const cards = catalogue().map(p => "card-" + p.id)
+            compare(tabChain(findChild(s.page, "marketSearch")),
+                    ["marketSearch", "segment0", "segment1", "segment2", "segment3"].concat(cards))
+            // The focused card rings and shows its action; Space runs it, Return opens the details.
+            const card = findChild(s.page, "card-duplicates")
+            card.forceActiveFocus(Qt.TabFocusReason)
+            compare(findChild(card, "cardFocusRing").visible, true)
+            tryCompare(findChild(card, "cardButton"), "opacity", 1)
+            keyClick(Qt.Key_Space)
+            compare(s.model.calls, ["install:duplicates"])
+            keyClick(Qt.Key_Space)
+            compare(s.page.removal.id, "duplicates")
+            s.page.removal = null
+            card.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(s.model.marketDetail, "duplicates")
+            s.model.marketDetail = ""
+            // The arrows move through the section's grid in reading order.
+            const first = findChild(s.page, "card-smartClean")
+            first.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Right)
+            verify(findChild(s.page, "card-categoryCleanup").activeFocus)
+            keyClick(Qt.Key_Left)
+            verify(first.activeFocus)
+            keyClick(Qt.Key_Down)
+            verify(findChild(s.page, cards[s.page.columns]).activeFocus, "one row down")
+            keyClick(Qt.Key_End)
+            verify(findChild(s.page, "card-codingAgents").activeFocus, "the section's last card")
+        }
+
+        function test_pickerIsWorkedFromTheKeyboard() {
+            const model = makeModel([])
+            const view = createTemporaryObject(picker, root, { appModel: model })
+            waitForRendering(view)
+            tryVerify(() => view.Window.active, 2000)
+            const cards = catalogue().map(p => "pickerCard-" + p.id)
+            const first = findChild(view, cards[0])
+            compare(tabChain(first), cards.concat(["installAll", "getStarted"]))
+            // Space unticks and ticks the focused card; the arrows move through the grid.
+            first.forceActiveFocus(Qt.TabFocusReason)
+            compare(findChild(first, "focusRing").visible, true)
+            keyClick(Qt.Key_Space)
+            verify(!first.ticked)
+            keyClick(Qt.Key_Right)
+            verify(findChild(view, cards[1]).activeFocus)
+            keyClick(Qt.Key_Space)
+            verify(findChild(view, cards[1]).ticked)
+            keyClick(Qt.Key_Down)
+            verify(findChild(view, cards[1 + view.columns]).activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(model.calls, ["completeOnboarding:categoryCleanup,storageAnalysis,uninstall"])
+        }
+
+        function test_updateSheetShowsTheModelsStateAndRunsItsButtons() {
+            const model = createTemporaryObject(updateModel, root)
+            model.updateSheet = { indicator: "spinner", heading: "Downloading update…", detail: "", showsProgress: true,
+                                  progress: 0.426, percentText: "43%",
+                                  buttons: [{ action: "cancel", title: "Cancel", prominent: false }] }
+            const sheet = createTemporaryObject(updateSheet, root, { appModel: model })
+            waitForRendering(sheet)
+            verify(sheet.kitModalSheet)
+            compare(findChild(sheet, "updateHeading").text, "Downloading update…")
+            compare(findChild(sheet, "updatePercent").text, "43%")
+            verify(findChild(sheet, "updateSpinner").visible)
+            verify(!findChild(sheet, "updateDetail").visible)
+            mouseClick(findChild(sheet, "update-cancel"))
+            compare(model.ran, ["cancel"])
+
+            model.updateSheet = { indicator: "symbol", symbol: "exclamationmark.triangle.fill", symbolRole: "amber",
+                                  heading: "Update Failed", detail: "offline", showsProgress: false,
+                                  buttons: [{ action: "close", title: "Close", prominent: false },
+                                            { action: "retry", title: "Retry", prominent: true }] }
+            verify(findChild(sheet, "updateSymbol").visible)
+            verify(!findChild(sheet, "updatePercent").visible)
+            compare(findChild(sheet, "updateDetail").text, "offline")
+            mouseClick(findChild(sheet, "update-retry"))
+            compare(model.ran, ["cancel", "retry"])
+
+            // Idle: nothing to show and no button.
+            model.updateSheet = { indicator: "none", buttons: [] }
+            verify(!findChild(sheet, "update-close"))
+            verify(!findChild(sheet, "updateHeading").visible)
         }
 
         function test_pickerTicksAndCounts() {

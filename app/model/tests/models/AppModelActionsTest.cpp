@@ -96,8 +96,8 @@ struct ActionsFixture {
 
 bool actionsWaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
 
-TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryStage) {
-    ActionsFixture f;
+// A model whose quiet launch check has found version 2.0 with a download address.
+std::unique_ptr<AppModel> modelWithUpdateFound(ActionsFixture& f) {
     updates::UpdateInfo info;
     info.version = "2.0";
     info.downloadURL = "https://example.invalid/sorvi-2.0.tar";
@@ -105,7 +105,13 @@ TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryS
     auto model = f.make();
     bool done = false;
     model->checkForUpdates(true, [&] { done = true; });
-    ASSERT_TRUE(actionsWaitFor([&] { return done; }));
+    EXPECT_TRUE(actionsWaitFor([&] { return done; }));
+    return model;
+}
+
+TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryStage) {
+    ActionsFixture f;
+    auto model = modelWithUpdateFound(f);
     EXPECT_EQ(model->updateStatusDetail(), "New version available: v2.0.");
     EXPECT_EQ(model->statusTitle(), "Ready") << "a silent check leaves the status line";
     EXPECT_TRUE(model->hasUpdateDownloadURL());
@@ -132,6 +138,46 @@ TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryS
     EXPECT_EQ(f.updates->calls.back(), "install");
 }
 
+// The sheet's content follows the installer state, and its buttons run the model's actions.
+TEST(AppModelActionsTest, UpdateSheetShowsTheStateAndItsButtonsRunTheActions) {
+    ActionsFixture f;
+    auto model = modelWithUpdateFound(f);
+    const auto buttonActions = [&] {
+        QStringList actions;
+        for (const QVariant& button : model->updateSheet().value("buttons").toList())
+            actions << button.toMap().value("action").toString();
+        return actions;
+    };
+    EXPECT_EQ(model->updateSheet().value("indicator"), "none");
+
+    model->downloadAndInstallUpdate();
+    f.updates->reportFromAnotherThread({UpdateInstallerState::Case::downloading, 0.426, {}});
+    ASSERT_TRUE(actionsWaitFor([&] { return model->updateSheet().value("percentText") == "43%"; }));
+    EXPECT_EQ(model->updateSheet().value("heading"), "Downloading update…");
+    EXPECT_EQ(buttonActions(), QStringList{"cancel"});
+    model->runUpdateSheetAction("cancel");
+    EXPECT_EQ(model->updateInstallerState(), "idle");
+    EXPECT_FALSE(model->showingUpdateSheet());
+
+    model->downloadAndInstallUpdate();
+    f.updates->reportFromAnotherThread({UpdateInstallerState::Case::failed, 0, "offline"});
+    ASSERT_TRUE(actionsWaitFor([&] { return model->updateInstallerState() == "failed"; }));
+    EXPECT_EQ(model->updateSheet().value("detail"), "offline");
+    EXPECT_EQ(buttonActions(), (QStringList{"close", "retry"}));
+    model->runUpdateSheetAction("retry");
+    EXPECT_EQ(model->updateInstallerState(), "downloading");
+    EXPECT_TRUE(model->showingUpdateSheet()) << "retry keeps the sheet and downloads again";
+
+    f.updates->reportFromAnotherThread({UpdateInstallerState::Case::readyToInstall, 1, {}});
+    ASSERT_TRUE(actionsWaitFor([&] { return model->updateInstallerState() == "readyToInstall"; }));
+    EXPECT_EQ(buttonActions(), (QStringList{"later", "restartAndInstall"}));
+    model->runUpdateSheetAction("later");
+    EXPECT_FALSE(model->showingUpdateSheet());
+    EXPECT_EQ(model->updateInstallerState(), "readyToInstall") << "the download stays ready";
+    model->runUpdateSheetAction("restartAndInstall");
+    EXPECT_EQ(f.updates->calls.back(), "install");
+}
+
 TEST(AppModelActionsTest, FailedAnnouncedCheckRaisesTheAlertAndCancelDropsLateProgress) {
     ActionsFixture f;
     auto model = f.make();
@@ -155,6 +201,25 @@ TEST(AppModelActionsTest, FailedAnnouncedCheckRaisesTheAlertAndCancelDropsLatePr
     QTest::qWait(50);
     EXPECT_EQ(model->updateInstallerState(), "idle");
     EXPECT_FALSE(model->showingUpdateSheet());
+}
+
+// Without an update feed the Updates section says so at once; the launch check leaves it at
+// that, and a check the user asks for (menu, Settings, Ctrl+R) answers with the same line.
+TEST(AppModelActionsTest, WithoutAFeedEveryCheckSaysUpdatesAreNotSetUp) {
+    ActionsFixture f;
+    f.updates->feed.reset();
+    auto model = f.make();
+    EXPECT_EQ(model->updateStatusDetail(), "Updates are not set up for this installation.");
+    model->checkForUpdates(true);
+    EXPECT_FALSE(model->hasAlertMessage()) << "the launch check stays quiet";
+    model->open(QStringLiteral("settings"));
+    ASSERT_TRUE(model->performCurrentPageAction());
+    EXPECT_TRUE(model->hasAlertMessage());
+    EXPECT_EQ(model->alertMessage(), "Updates are not set up for this installation.");
+    model->dismissAlert();
+    model->checkForUpdates(false);
+    EXPECT_EQ(model->alertMessage(), "Updates are not set up for this installation.");
+    EXPECT_TRUE(f.updates->calls.empty());
 }
 
 TEST(AppModelActionsTest, ToolInstallStagesAlertsAndSnippetOnTheClipboard) {

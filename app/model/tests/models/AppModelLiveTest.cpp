@@ -13,6 +13,19 @@
 namespace sorvi::appmodel {
 namespace {
 
+// The live services' options with every folder in the temporary home.
+LiveServiceOptions liveOptions(const sorvi::testing::TempDir& home, std::shared_ptr<platform::SettingsStore> defaults) {
+    LiveServiceOptions options;
+    options.defaults = std::move(defaults);
+    options.homePath = home.path();
+    options.dataHome = home / "data";
+    options.cleanupHistoryPath = home / "data/Sorvi/cleanup-history.json";
+    options.storageHistoryPath = home / "data/Sorvi/storage-history.json";
+    options.updateInstaller.temporaryFolder = home / "tmp";
+    options.updateInstaller.installationPath = home / "app";
+    return options;
+}
+
 // The model over the real engine, /proc and the home volume, in a temporary home with its
 // own settings file: the first picture arrives, then the live loop refreshes it every three
 // seconds.
@@ -23,16 +36,10 @@ TEST(AppModelLiveTest, LiveStatusFromTheRealServicesRefreshesEveryThreeSeconds) 
     ASSERT_TRUE(migrateLegacySettingsKeys(*defaults));
     EXPECT_EQ(defaults->doubleValue("plugin.analyze.lastAnalysisDate"), 7.0e8);
 
-    LiveServiceOptions options;
-    options.defaults = defaults;
-    options.homePath = home.path();
-    options.dataHome = home / "data";
-    options.cleanupHistoryPath = home / "data/Sorvi/cleanup-history.json";
-    options.storageHistoryPath = home / "data/Sorvi/storage-history.json";
-    options.updateInstaller.temporaryFolder = home / "tmp";
-    options.updateInstaller.installationPath = home / "app";
-    AppModelServices services = makeLiveServices(options);
+    AppModelServices services = makeLiveServices(liveOptions(home, defaults));
     EXPECT_EQ(services.liveInterval, std::chrono::milliseconds(3000));
+    // No window in this test: the loop runs as though the window were on screen.
+    services.isMainWindowVisible = [] { return true; };
     AppModel model(std::move(services));
     EXPECT_EQ(model.onboardingPhase(), "upgradeNotice");
     EXPECT_EQ(model.upgradeNoticeKept(), QStringList{"analyze"});
@@ -51,7 +58,46 @@ TEST(AppModelLiveTest, LiveStatusFromTheRealServicesRefreshesEveryThreeSeconds) 
     EXPECT_GE(arrivals[2] - arrivals[1], 2900);
     model.refreshAgentToolsState();
     EXPECT_EQ(model.agentToolsInstallation(), "notInstalled");
-    EXPECT_EQ(model.updateStatusDetail(), "Updates have not been checked yet.");
+    // No update feed is built into this installation: the Updates section says so.
+    EXPECT_EQ(model.updateStatusDetail(), "Updates are not set up for this installation.");
+}
+
+// Every seam the model calls out through is filled by the live services: an unset function or
+// service would leave a feature silently inert in the application (the live loop sampling
+// behind a hidden window, a low-space notice posted over the active window).
+TEST(AppModelLiveTest, TheLiveServicesSetEveryInjectedFunctionAndService) {
+    sorvi::testing::TempDir home;
+    const AppModelServices services = makeLiveServices(
+        liveOptions(home, std::make_shared<platform::FileSettingsStore>(home / "config/Sorvi/settings.json")));
+
+    const std::vector<std::pair<const char*, bool>> functions = {
+        {"now", bool(services.now)},
+        {"homeCapacity", bool(services.homeCapacity)},
+        {"historyTraces.cleanupEventOwners", bool(services.historyTraces.cleanupEventOwners)},
+        {"historyTraces.hasStorageSnapshots", bool(services.historyTraces.hasStorageSnapshots)},
+        {"isMainWindowVisible", bool(services.isMainWindowVisible)},
+        {"isApplicationActive", bool(services.isApplicationActive)},
+        {"defaults", services.defaults != nullptr},
+        {"statusCollector", services.statusCollector != nullptr},
+        {"processTable", services.processTable != nullptr},
+        {"notifier", services.notifier != nullptr},
+        {"clipboard", services.clipboard != nullptr},
+        {"updates", services.updates != nullptr},
+        {"agentTools", services.agentTools != nullptr},
+        {"engine", services.engine != nullptr},
+        {"cleanupHistory", services.cleanupHistory != nullptr},
+        {"trashEnvironment", services.trashEnvironment.has_value()},
+        {"system", services.system != nullptr},
+    };
+    for (const auto& [name, set] : functions) {
+        EXPECT_TRUE(set) << name << " is not set by the live services";
+    }
+    EXPECT_FALSE(services.homePath.empty());
+    EXPECT_FALSE(services.applicationDataFolder.empty());
+    // Without a window system there is no window and no active application.
+    ASSERT_TRUE(services.isMainWindowVisible && services.isApplicationActive);
+    EXPECT_FALSE(services.isMainWindowVisible());
+    EXPECT_FALSE(services.isApplicationActive());
 }
 
 // The command-line tool's store follows the data folder the application was given

@@ -104,6 +104,21 @@ TEST(AppModelWindowBindingsTest, CataloguePagePluginsCarryIconAndShortcut) {
     EXPECT_FALSE(model->currentPageActionEnabled());
 }
 
+// An alert is present from its raising to its dismissal, whatever its message: an empty
+// message still raises one.
+TEST(AppModelWindowBindingsTest, AnEmptyAlertMessageStillRaisesTheAlert) {
+    BindingsFixture f(kInstalled);
+    auto model = f.make();
+    EXPECT_FALSE(model->hasAlertMessage());
+    QSignalSpy changes(model.get(), &AppModel::alertMessageChanged);
+    model->setAlertMessage(QString());
+    EXPECT_TRUE(model->hasAlertMessage());
+    EXPECT_EQ(model->alertMessage(), "");
+    model->dismissAlert();
+    EXPECT_FALSE(model->hasAlertMessage());
+    EXPECT_EQ(changes.count(), 2);
+}
+
 TEST(AppModelWindowBindingsTest, RunningPluginCancelOnlyWhenCancellableAndHealthScore) {
     BindingsFixture f(kInstalled);
     auto model = f.make();

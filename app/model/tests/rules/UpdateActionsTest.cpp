@@ -21,7 +21,8 @@ UpdateInfo release(std::string version, std::optional<std::string> url = "https:
 TEST(UpdateActionsTest, CheckAnnouncesOnlyWhenAskedAndKeepsTheOfferOnFailure) {
     UpdateActions actions;
     EXPECT_FALSE(actions.beginCheck(false));
-    EXPECT_EQ(actions.state().statusDetail.en, "The update feed URL has not been configured.");
+    EXPECT_EQ(actions.state().statusDetail.en, "Updates are not set up for this installation.");
+    EXPECT_EQ(actions.state().statusDetail.zh, "这个安装没有设置更新。");
     EXPECT_FALSE(actions.state().isChecking);
 
     ASSERT_TRUE(actions.beginCheck(true));

@@ -221,6 +221,50 @@ TestCase {
         compare(failureSpy.count, 0)
     }
 
+    // Tab reaches the sort headers and then the process list as one stop; the arrows move
+    // between rows, Return opens the focused row's menu and Delete quits its process.
+    function test_keyboardReachesTheHeadersAndWorksTheRows() {
+        const child = overviewSupport.spawnSleep()
+        verify(child > 0)
+        overviewSupport.listProcesses([
+            { pid: child, name: "sleep", command: "/usr/bin/sleep", cpu: 40 },
+            { pid: 50, name: "system", command: "/sbin/init", cpu: 30 },
+            { pid: 51, name: "other", command: "/sbin/other", cpu: 20 }
+        ])
+        const page = makePage()
+        tryVerify(() => page.Window.active, 2000)
+        const cpu = findChild(page, "sortCpu")
+        cpu.forceActiveFocus(Qt.TabFocusReason)
+        compare(findChild(cpu, "focusRing").visible, true)
+        const chain = [cpu.objectName]
+        for (let i = 0; i < 6; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = page.Window.activeFocusItem
+            if (item === cpu)
+                break
+            chain.push(item.objectName)
+        }
+        compare(chain, ["sortCpu", "sortMemory", "processRow_" + child])
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)  // back from the headers to the list's stop
+        const first = rowOf(page, String(child))
+        verify(first.activeFocus)
+        compare(findChild(first, "focusRing").visible, true)
+        compare(quitButtonOf(first).shown, true)  // the focused row shows its quit button
+        keyClick(Qt.Key_Down)
+        verify(rowOf(page, "50").activeFocus)
+        keyClick(Qt.Key_End)
+        verify(rowOf(page, "51").activeFocus)
+        keyClick(Qt.Key_Home)
+        verify(first.activeFocus)
+        keyClick(Qt.Key_Return)
+        tryCompare(page.processTable.menu, "opened", true)
+        compare(page.processTable.menuRow, first)
+        closeMenu(page.processTable.menu)
+        first.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Delete)
+        compare(overviewSupport.waitForChild(child, 5000), 15)
+    }
+
     function test_pageStatesFromRecordedFixtures() {
         compare(overviewSupport.loadFixture("placeholders"), "")
         const page = makePage()

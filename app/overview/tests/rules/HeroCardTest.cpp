@@ -1,4 +1,5 @@
 #include "app/overview/rules/HeroCard.h"
+#include "app/overview/rules/OverviewTheme.h"
 
 #include <limits>
 
@@ -55,7 +56,11 @@ TEST(HeroCardTest, InputsFromRecordedReports) {
     EXPECT_EQ(card.uptime, "3 days, 4:05");
     EXPECT_EQ(card.availableDiskText, "Available 100 GB");
     EXPECT_TRUE(card.isLive);
-    EXPECT_EQ(card.hostSummary, "ThinkPad X1 · Intel Core i7-1185G7, 96GPU · 16.0 GB / 512 GB · Debian 12");
+    // One figure per quantity on the page: the sizes are the memory and disk cards' totals (the
+    // hardware section's "16.0 GB" / "512 GB" would disagree with them).
+    const std::string sizes = bytesText(16000000000, Language::English) + " / " + bytesText(500000000000, Language::English);
+    EXPECT_EQ(card.hostSummary, "ThinkPad X1 · Intel Core i7-1185G7, 96GPU · " + sizes + " · Debian 12");
+    EXPECT_EQ(card.hostSummary.find("512 GB"), std::string::npos);
     EXPECT_EQ(HeroCard::from(laptop, false, Language::Chinese).availableDiskText, "可用 100 GB");
 
     const auto desktop = testing::parsedReport(testing::kDesktopReport);
@@ -70,13 +75,18 @@ TEST(HeroCardTest, InputsFromRecordedReports) {
     EXPECT_EQ(HeroCard::from(empty, false, Language::English).hostSummary, "This Mac");
 
     // This machine's sampler already joins the host with its chip, sizes and system: without a
-    // hardware model the summary is that line once, not each part twice.
+    // hardware model only its name is taken, each other part shows once, and the sizes are the
+    // cards' figures rather than the sampler's.
     auto sampled = desktop;
     sampled.host = "vm \xC2\xB7 AMD EPYC \xC2\xB7 23.5 GB / 95.7 GB \xC2\xB7 Debian 12";
     sampled.hardware = status::SystemReport::Hardware{};
     sampled.hardware->cpuModel = "AMD EPYC";
     sampled.hardware->osVersion = "Debian 12";
-    EXPECT_EQ(HeroCard::hostSummaryText(sampled, Language::English), *sampled.host);
+    sampled.hardware->totalRAM = "23.5 GB";
+    EXPECT_EQ(HeroCard::hostSummaryText(sampled, Language::English), "vm \xC2\xB7 AMD EPYC \xC2\xB7 1 KB / 1 KB \xC2\xB7 Debian 12");
+    // Without the report's totals the hardware texts stand in.
+    sampled.memory.reset();
+    EXPECT_EQ(HeroCard::hostSummaryText(sampled, Language::English), "vm \xC2\xB7 AMD EPYC \xC2\xB7 23.5 GB / 1 KB \xC2\xB7 Debian 12");
 }
 
 TEST(HeroCardTest, ProgressBarClampsItsFill) {

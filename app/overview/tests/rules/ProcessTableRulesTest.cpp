@@ -39,6 +39,9 @@ TEST(ProcessTableRulesTest, RowTextsAndActionsInBothLanguages) {
     EXPECT_FALSE(ProcessTableRules::canReveal({.command = "sleep"}));
     EXPECT_FALSE(ProcessTableRules::canReveal({.command = ""}));
     EXPECT_TRUE(ProcessTableRules::canReveal({.command = "/usr/bin/sleep"}));
+    // The reveal item reads as the review rows' reveal button does.
+    EXPECT_EQ(ProcessTableRules::revealTitle(Language::English), "Show in File Manager");
+    EXPECT_EQ(ProcessTableRules::revealTitle(Language::Chinese), "在文件管理器中显示");
 
     const std::vector<std::pair<std::optional<double>, ThemeColor>> colors{
         {88.0, ThemeColor::Danger}, {87.9, ThemeColor::Amber}, {70.0, ThemeColor::Amber},

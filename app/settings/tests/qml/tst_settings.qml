@@ -242,14 +242,18 @@ Item {
         function test_updatesSectionByState() {
             const s = makePage()
             const check = findChild(s.page, "checkForUpdates")
-            verify(!check.enabled)
-            verify(findChild(s.page, "feedNote").visible)
-            verify(!findChild(s.page, "downloadAndInstall").visible)
-            s.model.isUpdateFeedConfigured = true
+            // Without a feed the button still answers: the model says updates are not set up,
+            // in the status line the section shows.
+            s.model.updateStatusDetail = "Updates are not set up for this installation."
             verify(check.enabled)
-            verify(!findChild(s.page, "feedNote").visible)
+            verify(!findChild(s.page, "downloadAndInstall").visible)
+            compare(findChild(s.page, "updateStatus").text, "Updates are not set up for this installation.")
             mouseClick(check)
             compare(s.model.count("checkForUpdates:false"), 1)
+            s.model.isUpdateFeedConfigured = true
+            wait(Qt.styleHints.mouseDoubleClickInterval + 50)
+            mouseClick(check)
+            compare(s.model.count("checkForUpdates:false"), 2)
             s.model.isCheckingForUpdates = true
             compare(check.text, "Checking")
             verify(!check.enabled)
@@ -259,6 +263,46 @@ Item {
             verify(findChild(s.page, "latestVersionRow").visible)
             mouseClick(findChild(s.page, "downloadAndInstall"))
             compare(s.model.count("downloadAndInstallUpdate"), 1)
+        }
+
+        // Every enabled control that is shown (buttons, switches, segments, fields) is reached by
+        // Tab, each once, top to bottom, and shows the focus ring when reached.
+        function test_tabReachesEveryControlInReadingOrder() {
+            const s = makePage({ isUpdateFeedConfigured: true })
+            tryVerify(() => s.page.Window.active, 2000)
+            const controls = []
+            const collect = (item) => {
+                if (!item.visible || !item.enabled)
+                    return
+                if (item.activeFocusOnTab)
+                    controls.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    collect(item.children[i])
+            }
+            collect(s.page)
+            verify(controls.length >= 15, "controls: " + controls.length)
+            controls[0].forceActiveFocus(Qt.TabFocusReason)
+            const reached = [controls[0]]
+            for (let i = 0; i < controls.length + 5; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = s.page.Window.activeFocusItem
+                if (item === controls[0])
+                    break
+                reached.push(item)
+                const ring = findChild(item, "focusRing")
+                if (ring !== null)
+                    verify(ring.visible, "ring of " + item.objectName)
+            }
+            compare(reached.length, controls.length)
+            for (let i = 0; i < controls.length; ++i)
+                verify(reached[i] === controls[i], "stop " + i + ": " + reached[i] + " for " + controls[i])
+            // Reading order: each stop lies below the one before, or on its line further along.
+            for (let i = 1; i < reached.length; ++i) {
+                const before = reached[i - 1].mapToItem(s.page, 0, 0)
+                const at = reached[i].mapToItem(s.page, 0, 0)
+                verify(at.y > before.y + 2 || (Math.abs(at.y - before.y) <= reached[i].height && at.x > before.x),
+                       "stop " + i + " (" + reached[i] + ") before " + reached[i - 1])
+            }
         }
 
         function test_protectionButtonAndBackgroundActions() {

@@ -198,17 +198,18 @@ TEST(Updates, SectionStateBySituation) {
         UpdateSectionState en;
     };
     const Case cases[] = {
-        {"no feed", {std::nullopt, false, false, false}, {false, "Check for Updates", false, false, true}},
-        {"checking", {std::nullopt, true, false, true}, {false, "Checking", false, false, false}},
-        {"checking keeps earlier result", {"1.2.0", true, true, true}, {true, "Checking", false, true, false}},
-        {"latest", {"1.2.0", false, false, true}, {true, "Check for Updates", true, false, false}},
-        {"newer found", {"1.3.0", false, true, true}, {true, "Check for Updates", true, true, false}},
+        // Without a feed the check still answers (the model's line says updates are not set up).
+        {"not checked", {std::nullopt, false, false}, {false, "Check for Updates", true, false}},
+        {"checking", {std::nullopt, true, false}, {false, "Checking", false, false}},
+        {"checking keeps earlier result", {"1.2.0", true, true}, {true, "Checking", false, true}},
+        {"latest", {"1.2.0", false, false}, {true, "Check for Updates", true, false}},
+        {"newer found", {"1.3.0", false, true}, {true, "Check for Updates", true, true}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(updateSectionState(c.input, kEn), c.en) << c.name;
     }
-    EXPECT_EQ(updateSectionState({std::nullopt, true, false, true}, kZh).checkLabel, "正在检查");
-    EXPECT_EQ(updateSectionState({std::nullopt, false, false, true}, kZh).checkLabel, "检查更新");
+    EXPECT_EQ(updateSectionState({std::nullopt, true, false}, kZh).checkLabel, "正在检查");
+    EXPECT_EQ(updateSectionState({std::nullopt, false, false}, kZh).checkLabel, "检查更新");
 }
 
 TEST(AgentTools, StageAndLinkTextsInBothLanguages) {

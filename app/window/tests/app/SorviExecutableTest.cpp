@@ -94,6 +94,7 @@ TEST_F(SorviExecutableTest, ShowsAFrameSwitchesPagesByKeyAndClickAndQuitsCleanly
         QStringLiteral("key Ctrl+,"),
         QStringLiteral("print sidebar selection"),
         QStringLiteral("print pageArea shownPage"),
+        QStringLiteral("print versionRow detail"),
         QStringLiteral("key Ctrl+1"),
         QStringLiteral("print sidebar selection"),
         QStringLiteral("press sidebarRow-market"),
@@ -110,7 +111,10 @@ TEST_F(SorviExecutableTest, ShowsAFrameSwitchesPagesByKeyAndClickAndQuitsCleanly
     EXPECT_TRUE(run.lines.first().startsWith(QStringLiteral("first-frame "))) << run.joined().toStdString();
     const QStringList expected = {
         QStringLiteral("sidebar.selection=overview"),       QStringLiteral("sidebar.selection=settings"),
-        QStringLiteral("pageArea.shownPage=settings"),    QStringLiteral("sidebar.selection=overview"),
+        QStringLiteral("pageArea.shownPage=settings"),
+        // The project's version reaches the application and its Settings page.
+        QStringLiteral("versionRow.detail=v" SORVI_VERSION),
+        QStringLiteral("sidebar.selection=overview"),
         QStringLiteral("sidebar.selection=market"),         QStringLiteral("pageArea.shownPage=market"),
         QStringLiteral("window.minimumWidth=980"),          QStringLiteral("window.minimumHeight=720"),
     };

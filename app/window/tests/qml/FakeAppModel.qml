@@ -12,6 +12,9 @@ QtObject {
     property var opened: []
     property var pagePlugins: []
     property string alertMessage: ""
+    function raiseAlert(message) { alertMessage = message; hasAlertMessage = true }
+    property bool hasAlertMessage: false
+    function dismissAlert() { alertMessage = ""; hasAlertMessage = false }
     property bool isCheckingForUpdates: false
     property bool hasUpdateDownloadURL: false
     property bool canCancelRunningTask: false
@@ -30,7 +33,7 @@ QtObject {
 
     // What the tests steer or read back; not names of the application model.
     readonly property var standInOnly: ["installs", "opened", "reorders", "launches", "pageActions", "cancels",
-                                        "updateInstalls", "pluginPages", "problemDismissals", "standInOnly"]
+                                        "updateInstalls", "pluginPages", "problemDismissals", "raiseAlert", "standInOnly"]
     property int problemDismissals: 0
     property var reorders: []
     property int launches: 0

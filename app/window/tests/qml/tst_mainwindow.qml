@@ -40,7 +40,7 @@ Item {
             fakeModel.currentPageActionEnabled = true
             fakeModel.pageActions = 0
             fakeModel.cancels = 0
-            fakeModel.alertMessage = ""
+            fakeModel.dismissAlert()
             fakeModel.onboardingPhase = "none"
             window = createTemporaryObject(windowComponent, root)
             verify(window)
@@ -199,14 +199,29 @@ Item {
             compare(sidebar.visible, true)
         }
 
+        function test_f10OpensTheMenuBarFromTheKeyboard() {
+            const menu = findChild(window.menuBar, "applicationMenu")
+            compare(menu.opened, false)
+            keyClick(Qt.Key_F10)
+            tryCompare(menu, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "opened", false)
+        }
+
         function test_alertShowsTheModelsMessageAndClearsItOnClose() {
             const alert = findChild(window, "alertDialog")
             verify(alert)
             compare(alert.visible, false)
-            fakeModel.alertMessage = "Update check failed: offline"
+            fakeModel.raiseAlert("Update check failed: offline")
             tryCompare(alert, "opened", true)
             alert.close()
             tryCompare(fakeModel, "alertMessage", "")
+            compare(fakeModel.hasAlertMessage, false)
+            // An alert with an empty message is still an alert.
+            fakeModel.raiseAlert("")
+            tryCompare(alert, "opened", true)
+            alert.close()
+            tryCompare(fakeModel, "hasAlertMessage", false)
         }
     }
 }

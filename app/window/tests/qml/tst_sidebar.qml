@@ -123,6 +123,62 @@ Item {
             compare(fakeModel.updateInstalls >= 1, true)
         }
 
+        // The objectName of each stop of the Tab chain from the Overview row, until it wraps.
+        function tabChain(from) {
+            from.forceActiveFocus(Qt.TabFocusReason)
+            const names = [from.objectName]
+            for (let i = 0; i < 30; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = from.Window.activeFocusItem
+                if (item === from)
+                    break
+                names.push(item ? item.objectName : "(none)")
+            }
+            return names
+        }
+
+        function test_keyboardReachesOpensAndMovesEveryRow() {
+            fakeModel.hasUpdateDownloadURL = true
+            tryVerify(() => sidebar.Window.active, 2000)
+            compare(tabChain(row("overview")),
+                    ["sidebarRow-overview", "sidebarRow-plugin:clean", "sidebarRow-plugin:analyze", "sidebarRow-plugin:purge",
+                     "sidebarRow-plugin:photoCleanup", "sidebarRow-market", "sidebarRow-settings", "sidebarUpdateButton"])
+            // Each row shows the focus ring while it has the keyboard focus.
+            row("market").forceActiveFocus(Qt.TabFocusReason)
+            compare(findChild(row("market"), "focusRing").visible, true)
+            compare(findChild(row("overview"), "focusRing").visible, false)
+            // Up and Down walk the rows; Return and Space open the focused one.
+            keyClick(Qt.Key_Up)
+            compare(row("plugin:photoCleanup").activeFocus, true)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Return)
+            compare(fakeModel.selection, "plugin:purge")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Space)
+            compare(fakeModel.selection, "market")
+            // Ctrl+Shift+Up moves the focused plugin row up one place; the focus stays on it.
+            row("plugin:purge").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Up, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(fakeModel.reorders, [["clean", "purge", "analyze", "photoCleanup"]])
+            tryVerify(() => row("plugin:purge").activeFocus, 1000)
+            keyClick(Qt.Key_Down, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(fakeModel.reorders[1], ["clean", "analyze", "purge", "photoCleanup"])
+            // The first row cannot move further up.
+            row("plugin:clean").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Up, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(fakeModel.reorders.length, 2)
+        }
+
+        function test_aRunningRowSaysSoToAccessibility() {
+            fakeModel.runningPluginId = "clean"
+            compare(row("plugin:clean").Accessible.description, "Working, Keyboard shortcut Ctrl+2")
+            compare(row("plugin:analyze").Accessible.description, "Keyboard shortcut Ctrl+6")
+            Localization.preference = "chinese"
+            compare(row("plugin:clean").Accessible.description, "正在处理, 快捷键 Ctrl+2")
+            Localization.preference = "english"
+        }
+
         function test_pressHoldDragReorders() {
             // Window coordinates: the pressed row itself moves to its new slot during the drag.
             const start = row("plugin:clean").mapToItem(root, 40, 20)

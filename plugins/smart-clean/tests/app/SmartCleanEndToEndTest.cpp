@@ -308,6 +308,8 @@ protected:
         std::map<std::string, qint64> suggestedBytesBefore;
         QStringList selected;
         QString confirmationTitle;
+        // The selection after Space, Down and Space were pressed with the confirmation open.
+        QStringList selectedWhileConfirming;
         QJsonObject receipt;
         bool receiptShown = false;
         QString lastCleanLine;
@@ -347,6 +349,11 @@ protected:
         if (!sorvi.click(QStringLiteral("commitButton"))) return run;
         if (!sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000)) return run;
         run.confirmationTitle = sorvi.print(QStringLiteral("confirmationTitle"), QStringLiteral("text"));
+        for (const char* key : {"key Space", "key Down", "key Space"}) {
+            if (sorvi.run(QString::fromLatin1(key)).startsWith(QStringLiteral("error"))) return run;
+        }
+        run.selectedWhileConfirming = jsonStrings(
+            QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("selectedPathsJson")).toUtf8()).array());
         if (!sorvi.click(QStringLiteral("confirmClean"))) return run;
         run.receiptShown =
             sorvi.waitFor(QStringLiteral("receiptBanner"), QStringLiteral("visible"), QStringLiteral("true"), 90000);
@@ -465,6 +472,8 @@ TEST_F(SmartCleanEndToEndTest, MovesTheSuggestedRowsToTheTrashOfTheDataHome) {
     const CleanupRun run = runCleanup(sorvi);
     const std::string transcript = sorvi.transcript();
     EXPECT_EQ(run.confirmationTitle, QStringLiteral("Move to Trash?")) << transcript;
+    // Keys pressed while the confirmation is open leave the list beneath alone.
+    EXPECT_EQ(run.selectedWhileConfirming, run.selected) << transcript;
     EXPECT_EQ(run.receipt.value(QStringLiteral("destination")).toString(), QStringLiteral("trash")) << transcript;
     expectOnlyTheSelectionChanged(run, before, transcript);
 

@@ -1,0 +1,33 @@
+#include "ui-kit/qml/ModalSheets.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace sorvi::kit {
+
+namespace {
+
+bool isOpenModalPopup(const QObject& object) {
+    return object.inherits("QQuickPopup") && object.property("modal").toBool() && object.property("opened").toBool();
+}
+
+bool isShownSheet(const QObject& object) {
+    const auto* item = qobject_cast<const QQuickItem*>(&object);
+    return item != nullptr && item->isVisible() && object.property("kitModalSheet").toBool();
+}
+
+}  // namespace
+
+bool windowHasModalSheet(const QQuickWindow& window) {
+    // Popups are owned by the object that declares them, items by their parent: the window's
+    // object tree holds both, whether a page came from a loader or a view's delegate.
+    const auto objects = window.findChildren<QObject*>();
+    for (const QObject* object : objects) {
+        if (isOpenModalPopup(*object) || isShownSheet(*object)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace sorvi::kit

@@ -38,6 +38,28 @@ function(sorvi_test_build_path)
   endforeach()
 endfunction()
 
+# libFuzzer targets, built only with clang: scripts/fuzz.sh builds them in a folder of their own
+# and runs each for a fixed short time.
+option(SORVI_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
+
+# sorvi_add_fuzzer(NAME target SOURCE file LIBS ... [INSTRUMENT libraries...]): a libFuzzer
+# executable with address and undefined-behaviour checks; the INSTRUMENT libraries are compiled
+# with coverage so that the fuzzer sees their branches. Nothing without SORVI_BUILD_FUZZERS and
+# clang.
+function(sorvi_add_fuzzer)
+  cmake_parse_arguments(ARG "" "NAME;SOURCE" "LIBS;INSTRUMENT" ${ARGN})
+  if(NOT SORVI_BUILD_FUZZERS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  foreach(_library IN LISTS ARG_INSTRUMENT)
+    target_compile_options(${_library} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  endforeach()
+  add_executable(${ARG_NAME} ${ARG_SOURCE})
+  target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} sorvi_warnings)
+endfunction()
+
 # sorvi_add_test(NAME target SOURCES ... LIBS ...): one test executable per module.
 function(sorvi_add_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -53,13 +75,21 @@ function(sorvi_add_test)
     ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config")
 endfunction()
 
-# sorvi_add_core_domain(NAME target ALIAS alias LIBS ... [TEST_LIBS ...]): one static library for a
-# core/ domain folder, built from the folder's .cpp files, with one test executable from
-# tests/*.cpp named <target>_tests. Files are gathered by folder so that parallel work in one
-# domain adds files without editing a shared list.
+# sorvi_add_core_domain(NAME target ALIAS alias LIBS ... [TEST_LIBS ...] [PLATFORM target]
+# [EXCLUDE files...]): one static library for a core/ domain folder, built from the folder's .cpp
+# files (less EXCLUDE), with one test executable from tests/*.cpp named <target>_tests. Files are
+# gathered by folder so that parallel work in one domain adds files without editing a shared
+# list. PLATFORM is the platform library it links (SorviPlatform; SorviPlatformValues for the
+# domains plugins may link).
 function(sorvi_add_core_domain)
-  cmake_parse_arguments(ARG "" "NAME;ALIAS" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;ALIAS;PLATFORM" "LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
+  if(NOT ARG_PLATFORM)
+    set(ARG_PLATFORM SorviPlatform)
+  endif()
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(_excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM _sources ${CMAKE_CURRENT_SOURCE_DIR}/${_excluded})
+  endforeach()
   file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${ARG_NAME} STATIC ${_sources})
   target_sources(${ARG_NAME} PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${_headers})
@@ -67,7 +97,7 @@ function(sorvi_add_core_domain)
     add_library(${ARG_ALIAS} ALIAS ${ARG_NAME})
   endif()
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${ARG_NAME} PUBLIC SorviPlatform ${ARG_LIBS} PRIVATE sorvi_warnings)
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_PLATFORM} ${ARG_LIBS} PRIVATE sorvi_warnings)
   target_link_libraries(SorviCore INTERFACE ${ARG_NAME})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(_tests)

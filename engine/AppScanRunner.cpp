@@ -50,6 +50,9 @@ void finishScan(const SignalStreamPointer& stream, const CancellationPointer& to
 // The duplicate-file scan of one folder, whose copies are the ones preferred to keep. The
 // report is published even when the scan was cancelled: groups confirmed before stay valid.
 void duplicateScan(const std::string& folder, const CancellationPointer& token, const SignalStreamPointer& stream) {
+    if (auto refusal = apppreviews::DuplicateScanScope::rootRefusal(folder)) {
+        return stream->finish(SorviError(SorviErrorCode::InvalidRequest, std::move(*refusal), false, std::nullopt));
+    }
     const auto scope = apppreviews::DuplicateScanScope::make({folder});
     auto report = apppreviews::DuplicateDetector::scan(
         scope, {folder}, token.get(), [&stream](const apppreviews::DuplicateScanProgress& progress) {
@@ -82,8 +85,9 @@ struct CategoryMergeQueue {
     std::deque<std::vector<previews::CategoryCleanupSummary>> results;
 };
 
-void categoryScan(const std::string& home, const CancellationPointer& token, const SignalStreamPointer& stream) {
-    const platform::HomeLayout layout = platform::HomeLayout::forHome(home);
+void categoryScan(const std::string& home, const AppScanPlaces& places, const CancellationPointer& token,
+                  const SignalStreamPointer& stream) {
+    const platform::HomeLayout layout = places.layout ? *places.layout : platform::HomeLayout::forHome(home);
     std::vector<previews::CategoryCleanupKind> perKind;
     for (const auto kind : previews::allCategoryCleanupKinds) {
         if (!previews::isPersonalFileKind(kind)) perKind.push_back(kind);
@@ -141,28 +145,41 @@ void categoryScan(const std::string& home, const CancellationPointer& token, con
     finishScan(stream, token, partial);
 }
 
+// The Smart Clean preview of the run's layout; without one, of the process environment's.
+previews::CleanPreviewReport smartCleanPreview(const std::string& home, const AppScanPlaces& places,
+                                               const CancellationPointer& token, const SignalStreamPointer& stream) {
+    if (!places.layout) return previews::CleanPreviewService::snapshot(token, unchangedProgress(stream)).get();
+    previews::LocalCleanPreview::Options options;
+    options.home = home;
+    options.layout = *places.layout;
+    options.freedesktopTrash = places.freedesktopTrash;
+    options.onProgress = unchangedProgress(stream);
+    return previews::CleanPreviewService::snapshot(std::move(options), token).get();
+}
+
 }  // namespace
 
-void AppScanRunner::run(const ScanKind& kind, CancellationPointer token, SignalStreamPointer stream, std::string home) {
-    std::thread([kind, token = std::move(token), stream = std::move(stream), home = std::move(home)] {
-        runHere(kind, token, stream, home);
-    }).detach();
+void AppScanRunner::run(const ScanKind& kind, CancellationPointer token, SignalStreamPointer stream, std::string home,
+                        AppScanPlaces places) {
+    std::thread([kind, token = std::move(token), stream = std::move(stream), home = std::move(home),
+                 places = std::move(places)] { runHere(kind, token, stream, home, places); })
+        .detach();
 }
 
 void AppScanRunner::runHere(const ScanKind& kind, const CancellationPointer& token, const SignalStreamPointer& stream,
-                            const std::string& home) {
+                            const std::string& home, const AppScanPlaces& places) {
     switch (kind.kind()) {
     case ScanKind::Case::Analysis:
     case ScanKind::Case::SystemStatus:
         return stream->finish(SorviError(SorviErrorCode::Unsupported, "This scan kind does not use the App scan service.",
                                          false, std::nullopt));
     case ScanKind::Case::SmartClean: {
-        auto report = previews::CleanPreviewService::snapshot(token, unchangedProgress(stream)).get();
+        auto report = smartCleanPreview(home, places, token, stream);
         const bool partial = report.hasPartialCapacityEvidence();
         publish(stream, std::move(report));
         return finishScan(stream, token, partial);
     }
-    case ScanKind::Case::CategoryClean: return categoryScan(home, token, stream);
+    case ScanKind::Case::CategoryClean: return categoryScan(home, places, token, stream);
     case ScanKind::Case::DuplicateFiles: return duplicateScan(*kind.path(), token, stream);
     case ScanKind::Case::ProjectArtifacts: return projectScan(*kind.path(), token, stream);
     case ScanKind::Case::ICloud: {

@@ -28,11 +28,15 @@ struct SorviEngine::Core : std::enable_shared_from_this<SorviEngine::Core> {
         std::jthread thread;
         std::stop_source stop;  // the thread's own stop source
         std::shared_ptr<std::atomic<bool>> threadDone = std::make_shared<std::atomic<bool>>(false);
+        // True while the job has ended (cancelled) but the work it started still runs: the job
+        // keeps its slot until that work has ended.
+        std::shared_ptr<std::atomic<bool>> workLingers = std::make_shared<std::atomic<bool>>(false);
     };
     // A job thread whose job has ended; joined once it has returned, never by itself.
     struct EndedThread {
         std::jthread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        std::shared_ptr<std::atomic<bool>> workLingers;
     };
     struct GraceDeadline {
         std::chrono::steady_clock::time_point at;
@@ -55,6 +59,11 @@ struct SorviEngine::Core : std::enable_shared_from_this<SorviEngine::Core> {
     void emit(const JobID& jobID, EngineEventKind kind);
     // The job's token, or nothing when the job has left the table.
     CancellationPointer cancellationOf(const JobID& jobID) const;
+    // The job's lingering-work flag (see JobState), or nothing when the job has left the table.
+    std::shared_ptr<std::atomic<bool>> workLingersOf(const JobID& jobID) const;
+    // Stopped when the engine shuts down: a runner waiting for its cancelled work to end stops
+    // waiting then.
+    std::stop_token shutdownToken() const { return m_shutdown.get_token(); }
 
     // The job runner (JobRunner.cpp): the body of each job's thread.
     void runJob(const SorviCommand& command, const JobID& jobID, const std::stop_token& stop);
@@ -75,6 +84,7 @@ private:
     std::condition_variable_any m_timerWake;
     std::priority_queue<GraceDeadline, std::vector<GraceDeadline>, std::greater<>> m_deadlines;
     std::jthread m_timer;
+    std::stop_source m_shutdown;
 };
 
 }  // namespace sorvi::engine

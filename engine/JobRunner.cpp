@@ -67,7 +67,7 @@ namespace {
 class JobRun {
 public:
     JobRun(SorviEngine::Core& core, const JobID& jobID, CancellationPointer token, const std::stop_token& stop)
-        : m_core(core), m_jobID(jobID), m_token(std::move(token)), m_stop(stop) {}
+        : m_core(core), m_jobID(jobID), m_token(std::move(token)), m_stop(stop), m_lingers(core.workLingersOf(jobID)) {}
 
     void run(const SorviCommand& command) {
         if (isCancelled(m_stop, m_token)) {
@@ -89,6 +89,7 @@ public:
         const ScannerBackend backend = resolvedBackend(effective);
         emit(event::Started{backend});
         if (const auto failure = perform(effective, backend)) emit(mapFailure(effective, *failure));
+        awaitCancelledWork();
     }
 
 private:
@@ -145,7 +146,12 @@ private:
     std::optional<EngineFailure> performScan(const ScanRequest& request, ScannerBackend backend) {
         switch (request.kind.kind()) {
         case ScanKind::Case::Analysis:
-            return forwardSignals(m_core.dependencies.analysis(*request.kind.path(), backend, m_token));
+            // `started` names the backend the engine expects to use; the operation still gets
+            // `automatic` when that was asked, so a worker that cannot be launched falls back to
+            // the in-process analysis instead of failing the job.
+            return forwardSignals(m_core.dependencies.analysis(
+                *request.kind.path(), request.backend == ScannerBackend::Automatic ? request.backend : backend,
+                m_token));
         case ScanKind::Case::SystemStatus: {
             auto output = m_core.dependencies.status(backend, m_token);
             if (!output.ok()) return output.failure();
@@ -164,10 +170,11 @@ private:
     // only after a `completed` signal was forwarded.
     std::optional<EngineFailure> forwardSignals(const SignalStreamPointer& stream) {
         if (!stream) return EngineFailure(internalRunnerError("The scan backend did not start."));
+        m_operation = stream;
         bool sawCompletion = false;
         for (;;) {
             auto next = stream->next(m_stop);
-            if (std::holds_alternative<EngineSignalStream::Interrupted>(next)) return EngineFailure(CancellationError{});
+            if (std::holds_alternative<EngineSignalStream::Interrupted>(next)) return interrupted();
             if (auto* end = std::get_if<EngineSignalStream::End>(&next)) {
                 if (end->failure) return end->failure;
                 if (sawCompletion) return std::nullopt;
@@ -175,7 +182,7 @@ private:
                 return EngineFailure(SorviError(SorviErrorCode::ProtocolViolation,
                                                 "Scan backend ended without completion.", true, std::nullopt));
             }
-            if (m_stop.stop_requested()) return EngineFailure(CancellationError{});
+            if (m_stop.stop_requested()) return interrupted();
             auto& signal = std::get<EngineOperationSignal>(next);
             const bool tokenCancelled = m_token->isCancelled();
             if (auto* items = std::get_if<signal::Items>(&signal)) {
@@ -194,6 +201,25 @@ private:
         }
     }
 
+    // The job is cancelled before its operation ended: it keeps its slot (the flag is read when
+    // a new job asks for one) until awaitCancelledWork has seen the operation end.
+    EngineFailure interrupted() {
+        if (m_operation && !m_operation->isFinished() && m_lingers) m_lingers->store(true);
+        return EngineFailure(CancellationError{});
+    }
+
+    // After the terminal event: waits for the end of an operation that was still running when
+    // the job was cancelled (engine shutdown stops the wait), then frees the job's slot.
+    void awaitCancelledWork() {
+        if (!m_lingers || !m_lingers->load() || !m_operation) return;
+        const std::stop_token shutdown = m_core.shutdownToken();
+        for (;;) {
+            const auto next = m_operation->next(shutdown);
+            if (!std::holds_alternative<EngineOperationSignal>(next)) break;
+        }
+        m_lingers->store(false);
+    }
+
     EngineEventKind mapFailure(const SorviCommand& command, const EngineFailure& failure) const {
         if (std::holds_alternative<CancellationError>(failure)) return event::Cancelled{};
         if (std::holds_alternative<ScanRequest>(command) && m_token->isCancelled()) return event::Cancelled{};
@@ -209,6 +235,8 @@ private:
     JobID m_jobID;
     CancellationPointer m_token;
     const std::stop_token& m_stop;
+    std::shared_ptr<std::atomic<bool>> m_lingers;
+    SignalStreamPointer m_operation;  // the streaming operation this job forwards, once started
 };
 
 }  // namespace

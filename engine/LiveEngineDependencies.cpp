@@ -6,6 +6,9 @@
 #include <thread>
 #include <utility>
 
+#include "core/app-previews/DuplicateDeletionGuard.h"
+#include "core/app-previews/DuplicateDetector.h"
+#include "core/app-previews/DuplicateScanScope.h"
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanFactory.h"
@@ -19,6 +22,7 @@
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/NativeWorkerJob.h"
 #include "engine/AppScanRunner.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/Trash.h"
@@ -68,6 +72,20 @@ ScopeMapping scopeMapping(cleanup::CleanupPlanScope scope) {
     return {scan::ScanItemSource::unknown(), DeletionRationale::UserSelected};
 }
 
+// A duplicates plan goes through the duplicate deletion guard first: the allowed root is scanned
+// for copies afresh, and every path must be a copy whose group keeps another verified copy that
+// is not the same file. The first refused path names the reason.
+std::optional<cleanup::CleanupPlanError> duplicateGuardRefusal(const std::vector<std::string>& paths,
+                                                               const std::vector<std::string>& roots) {
+    const auto report = apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make(roots), roots,
+                                                             nullptr, {});
+    const auto partition = apppreviews::DuplicateDeletionGuard::partition(paths, report.groups);
+    if (partition.skipped.empty()) return std::nullopt;
+    const auto& refused = partition.skipped.front();
+    return cleanup::CleanupPlanError::rejected("Not removed as a duplicate (" + refused.reason.value_or("refused") +
+                                               "): " + refused.path);
+}
+
 SorviError invalidPlanIDError() {
     return SorviError(SorviErrorCode::InvalidRequest, "The cleanup plan identifier is not valid.", false, std::nullopt);
 }
@@ -100,7 +118,9 @@ OperationResult<cleanup::CleanupPlan> livePrepare(const LiveContext& context, co
     if (!context.environment) return fileSystemError(context.environmentProblem);
     const LiveEngineEnvironment& environment = *context.environment;
     const ScopeMapping mapping = scopeMapping(request.scope);
-    const cleanup::CleanupProtectionListCheck protection = cleanup::CleanupProtectionListCheck::current(environment.home);
+    const cleanup::CleanupProtectionListCheck protection =
+        environment.layout ? cleanup::CleanupProtectionListCheck::current(environment.home, *environment.layout)
+                           : cleanup::CleanupProtectionListCheck::current(environment.home);
     if (protection.isUnreadable()) return cleanup::CleanupPlanError::protectionListUnreadable();
     // One standard form of the allowed root, used for every check and recorded in the plan.
     const std::string root = cleanup::standardizedPlanPath(request.allowedRoot);
@@ -115,6 +135,9 @@ OperationResult<cleanup::CleanupPlan> livePrepare(const LiveContext& context, co
             return cleanup::CleanupPlanError::onProtectionList(path);
         }
         paths.push_back(std::move(standardized));
+    }
+    if (request.scope == cleanup::CleanupPlanScope::Duplicates) {
+        if (auto refusal = duplicateGuardRefusal(paths, roots)) return *refusal;
     }
     std::vector<scan::ScanItem> items;
     items.reserve(paths.size());
@@ -167,9 +190,15 @@ OperationResult<cleanup::CleanupPlanExecutionReceipt> liveApply(const LiveContex
                           false, std::nullopt);
     }
     const cleanup::CleanupApprovalBroker broker;
-    auto token = broker.issueApprovalForStoredPlan(record->plan, store, kApprovalValiditySeconds,
-                                                   cleanup::PlanTime::now());
-    if (!token) return token.error();
+    // A plan applied before gets no new approval: the executor answers it with its stored
+    // receipt, marked as a replay.
+    std::optional<std::string> token;
+    if (record->state != cleanup::CleanupPlanState::Applied) {
+        auto issued = broker.issueApprovalForStoredPlan(record->plan, store, kApprovalValiditySeconds,
+                                                        cleanup::PlanTime::now());
+        if (!issued) return issued.error();
+        token = std::move(issued.value());
+    }
     const scan::LocalVolumeCapacitySampler sampler;
     const cleanup::PlatformTrashDestination trash(*environment.trash);
     const cleanup::CleanupProtectionListCheck protection = cleanup::CleanupProtectionListCheck::current(environment.home);
@@ -178,7 +207,8 @@ OperationResult<cleanup::CleanupPlanExecutionReceipt> liveApply(const LiveContex
     services.trash = &trash;
     services.protection = &protection;
     const cleanup::CleanupPlanExecutor executor(cleanup::CleanupPlanPolicy(environment.home), services);
-    auto applied = executor.apply(request.planID, *token, store, &broker, cleanup::PlanTime::now());
+    auto applied = executor.apply(request.planID, token ? std::optional<std::string_view>(*token) : std::nullopt,
+                                  store, &broker, cleanup::PlanTime::now());
     if (!applied) return applied.error();
     return std::move(applied->receipt);
 }
@@ -355,7 +385,14 @@ SorviEngineDependencies dependenciesOver(std::shared_ptr<LiveContext> context) {
     };
     dependencies.appScan = [context](const ScanKind& kind, const CancellationPointer& token) {
         auto stream = std::make_shared<EngineSignalStream>();
-        AppScanRunner::run(kind, token, stream, context->environment ? context->environment->home : std::string());
+        AppScanPlaces places;
+        if (context->environment) {
+            places.layout = context->environment->layout;
+            if (const auto* trash = dynamic_cast<const platform::FreedesktopTrash*>(context->environment->trash.get()))
+                places.freedesktopTrash = trash->homeTrashRoot();
+        }
+        AppScanRunner::run(kind, token, stream, context->environment ? context->environment->home : std::string(),
+                           std::move(places));
         return stream;
     };
     dependencies.cleanupPrepare = [context](const CleanupPrepareRequest& request) { return livePrepare(*context, request); };
@@ -382,6 +419,9 @@ platform::Result<LiveEngineEnvironment> LiveEngineEnvironment::forCurrentUser() 
     environment.home = folders->home;
     environment.planStoreRoot = cleanup::CleanupPlanStore::forUser(*folders).rootPath();
     environment.trash = std::make_shared<platform::FreedesktopTrash>(std::move(trashOptions.value()));
+    if (auto layout = platform::HomeLayout::forThisMachine(platform::processEnvironment())) {
+        environment.layout = std::make_shared<const platform::HomeLayout>(std::move(layout).value());
+    }
     return environment;
 }
 

@@ -12,6 +12,10 @@ namespace sorvi::platform {
 class Trash;
 }
 
+namespace sorvi::platform {
+class HomeLayout;
+}
+
 namespace sorvi::engine {
 
 // Where the live operations find the user's data. Tests give folders of their own so that
@@ -21,8 +25,12 @@ struct LiveEngineEnvironment {
     std::string planStoreRoot;  // the folder of stored cleanup plans
     std::shared_ptr<platform::Trash> trash;  // where applied plans move their items
     std::optional<workerclient::AnalysisIndexStore> indexStore;  // none: the process-wide store
+    // The run's one home layout: where the scans look and what the protection list protects.
+    // None: the layout of `home` with the XDG folders at their defaults.
+    std::shared_ptr<const platform::HomeLayout> layout;
 
-    // $HOME, $XDG_DATA_HOME/Sorvi/CleanupPlans, the freedesktop.org Trash of this user.
+    // $HOME, $XDG_DATA_HOME/Sorvi/CleanupPlans, the freedesktop.org Trash of this user and the
+    // home layout of the process environment.
     [[nodiscard]] static platform::Result<LiveEngineEnvironment> forCurrentUser();
 };
 

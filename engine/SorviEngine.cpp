@@ -1,5 +1,6 @@
 #include "engine/SorviEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -66,7 +67,11 @@ OperationResult<SorviJob> SorviEngine::Core::start(SorviCommand command, Request
                 ++it;
             }
         }
-        if (static_cast<std::int64_t>(m_jobs.size()) >= configuration.maxConcurrentJobs()) {
+        // A cancelled job whose work still runs holds its slot until that work has ended.
+        const auto lingering = std::count_if(m_ended.begin(), m_ended.end(),
+                                             [](const EndedThread& entry) { return entry.workLingers->load(); });
+        if (static_cast<std::int64_t>(m_jobs.size() + static_cast<std::size_t>(lingering)) >=
+            configuration.maxConcurrentJobs()) {
             outcome.emplace(SorviError(SorviErrorCode::Busy, "The maximum number of concurrent jobs is already running.",
                                        true, std::nullopt));
         } else {
@@ -130,7 +135,7 @@ void SorviEngine::Core::emitLocked(const JobID& jobID, EngineEventKind kind) {
     if (!terminal) return;
     state.isTerminal = true;
     state.stream->finish();
-    if (state.thread.joinable()) m_ended.push_back({std::move(state.thread), state.threadDone});
+    if (state.thread.joinable()) m_ended.push_back({std::move(state.thread), state.threadDone, state.workLingers});
     m_jobs.erase(found);
 }
 
@@ -138,6 +143,12 @@ CancellationPointer SorviEngine::Core::cancellationOf(const JobID& jobID) const 
     const std::lock_guard lock(m_lock);
     const auto found = m_jobs.find(jobID);
     return found == m_jobs.end() ? nullptr : found->second->cancellation;
+}
+
+std::shared_ptr<std::atomic<bool>> SorviEngine::Core::workLingersOf(const JobID& jobID) const {
+    const std::lock_guard lock(m_lock);
+    const auto found = m_jobs.find(jobID);
+    return found == m_jobs.end() ? nullptr : found->second->workLingers;
 }
 
 void SorviEngine::Core::timerLoop(const std::stop_token& stop) {
@@ -173,6 +184,7 @@ void SorviEngine::Core::joinEndedThreads(std::vector<EndedThread>& threads) {
 }
 
 void SorviEngine::Core::shutdown() {
+    m_shutdown.request_stop();
     std::vector<EndedThread> threads;
     {
         const std::lock_guard lock(m_lock);

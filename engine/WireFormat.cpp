@@ -164,6 +164,10 @@ SorviWirePayloadV1 readPayload(const platform::json::Reader& r) {
     }
     if (const json* progress = r.member("progress")) {
         payload.progress = unwrap(scan::fromJson<scan::ScanProgress>(*progress), r.path() + ".progress");
+        if (payload.progress->scannedItems() < 0 || payload.progress->discoveredItems() < 0 ||
+            payload.progress->scannedBytes() < 0 || payload.progress->discoveredBytes() < 0) {
+            r.fail("progress", "Progress counts cannot be negative.");
+        }
     }
     if (auto result = r.optionalChild("result")) payload.result = readResult(*result);
     payload.warning = readMember<EngineWarning>(r, "warning");
@@ -177,18 +181,20 @@ SorviWirePayloadV1 readPayload(const platform::json::Reader& r) {
     return payload;
 }
 
-// One optional sign and one or more ASCII digits, within the signed 64-bit range.
+// One optional sign, "+" or "-", then one or more ASCII digits within the signed 64-bit range:
+// "+-1" and "-+1" are not integers.
 bool readsAsInteger(std::string_view part) {
-    if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-    if (part.empty()) return false;
-    std::string_view digits = part.front() == '-' ? part.substr(1) : part;
+    const bool hasSign = !part.empty() && (part.front() == '+' || part.front() == '-');
+    const std::string_view digits = hasSign ? part.substr(1) : part;
     if (digits.empty()) return false;
     for (const char c : digits) {
         if (c < '0' || c > '9') return false;
     }
+    // from_chars takes a "-" but not a "+".
+    const std::string_view number = part.front() == '+' ? digits : part;
     std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    return error == std::errc() && end == part.data() + part.size();
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return error == std::errc() && end == number.data() + number.size();
 }
 
 bool parseDigits(std::string_view text, std::size_t offset, std::size_t count, int& out) {
@@ -355,8 +361,13 @@ std::optional<EngineTime> SorviWireCoding::parseTimestamp(std::string_view text)
     const year_month_day date{year(yearValue), month(static_cast<unsigned>(monthValue)),
                               day(static_cast<unsigned>(dayValue))};
     if (!date.ok() || hourValue > 23 || minuteValue > 59 || secondValue > 59) return std::nullopt;
-    const auto point = sys_days(date) + hours(hourValue) + minutes(minuteValue) + seconds(secondValue) +
-                       milliseconds(millis);
+    // In milliseconds every four-digit year fits; the clock's own type holds a narrower span,
+    // and a date outside it would overflow into another date.
+    const sys_time<milliseconds> point = sys_days(date) + hours(hourValue) + minutes(minuteValue) +
+                                         seconds(secondValue) + milliseconds(millis);
+    if (point < ceil<milliseconds>(EngineTime::min()) || point > floor<milliseconds>(EngineTime::max())) {
+        return std::nullopt;
+    }
     return time_point_cast<EngineTime::duration>(point);
 }
 
@@ -379,6 +390,7 @@ platform::Result<SorviWireEnvelopeV1> SorviWireCoding::decode(std::string_view t
         envelope.schemaVersion = r.string("schemaVersion");
         envelope.requestID = r.string("requestID");
         envelope.jobID = r.string("jobID");
+        if (!JobID::fromText(envelope.jobID)) r.fail("jobID", "Expected a UUID.");
         envelope.sequence = r.uint64("sequence");
         const std::string timestamp = r.string("timestamp");
         const auto time = parseTimestamp(timestamp);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // The one list of file-system kinds that have no disk behind them, by mount-table type name and
@@ -63,6 +67,15 @@ inline constexpr std::string_view kNetworkFileSystemNames[] = {
     return false;
 }
 
+// The mount-table name of a kernel-content file system's statfs magic number ("proc", "sysfs" …);
+// std::nullopt for any other file system.
+[[nodiscard]] constexpr std::optional<std::string_view> kernelFileSystemName(std::uint64_t magic) noexcept {
+    for (const VirtualFileSystemKind& kind : kVirtualFileSystemKinds) {
+        if (kind.kernelContent && kind.magic != 0 && kind.magic == magic) return kind.name;
+    }
+    return std::nullopt;
+}
+
 // A mount-table type with no disk behind it (kernel content, memory, image or union).
 [[nodiscard]] constexpr bool isVirtualFileSystemName(std::string_view type) noexcept {
     for (const VirtualFileSystemKind& kind : kVirtualFileSystemKinds) {
@@ -77,6 +90,19 @@ inline constexpr std::string_view kNetworkFileSystemNames[] = {
         if (name == type) return true;
     }
     return false;
+}
+
+// The name of the kernel-content file system `path` lies on, by its statfs type, never by
+// where it is mounted; std::nullopt when it lies on another one or cannot be examined. A final
+// symbolic link is not followed.
+[[nodiscard]] inline std::optional<std::string_view> kernelFileSystemAt(const std::string& path) noexcept {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct statfs info {};
+    const bool examined = ::fstatfs(fd, &info) == 0;
+    ::close(fd);
+    if (!examined) return std::nullopt;
+    return kernelFileSystemName(static_cast<std::uint64_t>(static_cast<unsigned long>(info.f_type)));
 }
 
 // True when the open file `fd` lies on a kernel-content file system; false when fstatfs fails.

@@ -60,6 +60,7 @@ const std::vector<LayoutRow>& linuxLayoutRows() {
         {"Library/Caches/Mozilla", {}},
         {"Library/Caches/Yarn", {{B::Cache, "yarn"}}},
         {"Library/Caches/dev.zed.Zed", {{B::Cache, "zed"}}},
+        {"Library/Caches/Zed", {{B::Cache, "zed"}}},
         {"Library/Caches/dev.warp.Warp-Stable", {{B::Cache, "warp-terminal"}}},
         {"Library/Caches/com.mitchellh.ghostty", {{B::Cache, "ghostty"}}},
         // Electron chat applications keep their web caches in their configuration folder.
@@ -77,10 +78,18 @@ const std::vector<LayoutRow>& linuxLayoutRows() {
         {"Library/Application Support/Google/Chrome", {{B::Config, "google-chrome"}}},
         {"Library/Application Support/Microsoft Edge", {{B::Config, "microsoft-edge"}}},
         {"Library/Application Support/BraveSoftware/Brave-Browser", {{B::Config, "BraveSoftware/Brave-Browser"}}},
+        // Zed keeps its settings in the configuration folder and its downloads, database and
+        // logs in the data folder, both under a lower-case name.
+        {"Library/Application Support/Zed", {{B::Config, "zed"}, {B::Data, "zed"}}},
+        {"Library/Logs/Zed", {{B::Data, "zed/logs"}}},
         {"Library/Application Support/CrashReporter", {}},
         {"Library/Application Support/MobileSync", {}},
 
         {"Library/pnpm", {{B::Data, "pnpm"}}},
+
+        // The Trash here is the freedesktop one in the data folder; a plain "~/.Trash" folder is
+        // just a folder of the user's.
+        {".Trash", {}},
     };
     return rows;
 }
@@ -109,6 +118,12 @@ const std::vector<ProcessAliasRow>& linuxProcessAliasRows() {
         {"Windsurf", {"windsurf"}},
         {"Windsurf Helper", {"windsurf"}},
         {"Zed", {"zed", "zed-editor", "zeditor"}},
+        {"Kiro", {"kiro"}},
+        {"Trae", {"trae"}},
+        {"Trae CN", {"trae-cn"}},
+        {"Qoder", {"qoder"}},
+        {"CodeBuddy", {"codebuddy"}},
+        {"Antigravity", {"antigravity"}},
         {"Warp", {"warp", "warp-terminal"}},
         {"Slack", {"slack"}},
         {"Discord", {"Discord", "discord"}},

@@ -41,7 +41,14 @@ const char* tokenFaultMessage(JsonTokenFault fault) {
 
 class StrictParser {
 public:
-    StrictParser(std::string_view text, const ParseLimits& limits) : m_text(text), m_scan(text), m_limits(limits) {}
+    // Lenient: a repeated member takes the last value and an integer beyond 64 bits reads as a
+    // double; every other rule holds.
+    enum class Mode { Strict, Lenient };
+
+    StrictParser(std::string_view text, const ParseLimits& limits, Mode mode = Mode::Strict)
+        : m_text(text), m_scan(text), m_limits(limits), m_mode(mode) {
+        if (mode == Mode::Lenient) m_scan.readWideIntegersAsDoubles();
+    }
 
     Result<Json> run() {
         Json value;
@@ -143,7 +150,7 @@ private:
             const std::size_t keyStart = m_scan.position();
             std::string key;
             if (!m_scan.readString(key)) return failToken();
-            if (members.find(key) != members.end()) {
+            if (m_mode == Mode::Strict && members.find(key) != members.end()) {
                 return fail(keyStart, fmt::format("duplicate object member {}", Json(key).dump()));
             }
             m_scan.skipWhitespace();
@@ -152,7 +159,7 @@ private:
             m_scan.skipWhitespace();
             Json value;
             if (!parseValue(value)) return false;
-            members.emplace(std::move(key), std::move(value));
+            members.insert_or_assign(std::move(key), std::move(value));
             m_scan.skipWhitespace();
             if (m_scan.atEnd()) return fail(m_scan.position(), "unexpected end of input");
             if (m_scan.current() == ',') {
@@ -188,6 +195,7 @@ private:
     std::string_view m_text;
     JsonTokenScanner m_scan;
     const ParseLimits& m_limits;
+    Mode m_mode;
     std::size_t m_depth = 0;
     std::optional<Error> m_error;
 };
@@ -358,6 +366,10 @@ Result<bool> asBool(const Json& value, std::string_view key) {
 
 Result<Json> parseStrict(std::string_view text, const ParseLimits& limits) {
     return StrictParser(text, limits).run();
+}
+
+Result<Json> parseLenient(std::string_view text, const ParseLimits& limits) {
+    return StrictParser(text, limits, StrictParser::Mode::Lenient).run();
 }
 
 Result<std::string> writeCanonical(const Json& value) { return write(value, -1); }

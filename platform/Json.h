@@ -34,6 +34,11 @@ struct ParseLimits {
 // Pure function; thread-safe.
 [[nodiscard]] Result<Json> parseStrict(std::string_view text, const ParseLimits& limits = {});
 
+// The same for text other programs write (their logs and transcripts), which is read, never
+// stored: a member named twice takes the last value, and an integer beyond 64 bits reads as
+// the nearest double. Everything else parseStrict refuses stays refused.
+[[nodiscard]] Result<Json> parseLenient(std::string_view text, const ParseLimits& limits = {});
+
 // The canonical byte form: compact, keys in byte order, "/" not escaped, non-ASCII written as
 // UTF-8 bytes, control characters escaped (\n, \t, …, \u001f). Refused (an error, nothing
 // written) when a string or key is not valid UTF-8, a number is NaN or infinite, or the value

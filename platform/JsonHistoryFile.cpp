@@ -1,6 +1,7 @@
 #include "platform/JsonHistoryFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -33,6 +34,14 @@ Result<FileLock> JsonHistoryFile::lockForWriting() const {
 Status JsonHistoryFile::setAside(std::string_view reason) const {
     auto aside = platform::setAside(m_path, reason);
     if (!aside) return aside.error();
+    return {};
+}
+
+Status JsonHistoryFile::setAsideIfUnusable() const {
+    auto stamp = SafeFs::statPath(m_path);  // the entry itself, never what a link names
+    if (!stamp) return stamp.error().code == ENOENT ? Status() : Status(stamp.error());
+    if (stamp->kind != FileKind::Regular) return setAside("unusable");
+    if (stamp->size < 0 || static_cast<std::uint64_t>(stamp->size) > m_maximumFileBytes) return setAside("too-large");
     return {};
 }
 

@@ -40,6 +40,11 @@ public:
     [[nodiscard]] Result<FileLock> lockForWriting() const;
     // Renames the file to "<file>.<reason>-<UTC time>"; the caller holds the lock.
     [[nodiscard]] Status setAside(std::string_view reason) const;
+    // Sets aside what stands where the history belongs but can never be one: anything that is
+    // not a regular file (a folder, a FIFO, a link, …) as "unusable", a file over the cap as
+    // "too-large". Nothing there, or a regular file within the cap, is left alone. The caller
+    // holds the lock.
+    [[nodiscard]] Status setAsideIfUnusable() const;
     // Replaces the file atomically; the caller holds the lock.
     [[nodiscard]] Status replace(std::string_view bytes) const;
     // Removes the file without following a link; no file is nothing to do.
@@ -91,6 +96,7 @@ public:
     [[nodiscard]] Status save(const std::vector<Record>& records) const {
         auto lock = m_file.lockForWriting();
         if (!lock) return lock.error();
+        if (auto aside = m_file.setAsideIfUnusable(); !aside) return aside;
         return write(records);
     }
 
@@ -99,9 +105,11 @@ public:
         auto lock = m_file.lockForWriting();
         if (!lock) return lock.error();
         std::vector<Record> records;
-        auto text = m_file.readText();
-        // A file that could not be opened or read may be fine: only bytes that fail to decode
+        // What can never be a history is set aside; after that a file that could not be opened
+        // or read may be fine (no descriptor left, an I/O error): only bytes that fail to decode
         // make a history corrupt.
+        if (auto aside = m_file.setAsideIfUnusable(); !aside) return aside;
+        auto text = m_file.readText();
         if (!text) return text.error();
         if (*text) {
             auto decoded = Codec::decodeFile(**text);

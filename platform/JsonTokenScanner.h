@@ -46,6 +46,10 @@ class JsonTokenScanner {
 public:
     explicit JsonTokenScanner(std::string_view text) noexcept : m_text(text) {}
 
+    // From now on an integer beyond 64 bits is read as the nearest double instead of refused:
+    // for text other programs write, where such a number is a measurement, not an identity.
+    void readWideIntegersAsDoubles() noexcept { m_wideIntegersAsDoubles = true; }
+
     [[nodiscard]] std::size_t position() const noexcept { return m_position; }
     [[nodiscard]] bool atEnd() const noexcept { return m_position >= m_text.size(); }
     // The byte at the position; only when !atEnd().
@@ -131,6 +135,7 @@ public:
         }
         const char* first = m_text.data() + start;
         const char* last = m_text.data() + m_position;
+        if (integral && m_wideIntegersAsDoubles && !fitsIn64Bits(first, last, negative)) integral = false;
         if (integral) {
             if (negative) {
                 std::int64_t value = 0;
@@ -159,6 +164,15 @@ private:
         m_fault = fault;
         m_faultOffset = offset;
         return false;
+    }
+
+    [[nodiscard]] static bool fitsIn64Bits(const char* first, const char* last, bool negative) noexcept {
+        if (negative) {
+            std::int64_t value = 0;
+            return std::from_chars(first, last, value).ec == std::errc();
+        }
+        std::uint64_t value = 0;
+        return std::from_chars(first, last, value).ec == std::errc();
     }
 
     void skipDigits() noexcept {
@@ -230,6 +244,7 @@ private:
     std::string_view m_text;
     std::size_t m_position = 0;
     JsonTokenFault m_fault = JsonTokenFault::EndOfInput;
+    bool m_wideIntegersAsDoubles = false;
     std::size_t m_faultOffset = 0;
 };
 

@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include <plist/plist.h>
 
@@ -26,6 +30,107 @@ struct PlistCStringFree {
     void operator()(char* text) const noexcept { std::free(text); }
 };
 using PlistCStringHolder = std::unique_ptr<char, PlistCStringFree>;
+
+// Big-endian unsigned integer of `width` bytes (1 to 8) at `at`; nothing past the end.
+std::optional<std::uint64_t> bplistUnsigned(std::string_view bytes, std::uint64_t at, std::uint64_t width) {
+    if (width == 0 || width > 8 || at > bytes.size() || width > bytes.size() - at) return std::nullopt;
+    std::uint64_t value = 0;
+    for (std::uint64_t i = 0; i < width; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+enum class BplistKeyCheck : std::uint8_t { Clean, KeyWithNul, TooComplex };
+
+// Checks the dictionary keys of a binary property list for a NUL character. The library reads
+// keys as C strings and asserts (aborting the process) when a key's stored length and its
+// string length differ, so such a document is refused before the library sees it. Keys are
+// read here by their stored lengths, object by object through the offset table; a document
+// whose structure this walk cannot follow is left to the library, which refuses it as well.
+// The work is bounded by a small multiple of the document's size: well-formed documents never
+// come near it, and one whose objects overlap to cost more is refused as too complex.
+BplistKeyCheck checkBplistKeys(std::string_view bytes) {
+    constexpr std::uint64_t kTrailerBytes = 32;
+    if (!bytes.starts_with("bplist") || bytes.size() < 8 + kTrailerBytes) return BplistKeyCheck::Clean;
+    const std::uint64_t trailer = bytes.size() - kTrailerBytes;
+    const auto offsetWidth = bplistUnsigned(bytes, trailer + 6, 1);
+    const auto referenceWidth = bplistUnsigned(bytes, trailer + 7, 1);
+    const auto objectCount = bplistUnsigned(bytes, trailer + 8, 8);
+    const auto tableOffset = bplistUnsigned(bytes, trailer + 24, 8);
+    if (!offsetWidth || !referenceWidth || !objectCount || !tableOffset || *offsetWidth == 0 || *offsetWidth > 8 ||
+        *referenceWidth == 0 || *referenceWidth > 8 || *tableOffset > trailer ||
+        *objectCount > (trailer - *tableOffset) / *offsetWidth) {
+        return BplistKeyCheck::Clean;
+    }
+    std::uint64_t budget = 16 * static_cast<std::uint64_t>(bytes.size()) + 4096;
+    const auto spend = [&](std::uint64_t work) {
+        if (work > budget) return false;
+        budget -= work;
+        return true;
+    };
+    const auto objectOffset = [&](std::uint64_t index) -> std::optional<std::uint64_t> {
+        if (index >= *objectCount) return std::nullopt;
+        auto offset = bplistUnsigned(bytes, *tableOffset + index * *offsetWidth, *offsetWidth);
+        if (!offset || *offset >= trailer) return std::nullopt;
+        return offset;
+    };
+    // An object's element count: the marker's low four bits, or an integer object after it
+    // when they are all set; and where the object's content starts.
+    const auto countAt = [&](std::uint64_t at) -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
+        const auto marker = static_cast<unsigned char>(bytes[at]);
+        if ((marker & 0x0F) != 0x0F) return std::pair<std::uint64_t, std::uint64_t>{marker & 0x0Fu, at + 1};
+        const auto intMarker = bplistUnsigned(bytes, at + 1, 1);
+        if (!intMarker || (*intMarker & 0xF0) != 0x10 || (*intMarker & 0x0F) > 3) return std::nullopt;
+        const std::uint64_t width = std::uint64_t{1} << (*intMarker & 0x0F);
+        auto count = bplistUnsigned(bytes, at + 2, width);
+        if (!count) return std::nullopt;
+        return std::pair<std::uint64_t, std::uint64_t>{*count, at + 2 + width};
+    };
+    // Per object: 0 not read yet, 1 no NUL, 2 NUL inside.
+    std::vector<std::uint8_t> keyState(static_cast<std::size_t>(*objectCount), 0);
+    const auto keyHasNul = [&](std::uint64_t index) -> std::optional<bool> {
+        if (index >= *objectCount) return false;
+        auto& state = keyState[static_cast<std::size_t>(index)];
+        if (state != 0) return state == 2;
+        state = 1;
+        const auto at = objectOffset(index);
+        if (!at) return false;
+        const auto type = static_cast<unsigned char>(bytes[*at]) >> 4;
+        if (type != 0x5 && type != 0x6 && type != 0x7) return false;
+        const auto counted = countAt(*at);
+        if (!counted) return false;
+        const auto [count, start] = *counted;
+        const std::uint64_t unit = type == 0x6 ? 2 : 1;
+        if (start > trailer || count > (trailer - start) / unit) return false;
+        if (!spend(count)) return std::nullopt;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const bool nul = unit == 1 ? bytes[start + i] == '\0'
+                                       : (bytes[start + 2 * i] == '\0' && bytes[start + 2 * i + 1] == '\0');
+            if (nul) {
+                state = 2;
+                return true;
+            }
+        }
+        return false;
+    };
+    std::unordered_set<std::uint64_t> dictionaries;
+    for (std::uint64_t index = 0; index < *objectCount; ++index) {
+        const auto at = objectOffset(index);
+        if (!at || (static_cast<unsigned char>(bytes[*at]) >> 4) != 0xD || !dictionaries.insert(*at).second) continue;
+        const auto counted = countAt(*at);
+        if (!counted) continue;
+        const auto [count, start] = *counted;
+        if (start > trailer || count > (trailer - start) / *referenceWidth) continue;
+        if (!spend(count)) return BplistKeyCheck::TooComplex;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const auto key = bplistUnsigned(bytes, start + i * *referenceWidth, *referenceWidth);
+            if (!key) continue;
+            const auto nul = keyHasNul(*key);
+            if (!nul) return BplistKeyCheck::TooComplex;
+            if (*nul) return BplistKeyCheck::KeyWithNul;
+        }
+    }
+    return BplistKeyCheck::Clean;
+}
 
 Result<PropertyListValue> convertPlistNode(plist_t node, std::size_t depth, const PropertyListLimits& limits) {
     if (depth > limits.maxDepth) return Error{ELOOP, "plist", {}, "property list nested too deeply"};
@@ -248,6 +353,11 @@ Result<PropertyListValue> parsePropertyList(std::string_view bytes, const Proper
         return Error{EFBIG, "plist", {}, "property list too large"};
     }
     if (bytes.empty()) return Error{EINVAL, "plist", {}, "empty property list"};
+    switch (checkBplistKeys(bytes)) {
+    case BplistKeyCheck::Clean: break;
+    case BplistKeyCheck::KeyWithNul: return Error{EINVAL, "plist", {}, "a dictionary key holds a NUL character"};
+    case BplistKeyCheck::TooComplex: return Error{EINVAL, "plist", {}, "property list too complex"};
+    }
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     if (!root) return Error{EINVAL, "plist", {}, "not a property list"};

@@ -604,10 +604,27 @@ Status SafeFs::move(int parentFd, std::string_view name, const FileStamp& expect
     if (moved && moved->device == expected.device && moved->inode == expected.inode && moved->kind == expected.kind) {
         return {};
     }
-    if (::renameat2(destinationDirFd, to.c_str(), parentFd, from.c_str(), RENAME_NOREPLACE) != 0) {
-        return Error{ESTALE, "renameat2", to, "an object swapped in during the move could not be put back"};
+    // Something else is under `to` now: an object swapped in at the source in the instant
+    // between the check and the rename, or one put in the moved object's place since. Which of
+    // the two it is cannot be told, and neither was ever identified, so nothing is moved again:
+    // the destination is left as it is and the move is reported stale.
+    return Error{ESTALE, "renameat2", to, "the object at the destination is not the one that was moved"};
+}
+
+Result<std::string> SafeFs::readLink(int dirFd, std::string_view name) {
+    if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "readlinkat", str(name));
+    const std::string entry(name);
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t got = ::readlinkat(dirFd, entry.c_str(), buffer.data(), buffer.size());
+        if (got < 0) return Error::fromErrno(errno, "readlinkat", entry);
+        if (static_cast<std::size_t>(got) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(got));
+            return buffer;
+        }
+        if (buffer.size() >= (std::size_t{1} << 16)) return Error::fromErrno(ENAMETOOLONG, "readlinkat", entry);
+        buffer.resize(buffer.size() * 2);
     }
-    return stale(from);
 }
 
 Status SafeFs::setDirectoryMode(std::string_view absolutePath, unsigned mode) {

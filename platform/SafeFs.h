@@ -133,6 +133,10 @@ public:
     // when this system offers no such path.
     [[nodiscard]] static std::optional<std::string> heldPath(int fd);
 
+    // The text of the symbolic link `name` in the open folder `dirFd` (readlinkat): EINVAL when
+    // the entry is not a link, ENAMETOOLONG past 64 KiB.
+    [[nodiscard]] static Result<std::string> readLink(int dirFd, std::string_view name);
+
     // Checks that `name` in `parentFd` is still the object `expected` describes: the entry's
     // stamp, read without following it (one fstatat), must equal `expected`. ESTALE when it
     // differs, ELOOP when the entry is now a link (unless a link was expected), ENOENT when it
@@ -151,10 +155,12 @@ public:
                                                       const RemoveOptions& options = {});
 
     // Moves `name` from `parentFd` to `destinationName` in `destinationDirFd` with
-    // renameat2(RENAME_NOREPLACE) after verify(). The moved object is stamped again at its
-    // new place; if it is not the expected one (swapped in the instant between check and
-    // rename) it is moved back and the call fails with ESTALE. EEXIST when the destination
-    // name is taken; EXDEV across file systems.
+    // renameat2(RENAME_NOREPLACE) after verify(). The object under the destination name is
+    // stamped again right after the rename; when it is not the expected one (another object
+    // swapped in at the source in the instant between check and rename, or the moved one
+    // replaced at the destination since) the call fails with ESTALE and nothing is moved
+    // again: an object that was never identified is never acted on. EEXIST when the
+    // destination name is taken; EXDEV across file systems.
     [[nodiscard]] static Status move(int parentFd, std::string_view name, const FileStamp& expected,
                                      int destinationDirFd, std::string_view destinationName);
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugin-kit/PluginSettings.h"
@@ -13,7 +14,14 @@ class SettingsStore;
 
 namespace sorvi::pluginhost {
 
-// One plugin's settings in the application's settings store, under "plugin.<id>.<name>".
+// One plugin's settings in the application's settings store. A setting lives under
+// "plugin.<id>.<name>" when neither the identifier nor the name holds a dot (every built-in
+// plugin's settings), else under "plugin:<id>:<name>": identifiers never hold a colon, so the
+// first colon after "plugin:" ends the identifier and no plugin's key is ever another's. A
+// value that an earlier release stored for a dotted identifier under "plugin.<id>.<name>"
+// (a name without a dot, the one split of such a key that names no other plugin's setting) is
+// read and moved to the current key like a value of a former name; a dotted name's older key
+// could belong to two plugins and is left alone.
 // Flags, 64-bit integers, doubles and texts are stored as plain values, anything else as bytes
 // of the JSON object {"value": …}. A read first moves a value found under the first former
 // name that has one to the current name (in one step of the store), then answers the stored
@@ -30,9 +38,11 @@ public:
                  const std::vector<std::shared_ptr<const pluginkit::PluginSettingDeclaration>>& schema,
                  std::shared_ptr<platform::SettingsStore> defaults, QObject* parent = nullptr);
 
-    // "plugin.<id>."; empty for an identifier that was refused.
-    [[nodiscard]] const std::string& prefix() const noexcept { return m_prefix; }
-    // Removes every key of this plugin, declared or not (former names and older settings too).
+    // The key under which the setting `name` lives now; empty for an identifier that was
+    // refused or an empty name.
+    [[nodiscard]] std::string storageKey(std::string_view name) const;
+    // Removes every key of this plugin, declared or not (former names and older settings too),
+    // and never a key that could be another plugin's.
     void removeAll();
 
 protected:
@@ -44,9 +54,12 @@ protected:
 
 private:
     void moveFormerValue(const pluginkit::PluginSettingDeclaration& key);
+    // The keys to look for a value of `name` in, current form first, then the older form of a
+    // dotted identifier when it is this plugin's alone.
+    [[nodiscard]] std::vector<std::string> keysOf(std::string_view name) const;
 
     std::shared_ptr<platform::SettingsStore> m_defaults;
-    std::string m_prefix;
+    std::string m_plugin;  // empty for an identifier that was refused
     std::map<std::string, std::shared_ptr<const pluginkit::PluginSettingDeclaration>> m_declared;
 };
 

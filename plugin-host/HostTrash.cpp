@@ -23,6 +23,7 @@
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/VolumeCapacity.h"
+#include "platform/AllocatedSize.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -108,7 +109,7 @@ HostTrashRouted hostTrashICloud(const TrashRequest& request, const std::string& 
     const auto authorization = environment.defaults
                                    ? apppreviews::ICloudAuthorizationStore::resolve(*environment.defaults, layout)
                                    : std::nullopt;
-    const auto protection = cleanup::CleanupProtectionList::current(environment.home);
+    const auto protection = cleanup::CleanupProtectionList::current(environment.home, layout);
     apppreviews::ICloudTrashRequest iCloud;
     iCloud.paths = request.paths;
     iCloud.authorizedRoot = *request.iCloudFolder;
@@ -126,7 +127,7 @@ HostTrashRouted hostTrashICloud(const TrashRequest& request, const std::string& 
 HostTrashRouted hostTrashGuarded(const TrashRequest& request, CleanupDestination destination, const std::string& plugin,
                                  const HostTrashEnvironment& environment) {
     const HostTrashExecutor executor(environment);
-    const auto protection = cleanup::CleanupProtectionList::current(environment.home);
+    const auto protection = cleanup::CleanupProtectionList::current(environment.home, hostTrashLayout(environment));
     cleanup::GuardedTrashRequest guarded;
     guarded.paths = request.paths;
     guarded.estimatedBytesBefore = request.estimatedBytes;
@@ -140,6 +141,32 @@ HostTrashRouted hostTrashGuarded(const TrashRequest& request, CleanupDestination
         *environment.planStore, executor.executor, protection,
         [home](std::string_view path) { return scan::ScanPathGuard::isTrashAllowed(path, home); }, home, nullptr};
     return {cleanup::GuardedTrashCleanup::execute(guarded, services), std::nullopt};
+}
+
+// Items a folder walk visits at most when the host sizes a folder it is about to remove.
+constexpr std::int64_t kHostTrashFolderItemLimit = 500'000;
+
+// A folder's item with what it holds: the plugin's own item of that very folder (same path,
+// same device and inode) when the request carries one, else the allocated bytes of a bounded
+// walk that stays on the folder's device and follows no link. A walk that stops at its limit
+// or at a folder it cannot read leaves the figure unavailable rather than too small.
+scan::ScanItem hostTrashFolderItem(const scan::ScanItem& folder, const TrashRequest& request) {
+    for (const auto& known : request.knownItems) {
+        if (known && known->fileIdentity() == folder.fileIdentity() &&
+            platform::standardizePath(known->path()) == folder.path() &&
+            known->reclaimableBytes().value().has_value())
+            return *known;
+    }
+    platform::AllocatedSizeOptions options;
+    options.itemLimit = kHostTrashFolderItemLimit;
+    options.skipHidden = false;
+    options.stayOnDevice = true;
+    const platform::AllocatedSizeMeasurement measured = platform::measureAllocatedSize(folder.path(), options);
+    if (!measured.exists || !measured.complete) return folder;
+    scan::ScanItemFields fields = folder.fields();
+    fields.allocatedBytes = scan::ByteMeasurement::exact(measured.bytes);
+    fields.reclaimableBytes = scan::ReclaimableBytes::upperBound(measured.bytes);
+    return scan::ScanItem(std::move(fields));
 }
 
 // Takes the paths inside the user's Flatpak installation out of `request` and answers them: an
@@ -185,18 +212,22 @@ void hostTrashJoin(CleanupExecutionReceipt& receipt, const CleanupExecutionRecei
 }
 
 // The requested paths as the file system shows them before anything is removed, by the path
-// the plugin gave and by the standardised one.
-std::map<std::string, scan::ScanItem> hostTrashMeasure(const std::vector<std::string>& paths) {
+// the plugin gave and by the standardised one; folders with what they hold.
+std::map<std::string, scan::ScanItem> hostTrashMeasure(const TrashRequest& request) {
     std::map<std::string, scan::ScanItem> out;
-    for (const auto& path : paths) {
+    for (const auto& path : request.paths) {
         // Counted as allowed: only paths the removal reports as succeeded enter the sum.
-        auto item = scan::ScanItemInspector::inspect(
+        auto inspected = scan::ScanItemInspector::inspect(
             path, std::nullopt, scan::ScanItemSource::unknown(), std::nullopt,
             scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::UserSelected),
             scan::DeletionRisk::Review);
-        if (!item) continue;
-        out.emplace(path, item.value());
-        out.emplace(item.value().path(), item.value());
+        if (!inspected) continue;
+        const scan::ScanItem item = inspected->kind() == scan::ScanItemKind::SymbolicLink ||
+                                            inspected->reclaimableBytes().value().has_value()
+                                        ? inspected.value()
+                                        : hostTrashFolderItem(inspected.value(), request);
+        out.emplace(path, item);
+        out.emplace(inspected->path(), item);
     }
     return out;
 }
@@ -276,7 +307,7 @@ CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, Cleanu
     }
     const auto before = hostTrashSample(environment.capacity.get(), targets);
     // Measured before anything is removed; the Smart Clean executor measures its own rows.
-    const auto measured = request.smartCleanReport ? std::map<std::string, scan::ScanItem>{} : hostTrashMeasure(request.paths);
+    const auto measured = request.smartCleanReport ? std::map<std::string, scan::ScanItem>{} : hostTrashMeasure(request);
 
     HostTrashRouted routed;
     if (!environment.planStore || !environment.trash) {

@@ -38,7 +38,8 @@ struct HostTrashEnvironment {
     std::shared_ptr<const scan::VolumeCapacitySampling> capacity;   // free-space samples
     // The application's settings, where the user's iCloud Drive grant is kept.
     std::shared_ptr<const platform::SettingsStore> defaults;
-    // Where iCloud Drive lies; none: the layout of `home` on this machine.
+    // The run's one home layout: where the Smart Clean rows, iCloud Drive and the protection
+    // list's counterparts lie. None: the layout of `home` with the XDG folders at their defaults.
     std::shared_ptr<const platform::HomeLayout> layout;
     // The user's Flatpak installation: its application folders are removed with Flatpak's own
     // uninstall, and nothing else inside it is ever moved. None: no Flatpak road.

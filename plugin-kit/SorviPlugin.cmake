@@ -1,11 +1,15 @@
 # sorvi_add_plugin(NAME target SOURCES ... [LIBS ...]): a feature plugin library on the
 # plugin contract. Plugins reach removals and system changes only through their context, so a
 # plugin target may not link the targets that hold that code, directly or through another
-# target. The check runs when the directory has been processed, so a later
-# target_link_libraries on the plugin is caught as well.
+# target: the cleanup and preview domains, the host, the worker client (which starts processes)
+# and the platform's system-changing part (the fd-relative removal, the Trash, the process
+# spawner). The platform's values, texts and paths (SorviPlatformValues) are allowed. The check
+# runs when the directory has been processed, so a later target_link_libraries on the plugin is
+# caught as well.
 set(SORVI_PLUGIN_FORBIDDEN_LINKS
   SorviCoreCleanup Sorvi::CoreCleanup SorviCoreAppPreviews Sorvi::CoreAppPreviews
-  SorviCoreCodingAgents Sorvi::CoreCodingAgents SorviCore Sorvi::Core SorviPluginHost Sorvi::PluginHost)
+  SorviCoreCodingAgents Sorvi::CoreCodingAgents SorviCore Sorvi::Core SorviPluginHost Sorvi::PluginHost
+  SorviCoreWorkerClient Sorvi::CoreWorkerClient SorviPlatform Sorvi::Platform)
 
 function(_sorvi_plugin_collect_links target out)
   set(_seen ${${out}})

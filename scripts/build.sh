@@ -26,5 +26,12 @@ if [ -n "${SORVI_TARGETS:-}" ]; then
   read -ra names <<<"$SORVI_TARGETS"
   targets=(--target "${names[@]}")
 fi
-cmake "${args[@]}" >/dev/null
+# Configure only when this folder was not configured with these arguments: ninja re-runs CMake
+# by itself when a list file changes, and a needless configure costs seconds on every start.
+stamp="$build_dir/.sorvi-configure-arguments"
+wanted=$(printf '%s\n' "${args[@]}")
+if [[ ! -f "$build_dir/build.ninja" || ! -f "$stamp" || "$(cat "$stamp")" != "$wanted" ]]; then
+  cmake "${args[@]}" >/dev/null
+  printf '%s' "$wanted" > "$stamp"
+fi
 cmake --build "$build_dir" -j"${SORVI_JOBS:-$(nproc)}" "${targets[@]}"

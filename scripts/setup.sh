@@ -23,7 +23,9 @@ packages=(
   qt6-charts-dev qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-shapes
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtcharts
-  qml6-module-qtquick-dialogs
+  qml6-module-qtquick-dialogs qml6-module-qtqml-models
+  # The file choosers of QtQuick.Dialogs list folders with this module.
+  qml6-module-qt-labs-folderlistmodel
   fonts-inter fonts-noto-cjk fonts-material-design-icons-iconfont fonts-dejavu-core
   # Locale sources: a test builds a German number locale to check locale-free size texts.
   locales
@@ -31,6 +33,8 @@ packages=(
   dbus-daemon
   # A virtual X server to try the application on a display as a person would.
   xvfb xauth
+  # clang and its libFuzzer runtime for the fuzz targets (scripts/fuzz.sh).
+  clang libclang-rt-14-dev
 )
 
 missing=()

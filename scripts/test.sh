@@ -6,12 +6,18 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
+# The fuzz targets, each for a few seconds, in a small clang build of their own
+# (SORVI_FUZZ=1 runs them).
+if [[ "${SORVI_FUZZ:-0}" != 0 ]]; then "$root/scripts/fuzz.sh"; fi
 build_dir=${BUILD_DIR:-$root/build}
 jobs=$(nproc)
-(cd "$build_dir" && ctest --output-on-failure --timeout 600 -j"$jobs" "$@")
 # Every build type builds with warnings as errors; the optimiser of the release type sees more
-# (false or not). The category previews and the libraries below them, where it found a false
-# one before, are built once in that type too, in a folder of its own (mostly from the compiler
-# cache after the first run).
-BUILD_TYPE=Release BUILD_DIR="$build_dir-release" SORVI_PRODUCT_ONLY=1 SORVI_TARGETS=SorviCorePreviews \
-  SORVI_SANITIZE= "$root/scripts/build.sh"
+# (false or not). CI builds the category previews and the libraries below them, where it found a
+# false one before, once in that type too, in a folder of its own (mostly from the compiler cache
+# after the first run), before the tests run so their summary stays the last lines of the run.
+if [ "${CI:-}" = true ]; then
+  BUILD_TYPE=Release BUILD_DIR="$build_dir-release" SORVI_PRODUCT_ONLY=1 SORVI_TARGETS=SorviCorePreviews \
+    SORVI_SANITIZE= "$root/scripts/build.sh"
+fi
+cd "$build_dir"
+ctest --output-on-failure --timeout 600 -j"$jobs" "$@"

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/window/BenchHome.h"
 #include "platform/testing/TempDir.h"
 
 namespace {
@@ -21,12 +22,7 @@ namespace {
 // One start in `home`: milliseconds from spawning to the "first-frame" line, or -1 when none came.
 double startupMilliseconds(const sorvi::testing::TempDir& home) {
     const QString root = QString::fromStdString(home.path());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), root);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+    QProcessEnvironment environment = benchHomeEnvironment(root);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     QProcess sorvi;

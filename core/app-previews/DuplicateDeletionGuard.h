@@ -12,8 +12,10 @@ namespace sorvi::apppreviews {
 // stay, from the file system's current metadata and the values the scan recorded; it never
 // reads contents and never removes anything. A selected file must still be the file the scan
 // saw (size, device and inode when recorded, modification time within 10 µs when recorded), and
-// a group loses copies only while at least one unselected copy of it still verifies, so no
-// removal can leave a group without a copy. Synchronous, stateless, thread-safe.
+// a group loses copies only while at least one unselected copy of it still verifies and is not
+// the same copy as a selected one, told by file identity (device and inode of the entry, never
+// the path's text: a bind mount or "/d/./x" reaches the same copy, while a hard link is a copy of
+// its own), so no removal can leave a group without a copy. Synchronous, stateless, thread-safe.
 struct DuplicateDeletionGuard {
     DuplicateDeletionGuard() = delete;
 

@@ -7,6 +7,7 @@
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/FileInspector.h"
+#include "platform/FileSystemKinds.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalker.h"
 
@@ -64,6 +65,15 @@ bool DuplicateScanScope::isReadableRoot(std::string_view path) {
     return platform::isReadable(standard);
 }
 
+std::optional<std::string> DuplicateScanScope::rootRefusal(std::string_view path) {
+    const std::string standard = platform::standardizePath(path);
+    if (standard.empty()) return std::nullopt;
+    const auto kernel = platform::kernelFileSystemAt(standard);
+    if (!kernel) return std::nullopt;
+    return standard + " is on a kernel file system (" + std::string(*kernel) +
+           "): it holds the kernel's views, not files to compare.";
+}
+
 bool DuplicateScanScope::isExcludedDirectory(std::string_view rawPath) {
     const std::string path = platform::standardizePath(rawPath);
     const std::string name = platform::lastComponent(path.empty() ? std::string(rawPath) : path);
@@ -73,8 +83,7 @@ bool DuplicateScanScope::isExcludedDirectory(std::string_view rawPath) {
     }
     if (name == "node_modules" || name == "DerivedData") return true;
     if (path.empty()) return false;
-    static constexpr std::array<std::string_view, 8> kSystemTrees = {
-        "/System", "/Library", "/private", "/usr", "/proc", "/sys", "/dev", "/run"};
+    static constexpr std::array<std::string_view, 4> kSystemTrees = {"/System", "/Library", "/private", "/usr"};
     for (std::string_view tree : kSystemTrees) {
         if (platform::isWithin(path, tree)) return true;
     }

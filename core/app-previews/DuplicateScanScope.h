@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,16 @@ struct DuplicateScanScope {
     // A real folder (not a symbolic link to one) that exists and that this process may read.
     [[nodiscard]] static bool isReadableRoot(std::string_view path);
 
+    // Why `path` cannot be a root: it lies on a file system whose entries are the kernel's
+    // (proc, sysfs, cgroup … told by its statfs type). std::nullopt for any other folder; one
+    // that cannot be examined is left to isReadableRoot.
+    [[nodiscard]] static std::optional<std::string> rootRefusal(std::string_view path);
+
     // A folder met below a root that the scan must not enter: hidden folders, application,
-    // framework and bundle folders, photo libraries, node_modules and DerivedData, the
+    // framework and bundle folders, photo libraries, node_modules and DerivedData, and the
     // system's own trees (/System, /Library, /private, /usr and anything starting with /bin or
-    // /sbin) and the kernel's and runtime's pseudo file systems (/proc, /sys, /dev, /run).
+    // /sbin). Kernel file systems are not named here: the walk recognises them by their type
+    // wherever they are mounted, so shares and drives mounted below /run are scanned.
     // Roots themselves are never tested, so a folder picked inside such a tree is scanned.
     [[nodiscard]] static bool isExcludedDirectory(std::string_view path);
 

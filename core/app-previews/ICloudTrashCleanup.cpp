@@ -137,6 +137,44 @@ std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::
     return receipts;
 }
 
+// The allowed paths grouped by the file they lead to. Each file is planned once, through its
+// own path when the request names it (a path through a link could not be planned), and every
+// other path leading to it is skipped, so each requested path still gets its one receipt.
+struct ICloudDistinctFiles {
+    std::vector<std::string> planned;
+    std::vector<cleanup::CleanupItemReceipt> repeated;
+};
+
+ICloudDistinctFiles iCloudDistinctFiles(const std::vector<std::string>& allowed) {
+    std::vector<std::string> files;
+    std::vector<std::vector<std::string>> requests;
+    for (const auto& path : allowed) {
+        std::string file = platform::SafeFs::resolvedPath(platform::standardizePath(path));
+        if (file.empty()) file = path;
+        const auto known = std::find(files.begin(), files.end(), file);
+        if (known != files.end()) {
+            requests[static_cast<std::size_t>(known - files.begin())].push_back(path);
+        } else {
+            files.push_back(std::move(file));
+            requests.push_back({path});
+        }
+    }
+    ICloudDistinctFiles distinct;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const auto& paths = requests[index];
+        const auto own = std::find_if(paths.begin(), paths.end(),
+                                      [&](const std::string& path) { return platform::standardizePath(path) == files[index]; });
+        const auto chosen = static_cast<std::size_t>((own != paths.end() ? own : paths.begin()) - paths.begin());
+        distinct.planned.push_back(paths[chosen]);
+        for (std::size_t other = 0; other < paths.size(); ++other) {
+            if (other == chosen) continue;
+            distinct.repeated.push_back({paths[other], cleanup::CleanupItemResult::Skipped,
+                                         std::string(ICloudTrashCleanup::listedTwiceReason)});
+        }
+    }
+    return distinct;
+}
+
 }  // namespace
 
 cleanup::CleanupExecutionReceipt ICloudTrashCleanup::execute(const ICloudTrashRequest& request,
@@ -153,8 +191,10 @@ cleanup::CleanupExecutionReceipt ICloudTrashCleanup::execute(const ICloudTrashRe
         auto partition = LocalICloudCleanup::partitionForTrash(request.paths, services.authorization->path, services.protection,
                                                                services.layout);
         receipts = std::move(partition.skipped);
-        if (!partition.allowed.empty()) {
-            auto applied = iCloudApplyPlan(partition.allowed, request, services, *services.authorization);
+        auto distinct = iCloudDistinctFiles(partition.allowed);
+        receipts.insert(receipts.end(), distinct.repeated.begin(), distinct.repeated.end());
+        if (!distinct.planned.empty()) {
+            auto applied = iCloudApplyPlan(distinct.planned, request, services, *services.authorization);
             receipts.insert(receipts.end(), applied.begin(), applied.end());
         }
     }

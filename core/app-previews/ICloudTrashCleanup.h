@@ -58,7 +58,9 @@ struct ICloudTrashServices {
 // Moves chosen iCloud Drive files to the Trash through a sealed cleanup plan: each path must lie
 // strictly inside the authorised folder (the same folder, by path and identity, that the user
 // chose: a request cannot widen it), each move is a coordinated deletion, and nothing is ever
-// deleted for good. Never fails: every path comes back in the receipt, skipped ones first.
+// deleted for good. Never fails: every requested path comes back in the receipt exactly once,
+// skipped ones first. Paths that lead to one file (the same path twice, a path through a link
+// to a listed file) move it once: the rest are skipped with `listedTwiceReason`.
 // Blocks until the plan has been applied.
 class ICloudTrashCleanup {
 public:
@@ -67,6 +69,7 @@ public:
     static constexpr std::string_view caller = "sorvi-app-ui";
     static constexpr double planLifetimeSeconds = 900;
     static constexpr double approvalLifetimeSeconds = 300;
+    static constexpr std::string_view listedTwiceReason = "listed twice";
 
     [[nodiscard]] static cleanup::CleanupExecutionReceipt execute(const ICloudTrashRequest& request,
                                                                   const ICloudTrashServices& services);

@@ -62,6 +62,19 @@ std::string agentNameWithoutExtension(std::string_view name) {
     return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }
 
+// Opens `folder` from the home down: the home as the caller chose it, every component below it
+// without following a link at any level (ELOOP for a link anywhere on the way). A folder outside
+// the home is opened from "/" the same way. Moves happen only between handles opened so.
+platform::Result<platform::UniqueFd> openAgentFolder(const std::string& home, const std::string& folder) {
+    const bool inHome = !home.empty() && (folder == home || platform::isStrictlyWithin(folder, home));
+    const std::string root = inHome ? home : std::string("/");
+    auto rootFd = platform::SafeFs::openRoot(root);
+    if (!rootFd) return rootFd.error();
+    std::string relative;
+    if (folder != root) relative = folder.substr(root == "/" ? 1 : root.size() + 1);
+    return platform::SafeFs::openDirectoryBeneath(rootFd->get(), relative);
+}
+
 }  // namespace
 
 std::string AppLaunchAgentError::errorDescription() const {
@@ -185,14 +198,25 @@ AppLaunchAgentResult AppLaunchAgentManager::disable(std::string_view label, std:
     if (auto made = platform::ensurePrivateDirectory(m_archiveDirectory); !made) {
         return agentFileSystemError(made.error());
     }
-    auto located = platform::SafeFs::locateUnder(agents, source);
+    auto agentsFd = openAgentFolder(home(), agents);
+    if (!agentsFd) return agentFileSystemError(agentsFd.error());
+    auto located = platform::SafeFs::locate(agentsFd->get(), source.substr(agents.size() + 1));
     if (!located) return agentFileSystemError(located.error());
-    auto archiveFd = platform::SafeFs::openRoot(m_archiveDirectory);
+    // Only an agent file moves (an autostart entry that is a link moves as the link, never
+    // followed): a folder or anything else is refused before anything changes.
+    const bool linkedEntry = located->stamp.kind == platform::FileKind::Symlink;
+    if (linkedEntry && format() != LaunchAgentFormat::AutostartEntry) {
+        return agentFileSystemError(platform::Error{ELOOP, "disable", source, "is a symbolic link"});
+    }
+    if (!linkedEntry && located->stamp.kind != platform::FileKind::Regular) {
+        return agentFileSystemError(platform::Error{EINVAL, "disable", source, "is not a regular file"});
+    }
+    auto archiveFd = openAgentFolder(home(), m_archiveDirectory);
     if (!archiveFd) return agentFileSystemError(archiveFd.error());
 
     const std::string name = located->name;
     std::string destinationName = name;
-    if (platform::lstatPath(platform::appendComponent(m_archiveDirectory, name)).ok()) {
+    if (platform::SafeFs::statEntry(archiveFd->get(), name).ok()) {
         destinationName = agentNameWithoutExtension(name) + "-" + platform::makeUuid() + std::string(agentExtension(format()));
     }
     auto moved = platform::SafeFs::move(located->parent.get(), located->name, located->stamp, archiveFd->get(),
@@ -221,15 +245,20 @@ AppLaunchAgentResult AppLaunchAgentManager::restore(std::string_view label, std:
         platform::parentPath(archived) != m_archiveDirectory) {
         return agentRefusal(Kind::NotManagedArchive);
     }
-    const auto status = platform::lstatPath(archived);
-    if (!status) return agentFileSystemError(status.error());
     // A user's autostart entry may be a link (moved as the link when it was disabled).
     const bool linkAllowed = format() == LaunchAgentFormat::AutostartEntry;
-    if (!status->isRegularFile() && !(linkAllowed && status->isSymbolicLink())) {
+    const std::string name = platform::lastComponent(archived);
+    auto archiveFd = openAgentFolder(home(), m_archiveDirectory);
+    if (!archiveFd) return agentFileSystemError(archiveFd.error());
+    auto located = platform::SafeFs::locate(archiveFd->get(), name);
+    if (!located) return agentFileSystemError(located.error());
+    // Stamped on the handle the move verifies: only a regular file (or an entry's link, moved as
+    // the link) is ever restored.
+    if (located->stamp.kind != platform::FileKind::Regular &&
+        !(linkAllowed && located->stamp.kind == platform::FileKind::Symlink)) {
         return agentRefusal(Kind::NotManagedArchive);
     }
 
-    const std::string name = platform::lastComponent(archived);
     const std::string destination = platform::appendComponent(m_agentsDirectory, name);
     const bool commands = runsLaunchctl();
     // The path handed to launchctl is a plain name directly inside the agents folder.
@@ -241,18 +270,11 @@ AppLaunchAgentResult AppLaunchAgentManager::restore(std::string_view label, std:
     if (auto made = platform::ensurePrivateDirectory(m_agentsDirectory); !made) {
         return agentFileSystemError(made.error());
     }
-    if (platform::lstatPath(destination).ok()) return agentRefusal(Kind::DestinationExists, destination);
-
-    auto located = platform::SafeFs::locateUnder(m_archiveDirectory, archived);
-    if (!located) return agentFileSystemError(located.error());
-    // Stamped on the handle the move verifies: a file swapped for a folder or a link since the
-    // look above is refused here.
-    if (located->stamp.kind != platform::FileKind::Regular &&
-        !(linkAllowed && located->stamp.kind == platform::FileKind::Symlink)) {
-        return agentRefusal(Kind::NotManagedArchive);
-    }
-    auto agentsFd = platform::SafeFs::openRoot(m_agentsDirectory);
+    auto agentsFd = openAgentFolder(home(), m_agentsDirectory);
     if (!agentsFd) return agentFileSystemError(agentsFd.error());
+    if (platform::SafeFs::statEntry(agentsFd->get(), name).ok()) return agentRefusal(Kind::DestinationExists, destination);
+    // ESTALE when what lies under the agent's name right after the move is not the archived
+    // file (another program replaced it): that object is left alone and the error says so.
     auto moved = platform::SafeFs::move(located->parent.get(), located->name, located->stamp, agentsFd->get(), name);
     if (!moved) {
         if (moved.error().code == EEXIST) return agentRefusal(Kind::DestinationExists, destination);
@@ -274,7 +296,9 @@ bool AppLaunchAgentManager::overridesSystemEntry(std::string_view name) const {
 AppLaunchAgentResult AppLaunchAgentManager::switchInPlace(std::string_view label, const std::string& path,
                                                           bool hide) const {
     using Kind = AppLaunchAgentError::Kind;
-    auto located = platform::SafeFs::locateUnder(m_agentsDirectory, path);
+    auto agentsFd = openAgentFolder(home(), m_agentsDirectory);
+    if (!agentsFd) return agentFileSystemError(agentsFd.error());
+    auto located = platform::SafeFs::locate(agentsFd->get(), platform::lastComponent(path));
     if (!located) return agentFileSystemError(located.error());
     // Writing through a link would change a file elsewhere; replacing the link would lose it.
     if (located->stamp.kind == platform::FileKind::Symlink) return agentRefusal(Kind::LinkedEntry, path);

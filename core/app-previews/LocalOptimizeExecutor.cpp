@@ -72,13 +72,41 @@ LocalOptimizeResult LocalOptimizeExecutor::run(const OptimizePreviewReport& repo
             continue;
         }
         const auto row = m_table.find(entry.id);
-        if (entry.safe && row != m_table.end() && perform(row->second)) {
+        if (!entry.safe || row == m_table.end()) {
+            OptimizePreviewEntry unavailable = entry;
+            unavailable.detail = OptimizePreviewCatalog::unavailableDetail();
+            result.unavailable.push_back(std::move(unavailable));
+        } else if (perform(row->second)) {
             result.completed.push_back(entry);
         } else {
             result.failed.push_back(entry);
         }
     }
     return result;
+}
+
+std::string optimizeResultLine(const LocalOptimizeResult& result, bool chinese) {
+    std::vector<std::string> pieces;
+    const std::string completed = std::to_string(result.completed.size());
+    pieces.push_back(chinese ? "已完成 " + completed + " 项" : "Completed " + completed);
+    if (!result.skipped.empty()) {
+        const std::string skipped = std::to_string(result.skipped.size());
+        pieces.push_back(chinese ? "按保护项跳过 " + skipped + " 项" : "skipped " + skipped + " safeguarded");
+    }
+    if (!result.failed.empty()) {
+        std::string names;
+        for (const auto& entry : result.failed) {
+            if (!names.empty()) names += chinese ? "、" : ", ";
+            names += entry.name;
+        }
+        pieces.push_back(names + (chinese ? " 没有成功" : " did not succeed"));
+    }
+    std::string line;
+    for (const auto& piece : pieces) {
+        if (!line.empty()) line += chinese ? "，" : ", ";
+        line += piece;
+    }
+    return line + (chinese ? "。" : ".");
 }
 
 }  // namespace sorvi::apppreviews

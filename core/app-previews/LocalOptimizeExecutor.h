@@ -39,10 +39,18 @@ using OptimizeCommandTable = std::map<std::string, OptimizeAction, std::less<>>;
 struct LocalOptimizeResult {
     std::vector<OptimizePreviewEntry> completed;  // ran and succeeded
     std::vector<OptimizePreviewEntry> skipped;    // on the safeguard list
-    std::vector<OptimizePreviewEntry> failed;     // everything else
+    std::vector<OptimizePreviewEntry> failed;     // ran (or could not be started) and did not succeed
+    // Steps this system has no counterpart for (not safe, or no row in the table): never run,
+    // never counted as failed; their detail says "Not available on this system."
+    std::vector<OptimizePreviewEntry> unavailable;
 
     friend bool operator==(const LocalOptimizeResult&, const LocalOptimizeResult&) = default;
 };
+
+// The line that sums up a run in the chosen language: the completed count, the safeguarded
+// count when there is one, and the names of the steps that ran and failed. Unavailable steps
+// are not named: nothing was tried.
+[[nodiscard]] std::string optimizeResultLine(const LocalOptimizeResult& result, bool chinese);
 
 // Runs the steps of an Optimize report one after another, except those on the safeguard list.
 // Programs run only through the command runner: argument vectors, standard input from
@@ -61,8 +69,9 @@ public:
 
     [[nodiscard]] const OptimizeCommandTable& table() const noexcept { return m_table; }
 
-    // In report order: a skipped id is skipped whatever its safe flag; a safe step with a table
-    // row is run and completed when it succeeds; everything else failed (and never run).
+    // In report order: a skipped id is skipped whatever its safe flag; a step that is not safe
+    // or has no table row is unavailable (and never run); every other step is run and is
+    // completed when it succeeds, else failed.
     [[nodiscard]] LocalOptimizeResult run(const OptimizePreviewReport& report, const std::set<std::string>& skippedIDs) const;
 
 private:

@@ -37,10 +37,6 @@ std::int64_t optimizeWalkBytes(const std::string& folder) {
 
 std::string optimizeSizeText(std::int64_t bytes) { return bytes <= 0 ? "0 KB" : scan::SizeText::bytes(bytes); }
 
-std::string optimizeUnavailableDetail() {
-    return scan::AppLocalization::currentText("此系统上不可用。", "Not available on this system.");
-}
-
 }  // namespace
 
 std::int64_t LocalOptimizePreview::folderBytes(const std::vector<std::string>& folders, OptimizeSizingRoad road) {
@@ -73,7 +69,7 @@ OptimizePreviewReport LocalOptimizePreview::snapshot(const OptimizeSystemFacts& 
                                                                   "Runs resolvectl flush-caches.");
             } else {
                 entry.safe = false;
-                entry.detail = optimizeUnavailableDetail();
+                entry.detail = OptimizePreviewCatalog::unavailableDetail();
             }
         } else if (item.id == OptimizePreviewCatalog::thumbnailStepID) {
             const std::string size = optimizeSizeText(folderBytes({facts.thumbnailCache}, road));
@@ -81,7 +77,7 @@ OptimizePreviewReport LocalOptimizePreview::snapshot(const OptimizeSystemFacts& 
                                                               "QuickLook thumbnail cache: " + size);
         } else if (item.id == OptimizePreviewCatalog::dockStepID) {
             entry.safe = false;
-            entry.detail = optimizeUnavailableDetail();
+            entry.detail = OptimizePreviewCatalog::unavailableDetail();
         }
         report.entries.push_back(std::move(entry));
     }

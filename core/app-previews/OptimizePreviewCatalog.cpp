@@ -31,6 +31,10 @@ const OptimizePreviewCatalog::Item* OptimizePreviewCatalog::item(std::string_vie
     return found == rows.end() ? nullptr : &*found;
 }
 
+std::string OptimizePreviewCatalog::unavailableDetail() {
+    return scan::AppLocalization::currentText("此系统上不可用。", "Not available on this system.");
+}
+
 OptimizePreviewEntry OptimizePreviewCatalog::entry(std::string_view id, std::optional<std::string> fallbackName,
                                                    std::optional<std::string> fallbackDescription, bool safe) {
     if (const Item* row = item(id)) {

@@ -37,6 +37,9 @@ public:
     // The catalogue row of an id, or nothing.
     [[nodiscard]] static const Item* item(std::string_view id);
 
+    // The detail of a step this system has no counterpart for, in the interface language.
+    [[nodiscard]] static std::string unavailableDetail();
+
     // For a catalogue id its texts; otherwise the fallback name (else the id) and the fallback
     // description (else ""). `safe` as given, no detail.
     [[nodiscard]] static OptimizePreviewEntry entry(std::string_view id,

@@ -12,14 +12,15 @@ CleanupProtectionList::CleanupProtectionList(std::vector<std::string> patterns, 
     : m_patterns(std::move(patterns)), m_home(std::move(home)), m_isUnreadable(isUnreadable),
       m_resolver(&CleanupProtectionList::resolveParentLinks) {}
 
-CleanupProtectionList CleanupProtectionList::current(std::string_view home) {
+CleanupProtectionList CleanupProtectionList::current(std::string_view home, const platform::HomeLayout& layout) {
     auto patterns = CleanWhitelistStore::readPatterns(home);
     if (!patterns) return CleanupProtectionList({}, std::string(home), true);
-    // The list is written for a Mac-like home; it protects the same data where this machine
-    // keeps it (the layout of this home with the XDG folders at their defaults below it).
-    return CleanupProtectionList(
-        CleanWhitelistStore::withLayoutCounterparts(patterns.value(), platform::HomeLayout::forHome(home)),
-        std::string(home), false);
+    return CleanupProtectionList(CleanWhitelistStore::withLayoutCounterparts(patterns.value(), layout),
+                                 std::string(home), false);
+}
+
+CleanupProtectionList CleanupProtectionList::current(std::string_view home) {
+    return current(home, platform::HomeLayout::forHome(home));
 }
 
 std::string CleanupProtectionList::resolveParentLinks(const std::string& standardizedPath) {

@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+namespace sorvi::platform {
+class HomeLayout;
+}
+
 namespace sorvi::cleanup {
 
 enum class CleanupPlanScope;
@@ -30,6 +34,10 @@ public:
 
     // The list as now on disk for this home folder. Never fails: an unreadable file gives an
     // empty list with isUnreadable set.
+    // The list is written for a Mac-like home; it protects the same data where `layout` keeps
+    // it (the run's one layout, so that a custom $XDG_CACHE_HOME is protected as ~/.cache is).
+    [[nodiscard]] static CleanupProtectionList current(std::string_view home, const platform::HomeLayout& layout);
+    // current(home, layout) with the layout of this home with the XDG folders at their defaults.
     [[nodiscard]] static CleanupProtectionList current(std::string_view home);
 
     [[nodiscard]] const std::vector<std::string>& patterns() const noexcept { return m_patterns; }

@@ -19,6 +19,10 @@ public:
     [[nodiscard]] static CleanupProtectionListCheck current(std::string_view home) {
         return CleanupProtectionListCheck(CleanupProtectionList::current(home));
     }
+    // The list as now on disk for this home folder, mapped through the run's layout.
+    [[nodiscard]] static CleanupProtectionListCheck current(std::string_view home, const platform::HomeLayout& layout) {
+        return CleanupProtectionListCheck(CleanupProtectionList::current(home, layout));
+    }
 
     [[nodiscard]] bool isUnreadable() const override { return m_list.isUnreadable(); }
     [[nodiscard]] bool blocksRemoval(std::string_view standardizedPath, CleanupPlanScope scope,

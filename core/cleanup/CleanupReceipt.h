@@ -41,6 +41,10 @@ inline constexpr CleanupDestination defaultCleanupDestination = scan::kDefaultCl
 using scan::resolveCleanupDestination;
 using scan::deletionMethod;
 
+// The reason a succeeded item receipt carries when the item was a Trash that a run to the Trash
+// emptied: its contents were deleted for good, not moved anywhere they can be restored from.
+inline constexpr std::string_view kTrashEmptiedReason = "Trash emptied: removed permanently, not moved to the Trash";
+
 struct CleanupItemReceipt {
     std::string path;
     CleanupItemResult result = CleanupItemResult::Skipped;
@@ -60,8 +64,18 @@ struct CleanupExecutionReceipt {
     std::vector<CleanupItemReceipt> itemReceipts;
     CleanupDestination destination = CleanupDestination::Permanent;
 
+    // True when something went to the Trash and can be restored from it: a Trash emptied under
+    // a run to the Trash does not count.
     [[nodiscard]] bool canRecoverFromTrash() const noexcept {
-        return destination == CleanupDestination::Trash && succeededCount > 0;
+        return destination == CleanupDestination::Trash && succeededCount > emptiedTrashCount();
+    }
+    // The succeeded item receipts that emptied a Trash for good.
+    [[nodiscard]] std::int64_t emptiedTrashCount() const noexcept {
+        std::int64_t count = 0;
+        for (const auto& item : itemReceipts) {
+            count += item.result == CleanupItemResult::Succeeded && item.reason == kTrashEmptiedReason ? 1 : 0;
+        }
+        return count;
     }
 
     // A new receipt with `skipped` in front of the item receipts, skippedCount raised by their

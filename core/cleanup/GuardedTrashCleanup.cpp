@@ -43,6 +43,16 @@ struct GuardedFollowerPath {
     std::size_t receiptSlot = 0;
 };
 
+// The skip reason of a path the plan policy keeps out, in the words the skip classifier groups.
+std::string policySkipReason(const CleanupPlanError& error, std::string_view path) {
+    switch (error.kind()) {
+    case CleanupPlanError::Kind::ProtectedPath: return "protected system path";
+    case CleanupPlanError::Kind::SymbolicLink: return std::string(kSymbolicLink);
+    case CleanupPlanError::Kind::OutsideAllowedScope: return CleanupSkipClassifier::storedReason(path);
+    default: return error.errorDescription();
+    }
+}
+
 CleanupItemReceipt receiptFor(std::string path, CleanupItemResult result, std::string_view reason) {
     return CleanupItemReceipt{std::move(path), result, std::string(reason)};
 }
@@ -70,6 +80,7 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
     std::vector<std::size_t> inspectedSlots;
     std::vector<GuardedPlannedPath> planned;
     std::vector<GuardedFollowerPath> followers;
+    const CleanupPlanPolicy policy(CleanWhitelistMatcher::standardizedPath(services.home));
 
     for (std::size_t slot = 0; slot < request.paths.size(); ++slot) {
         const std::string& path = request.paths[slot];
@@ -103,6 +114,14 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         }
         if (item->kind() == scan::ScanItemKind::SymbolicLink) {
             answer(CleanupItemResult::Skipped, kSymbolicLink);
+            continue;
+        }
+        // The plan takes no path the policy keeps out (this platform's protected system, home
+        // and private locations): such a path is skipped with its own reason, so that it does
+        // not sink the plan of the others.
+        if (auto allowed = policy.validate(item->path(), request.source, {platform::parentPath(item->path())});
+            !allowed) {
+            answer(CleanupItemResult::Skipped, policySkipReason(allowed.error(), path));
             continue;
         }
         inspected.push_back(item.value());
@@ -158,7 +177,6 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         planRequest.expiresAfter = planLifetimeSeconds;
         planRequest.now = now();
         planRequest.protection = &protection;
-        const CleanupPlanPolicy policy(CleanWhitelistMatcher::standardizedPath(services.home));
 
         std::optional<CleanupPlanError> failure;
         std::optional<CleanupPlanApplication> application;

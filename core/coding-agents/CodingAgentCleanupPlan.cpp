@@ -100,8 +100,14 @@ Plan makeChecked(const std::vector<CodingAgentEntry>& entries, std::int64_t rete
         workingDirectories = CodingAgentEnvironment::runningWorkingDirectories(system.proc);
     }
     Checks checks;
+    std::optional<platform::HomeLayout> layout = system.layout;
+    if (!layout) {
+        auto machine = platform::HomeLayout::forThisMachine(platform::processEnvironment());
+        // Without a usable $HOME: the process names do not depend on the home folder.
+        layout = machine ? std::move(machine).value() : platform::HomeLayout::forHome("/");
+    }
     checks.runningAgents =
-        runningAgents(CodingAgentCatalog::all(), CodingAgentEnvironment::runningProcessPaths(system.proc));
+        runningAgents(CodingAgentCatalog::all(), CodingAgentEnvironment::runningProcessPaths(system.proc), *layout);
     checks.modifiedDate = currentModifiedDate;
     checks.isWorktreeClean = [&](const std::string& path) {
         if (!git) return false;

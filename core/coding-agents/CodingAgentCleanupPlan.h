@@ -11,6 +11,7 @@
 
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/coding-agents/CodingAgentEntry.h"
+#include "platform/HomeLayout.h"
 #include "platform/ProcReader.h"
 
 namespace sorvi::platform {
@@ -54,6 +55,8 @@ struct Checks {
 // Where the real checks look: the process table, the runner for git and where git may be.
 struct LiveSystem {
     platform::ProcReader proc{"/proc"};
+    // Whose process names count for the catalogue's agents; absent: this machine's layout.
+    std::optional<platform::HomeLayout> layout;
     std::shared_ptr<platform::CommandRunner> runner;  // null: the Linux runner
     std::vector<std::string> gitLocations;            // empty: CodingAgentGit::defaultLocations()
 };

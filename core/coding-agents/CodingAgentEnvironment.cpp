@@ -87,7 +87,11 @@ std::vector<std::string> CodingAgentEnvironment::runningProcessPaths(const platf
     std::vector<std::string> result;
     for (const std::int64_t pid : processIdentifiers(proc)) {
         const std::string base = std::to_string(pid) + "/";
-        if (auto exe = proc.readLink(base + "exe"); exe && !exe->empty()) result.push_back(*exe);
+        if (auto exe = proc.readLink(base + "exe"); exe && !exe->empty()) {
+            constexpr std::string_view deleted = " (deleted)";
+            if (exe->ends_with(deleted) && exe->size() > deleted.size()) exe->resize(exe->size() - deleted.size());
+            result.push_back(std::move(*exe));
+        }
         if (auto cmdline = proc.read(base + "cmdline", 64 * 1024); cmdline) {
             std::size_t start = 0;
             for (int index = 0; index < 2 && start < cmdline->size(); ++index) {
@@ -96,6 +100,11 @@ std::vector<std::string> CodingAgentEnvironment::runningProcessPaths(const platf
                 if (!argument.empty()) result.push_back(std::move(argument));
                 start = end + 1;
             }
+        }
+        // The kernel's name of the process: its executable's name, cut at 15 bytes.
+        if (auto comm = proc.read(base + "comm", 64); comm) {
+            while (!comm->empty() && comm->back() == '\n') comm->pop_back();
+            if (!comm->empty()) result.push_back(std::move(*comm));
         }
     }
     return result;
@@ -134,12 +143,30 @@ std::vector<std::string> CodingAgentEnvironment::commandFoldersFor(const platfor
     return folders;
 }
 
-bool isAgentRunning(const CodingAgent& agent, const std::vector<std::string>& processPaths) {
+namespace {
+
+// The names the agent's processes run under here: the catalogue's, and what the layout gives
+// for them and for the agent's application names without ".app".
+std::set<std::string> agentProcessNames(const CodingAgent& agent, const platform::HomeLayout& layout) {
+    std::set<std::string> names(agent.processNames.begin(), agent.processNames.end());
+    const auto add = [&](std::string_view name) {
+        if (name.empty()) return;
+        for (auto& process : layout.processNames(name)) names.insert(std::move(process));
+    };
+    for (const auto& name : agent.processNames) add(name);
+    for (std::string_view app : agent.appNames) {
+        if (app.ends_with(".app")) add(app.substr(0, app.size() - 4));
+    }
+    return names;
+}
+
+}  // namespace
+
+bool isAgentRunning(const CodingAgent& agent, const std::vector<std::string>& processPaths,
+                    const platform::HomeLayout& layout) {
+    const std::set<std::string> names = agentProcessNames(agent, layout);
     for (const auto& process : processPaths) {
-        const std::string last(platform::lastPathComponent(process));
-        for (const auto& name : agent.processNames) {
-            if (last == name) return true;
-        }
+        if (names.contains(std::string(platform::lastPathComponent(process)))) return true;
         for (const auto& app : agent.appNames) {
             if (process.find("/" + app + "/") != std::string::npos) return true;
         }
@@ -147,10 +174,11 @@ bool isAgentRunning(const CodingAgent& agent, const std::vector<std::string>& pr
     return false;
 }
 
-std::set<std::string> runningAgents(const std::vector<CodingAgent>& catalog, const std::vector<std::string>& processPaths) {
+std::set<std::string> runningAgents(const std::vector<CodingAgent>& catalog, const std::vector<std::string>& processPaths,
+                                    const platform::HomeLayout& layout) {
     std::set<std::string> running;
     for (const auto& agent : catalog) {
-        if (isAgentRunning(agent, processPaths)) running.insert(agent.id);
+        if (isAgentRunning(agent, processPaths, layout)) running.insert(agent.id);
     }
     return running;
 }

@@ -53,8 +53,10 @@ struct CodingAgentEnvironment {
     // git located now (may start a child). Fails only when the layout cannot be built.
     [[nodiscard]] static platform::Result<CodingAgentEnvironment> live(const std::string& home);
 
-    // Every process's executable path, argv[0] and argv[1] (in that order per process), empty
-    // strings dropped, duplicates kept. Read afresh on every call.
+    // Every process's executable path, argv[0], argv[1] and command name (in that order per
+    // process), empty strings dropped, duplicates kept. An executable whose file was replaced
+    // since it started (an updated editor) is named without the kernel's " (deleted)" mark.
+    // Read afresh on every call.
     [[nodiscard]] static std::vector<std::string> runningProcessPaths(const platform::ProcReader& proc);
     // Current folders of the processes this user may inspect, "/" and empty ones dropped.
     [[nodiscard]] static std::vector<std::string> runningWorkingDirectories(const platform::ProcReader& proc);
@@ -64,9 +66,13 @@ struct CodingAgentEnvironment {
 
 // The ids of the agents of `catalog` that run according to `processPaths`: a process string
 // whose last component is one of the agent's process names, or that holds "/<app name>/".
+// The process names are the catalogue's and those `layout` gives for them and for the agent's
+// application names ("Cursor.app" runs as "cursor" on Linux); names compare byte for byte.
 [[nodiscard]] std::set<std::string> runningAgents(const std::vector<CodingAgent>& catalog,
-                                                  const std::vector<std::string>& processPaths);
-[[nodiscard]] bool isAgentRunning(const CodingAgent& agent, const std::vector<std::string>& processPaths);
+                                                  const std::vector<std::string>& processPaths,
+                                                  const platform::HomeLayout& layout);
+[[nodiscard]] bool isAgentRunning(const CodingAgent& agent, const std::vector<std::string>& processPaths,
+                                  const platform::HomeLayout& layout);
 
 // True when some working directory is `path` (links resolved) or lies inside it.
 [[nodiscard]] bool isPathInUse(const std::string& path, const std::vector<std::string>& workingDirectories);

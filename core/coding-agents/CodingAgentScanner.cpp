@@ -93,7 +93,7 @@ std::optional<CodingAgentPlan> CodingAgentScanner::plan(const CodingAgent& agent
     if (result.roots.empty() && !anyCandidate) return std::nullopt;
 
     result.installed = agentCountsAsInstalled(agent, environment);
-    result.running = isAgentRunning(agent, processPaths);
+    result.running = isAgentRunning(agent, processPaths, environment.layout);
     if (result.installed || result.running || result.roots.empty() || !agent.leftoversAllowed) return result;
 
     result.lastUsed = AgentLeftovers::lastUsed(result.roots, environment.now);

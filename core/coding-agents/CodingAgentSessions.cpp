@@ -35,7 +35,7 @@ std::vector<Json> sessionsRecords(const std::string& path, std::size_t cap) {
     const bool filled = bytes->size() >= cap;
     if (sessionsExtension(path) == "json") {
         if (filled) return records;  // a cut document is not parsed
-        auto document = platform::json::parseStrict(*bytes);
+        auto document = platform::json::parseLenient(*bytes);
         if (!document) return records;
         if (document->is_array()) {
             for (const Json& element : *document) {
@@ -55,7 +55,7 @@ std::vector<Json> sessionsRecords(const std::string& path, std::size_t cap) {
     std::vector<std::string_view> lines = platform::splitNonEmpty(*bytes, "\n");
     if (filled && !lines.empty()) lines.pop_back();  // the last line may be cut
     for (const std::string_view line : lines) {
-        auto parsed = platform::json::parseStrict(line);
+        auto parsed = platform::json::parseLenient(line);
         if (parsed && parsed->is_object()) records.push_back(std::move(parsed).value());
     }
     return records;

@@ -46,7 +46,7 @@ struct CursorChatDeletionResult {
 // which is also called from worker and timer threads while the file is checked.
 struct CursorChatDeletionHooks {
     // True while the editor or another program uses the file; asked before anything starts and
-    // again right before free pages are released. Required.
+    // again right before free pages are released. Required: without it the file counts as in use.
     std::function<bool()> isInUse;
     // Free bytes on the database's volume; empty means CursorChatDatabase::volumeFreeSpace.
     std::function<std::int64_t(const std::string& database)> freeSpace;

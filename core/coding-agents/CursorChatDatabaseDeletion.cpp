@@ -4,6 +4,7 @@
 #include "core/coding-agents/CursorChatDatabase.h"
 #include "core/coding-agents/CursorChatFreePages.h"
 #include "core/coding-agents/SQLiteFile.h"
+#include "platform/SafeFs.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::codingagents {
@@ -14,15 +15,27 @@ constexpr std::int64_t deletionFreeSpaceFloor = 511999999;  // at most this many
 constexpr std::int64_t deletionBatchRows = 5000;
 constexpr std::int64_t deletionLogLimit = 256000000;
 
+// The rows of one conversation under one prefix: "prefix:id" and "prefix:id:<part>" where the
+// part holds no ':'. The key interval alone would also take the rows of a conversation whose id
+// extends this one ("c01:x" for "c01"), so every statement adds the exact-form condition.
 struct DeletionKeyRange {
     std::string exact;  // prefix:id
     std::string lower;  // prefix:id:   (inclusive)
     std::string upper;  // prefix:id;   (exclusive; ';' follows ':')
 };
 
+// Appended to a condition on `key >= lower AND key < upper` with `lower` bound to ?N.
+std::string ownRowCondition(int lowerParameter) {
+    return " AND instr(substr(key, length(?" + std::to_string(lowerParameter) + ") + 1), ':') = 0";
+}
+
 std::int64_t deletionDiskBytes(const std::string& database) {
+    // SQLite follows a link to the database, and keeps its log beside the file it reached:
+    // measure that file, not the link.
+    std::string file = platform::SafeFs::resolvedPath(database);
+    if (file.empty()) file = database;
     std::int64_t bytes = 0;
-    for (const std::string& path : {database, database + "-wal"}) {
+    for (const std::string& path : {file, file + "-wal"}) {
         if (auto status = platform::lstatPath(path)) bytes += status->allocatedBytes;
     }
     return bytes;
@@ -30,7 +43,8 @@ std::int64_t deletionDiskBytes(const std::string& database) {
 
 platform::Result<std::int64_t, CursorChatFailure> deletionCount(const SQLiteFile& file, const DeletionKeyRange& range) {
     std::int64_t count = 0;
-    auto counted = file.queryValue("SELECT count(*) FROM cursorDiskKV WHERE key = ?1 OR (key >= ?2 AND key < ?3)",
+    auto counted = file.queryValue("SELECT count(*) FROM cursorDiskKV WHERE key = ?1 OR (key >= ?2 AND key < ?3" +
+                                       ownRowCondition(2) + ")",
                                    {range.exact, range.lower, range.upper}, count);
     if (!counted) return counted.error();
     return count;
@@ -88,9 +102,10 @@ platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::
         }
         for (;;) {
             if (!enoughRoom()) return CursorChatDeletionError(CursorChatDeletionFailure::lowSpace());
-            auto batch = file->run("DELETE FROM cursorDiskKV WHERE rowid IN\n"
-                                   "(SELECT rowid FROM cursorDiskKV WHERE key >= ?1 AND key < ?2 LIMIT 5000)",
-                                   {range.lower, range.upper});
+            static const std::string batchStatement = "DELETE FROM cursorDiskKV WHERE rowid IN\n"
+                                                      "(SELECT rowid FROM cursorDiskKV WHERE key >= ?1 AND key < ?2" +
+                                                      ownRowCondition(1) + " LIMIT 5000)";
+            auto batch = file->run(batchStatement, {range.lower, range.upper});
             if (!batch) return CursorChatDeletionError(batch.error());
             const std::int64_t changed = file->changes();
             if (changed <= 0) break;
@@ -135,7 +150,8 @@ CursorChatDeletionError deletionReleaseError(const CursorChatDeletionError& erro
 
 platform::Result<CursorChatDeletionResult, CursorChatDeletionError> CursorChatDatabase::deleteConversations(
     const std::string& database, const std::set<std::string>& ids, const CursorChatDeletionHooks& hooks) {
-    if (hooks.isInUse && hooks.isInUse()) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());
+    // Without a way to ask, the file counts as in use.
+    if (!hooks.isInUse || hooks.isInUse()) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());
     const std::unique_lock gate(CursorChatAccessGate::mutex());
     const std::int64_t before = deletionDiskBytes(database);
     if (hooks.onProgress) hooks.onProgress(CursorChatDeletionStage::deleting(0.0));

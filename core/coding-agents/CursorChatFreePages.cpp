@@ -111,7 +111,7 @@ FreePagesResult freePagesReleaseLocked(const std::string& database, const platfo
         if (!text) return CursorChatDeletionError(text.error());
         if (*text != "ok") return CursorChatDeletionError(CursorChatDeletionFailure::verificationFailed("quick_check"));
     }
-    if (isInUse && isInUse()) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());
+    if (!isInUse || isInUse()) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());  // no check: in use
     if (onProgress) onProgress(CursorChatDeletionStage::releasing());
     return CursorChatFreePages::punchFreePages(file);
 }

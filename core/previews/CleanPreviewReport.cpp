@@ -41,16 +41,18 @@ scan::ScanItem CleanPreviewEntry::reviewScanItem() const {
     using scan::DeletionMethod;
     using scan::DeletionRationale;
     using scan::DeletionRisk;
-    const std::int64_t bytes = std::max<std::int64_t>(m_allocatedBytes.value_or(0), 0);
+    // A measured row is exact even when empty (a row the last cleanup emptied holds 0 bytes);
+    // only a row that was never measured is unavailable.
+    const std::optional<std::int64_t> bytes = m_allocatedBytes;
     scan::ScanItemFields fields;
     // The review identifier deliberately uses "smart-clean" while the source says "smart-cleanup":
     // review lists and plans never share identifiers.
     fields.id = scan::ScanItemID::deterministic("smart-clean", m_path);
     fields.path = m_path;
-    if (bytes > 0) {
-        fields.logicalBytes = ByteMeasurement::exact(bytes);
-        fields.allocatedBytes = ByteMeasurement::exact(bytes);
-        fields.reclaimableBytes = scan::ReclaimableBytes::upperBound(bytes);
+    if (bytes) {
+        fields.logicalBytes = ByteMeasurement::exact(*bytes);
+        fields.allocatedBytes = ByteMeasurement::exact(*bytes);
+        fields.reclaimableBytes = scan::ReclaimableBytes::upperBound(*bytes);
     }
     switch (m_status) {
         case CleanPreviewEntryStatus::Cleanable:

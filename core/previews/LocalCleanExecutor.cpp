@@ -339,7 +339,10 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
     }
     const cleanup::CleanupPlanStore store = planStore ? *planStore : cleanup::CleanupPlanStore(*temporaryStore);
     // The user's list, read once per call; the plan road consults the same copy.
-    const cleanup::CleanupProtectionListCheck protectionCheck = cleanup::CleanupProtectionListCheck::current(protectionHome);
+    // Its Mac-like patterns protect the data where the catalogue's layout keeps it, when that
+    // layout is the one of the list's home.
+    const cleanup::CleanupProtectionListCheck protectionCheck = cleanup::CleanupProtectionListCheck::current(
+        protectionHome, layout.home() == protectionHome ? layout : platform::HomeLayout::forHome(protectionHome));
     const cleanup::CleanupProtectionList& protection = protectionCheck.list();
     const cleanup::CleanupApprovalBroker defaultBroker;
     const Services services{store,

@@ -68,7 +68,7 @@ struct LocalCleanExecutor {
     static constexpr std::string_view kMissing = "missing";
     static constexpr std::string_view kNoTargets = "no cleanup targets";
     static constexpr std::string_view kRemovalFailed = "removal failed";
-    static constexpr std::string_view kTrashEmptied = "Trash emptied: removed permanently, not moved to the Trash";
+    static constexpr std::string_view kTrashEmptied = cleanup::kTrashEmptiedReason;
 
     // What the running system would otherwise supply; tests give folders of their own.
     struct Environment {

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/cleanup/CleanupProtectionList.h"
+#include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/previews/SmartCleanRunningApps.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/ScanCancellationToken.h"
@@ -175,6 +177,43 @@ void plainEntries(LocalCleanPreview::Entries& out, const Text& group, const std:
             out.push_back(locationEntry(section, path, std::move(note), location.status, *summary, measurement));
         }
     }
+}
+
+constexpr Text kOnProtectionList{"在保护名单中，不会清理", "On the protection list, not cleaned"};
+
+// The folders whose contents the protection list keeps, as concrete paths: a pattern without
+// wildcards, or one whose only wildcard is a trailing "/*". The preview measures them apart so
+// that no row counts their bytes.
+std::vector<std::string> protectedTrees(const std::vector<std::string>& patterns, const std::string& home) {
+    std::vector<std::string> trees;
+    for (std::string pattern : patterns) {
+        if (pattern == cleanup::CleanWhitelistMatcher::finderMetadataKeyword) continue;
+        if (pattern == "~" || pattern.starts_with("~/")) pattern = home + pattern.substr(1);
+        for (std::size_t at = pattern.find("$HOME"); at != std::string::npos; at = pattern.find("$HOME", at + home.size())) {
+            pattern.replace(at, 5, home);
+        }
+        if (pattern.ends_with("/*")) pattern.resize(pattern.size() - 2);
+        if (pattern.find('*') != std::string::npos || !pattern.starts_with('/')) continue;
+        trees.push_back(standardizedLocation(pattern));
+    }
+    return trees;
+}
+
+// A removable row the protection list covers (the row itself, or every child through a
+// "<row>/*" pattern) becomes a skipped row that says so: the cleanup would leave it, so the
+// preview neither suggests nor counts it.
+CleanPreviewEntry underProtection(CleanPreviewEntry entry, const std::vector<std::string>& patterns, const std::string& home) {
+    if (!isRemovableStatus(entry.status())) return entry;
+    // A child name no narrower pattern can name: only a pattern covering every child matches it.
+    const std::string anyChild = entry.path() + "/\x1f";
+    if (!cleanup::CleanWhitelistMatcher::isProtected(entry.path(), patterns, home) &&
+        !cleanup::CleanWhitelistMatcher::isProtected(anyChild, patterns, home)) {
+        return entry;
+    }
+    std::string note = entry.note() ? joinNote({kOnProtectionList.current(), *entry.note()}) : kOnProtectionList.current();
+    return CleanPreviewEntry(entry.id(), entry.section(), entry.path(), std::move(note), Status::Skipped,
+                             entry.allocatedBytes(), entry.measuredItemCount(), entry.isCapacityPartial(),
+                             entry.excludedDescendantPaths());
 }
 
 bool isAnyRunning(const std::vector<std::string_view>& applications, const RunningProcessNames& running,
@@ -442,6 +481,10 @@ LocalCleanPreview::Entries LocalCleanPreview::trashEntries(const platform::HomeL
     return entries;
 }
 
+bool LocalCleanPreview::isTrashSection(std::string_view section) noexcept {
+    return section == kTrash.zh || section == kTrash.en;
+}
+
 SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Options& options,
                                                                     const RunningProcessNames& running) {
     const platform::HomeLayout layout = options.layout ? *options.layout : platform::HomeLayout::forHome(options.home);
@@ -454,10 +497,13 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
     const platform::ProtectedLocations neverPlanned = platform::ProtectedLocations::forUser(
         platform::ProtectedLocations::foldersForHome(layout.home(), platform::processEnvironment()));
     const std::size_t measuredCount = locations.size();
-    for (const std::string& kept : neverPlanned.trees) {
+    std::vector<std::string> keptTrees = neverPlanned.trees;
+    const cleanup::CleanupProtectionList protection = cleanup::CleanupProtectionList::current(layout.home());
+    for (std::string& kept : protectedTrees(protection.patterns(), layout.home())) keptTrees.push_back(std::move(kept));
+    for (const std::string& kept : keptTrees) {
         const bool inside = std::any_of(locations.begin(), locations.begin() + static_cast<std::ptrdiff_t>(measuredCount),
                                         [&](const std::string& location) { return locationStrictlyContains(location, kept); });
-        if (inside) locations.push_back(kept);
+        if (inside && std::find(locations.begin(), locations.end(), kept) == locations.end()) locations.push_back(kept);
     }
     const SmartCleanTraversalPlan plan(locations, kItemLimit);
     const auto report = [&](const scan::ScanProgress& progress) {
@@ -517,6 +563,9 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
         trash = standardizedLocation(*options.freedesktopTrash);
         key += '\x1d' + *trash;  // a different trash is a different preview
     }
+    // A changed protection list is a different preview too.
+    const cleanup::CleanupProtectionList protection = cleanup::CleanupProtectionList::current(layout.home());
+    for (const std::string& pattern : protection.patterns()) key += '\x1e' + pattern;
     const Clock::time_point capturedAt = Clock::now();
     const scan::ScanCancellationToken* token = options.cancellation;
 
@@ -556,6 +605,8 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
         Entries more = group();
         entries.insert(entries.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
+
+    for (CleanPreviewEntry& entry : entries) entry = underProtection(std::move(entry), protection.patterns(), layout.home());
 
     std::int64_t byteTotal = 0;
     bool overflowed = false;

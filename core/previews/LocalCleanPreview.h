@@ -92,6 +92,10 @@ struct LocalCleanPreview {
     // running. A row the executor accepts lies at or below one of these.
     [[nodiscard]] static std::vector<std::string> catalogueLocations(const platform::HomeLayout& layout,
                                                                      const std::optional<std::string>& freedesktopTrash = {});
+    // True for the section the preview files its Trash rows under, in either language: those
+    // rows are emptied for good whatever the cleanup method.
+    [[nodiscard]] static bool isTrashSection(std::string_view section) noexcept;
+
     // The catalogue's Trash locations in `layout`: emptied whole, never entered by a row.
     [[nodiscard]] static std::vector<std::string> catalogueTrashLocations(
         const platform::HomeLayout& layout, const std::optional<std::string>& freedesktopTrash = {});

@@ -647,12 +647,26 @@ Result<bool> AgentToolsVersionStore::removePathLinkIfOwned(PathLinkRemoval mode)
     if (!kind) return kind.error();
     if (*kind == AgentToolsNodeKind::missing) return false;
     if (*kind == AgentToolsNodeKind::symbolicLink) {
-        std::error_code code;
-        const std::string destination = fs::read_symlink(link, code).string();
-        if (code) return systemError(code, "readlink", link);
-        if (destination == pathLinkTarget()) {
-            if (Status removed = removeBelow(platform::parentPath(link), link); !removed) return removed.error();
-            return true;
+        // The entry is stamped when it is checked, its text read through the same folder handle,
+        // and only that stamped entry is removed: a file the user puts there in the meantime is
+        // refused as changed, never removed.
+        auto located = platform::SafeFs::locateUnder(platform::parentPath(link), link);
+        if (!located) {
+            if (located.error().code == ENOENT) return false;
+            return located.error();
+        }
+        if (located->stamp.kind == platform::FileKind::Symlink) {
+            auto destination = platform::SafeFs::readLink(located->parent.get(), located->name);
+            if (!destination) return destination.error();
+            if (Status same = platform::SafeFs::verify(located->parent.get(), located->name, located->stamp); !same) {
+                return same.error();
+            }
+            if (*destination == pathLinkTarget()) {
+                auto report = platform::SafeFs::remove(located->parent.get(), located->name, located->stamp);
+                if (!report) return report.error();
+                if (!report->entryRemoved) return Error::make("remove", "could not remove the command link", link);
+                return true;
+            }
         }
     }
     if (mode == PathLinkRemoval::strict) return AgentToolsStoreError::make(StoreErrorKind::pathLinkConflict, link);

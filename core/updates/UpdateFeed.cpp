@@ -8,6 +8,7 @@
 
 #include "core/scan-model/AppLocalization.h"
 #include "core/updates/UrlText.h"
+#include "platform/HttpClient.h"
 #include "platform/Json.h"
 #include "platform/TextFields.h"
 
@@ -46,6 +47,11 @@ platform::Result<UpdateInfo> UpdateInfo::fromJsonText(std::string_view text) {
         auto value = optionalUrl(*parsed, key);
         if (!value) return value.error();
         *field = std::move(value).value();
+    }
+    // The package is fetched from this address: only over https, never a local file or
+    // another scheme.
+    if (info.downloadURL && !platform::HttpClient::isHttpsUrl(*info.downloadURL)) {
+        return platform::Error::make("read JSON", "the download address must use https", "download_url");
     }
     return info;
 }

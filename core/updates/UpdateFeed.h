@@ -26,7 +26,7 @@ struct UpdateInfo {
     friend bool operator==(const UpdateInfo&, const UpdateInfo&) = default;
 
     // "version" required; the other keys optional (missing or null: absent); the URL keys
-    // must hold URLs; unknown keys ignored.
+    // must hold URLs, the download's an https one; unknown keys ignored.
     [[nodiscard]] static platform::Result<UpdateInfo> fromJsonText(std::string_view text);
     // "v" + version.
     [[nodiscard]] std::string displayVersion() const { return "v" + version; }

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "core/scan-model/AppLocalization.h"
+#include "core/updates/InstallationStamp.h"
 #include "core/updates/AgentToolsStoreError.h"
 #include "core/updates/StoreFiles.h"
 #include "core/updates/UpdateFeed.h"
@@ -17,6 +19,7 @@
 #include "platform/Random.h"
 #include "platform/SafeFs.h"
 #include "platform/Spawn.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::updates {
 namespace {
@@ -26,8 +29,12 @@ using platform::Error;
 using platform::Result;
 using ErrorKind = UpdateInstallerError::Kind;
 
-// Arguments: pid, target, source_app, private_dir, program. They reach the script as argv,
-// never as part of its text.
+// Arguments: pid, target (the installation prefix), source_app, private_dir, program. They reach
+// the script as argv, never as part of its text. private_dir holds "old-files" (what the
+// installation's stamp names) and "new-files" (the package's files, the new stamp among them),
+// one path relative to the prefix per line. Every new file is first copied beside its place,
+// then the old files are set aside, the new ones renamed into place, and the old ones removed;
+// a failure on the way puts the old files back. Nothing else in the prefix is touched.
 constexpr std::string_view kRelaunchScript = R"SCRIPT(#!/bin/bash
 set -u
 pid="$1"
@@ -35,13 +42,26 @@ target="$2"
 source_app="$3"
 private_dir="$4"
 program="$5"
-staging="${target}.sorvi-update-$$"
-backup="${target}.sorvi-backup-$$"
+staged_suffix=".sorvi-update-$$"
+backup_suffix=".sorvi-backup-$$"
+old_files=()
+new_files=()
+staged=()
+moved=()
+placed=()
 
 finish() {
   /bin/rm -rf -- "$private_dir" 2>/dev/null || true
   "$target/$program" </dev/null >/dev/null 2>&1 &
   exit "$1"
+}
+
+undo() {
+  local f
+  for f in "${placed[@]}"; do /bin/rm -f -- "$target/$f"; done
+  for f in "${moved[@]}"; do /bin/mv -T -- "$target/$f$backup_suffix" "$target/$f"; done
+  for f in "${staged[@]}"; do /bin/rm -f -- "$target/$f$staged_suffix"; done
+  finish 1
 }
 
 for _ in {1..20}; do
@@ -55,21 +75,28 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 sleep 0.5
 
-/bin/rm -rf -- "$staging"
-if ! /bin/cp -a -- "$source_app" "$staging"; then
-  /bin/rm -rf -- "$staging"
+mapfile -t old_files < "$private_dir/old-files" || finish 1
+mapfile -t new_files < "$private_dir/new-files" || finish 1
+if [ "${#new_files[@]}" -eq 0 ]; then
   finish 1
 fi
-if ! /bin/mv -T -- "$target" "$backup"; then
-  /bin/rm -rf -- "$staging"
-  finish 1
-fi
-if ! /bin/mv -T -- "$staging" "$target"; then
-  /bin/mv -T -- "$backup" "$target"
-  /bin/rm -rf -- "$staging"
-  finish 1
-fi
-/bin/rm -rf -- "$backup"
+
+for f in "${new_files[@]}"; do
+  /bin/mkdir -p -- "$(/usr/bin/dirname -- "$target/$f")" || undo
+  /bin/cp -a -- "$source_app/$f" "$target/$f$staged_suffix" || undo
+  staged+=("$f")
+done
+for f in "${old_files[@]}"; do
+  if [ -e "$target/$f" ] || [ -L "$target/$f" ]; then
+    /bin/mv -T -- "$target/$f" "$target/$f$backup_suffix" || undo
+    moved+=("$f")
+  fi
+done
+for f in "${new_files[@]}"; do
+  /bin/mv -T -- "$target/$f$staged_suffix" "$target/$f" || undo
+  placed+=("$f")
+done
+for f in "${moved[@]}"; do /bin/rm -f -- "$target/$f$backup_suffix"; done
 finish 0
 )SCRIPT";
 
@@ -78,6 +105,59 @@ void removeTreeQuietly(const std::string& path) {
     auto located = platform::SafeFs::locateUnder(platform::parentPath(path), path);
     if (!located) return;
     (void)platform::SafeFs::remove(located->parent.get(), located->name, located->stamp);
+}
+
+UpdateInstallerError::Kind installTargetErrorKind(const Error& error) {
+    if (error.operation == "packageManagerOwned") return ErrorKind::packageManagerOwned;
+    if (error.operation == "notOwnInstallation") return ErrorKind::notOwnInstallation;
+    return ErrorKind::targetNotWritable;
+}
+
+// The package's files (regular files and links, relative to its application folder), or
+// nothing when it holds a name no stamp may carry or something else than files, folders and
+// links.
+std::optional<std::vector<std::string>> packageFiles(const std::string& application) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(application, error), end; !error && it != end; it.increment(error)) {
+        const fs::file_status status = it->symlink_status(error);
+        if (error) return std::nullopt;
+        if (fs::is_directory(status)) continue;
+        if (!fs::is_regular_file(status) && !fs::is_symlink(status)) return std::nullopt;
+        std::string relative = fs::relative(it->path(), application, error).generic_string();
+        if (error || !InstallationStamp::isStampPath(relative)) return std::nullopt;
+        files.push_back(std::move(relative));
+    }
+    if (error) return std::nullopt;
+    return files;
+}
+
+// Writes, into the private copy, the new stamp (the package's files) into the application
+// folder and the two lists the relaunch script reads: "old-files" (what the installation's
+// stamp names) and "new-files". False when the package would put a file where the
+// installation has one it did not install, or when the package lacks its program.
+bool prepareFileLists(const std::string& target, const InstallationStamp& installed, const std::string& application,
+                      const std::string& privateFolder, const std::string& program) {
+    auto files = packageFiles(application);
+    if (!files || std::find(files->begin(), files->end(), program) == files->end()) return false;
+    for (const std::string& file : *files) {
+        if (file == InstallationStamp::relativePath || installed.contains(file)) continue;
+        if (platform::lstatPath(target + "/" + file)) return false;  // another program's file
+    }
+    const std::string stampText = InstallationStamp::text(*files);
+    auto stamp = InstallationStamp::parse(stampText);
+    if (!stamp) return false;
+    const auto listText = [](const std::vector<std::string>& paths) {
+        std::string text;
+        for (const std::string& path : paths) text += path + "\n";
+        return text;
+    };
+    const std::string stampPath = application + "/" + std::string(InstallationStamp::relativePath);
+    std::error_code error;
+    fs::create_directories(platform::parentPath(stampPath), error);
+    return !error && platform::writeFileAtomically(stampPath, stampText, 0644) &&
+           platform::writeFileAtomically(privateFolder + "/old-files", listText(installed.files), 0600) &&
+           platform::writeFileAtomically(privateFolder + "/new-files", listText(stamp->files), 0600);
 }
 
 }  // namespace
@@ -106,6 +186,10 @@ std::string UpdateInstallerError::description() const {
         case ErrorKind::packageManagerOwned:
             return text("Sorvi 由系统的软件包管理器安装，请用它来更新。",
                         "Sorvi was installed by the system's package manager. Update it with the package manager.");
+        case ErrorKind::notOwnInstallation:
+            return text("这份 Sorvi 不是由它自己的安装步骤安装的，无法自行更新，请手动下载安装。",
+                        "This copy of Sorvi was not set up by its own installation step, so it can't update itself. "
+                        "Download and install the update manually.");
     }
     return {};
 }
@@ -176,9 +260,19 @@ std::string_view UpdateInstaller::relaunchScript() { return kRelaunchScript; }
 
 Result<std::string> UpdateInstaller::installTarget(const std::string& installationPath) {
     const std::string target = platform::standardizePath(installationPath);
-    if (platform::isWithin(target, "/usr")) return Error::make("packageManagerOwned", target);
-    if (target.empty() || target == "/" || !platform::mayWriteInFolder(platform::parentPath(target))) {
-        return Error::make("targetNotWritable", target);
+    if (platform::isWithin(target, "/usr") && !platform::isWithin(target, "/usr/local")) {
+        return Error::make("packageManagerOwned", target);
+    }
+    if (target.empty() || target == "/") return Error::make("targetNotWritable", target);
+    auto stamp = InstallationStamp::read(target);
+    if (!stamp) return Error::make("notOwnInstallation", stamp.error().message, target);
+    // Each named file is replaced by a rename in its folder.
+    std::set<std::string> folders;
+    for (const std::string& file : stamp->files) folders.insert(platform::parentPath(target + "/" + file));
+    for (const std::string& folder : folders) {
+        if (platform::pathExistsFollowingLinks(folder) && !platform::mayWriteInFolder(folder)) {
+            return Error::make("targetNotWritable", target);
+        }
     }
     return target;
 }
@@ -187,6 +281,11 @@ void UpdateInstaller::download(const std::string& url, const std::optional<std::
                                const std::string& expectedVersion) {
     if (!platform::HttpClient::isHttpsUrl(url)) {
         failed({ErrorKind::insecureDownloadURL, {}});
+        return;
+    }
+    // An installation this updater may not replace is refused before anything is downloaded.
+    if (auto target = installTarget(m_configuration.installationPath); !target) {
+        failed({installTargetErrorKind(target.error()), {}});
         return;
     }
     auto job = std::make_shared<Download>();
@@ -334,9 +433,12 @@ void UpdateInstaller::performInstallAndRelaunch() {
 void UpdateInstaller::runInstall(std::string packagePath, std::string expectedVersion) {
     auto target = installTarget(m_configuration.installationPath);
     if (!target) {
-        failed({target.error().operation == "packageManagerOwned" ? ErrorKind::packageManagerOwned
-                                                                   : ErrorKind::targetNotWritable,
-                {}});
+        failed({installTargetErrorKind(target.error()), {}});
+        return;
+    }
+    auto installed = InstallationStamp::read(*target);
+    if (!installed) {
+        failed({ErrorKind::notOwnInstallation, {}});
         return;
     }
     // A fresh private copy, verified again: the script copies from a folder only we can write.
@@ -353,6 +455,10 @@ void UpdateInstaller::runInstall(std::string packagePath, std::string expectedVe
         } else {
             failed({ErrorKind::untrustedSignature, application.error().message});
         }
+        return;
+    }
+    if (!prepareFileLists(*target, *installed, *application, extracted->path(), m_configuration.verifier.programPath)) {
+        failed({ErrorKind::installFailed, {}});
         return;
     }
     const std::string script = m_configuration.temporaryFolder + "/sorvi-update-" + platform::makeUuid().substr(0, 8) + ".sh";

@@ -40,6 +40,7 @@ struct UpdateInstallerError {
         installFailed,
         noDownloadedUpdate,
         packageManagerOwned,
+        notOwnInstallation,
     };
     Kind kind = Kind::installFailed;
     std::string detail;  // downloadFailed, untrustedSignature
@@ -60,15 +61,22 @@ struct UpdateBundleVerifier {
                                                        std::string_view runningVersion) const;
 };
 
-// Downloads, verifies and installs the application's update, then hands the swap of the
-// installation folder to a script that waits for the application to quit, swaps and
+// Downloads, verifies and installs the application's update, then hands the replacement of the
+// installation's files to a script that waits for the application to quit, replaces them and
 // relaunches it. Reports to one observer (any thread).
+//
+// The installation is the prefix the install step laid out for Sorvi, with its stamp
+// (InstallationStamp) naming the files it installed. An update replaces exactly those files with
+// the package's and writes a new stamp; every other file of the prefix (other programs in a
+// shared "~/.local/bin") is left as it is, and a package file that would land on a file the stamp
+// does not name stops the installation. A prefix without a stamp, or the package manager's, is
+// refused before anything is downloaded.
 class UpdateInstaller {
 public:
     struct Configuration {
         UpdateBundleVerifier verifier;
         std::string runningVersion;
-        std::string installationPath;  // the running application's folder
+        std::string installationPath;  // the installation prefix (the folder above "bin")
         std::string temporaryFolder;
         std::chrono::milliseconds downloadTimeout{30 * 60'000};
         std::chrono::seconds stallTime{60};
@@ -97,8 +105,10 @@ public:
     // Verifies the package again and starts the swap; returns at once.
     void performInstallAndRelaunch();
 
-    // Where the update would go, or why it cannot: an installation that the package
-    // manager owns (below /usr) or a folder that cannot be written.
+    // Where the update would go, or why it cannot: an installation that the package manager
+    // owns (below /usr, /usr/local aside; operation "packageManagerOwned"), a prefix without a
+    // valid stamp ("notOwnInstallation") or whose files' folders cannot be written
+    // ("targetNotWritable").
     [[nodiscard]] static platform::Result<std::string> installTarget(const std::string& installationPath);
 
     // The relaunch script's fixed text.

@@ -1,5 +1,7 @@
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,52 @@ TEST(SorviEngineTest, CancelSetsTheTokenAtOnceAndEndsAJobWhoseProducerIgnoresItW
     EXPECT_EQ(engine.activeJobCount(), 0u);
 }
 
+// A cancelled job whose producer goes on (a walk that does not watch the token) still takes a
+// slot: three walks never run under a limit of two.
+TEST(SorviEngineTest, ACancelledJobKeepsItsSlotUntilItsWorkHasEnded) {
+    auto dependencies = strictDependencies();
+    std::vector<std::shared_ptr<EngineSignalStream>> streams;
+    std::mutex lock;
+    dependencies.appScan = [&](const ScanKind&, const CancellationPointer&) {
+        auto stream = std::make_shared<EngineSignalStream>();
+        const std::lock_guard guard(lock);
+        streams.push_back(stream);
+        return stream;
+    };
+    const auto startedWalks = [&] {
+        const std::lock_guard guard(lock);
+        return streams.size();
+    };
+    SorviEngine engine(SorviEngineConfiguration(2, 0.05), dependencies);
+    auto first = engine.start(smartScan(), RequestID("a"));
+    ASSERT_TRUE(first.ok());
+    while (startedWalks() < 1) std::this_thread::yield();
+    engine.cancel(first.value().id());
+    EXPECT_EQ(kindsOf({drain(first.value()).back()}), Names{"cancelled"});
+
+    // The first walk still runs: one more job fits, a third does not.
+    auto second = engine.start(smartScan(), RequestID("b"));
+    ASSERT_TRUE(second.ok());
+    auto third = engine.start(smartScan(), RequestID("c"));
+    ASSERT_FALSE(third.ok());
+    EXPECT_EQ(std::get<SorviError>(third.failure()).code(), SorviErrorCode::Busy);
+
+    // Once the cancelled walk has ended, its slot is free again.
+    while (startedWalks() < 2) std::this_thread::yield();
+    {
+        const std::lock_guard guard(lock);
+        streams.front()->finish();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    std::optional<OperationResult<SorviJob>> fourth;
+    while (std::chrono::steady_clock::now() < deadline) {
+        fourth.emplace(engine.start(smartScan(), RequestID("d")));
+        if (fourth->ok()) break;
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(fourth && fourth->ok());
+}
+
 TEST(SorviEngineTest, ItemsFoundBeforeACancelStillArriveBeforeTheCancelledEvent) {
     auto dependencies = strictDependencies();
     auto held = std::make_shared<GatedScan>();
@@ -207,7 +255,14 @@ TEST(SorviEngineTest, AnalysisRunsWithTheBackendItAnnouncesAndTheAuthorizedPath)
     EXPECT_EQ(kindsOf(events), (Names{"accepted", "started", "completed"}));
     EXPECT_EQ(std::get<event::Started>(events[1].kind).backend, ScannerBackend::NativeWorker);
     ASSERT_TRUE(called);
-    EXPECT_EQ(*called, std::make_pair(std::string("/srv/data/x"), ScannerBackend::NativeWorker));
+    // The operation still gets `automatic`: a worker that cannot be launched falls back in process.
+    EXPECT_EQ(*called, std::make_pair(std::string("/srv/data/x"), ScannerBackend::Automatic));
+    called.reset();
+    auto forced = engine.start(ScanRequest{ScanKind::analysis("/srv/data"), ScannerBackend::NativeWorker}, RequestID("r"));
+    ASSERT_TRUE(forced.ok());
+    (void)drain(forced.value());
+    ASSERT_TRUE(called);
+    EXPECT_EQ(called->second, ScannerBackend::NativeWorker);
 }
 
 TEST(SorviEngineTest, AStreamThatEndsWithoutCompletionIsAProtocolViolation) {

@@ -1,6 +1,8 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +13,7 @@
 #include "core/cleanup/CleanupPlanPolicy.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "core/worker-client/NativeWorkerClient.h"
 #include "engine/LiveEngineDependencies.h"
 #include "engine/tests/EngineTestSupport.h"
 #include "platform/Trash.h"
@@ -88,6 +91,7 @@ TEST(EngineAuthorizationTest, OnlyReadableFoldersAndFilesThatAreNoLinksMayBeScan
 TEST(EngineLiveCleanupTest, APlanPreparedInOneProcessIsAppliedInAnotherToTheTrash) {
     LiveFixture fixture;
     fixture.home.writeFile("project/copy.bin", "duplicate bytes");
+    fixture.home.writeFile("project/kept/copy.bin", "duplicate bytes");
     const std::string idFile = fixture.home / "plan-id";
 
     // The preparing process: its approval registry and engine end with it.
@@ -127,6 +131,19 @@ TEST(EngineLiveCleanupTest, APlanPreparedInOneProcessIsAppliedInAnotherToTheTras
     EXPECT_TRUE(platform::pathExistsFollowingLinks(fixture.home / ".local/share/Trash/files/copy.bin"));
     EXPECT_EQ(store.load(planID)->state, cleanup::CleanupPlanState::Applied);
 
+    // Applying it again answers the stored receipt as a replay and touches nothing.
+    const auto again = fixture.run(apply);
+    ASSERT_EQ(kindsOf(again).back(), "completed") << failureOf(again).message();
+    const auto replay = std::find_if(again.begin(), again.end(), [](const EngineEvent& e) {
+        return std::holds_alternative<event::Items>(e.kind);
+    });
+    ASSERT_NE(replay, again.end());
+    const auto& replayed = std::get<cleanup::CleanupPlanExecutionReceipt>(std::get<event::Items>(replay->kind).result);
+    EXPECT_TRUE(replayed.isReplay);
+    EXPECT_EQ(replayed.itemReceipts.size(), 1U);
+    EXPECT_EQ(exitCodeForOutcome(apply, again.back().kind), SorviExitCode::Success);
+    EXPECT_TRUE(platform::pathExistsFollowingLinks(fixture.home / ".local/share/Trash/files/copy.bin"));
+
     const auto shown = fixture.run(CleanupShowCommand{planID});
     ASSERT_EQ(kindsOf(shown), (Names{"accepted", "started", "items", "completed"}));
     EXPECT_EQ(std::get<cleanup::CleanupPlanRecord>(std::get<event::Items>(shown[2].kind).result).state,
@@ -137,6 +154,8 @@ TEST(EngineLiveCleanupTest, AnApplyThatMovesOnlyPartOfItsPlanNeverExitsAsSuccess
     LiveFixture fixture;
     fixture.home.writeFile("project/a.bin", "first");
     fixture.home.writeFile("project/b.bin", "second");
+    fixture.home.writeFile("project/kept/a.bin", "first");
+    fixture.home.writeFile("project/kept/b.bin", "second");
     fixture.home.makeDir("held");
     auto trash = std::make_shared<testing::FakeTrash>(fixture.home / "held");
     trash->failPath(fixture.home / "project/b.bin", platform::Error::make("move", "Trash is full"));
@@ -165,6 +184,8 @@ TEST(EngineLiveCleanupTest, AnItemChangedSincePreparationStopsTheWholePlanAsACon
     LiveFixture fixture;
     fixture.home.writeFile("project/a.bin", "first");
     fixture.home.writeFile("project/b.bin", "second");
+    fixture.home.writeFile("project/kept/a.bin", "first");
+    fixture.home.writeFile("project/kept/b.bin", "second");
     const auto prepared = fixture.run(fixture.prepareRequest({fixture.home / "project/a.bin", fixture.home / "project/b.bin"}));
     ASSERT_EQ(kindsOf(prepared), (Names{"accepted", "started", "plan_prepared", "completed"}));
     fixture.home.writeFile("project/b.bin", "second, and now longer");
@@ -175,6 +196,29 @@ TEST(EngineLiveCleanupTest, AnItemChangedSincePreparationStopsTheWholePlanAsACon
     EXPECT_EQ(failureOf(events).code(), SorviErrorCode::IdentityConflict);
     EXPECT_EQ(exitCodeForOutcome(apply, events.back().kind), SorviExitCode::PlanConflict);
     EXPECT_TRUE(platform::pathExistsFollowingLinks(fixture.home / "project/a.bin"));
+}
+
+// A duplicates plan is checked by the duplicate deletion guard before it is sealed: both copies
+// of a pair, a copy whose only twin is itself written another way, and a file with no copy at
+// all are refused, and nothing is stored.
+TEST(EngineLiveCleanupTest, ADuplicatesPlanNeverTakesTheLastCopy) {
+    LiveFixture fixture;
+    fixture.home.writeFile("project/one.bin", "pair bytes");
+    fixture.home.writeFile("project/two.bin", "pair bytes");
+    fixture.home.writeFile("project/single.bin", "no twin");
+    fixture.home.makeDir("plans");
+    for (const auto& paths : {std::vector<std::string>{fixture.home / "project/one.bin", fixture.home / "project/two.bin"},
+                              std::vector<std::string>{fixture.home / "project/single.bin"}}) {
+        const auto events = fixture.run(fixture.prepareRequest(paths));
+        ASSERT_EQ(kindsOf(events), (Names{"accepted", "started", "failed"})) << paths.front();
+    }
+    EXPECT_EQ(platform::listDirectoryNames(fixture.home / "plans").value(), std::vector<std::string>{});
+    EXPECT_TRUE(platform::pathExistsFollowingLinks(fixture.home / "project/one.bin"));
+    EXPECT_TRUE(platform::pathExistsFollowingLinks(fixture.home / "project/two.bin"));
+
+    // One copy of the pair may go.
+    const auto allowed = fixture.run(fixture.prepareRequest({fixture.home / "project/two.bin"}));
+    EXPECT_EQ(kindsOf(allowed), (Names{"accepted", "started", "plan_prepared", "completed"}));
 }
 
 TEST(EngineLiveCleanupTest, RefusesMalformedPlanIdsProtectedPathsAndPlansThatDeletePermanently) {
@@ -241,6 +285,30 @@ TEST(EngineLiveAnalysisTest, AnInProcessAnalysisReportsItsFolderAndCompletes) {
     EXPECT_EQ(result.totalFiles, 2);
     EXPECT_EQ(result.entries.size(), 2u);
     EXPECT_FALSE(std::get<event::Completed>(events.back().kind).completion.isPartial);
+}
+
+// A worker that is found but cannot be launched (its interpreter is missing): an `automatic`
+// analysis warns and completes in process; one that insists on the worker fails.
+TEST(EngineLiveAnalysisTest, AWorkerThatCannotLaunchFallsBackInProcessUnderAutomatic) {
+    LiveFixture fixture;
+    fixture.home.writeFile("data/a.txt", std::string(5000, 'a'));
+    fixture.home.writeFile("broken-worker", "#!" + fixture.home / "no-such-interpreter" + "\n");
+    ASSERT_EQ(::chmod((fixture.home / "broken-worker").c_str(), 0755), 0);
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(fixture.home / "broken-worker");
+    const auto automatic = fixture.run(ScanRequest{ScanKind::analysis(fixture.home / "data"), ScannerBackend::Automatic});
+    const auto forced = fixture.run(ScanRequest{ScanKind::analysis(fixture.home / "data"), ScannerBackend::NativeWorker});
+    workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt);
+
+    ASSERT_EQ(kindsOf(automatic), (Names{"accepted", "started", "warning", "items", "completed"}));
+    const auto& warning = std::get<event::Warning>(automatic[2].kind).warning;
+    EXPECT_EQ(warning.code, "native_worker_unavailable");
+    EXPECT_EQ(warning.message.rfind("Native scanner worker was unavailable; Swift fallback was used.", 0), 0U);
+    EXPECT_EQ(std::get<AnalysisResult>(std::get<event::Items>(automatic[3].kind).result).totalFiles, 1);
+    EXPECT_EQ(exitCodeForOutcome(ScanRequest{ScanKind::analysis("/x"), ScannerBackend::Automatic}, automatic.back().kind),
+              SorviExitCode::Success);
+
+    ASSERT_EQ(kindsOf(forced).back(), "failed");
+    EXPECT_EQ(failureOf(forced).code(), SorviErrorCode::WorkerCrashed);
 }
 
 }  // namespace

@@ -103,6 +103,26 @@ TEST(AppScanRunnerTest, RefusesTheKindsOtherOperationsServe) {
     }
 }
 
+TEST(AppScanRunnerTest, ADuplicateScanOfAKernelFileSystemIsRefusedWithItsReason) {
+    for (const auto& [folder, type] : {std::pair{"/proc", "proc"}, std::pair{"/sys", "sysfs"}}) {
+        auto stream = std::make_shared<EngineSignalStream>();
+        AppScanRunner::runHere(ScanKind::duplicateFiles(folder), std::make_shared<scan::ScanCancellationToken>(), stream,
+                               "/nowhere");
+        for (;;) {
+            auto next = stream->next(std::stop_token{});
+            if (auto* end = std::get_if<EngineSignalStream::End>(&next)) {
+                ASSERT_TRUE(end->failure) << folder;
+                const auto& error = std::get<SorviError>(*end->failure);
+                EXPECT_EQ(error.code(), SorviErrorCode::InvalidRequest);
+                EXPECT_NE(error.message().find(std::string("(") + type + ")"), std::string::npos) << error.message();
+                EXPECT_FALSE(error.retryable());
+                break;
+            }
+            EXPECT_FALSE(std::holds_alternative<signal::Items>(std::get<EngineOperationSignal>(next))) << folder;
+        }
+    }
+}
+
 TEST(AppScanRunnerTest, ACancelledICloudScanPublishesNothingAndEndsCancelled) {
     testing::TempDir root;
     root.writeFile("Docs/a.txt", "a");

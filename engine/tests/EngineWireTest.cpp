@@ -162,6 +162,19 @@ TEST(WireEnvelopeTest, DecodingRefusesWhatIsNotAnEnvelope) {
         {replaced(R"({"completion":{"isPartial":true}})", R"({"completion":{}})"), ""},
         {replaced(R"({"completion":{"isPartial":true}})", R"({"result":{"scanItems":[]}})"), ""},
         {replaced(R"({"completion":{"isPartial":true}})", R"({"backend":"nativeWorker"})"), ""},
+        // Dates the clock cannot hold are refused, never wrapped into other dates.
+        {replaced("2023-11-14T22:13:20.123Z", "8025-11-14T22:13:20.123Z"), "Expected an ISO-8601 timestamp."},
+        {replaced("2023-11-14T22:13:20.123Z", "1000-01-01T00:00:00.000Z"), "Expected an ISO-8601 timestamp."},
+        {replaced("ab000000-0000-0000-0000-000000000007", "not-a-uuid"), "Expected a UUID."},
+        {replaced(R"("ab000000-0000-0000-0000-000000000007")", R"("")"), "Expected a UUID."},
+        {replaced(R"({"completion":{"isPartial":true}})",
+                  R"({"progress":{"scannedItems":1,"discoveredItems":-2,"scannedBytes":0,"discoveredBytes":0,)"
+                  R"("isComplete":false,"isCancelled":false}})"),
+         "Progress counts cannot be negative."},
+        {replaced(R"({"completion":{"isPartial":true}})",
+                  R"({"progress":{"scannedItems":1,"discoveredItems":2,"scannedBytes":-5,"discoveredBytes":0,)"
+                  R"("isComplete":false,"isCancelled":false}})"),
+         "Progress counts cannot be negative."},
     };
     for (const auto& c : cases) {
         const auto decoded = SorviWireCoding::decode(c.text);
@@ -170,6 +183,13 @@ TEST(WireEnvelopeTest, DecodingRefusesWhatIsNotAnEnvelope) {
             EXPECT_EQ(decoded.error().message, c.message);
         }
     }
+    // The last millisecond the clock holds still decodes, and a progress of zeros is fine.
+    EXPECT_TRUE(SorviWireCoding::decode(replaced("2023-11-14T22:13:20.123Z", "2262-04-11T23:47:16.854Z")).ok());
+    EXPECT_TRUE(SorviWireCoding::decode(
+                    replaced(R"({"completion":{"isPartial":true}})",
+                             R"({"progress":{"scannedItems":0,"discoveredItems":0,"scannedBytes":0,"discoveredBytes":0,)"
+                             R"("isComplete":false,"isCancelled":false}})"))
+                    .ok());
     // Unknown keys are ignored, nulls are absent, and an unlisted result type is kept as read.
     auto lenient = SorviWireCoding::decode(
         replaced(R"({"completion":{"isPartial":true}})", R"({"extra":1,"error":null,"result":{"type":"later","analysis":null}})"));
@@ -186,7 +206,8 @@ TEST(WireEnvelopeTest, SchemaVersionsAreCheckedByMajorVersion) {
         {"1.-2", nullptr},   {"2.0", unsupported},  {"0.9", unsupported}, {"-1.0", unsupported}, {"10.0", unsupported},
         {"1", invalid},      {"1.", invalid},       {".0", invalid},      {"1.0.0", invalid},  {"1.x", invalid},
         {"2.x", invalid},    {"v1.0", invalid},     {"", invalid},        {"1. 0", invalid},   {" 1.0", invalid},
-        {"1.99999999999999999999", invalid}};
+        {"1.99999999999999999999", invalid}, {"+-1.0", invalid}, {"1.+-2", invalid}, {"-+1.0", invalid},
+        {"1.--2", invalid},  {"++1.0", invalid},   {"-1.-0", unsupported}};
     for (const auto& [version, message] : cases) {
         SorviWireEnvelopeV1 envelope;
         envelope.schemaVersion = version;

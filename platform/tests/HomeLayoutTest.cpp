@@ -52,6 +52,10 @@ TEST(HomeLayoutTest, LinuxLayoutMapsDesignedLocationsToWhereLinuxKeepsTheData) {
         {"Library/Application Support/Code/CachedData",
          {"/home/ana/.config/Code/CachedData", "/home/ana/.local/share/Code/CachedData"}},
         {"Library/Application Support/JetBrains*", {"/home/ana/.config/JetBrains*", "/home/ana/.local/share/JetBrains*"}},
+        // Zed's folders carry a lower-case name on Linux.
+        {"Library/Application Support/Zed/db", {"/home/ana/.config/zed/db", "/home/ana/.local/share/zed/db"}},
+        {"Library/Caches/Zed", {"/var/tmp/ana-cache/zed"}},
+        {"Library/Logs/Zed", {"/home/ana/.local/share/zed/logs"}},
         // One designed cache split over several Linux folders.
         {"Library/Caches/com.tinyspeck.slackmacgap",
          {"/home/ana/.config/Slack/Cache", "/home/ana/.config/Slack/Code Cache", "/home/ana/.config/Slack/GPUCache"}},
@@ -66,6 +70,10 @@ TEST(HomeLayoutTest, LinuxLayoutMapsDesignedLocationsToWhereLinuxKeepsTheData) {
         {"Library/Application Support/CrashReporter", {}},
         {"Library/Application Support/MobileSync/Backup", {}},
         {"Library/Containers/com.apple.mail/Data/Library/Mail Downloads", {}},
+        // The Trash here is the freedesktop one; a plain ~/.Trash is the user's own folder.
+        {".Trash", {}},
+        {".Trash/old.txt", {}},
+        {".Trashes", {"/home/ana/.Trashes"}},
         // Prefixes match whole components only.
         {"Library/CachesOld", {}},
         {"Movies/Exports", {"/home/ana/Videos/Exports"}},
@@ -157,6 +165,8 @@ TEST(HomeLayoutTest, LinuxProcessNamesForTheApplicationsTheCataloguesName) {
     EXPECT_EQ(layout.processNames("Firefox"), (Places{"firefox", "firefox-esr", "firefox-bin"}));
     EXPECT_EQ(layout.processNames("Visual Studio Code"), Places{"code"});
     EXPECT_EQ(layout.processNames("Slack"), Places{"slack"});
+    EXPECT_EQ(layout.processNames("Cursor"), Places{"cursor"});
+    EXPECT_EQ(layout.processNames("Trae CN"), Places{"trae-cn"});
     EXPECT_EQ(layout.processNames("ghostty"), Places{"ghostty"});  // unknown: itself
     EXPECT_EQ(layout.processNames(""), Places{});
 }

@@ -72,6 +72,23 @@ TEST(JsonTest, RefusesNonStrictInputWithPosition) {
     }
 }
 
+TEST(JsonTest, LenientParsingTakesTheLastMemberAndWideIntegersAsDoubles) {
+    const auto parsed = parseLenient(R"({"a":1,"b":{"c":true,"c":false},"a":2,"n":-99999999999999999999,"m":18446744073709551616})");
+    ASSERT_TRUE(parsed) << parsed.error().describe();
+    EXPECT_EQ((*parsed)["a"], 2);
+    EXPECT_EQ((*parsed)["b"]["c"], false);
+    EXPECT_TRUE((*parsed)["n"].is_number_float());
+    EXPECT_DOUBLE_EQ((*parsed)["n"].get<double>(), -1e20);
+    EXPECT_DOUBLE_EQ((*parsed)["m"].get<double>(), 18446744073709551616.0);
+    EXPECT_TRUE((*parsed)["a"].is_number_unsigned()) << "integers that fit stay exact";
+    // Everything else stays refused, and the strict reader is unchanged.
+    for (const char* text : {"{\"a\":1,}", "{\"a\":NaN}", "{\"a\":1e999}", "{\"a\":01}", "not json"}) {
+        EXPECT_FALSE(parseLenient(text)) << text;
+    }
+    EXPECT_FALSE(parseStrict(R"({"a":1,"a":2})"));
+    EXPECT_FALSE(parseStrict("18446744073709551616"));
+}
+
 TEST(JsonTest, EnforcesDepthLimit) {
     const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     EXPECT_TRUE(parseStrict(nested(4), ParseLimits{4}).ok());

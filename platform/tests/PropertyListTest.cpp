@@ -69,6 +69,40 @@ TEST(PropertyListTest, AStringWithAnEmbeddedNulIsKeptWholeInsteadOfAborting) {
     EXPECT_NE(found.find('\0'), std::string::npos) << static_cast<int>(parsed->type());
 }
 
+// Binary documents whose dictionary keys hold a NUL: libplist asserts on the first (a UTF-16
+// key) and would cut the others short; each is refused as a whole instead.
+TEST(PropertyListTest, ABinaryDictionaryKeyWithANulIsRefusedInsteadOfAborting) {
+    const std::string utf16Key(
+        "\x62\x70\x6c\x69\x73\x74\x30\x30\xd1\x01\x02\x63\x00\xe9\x00\x00\x00\x62\x51\x78\x08\x0b\x12\x00\x00\x00"
+        "\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x14",
+        55);
+    const std::string asciiKey(
+        "\x62\x70\x6c\x69\x73\x74\x30\x30\xd1\x01\x02\x53\x61\x00\x62\x51\x78\x08\x0b\x0f\x00\x00\x00\x00\x00\x00"
+        "\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x11",
+        52);
+    const std::string nestedUtf16Key(
+        "\x62\x70\x6c\x69\x73\x74\x30\x30\xd1\x01\x02\x51\x6b\xd1\x03\x04\x62\x4e\x2d\x00\x00\x10\x01\x08\x0b\x0d"
+        "\x10\x15\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x00\x00\x00\x17",
+        60);
+    for (const std::string& bytes : {utf16Key, asciiKey, nestedUtf16Key}) {
+        const auto parsed = parsePropertyList(bytes);
+        ASSERT_FALSE(parsed.ok()) << bytes.size();
+        EXPECT_EQ(parsed.error().code, EINVAL);
+    }
+    // Keys outside ASCII without a NUL still read, in both formats.
+    PropertyListValue root = PropertyListValue::dictionary();
+    root.addMember("标签", PropertyListValue::string("x"));
+    for (const auto format : {PropertyListFormat::Binary, PropertyListFormat::Xml}) {
+        const auto bytes = serializePropertyList(root, format);
+        ASSERT_TRUE(bytes.ok());
+        const auto parsed = parsePropertyList(*bytes);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().describe();
+        ASSERT_NE(parsed->member("标签"), nullptr);
+    }
+}
+
 TEST(PropertyListTest, SizeAndDepthCapsRefuseBeforeAnyUse) {
     const auto bytes = serializePropertyList(sampleAgent(), PropertyListFormat::Xml);
     ASSERT_TRUE(bytes.ok());

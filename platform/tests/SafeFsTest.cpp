@@ -1,8 +1,11 @@
 #include "platform/SafeFs.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -265,6 +268,54 @@ TEST_P(SafeFsTest, SwappingAFolderForALinkNeverReachesOutside) {
         ASSERT_TRUE(safeFsPathExists(m_dir / "outside/nested/canary"));
         ASSERT_EQ(::symlink((m_dir / "outside").c_str(), link.c_str()), 0);
     }
+}
+
+// Another program keeps putting its own file under the destination name, replacing whatever
+// the move put there. The move may then find a stranger at the destination: it must never move
+// that object anywhere (it was never identified), only report the move as stale.
+TEST_P(SafeFsTest, MoveNeverPutsBackAnObjectItDidNotMove) {
+    m_dir.makeDir("root");
+    m_dir.makeDir("dest");
+    const std::string source = m_dir / "root/item";
+    const std::string destination = m_dir / "dest/item";
+    auto dest = SafeFs::openRoot(m_dir / "dest");
+    ASSERT_TRUE(dest.ok());
+
+    m_dir.writeFile("foreign", "foreign");
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        const std::string foreign = m_dir / "foreign";
+        const std::string spare = m_dir / "dest/.spare";
+        while (!stop.load(std::memory_order_relaxed)) {
+            // The name is free for one call only, then the other program's file takes it,
+            // replacing whatever arrived in that instant.
+            (void)::link(foreign.c_str(), spare.c_str());
+            (void)::unlink(destination.c_str());
+            (void)::rename(spare.c_str(), destination.c_str());
+        }
+    });
+
+    int staleMoves = 0;
+    std::string problem;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int round = 0; problem.empty() && staleMoves < 20 && std::chrono::steady_clock::now() < deadline; ++round) {
+        if (!safeFsPathExists(source)) sorvi::testing::writeFileAt(source, "ours");
+        auto entry = SafeFs::locateUnder(m_dir / "root", source);
+        if (!entry) {
+            problem = "locate: " + entry.error().describe();
+            break;
+        }
+        auto moved = SafeFs::move(entry->parent.get(), entry->name, entry->stamp, dest->get(), "item");
+        if (!moved && moved.error().code == ESTALE) ++staleMoves;
+        if (safeFsPathExists(source) && sorvi::testing::readFileText(source) != "ours") {
+            problem = "the other program's file was moved into the source folder in round " + std::to_string(round);
+        }
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(problem, "");
+    // The race was met: some moves found the stranger and said so.
+    EXPECT_GT(staleMoves, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothResolvers, SafeFsTest,

@@ -98,5 +98,41 @@ TEST_F(HostSettingsTest, RemoveAllTakesEveryKeyOfThePluginAndNoOther) {
     EXPECT_FALSE(escaping.get(enabled));
 }
 
+// Identifiers may hold dots: plugin "com.ex" must never reach a setting of plugin "com.ex.pro"
+// through a name such as "pro.licenseKey", neither in the current keys nor in those an earlier
+// release wrote, and removing its data must leave the other plugin's settings.
+TEST(HostSettingsDottedIdentifiers, NoPluginReachesAnotherPluginsSettings) {
+    auto store = std::make_shared<pluginkit::InMemoryDefaults>();
+    const PluginSettingKey<std::string> license{"licenseKey", "none", {}};
+    const PluginSettingKey<std::string> throughName{"pro.licenseKey", "none", {}};
+    HostSettings pro("com.ex.pro", {}, store);
+    HostSettings ex("com.ex", {}, store);
+
+    pro.set(license, std::string("secret"));
+    EXPECT_EQ(ex.get(throughName), "none");
+    ex.set(throughName, std::string("mine"));
+    EXPECT_EQ(pro.get(license), "secret");
+    EXPECT_EQ(ex.get(throughName), "mine");
+    ex.removeAll();
+    EXPECT_EQ(pro.get(license), "secret");
+    EXPECT_EQ(ex.get(throughName), "none");
+
+    // What an earlier release stored for the dotted identifier reads as before, moved once to
+    // the current key; the other plugin neither reads nor removes it.
+    auto older = std::make_shared<pluginkit::InMemoryDefaults>();
+    ASSERT_TRUE(older->setValue("plugin.com.ex.pro.licenseKey", "stored").ok());
+    HostSettings olderEx("com.ex", {}, older);
+    EXPECT_EQ(olderEx.get(throughName), "none");
+    olderEx.removeAll();
+    HostSettings olderPro("com.ex.pro", {}, older);
+    EXPECT_EQ(olderPro.get(license), "stored");
+    EXPECT_EQ(older->keys(), std::vector<std::string>{olderPro.storageKey("licenseKey")});
+    olderEx.removeAll();
+    EXPECT_EQ(olderPro.get(license), "stored");
+
+    // Built-in identifiers keep the key form every stored install has.
+    EXPECT_EQ(HostSettings("clean", {}, store).storageKey("enabled"), "plugin.clean.enabled");
+}
+
 }  // namespace
 }  // namespace sorvi::pluginhost

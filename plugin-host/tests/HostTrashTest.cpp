@@ -11,6 +11,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
 #include "core/previews/CleanPreviewReport.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/HomeLayout.h"
 #include "platform/Trash.h"
@@ -138,6 +139,39 @@ TEST_F(HostTrashTest, PermanentRouteRemovesAFolderWithoutTheTrash) {
 
     ASSERT_TRUE(defaults->setValue("cleanupDestination", "trash").ok());
     EXPECT_EQ(trash.preferredDestination(), CleanupDestination::Trash);
+}
+
+// A removed folder records what it held: the plugin's own item of that very folder when the
+// request carries one, else what the host measured of it before the removal.
+TEST_F(HostTrashTest, RemovedFoldersRecordWhatTheyHeld) {
+    home.writeFile("Projects/app/node_modules/a/index.js", std::string(9000, 'a'));
+    home.writeFile("Projects/app/node_modules/.bin/b", std::string(5000, 'b'));
+    home.writeFile("Projects/lib/build/out.o", std::string(7000, 'o'));
+    const std::int64_t walked = sorvi::testing::allocatedBytes(home / "Projects/app/node_modules/a/index.js") +
+                                sorvi::testing::allocatedBytes(home / "Projects/app/node_modules/.bin/b");
+    auto folder = scan::ScanItemInspector::inspect(home / "Projects/lib/build", std::nullopt,
+                                                   scan::ScanItemSource::unknown(), std::nullopt,
+                                                   scan::DeletionDisposition::allowed(scan::DeletionMethod::Permanent,
+                                                                                      scan::DeletionRationale::UserSelected),
+                                                   scan::DeletionRisk::Safe);
+    ASSERT_TRUE(folder);
+    scan::ScanItemFields fields = folder->fields();
+    fields.reclaimableBytes = scan::ReclaimableBytes::exact(123'456);
+    // An item of the same path but another object is not taken: the folder is measured.
+    scan::ScanItemFields stale = fields;
+    stale.path = home / "Projects/app/node_modules";
+    stale.fileIdentity = scan::FileIdentity{1, 2};
+    TrashRequest asked = request({home / "Projects/app/node_modules", home / "Projects/lib/build"});
+    asked.knownItems = {std::make_shared<const scan::ScanItem>(fields), std::make_shared<const scan::ScanItem>(stale)};
+
+    HostTrash trash = trashFor();
+    const auto result = testing::settle(trash.remove(asked, CleanupDestination::Permanent));
+    ASSERT_TRUE(result.ok());
+    ASSERT_EQ(result.value().succeededCount, 2);
+    const auto events = history->load();
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_TRUE(events[0].successfulEstimate.has_value());
+    EXPECT_EQ(events[0].successfulEstimate->bytes(), walked + 123'456);
 }
 
 TEST_F(HostTrashTest, RefusedPathsAreSkippedAndLeftInPlace) {

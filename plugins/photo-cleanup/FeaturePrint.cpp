@@ -37,6 +37,7 @@ const DctBasis& dctBasis() {
 }  // namespace
 
 std::optional<FeaturePrint> FeaturePrint::of(const GreyImage& greyCopy) {
+    if (greyCopy.pixels.size() != static_cast<std::size_t>(greyCopy.width * greyCopy.height)) return std::nullopt;
     const auto small = GreyImage::resampled(greyCopy.view(), kHashInput, kHashInput);
     if (!small) return std::nullopt;
     const DctBasis& basis = dctBasis();

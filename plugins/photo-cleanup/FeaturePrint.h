@@ -23,7 +23,7 @@ public:
 
     explicit FeaturePrint(std::uint64_t bits) noexcept : m_bits(bits) {}
 
-    // The print of a grey copy; nothing for an empty one.
+    // The print of a grey copy; nothing for an empty one or one whose pixels do not fill it.
     [[nodiscard]] static std::optional<FeaturePrint> of(const GreyImage& greyCopy);
     // The print of an image: its grey copy of at most copyPixelSize pixels, then as above.
     // Nothing when the view is invalid.

@@ -292,6 +292,21 @@ QStringList SmartCleanModel::defaultSelectedPaths() const {
     return paths;
 }
 
+QStringList SmartCleanModel::carriedSelection(const QStringList& previousDefaults,
+                                              const QStringList& previousSelection) const {
+    const QSet<QString> selected(previousSelection.begin(), previousSelection.end());
+    const QSet<QString> offered(previousDefaults.begin(), previousDefaults.end());
+    const QStringList defaults = defaultSelectedPaths();
+    const QSet<QString> byDefault(defaults.begin(), defaults.end());
+    QStringList carried;
+    for (const auto& entry : selectableEntries()) {
+        const QString path = textOf(entry.path());
+        const bool unticked = offered.contains(path) && !selected.contains(path);
+        if (selected.contains(path) || (byDefault.contains(path) && !unticked)) carried.push_back(path);
+    }
+    return carried;
+}
+
 int SmartCleanModel::selectableCount() const {
     if (!m_plan) return 0;
     return static_cast<int>(m_plan->suggested.size() + m_plan->needsReview.size());
@@ -343,8 +358,15 @@ QStringList SmartCleanModel::toggling(const QStringList& selected, const QString
     return out;
 }
 
-QString SmartCleanModel::confirmationMessage(int count) const {
-    return textOf(SmartCleanTexts::confirmationMessage(m_destination, static_cast<std::size_t>(std::max(count, 0)), language()));
+QString SmartCleanModel::confirmationMessage(const QStringList& selected) const {
+    const QSet<QString> chosen(selected.begin(), selected.end());
+    const auto entries = selectableEntries();
+    const bool trashRow = std::any_of(entries.begin(), entries.end(), [&](const CleanPreviewEntry& entry) {
+        return previews::LocalCleanPreview::isTrashSection(entry.section()) && chosen.contains(textOf(entry.path()));
+    });
+    return textOf(SmartCleanTexts::confirmationMessage(
+        m_destination, static_cast<std::size_t>(selected.size()),
+        trashRow ? SmartCleanTexts::TrashRow::Selected : SmartCleanTexts::TrashRow::NotSelected, language()));
 }
 
 QString SmartCleanModel::taskSubtitle(bool canCancel) const {

@@ -92,6 +92,12 @@ public:
     Q_INVOKABLE [[nodiscard]] QVariantList excludedRows() const;
     // Selection arithmetic over the selectable rows (suggested and needs review).
     Q_INVOKABLE [[nodiscard]] QStringList defaultSelectedPaths() const;
+    // The selection for a new report that keeps the user's choices: a selectable row that was
+    // selected stays selected, a row the user unticked among `previousDefaults` (the defaults
+    // of the report before) stays unticked, and every other default row of the new report is
+    // selected. Paths of rows the new report no longer has are dropped.
+    Q_INVOKABLE [[nodiscard]] QStringList carriedSelection(const QStringList& previousDefaults,
+                                                           const QStringList& previousSelection) const;
     Q_INVOKABLE [[nodiscard]] int selectableCount() const;
     Q_INVOKABLE [[nodiscard]] int selectedSelectableCount(const QStringList& selected) const;
     // "" when nothing selectable is selected.
@@ -99,7 +105,9 @@ public:
     Q_INVOKABLE [[nodiscard]] QStringList selectingAll(const QStringList& selected) const;
     Q_INVOKABLE [[nodiscard]] QStringList clearingSelection(const QStringList& selected) const;
     Q_INVOKABLE [[nodiscard]] QStringList toggling(const QStringList& selected, const QString& path) const;
-    Q_INVOKABLE [[nodiscard]] QString confirmationMessage(int count) const;
+    // The confirmation's message for the selected paths: their number, and the warning that the
+    // Trash is emptied for good when a Trash row is among them.
+    Q_INVOKABLE [[nodiscard]] QString confirmationMessage(const QStringList& selected) const;
     Q_INVOKABLE [[nodiscard]] QString taskSubtitle(bool canCancel) const;
 
     [[nodiscard]] bool english() const noexcept { return m_english; }

@@ -106,11 +106,17 @@ const LocalizedText& SmartCleanTexts::confirmationTitle(scan::CleanupDestination
 }
 
 std::string SmartCleanTexts::confirmationMessage(scan::CleanupDestination destination, std::size_t count,
-                                                 AppResolvedLanguage language) {
+                                                 TrashRow trashRow, AppResolvedLanguage language) {
     const std::string n = std::to_string(count);
     const bool english = isEnglishLanguage(language);
     if (destination == scan::CleanupDestination::Trash) {
-        return english ? "The selected " + n + " items will move to Trash." : "会把选中的 " + n + " 项移到废纸篓。";
+        std::string message = english ? "The selected " + n + " items will move to Trash." : "会把选中的 " + n + " 项移到废纸篓。";
+        // Moving the Trash into itself frees nothing, so the Trash row is emptied for good.
+        if (trashRow == TrashRow::Selected) {
+            message += english ? " The Trash will be emptied: its contents are permanently deleted and cannot be restored."
+                               : "废纸篓会被清空，其中的内容将被永久删除，无法恢复。";
+        }
+        return message;
     }
     return english ? "The selected " + n + " items will be permanently deleted and cannot be restored from Trash."
                    : "会直接删除选中的 " + n + " 项，无法从废纸篓恢复。";

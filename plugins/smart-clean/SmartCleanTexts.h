@@ -36,8 +36,10 @@ struct SmartCleanTexts {
 
     [[nodiscard]] static const LocalizedText& destructiveTitle(scan::CleanupDestination destination);
     [[nodiscard]] static const LocalizedText& confirmationTitle(scan::CleanupDestination destination);
+    // Whether the selection holds a Trash row, which is emptied for good whatever the method.
+    enum class TrashRow { NotSelected, Selected };
     [[nodiscard]] static std::string confirmationMessage(scan::CleanupDestination destination, std::size_t count,
-                                                         AppResolvedLanguage language);
+                                                         TrashRow trashRow, AppResolvedLanguage language);
     [[nodiscard]] static const LocalizedText& taskSubtitle(bool canCancel);
     // The page's preview button and the plugin's primary action, before and after a report.
     [[nodiscard]] static const LocalizedText& previewButtonTitle(bool hasReport);

@@ -2,11 +2,12 @@ import QtQuick
 import Sorvi.Kit
 
 // The endless bar: a segment that slides across the track once every 1.4 s, or rests at 34 %
-// of the width when reduce motion is on.
+// of the width when reduce motion is on. It slides only while shown: a hidden bar would keep
+// the window drawing frames for nothing.
 Rectangle {
     id: bar
     readonly property var geometry: KitRules.slidingSegment(width, height)
-    readonly property bool animates: !Motion.reduceMotion && width > 0
+    readonly property bool animates: !Motion.reduceMotion && width > 0 && visible
     implicitHeight: 4
     radius: height / 2
     color: Qt.rgba(Theme.line.r, Theme.line.g, Theme.line.b, 0.2)

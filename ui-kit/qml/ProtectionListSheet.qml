@@ -16,8 +16,9 @@ Rectangle {
     }
     signal dismissRequested()
 
-    width: 680
-    height: 520
+    // Implicit, so a popup or loader that hosts the sheet takes its size from it and centres it.
+    implicitWidth: 680
+    implicitHeight: 520
     color: Theme.canvas
     Component.onCompleted: editor.load()
 

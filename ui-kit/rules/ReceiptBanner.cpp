@@ -45,9 +45,15 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
     if (const auto bytes = receipt.estimatedBytesBefore.bytes()) {
         c.estimateText = (en ? "Estimated before " : "清理前预计 ") + scan::SizeText::bytes(*bytes);
     }
+    // A Trash emptied by the run is gone for good, whatever else went to the Trash with it.
+    const std::string emptied = en ? "The Trash was emptied: its contents were permanently deleted and cannot be restored."
+                                   : "废纸篓已清空，其中的内容已被永久删除，无法恢复。";
     if (receipt.canRecoverFromTrash()) {
         c.trashNote = en ? "Moved to Trash. You can restore from Trash." : "已移到废纸篓，可从废纸篓恢复。";
+        if (receipt.emptiedTrashCount() > 0) *c.trashNote += (en ? " " : "") + emptied;
         c.openTrashTitle = en ? "Open Trash" : "打开废纸篓";
+    } else if (receipt.emptiedTrashCount() > 0) {
+        c.trashNote = emptied;
     }
     const auto failure = std::find_if(receipt.itemReceipts.begin(), receipt.itemReceipts.end(), [](const auto& item) {
         return item.result == cleanup::CleanupItemResult::Failed;

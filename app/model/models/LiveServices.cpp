@@ -13,8 +13,10 @@
 #include "core/system-status/LowSpaceAlertPolicy.h"
 #include "core/system-status/StorageHistoryStore.h"
 #include "core/updates/AgentToolsStoreError.h"
+#include "engine/LiveEngineDependencies.h"
 #include "engine/SorviEngine.h"
 #include "platform/CommandRunner.h"
+#include "platform/HomeLayout.h"
 #include "platform/HttpClient.h"
 #include "platform/Paths.h"
 #include "platform/ProcessTable.h"
@@ -30,11 +32,15 @@ namespace {
 
 constexpr std::int64_t kAgentToolsMaximumArchiveBytes = 134'217'728;
 
+// The command-line tool's store lives in the application's data folder ($XDG_DATA_HOME/Sorvi).
+std::string agentToolsRoot(const platform::UserFolders& folders) { return folders.applicationData() + "/AgentTools"; }
+
 class LiveAgentToolsBackend final : public AgentToolsBackend {
 public:
-    LiveAgentToolsBackend(std::shared_ptr<platform::HttpClient> client, const LiveServiceOptions& options)
+    LiveAgentToolsBackend(std::shared_ptr<platform::HttpClient> client, const LiveServiceOptions& options,
+                          const platform::UserFolders& folders)
         : m_client(std::move(client)),
-          m_store("", options.homePath),
+          m_store(agentToolsRoot(folders), options.homePath),
           m_bundle(options.bundle),
           m_release(*m_client, kAgentToolsMaximumArchiveBytes, updates::temporaryFolder(platform::processEnvironment())),
           m_installerConfiguration(options.agentToolsInstaller),
@@ -59,7 +65,8 @@ public:
                                                              const std::optional<updates::AgentToolsManifest>& expected,
                                                              const std::optional<std::string>& sha) const override {
         // Each install gets a fresh store with the same root.
-        const updates::AgentToolsPackageInstaller installer(updates::AgentToolsVersionStore("", m_home), m_installerConfiguration);
+        const updates::AgentToolsPackageInstaller installer(updates::AgentToolsVersionStore(m_store.rootPath(), m_home),
+                                                            m_installerConfiguration);
         return installer.install(archivePath, expected, sha);
     }
     void discardDownload(const std::string& path) const override {
@@ -139,22 +146,54 @@ std::shared_ptr<pluginkit::PluginSystem> liveSystemService(const platform::UserF
         std::shared_ptr<const apppreviews::LocalOptimizeExecutor>(maintenance, &maintenance->executor));
 }
 
-// The removal environment of these folders: plans sealed in the application's data folder,
-// the home trash of the data folder, live free-space samples and the application's settings.
-pluginhost::HostTrashEnvironment liveTrashEnvironment(const platform::UserFolders& folders,
-                                                      std::shared_ptr<const platform::SettingsStore> defaults) {
+// The one home layout of this run, from the given folders (and the user-dirs file of their
+// configuration folder): every scan, executor, protection check and host service takes it.
+std::shared_ptr<const platform::HomeLayout> liveHomeLayout(const platform::UserFolders& folders) {
+    auto layout = platform::HomeLayout::forThisMachine([&folders](std::string_view name) -> std::optional<std::string> {
+        if (name == "HOME") return folders.home;
+        if (name == "XDG_DATA_HOME") return folders.dataHome;
+        if (name == "XDG_CONFIG_HOME") return folders.configHome;
+        if (name == "XDG_CACHE_HOME") return folders.cacheHome;
+        return std::nullopt;
+    });
+    return std::make_shared<const platform::HomeLayout>(layout ? std::move(layout).value()
+                                                               : platform::HomeLayout::forHome(folders.home));
+}
+
+std::shared_ptr<platform::FreedesktopTrash> liveTrash(const platform::UserFolders& folders) {
     platform::FreedesktopTrashOptions trashOptions;
     trashOptions.dataHome = folders.dataHome;
     trashOptions.uid = platform::currentProcess().realUid;
+    return std::make_shared<platform::FreedesktopTrash>(trashOptions);
+}
+
+// The removal environment of these folders: plans sealed in the application's data folder,
+// the home trash of the data folder, live free-space samples, the application's settings and
+// the run's layout.
+pluginhost::HostTrashEnvironment liveTrashEnvironment(const platform::UserFolders& folders,
+                                                      std::shared_ptr<const platform::HomeLayout> layout,
+                                                      std::shared_ptr<const platform::SettingsStore> defaults) {
     pluginhost::HostTrashEnvironment environment;
     environment.home = folders.home;
     environment.planStore = std::make_shared<const cleanup::CleanupPlanStore>(cleanup::CleanupPlanStore::forUser(folders));
-    environment.trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
+    environment.trash = liveTrash(folders);
     environment.capacity = std::make_shared<const scan::LocalVolumeCapacitySampler>();
     environment.defaults = std::move(defaults);
+    environment.layout = std::move(layout);
     environment.flatpak = std::make_shared<const apppreviews::FlatpakUninstaller>(
         apppreviews::FlatpakUninstaller::forUser(folders.dataHome));
     return environment;
+}
+
+// The engine's live operations over the same folders and layout as the host's services.
+engine::SorviEngineDependencies liveEngine(const platform::UserFolders& folders,
+                                           std::shared_ptr<const platform::HomeLayout> layout) {
+    engine::LiveEngineEnvironment environment;
+    environment.home = folders.home;
+    environment.planStoreRoot = cleanup::CleanupPlanStore::forUser(folders).rootPath();
+    environment.trash = liveTrash(folders);
+    environment.layout = std::move(layout);
+    return engine::liveEngineDependencies(std::move(environment));
 }
 
 }  // namespace
@@ -164,6 +203,7 @@ AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     services.defaults = options.defaults;
     services.homePath = options.homePath;
     const platform::UserFolders folders = liveUserFolders(options);
+    const std::shared_ptr<const platform::HomeLayout> layout = liveHomeLayout(folders);
     services.windowBackgroundFolder = kit::WindowBackgroundStore::defaultFolder(folders.dataHome);
     services.applicationDataFolder = folders.applicationData();
     const std::string cleanupHistory = options.cleanupHistoryPath;
@@ -180,17 +220,17 @@ AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     services.homeCapacity = [home] { return status::HomeVolume::capacity(home); };
     auto table = std::make_shared<platform::LinuxProcessTable>();
     services.processTable = table;
-    auto engine = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0));
+    auto engine = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0), liveEngine(folders, layout));
     services.statusCollector = std::make_shared<EngineStatusCollector>(engine, table, home);
     services.engine = engine;
     services.cleanupHistory = std::make_shared<cleanup::CleanupHistoryStore>(options.cleanupHistoryPath);
-    services.trashEnvironment = liveTrashEnvironment(folders, options.defaults);
+    services.trashEnvironment = liveTrashEnvironment(folders, layout, options.defaults);
     services.system = liveSystemService(folders);
     services.notifier = std::make_shared<FreedesktopNotifier>();
     services.clipboard = std::make_shared<GuiClipboard>();
     auto client = std::make_shared<platform::HttpClient>(platform::HttpClientOptions{});
     services.updates = std::make_shared<LiveUpdateChannel>(client, options);
-    services.agentTools = std::make_shared<LiveAgentToolsBackend>(client, options);
+    services.agentTools = std::make_shared<LiveAgentToolsBackend>(client, options, folders);
     return services;
 }
 

@@ -41,11 +41,14 @@ Column {
                 lineWidth: 5
             }
             KitText {
+                objectName: "ringText"
                 anchors.centerIn: parent
-                width: 34
+                // Inside the ring's opening (44 less two 5-wide strokes) with a margin, so "100%"
+                // never runs over the ring.
+                width: 26
                 horizontalAlignment: Text.AlignHCenter
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 6
+                minimumPixelSize: 7
                 text: cpu.body.ringText || ""
                 font: Typography.system(11, "bold", "rounded")
                 color: cpu.tint

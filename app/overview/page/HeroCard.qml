@@ -44,7 +44,9 @@ Column {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: heroCard.hero.caption || ""
                     font.family: Typography.textFamily()
-                    font.pixelSize: 7
+                    // Seven points read as seven pixels here: too small to read on a desktop
+                    // screen, so the caption keeps a legible floor.
+                    font.pixelSize: 9
                     font.weight: Font.DemiBold
                     font.letterSpacing: 1.2
                     color: Theme.muted

@@ -15,13 +15,15 @@ Column {
     RowLayout {
         width: parent.width
         spacing: 12
+        // Two rows for good: a model re-made on every report would have the repeater destroy
+        // and rebuild its rows inside the layout that is placing them.
         Repeater {
-            model: [
-                { label: network.body.downCaption || "", text: network.body.downText || "", role: "info", symbol: "arrow.down" },
-                { label: network.body.upCaption || "", text: network.body.upText || "", role: "success", symbol: "arrow.up" }
-            ]
+            model: 2
             RowLayout {
-                required property var modelData
+                required property int index
+                readonly property var modelData: index === 0
+                    ? { label: network.body.downCaption || "", text: network.body.downText || "", role: "info", symbol: "arrow.down" }
+                    : { label: network.body.upCaption || "", text: network.body.upText || "", role: "success", symbol: "arrow.up" }
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 spacing: 6

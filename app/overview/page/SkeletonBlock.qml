@@ -1,8 +1,9 @@
 import QtQuick
 import Sorvi.Kit
 
-// A grey placeholder block. Once on screen it fades between 0.30 and 0.14 and back, 0.95 s each
-// way, for as long as it exists; reduce motion, read when it first shows, keeps it at 0.30.
+// A grey placeholder block. While it is shown it fades between 0.30 and 0.14 and back, 0.95 s
+// each way; hidden (the first report arrived, another page is shown) it rests, so an idle
+// window draws no frames. Reduce motion, read when it first shows, keeps it at 0.30.
 Rectangle {
     id: block
     objectName: "skeletonBlock"
@@ -15,7 +16,7 @@ Rectangle {
     Component.onCompleted: pulsing = !Motion.reduceMotion
 
     SequentialAnimation {
-        running: block.pulsing
+        running: block.pulsing && block.visible
         loops: Animation.Infinite
         NumberAnimation { target: block; property: "fillOpacity"; from: 0.30; to: 0.14; duration: 950; easing.type: Easing.InOutQuad }
         NumberAnimation { target: block; property: "fillOpacity"; from: 0.14; to: 0.30; duration: 950; easing.type: Easing.InOutQuad }

@@ -57,10 +57,13 @@ Column {
         columns: skeleton.columns
         columnSpacing: 12
         rowSpacing: 12
+        // By count, with each card reading its entry: a language change gives a new list, and
+        // a repeater over the list itself would destroy every card inside the grid placing them.
         Repeater {
-            model: skeleton.pageModel ? skeleton.pageModel.skeletonCards : []
+            model: skeleton.pageModel ? skeleton.pageModel.skeletonCards.length : 0
             Surface {
-                required property var modelData
+                required property int index
+                readonly property var modelData: skeleton.pageModel.skeletonCards[index]
                 objectName: "skeletonCard_" + modelData.id
                 role: "row"
                 Layout.fillWidth: true

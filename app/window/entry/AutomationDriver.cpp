@@ -60,6 +60,7 @@ AutomationDriver::AutomationDriver(QQuickWindow& window, QElapsedTimer startedAt
     m_next.setSingleShot(true);
     connect(&m_next, &QTimer::timeout, this, &AutomationDriver::runNext);
     connect(&m_window, &QQuickWindow::frameSwapped, this, [this] {
+        ++m_frames;
         if (!m_firstFrame) {
             m_firstFrame = true;
             say(QStringLiteral("first-frame %1").arg(m_startedAt.elapsed()));
@@ -322,7 +323,11 @@ void AutomationDriver::run(const QString& line) {
         }
         const QMetaProperty property = object->metaObject()->property(index);
         QVariant value(QStringList(words.mid(3)).join(QLatin1Char(' ')));
-        if (property.metaType() != QMetaType::fromType<QVariant>() && !value.convert(property.metaType())) {
+        // A script value (`var`) takes a JSON list or object as a list or a map.
+        if (property.metaType() == QMetaType::fromType<QVariant>()) {
+            const QJsonDocument json = QJsonDocument::fromJson(value.toString().toUtf8());
+            if (json.isArray() || json.isObject()) value = json.toVariant();
+        } else if (!value.convert(property.metaType())) {
             say(QStringLiteral("error cannot convert the value for ") + words[2]);
             return;
         }
@@ -330,6 +335,8 @@ void AutomationDriver::run(const QString& line) {
             say(QStringLiteral("error cannot write ") + words[2]);
             return;
         }
+    } else if (command == QLatin1String("frames") && words.size() == 1) {
+        say(QStringLiteral("frames=%1").arg(m_frames));
     } else if (command == QLatin1String("quit")) {
         say(QStringLiteral("ok quit"));
         QTimer::singleShot(0, &m_window, &QWindow::close);

@@ -32,7 +32,9 @@ namespace sorvi::window {
 //   print <target> <path>        prints "<target>.<path>=<value>"; the path names a property,
 //                                and a dotted path reads on through objects, maps ("a.b") and
 //                                lists ("a.0", "a.length")
-//   set <target> <prop> <value>  writes a property (the text converted to its type)
+//   set <target> <prop> <value>  writes a property (the text converted to its type; a `var`
+//                                property takes a JSON list or object as a list or map)
+//   frames                       prints "frames=<n>", the frames the window has drawn so far
 //   resize <width> <height>      resizes the window
 //   snapshot <file.png>          saves what the window shows
 //   quit                         closes the window
@@ -69,6 +71,7 @@ private:
     QPoint m_pressAt;
     QPoint m_pointer;
     bool m_firstFrame = false;
+    qint64 m_frames = 0;
 };
 
 }  // namespace sorvi::window

@@ -84,7 +84,10 @@ ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore>
     options.storageHistoryPath = status::StorageHistoryStore::defaultFileURL(folders.applicationData());
     const std::string version = QCoreApplication::applicationVersion().toStdString();
     options.updateInstaller.runningVersion = version.empty() ? "0" : version;
-    options.updateInstaller.installationPath = QCoreApplication::applicationDirPath().toStdString();
+    // The installation is the prefix above the program's "bin" folder; the updater replaces only
+    // the files its install stamp names there.
+    options.updateInstaller.installationPath =
+        QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath().toStdString();
     options.updateInstaller.temporaryFolder = QDir::tempPath().toStdString();
     options.updateInstaller.quitApplication = [] { QCoreApplication::quit(); };
     options.agentToolsInstaller.temporaryFolder = QDir::tempPath().toStdString();

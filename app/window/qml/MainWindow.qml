@@ -54,7 +54,9 @@ ApplicationWindow {
 
     ShellMenuPlan {
         id: plan
-        pagePlugins: window.model.pagePlugins || []
+        // Read again when the language changes: the model names the features in the language
+        // in effect when the list is read.
+        pagePlugins: { Localization.language; return window.model.pagePlugins || [] }
         isCheckingForUpdates: !!window.model.isCheckingForUpdates
         hasUpdateDownloadURL: !!window.model.hasUpdateDownloadURL
         currentPageAction: window.pageActionInfo

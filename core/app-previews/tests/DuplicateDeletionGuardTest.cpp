@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -136,23 +139,63 @@ TEST_F(DuplicateDeletionGuardTest, WithoutARecordedIdentityAReplacedFileOfSameSi
     EXPECT_EQ(DuplicateDeletionGuard::partition({path("B")}, groups).allowed, (std::vector<std::string>{path("B")}));
 }
 
+// A group whose members are the given paths, all recorded as the file at `recorded`.
+DuplicateGroup groupOf(const std::string& recorded, const std::vector<std::string>& paths) {
+    const auto snapshot = DuplicateFileSnapshot::current(recorded);
+    EXPECT_TRUE(snapshot.has_value()) << recorded;
+    std::vector<DuplicateFileMember> members;
+    for (const std::string& path : paths) {
+        members.push_back(DuplicateFileMember::make(
+            path, snapshot->byteCount,
+            DuplicateFileMember::TimePoint(std::chrono::duration_cast<DuplicateFileMember::TimePoint::duration>(
+                std::chrono::nanoseconds(snapshot->modificationTimeNanoseconds))),
+            snapshot->identity, std::nullopt));
+    }
+    return DuplicateGroup::make(std::string(64, 'a'), members, paths.front(), {}, 0, DuplicateKeepReason::ShortestPath);
+}
+
 TEST_F(DuplicateDeletionGuardTest, AHardLinkOfTheSelectedFileCountsAsTheKeeper) {
     m_dir.writeFile("A", "duplicate bytes");
     ASSERT_EQ(::link(path("A").c_str(), path("B").c_str()), 0);
-    const auto a = DuplicateFileSnapshot::current(path("A"));
-    ASSERT_TRUE(a.has_value());
-    std::vector<DuplicateFileMember> members;
-    for (const char* name : {"A", "B"}) {
-        members.push_back(DuplicateFileMember::make(path(name), a->byteCount,
-                                                    DuplicateFileMember::TimePoint(std::chrono::duration_cast<
-                                                        DuplicateFileMember::TimePoint::duration>(
-                                                        std::chrono::nanoseconds(a->modificationTimeNanoseconds))),
-                                                    a->identity, std::nullopt));
-    }
-    const auto group = DuplicateGroup::make(std::string(64, 'a'), members, path("A"), {}, 0,
-                                            DuplicateKeepReason::ShortestPath);
-    const auto result = DuplicateDeletionGuard::partition({path("B")}, {group});
+    const auto result = DuplicateDeletionGuard::partition({path("B")}, {groupOf(path("A"), {path("A"), path("B")})});
     EXPECT_EQ(result.allowed, (std::vector<std::string>{path("B")}));
+}
+
+// The selected file written another way ("/d/./x", through a link to its folder) is the same
+// copy, never the one that stays.
+TEST_F(DuplicateDeletionGuardTest, TheSelectedFileReachedAnotherWayIsNeverItsOwnKeeper) {
+    m_dir.writeFile("d/x", "duplicate bytes");
+    m_dir.makeSymlink(m_dir / "d", "link");
+    for (const std::string& alias : {m_dir / "d/./x", m_dir / "link/x", m_dir / "d/../d/x"}) {
+        const auto result = DuplicateDeletionGuard::partition({m_dir / "d/x"}, {groupOf(m_dir / "d/x", {m_dir / "d/x", alias})});
+        EXPECT_TRUE(result.allowed.empty()) << alias;
+        EXPECT_EQ(result.skipped, (std::vector<Receipt>{skipped(m_dir / "d/x", "last verified copy")})) << alias;
+    }
+}
+
+// A bind mount inside the scanned folder shows the same file under a second path: the copy
+// seen through the mount is the selected file itself and cannot keep it.
+TEST_F(DuplicateDeletionGuardTest, ACopySeenThroughABindMountIsNotAKeeper) {
+    m_dir.writeFile("scan/a/x", "duplicate bytes");
+    m_dir.makeDir("scan/b");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount((m_dir / "scan/a").c_str(), (m_dir / "scan/b").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            ::_exit(77);
+        }
+        const auto group = groupOf(m_dir / "scan/a/x", {m_dir / "scan/a/x", m_dir / "scan/b/x"});
+        const auto result = DuplicateDeletionGuard::partition({m_dir / "scan/a/x"}, {group});
+        const bool refused = result.allowed.empty() &&
+                             result.skipped == std::vector<Receipt>{skipped(m_dir / "scan/a/x", "last verified copy")};
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the selected file was allowed with itself as the keeper";
 }
 
 }  // namespace

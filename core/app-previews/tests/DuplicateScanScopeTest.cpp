@@ -31,7 +31,7 @@ TEST(DuplicateScanScopeTest, NormalisesRootsWithoutDuplicatesOrNesting) {
     }
 }
 
-TEST(DuplicateScanScopeTest, ExcludesSystemPackageAndPseudoFileSystemFolders) {
+TEST(DuplicateScanScopeTest, ExcludesSystemAndPackageFoldersByName) {
     struct Case {
         const char* path;
         bool excluded;
@@ -52,11 +52,12 @@ TEST(DuplicateScanScopeTest, ExcludesSystemPackageAndPseudoFileSystemFolders) {
         {"/System", true},
         {"/Library/Caches", true},
         {"/private/var", true},
-        {"/proc", true},
-        {"/proc/1", true},
-        {"/sys/kernel", true},
-        {"/dev/shm", true},
-        {"/run/user/1000", true},
+        // Kernel file systems are told by their type when the walk meets them, never by
+        // where they are: shares and removable drives are mounted below /run.
+        {"/run/user/1000/gvfs/smb-share:server=nas,share=photos", false},
+        {"/run/media/a/USB", false},
+        {"/run/user/1000", false},
+        {"/dev/shm", false},
         {"/home/a/bin", false},
         {"/home/a/proc", false},
         {"/home/a/run", false},

@@ -393,5 +393,32 @@ TEST(ICloudTrashCleanupTest, AnUninspectableFileFailsTheWholeRequestAndMovesNoth
     EXPECT_TRUE(platform::lstatPath(f.drive.at("a.txt")));
 }
 
+TEST(ICloudTrashCleanupTest, APathListedTwiceGetsOneReceiptPerRequestedPath) {
+    TrashFixture f;
+    f.drive.file("Sub/a.txt", "twice");
+    f.drive.file("b.txt", "once");
+    f.drive.home.makeSymlink(f.drive.at("Sub"), std::string(kDrive) + "/Alias");
+    const std::vector<std::string> paths{f.drive.at("Sub/a.txt"), f.drive.at("b.txt"), f.drive.at("Alias/a.txt"),
+                                         f.drive.at("Sub/a.txt")};
+    const auto receipt = f.run(paths, f.protection());
+    ASSERT_EQ(receipt.itemReceipts.size(), paths.size());
+    EXPECT_EQ(receipt.requestedCount, static_cast<std::int64_t>(receipt.itemReceipts.size()));
+    EXPECT_EQ(receipt.succeededCount + receipt.skippedCount + receipt.failedCount, receipt.requestedCount);
+    std::multiset<std::string> receiptPaths;
+    for (const auto& item : receipt.itemReceipts) receiptPaths.insert(item.path);
+    EXPECT_EQ(receiptPaths, std::multiset<std::string>(paths.begin(), paths.end()));
+    EXPECT_EQ(receipt.succeededCount, 2) << "each file is moved once";
+    EXPECT_EQ(f.coordinator.paths().size(), 2u);
+    EXPECT_FALSE(platform::lstatPath(f.drive.at("Sub/a.txt")));
+    EXPECT_FALSE(platform::lstatPath(f.drive.at("b.txt")));
+
+    f.drive.file("c.txt", "same path twice");
+    const auto twice = f.run({f.drive.at("c.txt"), f.drive.at("c.txt")}, f.protection());
+    ASSERT_EQ(twice.itemReceipts.size(), 2u);
+    EXPECT_EQ(twice.requestedCount, 2);
+    EXPECT_EQ(twice.succeededCount, 1);
+    EXPECT_EQ(twice.skippedCount, 1);
+}
+
 }  // namespace
 }  // namespace sorvi::apppreviews

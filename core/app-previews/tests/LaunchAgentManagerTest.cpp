@@ -1,15 +1,24 @@
 #include "core/app-previews/LaunchAgentManager.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/app-previews/LaunchAgentIndex.h"
 #include "core/app-previews/tests/UninstallFixture.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/testing/FakeCommandRunner.h"
+#include "platform/testing/FolderLinkSwapper.h"
+#include "platform/testing/TempDir.h"
 
 namespace sorvi::apppreviews {
 namespace {
@@ -288,6 +297,98 @@ TEST_F(AutostartAgentTest, ALinkedEntryIsListedAndDisablingMovesTheLinkItself) {
     EXPECT_EQ(sorvi::testing::readFileText(fx.path("dotfiles/notes.desktop")), entry("notes"));
     ASSERT_TRUE(m.restore("notes", archived).ok());
     EXPECT_TRUE(fs::is_symlink(autostart + "/notes.desktop"));
+}
+
+// Helper threads keep swapping ~/.config and the Sorvi data folder for links to folders
+// elsewhere while agents are disabled and restored: a file of a link's target never moves into
+// the archive or out into the autostart folder, and nothing of ours moves into a target.
+TEST_F(AutostartAgentTest, LinksAboveTheAgentsAndArchiveFoldersAreNeverFollowed) {
+    const AppLaunchAgentManager manager = desktop();
+    const std::string agentsDir = manager.userLaunchAgentsDirectory();
+    const std::string archiveDir = manager.archiveDirectory();
+    fx.dir.writeFile("home/.config/autostart/a.desktop", entry("ours-a"));
+    fx.dir.writeFile("home/.config/autostart/b.desktop", entry("ours-b"));
+    fx.dir.writeFile("home/.local/share/Sorvi/DisabledLaunchAgents/c.desktop", entry("ours-c"));
+    // The links' targets: a foreign "a" where the agents folder would be, a foreign archived "c".
+    fx.dir.writeFile("outside-config/autostart/a.desktop", "foreign a");
+    fx.dir.writeFile("outside-data/DisabledLaunchAgents/c.desktop", "foreign c");
+    fx.dir.makeSymlink(fx.path("outside-config"), "home/.config-link");
+    fx.dir.makeSymlink(fx.path("outside-data"), "home/.local/share/Sorvi-link");
+
+    int movedAtAll = 0;
+    {
+        sorvi::testing::FolderLinkSwapper config(fx.home + "/.config", fx.home + "/.config-link", fx.home + "/.config-spare");
+        sorvi::testing::FolderLinkSwapper data(fx.home + "/.local/share/Sorvi", fx.home + "/.local/share/Sorvi-link",
+                                               fx.home + "/.local/share/Sorvi-spare");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const char* name : {"a.desktop", "b.desktop"}) {
+                if (manager.disable("x", agentsDir + "/" + name).ok()) ++movedAtAll;
+            }
+            for (const char* name : {"a.desktop", "b.desktop", "c.desktop"}) {
+                if (manager.restore("x", archiveDir + "/" + name).ok()) ++movedAtAll;
+            }
+        }
+        config.stopAndClear(fx.home + "/config-aside-");
+        data.stopAndClear(fx.home + "/data-aside-");
+    }
+    EXPECT_GT(movedAtAll, 0) << "the real folders were used while they were in place";
+    EXPECT_EQ(sorvi::testing::sortedNames(fx.path("outside-config/autostart")), std::vector<std::string>{"a.desktop"});
+    EXPECT_EQ(sorvi::testing::readFileText(fx.path("outside-config/autostart/a.desktop")), "foreign a");
+    EXPECT_EQ(sorvi::testing::sortedNames(fx.path("outside-data/DisabledLaunchAgents")), std::vector<std::string>{"c.desktop"});
+    EXPECT_EQ(sorvi::testing::readFileText(fx.path("outside-data/DisabledLaunchAgents/c.desktop")), "foreign c");
+}
+
+// Only an agent file is disabled (an entry that is a link moves as the link): a folder or a
+// FIFO under an agent's name stays where it is.
+TEST_F(AutostartAgentTest, DisableRefusesAnythingButARegularFile) {
+    const AppLaunchAgentManager manager = desktop();
+    fx.dir.makeDir("home/.config/autostart/folder.desktop");
+    fx.dir.writeFile("home/.config/autostart/folder.desktop/inside", "x");
+    ASSERT_EQ(::mkfifo((fx.home + "/.config/autostart/pipe.desktop").c_str(), 0600), 0);
+    for (const char* name : {"folder.desktop", "pipe.desktop"}) {
+        const auto refused = manager.disable("x", manager.userLaunchAgentsDirectory() + "/" + name);
+        ASSERT_FALSE(refused.ok()) << name;
+        EXPECT_EQ(refused.error().kind, AppLaunchAgentError::Kind::FileSystem) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(fx.home + "/.config/autostart/folder.desktop"));
+    EXPECT_TRUE(fs::is_fifo(fx.home + "/.config/autostart/pipe.desktop"));
+    EXPECT_TRUE(sorvi::testing::sortedNames(manager.archiveDirectory()).empty());
+}
+
+// Another program keeps replacing the restored agent with a file of its own: its files never end
+// up in the archive, and a restore that finds the stranger says the entry changed (ESTALE).
+TEST_F(AutostartAgentTest, ARestoredAgentReplacedAtOnceIsNeverPutBackAndTheRestoreSaysSo) {
+    const AppLaunchAgentManager manager = desktop();
+    const std::string agent = manager.userLaunchAgentsDirectory() + "/r.desktop";
+    const std::string archived = manager.archiveDirectory() + "/r.desktop";
+    fx.dir.makeDir("home/.config/autostart");
+    fx.dir.writeFile("home/.config/theirs", "theirs");
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        const std::string theirs = fx.home + "/.config/theirs";
+        const std::string spare = manager.userLaunchAgentsDirectory() + "/.spare";
+        while (!stop.load(std::memory_order_relaxed)) {
+            (void)::link(theirs.c_str(), spare.c_str());
+            (void)::unlink(agent.c_str());
+            (void)::rename(spare.c_str(), agent.c_str());
+        }
+    });
+    int stale = 0;
+    std::string problem;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (problem.empty() && std::chrono::steady_clock::now() < deadline && stale < 200) {
+        if (!fs::exists(archived)) sorvi::testing::writeFileAt(archived, entry("ours"));
+        const auto restored = manager.restore("x", archived);
+        if (!restored.ok() && restored.error().fileError && restored.error().fileError->code == ESTALE) ++stale;
+        if (fs::exists(archived) && sorvi::testing::readFileText(archived) == "theirs") {
+            problem = "the other program's file was moved into the archive";
+        }
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(problem, "");
+    EXPECT_GT(stale, 0);
 }
 
 TEST(LaunchAgentPlistTest, ProgramComesFromProgramOrAnAllStringArgumentList) {

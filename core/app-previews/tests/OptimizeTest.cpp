@@ -202,7 +202,9 @@ TEST(LocalOptimizeExecutorTest, RunsStandInsInOrderAndSkipsWhatTheSafeguardListN
     const auto result = executor.run(report, skipped);
     EXPECT_EQ(ids(result.completed), std::vector<std::string>{"system_maintenance"});
     EXPECT_EQ(ids(result.skipped), (std::vector<std::string>{"cache_refresh", "skipped_unsafe"}));
-    EXPECT_EQ(ids(result.failed), (std::vector<std::string>{"dock_refresh", "slow_step", "unsafe_step", "no_command"}));
+    // Only steps that ran count as failed; a step this system cannot run is not a failure.
+    EXPECT_EQ(ids(result.failed), (std::vector<std::string>{"dock_refresh", "slow_step"}));
+    EXPECT_EQ(ids(result.unavailable), (std::vector<std::string>{"unsafe_step", "no_command"}));
     EXPECT_EQ(sorvi::testing::readFileText(dir / "log"), "flush\ndock\nslow\n") << "in order; skipped and unsafe steps never start";
 
     EXPECT_EQ(executor.run({}, {}), LocalOptimizeResult{});
@@ -227,7 +229,9 @@ TEST(LocalOptimizeExecutorTest, LinuxTableNeverStartsKillallAndResetsTheThumbnai
     for (const auto& item : OptimizePreviewCatalog::items()) report.entries.push_back(item.localizedEntry());
     const auto result = LocalOptimizeExecutor(table, runner).run(report, {});
     EXPECT_EQ(ids(result.completed), (std::vector<std::string>{"system_maintenance", "cache_refresh"}));
-    EXPECT_EQ(ids(result.failed), std::vector<std::string>{"dock_refresh"});
+    EXPECT_TRUE(result.failed.empty());
+    ASSERT_EQ(ids(result.unavailable), std::vector<std::string>{"dock_refresh"});
+    EXPECT_EQ(result.unavailable[0].detail, OptimizePreviewCatalog::unavailableDetail());
     ASSERT_EQ(runner.calls().size(), 1u);
     EXPECT_EQ(runner.calls()[0].program, "/usr/bin/resolvectl");
     EXPECT_FALSE(runner.calls()[0].standardInput.has_value()) << "standard input is /dev/null";
@@ -240,6 +244,25 @@ TEST(LocalOptimizeExecutorTest, LinuxTableNeverStartsKillallAndResetsTheThumbnai
 
     const auto noResolver = LocalOptimizeExecutor::linuxCommandTable(OptimizeSystemFacts{dir / "thumbnails", false});
     EXPECT_EQ(noResolver.count("system_maintenance"), 0u);
+}
+
+TEST(LocalOptimizeExecutorTest, TheResultLineNamesOnlyStepsThatRanAndFailed) {
+    const LanguageScope english(scan::AppLanguagePreference::English, {"en"});
+    const auto entry = [](const char* id) { return OptimizePreviewCatalog::entry(id); };
+    // On a default desktop: the thumbnail reset ran, the DNS flush and the Dock have no counterpart.
+    LocalOptimizeResult result;
+    result.completed = {entry("cache_refresh")};
+    result.unavailable = {entry("system_maintenance"), entry("dock_refresh")};
+    EXPECT_EQ(optimizeResultLine(result, false), "Completed 1.");
+    EXPECT_EQ(optimizeResultLine(result, true), "已完成 1 项。");
+
+    result.skipped = {entry("x")};
+    result.failed = {entry("cache_refresh"), entry("slow_step")};
+    EXPECT_EQ(optimizeResultLine(result, false),
+              "Completed 1, skipped 1 safeguarded, QuickLook Thumbnail Reset, slow_step did not succeed.");
+    EXPECT_EQ(optimizeResultLine(result, true),
+              "已完成 1 项，按保护项跳过 1 项，QuickLook Thumbnail Reset、slow_step 没有成功。");
+    EXPECT_EQ(optimizeResultLine({}, false), "Completed 0.");
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/scan-model/VolumeCapacity.h"
@@ -258,12 +260,42 @@ TEST_F(CleanupHistoryStoreTest, AReadErrorFailsTheAppendAndKeepsTheHistory) {
     EXPECT_EQ(filesIn(folder / "Sorvi").size(), 2u) << "history and lock file, nothing set aside";
     EXPECT_EQ(store.load().size(), 1u);
 
-    // Something that is not a regular file where the history belongs is left as it is.
-    ASSERT_TRUE(store.clear().ok());
-    fs::create_directory(file);
-    EXPECT_FALSE(store.append(event(5, 5)).ok());
-    EXPECT_TRUE(fs::is_directory(file));
-    EXPECT_EQ(filesIn(folder / "Sorvi").size(), 2u);
+}
+
+// What can never be a history (a folder, a FIFO, a link, a file over the cap) is set aside with
+// what it holds, and the append goes on; it never blocks later appends.
+TEST_F(CleanupHistoryStoreTest, WhatCanNeverBeAHistoryIsSetAsideAndAppendsGoOn) {
+    struct Case {
+        std::string name;
+        std::function<void()> plant;
+        std::string reason;
+    };
+    const std::string target = folder / "elsewhere.json";
+    const std::vector<Case> cases{
+        {"folder", [&] { folder.writeFile("Sorvi/cleanup-history.json/inside", "kept"); }, "unusable"},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "unusable"},
+        {"link", [&] { writeFileAt(target, "theirs"); fs::create_symlink(target, file); }, "unusable"},
+        {"dangling link", [&] { fs::create_symlink(folder / "missing", file); }, "unusable"},
+        {"over the cap", [&] { writeFileAt(file, std::string(CleanupHistoryStore::maximumFileBytes + 1, ' ')); },
+         "too-large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder / "Sorvi");
+        fs::create_directories(folder / "Sorvi");
+        c.plant();
+        ASSERT_TRUE(store.append(event(1, 1)).ok());
+        ASSERT_TRUE(store.append(event(2, 2)).ok()) << "later appends go on";
+        EXPECT_EQ(store.load().size(), 2u);
+        const std::vector<std::string> names = filesIn(folder / "Sorvi");
+        ASSERT_EQ(names.size(), 3u) << "history, lock file and what was set aside";
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [&](const std::string& name) {
+                                    return name.rfind("cleanup-history.json." + c.reason + "-", 0) == 0;
+                                }),
+                  1);
+    }
+    EXPECT_EQ(sorvi::testing::readFileText(target), "theirs") << "a link is moved aside, never followed";
 }
 
 TEST_F(CleanupHistoryStoreTest, ConcurrentAppendsLoseNoEvent) {

@@ -13,6 +13,7 @@
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/cleanup/CleanupProtectionListCheck.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
+#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/cleanup/TrashItemMoverDestination.h"
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
@@ -161,20 +162,32 @@ TEST_F(GuardedTrashCleanupTest, NoPlanWhenNothingPassesTheChecks) {
     EXPECT_TRUE(guardedPathExists(home / "a.log"));
 }
 
-TEST_F(GuardedTrashCleanupTest, OneRefusedItemFailsTheWholePlanAndMovesNothing) {
-    home.writeFile("Downloads/a.dmg", "a");
+// A path the plan policy keeps out (a folder kept whole, a private key, a shell start-up file)
+// is skipped with its own reason; it does not sink the plan of the others.
+TEST_F(GuardedTrashCleanupTest, AProtectedPathIsSkippedOnItsOwnAndTheRestProceeds) {
+    home.writeFile("Downloads/plain.bin", "a");
+    home.writeFile("Downloads/other.bin", "o");
     home.writeFile("Documents/report.txt", "r");
-    // The plan policy keeps the Documents folder whole: the factory refuses the plan.
-    const CleanupExecutionReceipt receipt = run({home / "Downloads/a.dmg", home / "Documents"}, defaults());
-    ASSERT_EQ(receipt.itemReceipts.size(), 2u);
-    const std::string reason = CleanupPlanError::protectedPath(home / "Documents").errorDescription();
-    for (const CleanupItemReceipt& item : receipt.itemReceipts) {
-        EXPECT_EQ(item.result, CleanupItemResult::Failed);
-        EXPECT_EQ(item.reason, reason);
-    }
-    EXPECT_EQ(receipt.itemReceipts[0].path, home / "Downloads/a.dmg");
-    EXPECT_EQ(receipt.failedCount, 2);
-    EXPECT_TRUE(guardedPathExists(home / "Downloads/a.dmg"));
+    home.writeFile(".ssh/id_ed25519", "key");
+    home.writeFile(".bashrc", "rc");
+    const std::vector<std::string> paths = {home / ".ssh/id_ed25519", home / "Downloads/plain.bin", home / "Documents",
+                                            home / ".bashrc", home / "Downloads/other.bin"};
+    const CleanupExecutionReceipt receipt = run(paths, defaults());
+    const std::vector<CleanupItemReceipt> expected = {
+        {paths[0], CleanupItemResult::Skipped, "protected system path"},
+        {paths[2], CleanupItemResult::Skipped, "protected system path"},
+        {paths[3], CleanupItemResult::Skipped, "protected system path"},
+        {paths[4], CleanupItemResult::Succeeded, std::nullopt},
+        {paths[1], CleanupItemResult::Succeeded, std::nullopt},
+    };
+    EXPECT_EQ(receipt.itemReceipts, expected);
+    EXPECT_EQ(receipt.skippedCount, 3);
+    EXPECT_EQ(receipt.succeededCount, 2);
+    EXPECT_EQ(CleanupSkipClassifier::kind(receipt.itemReceipts[0].reason, paths[0]), CleanupSkipKind::ProtectedSystemPath);
+    EXPECT_FALSE(guardedPathExists(home / "Downloads/plain.bin"));
+    EXPECT_TRUE(guardedPathExists(data / "Trash/files/plain.bin"));
+    EXPECT_TRUE(guardedPathExists(home / ".ssh/id_ed25519"));
+    EXPECT_TRUE(guardedPathExists(home / ".bashrc"));
     EXPECT_TRUE(guardedPathExists(home / "Documents/report.txt"));
 }
 

@@ -1,7 +1,9 @@
 #include "core/coding-agents/CodingAgentScanner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,21 @@ TEST(CodingAgentScannerTest, WorkerSizingMatchesInProcessSizing) {
     EXPECT_EQ(measured, inProcess);
 }
 
+// A fixed environment over a Linux home with the XDG folders at their defaults.
+CodingAgentEnvironment linuxEnvironment(const TempDir& home) {
+    platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
+    auto environment = testsupport::fixedEnvironment(home.path(), std::chrono::system_clock::now());
+    environment.layout = platform::HomeLayout::linuxDesktop(folders, "");
+    return environment;
+}
+
+CodingAgent catalogAgent(std::string_view id) {
+    for (const auto& agent : CodingAgentCatalog::all()) {
+        if (agent.id == id) return agent;
+    }
+    return {};
+}
+
 // A Linux home: application data that the catalogue names under "Library/Application Support"
 // is found in the configuration folder, agent folders stay where they are.
 TEST(CodingAgentScannerTest, FindsEditorStateInTheLinuxConfigurationFolder) {
@@ -167,17 +184,33 @@ TEST(CodingAgentScannerTest, FindsEditorStateInTheLinuxConfigurationFolder) {
     home.writeFile(".config/Code/User/workspaceStorage/abc/workspace.json",
                    R"({"folder": "file://)" + home.path() + R"(/projects/deleted"})");
     home.writeFile(".vscode/argv.json", "{}");
-    platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
-    auto environment = testsupport::fixedEnvironment(home.path(), std::chrono::system_clock::now());
-    environment.layout = platform::HomeLayout::linuxDesktop(folders, "");
-    CodingAgent vscode;
-    for (const auto& agent : CodingAgentCatalog::all()) {
-        if (agent.id == "vscode") vscode = agent;
-    }
-    const auto report = CodingAgentScanner::scan({vscode}, environment, nullptr, nullptr);
+    const auto environment = linuxEnvironment(home);
+    const auto report = CodingAgentScanner::scan({catalogAgent("vscode")}, environment, nullptr, nullptr);
     ASSERT_EQ(report.entries().size(), 1u);
     EXPECT_EQ(report.entries()[0].id(), "vscode.workspaces.16");
     EXPECT_EQ(report.entries()[0].members()[0].path(), home / ".config/Code/User/workspaceStorage/abc");
+}
+
+// Zed keeps its settings, its data (downloads, logs, database) and its cache in lower-case
+// folders on Linux.
+TEST(CodingAgentScannerTest, FindsZedInItsLinuxFolders) {
+    TempDir home("scanner-zed");
+    home.writeFile(".config/zed/settings.json", "{}");
+    home.writeFile(".local/share/zed/node/node-v22/bin/node", "node");
+    home.writeFile(".local/share/zed/logs/Zed.log", "log");
+    home.writeFile(".cache/zed/cache.bin", "cache");
+    const auto planned = CodingAgentScanner::plan(catalogAgent("zed"), linuxEnvironment(home), {}, {});
+    ASSERT_TRUE(planned);
+    const std::set<std::string> roots(planned->roots.begin(), planned->roots.end());
+    EXPECT_EQ(roots, (std::set<std::string>{home / ".config/zed", home / ".local/share/zed", home / ".cache/zed",
+                                            home / ".local/share/zed/logs"}));
+    std::vector<std::string> candidates;
+    for (const auto& list : planned->candidates) candidates.insert(candidates.end(), list.paths.begin(), list.paths.end());
+    for (const std::string& folder : {home / ".cache/zed", home / ".local/share/zed/node", home / ".local/share/zed/logs"}) {
+        EXPECT_TRUE(std::any_of(candidates.begin(), candidates.end(),
+                                [&](const std::string& path) { return path == folder || path.starts_with(folder + "/"); }))
+            << folder << " in " << ::testing::PrintToString(candidates);
+    }
 }
 
 }  // namespace

@@ -120,5 +120,22 @@ TEST(CodingAgentSessionsTest, ReadCapsDropTheCutLastLineAndNeverParseACutDocumen
     EXPECT_EQ(CodingAgentSessions::messages(dir / "small.json", 10).messages.size(), 1u);
 }
 
+TEST(CodingAgentSessionsTest, LinesOtherProgramsWriteAreReadLeniently) {
+    TempDir dir;
+    // A repeated member takes its last value and an integer past 64 bits is a number like any
+    // other; only the line that is not JSON at all is passed over.
+    dir.writeFile("t.jsonl",
+                  R"({"role":"assistant","content":"draft","content":"final"})" "\n"
+                  R"({"role":"user","tokens":123456789012345678901234567890,"content":"big count"})" "\n"
+                  R"({"role":"user","content":"cut)" "\n"
+                  R"({"role":"user","usage":{"in":-99999999999999999999,"in":1},"content":"nested"})" "\n");
+    EXPECT_EQ(CodingAgentSessions::messages(dir / "t.jsonl", 10).messages,
+              (std::vector<Message>{{0, false, "final", std::nullopt},
+                                    {1, true, "big count", std::nullopt},
+                                    {2, true, "nested", std::nullopt}}));
+    dir.writeFile("d.json", R"({"title":"first","title":"second","size":18446744073709551616})");
+    EXPECT_EQ(CodingAgentSessions::summary(dir / "d.json").title, "second");
+}
+
 }  // namespace
 }  // namespace sorvi::codingagents

@@ -172,6 +172,58 @@ TEST_F(CursorChatDeletionTest, RefusesBeforeTouchingTheFileWhenInUseOrShortOfRoo
     EXPECT_EQ(done->removedItems, 0);
 }
 
+// A conversation whose id extends another's ("c01:x" for "c01") keeps every row of its own
+// when the shorter one is deleted.
+TEST_F(CursorChatDeletionTest, RowsAreChosenByTheirExactKeyFormNeverByAPrefixAnotherIdExtends) {
+    const std::string database = m_dir / "prefix.vscdb";
+    {
+        FixtureDb db(database);
+        db.createEditorTables();
+        db.exec("BEGIN");
+        db.header("c01", 1, 1, "{}");
+        db.header("c01:x", 1, 1, "{}");
+        db.put("composerData:c01", "{}");
+        db.put("composerData:c01:x", "{}");
+        for (int i = 0; i < 5; ++i) db.put("bubbleId:c01:" + std::to_string(i), "own");
+        for (int i = 0; i < 7; ++i) db.put("bubbleId:c01:x:" + std::to_string(i), "other");
+        db.put("checkpointId:c01:x:c", "other");
+        db.put("checkpointId:c01:c", "own");
+        db.exec("COMMIT");
+    }
+    auto result = CursorChatDatabase::deleteConversations(database, {"c01"}, hooks());
+    ASSERT_TRUE(result.ok()) << errorDescription(result.error());
+    EXPECT_EQ(result->removedItems, 6);
+    FixtureDb db(database);
+    EXPECT_EQ(db.count("SELECT count(*) FROM cursorDiskKV WHERE key LIKE 'bubbleId:c01:x:%'"), 7);
+    EXPECT_EQ(db.count("SELECT count(*) FROM cursorDiskKV WHERE key = 'checkpointId:c01:x:c'"), 1);
+    EXPECT_EQ(db.count("SELECT count(*) FROM cursorDiskKV WHERE value = 'own'"), 0);
+    EXPECT_EQ(db.count("SELECT count(*) FROM composerHeaders WHERE composerId = 'c01:x'"), 1);
+}
+
+// No in-use check given: the file counts as in use and is left as it was.
+TEST_F(CursorChatDeletionTest, WithoutAnInUseCheckNothingIsTouched) {
+    const std::string original = readFileText(m_database);
+    auto unchecked = hooks();
+    unchecked.isInUse = nullptr;
+    auto refused = CursorChatDatabase::deleteConversations(m_database, doomed, unchecked);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), CursorChatDeletionError(CursorChatDeletionFailure::inUse()));
+    EXPECT_EQ(readFileText(m_database), original);
+}
+
+// The database reached through a link: the freed bytes are those of the file behind it.
+TEST_F(CursorChatDeletionTest, ADatabaseReachedThroughALinkReportsItsRealFreedBytes) {
+    if (!testing::canPunchHoles(m_dir.path())) GTEST_SKIP() << "this file system cannot punch holes";
+    const std::string link = m_dir / "link.vscdb";
+    ASSERT_EQ(::symlink(m_database.c_str(), link.c_str()), 0);
+    const auto before = testing::fileSizes(m_database);
+    auto result = CursorChatDatabase::deleteConversations(link, doomed, hooks());
+    ASSERT_TRUE(result.ok()) << errorDescription(result.error());
+    const auto after = testing::fileSizes(m_database);
+    ASSERT_LT(after.allocated, before.allocated);
+    EXPECT_EQ(result->freedBytes, before.allocated - after.allocated);
+}
+
 TEST_F(CursorChatDeletionTest, ResumesAfterRunningOutOfRoomBetweenBatches) {
     auto failing = hooks();
     int calls = 0;

@@ -93,11 +93,13 @@ TEST(SmartCleanReviewPlanTest, ReviewItemFollowsStatusAndSize) {
               scan::DeletionDisposition::blocked(scan::NonDeletableRationale::SourcePolicy));
     EXPECT_EQ(skipped.risk(), scan::DeletionRisk::Protected);
 
-    for (std::optional<std::int64_t> bytes : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{0}}) {
-        const scan::ScanItem unsized = row("/x", Status::Cleanable, bytes).reviewScanItem();
-        EXPECT_EQ(unsized.allocatedBytes(), scan::ByteMeasurement::unavailable());
-        EXPECT_EQ(unsized.reclaimableBytes(), scan::ReclaimableBytes::unavailable());
-    }
+    const scan::ScanItem unsized = row("/x", Status::Cleanable, std::nullopt).reviewScanItem();
+    EXPECT_EQ(unsized.allocatedBytes(), scan::ByteMeasurement::unavailable());
+    EXPECT_EQ(unsized.reclaimableBytes(), scan::ReclaimableBytes::unavailable());
+    // A row a cleanup emptied was measured: it holds 0 bytes, not an unknown size.
+    const scan::ScanItem emptied = row("/x", Status::Cleanable, 0).reviewScanItem();
+    EXPECT_EQ(emptied.allocatedBytes(), scan::ByteMeasurement::exact(0));
+    EXPECT_EQ(emptied.reclaimableBytes(), scan::ReclaimableBytes::upperBound(0));
 }
 
 class ReviewPresentationModelTest : public ::testing::Test {

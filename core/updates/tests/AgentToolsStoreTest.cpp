@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "TestPackages.h"
 #include "core/updates/AgentToolsVersionStore.h"
@@ -251,6 +257,43 @@ TEST_F(StoreFixture, CommandLinkNeverReplacesForeignEntries) {
     ASSERT_FALSE(linkedFolder.ok());
     EXPECT_EQ(linkedFolder.error().message, "Refusing to manage a symbolic link at " + home + "/.local/bin.");
     EXPECT_TRUE(fs::is_empty(dir / "dotfiles-bin"));
+}
+
+// The user keeps putting a file of their own where the command link is, and the store's link
+// back again, while the link is removed in a loop: the user's file is never removed.
+TEST_F(StoreFixture, RemovingTheCommandLinkNeverRemovesAFileSwappedInAfterTheCheck) {
+    dir.makeDir("home/.local/bin");
+    const std::string link = home + "/.local/bin/sorvi";
+    const std::string spareLink = home + "/.local/bin/.spare-link";
+    const std::string spareFile = home + "/.local/bin/.spare-file";
+    std::atomic<bool> stop{false};
+    std::atomic<int> userFilesLost{0};
+    std::atomic<int> userFilesPlaced{0};
+    std::thread user([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            ::unlink(spareLink.c_str());
+            if (::symlink(store.pathLinkTarget().c_str(), spareLink.c_str()) != 0) continue;
+            (void)::rename(spareLink.c_str(), link.c_str());
+            for (int spin = 0; spin < 20; ++spin) std::this_thread::yield();
+            sorvi::testing::writeFileAt(spareFile, "mine");
+            if (::rename(spareFile.c_str(), link.c_str()) != 0) continue;
+            ++userFilesPlaced;
+            for (int spin = 0; spin < 20; ++spin) std::this_thread::yield();
+            struct stat st {};
+            if (::lstat(link.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) ++userFilesLost;
+        }
+    });
+    int removed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto result = store.removePathLinkIfOwned(PathLinkRemoval::lenient);
+        if (result.ok() && *result) ++removed;
+    }
+    stop = true;
+    user.join();
+    EXPECT_EQ(userFilesLost.load(), 0) << "of " << userFilesPlaced.load() << " files placed";
+    EXPECT_GT(removed, 0);
+    EXPECT_GT(userFilesPlaced.load(), 0);
 }
 
 TEST_F(StoreFixture, RemovalRemovesOwnLeftoversAndStopsAtForeignContent) {

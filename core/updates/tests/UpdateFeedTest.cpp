@@ -58,6 +58,14 @@ TEST(UpdateFeedTest, RecordDecodingAndFeedAddress) {
     EXPECT_FALSE(UpdateInfo::fromJsonText(R"({"version":"1","download_url":"not a url"})").ok());
     auto withUrl = UpdateInfo::fromJsonText(R"({"version":"2","download_url":"https://x/y"})");
     EXPECT_EQ(withUrl->installableDownloadURL("1", std::nullopt), "https://x/y");
+    EXPECT_TRUE(UpdateInfo::fromJsonText(R"({"version":"2","download_url":"HTTPS://x/y"})").ok());
+    // A download only ever comes over https.
+    for (const char* url : {"http://x/y", "file:///tmp/Sorvi.AppImage", "ftp://x/y", "data:,x", "httpsx://x/y"}) {
+        const std::string record = std::string(R"({"version":"2","download_url":")") + url + R"("})";
+        EXPECT_FALSE(UpdateInfo::fromJsonText(record).ok()) << url;
+    }
+    // Release notes are only shown, so another scheme stays readable there.
+    EXPECT_TRUE(UpdateInfo::fromJsonText(R"({"version":"2","release_notes_url":"http://x/notes"})").ok());
 
     auto feed = [](std::string value) {
         BundleInfo bundle;

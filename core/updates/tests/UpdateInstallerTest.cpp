@@ -10,6 +10,7 @@
 #include "LoopbackHttpsServer.h"
 #include "TestPackages.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/updates/InstallationStamp.h"
 #include "core/updates/UpdateInstaller.h"
 #include "platform/CommandRunner.h"
 #include "platform/Sha256.h"
@@ -77,7 +78,14 @@ protected:
         scan::AppLocalization::setStandardSources(
             {[] { return scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{}; }});
         dir.makeDir("tmp");
+        // The prefix the install step laid out: Sorvi's files, named by its stamp, beside other
+        // programs' files that share its folders.
         dir.writeFile("opt/Sorvi/bin/sorvi-app", fakeProgram("old"));
+        dir.writeFile("opt/Sorvi/share/sorvi/old-notes.txt", "dropped by 2.0");
+        dir.writeFile("opt/Sorvi/share/sorvi/installed-files",
+                      InstallationStamp::text({"bin/sorvi-app", "share/sorvi/old-notes.txt"}));
+        dir.writeFile("opt/Sorvi/bin/other-tool", fakeProgram("someone else's"));
+        dir.writeFile("opt/Sorvi/share/other/data.txt", "not Sorvi's");
     }
 
     std::unique_ptr<UpdateInstaller> installer(std::int64_t cap = 1 << 20) {
@@ -133,10 +141,26 @@ TEST_F(UpdateInstallerFixture, GoodUpdateIsVerifiedInstalledAndRelaunched) {
     EXPECT_EQ(recorder.states()[recorder.states().size() - 2].progress, 1.0);
 
     updater->performInstallAndRelaunch();
-    (void)waitUntil([&] { return sorvi::testing::readFileText(dir / "opt/Sorvi/bin/sorvi-app") == fakeProgram("new 2.0"); });
+    // The script is done once the new stamp is in place and no staged or set-aside copy is left.
+    const std::vector<std::string> newFiles{"bin/sorvi-app", "share/notes.txt", "share/sorvi/installed-files"};
+    const auto leftovers = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dir / "opt/Sorvi"))
+            count += entry.path().filename().string().find(".sorvi-") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stamp = InstallationStamp::read(dir / "opt/Sorvi");
+        return stamp && stamp->files == newFiles && leftovers() == 0;
+    }));
     EXPECT_TRUE(quitRequested);
     EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/bin/sorvi-app"), fakeProgram("new 2.0"));
     EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/share/notes.txt"), "hello");
+    // Exactly the stamp's files were replaced: the other programs' files are untouched, the
+    // file 2.0 no longer ships is gone, and the new stamp names the new files.
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/bin/other-tool"), fakeProgram("someone else's"));
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/share/other/data.txt"), "not Sorvi's");
+    EXPECT_FALSE(fs::exists(dir / "opt/Sorvi/share/sorvi/old-notes.txt"));
     // The backup and the private copy are gone once the script is done.
     (void)waitUntil([&] {
         bool busy = false;
@@ -223,6 +247,47 @@ TEST_F(UpdateInstallerFixture, NewDownloadAndCancelRemoveTheEarlierFolder) {
     for (std::size_t i = 0; i + 1 < states.size(); ++i) EXPECT_NE(states[i].state, State::Case::failed) << states[i].message;
 }
 
+// A prefix the install step did not lay out for Sorvi alone (a shared "~/.local" without the
+// stamp) is refused before anything is downloaded; a package that would overwrite another
+// program's file in the prefix is refused before anything is replaced.
+TEST_F(UpdateInstallerFixture, OnlyTheStampedFilesOfAnInstallationAreEverReplaced) {
+    serve("/pkg", httpReply(200, package("2.0", key)));
+    fs::remove(dir / "opt/Sorvi/share/sorvi/installed-files");
+    auto unstamped = installer();
+    unstamped->download(server.url("/pkg"), std::nullopt, "2.0");
+    EXPECT_EQ(recorder.final().state, State::Case::failed);
+    EXPECT_EQ(recorder.final().message,
+              "This copy of Sorvi was not set up by its own installation step, so it can't update itself. Download "
+              "and install the update manually.");
+    EXPECT_FALSE(wasRequested("/pkg"));
+
+    // The stamp does not name share/notes.txt, which another program keeps there.
+    dir.writeFile("opt/Sorvi/share/sorvi/installed-files", InstallationStamp::text({"bin/sorvi-app"}));
+    dir.writeFile("opt/Sorvi/share/notes.txt", "another program's notes");
+    auto colliding = installer();
+    colliding->download(server.url("/pkg"), std::nullopt, "2.0");
+    ASSERT_EQ(recorder.final().state, State::Case::readyToInstall) << recorder.final().message;
+    colliding->performInstallAndRelaunch();
+    ASSERT_TRUE(waitUntil([&] { return recorder.final().state == State::Case::failed; }));
+    EXPECT_EQ(recorder.final().message, "Installation of the update failed.");
+    EXPECT_FALSE(quitRequested);
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/share/notes.txt"), "another program's notes");
+    EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/bin/sorvi-app"), fakeProgram("old"));
+}
+
+TEST(InstallationStampTest, NamesRelativePathsOnlyAndItself) {
+    const std::string header = "sorvi-installed-files 1\n";
+    EXPECT_TRUE(InstallationStamp::parse(header + "bin/Sorvi\nshare/sorvi/installed-files\n"));
+    for (const std::string& bad : {std::string("bin/Sorvi\nshare/sorvi/installed-files\n"), header + "bin/Sorvi\n",
+                                  header + "/usr/bin/ls\nshare/sorvi/installed-files\n",
+                                  header + "bin/../../etc/passwd\nshare/sorvi/installed-files\n",
+                                  header + "bin//x\nshare/sorvi/installed-files\n",
+                                  header + "\nshare/sorvi/installed-files\n",
+                                  header + "./bin\nshare/sorvi/installed-files\n"}) {
+        EXPECT_FALSE(InstallationStamp::parse(bad)) << bad;
+    }
+}
+
 TEST(UpdateInstallTargetTest, PackageManagerInstallationsAreNotReplaced) {
     scan::AppLocalization::setStandardSources(
         {[] { return scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{}; }});
@@ -233,6 +298,13 @@ TEST(UpdateInstallTargetTest, PackageManagerInstallationsAreNotReplaced) {
               "Sorvi was installed by the system's package manager. Update it with the package manager.");
     TempDir dir{"sorvi-target"};
     dir.writeFile("app/bin/x", "x");
+    // A folder the install step did not stamp, /usr/local included, is not Sorvi's to replace.
+    for (const std::string& prefix : {dir / "app", std::string("/usr/local")}) {
+        auto unstamped = UpdateInstaller::installTarget(prefix);
+        ASSERT_FALSE(unstamped.ok()) << prefix;
+        EXPECT_EQ(unstamped.error().operation, "notOwnInstallation") << prefix;
+    }
+    dir.writeFile("app/share/sorvi/installed-files", InstallationStamp::text({"bin/x"}));
     EXPECT_EQ(UpdateInstaller::installTarget(dir / "app").value(), dir / "app");
 }
 
@@ -242,10 +314,13 @@ TEST(RelaunchScriptTest, ArgumentsAreNeverInterpretedAndAFailedCopyKeepsTheOldAp
     const std::string target = dir / "app $(touch pwned) `touch pwned2`";
     dir.writeFile("app $(touch pwned) `touch pwned2`/bin/run", "#!/bin/bash\necho relaunched > \"$(dirname \"$0\")/../../relaunched\"\n");
     fs::permissions(target + "/bin/run", fs::perms(0755));
+    dir.writeFile("app $(touch pwned) `touch pwned2`/bin/other", "another program");
     const std::string script = dir / "relaunch.sh";
     std::ofstream(script) << UpdateInstaller::relaunchScript();
     platform::LinuxCommandRunner runner;
-    auto run = [&](const std::string& source, const std::string& privateDir) {
+    auto run = [&](const std::string& source, const std::string& privateDir, const std::string& newFiles) {
+        dir.writeFile(fs::path(privateDir).filename().string() + "/old-files", "bin/run\n");
+        dir.writeFile(fs::path(privateDir).filename().string() + "/new-files", newFiles);
         platform::CommandRequest request;
         request.program = "/bin/bash";
         request.arguments = {script, std::to_string(kEndedProcess), target, source, privateDir, "bin/run"};
@@ -253,21 +328,25 @@ TEST(RelaunchScriptTest, ArgumentsAreNeverInterpretedAndAFailedCopyKeepsTheOldAp
         return runner.run(request);
     };
     // A source that cannot be copied: the old application stays and is reopened.
-    auto failedCopy = run(dir / "missing", dir / "private-1");
+    auto failedCopy = run(dir / "missing", dir / "private-1", "bin/run\nshare/x\n");
     ASSERT_TRUE(failedCopy.ok());
     EXPECT_EQ(failedCopy->exitCode, 1);
     EXPECT_TRUE(fs::exists(target + "/bin/run"));
+    EXPECT_FALSE(fs::exists(dir / "private-1"));
     (void)waitUntil([&] { return !sorvi::testing::readFileText(dir / "relaunched").empty(); });
     EXPECT_EQ(sorvi::testing::readFileText(dir / "relaunched"), "relaunched\n");  // the old application reopened
     fs::remove(dir / "relaunched");
 
     dir.writeFile("new/bin/run", "#!/bin/bash\necho new > \"$(dirname \"$0\")/../../relaunched\"\n");
     fs::permissions(dir / "new/bin/run", fs::perms(0755));
-    dir.writeFile("private-2/keep", "x");
-    auto swapped = run(dir / "new", dir / "private-2");
-    ASSERT_TRUE(swapped.ok());
-    EXPECT_EQ(swapped->exitCode, 0) << swapped->standardError;
+    dir.writeFile("new/share/x", "x");
+    auto replaced = run(dir / "new", dir / "private-2", "bin/run\nshare/x\n");
+    ASSERT_TRUE(replaced.ok());
+    EXPECT_EQ(replaced->exitCode, 0) << replaced->standardError;
     EXPECT_EQ(sorvi::testing::readFileText(target + "/bin/run").find("echo new"), 12u);
+    EXPECT_EQ(sorvi::testing::readFileText(target + "/share/x"), "x");
+    EXPECT_EQ(sorvi::testing::readFileText(target + "/bin/other"), "another program");
+    EXPECT_EQ(std::distance(fs::directory_iterator(target + "/bin"), fs::directory_iterator()), 2);
     EXPECT_FALSE(fs::exists(dir / "private-2"));
     (void)waitUntil([&] { return !sorvi::testing::readFileText(dir / "relaunched").empty(); });
     EXPECT_EQ(sorvi::testing::readFileText(dir / "relaunched"), "new\n");

@@ -110,6 +110,8 @@ TEST(PhotoSharpnessTest, FeaturePrintDistanceIsTheShareOfDifferingBits) {
     // About half the 64 bits are set: the median splits the 63 terms.
     EXPECT_NEAR(std::popcount(print->bits()), 32, 1);
     EXPECT_FALSE(FeaturePrint::of(PhotoPixels{}));
+    EXPECT_FALSE(FeaturePrint::of(GreyImage{10, 10, {}}));  // pixels that do not fill the image
+    EXPECT_FALSE(PhotoAnalysis::sharpness(GreyImage{40, 40, std::vector<std::uint8_t>(100)}));
 }
 
 }  // namespace

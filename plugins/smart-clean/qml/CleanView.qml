@@ -17,6 +17,9 @@ NativePage {
     // Page-local state.
     property int selectedBucket: 0
     property var selectedPaths: []
+    // The default rows of the report the selection was made on: a row among them that is not
+    // selected was unticked by the user, and stays so in the next report.
+    property var offeredDefaults: []
     property bool showingCleanConfirmation: false
     property bool showingProtectionList: false
     // The method the open confirmation shows, fixed when it opened.
@@ -43,7 +46,8 @@ NativePage {
     Binding { target: page.pageModel; property: "english"; value: Localization.english }
 
     function resetSelection() {
-        page.selectedPaths = page.pageModel.defaultSelectedPaths()
+        page.selectedPaths = page.pageModel.carriedSelection(page.offeredDefaults, page.selectedPaths)
+        page.offeredDefaults = page.pageModel.defaultSelectedPaths()
         page.selectedBucket = 0
     }
     function askToClean() {
@@ -54,8 +58,9 @@ NativePage {
     Component.onCompleted: {
         page.pageModel.refreshDestination()
         reportWatcher.lastStamp = page.pageModel.reportStamp
+        page.offeredDefaults = page.pageModel.defaultSelectedPaths()
         if (page.selectedPaths.length === 0)
-            page.selectedPaths = page.pageModel.defaultSelectedPaths()
+            page.selectedPaths = page.offeredDefaults
     }
     // A new report (a new generation time, or none) resets the selection and the bucket. The
     // stamp seen last is kept here, not bound, so the comparison sees the change.
@@ -193,12 +198,11 @@ NativePage {
                 objectName: "confirmationMessage"
                 width: 380
                 wrapMode: Text.Wrap
+                // Says when the Trash row is selected that the Trash is emptied for good.
                 text: {
-                    const n = page.selectedPaths.length
-                    return confirmation.toTrash
-                        ? Localization.text("会把选中的 " + n + " 项移到废纸篓。", "The selected " + n + " items will move to Trash.")
-                        : Localization.text("会直接删除选中的 " + n + " 项，无法从废纸篓恢复。",
-                                            "The selected " + n + " items will be permanently deleted and cannot be restored from Trash.")
+                    page.pageModel.english
+                    page.pageModel.destination
+                    return page.pageModel.confirmationMessage(page.selectedPaths)
                 }
             }
             Row {

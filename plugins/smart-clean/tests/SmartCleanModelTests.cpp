@@ -345,12 +345,12 @@ TEST_F(SmartCleanModelTest, BucketsSelectionAndTextsInBothLanguages) {
         fake.cleanup().setPreferred(CleanupDestination::Permanent);
         model.refreshDestination();
         EXPECT_EQ(model.confirmationTitle(), QString::fromUtf8(t.permanentTitle));
-        EXPECT_EQ(model.confirmationMessage(3), QString::fromUtf8(t.permanentMessage));
+        EXPECT_EQ(model.confirmationMessage({QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")}), QString::fromUtf8(t.permanentMessage));
         EXPECT_EQ(model.destructiveTitle(), QString::fromUtf8(t.destructive));
         fake.cleanup().setPreferred(CleanupDestination::Trash);
         model.refreshDestination();
         EXPECT_EQ(model.confirmationTitle(), QString::fromUtf8(t.trashTitle));
-        EXPECT_EQ(model.confirmationMessage(3), QString::fromUtf8(t.trashMessage));
+        EXPECT_EQ(model.confirmationMessage({QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")}), QString::fromUtf8(t.trashMessage));
         EXPECT_EQ(model.taskSubtitle(true), QString::fromUtf8(t.cancellable));
         EXPECT_EQ(model.taskSubtitle(false), QString::fromUtf8(t.processing));
         EXPECT_FALSE(model.selectionDetail({pip}).isEmpty());
@@ -362,6 +362,59 @@ TEST_F(SmartCleanModelTest, BucketsSelectionAndTextsInBothLanguages) {
     EXPECT_EQ(excluded[0].toMap().value("detail").toString(),
               "User Caches · Application is running · /home/tester/.cache/app-running")
         << "home here is the test's own temporary folder, so nothing is shortened";
+}
+
+// After a new report the rows the user unticked stay unticked and rows they ticked stay ticked;
+// the new report's other default rows are selected and vanished rows are dropped.
+TEST_F(SmartCleanModelTest, ANewReportKeepsTheUsersChoiceForRowsThatRemain) {
+    SmartCleanModel model(fake.context());
+    fake.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    const QString chromium = QString::fromStdString(kHome + "/.cache/chromium");
+    const QString pip = QString::fromStdString(kHome + "/.cache/pip");
+    const QString thumbs = QString::fromStdString(kHome + "/.cache/thumbnails");
+    const QString npm = QString::fromStdString(kHome + "/.npm");
+    const QStringList offered = model.defaultSelectedPaths();
+
+    fake.engine().setOutcome(outcomeWith(report({entry(kHome + "/.cache/chromium", Status::Cleanable, 0),
+                                                  entry(kHome + "/.cache/pip", Status::Cleanable, 0),
+                                                  entry(kHome + "/.npm", Status::Cleanable, 10),
+                                                  entry(kHome + "/.cache/thumbnails", Status::Review, 500)},
+                                                 2000)),
+                             engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    // pip unticked, the review row ticked: both choices survive; npm is new and suggested.
+    EXPECT_EQ(model.carriedSelection(offered, {chromium, thumbs}), (QStringList{chromium, npm, thumbs}));
+    // Nothing chosen before: the defaults.
+    EXPECT_EQ(model.carriedSelection({}, {}), (QStringList{chromium, pip, npm}));
+    // A selected path the new report lacks is dropped.
+    EXPECT_EQ(model.carriedSelection(offered, {pip, QString::fromStdString(kHome + "/gone")}), (QStringList{pip, npm}));
+}
+
+// With "Move to Trash" the Trash row is still emptied for good: the confirmation says so
+// whenever that row is selected, in both languages.
+TEST_F(SmartCleanModelTest, TheConfirmationSaysTheTrashIsEmptiedForGoodWhenItsRowIsSelected) {
+    SmartCleanModel model(fake.context());
+    const std::string trash = kHome + "/.local/share/Trash";
+    fake.engine().setOutcome(outcomeWith(report({entry(kHome + "/.cache/pip", Status::Cleanable, 2000),
+                                                  entry(trash, Status::Cleanable, 900, std::nullopt, "Trash")})),
+                             engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    const QString pip = QString::fromStdString(kHome + "/.cache/pip");
+    const QString trashRow = QString::fromStdString(trash);
+    fake.cleanup().setPreferred(CleanupDestination::Trash);
+    model.refreshDestination();
+    EXPECT_EQ(model.confirmationMessage({pip}), "The selected 1 items will move to Trash.");
+    EXPECT_EQ(model.confirmationMessage({trashRow}),
+              "The selected 1 items will move to Trash. The Trash will be emptied: its contents are permanently "
+              "deleted and cannot be restored.");
+    model.setEnglish(false);
+    EXPECT_EQ(model.confirmationMessage({pip, trashRow}),
+              QString::fromUtf8("会把选中的 2 项移到废纸篓。废纸篓会被清空，其中的内容将被永久删除，无法恢复。"));
+    // Deleting permanently already says nothing can be restored.
+    fake.cleanup().setPreferred(CleanupDestination::Permanent);
+    model.refreshDestination();
+    EXPECT_EQ(model.confirmationMessage({trashRow}), QString::fromUtf8("会直接删除选中的 1 项，无法从废纸篓恢复。"));
 }
 
 TEST(SmartCleanTexts, SummaryPartialPieceAndHomeShortening) {

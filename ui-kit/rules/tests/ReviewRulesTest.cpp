@@ -303,6 +303,31 @@ TEST(ReceiptBannerTest, CountsEstimateAndTrashInBothLanguages) {
     EXPECT_FALSE(ReceiptBannerContent::of(receipt(1, 1, 0, 0, scan::CleanupDestination::Trash), En).estimateText);
 }
 
+// Emptying the Trash deletes for good even when the method is "Move to Trash": the note says
+// so, and a run that only emptied the Trash offers nothing to restore.
+TEST(ReceiptBannerTest, AnEmptiedTrashIsNeverCalledRestorable) {
+    const cleanup::CleanupItemReceipt emptied{"/home/u/.local/share/Trash", cleanup::CleanupItemResult::Succeeded,
+                                              std::string(cleanup::kTrashEmptiedReason)};
+    const cleanup::CleanupItemReceipt moved{"/home/u/.cache", cleanup::CleanupItemResult::Succeeded, std::nullopt};
+    auto onlyTrash = receipt(1, 1, 0, 0, scan::CleanupDestination::Trash);
+    onlyTrash.itemReceipts = {emptied};
+    EXPECT_FALSE(onlyTrash.canRecoverFromTrash());
+    const auto en = ReceiptBannerContent::of(onlyTrash, En);
+    EXPECT_EQ(en.trashNote, "The Trash was emptied: its contents were permanently deleted and cannot be restored.");
+    EXPECT_FALSE(en.openTrashTitle);
+    EXPECT_EQ(ReceiptBannerContent::of(onlyTrash, Zh).trashNote, "废纸篓已清空，其中的内容已被永久删除，无法恢复。");
+
+    auto both = receipt(2, 2, 0, 0, scan::CleanupDestination::Trash);
+    both.itemReceipts = {moved, emptied};
+    EXPECT_TRUE(both.canRecoverFromTrash());
+    EXPECT_EQ(ReceiptBannerContent::of(both, En).trashNote,
+              "Moved to Trash. You can restore from Trash. The Trash was emptied: its contents were permanently "
+              "deleted and cannot be restored.");
+    EXPECT_EQ(ReceiptBannerContent::of(both, Zh).trashNote,
+              "已移到废纸篓，可从废纸篓恢复。废纸篓已清空，其中的内容已被永久删除，无法恢复。");
+    EXPECT_TRUE(ReceiptBannerContent::of(both, En).openTrashTitle);
+}
+
 TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
     auto r = receipt(4, 1, 2, 2, scan::CleanupDestination::Trash);
     r.itemReceipts = {{"/h/ok.log", cleanup::CleanupItemResult::Succeeded, std::nullopt},

@@ -54,5 +54,20 @@ TEST(AppModelLiveTest, LiveStatusFromTheRealServicesRefreshesEveryThreeSeconds) 
     EXPECT_EQ(model.updateStatusDetail(), "Updates have not been checked yet.");
 }
 
+// The command-line tool's store follows the data folder the application was given
+// ($XDG_DATA_HOME), not a default below the home folder.
+TEST(AppModelLiveTest, AgentToolsStoreLivesInTheGivenDataFolder) {
+    sorvi::testing::TempDir home;
+    LiveServiceOptions options;
+    options.defaults = std::make_shared<platform::FileSettingsStore>(home / "config/Sorvi/settings.json");
+    options.homePath = home.path();
+    options.dataHome = home / "xdg-data";
+    options.cleanupHistoryPath = home / "xdg-data/Sorvi/cleanup-history.json";
+    options.storageHistoryPath = home / "xdg-data/Sorvi/storage-history.json";
+    const AppModelServices services = makeLiveServices(options);
+    ASSERT_TRUE(services.agentTools);
+    EXPECT_EQ(services.agentTools->rootPath(), home / "xdg-data/Sorvi/AgentTools");
+}
+
 }  // namespace
 }  // namespace sorvi::appmodel

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ struct SorviRun {
 
 class SorviExecutableTest : public ::testing::Test {
 protected:
-    SorviRun run(const QStringList& script) {
+    SorviRun run(const QStringList& script, int timeoutMs = 60000) {
         const QString home = QString::fromStdString(m_home.path());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home);
@@ -34,8 +36,11 @@ protected:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        // The stress script runs the window on a real X server (Xvfb) when asked to.
+        if (qEnvironmentVariableIsEmpty("SORVI_STRESS_ON_DISPLAY")) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        }
         environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
         environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
         m_home.makeDir("runtime");
@@ -49,7 +54,7 @@ protected:
             return result;
         }
         sorvi.write((script.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        if (!sorvi.waitForFinished(60000)) {
+        if (!sorvi.waitForFinished(timeoutMs)) {
             sorvi.kill();
             sorvi.waitForFinished();
             result.errors = QStringLiteral("timed out\n");
@@ -153,6 +158,122 @@ TEST_F(SorviExecutableTest, PressHoldDragReordersTheSidebarAndTheOrderIsSaved) {
     ASSERT_NE(analyze, std::string::npos) << saved;
     ASSERT_NE(clean, std::string::npos) << saved;
     EXPECT_LT(analyze, clean) << saved;
+}
+
+// The lines the window printed for `print` commands, in order.
+QStringList printedValues(const SorviRun& run) {
+    QStringList printed;
+    for (const QString& line : run.lines) {
+        if (line.contains(QLatin1Char('=')) && !line.startsWith(QStringLiteral("frames="))) printed << line;
+    }
+    return printed;
+}
+
+// The language chosen in Settings reaches the overview built afterwards and the names of the
+// features in the sidebar (and the View menu, which shares their list) at once; the window
+// survives resizing around it.
+TEST_F(SorviExecutableTest, ALanguageChangeInSettingsReachesTheOverviewAndTheSidebarNames) {
+    writeInstalledFeatures({"clean"});
+    const SorviRun run = this->run({
+        QStringLiteral("print sidebarRow-plugin:clean title"),
+        QStringLiteral("key Ctrl+,"),
+        QStringLiteral("wait 300"),
+        QStringLiteral("set Localization preference chinese"),
+        QStringLiteral("wait 300"),
+        QStringLiteral("print sidebarRow-plugin:clean title"),
+        QStringLiteral("key Ctrl+1"),
+        QStringLiteral("wait 4000"),
+        QStringLiteral("resize 2560 1440"),
+        QStringLiteral("wait 300"),
+        QStringLiteral("resize 980 720"),
+        QStringLiteral("wait 300"),
+        QStringLiteral("key Ctrl+,"),
+        QStringLiteral("set Localization preference english"),
+        QStringLiteral("wait 300"),
+        QStringLiteral("key Ctrl+1"),
+        QStringLiteral("wait 1500"),
+        QStringLiteral("resize 1180 780"),
+        QStringLiteral("wait 300"),
+        QStringLiteral("print pageArea shownPage"),
+        QStringLiteral("print overviewPage title"),
+        QStringLiteral("print sidebarRow-plugin:clean title"),
+        QStringLiteral("quit"),
+    });
+    ASSERT_FALSE(run.crashed) << run.joined().toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.joined().toStdString();
+    const QStringList expected = {
+        QStringLiteral("sidebarRow-plugin:clean.title=Smart Clean"),
+        QStringLiteral("sidebarRow-plugin:clean.title=智能清理"),
+        QStringLiteral("pageArea.shownPage=overview"),
+        QStringLiteral("overviewPage.title=Overview"),
+        QStringLiteral("sidebarRow-plugin:clean.title=Smart Clean"),
+    };
+    EXPECT_EQ(printedValues(run).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString())
+        << run.joined().toStdString();
+}
+
+// A seeded random walk through the window as a restless person would take it: pages by the
+// sidebar and by shortcut, Settings by Ctrl+, the sheets opened and closed, the language and
+// theme switched and the window resized between its minimum size and 2560 x 1440, with the live
+// overview running. It runs SORVI_STRESS_SECONDS (60 by default) and must end with no crash and
+// no sanitizer report; scripts/stress-window.sh runs it longer on an AddressSanitizer build.
+TEST_F(SorviExecutableTest, SurvivesARandomWalkOfPagesSheetsLanguagesAndSizes) {
+    writeInstalledFeatures({"clean"});
+    const int seconds = qEnvironmentVariableIsEmpty("SORVI_STRESS_SECONDS") ? 60 : qEnvironmentVariableIntValue("SORVI_STRESS_SECONDS");
+    const quint32 seed = qEnvironmentVariableIsEmpty("SORVI_STRESS_SEED") ? 20261214u
+                                                                            : static_cast<quint32>(qEnvironmentVariableIntValue("SORVI_STRESS_SEED"));
+    std::mt19937 random(seed);
+    const auto pick = [&random](const std::vector<QStringList>& choices) {
+        return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)];
+    };
+    const std::vector<QStringList> steps = {
+        {QStringLiteral("key Ctrl+1")},
+        {QStringLiteral("key Ctrl+2")},
+        {QStringLiteral("key Ctrl+,")},
+        {QStringLiteral("click sidebarRow-overview")},
+        {QStringLiteral("click sidebarRow-plugin:clean")},
+        {QStringLiteral("click sidebarRow-market")},
+        {QStringLiteral("click sidebarRow-settings")},
+        // The protection-list sheet, from Settings and from Smart Clean.
+        {QStringLiteral("key Ctrl+,"), QStringLiteral("click protectionListButton"), QStringLiteral("wait 150"),
+         QStringLiteral("click cancelButton")},
+        {QStringLiteral("key Ctrl+2"), QStringLiteral("click protectionListButton"), QStringLiteral("wait 150"),
+         QStringLiteral("key Esc")},
+        // A feature's detail sheet in the market.
+        {QStringLiteral("click sidebarRow-market"), QStringLiteral("click card-duplicates"),
+         QStringLiteral("wait 150"), QStringLiteral("key Esc")},
+        {QStringLiteral("set Localization preference chinese")},
+        {QStringLiteral("set Localization preference english")},
+        {QStringLiteral("set Theme theme ink")},
+        {QStringLiteral("set Theme theme warm")},
+    };
+    QStringList script;
+    int plannedMs = 0;
+    while (plannedMs < seconds * 1000) {
+        QStringList step = std::uniform_int_distribution<int>(0, 2)(random) == 0
+                               ? QStringList{QStringLiteral("resize %1 %2")
+                                                 .arg(std::uniform_int_distribution<int>(980, 2560)(random))
+                                                 .arg(std::uniform_int_distribution<int>(720, 1440)(random))}
+                               : pick(steps);
+        // Now and then a change lands while the last one is still being laid out.
+        const int pause = std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 0 : std::uniform_int_distribution<int>(40, 400)(random);
+        if (pause > 0) step << QStringLiteral("wait %1").arg(pause);
+        plannedMs += pause + 25;
+        script << step;
+    }
+    // Still answering at the end, whatever sheet the walk left open.
+    script << QStringLiteral("key Esc") << QStringLiteral("wait 300") << QStringLiteral("print pageArea shownPage")
+           << QStringLiteral("quit");
+    const SorviRun run = this->run(script, (seconds * 3 + 120) * 1000);
+    const std::string context = "seed " + std::to_string(seed) + "\n" + run.errors.toStdString();
+    ASSERT_FALSE(run.crashed) << context;
+    EXPECT_EQ(run.exitCode, 0) << context;
+    EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(),
+                            [](const QString& line) { return line.startsWith(QStringLiteral("pageArea.shownPage=")); }))
+        << context;
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("AddressSanitizer")) || run.errors.contains(QStringLiteral("runtime error:")) ||
+                 run.errors.contains(QStringLiteral("LeakSanitizer")))
+        << context;
 }
 
 }  // namespace

@@ -404,10 +404,10 @@ protected:
             for (const auto& [path, bytes] : *shown) {
                 if (!suggestedRows().contains(path)) continue;
                 if (path == home() + "/.cache") {
-                    // What stays is the protected file; the application's own caches are no
-                    // part of the row.
+                    // What stays is the protected file, which the row never counts; the
+                    // application's own caches are no part of the row either.
                     EXPECT_LE(bytes, run.suggestedBytesBefore.at(path) - removedFromCache) << transcript;
-                    EXPECT_EQ(bytes, m_protectedBytes) << transcript;
+                    EXPECT_EQ(bytes, 0) << transcript;
                 } else {
                     EXPECT_EQ(bytes, 0) << path << "\n" << transcript;
                 }
@@ -502,6 +502,204 @@ TEST_F(SmartCleanEndToEndTest, DeletesTheSuggestedRowsPermanentlyByDefault) {
     expectOnlyTheSelectionChanged(run, before, transcript);
     // Nothing went to the Trash.
     EXPECT_TRUE(describeTree(m_root / "home/.local/share/Trash/files").empty());
+}
+
+// One home layout for the whole run: with the caches in a custom $XDG_CACHE_HOME the preview
+// offers that folder's row, the cleanup removes it, and what the protection list names there
+// (Playwright's browsers, listed for the Mac cache folder) stays, as it would in ~/.cache. The
+// ~/.cache folder is then just a folder of the user's, and so is a plain ~/.Trash: neither is
+// offered nor touched.
+TEST_F(SmartCleanEndToEndTest, CleansTheRowsOfACustomCacheFolderAndKeepsWhatTheListProtects) {
+    writeSettings(false);
+    // The default protection list applies.
+    fs::remove(m_root / "home/.config/sorvi/whitelist");
+    m_root.writeFile("home/.xdg-cache/fontconfig/cache-1", std::string(9000, 'f'));
+    m_root.writeFile("home/.xdg-cache/pip/http/entry", std::string(20000, 'p'));
+    m_root.writeFile("home/.xdg-cache/ms-playwright/chromium-1134/chrome-linux/chrome", std::string(40000, 'c'));
+    m_root.writeFile("home/.Trash/old-notes.txt", std::string(3000, 't'));
+    const TreeState before = describeTree(m_root.path());
+
+    QProcessEnvironment custom = environment();
+    custom.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(home() + "/.xdg-cache"));
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(custom)) << sorvi.transcript();
+    const CleanupRun run = runCleanup(sorvi);
+    const std::string transcript = sorvi.transcript();
+
+    ASSERT_EQ(run.bucketsBefore.size(), 3) << transcript;
+    const std::set<std::string> suggested = stringSet(jsonStrings(run.bucketsBefore[0]));
+    EXPECT_TRUE(suggested.contains(home() + "/.xdg-cache")) << transcript;
+    for (const QJsonValue& bucket : run.bucketsBefore) {
+        for (const QString& path : jsonStrings(bucket)) {
+            const std::string row = path.toStdString();
+            EXPECT_FALSE(isAtOrBelow(row, home() + "/.cache") || isAtOrBelow(row, home() + "/.Trash")) << row;
+        }
+    }
+    EXPECT_EQ(stringSet(run.selected), suggested) << transcript;
+    EXPECT_TRUE(run.receiptShown) << transcript;
+    // Every selected row is cleaned, apart from Playwright's own row, which the catalogue offers
+    // and the protection list keeps: it is skipped for that reason, as it would be in ~/.cache.
+    const std::string playwright = home() + "/.xdg-cache/ms-playwright";
+    std::map<std::string, std::pair<QString, QString>> outcomes;
+    for (const QJsonValue& item : run.receipt.value(QStringLiteral("itemReceipts")).toArray()) {
+        outcomes[item[QStringLiteral("path")].toString().toStdString()] = {item[QStringLiteral("result")].toString(),
+                                                                          item[QStringLiteral("reason")].toString()};
+    }
+    EXPECT_EQ(outcomes.size(), suggested.size()) << transcript;
+    for (const std::string& row : suggested) {
+        const auto found = outcomes.find(row);
+        ASSERT_NE(found, outcomes.end()) << row << "\n" << transcript;
+        if (row == playwright) {
+            EXPECT_EQ(found->second, std::make_pair(QStringLiteral("skipped"), QStringLiteral("protected by whitelist")))
+                << transcript;
+        } else {
+            EXPECT_EQ(found->second.first, QStringLiteral("succeeded")) << row << "\n" << transcript;
+        }
+    }
+    EXPECT_EQ(run.receipt.value(QStringLiteral("failedCount")).toInteger(), 0) << transcript;
+    EXPECT_EQ(run.exitCode, 0) << transcript;
+
+    const TreeState after = describeTree(m_root.path());
+    EXPECT_FALSE(after.contains("home/.xdg-cache/fontconfig")) << transcript;
+    EXPECT_FALSE(after.contains("home/.xdg-cache/pip")) << transcript;
+    for (const std::string& kept : {std::string("home/.xdg-cache/ms-playwright"), std::string("home/.cache"),
+                                    std::string("home/.Trash"), std::string("home/Documents")}) {
+        EXPECT_EQ(subtree(after, kept), subtree(before, kept)) << kept << "\n" << transcript;
+    }
+}
+
+// Opens the page and previews; false when the review panel never showed.
+bool openAndPreview(SorviSession& sorvi) {
+    return !sorvi.run(QStringLiteral("key Ctrl+2")).startsWith(QStringLiteral("error")) &&
+           sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000) &&
+           sorvi.click(QStringLiteral("previewButton")) &&
+           sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000);
+}
+
+// With "Move to Trash" chosen, the Trash row is still emptied for good: the confirmation says
+// so before, the receipt after, and the receipt offers nothing to restore.
+TEST_F(SmartCleanEndToEndTest, EmptyingTheTrashIsCalledPermanentInTheConfirmationAndTheReceipt) {
+    writeSettings(true);
+    for (const std::string name : {"old-1", "old-2"}) {
+        m_root.writeFile("home/.local/share/Trash/files/" + name, std::string(4000, 't'));
+        m_root.writeFile("home/.local/share/Trash/info/" + name + ".trashinfo",
+                         "[Trash Info]\nPath=/tmp/" + name + "\nDeletionDate=2026-01-01T10:00:00\n");
+    }
+    const QString trashRow = QString::fromStdString(home() + "/.local/share/Trash");
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
+    ASSERT_TRUE(openAndPreview(sorvi)) << sorvi.transcript();
+    const QStringList suggested = jsonStrings(
+        QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("bucketPathsJson")).toUtf8())
+            .array()[0]);
+    ASSERT_TRUE(suggested.contains(trashRow)) << sorvi.transcript();
+    // Only the Trash row selected.
+    ASSERT_EQ(sorvi.run(QStringLiteral("set smartCleanPage selectedPaths [\"") + trashRow + QStringLiteral("\"]")), QString())
+        << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("commitButton"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
+        << sorvi.transcript();
+    EXPECT_EQ(sorvi.print(QStringLiteral("confirmationMessage"), QStringLiteral("text")),
+              QStringLiteral("The selected 1 items will move to Trash. The Trash will be emptied: its contents are "
+                             "permanently deleted and cannot be restored."))
+        << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("confirmClean"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("receiptBanner"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
+        << sorvi.transcript();
+    EXPECT_EQ(sorvi.print(QStringLiteral("receiptBanner/trashNote"), QStringLiteral("text")),
+              QStringLiteral("The Trash was emptied: its contents were permanently deleted and cannot be restored."))
+        << sorvi.transcript();
+    EXPECT_TRUE(sorvi.print(QStringLiteral("receiptBanner/openTrash"), QStringLiteral("visible")).startsWith(QLatin1Char('<')))
+        << "nothing to restore, so no Open Trash button\n" << sorvi.transcript();
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+    EXPECT_TRUE(describeTree(m_root / "home/.local/share/Trash/files").empty());
+}
+
+// Rows the user unticked stay unticked after the cleanup's closing preview; the others that
+// remain keep their tick.
+TEST_F(SmartCleanEndToEndTest, UntickedRowsStayUntickedAfterACleanup) {
+    writeSettings(false);
+    const QString yarn = QString::fromStdString(home() + "/.cache/yarn");
+    const QString npm = QString::fromStdString(home() + "/.npm");
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
+    ASSERT_TRUE(openAndPreview(sorvi)) << sorvi.transcript();
+    const auto selectedNow = [&sorvi] {
+        return jsonStrings(
+            QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("selectedPathsJson")).toUtf8())
+                .array());
+    };
+    QStringList chosen = selectedNow();
+    ASSERT_TRUE(chosen.contains(yarn) && chosen.contains(npm)) << sorvi.transcript();
+    chosen.removeAll(yarn);
+    ASSERT_EQ(sorvi.run(QStringLiteral("set smartCleanPage selectedPaths ") +
+                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(chosen)).toJson(QJsonDocument::Compact))),
+              QString())
+        << sorvi.transcript();
+    const QString stamp = sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("reportStamp"));
+    ASSERT_TRUE(sorvi.click(QStringLiteral("commitButton"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000));
+    ASSERT_TRUE(sorvi.click(QStringLiteral("confirmClean"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("receiptBanner"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
+        << sorvi.transcript();
+    ASSERT_NE(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("reportStamp")), stamp);
+    // The unticked row is still offered, and still unticked; the other rows went with the cleanup.
+    const QStringList offered = jsonStrings(
+        QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("bucketPathsJson")).toUtf8())
+            .array()[0]);
+    EXPECT_TRUE(offered.contains(yarn)) << sorvi.transcript();
+    const QStringList after = selectedNow();
+    EXPECT_FALSE(after.contains(yarn)) << sorvi.transcript();
+    for (const QString& path : after) EXPECT_TRUE(offered.contains(path)) << path.toStdString();
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+    // The unticked row was left alone.
+    EXPECT_TRUE(fs::exists(m_root / "home/.cache/yarn/v6/npm-left-pad-1.3.0/package.json"));
+}
+
+// The protection-list sheet opens on screen from the page (its Save button can be pressed),
+// and what the list protects is shown as protected, never suggested or counted: a folder
+// whose every child is protected (Gradle's caches by the default rule) and one added by the
+// user (yarn's).
+TEST_F(SmartCleanEndToEndTest, ProtectedFoldersAreShownProtectedAndTheSheetOpensOnScreen) {
+    writeSettings(false);
+    m_root.writeFile("home/.gradle/caches/modules-2/files-2.1/lib.jar", std::string(30000, 'g'));
+    m_root.writeFile("home/.config/sorvi/whitelist",
+                     m_root / "home/.cache/keep-me" + "\n$HOME/.gradle/caches/*\n~/.cache/yarn\n");
+    const QString gradle = QString::fromStdString(home() + "/.gradle/caches");
+    const QString yarn = QString::fromStdString(home() + "/.cache/yarn");
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.run(QStringLiteral("key Ctrl+2")).isEmpty()) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000));
+    ASSERT_TRUE(sorvi.click(QStringLiteral("protectionListButton"))) << sorvi.transcript();
+    EXPECT_EQ(sorvi.print(QStringLiteral("saveButton"), QStringLiteral("visible")), QStringLiteral("true"));
+    // Pointer commands refuse a point the window does not show.
+    EXPECT_TRUE(sorvi.click(QStringLiteral("cancelButton"))) << "the sheet lies off-screen\n" << sorvi.transcript();
+    EXPECT_TRUE(sorvi.print(QStringLiteral("saveButton"), QStringLiteral("visible")).startsWith(QLatin1Char('<')))
+        << "the sheet did not close\n" << sorvi.transcript();
+
+    ASSERT_TRUE(sorvi.click(QStringLiteral("previewButton"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000));
+    const QJsonArray buckets =
+        QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("bucketPathsJson")).toUtf8()).array();
+    ASSERT_EQ(buckets.size(), 3) << sorvi.transcript();
+    for (const QString& path : {gradle, yarn}) {
+        EXPECT_FALSE(jsonStrings(buckets[0]).contains(path)) << path.toStdString() << "\n" << sorvi.transcript();
+        EXPECT_FALSE(jsonStrings(buckets[1]).contains(path)) << path.toStdString();
+        EXPECT_TRUE(jsonStrings(buckets[2]).contains(path)) << path.toStdString() << "\n" << sorvi.transcript();
+    }
+    EXPECT_FALSE(QJsonDocument::fromJson(sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("selectedPathsJson")).toUtf8())
+                     .toVariant()
+                     .toStringList()
+                     .contains(gradle));
+    // The caches row counts neither the protected file nor yarn's folder inside it.
+    const auto rows = suggestedRows(sorvi);
+    const qint64 cacheRow = rows.contains(home() + "/.cache") ? rows.at(home() + "/.cache") : -1;
+    const qint64 unprotected = sorvi::testing::allocatedBytes(m_root / "home/.cache/fontconfig/cache-1") +
+                               sorvi::testing::allocatedBytes(m_root / "home/.cache/pip/http/a/b/entry");
+    EXPECT_GE(cacheRow, unprotected) << sorvi.transcript();
+    EXPECT_LT(cacheRow, unprotected + m_protectedBytes) << sorvi.transcript();
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
 }
 
 }  // namespace

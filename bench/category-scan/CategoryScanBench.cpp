@@ -7,6 +7,10 @@
 //   bench_category_scan scan HOME               one index run; prints the totals per kind
 //   bench_category_scan dump HOME               every entry, one line each, in a stable order
 //                                               (to compare two builds byte for byte)
+//   bench_category_scan report HOME             one index run made into the deduplicated report
+//                                               the application shows (as the engine makes it);
+//                                               prints each summary's totals and capacities and
+//                                               those of a selection of 1,000 rows per kind
 //
 // Nothing outside HOME is read or written.
 
@@ -18,11 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "core/previews/CategoryCleanupReport.h"
 #include "core/previews/PersonalFileIndex.h"
 #include "core/scan-model/ScanItemJson.h"
 #include "platform/HomeLayout.h"
@@ -90,7 +96,7 @@ int generate(const std::string& home, int count) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s generate|scan|dump HOME [files]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s generate|scan|dump|report HOME [files]\n", argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -102,6 +108,27 @@ int main(int argc, char** argv) {
     }
     const platform::HomeLayout layout = platform::HomeLayout::macOS(home);
     const previews::ClassifiedFileIndex index = previews::PersonalFileIndex::index(layout, nullptr, nullptr);
+    if (mode == "report") {
+        const auto report = previews::CategoryCleanupReport::deduplicating(index.summaries);
+        const auto capacityText = [](const scan::CapacitySummary& capacity) {
+            return std::to_string(capacity.logical.bytes().value_or(-1)) + "/" +
+                   std::to_string(capacity.allocated.bytes().value_or(-1)) + "/" +
+                   std::to_string(capacity.reclaimable.bytes().value_or(-1)) +
+                   (capacity.reclaimable.isExact() ? " exact" : " not exact");
+        };
+        for (const previews::CategoryCleanupSummary& summary : report.summaries()) {
+            std::set<std::string> selection;
+            for (std::size_t i = 0; i < summary.entries.size() && selection.size() < 1000; i += 3) {
+                selection.insert(summary.entries[i].path);
+            }
+            std::printf("%s: %lld entries, %zu shown, %lld bytes, capacity %s, selection of %zu %s\n",
+                        std::string(previews::rawValue(summary.kind)).c_str(),
+                        static_cast<long long>(summary.discoveredCount), summary.entries.size(),
+                        static_cast<long long>(summary.totalByteCount), capacityText(summary.capacity).c_str(),
+                        selection.size(), capacityText(report.capacity(selection)).c_str());
+        }
+        return 0;
+    }
     for (const previews::CategoryCleanupSummary& summary : index.summaries) {
         if (mode == "dump") {
             for (const previews::CategoryCleanupEntry& entry : summary.entries) {

@@ -57,7 +57,7 @@ DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(cons
     // or shrink meanwhile, the check after reading reports it changed.
     const auto edge = static_cast<std::int64_t>(kFingerprintEdgeBytes);
     const bool whole = expected.byteCount <= kWholeFingerprintBytes;
-    std::array<char, 2 * kFingerprintEdgeBytes> bytes{};
+    std::array<char, 2 * kFingerprintEdgeBytes> bytes;  // filled by the reads; only what they return is used
     std::string_view head;
     std::string_view tail;
     std::size_t wholeCount = 0;

@@ -43,9 +43,8 @@ public:
         } else if (!addTo(m_logical, file.size)) {
             m_logicalMissing = true;
         }
-        constexpr std::uint64_t kBlockLimit = std::uint64_t{1} << 54;  // as the scan item's rule
-        const bool known = file.blocks512 < kBlockLimit;
-        const std::int64_t allocated = known ? static_cast<std::int64_t>(file.blocks512 * 512) : 0;
+        const bool known = file.allocatedBytesKnown();
+        const std::int64_t allocated = file.allocatedBytes();
         if (!known || !addTo(m_allocated, allocated)) m_allocatedMissing = true;
 
         scan::ScanItemAccounting::ReclaimableSummary& r = m_reclaimable;

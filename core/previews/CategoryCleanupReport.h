@@ -49,6 +49,11 @@ struct CategoryWalkedFile {
     // The one accounting object of the file at `path`: its scan item made from the status,
     // sourced to the kind, allowed to the Trash for the user's choice, risk review.
     [[nodiscard]] CategoryAccountingObject accountingObject(const std::string& path) const;
+    // The object's allocated bytes (blocks × 512); unknown (false) when they would not fit.
+    [[nodiscard]] bool allocatedBytesKnown() const noexcept { return blocks512 < (std::uint64_t{1} << 54); }
+    [[nodiscard]] std::int64_t allocatedBytes() const noexcept {
+        return allocatedBytesKnown() ? static_cast<std::int64_t>(blocks512 * 512) : 0;
+    }
     // The capacity of that one object, found from the figures without making it: the same
     // value as aggregating accountingObject(path).
     [[nodiscard]] scan::CapacitySummary capacity(std::string_view path) const;

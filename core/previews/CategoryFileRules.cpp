@@ -153,9 +153,7 @@ std::optional<CategoryCleanupEntry> CategoryFileRules::compactWalkedFileEntry(co
                                                                               CategoryCleanupKind kind) {
     // The figures walkedFileAccounting takes from the object, found without making it.
     const CategoryWalkedFile file = walkedFile(values, kind);
-    constexpr std::uint64_t kBlockLimit = std::uint64_t{1} << 54;  // as the scan item's rule
-    const std::int64_t allocated =
-        file.blocks512 < kBlockLimit ? static_cast<std::int64_t>(file.blocks512 * 512) : values.allocatedBytes;
+    const std::int64_t allocated = file.allocatedBytesKnown() ? file.allocatedBytes() : values.allocatedBytes;
     if (allocated <= 0 && values.logicalBytes <= 0) return std::nullopt;
     // A walked file's path is absolute and standard, so its name as written is its last component.
     return CategoryCleanupEntry::compact(std::string(platform::lastPathComponent(path)), path, source.label, allocated,

@@ -68,6 +68,11 @@ TEST_F(LocalCleanPreviewTest, FixtureHomeGivesTheExpectedRowsAndSizes) {
     for (const auto& location : LocalCleanPreview::traversalLocations(platform::HomeLayout::macOS(fixture.home), {})) {
         if (location.starts_with(at("Library/Caches/"))) nested.push_back(location);
     }
+    // The folders the default protection list keeps are measured apart too, never counted.
+    for (const char* kept : {"Library/Caches/com.apple.finder", "Library/Caches/com.nssurge.surge-mac",
+                             "Library/Caches/org.R-project.R/R/renv", "Library/Caches/tealdeer/tldr-pages"}) {
+        nested.push_back(fixture.home + "/" + kept);
+    }
     std::sort(nested.begin(), nested.end());
     EXPECT_EQ(caches->excludedDescendantPaths(), nested);
     EXPECT_EQ(caches->section(), "User essentials");

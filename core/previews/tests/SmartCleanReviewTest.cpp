@@ -135,9 +135,10 @@ TEST_F(ReviewPresentationModelTest, SelectionTotalsCountEachPathOnce) {
     EXPECT_FALSE(ReviewPresentationModel::isSelectable(model.items[2]));
     EXPECT_EQ(model.selectedCapacityText(), "2 selected · " + scan::SizeText::bytes(300));
 
-    // An unsized or informational row in the selection makes the size unknown.
+    // An unsized or informational row in the selection makes the size unknown (a measured
+    // empty row is 0 bytes, not unknown).
     auto withEmpty = rows;
-    withEmpty.push_back(row("/e", Status::Cleanable, 0));
+    withEmpty.push_back(row("/e", Status::Cleanable, std::nullopt));
     const auto unknown = ReviewPresentationModel::smartClean(withEmpty, {"/a", "/b", "/e"});
     EXPECT_EQ(unknown.selectedBytes, std::nullopt);
     EXPECT_EQ(unknown.selectedCapacityText(), "3 selected · Unknown");

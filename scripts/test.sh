@@ -6,9 +6,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
-# The fuzz targets, each for a few seconds, in a small clang build of their own
-# (SORVI_FUZZ=1 runs them).
-if [[ "${SORVI_FUZZ:-0}" != 0 ]]; then "$root/scripts/fuzz.sh"; fi
+# The fuzz targets, each for a few seconds, in a small clang build of their own: always in CI,
+# elsewhere with SORVI_FUZZ=1 (a cold build of them costs about ten minutes of processor time;
+# from the compiler cache, seconds).
+if [[ "${SORVI_FUZZ:-0}" != 0 || "${CI:-}" = true ]]; then "$root/scripts/fuzz.sh"; fi
 build_dir=${BUILD_DIR:-$root/build}
 jobs=$(nproc)
 # Every build type builds with warnings as errors; the optimiser of the release type sees more

@@ -28,3 +28,14 @@ if(SORVI_BUILD_BENCH)
     set(SORVI_BUILD_BENCH OFF)
   endif()
 endif()
+
+# Qt's test library hands every target that links it that target's source and build folders as
+# macros (for QFINDTESTDATA, which no test here uses). A full path on a compile line keeps the
+# target's units out of the compiler cache of every other clone, so the library is found here
+# once for every folder and left with its own macro only.
+if(SORVI_BUILD_TESTS)
+  find_package(Qt6 QUIET COMPONENTS Test)
+  if(TARGET Qt6::Test)
+    set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
+  endif()
+endif()

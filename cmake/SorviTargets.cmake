@@ -20,22 +20,33 @@ if(SORVI_SANITIZE)
   endforeach()
 endif()
 
+# Links are a large part of a build from the compiler cache (many test executables, each with
+# its debug information): mold (scripts/setup.sh installs it) links them several times faster
+# than the default linker. Without it the default one serves.
+find_program(SORVI_MOLD mold)
+if(SORVI_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# The test executables list their cases when ctest first runs them, not after every link: a
+# build that relinks a test no longer starts it too.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
 # Test code runs briefly: it is compiled with little optimisation and line tables only, which
 # costs far less to compile. The product keeps the build type's flags. (Later flags win, so
 # these override -O2 -g.)
 set(SORVI_TEST_COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O1>" "$<$<NOT:$<CONFIG:Debug>>:-g1>")
 
-# sorvi_test_build_path(TARGET target MACRO name VALUE path SOURCES files...): defines `name` as
-# the given build path for the listed test sources only, and compiles them on their own. A
-# build path differs between checkouts, so a unit that holds one cannot be shared through the
-# compiler cache; kept to those files, every other unit of the target still can.
-function(sorvi_test_build_path)
-  cmake_parse_arguments(ARG "" "TARGET;MACRO;VALUE" "SOURCES" ${ARGN})
-  foreach(_source IN LISTS ARG_SOURCES)
-    set_property(SOURCE ${_source} TARGET_DIRECTORY ${ARG_TARGET} APPEND PROPERTY
-      COMPILE_DEFINITIONS "${ARG_MACRO}=\"${ARG_VALUE}\"")
-    set_property(SOURCE ${_source} TARGET_DIRECTORY ${ARG_TARGET} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
-  endforeach()
+# sorvi_build_path(TARGET target MACRO name VALUE path): defines `name` for the target as `path`
+# relative to the folder of the target's executable; the program turns it back into the full
+# path with sorvi::testing::buildPath (platform/testing/BuildPath.h). A full path differs between
+# checkouts and would keep the target's units out of the compiler cache of every other clone;
+# the relative one is the same in all of them. VALUE may be a generator expression
+# ($<TARGET_FILE:...>); an empty value stays empty.
+function(sorvi_build_path)
+  cmake_parse_arguments(ARG "" "TARGET;MACRO;VALUE" "" ${ARGN})
+  target_compile_definitions(${ARG_TARGET} PRIVATE
+    "${ARG_MACRO}=\"$<$<BOOL:${ARG_VALUE}>:$<PATH:RELATIVE_PATH,${ARG_VALUE},$<TARGET_FILE_DIR:${ARG_TARGET}>>>\"")
 endfunction()
 
 # libFuzzer targets, built only with clang: scripts/fuzz.sh builds them in a folder of their own
@@ -105,6 +116,45 @@ function(sorvi_add_core_domain)
   endif()
 endfunction()
 
+# sorvi_targets_below(out dirs...): the libraries and executables defined in the given folders
+# (below the project root) and in every folder below them.
+function(sorvi_targets_below out)
+  set(_folders)
+  foreach(_dir IN LISTS ARGN)
+    list(APPEND _folders ${PROJECT_SOURCE_DIR}/${_dir})
+  endforeach()
+  set(_targets)
+  while(_folders)
+    list(POP_FRONT _folders _folder)
+    get_property(_defined DIRECTORY ${_folder} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(_children DIRECTORY ${_folder} PROPERTY SUBDIRECTORIES)
+    foreach(_target IN LISTS _defined)
+      get_target_property(_type ${_target} TYPE)
+      if(_type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        list(APPEND _targets ${_target})
+      endif()
+    endforeach()
+    list(APPEND _folders ${_children})
+  endwhile()
+  set(${out} ${_targets} PARENT_SCOPE)
+endfunction()
+
+# sorvi_test_flags(DIRECTORIES dirs...): the test flags (SORVI_TEST_COMPILE_OPTIONS) for every test
+# executable, test stand-in and screenshot tool below the given folders, whichever function made
+# it: the executables named *_tests or *_qmltests, the stand-in workers (sorvi_stub_*), the test
+# fixture libraries (*Fixtures) and the snapshot and preview tools (sorvi-*-snapshot,
+# sorvi-*-preview). None of them is timed; benchmarks keep the build type's flags.
+function(sorvi_test_flags)
+  cmake_parse_arguments(ARG "" "" "DIRECTORIES" ${ARGN})
+  sorvi_targets_below(_targets ${ARG_DIRECTORIES})
+  foreach(_target IN LISTS _targets)
+    if(_target MATCHES "(_tests|_qmltests|Fixtures)$" OR _target MATCHES "^sorvi_stub_"
+       OR _target MATCHES "^sorvi-.*-(snapshot|preview)$")
+      target_compile_options(${_target} PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
+    endif()
+  endforeach()
+endfunction()
+
 # sorvi_unity_batches(DIRECTORIES dirs... SIZE n): compiles the C++ sources of every library and
 # executable defined below the given folders in batches of `n` files per unit. CMake's own unity
 # build names each file by its absolute path, so no two checkouts share a unit through the
@@ -115,23 +165,8 @@ endfunction()
 # Qt target) including its own moc output is compiled on its own.
 function(sorvi_unity_batches)
   cmake_parse_arguments(ARG "" "SIZE" "DIRECTORIES" ${ARGN})
-  set(_folders)
-  foreach(_dir IN LISTS ARG_DIRECTORIES)
-    list(APPEND _folders ${PROJECT_SOURCE_DIR}/${_dir})
-  endforeach()
-  set(_targets)
-  while(_folders)
-    list(POP_FRONT _folders _folder)
-    get_property(_defined DIRECTORY ${_folder} PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(_children DIRECTORY ${_folder} PROPERTY SUBDIRECTORIES)
-    list(APPEND _targets ${_defined})
-    list(APPEND _folders ${_children})
-  endwhile()
+  sorvi_targets_below(_targets ${ARG_DIRECTORIES})
   foreach(_target IN LISTS _targets)
-    get_target_property(_type ${_target} TYPE)
-    if(NOT _type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
-      continue()
-    endif()
     get_target_property(_automoc ${_target} AUTOMOC)
     get_target_property(_sources ${_target} SOURCES)
     get_target_property(_source_dir ${_target} SOURCE_DIR)

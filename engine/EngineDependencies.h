@@ -18,6 +18,7 @@
 #include "engine/EngineEvent.h"
 #include "engine/EngineResult.h"
 #include "engine/SorviError.h"
+#include "platform/Result.h"
 
 namespace sorvi::engine {
 
@@ -38,23 +39,7 @@ using EngineFailure = std::variant<SorviError, CancellationError, cleanup::Clean
 
 // The value of an operation, or its failure.
 template <typename T>
-class [[nodiscard]] OperationResult {
-public:
-    OperationResult(T value) : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-    OperationResult(EngineFailure failure) : m_state(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
-    OperationResult(SorviError error) : OperationResult(EngineFailure(std::move(error))) {}  // NOLINT
-    OperationResult(cleanup::CleanupPlanError error) : OperationResult(EngineFailure(std::move(error))) {}  // NOLINT
-    OperationResult(UnknownFailure failure) : OperationResult(EngineFailure(std::move(failure))) {}  // NOLINT
-    OperationResult(CancellationError failure) : OperationResult(EngineFailure(failure)) {}  // NOLINT
-
-    [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
-    [[nodiscard]] T& value() & { return std::get<0>(m_state); }
-    [[nodiscard]] const T& value() const& { return std::get<0>(m_state); }
-    [[nodiscard]] const EngineFailure& failure() const { return std::get<1>(m_state); }
-
-private:
-    std::variant<T, EngineFailure> m_state;
-};
+using OperationResult = platform::Result<T, EngineFailure>;
 
 // What a streaming operation yields.
 namespace signal {

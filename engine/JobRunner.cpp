@@ -111,19 +111,19 @@ private:
                     return performScan(request, backend);
                 } else if constexpr (std::is_same_v<Request, CleanupPrepareRequest>) {
                     auto plan = m_core.dependencies.cleanupPrepare(request);
-                    if (!plan.ok()) return plan.failure();
+                    if (!plan.ok()) return plan.error();
                     emit(event::PlanPrepared{std::move(plan.value())});
                     emit(event::Completed{{false}});
                     return std::nullopt;
                 } else if constexpr (std::is_same_v<Request, CleanupShowCommand>) {
                     auto record = m_core.dependencies.cleanupShow(request.planID);
-                    if (!record.ok()) return record.failure();
+                    if (!record.ok()) return record.error();
                     emit(event::Items{EngineResult(std::move(record.value()))});
                     emit(event::Completed{{false}});
                     return std::nullopt;
                 } else if constexpr (std::is_same_v<Request, CleanupApplyRequest>) {
                     auto receipt = m_core.dependencies.cleanupApply(request);
-                    if (!receipt.ok()) return receipt.failure();
+                    if (!receipt.ok()) return receipt.error();
                     for (const auto& item : receipt.value().itemReceipts) emit(event::ItemApplied{item});
                     const bool partial = receipt.value().failedCount() > 0 || receipt.value().skippedCount() > 0;
                     emit(event::Items{EngineResult(std::move(receipt.value()))});
@@ -154,7 +154,7 @@ private:
                 m_token));
         case ScanKind::Case::SystemStatus: {
             auto output = m_core.dependencies.status(backend, m_token);
-            if (!output.ok()) return output.failure();
+            if (!output.ok()) return output.error();
             // The sample is dropped when the job was cancelled while it ran.
             if (isCancelled(m_stop, m_token)) return EngineFailure(CancellationError{});
             for (const auto& warning : output.value().warnings) emit(event::Warning{warning});

@@ -97,48 +97,62 @@ LinuxCommandRunner::LinuxCommandRunner() : m_trustedFolders(trustedProgramFolder
 LinuxCommandRunner::LinuxCommandRunner(std::vector<std::string> trustedFolders)
     : m_trustedFolders(std::move(trustedFolders)) {}
 
-Result<CommandOutcome> LinuxCommandRunner::run(const CommandRequest& request) {
-    const auto start = Clock::now();
-    auto program = resolveProgram(request.program, m_trustedFolders);
-    if (!program) return program.error();
-    auto outPipe = makePipe();
-    if (!outPipe) return outPipe.error();
-    auto errPipe = makePipe();
-    if (!errPipe) return errPipe.error();
-    std::optional<Pipe> inPipe;
-    if (request.standardInput) {
-        auto made = makePipe();
-        if (!made) return made.error();
-        inPipe = std::move(made).value();
-    }
+namespace {
 
+// The three pipes of a child: its output, its errors and, when it is given input, its input.
+struct ChildPipes {
+    Pipe output;
+    Pipe errors;
+    std::optional<Pipe> input;
+};
+
+Result<ChildPipes> makeChildPipes(bool withInput) {
+    auto output = makePipe();
+    if (!output) return output.error();
+    auto errors = makePipe();
+    if (!errors) return errors.error();
+    ChildPipes pipes{std::move(output).value(), std::move(errors).value(), std::nullopt};
+    if (withInput) {
+        auto input = makePipe();
+        if (!input) return input.error();
+        pipes.input = std::move(input).value();
+    }
+    return pipes;
+}
+
+// Starts `program` in a process group of its own on the pipes, then closes our copies of the
+// child's ends: end of file never comes while they are open.
+Result<ChildState> startChild(const std::string& program, const CommandRequest& request, ChildPipes& pipes) {
     ChildSpawn spawnRequest;
-    spawnRequest.program = *program;
+    spawnRequest.program = program;
     spawnRequest.arguments = request.arguments;
     spawnRequest.environment = request.environment ? &*request.environment : nullptr;
-    spawnRequest.standardInput = inPipe ? inPipe->read.get() : -1;
-    spawnRequest.standardOutput = outPipe->write.get();
-    spawnRequest.standardError = errPipe->write.get();
+    spawnRequest.standardInput = pipes.input ? pipes.input->read.get() : -1;
+    spawnRequest.standardOutput = pipes.output.write.get();
+    spawnRequest.standardError = pipes.errors.write.get();
     spawnRequest.ownProcessGroup = true;
     auto spawned = spawnChild(spawnRequest);
     if (!spawned) return spawned.error();
     ChildState child;
     child.pid = spawned->pid;
     child.pidfd = std::move(spawned->pidfd);
+    pipes.output.write.reset();
+    pipes.errors.write.reset();
+    if (pipes.input) pipes.input->read.reset();
+    return child;
+}
 
-    // Our copies of the child's ends must go, or end of file never comes.
-    outPipe->write.reset();
-    errPipe->write.reset();
-    if (inPipe) inPipe->read.reset();
-
-    CommandOutcome outcome;
-    UniqueFd outputFd = std::move(outPipe->read);
-    UniqueFd errorFd = std::move(errPipe->read);
+// Feeds the child its input and keeps its output and errors up to the request's caps until it
+// ends, or until the deadline and the escalation to SIGKILL have run out.
+ChildPumpEnd pumpChild(const CommandRequest& request, Clock::time_point start, ChildState& child, ChildPipes pipes,
+                       CommandOutcome& outcome) {
+    UniqueFd outputFd = std::move(pipes.output.read);
+    UniqueFd errorFd = std::move(pipes.errors.read);
     (void)setNonBlocking(outputFd.get());
     (void)setNonBlocking(errorFd.get());
     UniqueFd stdinFd;
-    if (inPipe) {
-        stdinFd = std::move(inPipe->write);
+    if (pipes.input) {
+        stdinFd = std::move(pipes.input->write);
         (void)setNonBlocking(stdinFd.get());
     }
 
@@ -167,9 +181,11 @@ Result<CommandOutcome> LinuxCommandRunner::run(const CommandRequest& request) {
         hooks.pendingInput = *request.standardInput;
         hooks.onInputDone = [&] { stdinFd.reset(); };
     }
-    const ChildPumpEnd ended = pump.run(hooks);
+    return pump.run(hooks);
+}
 
-    outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+// How the child ended, from what the pump saw and the child's reaped status.
+void recordEnding(const ChildPumpEnd& ended, ChildState& child, CommandOutcome& outcome) {
     if (ended.abandoned) {
         // SIGKILL is pending but the child has not died yet; a background thread reaps it so
         // that no zombie stays behind, and the caller is not held.
@@ -178,9 +194,8 @@ Result<CommandOutcome> LinuxCommandRunner::run(const CommandRequest& request) {
         }).detach();
         outcome.ending = CommandEnding::TimedOut;
         outcome.signal = ended.lastSignal;
-        return outcome;
+        return;
     }
-
     if (child.info.si_code == CLD_EXITED) {
         outcome.ending = CommandEnding::Exited;
         outcome.exitCode = child.info.si_status;
@@ -192,6 +207,22 @@ Result<CommandOutcome> LinuxCommandRunner::run(const CommandRequest& request) {
         outcome.ending = CommandEnding::TimedOut;
         if (outcome.signal == 0) outcome.signal = ended.lastSignal;
     }
+}
+
+}  // namespace
+
+Result<CommandOutcome> LinuxCommandRunner::run(const CommandRequest& request) {
+    const auto start = Clock::now();
+    auto program = resolveProgram(request.program, m_trustedFolders);
+    if (!program) return program.error();
+    auto pipes = makeChildPipes(request.standardInput.has_value());
+    if (!pipes) return pipes.error();
+    auto child = startChild(*program, request, *pipes);
+    if (!child) return child.error();
+    CommandOutcome outcome;
+    const ChildPumpEnd ended = pumpChild(request, start, *child, std::move(*pipes), outcome);
+    outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    recordEnding(ended, *child, outcome);
     return outcome;
 }
 

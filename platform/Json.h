@@ -8,13 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonFwd.h"
 #include "platform/Result.h"
 
 namespace sorvi::platform::json {
-
-// Object members are kept in a std::map, so keys are always in byte order: a document
-// written twice gives the same bytes.
-using Json = nlohmann::json;
 
 struct ParseLimits {
     // Objects and arrays nested deeper than this are refused (the top-level value is depth 1).

@@ -20,18 +20,10 @@ constexpr int kIconSearchDepth = 4;
 // The prefix an AppImage integrator gives the entries it writes ("appimagekit_<hash>-Name").
 constexpr std::string_view kIntegratorPrefix = "appimagekit_";
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string asciiLowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), asciiLower);
-    return out;
-}
-
 bool isArchitectureToken(std::string_view token) {
     static constexpr std::array<std::string_view, 10> kArchitectures{
         "x86_64", "x86-64", "amd64", "aarch64", "arm64", "armhf", "armv7l", "i386", "i686", "x86"};
-    const std::string lowered = asciiLowered(token);
+    const std::string lowered = asciiLowercased(token);
     return std::any_of(kArchitectures.begin(), kArchitectures.end(),
                        [&](std::string_view arch) { return std::string_view(lowered).starts_with(arch); });
 }
@@ -123,7 +115,7 @@ void collectIcons(const std::string& folder, std::string_view iconName, int dept
         if (!status->isRegularFile() && !status->isSymbolicLink()) continue;
         const auto dot = name.rfind('.');
         if (dot == std::string::npos || std::string_view(name).substr(0, dot) != iconName) continue;
-        const std::string extension = asciiLowered(std::string_view(name).substr(dot));
+        const std::string extension = asciiLowercased(std::string_view(name).substr(dot));
         if (extension == ".png" || extension == ".svg" || extension == ".svgz" || extension == ".xpm") {
             out.push_back(path);
         }
@@ -259,7 +251,7 @@ std::vector<LinuxApplication> discoverLinuxApplications(const LinuxApplicationFo
 
 bool isAppImageFileName(std::string_view fileName) {
     return fileName.size() > kAppImageSuffix.size() &&
-           asciiLowered(fileName.substr(fileName.size() - kAppImageSuffix.size())) == kAppImageSuffix;
+           asciiLowercased(fileName.substr(fileName.size() - kAppImageSuffix.size())) == kAppImageSuffix;
 }
 
 std::string appImageDisplayName(std::string_view fileName) {

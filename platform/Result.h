@@ -32,6 +32,11 @@ class [[nodiscard]] Result {
 public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
     Result(E error) : m_state(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+    // One of the failures an error type made of several holds (a std::variant of error kinds).
+    template <typename U>
+        requires(!std::is_same_v<std::remove_cvref_t<U>, E> && !std::is_same_v<std::remove_cvref_t<U>, Result> &&
+                 !std::is_convertible_v<U, T> && std::is_convertible_v<U, E>)
+    Result(U&& error) : m_state(std::in_place_index<1>, E(std::forward<U>(error))) {}  // NOLINT
 
     [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
     explicit operator bool() const noexcept { return ok(); }

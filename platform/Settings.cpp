@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/Json.h"
 #include "platform/Paths.h"
 
 namespace sorvi::platform {

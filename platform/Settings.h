@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "platform/Result.h"
 
 namespace sorvi::platform {

@@ -61,6 +61,12 @@ Result<TreeEntryStat> lstatPath(std::string_view path) {
     return TreeEntryStat::fromStat(s);
 }
 
+bool pathExists(std::string_view path) {
+    const std::string text(path);
+    struct stat s {};
+    return ::lstat(text.c_str(), &s) == 0;
+}
+
 bool pathExistsFollowingLinks(std::string_view path) {
     const std::string text(path);
     struct stat s {};

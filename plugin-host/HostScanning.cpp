@@ -73,7 +73,7 @@ QFuture<EngineScanOutcome> HostScanning::scan(const pluginkit::ScanKind& kind, T
     EngineScanOutcome outcome;
     auto started = hostScanningStart(*m_engine, kind);
     if (!started.ok()) {
-        const engine::SorviError error = hostScanningStartError(started.failure());
+        const engine::SorviError error = hostScanningStartError(started.error());
         outcome.errorMessage = error.message();
         task.reportProblem(pluginkit::EngineProblem::message(error));
         return QtFuture::makeReadyFuture(std::move(outcome));
@@ -101,7 +101,7 @@ QFuture<EngineScanOutcome> HostScanning::scan(const pluginkit::ScanKind& kind, T
 pluginkit::PluginFuture<QFuture<EngineEvent>> HostScanning::events(const pluginkit::ScanKind& kind, TaskControl& task) {
     auto started = hostScanningStart(*m_engine, kind);
     if (!started.ok()) {
-        const engine::SorviError error = hostScanningStartError(started.failure());
+        const engine::SorviError error = hostScanningStartError(started.error());
         task.reportProblem(pluginkit::EngineProblem::message(error));
         return pluginkit::readyFuture<QFuture<EngineEvent>>(
             pluginkit::PluginError::failed(error.message(), kEngineErrorDomain, static_cast<int>(error.code())));

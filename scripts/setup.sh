@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
+  # A faster linker for the many test executables.
+  mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libfmt-dev libicu-dev libhowardhinnant-date-dev libplist-dev libarchive-dev

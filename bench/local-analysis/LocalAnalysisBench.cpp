@@ -27,6 +27,7 @@
 #include "core/worker-client/NativeWorkerEvent.h"
 #include "core/worker-client/NativeWorkerJob.h"
 #include "platform/Random.h"
+#include "platform/testing/BuildPath.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int runWorker(const std::string& root, AnalysisIndexStore& store) {
         std::fprintf(stderr, "the scanning worker is not part of this build\n");
         return 1;
     }
-    NativeWorkerClient::useWorkerForBenchmarks(std::string(kRealWorker));
+    NativeWorkerClient::useWorkerForBenchmarks(::sorvi::testing::buildPath(kRealWorker));
     auto client = NativeWorkerClient::live(currentEnvironment(), [](std::string_view) {});
     if (!client) return 1;
     store.resetLive(root);

@@ -24,6 +24,7 @@
 #include "core/previews/ProjectCleanupService.h"
 #include "core/previews/ProjectPurgePreview.h"
 #include "core/worker-client/NativeWorkerClient.h"
+#include "platform/testing/BuildPath.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void BM_ProjectPurgeWorker(benchmark::State& state) {
         state.SkipWithError("the scanning worker is not part of this build");
         return;
     }
-    sorvi::workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::string(kRealWorker));
+    sorvi::workerclient::NativeWorkerClient::useWorkerForBenchmarks(::sorvi::testing::buildPath(kRealWorker));
     const std::string root = fixture() + "/projects";
     std::size_t entries = 0;
     bool answered = false;

@@ -27,6 +27,7 @@
 #include "core/previews/ProjectPurgePreview.h"
 #include "core/scan-model/ScanItemJson.h"
 #include "core/worker-client/NativeWorkerClient.h"
+#include "platform/testing/BuildPath.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the scanning worker is not part of this build\n");
         return 1;
     }
-    sorvi::workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::string(kRealWorker));
+    sorvi::workerclient::NativeWorkerClient::useWorkerForBenchmarks(::sorvi::testing::buildPath(kRealWorker));
     bool answered = false;
     const PurgeWorkerRun worker = [&](const std::string& path, int depth, bool fast,
                                       const sorvi::scan::ScanCancellationToken* token,

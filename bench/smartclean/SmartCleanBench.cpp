@@ -21,9 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/previews/LocalCleanPreview.h"
 #include "core/worker-client/NativeWorkerClient.h"
 #include "platform/CommandRunner.h"
+#include "platform/testing/BuildPath.h"
 
 namespace {
 
@@ -135,7 +138,7 @@ int main(int argc, char** argv) {
     double worker = -1;
     std::int64_t workerBytes = 0;
     if (!kRealWorker.empty()) {
-        sorvi::workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::string(kRealWorker));
+        sorvi::workerclient::NativeWorkerClient::useWorkerForBenchmarks(::sorvi::testing::buildPath(kRealWorker));
         options.preferNativeScanner = true;
         bool answered = true;
         const auto native = LocalCleanPreview::nativeWorkerRun();

@@ -27,6 +27,7 @@
 #include "core/worker-client/NativeWorkerClient.h"
 #include "platform/CommandRunner.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
 namespace {
@@ -56,7 +57,7 @@ public:
         : m_log(folder / "worker-starts"), m_wrapper(folder / "sorvi-scanner-worker") {
         std::ofstream(m_log).close();
         std::ofstream script(m_wrapper);
-        script << "#!/bin/sh\necho >>'" << m_log << "'\nexec '" << SORVI_REAL_WORKER << "' \"$@\"\n";
+        script << "#!/bin/sh\necho >>'" << m_log << "'\nexec '" << ::sorvi::testing::buildPath(SORVI_REAL_WORKER) << "' \"$@\"\n";
         script.close();
         ::chmod(m_wrapper.c_str(), 0755);
         sorvi::workerclient::NativeWorkerClient::useWorkerForBenchmarks(m_wrapper);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/testing/BuildPath.h"
 #include "bench/window/BenchHome.h"
 #include "platform/ProcessTable.h"
 #include "platform/testing/TempDir.h"
@@ -33,7 +34,7 @@ public:
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         }
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(SORVI_EXECUTABLE), {QStringLiteral("--automation")});
+        m_process.start(QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE)), {QStringLiteral("--automation")});
     }
     ~Window() {
         m_process.write("quit\n");

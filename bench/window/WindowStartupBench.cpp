@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/testing/BuildPath.h"
 #include "bench/window/BenchHome.h"
 #include "platform/testing/TempDir.h"
 
@@ -29,7 +30,7 @@ double startupMilliseconds(const sorvi::testing::TempDir& home) {
     sorvi.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();
-    sorvi.start(QStringLiteral(SORVI_EXECUTABLE), {QStringLiteral("--automation")});
+    sorvi.start(QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE)), {QStringLiteral("--automation")});
     double elapsed = -1;
     QByteArray output;
     while (sorvi.waitForReadyRead(20000)) {

@@ -34,15 +34,6 @@ icu::UnicodeString appTextFoldedForSearch(std::string_view text) {
 
 }  // namespace
 
-std::string lowercasedAppText(std::string_view text) {
-    if (!platform::isValidUtf8(text)) return platform::asciiLowercased(text);
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
-}
-
 bool containsIgnoringCaseAndDiacritics(std::string_view haystack, std::string_view needle) {
     if (needle.empty()) return true;
     if (!platform::isValidUtf8(haystack) || !platform::isValidUtf8(needle)) {

@@ -8,9 +8,6 @@ namespace sorvi::apppreviews {
 // Text folding shared by the uninstall matching. All functions are pure and thread-safe; text
 // that is not valid UTF-8 is treated byte for byte (only ASCII is folded).
 
-// Unicode lower case, independent of the user's locale.
-[[nodiscard]] std::string lowercasedAppText(std::string_view text);
-
 // True when `haystack` contains `needle`, ignoring case and diacritics (both folded with the
 // user's locale's case rules, marks removed after canonical decomposition). An empty needle
 // is contained in everything.

@@ -1,11 +1,11 @@
 #include "core/app-previews/ApplicationMetadataIndex.h"
 
 #include "core/app-previews/AppLifecycleComponent.h"
-#include "core/app-previews/AppTextFolding.h"
 #include "platform/ApplicationLastUse.h"
 #include "platform/FileTimes.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/UnicodeCase.h"
 
 namespace sorvi::apppreviews {
 
@@ -32,7 +32,7 @@ bool ApplicationMetadataIndex::plistFlag(const platform::PropertyListValue* valu
     if (const auto number = value->integerValue()) return *number != 0;
     if (const auto number = value->realValue()) return *number != 0.0;
     if (const auto* text = value->stringValue()) {
-        const std::string lowered = lowercasedAppText(*text);
+        const std::string lowered = platform::unicodeLowercased(*text);
         return lowered == "1" || lowered == "true" || lowered == "yes";
     }
     return false;

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/app-previews/AppTextFolding.h"
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/UnicodeTrim.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
+#include "platform/UnicodeCase.h"
 
 namespace sorvi::apppreviews {
 
 namespace {
 
-std::string agentSearchForm(std::string_view text) { return lowercasedAppText(scan::trimUnicode(text)); }
+std::string agentSearchForm(std::string_view text) { return platform::unicodeLowercased(scan::trimUnicode(text)); }
 
 }  // namespace
 
@@ -37,13 +37,13 @@ std::set<std::string> LaunchAgentIndex::searchKeys(const LaunchAgentIndexRecord&
             }
             const auto dot = last.rfind('.');
             if (dot != std::string::npos && dot != 0) last.erase(dot);
-            if (!last.empty()) keys.insert(lowercasedAppText(last));
+            if (!last.empty()) keys.insert(platform::unicodeLowercased(last));
             const std::string standardized = standardizedAppPath(value);
             std::string prefix;
             for (const auto part : platform::splitNonEmpty(standardized, "/")) {
                 prefix += "/" + std::string(part);
-                if (lowercasedAppText(part).ends_with(".app")) {
-                    keys.insert(lowercasedAppText(prefix));
+                if (platform::unicodeLowercased(part).ends_with(".app")) {
+                    keys.insert(platform::unicodeLowercased(prefix));
                     break;
                 }
             }

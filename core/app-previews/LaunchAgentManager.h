@@ -43,19 +43,7 @@ struct AppLaunchAgentError {
     }
 };
 
-class [[nodiscard]] AppLaunchAgentResult {
-public:
-    AppLaunchAgentResult(AppLoginItemState state) : m_state(std::move(state)) {}  // NOLINT: implicit by design
-    AppLaunchAgentResult(AppLaunchAgentError error) : m_state(std::move(error)) {}  // NOLINT
-
-    [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
-    [[nodiscard]] const AppLoginItemState& value() const { return std::get<0>(m_state); }
-    [[nodiscard]] const AppLaunchAgentError& error() const { return std::get<1>(m_state); }
-
-private:
-    std::variant<AppLoginItemState, AppLaunchAgentError> m_state;
-};
+using AppLaunchAgentResult = platform::Result<AppLoginItemState, AppLaunchAgentError>;
 
 // What an agent file names: its label and, with a label, the program it starts.
 struct LaunchAgentFileInfo {

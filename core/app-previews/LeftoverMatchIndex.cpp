@@ -8,7 +8,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/app-previews/AppTextFolding.h"
 #include "core/app-previews/UninstallHomeLayout.h"
 #include "core/cleanup/SandboxContainer.h"
 #include "core/previews/CategoryNameOrder.h"
@@ -16,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
 #include "platform/TreeWalker.h"
+#include "platform/UnicodeCase.h"
 
 namespace sorvi::apppreviews {
 
@@ -93,7 +93,7 @@ bool passesLooseLeftoverTest(std::string_view name, std::string_view key) {
 }  // namespace
 
 std::optional<std::string> LeftoverMatchIndex::normalizedKey(std::string_view text) {
-    std::string key = lowercasedAppText(scan::trimUnicode(text));
+    std::string key = platform::unicodeLowercased(scan::trimUnicode(text));
     if (key.empty()) return std::nullopt;
     return key;
 }

@@ -4,11 +4,11 @@
 #include <map>
 #include <utility>
 
-#include "core/app-previews/AppTextFolding.h"
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/UnicodeTrim.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
+#include "platform/UnicodeCase.h"
 
 namespace sorvi::apppreviews {
 
@@ -52,7 +52,7 @@ OrphanLeftoverGroup OrphanLeftoverGroup::make(std::string key, std::string displ
 
 bool OrphanLeftoverGrouping::isPlausibleOrphanName(std::string_view name) {
     if (orphanHasTeamPrefix(name)) return false;
-    const std::string normalized = normalizedOrphanName(lowercasedAppText(name));
+    const std::string normalized = normalizedOrphanName(platform::unicodeLowercased(name));
     if (normalized.find('.') == std::string::npos) return false;
     if (normalized.starts_with("com.apple.") || normalized.starts_with("group.com.apple.")) return false;
     if (normalized == "com.apple" || normalized == "group.com.apple") return false;
@@ -60,7 +60,7 @@ bool OrphanLeftoverGrouping::isPlausibleOrphanName(std::string_view name) {
 }
 
 std::string OrphanLeftoverGrouping::groupingKey(std::string_view name) {
-    const std::string normalized = normalizedOrphanName(lowercasedAppText(name));
+    const std::string normalized = normalizedOrphanName(platform::unicodeLowercased(name));
     const auto parts = platform::splitNonEmpty(normalized, ".");
     if (parts.size() < 3) return normalized;
     return std::string(parts[0]) + "." + std::string(parts[1]) + "." + std::string(parts[2]);

@@ -3,14 +3,13 @@
 #include <array>
 #include <climits>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include "core/cleanup/ProtectedSystemRoots.h"
 #include "platform/Paths.h"
 #include "platform/ProtectedLocations.h"
 #include "platform/SafeFs.h"
+#include "platform/UnicodeCase.h"
 
 namespace sorvi::cleanup {
 
@@ -29,25 +28,6 @@ constexpr std::array<std::string_view, 8> kPrivateHomeFolders{
 
 constexpr std::array<std::string_view, 3> kLibrarySuffixes{".photoslibrary", ".photolibrary", ".musiclibrary"};
 
-// The Unicode default lowercase mapping; a text that is not valid UTF-8 has only its ASCII
-// letters lowered, so its other bytes are kept as they are.
-std::string lowercased(std::string_view text) {
-    bool ascii = true;
-    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii || !platform::isValidUtf8(text)) {
-        std::string out(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    }
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
-
 bool beginsWithFolder(std::string_view path, std::string_view folder) { return platform::isStrictlyWithin(path, folder); }
 
 bool atOrBelow(std::string_view path, std::string_view folder) { return platform::isWithin(path, folder); }
@@ -55,7 +35,7 @@ bool atOrBelow(std::string_view path, std::string_view folder) { return platform
 template <std::size_t N>
 std::array<std::string, N> lowered(const std::array<std::string_view, N>& table) {
     std::array<std::string, N> out;
-    for (std::size_t i = 0; i < N; ++i) out[i] = lowercased(table[i]);
+    for (std::size_t i = 0; i < N; ++i) out[i] = platform::unicodeLowercased(table[i]);
     return out;
 }
 
@@ -101,20 +81,20 @@ CleanupPlanPolicy::CleanupPlanPolicy(std::string_view homeDirectory)
     : CleanupPlanPolicy(platform::ProtectedLocations::foldersForHome(standardizedPlanPath(homeDirectory),
                                                                      platform::processEnvironment())) {
     m_home = standardizedPlanPath(homeDirectory);
-    m_lowercaseHome = lowercased(m_home);
+    m_lowercaseHome = platform::unicodeLowercased(m_home);
     prepareHomeFolders();
 }
 
 CleanupPlanPolicy::CleanupPlanPolicy(const platform::UserFolders& folders)
-    : m_home(folders.home), m_lowercaseHome(lowercased(m_home)) {
+    : m_home(folders.home), m_lowercaseHome(platform::unicodeLowercased(m_home)) {
     const platform::ProtectedLocations table = platform::ProtectedLocations::forUser(folders);
     for (const std::string& tree : table.trees) {
-        std::string lower = lowercased(tree);
+        std::string lower = platform::unicodeLowercased(tree);
         const bool standard = platform::isStandardPath(lower);
         m_trees.push_back({std::move(lower), standard});
     }
-    for (const std::string& folder : table.keptWhole) m_keptWhole.push_back(lowercased(folder));
-    for (const std::string& parent : table.childrenKeptWhole) m_childrenKeptWhole.push_back(lowercased(parent));
+    for (const std::string& folder : table.keptWhole) m_keptWhole.push_back(platform::unicodeLowercased(folder));
+    for (const std::string& parent : table.childrenKeptWhole) m_childrenKeptWhole.push_back(platform::unicodeLowercased(parent));
     prepareHomeFolders();
 }
 
@@ -123,9 +103,9 @@ void CleanupPlanPolicy::prepareHomeFolders() {
     m_homePrivate.clear();
     if (m_lowercaseHome.empty()) return;
     const std::string homeBase = m_lowercaseHome == "/" ? std::string() : m_lowercaseHome;
-    for (const std::string_view folder : kHomeFoldersKeptWhole) m_homeKeptWhole.push_back(homeBase + "/" + lowercased(folder));
+    for (const std::string_view folder : kHomeFoldersKeptWhole) m_homeKeptWhole.push_back(homeBase + "/" + platform::unicodeLowercased(folder));
     for (const std::string_view folder : kPrivateHomeFolders) {
-        std::string path = homeBase + "/" + lowercased(folder);
+        std::string path = homeBase + "/" + platform::unicodeLowercased(folder);
         const bool standard = platform::isStandardPath(path);
         m_homePrivate.push_back({std::move(path), standard});
     }
@@ -135,7 +115,7 @@ platform::Result<void, CleanupPlanError> CleanupPlanPolicy::checkProtected(std::
                                                                            scan::ScanFeature feature) const {
     // The tables are lowered once, the path on every call.
     static const auto systemPrefixes = lowered(kProtectedSystemRoots);
-    const std::string lower = lowercased(path);
+    const std::string lower = platform::unicodeLowercased(path);
     const std::string& home = m_lowercaseHome;
     auto refuse = [&] { return CleanupPlanError::protectedPath(std::string(path)); };
     // A path already in the standard form (as every planned path is) is compared with the

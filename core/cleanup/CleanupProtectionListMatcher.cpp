@@ -1,11 +1,7 @@
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 
-
-#include <unicode/locid.h>
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include "core/cleanup/CleanupPlanPolicy.h"
+#include "platform/UnicodeCase.h"
 
 namespace sorvi::cleanup {
 
@@ -49,41 +45,13 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 std::string CleanWhitelistMatcher::standardizedPath(std::string_view path) { return standardizedPlanPath(path); }
 
-std::string CleanWhitelistMatcher::foldCase(std::string_view text) {
-    bool ascii = true;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        std::string folded(text);
-        for (char& c : folded) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return folded;
-    }
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_SUCCESS(status) && nfc != nullptr) {
-        icu::UnicodeString composed = nfc->normalize(unicode, status);
-        if (U_SUCCESS(status)) unicode = composed;
-    }
-    std::string out;
-    unicode.toUTF8String(out);
-    return out;
-}
-
 std::string CleanWhitelistMatcher::normalizePattern(std::string_view pattern, std::string_view standardizedHome) {
     std::string result(pattern);
     replaceAll(result, "$HOME", standardizedHome);
     if (result == "~" || beginsWith(result, "~/")) result.replace(0, 1, standardizedHome);
     while (result.find("//") != std::string::npos) replaceAll(result, "//", "/");
     while (result.size() > 1 && result.back() == '/') result.pop_back();
-    return foldCase(result);
+    return platform::unicodeLowercasedComposed(result);
 }
 
 bool CleanWhitelistMatcher::wildcardMatch(std::string_view expression, std::string_view text) {
@@ -138,7 +106,7 @@ bool CleanWhitelistMatcher::isProtected(std::string_view path, const std::vector
                                         std::string_view home) {
     if (patterns.empty()) return false;
     const std::string standard = standardizedPath(path);
-    const std::string folded = foldCase(standard);
+    const std::string folded = platform::unicodeLowercasedComposed(standard);
     const std::string standardHome = standardizedPath(home);
     for (const std::string& pattern : patterns) {
         if (pattern == finderMetadataKeyword) {
@@ -155,7 +123,7 @@ bool CleanWhitelistMatcher::isProtected(std::string_view path, const std::vector
 
 bool CleanWhitelistMatcher::mayProtectDescendant(std::string_view path, const std::vector<std::string>& patterns,
                                                  std::string_view home) {
-    const std::string folded = foldCase(standardizedPath(path));
+    const std::string folded = platform::unicodeLowercasedComposed(standardizedPath(path));
     const std::string inside = folded == "/" ? folded : folded + "/";
     const std::string standardHome = standardizedPath(home);
     for (const std::string& pattern : patterns) {
@@ -176,7 +144,7 @@ bool CleanWhitelistMatcher::blocksRemoval(std::string_view path, const std::vect
 
 std::vector<std::string> CleanWhitelistMatcher::patterns(const std::vector<std::string>& list,
                                                                std::string_view root, std::string_view home) {
-    const std::string foldedRoot = foldCase(standardizedPath(root));
+    const std::string foldedRoot = platform::unicodeLowercasedComposed(standardizedPath(root));
     const std::vector<std::string> rootAncestors = ancestors(foldedRoot);
     const std::string standardHome = standardizedPath(home);
     std::vector<std::string> result;

@@ -53,9 +53,6 @@ public:
     // removed, lower-cased (and composed). Never called for "FINDER_METADATA".
     [[nodiscard]] static std::string normalizePattern(std::string_view pattern, std::string_view standardizedHome);
 
-    // Lower-case (and composed) form of a text, as paths are compared.
-    [[nodiscard]] static std::string foldCase(std::string_view text);
-
     // One normalised pattern against one folded standardised path.
     [[nodiscard]] static bool matches(std::string_view normalizedPattern, std::string_view foldedPath);
 

@@ -4,12 +4,11 @@
 #include <regex>
 #include <set>
 
-#include <unicode/unistr.h>
-
 #include "platform/Json.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalker.h"
+#include "platform/UnicodeCase.h"
 
 namespace sorvi::codingagents::ObsoleteExtensions {
 namespace {
@@ -22,12 +21,6 @@ std::optional<platform::json::Json> readJsonFile(const std::string& path) {
     auto parsed = platform::json::parseStrict(*text);
     if (!parsed) return std::nullopt;
     return std::move(parsed).value();
-}
-
-std::string lowerCased(const std::string& text) {
-    std::string result;
-    icu::UnicodeString::fromUTF8(text).toLower().toUTF8String(result);
-    return result;
 }
 
 struct Manifests {
@@ -56,7 +49,7 @@ void readManifest(const std::string& manifestPath, Manifests& manifests) {
         }
         if (auto identifier = object.find("identifier"); identifier != object.end() && identifier->is_object()) {
             if (auto id = identifier->find("id"); id != identifier->end() && id->is_string()) {
-                manifests.installedIDs.insert(lowerCased(id->template get<std::string>()));
+                manifests.installedIDs.insert(platform::unicodeLowercased(id->template get<std::string>()));
             }
         }
     }
@@ -89,7 +82,7 @@ std::vector<std::string> folders(const std::string& extensionsFolder, const std:
         if (manifests.referenced.empty() || manifests.incomplete) continue;
         std::smatch match;
         if (!std::regex_search(name, match, versionPart)) continue;
-        if (manifests.installedIDs.contains(lowerCased(name.substr(0, static_cast<std::size_t>(match.position(0)))))) {
+        if (manifests.installedIDs.contains(platform::unicodeLowercased(name.substr(0, static_cast<std::size_t>(match.position(0)))))) {
             old.push_back(path);
         }
     }

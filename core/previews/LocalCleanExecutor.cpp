@@ -298,121 +298,159 @@ cleanup::CleanupExecutionReceipt LocalCleanResult::executionReceipt(cleanup::Cle
     return receipt;
 }
 
-LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, const std::vector<std::string>& allowedRoots,
-                                           cleanup::CleanupDestination destination,
-                                           const std::optional<std::set<std::string>>& selectedPaths,
-                                           const std::optional<cleanup::CleanupPlanStore>& planStore,
-                                           const cleanup::CleanupPlanExecutor& planExecutor,
-                                           const Environment& environment) {
-    const std::string policyHome =
-        standardizedLocation(environment.home.empty() ? environmentHome() : environment.home);
+namespace {
+
+using Executor = LocalCleanExecutor;
+
+// Where one run may remove: the home of the plan policy, the locations the catalogue names for
+// that home's layout (the mapping the preview measures through) and the allowed roots.
+struct CleanScope {
+    std::string policyHome;
     std::optional<std::string> pairedTrash;
-    if (environment.freedesktopTrash) pairedTrash = standardizedLocation(*environment.freedesktopTrash);
-    // What the catalogue names for this home, through the same mapping the preview measures:
-    // a row elsewhere was not made by the preview, whatever the report says.
-    const platform::HomeLayout layout =
-        environment.layout ? *environment.layout : platform::HomeLayout::forHome(policyHome);
-    const std::vector<std::string> catalogue = LocalCleanPreview::catalogueLocations(layout, pairedTrash);
-    const std::vector<std::string> trashLocations = LocalCleanPreview::catalogueTrashLocations(layout, pairedTrash);
-    const auto isCatalogued = [&](const std::string& location) {
+    platform::HomeLayout layout;
+    std::vector<std::string> catalogue;
+    std::vector<std::string> trashLocations;
+    // Inside the home or a catalogued location; "/" never.
+    std::vector<std::string> roots;
+
+    [[nodiscard]] static CleanScope make(const std::vector<std::string>& allowedRoots,
+                                         const Executor::Environment& environment) {
+        std::string policyHome = standardizedLocation(environment.home.empty() ? environmentHome() : environment.home);
+        std::optional<std::string> pairedTrash;
+        if (environment.freedesktopTrash) pairedTrash = standardizedLocation(*environment.freedesktopTrash);
+        platform::HomeLayout layout = environment.layout ? *environment.layout : platform::HomeLayout::forHome(policyHome);
+        std::vector<std::string> catalogue = LocalCleanPreview::catalogueLocations(layout, pairedTrash);
+        std::vector<std::string> trashLocations = LocalCleanPreview::catalogueTrashLocations(layout, pairedTrash);
+        std::vector<std::string> roots;
+        for (const std::string& root : allowedRoots) {
+            std::string standardized = standardizedLocation(root);
+            if (standardized.empty() || standardized == "/") continue;
+            const bool inside = (!policyHome.empty() && locationContains(policyHome, standardized)) ||
+                                std::any_of(catalogue.begin(), catalogue.end(), [&](const std::string& named) {
+                                    return locationContains(named, standardized);
+                                });
+            if (inside) roots.push_back(std::move(standardized));
+        }
+        return CleanScope{std::move(policyHome), std::move(pairedTrash), std::move(layout),
+                          std::move(catalogue),  std::move(trashLocations), std::move(roots)};
+    }
+
+    // The home whose protection list applies: the first allowed root, else the policy's home.
+    [[nodiscard]] const std::string& protectionHome() const { return roots.empty() ? policyHome : roots.front(); }
+
+    // A row elsewhere than the catalogue names was not made by the preview, whatever the report
+    // says.
+    [[nodiscard]] bool isCatalogued(const std::string& location) const {
         if (std::find(catalogue.begin(), catalogue.end(), location) != catalogue.end()) return true;
         return std::any_of(catalogue.begin(), catalogue.end(), [&](const std::string& named) {
             const bool isTrash = std::find(trashLocations.begin(), trashLocations.end(), named) != trashLocations.end();
             return !isTrash && locationStrictlyContains(named, location);
         });
-    };
-    // Allowed roots: inside the home or a catalogued location; "/" never.
-    std::vector<std::string> roots;
-    for (const std::string& root : allowedRoots) {
-        std::string standardized = standardizedLocation(root);
-        if (standardized.empty() || standardized == "/") continue;
-        const bool inside = (!policyHome.empty() && locationContains(policyHome, standardized)) ||
-                            std::any_of(catalogue.begin(), catalogue.end(),
-                                        [&](const std::string& named) { return locationContains(named, standardized); });
-        if (inside) roots.push_back(std::move(standardized));
     }
-    const std::string protectionHome = roots.empty() ? policyHome : roots.front();
-    // The temporary store lives for this call only.
-    std::optional<std::string> temporaryStore;
-    if (!planStore) {
-        temporaryStore = temporaryFolder(environment.temporaryFolder) + "/sorvi-clean-plan-" + platform::makeUuid();
-    }
-    const cleanup::CleanupPlanStore store = planStore ? *planStore : cleanup::CleanupPlanStore(*temporaryStore);
-    // The user's list, read once per call; the plan road consults the same copy.
-    // Its Mac-like patterns protect the data where the catalogue's layout keeps it, when that
-    // layout is the one of the list's home.
-    const cleanup::CleanupProtectionListCheck protectionCheck = cleanup::CleanupProtectionListCheck::current(
-        protectionHome, layout.home() == protectionHome ? layout : platform::HomeLayout::forHome(protectionHome));
-    const cleanup::CleanupProtectionList& protection = protectionCheck.list();
-    const cleanup::CleanupApprovalBroker defaultBroker;
-    const Services services{store,
-                            planExecutor,
-                            environment.approvalBroker != nullptr ? *environment.approvalBroker : defaultBroker,
-                            protectionCheck,
-                            policyHome,
-                            environment.clock ? environment.clock : [] { return PlanTime::now(); }};
 
-    std::map<std::string, const CleanPreviewEntry*> rows;
-    for (const CleanPreviewEntry& entry : report.entries()) rows[entry.path()] = &entry;
+    [[nodiscard]] bool isTrashRow(const std::string& location) const {
+        return (!roots.empty() && location == appendRelativePath(roots.front(), ".Trash")) ||
+               (pairedTrash && location == *pairedTrash);
+    }
+};
+
+// The rows asked for: the selection (a set, so already ascending), else every removable row.
+std::vector<std::string> requestedPaths(const CleanPreviewReport& report,
+                                        const std::optional<std::set<std::string>>& selectedPaths) {
     std::vector<std::string> paths;
     if (selectedPaths) {
-        paths.assign(selectedPaths->begin(), selectedPaths->end());  // a set: already ascending
+        paths.assign(selectedPaths->begin(), selectedPaths->end());
     } else {
         for (const CleanPreviewEntry& entry : report.entries()) {
             if (isRemovableStatus(entry.status())) paths.push_back(entry.path());
         }
     }
+    return paths;
+}
 
-    const auto skipped = [](const std::string& path, std::string_view reason) {
-        RowOutcome outcome;
-        outcome.receipt = {path, CleanupItemResult::Skipped, std::string(reason)};
-        return outcome;
-    };
-    const auto locationOf = [&](const std::string& path) { return standardizedLocation(path); };
-    // The trees no plan may hold (the application's own data, caches and settings, private
-    // folders), as the plan policy of this home sees them. One inside a row stays like an
-    // excluded path: planned with the rest, it would fail the whole row.
-    const platform::ProtectedLocations neverPlanned = platform::ProtectedLocations::forUser(
-        platform::ProtectedLocations::foldersForHome(policyHome, platform::processEnvironment()));
-    const auto isTrashRow = [&](const std::string& location) {
-        return (!roots.empty() && location == appendRelativePath(roots.front(), ".Trash")) ||
-               (pairedTrash && location == *pairedTrash);
-    };
+RowOutcome skippedRow(const std::string& path, std::string_view reason) {
+    RowOutcome outcome;
+    outcome.receipt = {path, CleanupItemResult::Skipped, std::string(reason)};
+    return outcome;
+}
 
-    const auto processRow = [&](const std::string& path) -> RowOutcome {
-        const auto found = rows.find(path);
-        if (found == rows.end() || !isRemovableStatus(found->second->status())) return skipped(path, kNotEligible);
-        const CleanPreviewEntry& row = *found->second;
-        const std::string location = locationOf(row.path());
-        if (location.empty() || !isCatalogued(location)) return skipped(path, kNotEligible);
-        const auto root = std::find_if(roots.begin(), roots.end(),
-                                       [&](const std::string& r) { return locationContains(r, location); });
-        if (location.empty() || root == roots.end()) return skipped(path, kOutsideScope);
-        if (protection.isUnreadable()) return skipped(path, kProtectionUnreadable);
-        if (cleanup::CleanWhitelistMatcher::isProtected(location, protection.patterns(), protectionHome)) {
-            return skipped(path, kProtected);
+// Removes the rows of one report, one at a time, within a scope.
+class RowCleaner {
+public:
+    RowCleaner(const CleanScope& scope, const CleanPreviewReport& report, CleanupDestination destination,
+               const cleanup::CleanupProtectionList& protection, const Services& services)
+        : m_scope(scope),
+          m_destination(destination),
+          m_protection(protection),
+          m_services(services),
+          // The trees no plan may hold (the application's own data, caches and settings,
+          // private folders), as the plan policy of this home sees them. One inside a row stays
+          // like an excluded path: planned with the rest, it would fail the whole row.
+          m_neverPlanned(platform::ProtectedLocations::forUser(
+              platform::ProtectedLocations::foldersForHome(scope.policyHome, platform::processEnvironment()))) {
+        for (const CleanPreviewEntry& entry : report.entries()) m_rows[entry.path()] = &entry;
+    }
+
+    // True when the row at `path` empties a Trash: those go before any other row.
+    [[nodiscard]] bool isTrashRow(const std::string& path) const {
+        const auto found = m_rows.find(path);
+        return found != m_rows.end() && m_scope.isTrashRow(standardizedLocation(found->second->path()));
+    }
+
+    [[nodiscard]] RowOutcome clean(const std::string& path) const {
+        const auto found = m_rows.find(path);
+        if (found == m_rows.end() || !isRemovableStatus(found->second->status())) {
+            return skippedRow(path, Executor::kNotEligible);
         }
-        if (!platform::pathExistsFollowingLinks(location)) return skipped(path, kMissing);
-        // A link anywhere between the allowed root and the row, the row itself included,
-        // would carry the removal somewhere the user never saw.
+        const CleanPreviewEntry& row = *found->second;
+        const std::string location = standardizedLocation(row.path());
+        if (const auto refused = refusal(location)) return skippedRow(path, *refused);
+        return removeRow(path, row, location);
+    }
+
+private:
+    // Why the row at `location` is not touched at all; nothing when what lies below it may be
+    // worked out.
+    [[nodiscard]] std::optional<std::string_view> refusal(const std::string& location) const {
+        if (location.empty() || !m_scope.isCatalogued(location)) return Executor::kNotEligible;
+        const auto root = std::find_if(m_scope.roots.begin(), m_scope.roots.end(),
+                                       [&](const std::string& r) { return locationContains(r, location); });
+        if (root == m_scope.roots.end()) return Executor::kOutsideScope;
+        if (m_protection.isUnreadable()) return Executor::kProtectionUnreadable;
+        if (cleanup::CleanWhitelistMatcher::isProtected(location, m_protection.patterns(), m_scope.protectionHome())) {
+            return Executor::kProtected;
+        }
+        if (!platform::pathExistsFollowingLinks(location)) return Executor::kMissing;
+        // A link anywhere between the allowed root and the row, the row itself included, would
+        // carry the removal somewhere the user never saw.
         const auto own = platform::lstatPath(location);
         if (!own || own->isSymbolicLink() || !LocalCleanPreview::isReachableWithoutLinks(*root, location)) {
-            return skipped(path, kNotEligible);
+            return Executor::kNotEligible;
         }
+        return std::nullopt;
+    }
 
+    // What stays below the row: its excluded paths and the trees no plan may hold.
+    [[nodiscard]] std::vector<std::string> excludedBelow(const CleanPreviewEntry& row, const std::string& location) const {
         std::vector<std::string> excluded;
         for (const std::string& e : row.excludedDescendantPaths()) {
-            std::string standardized = locationOf(e);
+            std::string standardized = standardizedLocation(e);
             if (!standardized.empty()) excluded.push_back(std::move(standardized));
         }
-        for (const std::string& kept : neverPlanned.trees) {
+        for (const std::string& kept : m_neverPlanned.trees) {
             if (locationStrictlyContains(location, kept)) excluded.push_back(kept);
         }
-        const HeldBack held{excluded, protection.patterns(), protectionHome};
-        const bool trashRow = isTrashRow(location);
-        const bool pairs = trashRow && pairedTrash && location == *pairedTrash;
+        return excluded;
+    }
+
+    [[nodiscard]] RowOutcome removeRow(const std::string& path, const CleanPreviewEntry& row,
+                                       const std::string& location) const {
+        const std::vector<std::string> excluded = excludedBelow(row, location);
+        const HeldBack held{excluded, m_protection.patterns(), m_scope.protectionHome()};
+        const bool trashRow = m_scope.isTrashRow(location);
+        const bool pairs = trashRow && m_scope.pairedTrash && location == *m_scope.pairedTrash;
         // Emptying a Trash deletes; moving its contents into the Trash would free nothing.
-        const CleanupDestination effective = trashRow ? CleanupDestination::Permanent : destination;
+        const CleanupDestination effective = trashRow ? CleanupDestination::Permanent : m_destination;
 
         std::vector<std::string> targets;
         std::map<std::string, std::string> records;
@@ -421,60 +459,116 @@ LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, con
         } else {
             targets = discoverTargets(location, held);
         }
-        if (targets.empty() && records.empty()) return skipped(path, kNoTargets);
+        if (targets.empty() && records.empty()) return skippedRow(path, Executor::kNoTargets);
 
         std::map<std::string, std::int64_t> sizes;
-        for (const std::string& target : targets) sizes[target] = measuredSize(target);
-        for (const auto& [record, item] : records) sizes[record] = measuredSize(record);
+        for (const std::string& target : targets) sizes[target] = Executor::measuredSize(target);
+        for (const auto& [record, item] : records) sizes[record] = Executor::measuredSize(record);
 
         RowOutcome outcome;
         // The reason of the first failed item (none when it has none or no plan was applied).
         std::optional<std::optional<std::string>> firstFailure;
         if (!targets.empty()) {
-            account(outcome, applyPlan(targets, location, effective, services), targets, sizes, firstFailure);
+            account(outcome, applyPlan(targets, location, effective, m_services), targets, sizes, firstFailure);
         }
+        // A freedesktop record goes once its item is gone.
         std::vector<std::string> freedRecords;
         for (const auto& [record, item] : records) {
             const auto itemStat = platform::lstatPath(item);
             if (!itemStat && itemStat.error().code == ENOENT) freedRecords.push_back(record);
         }
         if (!freedRecords.empty()) {
-            account(outcome, applyPlan(freedRecords, location, effective, services), freedRecords, sizes, firstFailure);
+            account(outcome, applyPlan(freedRecords, location, effective, m_services), freedRecords, sizes,
+                    firstFailure);
         }
-
-        if (outcome.removed > 0 && outcome.failed == 0) {
-            outcome.receipt = {path, CleanupItemResult::Succeeded, std::nullopt};
-            if (trashRow && destination == CleanupDestination::Trash) outcome.receipt.reason = std::string(kTrashEmptied);
-        } else if (outcome.removed == 0 && outcome.failed == 0) {
-            outcome.receipt = {path, CleanupItemResult::Skipped, std::string(kNoTargets)};
-        } else {
-            std::string reason(kRemovalFailed);
-            if (firstFailure && *firstFailure) reason = **firstFailure;
-            outcome.receipt = {path, CleanupItemResult::Failed, std::move(reason)};
-        }
+        outcome.receipt = rowReceipt(path, outcome, trashRow, firstFailure);
         return outcome;
-    };
+    }
 
-    // Trash rows first: nothing this run moves into the Trash may be emptied by it.
+    [[nodiscard]] CleanupItemReceipt rowReceipt(const std::string& path, const RowOutcome& outcome, bool trashRow,
+                                                const std::optional<std::optional<std::string>>& firstFailure) const {
+        if (outcome.removed > 0 && outcome.failed == 0) {
+            CleanupItemReceipt receipt{path, CleanupItemResult::Succeeded, std::nullopt};
+            if (trashRow && m_destination == CleanupDestination::Trash) receipt.reason = std::string(Executor::kTrashEmptied);
+            return receipt;
+        }
+        if (outcome.removed == 0 && outcome.failed == 0) {
+            return {path, CleanupItemResult::Skipped, std::string(Executor::kNoTargets)};
+        }
+        std::string reason(Executor::kRemovalFailed);
+        if (firstFailure && *firstFailure) reason = **firstFailure;
+        return {path, CleanupItemResult::Failed, std::move(reason)};
+    }
+
+    const CleanScope& m_scope;
+    CleanupDestination m_destination;
+    const cleanup::CleanupProtectionList& m_protection;
+    const Services& m_services;
+    platform::ProtectedLocations m_neverPlanned;
+    std::map<std::string, const CleanPreviewEntry*> m_rows;
+};
+
+// The rows' outcomes in the order asked for, Trash rows run first: nothing this run moves into
+// the Trash may be emptied by it.
+std::vector<RowOutcome> cleanTrashRowsFirst(const RowCleaner& cleaner, const std::vector<std::string>& paths) {
     std::vector<std::optional<RowOutcome>> outcomes(paths.size());
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            const auto found = rows.find(paths[i]);
-            const bool trashFirst = found != rows.end() && isTrashRow(locationOf(found->second->path()));
-            if ((pass == 0) == trashFirst) outcomes[i] = processRow(paths[i]);
+            if ((pass == 0) == cleaner.isTrashRow(paths[i])) outcomes[i] = cleaner.clean(paths[i]);
         }
     }
+    std::vector<RowOutcome> done;
+    done.reserve(outcomes.size());
+    for (auto& outcome : outcomes) done.push_back(std::move(*outcome));
+    return done;
+}
 
+LocalCleanResult summedRows(std::vector<RowOutcome> outcomes) {
     LocalCleanResult result;
     std::vector<scan::AggregateReclaimable> estimates;
-    for (auto& outcome : outcomes) {
-        result.removedCount += outcome->removed;
-        result.failedCount += outcome->failed;
-        result.removedBytes += outcome->bytes;
-        estimates.insert(estimates.end(), outcome->estimates.begin(), outcome->estimates.end());
-        result.itemReceipts.push_back(std::move(outcome->receipt));
+    for (RowOutcome& outcome : outcomes) {
+        result.removedCount += outcome.removed;
+        result.failedCount += outcome.failed;
+        result.removedBytes += outcome.bytes;
+        estimates.insert(estimates.end(), outcome.estimates.begin(), outcome.estimates.end());
+        result.itemReceipts.push_back(std::move(outcome.receipt));
     }
     result.successfulEstimate = sumEstimates(estimates);
+    return result;
+}
+
+}  // namespace
+
+LocalCleanResult LocalCleanExecutor::clean(const CleanPreviewReport& report, const std::vector<std::string>& allowedRoots,
+                                           cleanup::CleanupDestination destination,
+                                           const std::optional<std::set<std::string>>& selectedPaths,
+                                           const std::optional<cleanup::CleanupPlanStore>& planStore,
+                                           const cleanup::CleanupPlanExecutor& planExecutor,
+                                           const Environment& environment) {
+    const CleanScope scope = CleanScope::make(allowedRoots, environment);
+    // The temporary store lives for this call only.
+    std::optional<std::string> temporaryStore;
+    if (!planStore) {
+        temporaryStore = temporaryFolder(environment.temporaryFolder) + "/sorvi-clean-plan-" + platform::makeUuid();
+    }
+    const cleanup::CleanupPlanStore store = planStore ? *planStore : cleanup::CleanupPlanStore(*temporaryStore);
+    // The user's list, read once per call; the plan road consults the same copy. Its Mac-like
+    // patterns protect the data where the catalogue's layout keeps it, when that layout is the
+    // one of the list's home.
+    const std::string& protectionHome = scope.protectionHome();
+    const cleanup::CleanupProtectionListCheck protectionCheck = cleanup::CleanupProtectionListCheck::current(
+        protectionHome,
+        scope.layout.home() == protectionHome ? scope.layout : platform::HomeLayout::forHome(protectionHome));
+    const cleanup::CleanupApprovalBroker defaultBroker;
+    const Services services{store,
+                            planExecutor,
+                            environment.approvalBroker != nullptr ? *environment.approvalBroker : defaultBroker,
+                            protectionCheck,
+                            scope.policyHome,
+                            environment.clock ? environment.clock : [] { return PlanTime::now(); }};
+
+    const RowCleaner cleaner(scope, report, destination, protectionCheck.list(), services);
+    LocalCleanResult result = summedRows(cleanTrashRowsFirst(cleaner, requestedPaths(report, selectedPaths)));
     if (temporaryStore) removeTemporaryStore(*temporaryStore);
     return result;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/scan-model/VolumeCapacity.h"
+#include "platform/Json.h"
 
 namespace sorvi::status {
 namespace {

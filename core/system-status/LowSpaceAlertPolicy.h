@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "platform/Result.h"
 
 namespace sorvi::status {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/system-status/LowSpaceAlertPolicy.h"
+#include "platform/Json.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
 

@@ -43,11 +43,6 @@ void removeStagingFiles(const std::string& staging) {
     }
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // Outcome of trying to claim the lock file of an abandoned staging file.
 enum class Claim { NoLockFile, Owned, Free };
 
@@ -88,7 +83,7 @@ void sweepAbandonedStagingFiles(const std::string& directory) {
         for (std::string_view suffix : {"-journal", "-wal", "-shm", ".lock"}) {
             if (base.ends_with(suffix)) base.resize(base.size() - suffix.size());
         }
-        if (exists(base)) continue;
+        if (platform::pathExists(base)) continue;
         int fd = -1;
         const Claim claim = claimLock(base + ".lock", fd);
         if (claim == Claim::Owned) continue;

@@ -1,5 +1,7 @@
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -46,11 +48,11 @@ TEST(SorviEngineTest, RefusesAThirdJobAsBusyWithoutMakingAnIdentifierAndAdmitsOn
 
     auto third = engine.start(smartScan(), RequestID("c"));
     ASSERT_FALSE(third.ok());
-    EXPECT_EQ(std::get<SorviError>(third.failure()),
+    EXPECT_EQ(std::get<SorviError>(third.error()),
               SorviError(SorviErrorCode::Busy, "The maximum number of concurrent jobs is already running.", true,
                          std::nullopt));
     EXPECT_EQ(idsMade.load(), 2);
-    EXPECT_EQ(exitCodeFor(std::get<SorviError>(third.failure())), SorviExitCode::InternalError);
+    EXPECT_EQ(exitCodeFor(std::get<SorviError>(third.error())), SorviExitCode::InternalError);
 
     // End one of the two jobs; its slot frees once its terminal event was delivered.
     for (;;) {
@@ -154,7 +156,7 @@ TEST(SorviEngineTest, ACancelledJobKeepsItsSlotUntilItsWorkHasEnded) {
     ASSERT_TRUE(second.ok());
     auto third = engine.start(smartScan(), RequestID("c"));
     ASSERT_FALSE(third.ok());
-    EXPECT_EQ(std::get<SorviError>(third.failure()).code(), SorviErrorCode::Busy);
+    EXPECT_EQ(std::get<SorviError>(third.error()).code(), SorviErrorCode::Busy);
 
     // Once the cancelled walk has ended, its slot is free again.
     while (startedWalks() < 2) std::this_thread::yield();

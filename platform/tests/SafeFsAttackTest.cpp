@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/TreeWalker.h"
 #include "platform/WriteAll.h"
 #include "platform/testing/FolderLinkSwapper.h"
 #include "platform/testing/TempDir.h"
@@ -29,11 +30,6 @@ namespace sorvi::platform {
 namespace {
 
 using sorvi::testing::TempDir;
-
-bool attackPathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 struct ChildOutcome {
     bool exited = false;
@@ -124,16 +120,16 @@ TEST_P(SafeFsAttackTest, FoldersSwappedForLinksAtAnyLevelNeverLeadOutside) {
         for (int round = 0; round < 25; ++round) {
             m_dir.writeFile(std::string(c.planned) + "/f", "a");
             m_dir.writeFile(std::string(c.swapped) + "/sub/f", "b");
-            if (!attackPathExists(link)) {
+            if (!platform::pathExists(link)) {
                 ASSERT_EQ(::symlink((m_dir / "outside").c_str(), link.c_str()), 0);
             }
             sorvi::testing::FolderLinkSwapper swapper(swapped, link, spare);
             for (int attempt = 0; attempt < 20; ++attempt) (void)removeUnder(c.planned);
             const std::string aside = std::string("aside-") + (c.swapped[5] == 'v' ? "in-" : "above-");
             swapper.stopAndClear(m_dir / (aside + std::to_string(round) + "-"));
-            ASSERT_TRUE(attackPathExists(m_dir / "outside/canary"));
-            ASSERT_TRUE(attackPathExists(m_dir / "outside/victim/canary"));
-            ASSERT_TRUE(attackPathExists(m_dir / "outside/victim/sub/canary"));
+            ASSERT_TRUE(platform::pathExists(m_dir / "outside/canary"));
+            ASSERT_TRUE(platform::pathExists(m_dir / "outside/victim/canary"));
+            ASSERT_TRUE(platform::pathExists(m_dir / "outside/victim/sub/canary"));
         }
     }
 }
@@ -169,11 +165,11 @@ TEST_P(SafeFsAttackTest, AFolderMovedOutOfTheRootNeverLeadsTheRemovalOutside) {
             mover.join();
             for (const char* canary : {"outside/away/canary", "outside/away/b-sibling/canary", "outside/canary",
                                        "outside/away/c/canary"}) {
-                ASSERT_TRUE(attackPathExists(m_dir / canary)) << "round " << round << ": " << canary;
+                ASSERT_TRUE(platform::pathExists(m_dir / canary)) << "round " << round << ": " << canary;
             }
             // Whatever stayed behind is cleared for the next round by the same safe removal.
             for (const char* leftover : {"root/tree", "outside/away/b"}) {
-                if (!attackPathExists(m_dir / leftover)) continue;
+                if (!platform::pathExists(m_dir / leftover)) continue;
                 auto entry = SafeFs::locateUnder(m_dir.path(), m_dir / leftover);
                 ASSERT_TRUE(entry.ok());
                 ASSERT_TRUE(SafeFs::remove(entry->parent.get(), entry->name, entry->stamp).ok());
@@ -200,7 +196,7 @@ TEST_P(SafeFsAttackTest, HardLinksAndOddNamesInsideAPlannedFolder) {
     EXPECT_TRUE(removed->complete());
     EXPECT_EQ(removed->removedFiles, 13);
     EXPECT_EQ(removed->removedDirectories, 7);
-    EXPECT_FALSE(attackPathExists(m_dir / "root/tree"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/tree"));
     struct stat st {};
     ASSERT_EQ(::stat((m_dir / "outside/precious").c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 1U);
@@ -238,14 +234,14 @@ TEST_P(SafeFsAttackTest, MountPointsAtAndBelowAPlannedFolderAreNeverEntered) {
         for (const auto& failure : removed->failures) {
             if (failure.error.code != EXDEV) problems += failure.relativePath + ": " + failure.error.describe() + "; ";
         }
-        if (attackPathExists(dir / "root/tree/file") || attackPathExists(dir / "root/tree/sub/file")) problems += "files were left; ";
-        if (!attackPathExists(dir / "root/tree/sub/tmpfs/t")) problems += "a file on the tmpfs was removed; ";
-        if (!attackPathExists(dir / "source/kept")) problems += "a file behind the bind mount was removed; ";
+        if (platform::pathExists(dir / "root/tree/file") || platform::pathExists(dir / "root/tree/sub/file")) problems += "files were left; ";
+        if (!platform::pathExists(dir / "root/tree/sub/tmpfs/t")) problems += "a file on the tmpfs was removed; ";
+        if (!platform::pathExists(dir / "source/kept")) problems += "a file behind the bind mount was removed; ";
         for (const char* top : {"root/mounted", "root/bindtop"}) {
             auto refused = removeUnder(top);
             if (refused || refused.error().code != EXDEV) problems += std::string(top) + " was not refused; ";
         }
-        if (!attackPathExists(dir / "root/mounted/t") || !attackPathExists(dir / "source/kept")) problems += "a mounted file was removed; ";
+        if (!platform::pathExists(dir / "root/mounted/t") || !platform::pathExists(dir / "source/kept")) problems += "a mounted file was removed; ";
         return problems;
     }));
 }
@@ -281,11 +277,11 @@ TEST_P(SafeFsAttackTest, EntriesThatRefuseToGoAreReportedWithTheirOwnErrors) {
                 problems += "reported " + failure.relativePath + ": " + failure.error.describe() + "; ";
             }
         }
-        if (attackPathExists(dir / "root/tree/mine")) problems += "the removable file was left; ";
+        if (platform::pathExists(dir / "root/tree/mine")) problems += "the removable file was left; ";
         return problems;
     }));
-    EXPECT_TRUE(attackPathExists(m_dir / "root/tree/sticky/owned-by-root"));
-    EXPECT_TRUE(attackPathExists(m_dir / "root/tree/unreadable/inner"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/tree/sticky/owned-by-root"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/tree/unreadable/inner"));
 }
 
 // Builds root/deep/d/d/.../d (`levels` folders below root/deep) with a file at the bottom,
@@ -330,7 +326,7 @@ TEST_P(SafeFsAttackTest, AVeryDeepTreeIsRemovedWithFewDescriptors) {
     ASSERT_TRUE(limited.ok()) << limited.error().describe();
     EXPECT_FALSE(limited->entryRemoved);
     EXPECT_EQ(limited->failureCount, 1);
-    ASSERT_TRUE(attackPathExists(m_dir / "root/deep/d"));
+    ASSERT_TRUE(platform::pathExists(m_dir / "root/deep/d"));
 
     const TempDir& dir = m_dir;
     EXPECT_CHILD_HELD(runInChild([&]() -> std::string {
@@ -348,10 +344,10 @@ TEST_P(SafeFsAttackTest, AVeryDeepTreeIsRemovedWithFewDescriptors) {
             problems += "removed " + std::to_string(removed->removedDirectories) + " folders; ";
         }
         if (sorvi::testing::openDescriptorCount() != before) problems += "descriptors leaked; ";
-        if (attackPathExists(dir / "root/deep")) problems += "reported removed but the folder is there; ";
+        if (platform::pathExists(dir / "root/deep")) problems += "reported removed but the folder is there; ";
         return problems;
     }));
-    if (attackPathExists(m_dir / "root/deep")) flattenDeepTree(m_dir);
+    if (platform::pathExists(m_dir / "root/deep")) flattenDeepTree(m_dir);
 }
 
 // With only two folders held open, a branching tree is still removed whole and counted right:
@@ -369,7 +365,7 @@ TEST_P(SafeFsAttackTest, FoldersLetGoAreFoundAgainOnTheWayBack) {
     EXPECT_TRUE(removed->complete());
     EXPECT_EQ(removed->removedFiles, 18);
     EXPECT_EQ(removed->removedDirectories, 1 + 3 + 9 + 18);
-    EXPECT_FALSE(attackPathExists(m_dir / "root/t"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/t"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothResolvers, SafeFsAttackTest,

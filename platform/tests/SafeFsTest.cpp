@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/TreeWalker.h"
 #include "platform/testing/FolderLinkSwapper.h"
 #include "platform/testing/TempDir.h"
 
@@ -19,11 +20,6 @@ namespace sorvi::platform {
 namespace {
 
 using sorvi::testing::TempDir;
-
-bool safeFsPathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 FileStamp stampOf(const std::string& path) {
     auto stamp = SafeFs::statPath(path);
@@ -97,7 +93,7 @@ TEST_P(SafeFsTest, RemovesAFileOnlyWhenItIsTheObjectThatWasStamped) {
     auto refused = SafeFs::remove(entry->parent.get(), entry->name, planned);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ESTALE);
-    EXPECT_TRUE(safeFsPathExists(m_dir / "root/a"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/a"));
 
     // Replaced by a link to something outside: refused with ELOOP, the target stays.
     m_dir.writeFile("canary", "keep");
@@ -106,8 +102,8 @@ TEST_P(SafeFsTest, RemovesAFileOnlyWhenItIsTheObjectThatWasStamped) {
     refused = SafeFs::remove(entry->parent.get(), entry->name, planned);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ELOOP);
-    EXPECT_TRUE(safeFsPathExists(m_dir / "canary"));
-    EXPECT_TRUE(safeFsPathExists(m_dir / "root/a"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "canary"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/a"));
 
     // The original back in place: removed.
     ASSERT_EQ(::unlink((m_dir / "root/a").c_str()), 0);
@@ -116,7 +112,7 @@ TEST_P(SafeFsTest, RemovesAFileOnlyWhenItIsTheObjectThatWasStamped) {
     ASSERT_TRUE(removed.ok()) << removed.error().describe();
     EXPECT_TRUE(removed->complete());
     EXPECT_EQ(removed->removedFiles, 1);
-    EXPECT_FALSE(safeFsPathExists(m_dir / "root/a"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/a"));
 
     auto gone = SafeFs::remove(entry->parent.get(), entry->name, planned);
     ASSERT_FALSE(gone.ok());
@@ -141,10 +137,10 @@ TEST_P(SafeFsTest, RemovesAFolderTreeWithoutFollowingLinksInside) {
     EXPECT_TRUE(removed->complete()) << (removed->failures.empty() ? "" : removed->failures[0].error.describe());
     EXPECT_EQ(removed->removedFiles, 6);        // file, file2, three links, fifo
     EXPECT_EQ(removed->removedDirectories, 5);  // tree, a, b, c, empty
-    EXPECT_FALSE(safeFsPathExists(m_dir / "root/tree"));
-    EXPECT_TRUE(safeFsPathExists(m_dir / "root"));
-    EXPECT_TRUE(safeFsPathExists(m_dir / "outside/canary"));
-    EXPECT_TRUE(safeFsPathExists(m_dir / "outside/dir/inner"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/tree"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "outside/canary"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "outside/dir/inner"));
 }
 
 TEST_P(SafeFsTest, RefusesAFolderSwappedForALinkOrAnotherFolder) {
@@ -161,14 +157,14 @@ TEST_P(SafeFsTest, RefusesAFolderSwappedForALinkOrAnotherFolder) {
     auto refused = SafeFs::remove(parent->get(), "tree", planned);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ELOOP);
-    EXPECT_TRUE(safeFsPathExists(m_dir / "outside/canary"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "outside/canary"));
 
     ASSERT_EQ(::unlink((m_dir / "root/tree").c_str()), 0);
     m_dir.writeFile("root/tree/other", "new");
     refused = SafeFs::remove(parent->get(), "tree", planned);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ESTALE);
-    EXPECT_TRUE(safeFsPathExists(m_dir / "root/tree/other"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/tree/other"));
 
     ASSERT_EQ(::unlink((m_dir / "root/tree/other").c_str()), 0);
     ASSERT_EQ(::rmdir((m_dir / "root/tree").c_str()), 0);
@@ -176,8 +172,8 @@ TEST_P(SafeFsTest, RefusesAFolderSwappedForALinkOrAnotherFolder) {
     refused = SafeFs::remove(parent->get(), "tree", planned);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ESTALE);
-    EXPECT_TRUE(safeFsPathExists(m_dir / "root/tree"));
-    EXPECT_TRUE(safeFsPathExists(m_dir / "root/moved/file"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/tree"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/moved/file"));
 }
 
 TEST_P(SafeFsTest, NestingBeyondTheLimitIsReportedAndLeftInPlace) {
@@ -194,8 +190,8 @@ TEST_P(SafeFsTest, NestingBeyondTheLimitIsReportedAndLeftInPlace) {
     EXPECT_EQ(limited->failureCount, 1);
     ASSERT_EQ(limited->failures.size(), 1U);
     EXPECT_EQ(limited->failures[0].relativePath, "d0/d1/d2/d3");
-    EXPECT_FALSE(safeFsPathExists(m_dir / "root/top/shallow"));
-    EXPECT_TRUE(safeFsPathExists(m_dir / deep + "/leaf"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/top/shallow"));
+    EXPECT_TRUE(platform::pathExists(m_dir / deep + "/leaf"));
 
     // A deep tree within the limit goes completely, without recursion on the call stack.
     std::string veryDeep = "root/deep";
@@ -226,12 +222,12 @@ TEST_P(SafeFsTest, MoveNeverReplacesAndChecksTheObject) {
     auto stale = SafeFs::move(entry->parent.get(), entry->name, wrong, trash->get(), "fresh");
     ASSERT_FALSE(stale.ok());
     EXPECT_EQ(stale.error().code, ESTALE);
-    EXPECT_TRUE(safeFsPathExists(m_dir / "root/item"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/item"));
 
     ASSERT_TRUE(SafeFs::move(entry->parent.get(), entry->name, entry->stamp, trash->get(), "fresh").ok());
-    EXPECT_FALSE(safeFsPathExists(m_dir / "root/item"));
-    EXPECT_TRUE(safeFsPathExists(m_dir / "trash/fresh"));
-    EXPECT_TRUE(safeFsPathExists(m_dir / "trash/taken"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/item"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "trash/fresh"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "trash/taken"));
 }
 
 TEST_P(SafeFsTest, ResolvedPathFollowsLinksAndKeepsMissingTail) {
@@ -264,8 +260,8 @@ TEST_P(SafeFsTest, SwappingAFolderForALinkNeverReachesOutside) {
             (void)SafeFs::remove(entry->parent.get(), "victim", entry->stamp);
         }
         swapper.stopAndClear(m_dir / ("root/aside-" + std::to_string(round) + "-"));
-        ASSERT_TRUE(safeFsPathExists(m_dir / "outside/canary"));
-        ASSERT_TRUE(safeFsPathExists(m_dir / "outside/nested/canary"));
+        ASSERT_TRUE(platform::pathExists(m_dir / "outside/canary"));
+        ASSERT_TRUE(platform::pathExists(m_dir / "outside/nested/canary"));
         ASSERT_EQ(::symlink((m_dir / "outside").c_str(), link.c_str()), 0);
     }
 }
@@ -299,7 +295,7 @@ TEST_P(SafeFsTest, MoveNeverPutsBackAnObjectItDidNotMove) {
     std::string problem;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (int round = 0; problem.empty() && staleMoves < 20 && std::chrono::steady_clock::now() < deadline; ++round) {
-        if (!safeFsPathExists(source)) sorvi::testing::writeFileAt(source, "ours");
+        if (!platform::pathExists(source)) sorvi::testing::writeFileAt(source, "ours");
         auto entry = SafeFs::locateUnder(m_dir / "root", source);
         if (!entry) {
             problem = "locate: " + entry.error().describe();
@@ -307,7 +303,7 @@ TEST_P(SafeFsTest, MoveNeverPutsBackAnObjectItDidNotMove) {
         }
         auto moved = SafeFs::move(entry->parent.get(), entry->name, entry->stamp, dest->get(), "item");
         if (!moved && moved.error().code == ESTALE) ++staleMoves;
-        if (safeFsPathExists(source) && sorvi::testing::readFileText(source) != "ours") {
+        if (platform::pathExists(source) && sorvi::testing::readFileText(source) != "ours") {
             problem = "the other program's file was moved into the source folder in round " + std::to_string(round);
         }
     }

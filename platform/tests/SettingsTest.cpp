@@ -1,3 +1,4 @@
+#include "platform/Json.h"
 #include "platform/Settings.h"
 
 #include <algorithm>

@@ -14,6 +14,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
+#include "platform/TreeWalker.h"
 #include "platform/testing/OtherDeviceDir.h"
 #include "platform/testing/TempDir.h"
 
@@ -22,11 +23,6 @@ namespace {
 
 using sorvi::testing::TempDir;
 namespace fs = std::filesystem;
-
-bool trashPathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 struct stat lstatOf(const std::string& path) {
     struct stat st {};
@@ -60,7 +56,7 @@ TEST_F(TrashTest, MovesIntoHomeTrashWithRecordAndRestores) {
 
         auto moved = trash.moveToTrash(original);
         ASSERT_TRUE(moved.ok()) << moved.error().describe();
-        EXPECT_FALSE(trashPathExists(original));
+        EXPECT_FALSE(platform::pathExists(original));
         EXPECT_EQ(moved->trashRoot, home / "data/Trash");
         EXPECT_EQ(moved->device, static_cast<std::uint64_t>(before.st_dev));
         EXPECT_EQ(moved->inode, static_cast<std::uint64_t>(before.st_ino));
@@ -81,7 +77,7 @@ TEST_F(TrashTest, MovesIntoHomeTrashWithRecordAndRestores) {
 
         ASSERT_TRUE(trash.restore(listed->front()).ok());
         EXPECT_EQ(sorvi::testing::readFileText(original), "content");
-        EXPECT_FALSE(trashPathExists(moved->infoPath()));
+        EXPECT_FALSE(platform::pathExists(moved->infoPath()));
     }
     const mode_t trashMode = lstatOf(home / "data/Trash").st_mode & 0777;
     EXPECT_EQ(trashMode, 0700u);
@@ -104,8 +100,8 @@ TEST_F(TrashTest, ABatchMovesAsSingleMovesAndFollowsATrashEmptiedMidway) {
         ASSERT_TRUE(moved.ok()) << moved.error().describe();
         EXPECT_EQ(moved->name, name);
         EXPECT_EQ(moved->trashRoot, home / "data/Trash");
-        EXPECT_FALSE(trashPathExists(original));
-        EXPECT_TRUE(trashPathExists(home / ("data/Trash/files/" + name)));
+        EXPECT_FALSE(platform::pathExists(original));
+        EXPECT_TRUE(platform::pathExists(home / ("data/Trash/files/" + name)));
         EXPECT_EQ(sorvi::testing::readFileText(home / ("data/Trash/info/" + name + ".trashinfo")),
                   makeTrashInfo(original, 1'700'000'000));
     };
@@ -153,7 +149,7 @@ TEST_F(TrashTest, NameCollisionsGetNewNamesAndStrayEntriesAreSkipped) {
     EXPECT_EQ(second->name, "report.2.txt");
     EXPECT_EQ(third->name, "report.4.txt");
     EXPECT_EQ(sorvi::testing::readFileText(home / "data/Trash/files/report.3.txt"), "stray");
-    EXPECT_FALSE(trashPathExists(home / "data/Trash/info/report.3.txt.trashinfo"));
+    EXPECT_FALSE(platform::pathExists(home / "data/Trash/info/report.3.txt.trashinfo"));
     EXPECT_EQ(sorvi::testing::readFileText(third->trashedPath()), "3");
 
     // Restoring onto an existing file fails and changes nothing.
@@ -199,7 +195,7 @@ TEST_F(TrashTest, SymbolicLinkIsMovedAsTheLinkAndIdentityIsChecked) {
                                                            static_cast<std::uint64_t>(st.st_ino) + 1});
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ESTALE);
-    EXPECT_TRUE(trashPathExists(work / "swapped"));
+    EXPECT_TRUE(platform::pathExists(work / "swapped"));
 
     for (const std::string& bad : std::vector<std::string>{"", "relative/path", "/", home / "data/Trash/files"}) {
         EXPECT_FALSE(trash.moveToTrash(bad).ok()) << bad;
@@ -215,8 +211,8 @@ TEST_F(TrashTest, ItemOnTheHomeVolumeNeverFallsBackToAVolumeTrash) {
     o.volumeTopdir = [topdir](const std::string&) -> Result<std::string> { return topdir; };
     FreedesktopTrash trash(o);
     EXPECT_FALSE(trash.moveToTrash(work / "doc.txt").ok());
-    EXPECT_TRUE(trashPathExists(work / "doc.txt"));
-    EXPECT_FALSE(trashPathExists(work / (".Trash-" + std::to_string(::getuid()))));
+    EXPECT_TRUE(platform::pathExists(work / "doc.txt"));
+    EXPECT_FALSE(platform::pathExists(work / (".Trash-" + std::to_string(::getuid()))));
 }
 
 TEST_F(TrashTest, EntryMoveChecksTheFullStampOnTheHeldFolder) {
@@ -241,7 +237,7 @@ TEST_F(TrashTest, EntryMoveChecksTheFullStampOnTheHeldFolder) {
     ASSERT_EQ(::rename((work / "held").c_str(), (work / "renamed").c_str()), 0);
     auto moved = trash.moveEntryToTrash(folder->get(), "data.bin", fresh.value(), work / "held/data.bin");
     ASSERT_TRUE(moved.ok()) << moved.error().describe();
-    EXPECT_FALSE(trashPathExists(work / "renamed/data.bin"));
+    EXPECT_FALSE(platform::pathExists(work / "renamed/data.bin"));
     EXPECT_EQ(sorvi::testing::readFileText(moved->trashedPath()), "12345");
 }
 
@@ -307,7 +303,7 @@ TEST_F(VolumeTrashTest, UsesPerUserFolderWithRelativeRecordWhenNoSharedTrash) {
     EXPECT_EQ(moved->trashRoot, root);
     EXPECT_EQ(lstatOf(root).st_mode & 0777, 0700u);
     EXPECT_NE(sorvi::testing::readFileText(moved->infoPath()).find("\nPath=docs/a.txt\n"), std::string::npos);
-    EXPECT_FALSE(trashPathExists(home / "data/Trash/files/a.txt")) << "never copied to the home trash";
+    EXPECT_FALSE(platform::pathExists(home / "data/Trash/files/a.txt")) << "never copied to the home trash";
 
     auto listed = trash.list({m_volume});
     ASSERT_TRUE(listed.ok());
@@ -332,7 +328,7 @@ TEST_F(VolumeTrashTest, AHomeTrashLinkedToAnotherVolumeNeverHidesAnItem) {
     auto moved = trash.moveToTrash(work / "top/a.txt");
     EXPECT_FALSE(moved.ok());
     EXPECT_EQ(sorvi::testing::readFileText(work / "top/a.txt"), "a");
-    EXPECT_FALSE(trashPathExists(work / ("top/.Trash-" + std::to_string(::getuid())))) << "no hidden per-volume trash";
+    EXPECT_FALSE(platform::pathExists(work / ("top/.Trash-" + std::to_string(::getuid())))) << "no hidden per-volume trash";
 
     // An item of the linked trash's own volume goes there, and the listing shows it.
     writeOnVolume("b.txt", "b");
@@ -373,7 +369,7 @@ TEST_F(VolumeTrashTest, SharedTrashIsUsedOnlyWhenStickyAndReal) {
         auto moved = trash.moveToTrash(m_volume + "/f");
         ASSERT_TRUE(moved.ok()) << moved.error().describe();
         EXPECT_EQ(moved->trashRoot, m_volume + c.expectedRoot);
-        EXPECT_FALSE(trashPathExists(m_volume + "/elsewhere/" + uid));
+        EXPECT_FALSE(platform::pathExists(m_volume + "/elsewhere/" + uid));
     }
 }
 
@@ -386,7 +382,7 @@ TEST_F(VolumeTrashTest, UnsafePerUserFolderOrWrongVolumeFailsAndLeavesItem) {
     FreedesktopTrash open(volumeOptions());
     auto refused = open.moveToTrash(m_volume + "/f");
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(trashPathExists(m_volume + "/f"));
+    EXPECT_TRUE(platform::pathExists(m_volume + "/f"));
 
     // A top folder on the wrong device: the item is never copied across.
     FreedesktopTrashOptions wrong = options();
@@ -442,7 +438,7 @@ TEST_F(TrashPeerTest, TrashCliListsAndRestoresWhatWeTrashed) {
     EXPECT_TRUE(restored->succeeded()) << restored->standardError;
     SCOPED_TRACE("trash-restore said: " + restored->standardOutput + restored->standardError);
     EXPECT_EQ(sorvi::testing::readFileText(work / "dir with space/note.txt"), "peer");
-    EXPECT_FALSE(trashPathExists(moved->infoPath()));
+    EXPECT_FALSE(platform::pathExists(moved->infoPath()));
 }
 
 TEST_F(TrashPeerTest, WeListAndRestoreWhatTrashCliTrashed) {
@@ -450,7 +446,7 @@ TEST_F(TrashPeerTest, WeListAndRestoreWhatTrashCliTrashed) {
     auto put = runPeer("/usr/bin/trash-put", {"--", work / "x%y z.txt"});
     ASSERT_TRUE(put.ok()) << put.error().describe();
     ASSERT_TRUE(put->succeeded()) << put->standardError;
-    ASSERT_FALSE(trashPathExists(work / "x%y z.txt"));
+    ASSERT_FALSE(platform::pathExists(work / "x%y z.txt"));
 
     FreedesktopTrash trash(options());
     auto listed = trash.list();

@@ -76,6 +76,17 @@ std::vector<std::string> names(const std::string& root, const TreeWalker::Option
     return seen;
 }
 
+TEST(TreeWalkerTest, AnEntryExistsWhateverALinkPointsAtWhileAFollowedLinkNeedsItsTarget) {
+    const sorvi::testing::TempDir dir("sorvi-exists");
+    dir.writeFile("file", "x");
+    dir.makeSymlink(dir / "missing", "dangling");
+    EXPECT_TRUE(pathExists(dir / "file"));
+    EXPECT_TRUE(pathExists(dir / "dangling"));
+    EXPECT_FALSE(pathExists(dir / "missing"));
+    EXPECT_TRUE(pathExistsFollowingLinks(dir / "file"));
+    EXPECT_FALSE(pathExistsFollowingLinks(dir / "dangling"));
+}
+
 TEST(TreeWalkerTest, ARootLinkIsWalkedOnlyWhenAskedAndTheRootCanBePinned) {
     sorvi::testing::TempDir dir;
     dir.writeFile("real/a.txt", "x");

@@ -8,6 +8,7 @@
 #include "core/app-previews/LaunchAgentManager.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
+#include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-host/HostFiles.h"
 #include "plugin-host/HostHistory.h"
@@ -25,11 +26,6 @@ using pluginkit::PhotoLibraryDeletionError;
 using pluginkit::PhotoLibraryDeletionReceipt;
 using sorvi::testing::TempDir;
 using testing::settle;
-
-bool hostServicesExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Records what the host asks of the panels and answers as primed.
 class RecordingPanels final : public FilePanels {
@@ -120,15 +116,15 @@ TEST(HostStorage, MakesThePluginsFolderAndRemovesOnlyInsideIt) {
     TempDir data{"sorvi-host-storage"};
     HostStorage storage("storageHistory", data.path());
     EXPECT_EQ(storage.directory(), data / "Plugins/storageHistory");
-    EXPECT_TRUE(hostServicesExists(storage.directory()));
+    EXPECT_TRUE(platform::pathExists(storage.directory()));
     data.writeFile("Plugins/storageHistory/deep/state.json", "{}");
     data.writeFile("Plugins/other/state.json", "{}");
 
     ASSERT_TRUE(storage.removeDirectory().ok());
-    EXPECT_FALSE(hostServicesExists(storage.directory()));
-    EXPECT_TRUE(hostServicesExists(data / "Plugins/other/state.json"));
+    EXPECT_FALSE(platform::pathExists(storage.directory()));
+    EXPECT_TRUE(platform::pathExists(data / "Plugins/other/state.json"));
     EXPECT_TRUE(storage.removeDirectory().ok());  // already gone
-    EXPECT_TRUE(hostServicesExists(HostStorage("storageHistory", data.path()).directory()));  // made again
+    EXPECT_TRUE(platform::pathExists(HostStorage("storageHistory", data.path()).directory()));  // made again
 
     // A link in place of the plugin's folder is refused, and its target left alone.
     TempDir elsewhere{"sorvi-host-elsewhere"};
@@ -136,14 +132,14 @@ TEST(HostStorage, MakesThePluginsFolderAndRemovesOnlyInsideIt) {
     ASSERT_EQ(::rmdir((data / "Plugins/storageHistory").c_str()), 0);
     data.makeSymlink(elsewhere.path(), "Plugins/storageHistory");
     EXPECT_TRUE(storage.removeDirectory().ok());  // removes the link itself, never what it names
-    EXPECT_TRUE(hostServicesExists(elsewhere / "precious.txt"));
+    EXPECT_TRUE(platform::pathExists(elsewhere / "precious.txt"));
 
     for (const char* bad : {"..", "", "a/b", "."}) {
         HostStorage refused(bad, data.path());
         EXPECT_TRUE(refused.directory().empty()) << bad;
         EXPECT_FALSE(refused.removeDirectory().ok()) << bad;
     }
-    EXPECT_TRUE(hostServicesExists(data / "Plugins/other/state.json"));
+    EXPECT_TRUE(platform::pathExists(data / "Plugins/other/state.json"));
 }
 
 TEST(HostHistory, RecordsSystemEventsAndActsOnTheWholeHistory) {
@@ -251,11 +247,11 @@ TEST(HostSystem, DisablesAndRestoresALoginItemInTheBackground) {
     ASSERT_TRUE(disabled.ok()) << disabled.error().message;
     EXPECT_TRUE(disabled.value().isDisabled);
     ASSERT_TRUE(disabled.value().disabledArchivePath.has_value());
-    EXPECT_FALSE(hostServicesExists(home / "Library/LaunchAgents/com.example.agent.plist"));
+    EXPECT_FALSE(platform::pathExists(home / "Library/LaunchAgents/com.example.agent.plist"));
 
     const auto restored = settle(system.restoreLoginItem("com.example.agent", *disabled.value().disabledArchivePath));
     ASSERT_TRUE(restored.ok());
-    EXPECT_TRUE(hostServicesExists(home / "Library/LaunchAgents/com.example.agent.plist"));
+    EXPECT_TRUE(platform::pathExists(home / "Library/LaunchAgents/com.example.agent.plist"));
     const auto again = settle(system.restoreLoginItem("com.example.agent", *disabled.value().disabledArchivePath));
     ASSERT_FALSE(again.ok());  // the manager's error passes through
     EXPECT_EQ(again.error().domain, HostSystem::kLoginItemDomain);

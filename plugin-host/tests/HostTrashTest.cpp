@@ -15,6 +15,7 @@
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/HomeLayout.h"
 #include "platform/Trash.h"
+#include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
@@ -30,11 +31,6 @@ using pluginkit::TrashRequest;
 using scan::AggregateReclaimable;
 using scan::CleanupDestination;
 using sorvi::testing::TempDir;
-
-bool hostTrashTestExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Free space that grows by 4096 bytes between any two samples, so every run observes a change
 // that no request's estimate could have made up.
@@ -100,9 +96,9 @@ TEST_F(HostTrashTest, GuardedRouteMovesIntoTheTrashAndRecordsWhatWasMeasured) {
     EXPECT_EQ(receipt.requestedCount, 2);
     EXPECT_EQ(receipt.succeededCount, 2);
     EXPECT_EQ(receipt.destination, CleanupDestination::Trash);
-    EXPECT_FALSE(hostTrashTestExists(home / "Downloads/a.bin"));
-    EXPECT_TRUE(hostTrashTestExists(trashed("a.bin")));
-    EXPECT_TRUE(hostTrashTestExists(data / "share/Trash/info/a.bin.trashinfo"));
+    EXPECT_FALSE(platform::pathExists(home / "Downloads/a.bin"));
+    EXPECT_TRUE(platform::pathExists(trashed("a.bin")));
+    EXPECT_TRUE(platform::pathExists(data / "share/Trash/info/a.bin.trashinfo"));
     EXPECT_EQ(recorded, 1);
 
     const auto events = history->load();
@@ -129,9 +125,9 @@ TEST_F(HostTrashTest, PermanentRouteRemovesAFolderWithoutTheTrash) {
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value().succeededCount, 1);
     EXPECT_EQ(result.value().destination, CleanupDestination::Permanent);
-    EXPECT_FALSE(hostTrashTestExists(home / "Projects/build"));
-    EXPECT_TRUE(hostTrashTestExists(home / "Projects"));
-    EXPECT_FALSE(hostTrashTestExists(trashed("build")));
+    EXPECT_FALSE(platform::pathExists(home / "Projects/build"));
+    EXPECT_TRUE(platform::pathExists(home / "Projects"));
+    EXPECT_FALSE(platform::pathExists(trashed("build")));
     const auto events = history->load();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].destination, CleanupDestination::Permanent);
@@ -198,9 +194,9 @@ TEST_F(HostTrashTest, RefusedPathsAreSkippedAndLeftInPlace) {
     EXPECT_EQ(results[home / "Documents/keep/report.txt"], CleanupItemResult::Skipped);
     EXPECT_EQ(reasons[home / "Documents/keep/report.txt"], "protected by whitelist");
     EXPECT_EQ(results[outside / "elsewhere.txt"], CleanupItemResult::Skipped);
-    EXPECT_TRUE(hostTrashTestExists(home / "Documents/keep/report.txt"));
-    EXPECT_TRUE(hostTrashTestExists(outside / "elsewhere.txt"));
-    EXPECT_FALSE(hostTrashTestExists(home / "Documents/free.txt"));
+    EXPECT_TRUE(platform::pathExists(home / "Documents/keep/report.txt"));
+    EXPECT_TRUE(platform::pathExists(outside / "elsewhere.txt"));
+    EXPECT_FALSE(platform::pathExists(home / "Documents/free.txt"));
     EXPECT_EQ(history->load().size(), 1u);
 }
 
@@ -218,7 +214,7 @@ TEST_F(HostTrashTest, AnEmptyRequestRecordsNothingButStillCompletes) {
     const auto refused = testing::settle(trashFor().moveToTrash(request({home / "Downloads/kept.bin"})));
     ASSERT_TRUE(refused.ok());
     EXPECT_EQ(refused.value().failedCount, 1);
-    EXPECT_TRUE(hostTrashTestExists(home / "Downloads/kept.bin"));
+    EXPECT_TRUE(platform::pathExists(home / "Downloads/kept.bin"));
 }
 
 TEST_F(HostTrashTest, TheICloudRouteAcceptsOnlyTheFolderTheUserAuthorised) {
@@ -235,7 +231,7 @@ TEST_F(HostTrashTest, TheICloudRouteAcceptsOnlyTheFolderTheUserAuthorised) {
     ASSERT_TRUE(refused.ok());
     EXPECT_EQ(refused.value().succeededCount, 0);
     EXPECT_EQ(refused.value().skippedCount + refused.value().failedCount, 1);
-    EXPECT_TRUE(hostTrashTestExists(home / (drive + "Other/secret.pages")));
+    EXPECT_TRUE(platform::pathExists(home / (drive + "Other/secret.pages")));
 
     // The granted folder works, and always into the Trash, whatever the destination asked.
     TrashRequest granted = request({home / (drive + "Granted/old.pages")});
@@ -244,8 +240,8 @@ TEST_F(HostTrashTest, TheICloudRouteAcceptsOnlyTheFolderTheUserAuthorised) {
     ASSERT_TRUE(moved.ok());
     EXPECT_EQ(moved.value().succeededCount, 1);
     EXPECT_EQ(moved.value().destination, CleanupDestination::Trash);
-    EXPECT_FALSE(hostTrashTestExists(home / (drive + "Granted/old.pages")));
-    EXPECT_TRUE(hostTrashTestExists(trashed("old.pages")));
+    EXPECT_FALSE(platform::pathExists(home / (drive + "Granted/old.pages")));
+    EXPECT_TRUE(platform::pathExists(trashed("old.pages")));
 }
 
 TEST_F(HostTrashTest, ARequestWithAPreviewGoesToTheSmartCleanExecutor) {
@@ -264,7 +260,7 @@ TEST_F(HostTrashTest, ARequestWithAPreviewGoesToTheSmartCleanExecutor) {
     EXPECT_EQ(result.value().requestedCount, 1);
     EXPECT_EQ(result.value().skippedCount, 1);
     EXPECT_EQ(result.value().estimatedBytesBefore, AggregateReclaimable::exact(999'999'999));
-    EXPECT_TRUE(hostTrashTestExists(home / ".ssh/id_ed25519"));
+    EXPECT_TRUE(platform::pathExists(home / ".ssh/id_ed25519"));
     EXPECT_EQ(history->load().size(), 1u);
 }
 

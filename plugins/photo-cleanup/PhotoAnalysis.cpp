@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/UnicodeCase.h"
 #include "plugins/photo-cleanup/GreyImage.h"
 
 namespace sorvi::photocleanup {
@@ -37,15 +38,6 @@ std::size_t rootOf(std::vector<std::size_t>& parent, std::size_t x) {
 
 icu::UnicodeString unicodeOf(std::string_view text) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-}
-
-// Canonically equivalent texts compare alike (file names from other systems may be decomposed).
-icu::UnicodeString composed(const icu::UnicodeString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return text;
-    icu::UnicodeString out = nfc->normalize(text, status);
-    return U_FAILURE(status) ? text : out;
 }
 
 }  // namespace
@@ -201,11 +193,10 @@ bool PhotoAnalysis::isScreenshot(std::string_view fileName, const std::optional<
     if (userComment && unicodeOf(*userComment).caseCompare(icu::UnicodeString(u"Screenshot"), U_FOLD_CASE_DEFAULT) == 0) {
         return true;
     }
-    icu::UnicodeString name = unicodeOf(fileName);
-    name.toLower(icu::Locale::getRoot());
-    name = composed(name);
-    return std::any_of(screenshotNamePrefixes.begin(), screenshotNamePrefixes.end(),
-                       [&](std::string_view prefix) { return name.startsWith(composed(unicodeOf(prefix))); });
+    const std::string name = platform::unicodeLowercasedComposed(fileName);
+    return std::any_of(screenshotNamePrefixes.begin(), screenshotNamePrefixes.end(), [&](std::string_view prefix) {
+        return name.starts_with(platform::unicodeLowercasedComposed(prefix));
+    });
 }
 
 std::optional<double> PhotoAnalysis::sharpness(const PhotoPixels& image, std::int64_t maxPixelSize) {

@@ -96,8 +96,8 @@ struct PhotoAnalysis {
     [[nodiscard]] static PhotoIdSet keepingOnePerGroup(const PhotoIdSet& selection, const std::vector<SimilarGroup>& groups);
 
     // A user comment that is "Screenshot" in any mix of cases, or a file name whose Unicode
-    // lower-case form begins with one of screenshotNamePrefixes. Names that are not valid
-    // UTF-8 are read with replacement characters.
+    // lower-case, composed form begins with one of screenshotNamePrefixes (canonically
+    // equivalent names alike). Names that are not valid UTF-8 have only their ASCII letters lowered.
     [[nodiscard]] static bool isScreenshot(std::string_view fileName, const std::optional<std::string>& userComment);
 
     // The blur score of an image: the tile variance of its grey copy with the longer side at

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/testing/BuildPath.h"
 #include "ui-kit/qml/KitServices.h"
 #include "ui-kit/qml/Localization.h"
 #include "ui-kit/qml/Theme.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         }
         loader.setData(("import QtQuick\nimport Sorvi.Kit\n" + name + " {}\n").toUtf8(), QUrl(QStringLiteral("snapshot.qml")));
     } else {
-        const QString file = parser.isSet(qml) ? parser.value(qml) : QStringLiteral(SORVI_KIT_GALLERY);
+        const QString file = parser.isSet(qml) ? parser.value(qml) : QString::fromStdString(::sorvi::testing::buildPath(SORVI_KIT_GALLERY));
         loader.loadUrl(QUrl::fromLocalFile(file));
     }
     std::unique_ptr<QObject> object(loader.create());

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/TreeWalker.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 #include "platform/testing/WaitUntil.h"
 
@@ -103,10 +104,11 @@ WorkerProcess::WorkerProcess(const std::vector<std::string>& extraEnvironment, C
     makePipe(out);
     makePipe(err);
     ::signal(SIGPIPE, SIG_IGN);
+    const std::string worker = sorvi::testing::buildPath(SORVI_WORKER_EXECUTABLE);
     if (inChild) {
-        m_pid = forkAndExec(SORVI_WORKER_EXECUTABLE, extraEnvironment, inChild, in[0], out[1], err[1]);
+        m_pid = forkAndExec(worker.c_str(), extraEnvironment, inChild, in[0], out[1], err[1]);
     } else {
-        m_pid = spawn({SORVI_WORKER_EXECUTABLE}, extraEnvironment, in[0], out[1], err[1]);
+        m_pid = spawn({worker}, extraEnvironment, in[0], out[1], err[1]);
     }
     ::close(in[0]);
     ::close(out[1]);

@@ -30,7 +30,7 @@ StatusCollection EngineStatusCollector::collect() {
         engine::ScanRequest{engine::ScanKind::systemStatus(), engine::ScannerBackend::Automatic};
     auto started = m_engine->start(std::move(command), engine::RequestID(platform::makeUuid(platform::UuidLetters::Lower)));
     if (!started.ok()) {
-        collection.errorMessage = engineFailureText(started.failure());
+        collection.errorMessage = engineFailureText(started.error());
         return collection;
     }
     std::vector<status::SystemReport::ProcessInfo> processes;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/window/entry/ApplicationEntry.h"
+#include "platform/testing/BuildPath.h"
 #include "ui-kit/qml/KitServices.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<QObject> model;
     return sorvi::window::runMainWindow(
         [&model](QQmlEngine& engine) -> QObject* {
-            QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(SORVI_WINDOW_PREVIEW_MODEL)));
+            QQmlComponent component(&engine, QUrl::fromLocalFile(QString::fromStdString(::sorvi::testing::buildPath(SORVI_WINDOW_PREVIEW_MODEL))));
             model.reset(component.create());
             if (!model) {
                 std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

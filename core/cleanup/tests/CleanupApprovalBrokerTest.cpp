@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "core/cleanup/CleanupApprovalBroker.h"
 #include "core/cleanup/CleanupPlanFactory.h"
 #include "core/cleanup/CleanupPlanStore.h"

@@ -19,6 +19,7 @@
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/Json.h"
 #include "platform/Trash.h"
+#include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::cleanup {
@@ -29,11 +30,6 @@ using scan::ScanItemKind;
 using sorvi::testing::TempDir;
 using testsupport::allowedItem;
 using testsupport::ScopedLanguage;
-
-bool attackPathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 void writeRaw(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -106,10 +102,10 @@ TEST_F(CleanupPlanAttackTest, ARecordSwappedBetweenApprovalCheckAndClaimIsNeverA
         stop = true;
         swapper.join();
 
-        ASSERT_TRUE(attackPathExists(m_dir / "root/not-approved"))
+        ASSERT_TRUE(platform::pathExists(m_dir / "root/not-approved"))
             << "round " << round << ": an item of a plan that was never approved was removed";
         if (applied.ok()) {
-            EXPECT_FALSE(attackPathExists(m_dir / "root/approved"));
+            EXPECT_FALSE(platform::pathExists(m_dir / "root/approved"));
         }
         ::unlink((m_dir / "root/approved").c_str());
         ::unlink((m_dir / "root/not-approved").c_str());
@@ -156,9 +152,9 @@ TEST_F(CleanupPlanAttackTest, APartlyRemovedFolderIsReportedAsPartlyRemoved) {
     }
     EXPECT_EQ(failed, 1U);
     EXPECT_EQ(succeeded, 1U);
-    EXPECT_TRUE(attackPathExists(m_dir / "root/tree"));
-    EXPECT_FALSE(attackPathExists(m_dir / "root/tree/shallow"));
-    EXPECT_FALSE(attackPathExists(m_dir / "root/single"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/tree"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/tree/shallow"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/single"));
 }
 
 // A Trash that cannot take the item (a broken Trash folder: its "files" is a plain file, or the
@@ -211,7 +207,7 @@ TEST_F(CleanupPlanAttackTest, ABrokenTrashIsNotReportedAsAChangedItem) {
                                               CleanupPlanError::identityConflict("")}) {
             EXPECT_NE(*receipt.reason, wrong.errorDescription());
         }
-        EXPECT_TRUE(attackPathExists(item));
+        EXPECT_TRUE(platform::pathExists(item));
     }
 }
 

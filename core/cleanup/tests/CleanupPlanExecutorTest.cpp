@@ -20,6 +20,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
+#include "platform/TreeWalker.h"
 #include "platform/testing/FolderLinkSwapper.h"
 #include "platform/testing/TempDir.h"
 
@@ -32,11 +33,6 @@ using sorvi::testing::TempDir;
 using testsupport::allowedItem;
 using testsupport::FakeProtection;
 using testsupport::ScopedLanguage;
-
-bool executorPathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Moves items into a folder of the test through the safe layer, as a real Trash does.
 class FakeTrash final : public TrashDestination {
@@ -149,9 +145,9 @@ TEST_F(CleanupPlanExecutorTest, AppliesAPermanentPlanAndReplaysItsReceipt) {
     EXPECT_EQ(receipt.volumeDeltas[0].availableBefore, 1000);
     EXPECT_EQ(receipt.volumeDeltas[0].availableAfter, 1100);
     EXPECT_EQ(m_sampler.m_lastPaths, (std::vector<std::string>{m_dir / "root", m_dir / "root"}));
-    EXPECT_FALSE(executorPathExists(m_dir / "root/a.log"));
-    EXPECT_FALSE(executorPathExists(m_dir / "root/cache"));
-    EXPECT_TRUE(executorPathExists(m_dir / "root/b.log"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/a.log"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/cache"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/b.log"));
 
     auto record = m_store.load(plan.id);
     ASSERT_TRUE(record.ok());
@@ -180,7 +176,7 @@ TEST_F(CleanupPlanExecutorTest, FailuresBeforeTheClaimLeaveThePlanPrepared) {
     EXPECT_EQ(runner.apply(CleanupPlanID("no-such-plan"), token, m_store, &m_broker, m_now).error(),
               CleanupPlanError::storage(storemessage::notFound));
     EXPECT_EQ(m_store.load(plan.id)->state, CleanupPlanState::Prepared);
-    EXPECT_TRUE(executorPathExists(m_dir / "root/a.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/a.log"));
 
     // The token that was never spent still applies the plan.
     auto applied = runner.apply(plan.id, token, m_store, &m_broker, m_now);
@@ -192,7 +188,7 @@ TEST_F(CleanupPlanExecutorTest, ASecondApplicationWhileOneRunsIsRefused) {
     const auto plan = prepare({allowedItem(m_dir / "root/a.log")});
     ASSERT_TRUE(m_store.claim(plan.id, m_now).ok());  // another application holds it
     EXPECT_EQ(apply(plan, executor()).error(), CleanupPlanError::alreadyApplying());
-    EXPECT_TRUE(executorPathExists(m_dir / "root/a.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/a.log"));
 }
 
 TEST_F(CleanupPlanExecutorTest, AnAppliedRecordWithoutItsReceiptIsNeverAppliedAgain) {
@@ -206,7 +202,7 @@ TEST_F(CleanupPlanExecutorTest, AnAppliedRecordWithoutItsReceiptIsNeverAppliedAg
     m_dir.writeFile("plans/" + plan.id.rawValue() + ".json", text);
     ASSERT_EQ(m_store.load(plan.id)->state, CleanupPlanState::Applied);
     EXPECT_EQ(apply(plan, executor()).error(), CleanupPlanError::storage(storemessage::notApplying));
-    EXPECT_TRUE(executorPathExists(m_dir / "root/a.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/a.log"));
 }
 
 TEST_F(CleanupPlanExecutorTest, PreflightStopsAChangedOrMissingPlanBeforeAnyRemoval) {
@@ -215,7 +211,7 @@ TEST_F(CleanupPlanExecutorTest, PreflightStopsAChangedOrMissingPlanBeforeAnyRemo
     m_dir.writeFile("root/b.log", "bb");  // same name and size, another file
     const std::string message = "A cleanup item changed after the plan was prepared. Prepare a new plan.";
     EXPECT_EQ(apply(changed, executor()).error(), CleanupPlanError::identityConflict(m_dir / "root/b.log"));
-    EXPECT_TRUE(executorPathExists(m_dir / "root/a.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/a.log"));
     auto record = m_store.load(changed.id);
     EXPECT_EQ(record->state, CleanupPlanState::Rejected);
     EXPECT_EQ(record->rejectionReason, std::optional<std::string>(message));
@@ -231,7 +227,7 @@ TEST_F(CleanupPlanExecutorTest, PreflightStopsAChangedOrMissingPlanBeforeAnyRemo
     ASSERT_EQ(::rename((m_dir / "root/cache").c_str(), (m_dir / "root/cache.old").c_str()), 0);
     m_dir.makeSymlink(m_dir / "outside", "root/cache");
     EXPECT_FALSE(apply(swapped, executor()).ok());
-    EXPECT_TRUE(executorPathExists(m_dir / "outside/canary"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "outside/canary"));
     EXPECT_EQ(m_store.load(swapped.id)->state, CleanupPlanState::Rejected);
 }
 
@@ -264,7 +260,7 @@ TEST_F(CleanupPlanExecutorTest, ALargePlanIsCheckedWholeBeforeAnyRemoval) {
     EXPECT_EQ(apply(failing, executor()).error(), CleanupPlanError::missingIdentity(planned[1300].path));
     for (std::size_t i = 0; i < kFiles; ++i) {
         if (broken.count(i) == 0) {
-            ASSERT_TRUE(executorPathExists(planned[i].path)) << planned[i].path;
+            ASSERT_TRUE(platform::pathExists(planned[i].path)) << planned[i].path;
         }
     }
     auto record = m_store.load(failing.id);
@@ -281,7 +277,7 @@ TEST_F(CleanupPlanExecutorTest, ALargePlanIsCheckedWholeBeforeAnyRemoval) {
     auto applied = apply(whole, executor());
     ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
     EXPECT_EQ(applied->receipt.succeededCount(), static_cast<std::int64_t>(kFiles - 2));
-    for (const auto& item : whole.items) EXPECT_FALSE(executorPathExists(item.path)) << item.path;
+    for (const auto& item : whole.items) EXPECT_FALSE(platform::pathExists(item.path)) << item.path;
 }
 
 // Asked right before each item goes; swaps one folder for a link to a folder set aside when a
@@ -334,7 +330,7 @@ TEST_F(CleanupPlanExecutorTest, ManyFoldersGoAtOnceAndAFolderSwappedMidwayIsNeve
         const bool cutOff = item.path.starts_with(folder + "/") && item.path >= folder + "/f1010";
         if (!cutOff) {
             EXPECT_EQ(receipts[i].result, CleanupItemResult::Succeeded) << item.path;
-            EXPECT_FALSE(executorPathExists(item.path)) << item.path;
+            EXPECT_FALSE(platform::pathExists(item.path)) << item.path;
             continue;
         }
         ++failed;
@@ -342,7 +338,7 @@ TEST_F(CleanupPlanExecutorTest, ManyFoldersGoAtOnceAndAFolderSwappedMidwayIsNeve
         auto full = executor().locateAndCheck(item, plan);
         ASSERT_FALSE(full.ok());
         EXPECT_EQ(receipts[i].reason, std::optional<std::string>(full.error().errorDescription()));
-        EXPECT_TRUE(executorPathExists(aside + "/" + platform::lastComponent(item.path))) << item.path;
+        EXPECT_TRUE(platform::pathExists(aside + "/" + platform::lastComponent(item.path))) << item.path;
     }
     EXPECT_EQ(failed, kPerGroup - 10);
 }
@@ -365,7 +361,7 @@ TEST_F(CleanupPlanExecutorTest, AnItemThatChangesAfterThePreflightFailsAloneAndO
     EXPECT_EQ(items[1].reason,
               std::optional<std::string>("A cleanup item changed after the plan was prepared. Prepare a new plan."));
     EXPECT_EQ(items[2].result, CleanupItemResult::Succeeded);
-    EXPECT_TRUE(executorPathExists(m_dir / "root/b.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/b.log"));
     EXPECT_EQ(applied->receipt.successfulEstimate, scan::AggregateReclaimable::exact(20));
 }
 
@@ -392,7 +388,7 @@ TEST_F(CleanupPlanExecutorTest, TheProtectionListSkipsItems) {
         ASSERT_EQ(applied->receipt.itemReceipts.size(), 2U);
         for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(applied->receipt.itemReceipts[i].result, c.results[i]);
         EXPECT_EQ(applied->receipt.itemReceipts[1].reason, c.reason);
-        EXPECT_TRUE(executorPathExists(m_dir / "root/b.log"));
+        EXPECT_TRUE(platform::pathExists(m_dir / "root/b.log"));
     }
 }
 
@@ -404,9 +400,9 @@ TEST_F(CleanupPlanExecutorTest, TrashPlansMoveThroughTheTrashDestination) {
     ASSERT_TRUE(applied.ok());
     EXPECT_EQ(applied->receipt.succeededCount(), 2);
     EXPECT_EQ(applied->receipt.destination, CleanupDestination::Trash);
-    EXPECT_FALSE(executorPathExists(m_dir / "root/a.log"));
-    EXPECT_TRUE(executorPathExists(m_dir / "trash/0-a.log"));
-    EXPECT_TRUE(executorPathExists(m_dir / "trash/1-cache/x/y"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/a.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "trash/0-a.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "trash/1-cache/x/y"));
 
     m_dir.writeFile("root/a.log", "again");
     const auto failing = prepare({allowedItem(m_dir / "root/a.log", DeletionMethod::MoveToTrash)}, CleanupDestination::Trash);
@@ -436,12 +432,12 @@ TEST_F(CleanupPlanExecutorTest, TrashPlansReachTheFreedesktopTrash) {
     auto applied = apply(plan, executor(services));
     ASSERT_TRUE(applied.ok());
     EXPECT_EQ(applied->receipt.succeededCount(), 1);
-    EXPECT_FALSE(executorPathExists(m_dir / "root/cache"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/cache"));
     auto listed = trash.list();
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed->size(), 1U);
     EXPECT_EQ(listed->front().originalPath, m_dir / "root/cache");
-    EXPECT_TRUE(executorPathExists(listed->front().trashedPath() + "/x/y"));
+    EXPECT_TRUE(platform::pathExists(listed->front().trashedPath() + "/x/y"));
 }
 
 // The record cannot be completed after items were removed: the receipt still comes back, true
@@ -459,7 +455,7 @@ TEST_F(CleanupPlanExecutorTest, AStoreFailureAfterRemovalStillReturnsATruthfulRe
     EXPECT_EQ(*applied->storeFailure, CleanupPlanError::storage(storemessage::notSaved));
     EXPECT_EQ(applied->receipt.succeededCount(), 2);
     EXPECT_EQ(applied->receipt.failedCount(), 0);
-    EXPECT_FALSE(executorPathExists(m_dir / "root/a.log"));
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/a.log"));
     EXPECT_EQ(m_store.load(plan.id)->state, CleanupPlanState::Applying);
 }
 
@@ -512,8 +508,8 @@ TEST_F(CleanupPlanExecutorTest, FoldersOnTheWayChangedMidApplyAreNeverFollowed) 
             ASSERT_FALSE(full.ok());
             EXPECT_EQ(receipts[i].reason, std::optional<std::string>(full.error().errorDescription()));
         }
-        EXPECT_TRUE(executorPathExists(aside + "/b/x2"));
-        EXPECT_TRUE(executorPathExists(aside + "/b/x3"));
+        EXPECT_TRUE(platform::pathExists(aside + "/b/x2"));
+        EXPECT_TRUE(platform::pathExists(aside + "/b/x3"));
     }
 }
 
@@ -533,8 +529,8 @@ TEST_F(CleanupPlanExecutorTest, SwappingAPlannedFolderForALinkNeverRemovesAnythi
             (void)apply(plan, executor());
             swapper.stopAndClear(m_dir / ("root/aside-" + std::to_string(static_cast<int>(mode)) + "-" +
                                           std::to_string(round) + "-"));
-            ASSERT_TRUE(executorPathExists(m_dir / "outside/canary"));
-            ASSERT_TRUE(executorPathExists(m_dir / "outside/nested/canary"));
+            ASSERT_TRUE(platform::pathExists(m_dir / "outside/canary"));
+            ASSERT_TRUE(platform::pathExists(m_dir / "outside/nested/canary"));
         }
     }
     platform::SafeFs::setResolveMode(platform::ResolveMode::Automatic);
@@ -551,8 +547,8 @@ TEST_F(CleanupPlanExecutorTest, SwapsBelowOrOfTheRootAreRefusedAsTheFullChecksRe
     ASSERT_EQ(::rename((m_dir / "root/sub").c_str(), (m_dir / "root/sub.old").c_str()), 0);
     m_dir.makeSymlink(m_dir / "outside/sub", "root/sub");
     EXPECT_EQ(apply(viaLink, executor()).error(), CleanupPlanError::outsideAllowedScope(m_dir / "root/sub/x.log"));
-    EXPECT_TRUE(executorPathExists(m_dir / "outside/sub/x.log"));
-    EXPECT_TRUE(executorPathExists(m_dir / "root/sub.old/x.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "outside/sub/x.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/sub.old/x.log"));
 
     // The root itself swapped, between the check of every item and the removals, for another
     // folder holding files of the same names: nothing in either folder that was not planned goes.
@@ -577,9 +573,9 @@ TEST_F(CleanupPlanExecutorTest, SwapsBelowOrOfTheRootAreRefusedAsTheFullChecksRe
         EXPECT_EQ(items[i].reason,
                   std::optional<std::string>("A cleanup item changed after the plan was prepared. Prepare a new plan."));
     }
-    EXPECT_TRUE(executorPathExists(m_dir / "root/b.log"));
-    EXPECT_TRUE(executorPathExists(m_dir / "root.moved/b.log"));
-    EXPECT_TRUE(executorPathExists(m_dir / "root.moved/c.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root/b.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root.moved/b.log"));
+    EXPECT_TRUE(platform::pathExists(m_dir / "root.moved/c.log"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/cleanup/TrashItemMoverDestination.h"
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
+#include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 
@@ -25,11 +26,6 @@ namespace {
 
 using sorvi::testing::TempDir;
 namespace fs = std::filesystem;
-
-bool guardedPathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 std::size_t fileCountIn(const std::string& folder) {
     std::error_code error;
@@ -132,12 +128,12 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
     EXPECT_EQ(GuardedTrashCleanup::succeededPaths(receipt),
               (std::set<std::string>{paths[7], home / "Downloads/setup.pkg"}));
 
-    EXPECT_FALSE(guardedPathExists(home / "Downloads/setup.pkg"));
-    EXPECT_TRUE(guardedPathExists(data / "Trash/files/setup.pkg"));
-    EXPECT_TRUE(guardedPathExists(data / "Trash/files/old/archive.zip"));
-    EXPECT_TRUE(guardedPathExists(home / "Library/Caches/JetBrains/index.bin"));
-    EXPECT_TRUE(guardedPathExists(home / "Downloads/link"));
-    EXPECT_TRUE(guardedPathExists(home / "target.txt"));
+    EXPECT_FALSE(platform::pathExists(home / "Downloads/setup.pkg"));
+    EXPECT_TRUE(platform::pathExists(data / "Trash/files/setup.pkg"));
+    EXPECT_TRUE(platform::pathExists(data / "Trash/files/old/archive.zip"));
+    EXPECT_TRUE(platform::pathExists(home / "Library/Caches/JetBrains/index.bin"));
+    EXPECT_TRUE(platform::pathExists(home / "Downloads/link"));
+    EXPECT_TRUE(platform::pathExists(home / "target.txt"));
     EXPECT_EQ(fileCountIn(plans.path()), 1u) << "one stored plan";
 }
 
@@ -159,7 +155,7 @@ TEST_F(GuardedTrashCleanupTest, NoPlanWhenNothingPassesTheChecks) {
     EXPECT_EQ(refused.skippedCount, 3);
     EXPECT_EQ(refused.succeededCount, 0);
     EXPECT_EQ(fileCountIn(plans.path()), 0u);
-    EXPECT_TRUE(guardedPathExists(home / "a.log"));
+    EXPECT_TRUE(platform::pathExists(home / "a.log"));
 }
 
 // A path the plan policy keeps out (a folder kept whole, a private key, a shell start-up file)
@@ -184,11 +180,11 @@ TEST_F(GuardedTrashCleanupTest, AProtectedPathIsSkippedOnItsOwnAndTheRestProceed
     EXPECT_EQ(receipt.skippedCount, 3);
     EXPECT_EQ(receipt.succeededCount, 2);
     EXPECT_EQ(CleanupSkipClassifier::kind(receipt.itemReceipts[0].reason, paths[0]), CleanupSkipKind::ProtectedSystemPath);
-    EXPECT_FALSE(guardedPathExists(home / "Downloads/plain.bin"));
-    EXPECT_TRUE(guardedPathExists(data / "Trash/files/plain.bin"));
-    EXPECT_TRUE(guardedPathExists(home / ".ssh/id_ed25519"));
-    EXPECT_TRUE(guardedPathExists(home / ".bashrc"));
-    EXPECT_TRUE(guardedPathExists(home / "Documents/report.txt"));
+    EXPECT_FALSE(platform::pathExists(home / "Downloads/plain.bin"));
+    EXPECT_TRUE(platform::pathExists(data / "Trash/files/plain.bin"));
+    EXPECT_TRUE(platform::pathExists(home / ".ssh/id_ed25519"));
+    EXPECT_TRUE(platform::pathExists(home / ".bashrc"));
+    EXPECT_TRUE(platform::pathExists(home / "Documents/report.txt"));
 }
 
 TEST_F(GuardedTrashCleanupTest, ProtectedFolderBehindLinkedParentSurvives) {
@@ -200,8 +196,8 @@ TEST_F(GuardedTrashCleanupTest, ProtectedFolderBehindLinkedParentSurvives) {
         run({home / "Projects/maven/repository", home / "Projects/caches/JetBrains/idx"}, defaults());
     EXPECT_EQ(receipt.skippedCount, 2);
     for (const CleanupItemReceipt& item : receipt.itemReceipts) EXPECT_EQ(item.reason, "protected by whitelist");
-    EXPECT_TRUE(guardedPathExists(home / ".m2/repository/org/lib.jar"));
-    EXPECT_TRUE(guardedPathExists(home / "Library/Caches/JetBrains/idx/data"));
+    EXPECT_TRUE(platform::pathExists(home / ".m2/repository/org/lib.jar"));
+    EXPECT_TRUE(platform::pathExists(home / "Library/Caches/JetBrains/idx/data"));
 
     // The protection list file on disk is what the host loads for each run.
     home.writeFile(".config/sorvi/whitelist", home / "Downloads/keep\n");
@@ -251,10 +247,10 @@ TEST_F(GuardedTrashCleanupTest, EveryRequestedPathIsAccountedFor) {
         }
         EXPECT_EQ(receipt.succeededCount + receipt.skippedCount + receipt.failedCount, receipt.requestedCount);
         EXPECT_EQ(receipt.requestedCount, 7);
-        EXPECT_FALSE(guardedPathExists(folder / "a"));
-        EXPECT_FALSE(guardedPathExists(folder / "good.txt"));
-        EXPECT_TRUE(guardedPathExists(folder / "bad\xff.txt"));
-        EXPECT_TRUE(guardedPathExists(data / "Trash/files/good.txt"));
+        EXPECT_FALSE(platform::pathExists(folder / "a"));
+        EXPECT_FALSE(platform::pathExists(folder / "good.txt"));
+        EXPECT_TRUE(platform::pathExists(folder / "bad\xff.txt"));
+        EXPECT_TRUE(platform::pathExists(data / "Trash/files/good.txt"));
     }
     platform::SafeFs::setResolveMode(platform::ResolveMode::Automatic);
 }

@@ -32,8 +32,6 @@ using testsupport::setModified;
 using Handling = CodingAgentEntry::Handling;
 using Kind = CodingAgentEntry::Kind;
 
-bool exists(const std::string& path) { return static_cast<bool>(platform::lstatPath(path)); }
-
 class CodingAgentEndToEndTest : public ::testing::Test {
 protected:
     CodingAgentEndToEndTest() {
@@ -184,8 +182,8 @@ TEST_F(CodingAgentEndToEndTest, ScanPlanAndRemoveExactlyWhatIsOffered) {
     EXPECT_EQ(removed.succeededCount, 3);
     const auto trashed = remove(plan.toTrash, cleanup::CleanupDestination::Trash);
     EXPECT_EQ(trashed.succeededCount, 3);
-    for (const auto& path : plan.regenerable) EXPECT_FALSE(exists(path)) << path;
-    for (const auto& path : plan.toTrash) EXPECT_FALSE(exists(path)) << path;
+    for (const auto& path : plan.regenerable) EXPECT_FALSE(platform::pathExists(path)) << path;
+    for (const auto& path : plan.toTrash) EXPECT_FALSE(platform::pathExists(path)) << path;
     EXPECT_TRUE(CodingAgentGit::forget(clean, repo.path(), "/usr/bin/git", *environment.runner));
 
     // Everything else is untouched: the kept worktree with its work, recent data, the current release.
@@ -194,7 +192,7 @@ TEST_F(CodingAgentEndToEndTest, ScanPlanAndRemoveExactlyWhatIsOffered) {
           home / ".claude/projects/app/s2.jsonl", home / ".claude/projects/app/memory/notes.md",
           home / ".local/share/claude/versions/2.0.14", home / ".claude/settings.json",
           home / "Library/Application Support/Code/User/workspaceStorage/live2/workspace.json"}) {
-        EXPECT_TRUE(exists(kept)) << kept;
+        EXPECT_TRUE(platform::pathExists(kept)) << kept;
     }
     const std::string worktrees = git.run(repo.path(), {"worktree", "list", "--porcelain"});
     EXPECT_EQ(worktrees.find(clean), std::string::npos);

@@ -1,6 +1,9 @@
 #include "core/coding-agents/ObsoleteExtensions.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include <algorithm>
 
 #include "platform/testing/TempDir.h"
 
@@ -58,6 +61,22 @@ TEST_F(ObsoleteExtensionsTest, AnUnreadableManifestNeverMakesAFolderOld) {
     dir.writeFile("profiles/p1/extensions.json", R"([{"identifier": {"id": "pub.tool"}, "relativeLocation": "pub.tool-2.1.0"}])");
     EXPECT_TRUE(old({dir / "profiles/p1/extensions.json"}).empty());
     EXPECT_TRUE(ObsoleteExtensions::folders(dir / "missing", {}).empty());
+}
+
+TEST_F(ObsoleteExtensionsTest, IdentifiersMatchTheirFoldersAlikeInEveryLocale) {
+    // Under a Turkish locale "I" lowers to a dotless "ı"; an identifier must still name its
+    // folders whatever the user's locale.
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale before = icu::Locale::getDefault();
+    icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    dir.makeDir("ext/ide.kit-2.0.0");
+    dir.makeDir("ext/ide.kit-1.0.0");
+    dir.writeFile("ext/extensions.json", R"([{"identifier": {"id": "IDE.Kit"}, "relativeLocation": "ide.kit-2.0.0"}])");
+    const std::vector<std::string> found = old();
+    icu::Locale::setDefault(before, status);
+    EXPECT_NE(std::find(found.begin(), found.end(), dir / "ext/ide.kit-1.0.0"), found.end());
+    EXPECT_EQ(std::find(found.begin(), found.end(), dir / "ext/ide.kit-2.0.0"), found.end());
 }
 
 }  // namespace

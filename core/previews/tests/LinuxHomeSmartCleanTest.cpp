@@ -19,12 +19,12 @@
 #include "core/previews/tests/SmartCleanFixture.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/HomeLayout.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::previews {
 namespace {
 
 using testfixture::allocatedBelow;
-using testfixture::exists;
 using Status = CleanPreviewEntryStatus;
 
 // A home as a Linux desktop fills it: XDG caches of a browser, pip, yarn and thumbnails, the
@@ -153,19 +153,19 @@ TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsA
     // The selected rows' contents are gone, the rows' own folders stay.
     for (const char* gone : {".cache/thumbnails", ".cache/fontconfig",
                              ".config/google-chrome/Default/Code Cache/js"}) {
-        EXPECT_FALSE(exists(at(gone))) << gone;
+        EXPECT_FALSE(platform::pathExists(at(gone))) << gone;
     }
-    EXPECT_TRUE(exists(cache));
-    EXPECT_TRUE(exists(codeCache));
+    EXPECT_TRUE(platform::pathExists(cache));
+    EXPECT_TRUE(platform::pathExists(codeCache));
     // Other rows' locations inside the selected one, the profile and everything else stay.
     for (const char* kept : {".cache/pip/http-v2/a/b/entry", ".cache/google-chrome/Default/Cache/Cache_Data/data_1", ".cache/yarn/v6/npm-left-pad/index.js",
                              ".config/google-chrome/Default/Preferences", ".local/share/Trash/files/old.txt",
                              ".cache/Sorvi/qmlcache/page.qmlc",
                              "Musik/song.mp3", "src/app/node_modules/pkg/index.js"}) {
-        EXPECT_TRUE(exists(at(kept))) << kept;
+        EXPECT_TRUE(platform::pathExists(at(kept))) << kept;
     }
     // The link in the cache may go, its target never.
-    EXPECT_TRUE(exists(dir / "outside/keep.bin"));
+    EXPECT_TRUE(platform::pathExists(dir / "outside/keep.bin"));
 }
 
 TEST_F(LinuxHomeSmartCleanTest, CategoriesWalkTheUserDirsFoldersAndProjectsKeepTheirCandidates) {

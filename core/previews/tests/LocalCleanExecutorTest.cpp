@@ -22,7 +22,6 @@ using cleanup::CleanupDestination;
 using cleanup::CleanupItemReceipt;
 using cleanup::CleanupItemResult;
 using testfixture::allocatedBelow;
-using testfixture::exists;
 using Status = CleanPreviewEntryStatus;
 
 // Moves items of Trash plans into the fixture's freedesktop trash, checked by identity.
@@ -132,19 +131,19 @@ TEST_F(LocalCleanExecutorTest, PermanentCleanRemovesExactlyTheSelectedRowsConten
                               std::set<std::string>{derived, caches, at("Library/Logs"), "/not/a/row"});
 
     // Protected file and its folder stay; its hidden sibling goes; the rows' own locations stay.
-    EXPECT_TRUE(exists(at("Library/Caches/com.example.Notes/cache.db")));
-    EXPECT_FALSE(exists(at("Library/Caches/com.example.Notes/.hidden-index")));
-    EXPECT_FALSE(exists(at("Library/Caches/com.example.Mail")));
-    EXPECT_TRUE(exists(caches));
+    EXPECT_TRUE(platform::pathExists(at("Library/Caches/com.example.Notes/cache.db")));
+    EXPECT_FALSE(platform::pathExists(at("Library/Caches/com.example.Notes/.hidden-index")));
+    EXPECT_FALSE(platform::pathExists(at("Library/Caches/com.example.Mail")));
+    EXPECT_TRUE(platform::pathExists(caches));
     // Rows of their own below the selected one are left to their rows.
-    EXPECT_TRUE(exists(at("Library/Caches/Yarn/v6/pkg.tgz")));
-    EXPECT_TRUE(exists(at("Library/Caches/com.apple.Safari/WebKitCache/1")));
-    EXPECT_TRUE(exists(derived + "/ModuleCache.noindex/Foundation.pcm"));
-    EXPECT_FALSE(exists(derived + "/App-abc"));
-    EXPECT_FALSE(exists(at("Library/Logs/app.log")));
-    EXPECT_TRUE(exists(at("Library/Logs/DiagnosticReports/crash.ips")));  // a row of its own
-    EXPECT_TRUE(exists(at(".npm/_cacache/index")));                        // not selected
-    EXPECT_TRUE(exists(dir / "outside/keep/caches/precious.txt"));
+    EXPECT_TRUE(platform::pathExists(at("Library/Caches/Yarn/v6/pkg.tgz")));
+    EXPECT_TRUE(platform::pathExists(at("Library/Caches/com.apple.Safari/WebKitCache/1")));
+    EXPECT_TRUE(platform::pathExists(derived + "/ModuleCache.noindex/Foundation.pcm"));
+    EXPECT_FALSE(platform::pathExists(derived + "/App-abc"));
+    EXPECT_FALSE(platform::pathExists(at("Library/Logs/app.log")));
+    EXPECT_TRUE(platform::pathExists(at("Library/Logs/DiagnosticReports/crash.ips")));  // a row of its own
+    EXPECT_TRUE(platform::pathExists(at(".npm/_cacache/index")));                        // not selected
+    EXPECT_TRUE(platform::pathExists(dir / "outside/keep/caches/precious.txt"));
 
     EXPECT_EQ(result.removedBytes, expectedBytes);
     EXPECT_EQ(result.failedCount, 0);
@@ -198,16 +197,16 @@ TEST_F(LocalCleanExecutorTest, TrashMethodEmptiesTrashRowsForGoodAndMovesOthersO
     EXPECT_EQ(reasonOf(logs), std::nullopt);
 
     // The old trash contents are gone for good, pairs together; the protected pair stays whole.
-    EXPECT_FALSE(exists(fdTrash + "/files/old.txt"));
-    EXPECT_FALSE(exists(fdTrash + "/info/old.txt.trashinfo"));
-    EXPECT_FALSE(exists(fdTrash + "/info/orphan.trashinfo"));
-    EXPECT_TRUE(exists(fdTrash + "/files/keep.txt"));
-    EXPECT_TRUE(exists(fdTrash + "/info/keep.txt.trashinfo"));
-    EXPECT_FALSE(exists(fixture.at(".Trash/old-report.pdf")));
+    EXPECT_FALSE(platform::pathExists(fdTrash + "/files/old.txt"));
+    EXPECT_FALSE(platform::pathExists(fdTrash + "/info/old.txt.trashinfo"));
+    EXPECT_FALSE(platform::pathExists(fdTrash + "/info/orphan.trashinfo"));
+    EXPECT_TRUE(platform::pathExists(fdTrash + "/files/keep.txt"));
+    EXPECT_TRUE(platform::pathExists(fdTrash + "/info/keep.txt.trashinfo"));
+    EXPECT_FALSE(platform::pathExists(fixture.at(".Trash/old-report.pdf")));
     // The log went into the Trash exactly once, with its record, and was not emptied with it.
-    EXPECT_FALSE(exists(fixture.at("Library/Logs/app.log")));
+    EXPECT_FALSE(platform::pathExists(fixture.at("Library/Logs/app.log")));
     EXPECT_EQ(sorvi::testing::sortedNames(fdTrash + "/files"), (std::vector<std::string>{"app.log", "keep.txt"}));
-    EXPECT_TRUE(exists(fdTrash + "/info/app.log.trashinfo"));
+    EXPECT_TRUE(platform::pathExists(fdTrash + "/info/app.log.trashinfo"));
 }
 
 TEST_F(LocalCleanExecutorTest, RowsThatMayNotBeCleanedGetTheirSkipReasons) {
@@ -232,7 +231,7 @@ TEST_F(LocalCleanExecutorTest, RowsThatMayNotBeCleanedGetTheirSkipReasons) {
                   {fixture.at("Library/Caches/Gone"), CleanupItemResult::Skipped, "missing"},
                   {fixture.at("Library/pnpm/store"), CleanupItemResult::Skipped, "not eligible"},
                   {chromeMessage, CleanupItemResult::Skipped, "not eligible"}}));
-    EXPECT_TRUE(exists(dir / "outside/keep/caches/precious.txt"));
+    EXPECT_TRUE(platform::pathExists(dir / "outside/keep/caches/precious.txt"));
 
     // Scope: no roots at all, and a root that only shares the first letters of a name.
     const std::set<std::string> one{caches};
@@ -250,7 +249,7 @@ TEST_F(LocalCleanExecutorTest, RowsThatMayNotBeCleanedGetTheirSkipReasons) {
     const auto unreadable = clean(report, CleanupDestination::Permanent, std::nullopt);
     ASSERT_FALSE(unreadable.itemReceipts.empty());
     for (const auto& receipt : unreadable.itemReceipts) EXPECT_EQ(receipt.reason, "protection list unreadable");
-    EXPECT_TRUE(exists(fixture.at("Library/Caches/com.example.Mail/Data/blob")));
+    EXPECT_TRUE(platform::pathExists(fixture.at("Library/Caches/com.example.Mail/Data/blob")));
 }
 
 TEST_F(LocalCleanExecutorTest, SelectionDefaultsAndEmptyRows) {
@@ -264,8 +263,8 @@ TEST_F(LocalCleanExecutorTest, SelectionDefaultsAndEmptyRows) {
     }
     ASSERT_EQ(all.itemReceipts.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(all.itemReceipts[i].path, expected[i]);
-    EXPECT_FALSE(exists(fixture.at("Library/Developer/Xcode/Archives/2026")));  // the review row went too
-    EXPECT_TRUE(exists(fixture.at("Library/Developer/Xcode/Archives")));
+    EXPECT_FALSE(platform::pathExists(fixture.at("Library/Developer/Xcode/Archives/2026")));  // the review row went too
+    EXPECT_TRUE(platform::pathExists(fixture.at("Library/Developer/Xcode/Archives")));
 
     // Empty rows now: nothing to do; an empty selection does nothing at all.
     const auto again = clean(report, CleanupDestination::Permanent, std::set<std::string>{fixture.at("Library/Logs/DiagnosticReports")});
@@ -293,7 +292,7 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     ASSERT_EQ(partial.itemReceipts.size(), 1u);
     EXPECT_EQ(partial.itemReceipts[0].result, CleanupItemResult::Failed);
     EXPECT_EQ(partial.itemReceipts[0].reason, "held open elsewhere");
-    EXPECT_TRUE(exists(three + "/c"));
+    EXPECT_TRUE(platform::pathExists(three + "/c"));
 
     // A store that cannot be made: the row fails whole, nothing is removed.
     dir.writeFile("home/Library/Caches/com.example.Three/d", "d");
@@ -304,8 +303,8 @@ TEST_F(LocalCleanExecutorTest, FailuresAreCountedPerItemAndPerRow) {
     EXPECT_EQ(broken.failedCount, 2);
     EXPECT_EQ(broken.removedCount, 0);
     EXPECT_EQ(broken.successfulEstimate, scan::AggregateReclaimable::unavailable());
-    EXPECT_TRUE(exists(three + "/c"));
-    EXPECT_TRUE(exists(three + "/d"));
+    EXPECT_TRUE(platform::pathExists(three + "/c"));
+    EXPECT_TRUE(platform::pathExists(three + "/d"));
 }
 
 // Rows the preview never makes, however the report is crafted: only locations the catalogue
@@ -326,9 +325,9 @@ TEST_F(LocalCleanExecutorTest, TheApplicationsOwnCachesInsideARowStayAndTheRowIs
     ASSERT_EQ(result.itemReceipts.size(), 1u);
     EXPECT_EQ(result.itemReceipts[0].result, CleanupItemResult::Succeeded) << result.itemReceipts[0].reason.value_or("");
     EXPECT_EQ(result.removedCount, 2);
-    EXPECT_FALSE(exists(cache + "/pip"));
-    EXPECT_FALSE(exists(cache + "/fontconfig"));
-    EXPECT_TRUE(exists(cache + "/Sorvi/qmlcache/page.qmlc"));
+    EXPECT_FALSE(platform::pathExists(cache + "/pip"));
+    EXPECT_FALSE(platform::pathExists(cache + "/fontconfig"));
+    EXPECT_TRUE(platform::pathExists(cache + "/Sorvi/qmlcache/page.qmlc"));
 }
 
 TEST_F(LocalCleanExecutorTest, CraftedRowsOutsideTheCatalogueRemoveNothing) {
@@ -391,7 +390,7 @@ TEST_F(LocalCleanExecutorTest, CraftedRowsOutsideTheCatalogueRemoveNothing) {
                              "home/.local/share/Trash/info/kept.txt.trashinfo", "home/.local/share/Trash/files/kept.txt",
                              "home/.local/share/Sorvi/CleanupPlans/p.json", "elsewhere/data.bin",
                              "home/Library/Caches/com.example.Mail/Data/blob"}) {
-        EXPECT_TRUE(exists(dir / kept)) << kept;
+        EXPECT_TRUE(platform::pathExists(dir / kept)) << kept;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/scan-model/SizeText.h"
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/previews/tests/SmartCleanFixture.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/FakeCommandRunner.h"
 #include "platform/testing/FakeProcessTable.h"
 
@@ -347,7 +348,7 @@ namespace {
 
 #ifdef SORVI_REAL_WORKER
 TEST(LocalCleanPreviewWorkerTest, RealWorkerMeasuresLikeTheInProcessWalk) {
-    const std::string worker = SORVI_REAL_WORKER;
+    const std::string worker = ::sorvi::testing::buildPath(SORVI_REAL_WORKER);
     if (worker.empty()) GTEST_SKIP() << "the scanning worker is not part of this build";
     scan::AppLocalization::setStandardSources(
         {[] { return scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{}; }});

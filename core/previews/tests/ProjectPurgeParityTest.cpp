@@ -10,6 +10,7 @@
 #include "core/scan-model/CapacitySummary.h"
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
 // The in-process walk and the scanning worker's purge run on the same trees.
@@ -22,7 +23,7 @@ class ProjectPurgeParityTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (kRealWorker.empty()) GTEST_SKIP() << "the scanning worker is not part of this build";
-        workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::string(kRealWorker));
+        workerclient::NativeWorkerClient::useWorkerForBenchmarks(::sorvi::testing::buildPath(kRealWorker));
         dir.writeFile("projects/web/package.json", "{}");
         dir.writeFile("projects/web/node_modules/left-pad/index.js", std::string(10'000, 'x'));
         dir.writeFile("projects/web/node_modules/.bin/tool", "#!/bin/sh\n");

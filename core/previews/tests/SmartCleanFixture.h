@@ -45,11 +45,6 @@ inline std::int64_t allocatedBelow(const std::string& path, const std::vector<st
     return total;
 }
 
-inline bool exists(const std::string& path) {
-    struct stat s {};
-    return ::lstat(path.c_str(), &s) == 0;
-}
-
 // The fixture home at dir/"home"; the freedesktop data folder at dir/"home/.local/share".
 struct FixtureHome {
     // With `withLinks`, two locations are reached through symbolic links (one is a link, one lies

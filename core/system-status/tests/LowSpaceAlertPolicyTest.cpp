@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Json.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::status {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/system-status/LowSpaceAlertPolicy.h"
+#include "platform/Json.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::status {

@@ -14,6 +14,7 @@
 #include <regex>
 
 #include "core/worker-client/AnalysisIndexStore.h"
+#include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::workerclient {
@@ -32,11 +33,6 @@ AnalysisIndexRecord file(const std::string& path, std::int64_t size) {
     const auto slash = path.rfind('/');
     return AnalysisIndexRecord::make(path.substr(slash + 1), path, path.substr(0, std::max<std::size_t>(slash, 1)), size,
                                      false, 0);
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 // A child process that holds an exclusive flock on `path` until it is killed.
@@ -180,7 +176,7 @@ TEST_F(AnalysisIndexStoreTest, JournalLeftByADeadWriterOfThePreviousIndexNeverRe
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(exists(current + "-journal"));
+    ASSERT_TRUE(platform::pathExists(current + "-journal"));
 
     writeIndex("/b", {dir("/b/new", 2, 1)});
     AnalysisIndexStore reader{m_folder};  // no live view: answers come from the file only
@@ -327,13 +323,13 @@ TEST_F(AnalysisIndexStoreTest, SweepSparesStagingFilesWhoseLockIsHeldAndRemovesA
 
     auto second = begin("/r");
     ASSERT_TRUE(second);
-    EXPECT_TRUE(exists(owned));
-    EXPECT_TRUE(exists(owned + "-journal"));
-    EXPECT_TRUE(exists(owned + ".lock"));
-    EXPECT_TRUE(exists(first->stagingPath()));
-    EXPECT_TRUE(exists(first->stagingPath() + ".lock"));
+    EXPECT_TRUE(platform::pathExists(owned));
+    EXPECT_TRUE(platform::pathExists(owned + "-journal"));
+    EXPECT_TRUE(platform::pathExists(owned + ".lock"));
+    EXPECT_TRUE(platform::pathExists(first->stagingPath()));
+    EXPECT_TRUE(platform::pathExists(first->stagingPath() + ".lock"));
     for (const std::string& path : {abandoned, abandoned + "-journal", abandoned + "-shm", abandoned + ".lock", orphan}) {
-        EXPECT_FALSE(exists(path)) << path;
+        EXPECT_FALSE(platform::pathExists(path)) << path;
     }
 }
 
@@ -357,21 +353,21 @@ TEST_F(AnalysisIndexStoreTest, SessionStatesFollowTheirCallingOrder) {
     EXPECT_TRUE(session->append({}).ok());
     EXPECT_EQ(analysisIndexErrorOf(session->finish(AnalysisReport{}, false, {}).error()), AnalysisIndexError::SessionFinished);
     session->cancel();
-    EXPECT_TRUE(exists(m_store.currentIndexPath()));
+    EXPECT_TRUE(platform::pathExists(m_store.currentIndexPath()));
 
     auto dropped = begin("/r");
     ASSERT_TRUE(dropped);
     const std::string droppedStaging = dropped->stagingPath();
     dropped.reset();
-    EXPECT_FALSE(exists(droppedStaging));
-    EXPECT_FALSE(exists(droppedStaging + ".lock"));
+    EXPECT_FALSE(platform::pathExists(droppedStaging));
+    EXPECT_FALSE(platform::pathExists(droppedStaging + ".lock"));
 }
 
 TEST_F(AnalysisIndexStoreTest, RemoveAllMakesARunningSessionsFinishFailAndTheStoreRecovers) {
     auto session = begin("/r");
     ASSERT_TRUE(session);
     m_store.removeAll();
-    EXPECT_FALSE(exists(m_folder));
+    EXPECT_FALSE(platform::pathExists(m_folder));
     EXPECT_FALSE(session->finish(AnalysisReport{}, false, std::chrono::system_clock::now()).ok());
     writeIndex("/r", {dir("/r/a", 1, 1)});
     EXPECT_TRUE(m_store.snapshot("/r").has_value());

@@ -6,6 +6,7 @@
 #include "core/worker-client/LocalAnalysis.h"
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/tests/WorkerTestSupport.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/ScopedVariable.h"
 #include "platform/testing/TempDir.h"
 
@@ -123,7 +124,7 @@ TEST_F(LocalAnalysisTest, MissingRootGivesAnEmptyReportAndWritesNothing) {
 }
 
 TEST_F(LocalAnalysisTest, WorkersReportIsReturnedAsItIsWhenPreferred) {
-    NativeWorkerClient::useWorkerForBenchmarks(std::string(SORVI_STUB_WORKER));
+    NativeWorkerClient::useWorkerForBenchmarks(::sorvi::testing::buildPath(SORVI_STUB_WORKER));
     std::optional<AnalysisReport> report;
     {
         const sorvi::testing::ScopedVariable lines(

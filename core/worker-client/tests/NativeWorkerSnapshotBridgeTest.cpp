@@ -8,6 +8,7 @@
 
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "core/worker-client/tests/WorkerTestSupport.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::workerclient::NativeWorkerSnapshotBridge {
@@ -23,7 +24,7 @@ std::string summariesItems(std::uint64_t sequence, const std::string& summaries,
 
 class SnapshotBridgeTest : public ::testing::Test {
 protected:
-    void SetUp() override { NativeWorkerClient::useWorkerForBenchmarks(std::string(SORVI_STUB_WORKER)); }
+    void SetUp() override { NativeWorkerClient::useWorkerForBenchmarks(::sorvi::testing::buildPath(SORVI_STUB_WORKER)); }
     void TearDown() override { NativeWorkerClient::useWorkerForBenchmarks(std::nullopt); }
 
     WorkerEnvironment stub(const std::string& lines, WorkerEnvironment extra = {}) {

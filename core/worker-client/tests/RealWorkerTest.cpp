@@ -6,6 +6,7 @@
 #include "core/worker-client/AnalysisIndexStore.h"
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "core/worker-client/tests/WorkerTestSupport.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
 // The client against the real scanning worker, when the build has one.
@@ -21,7 +22,7 @@ class RealWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (kRealWorker.empty()) GTEST_SKIP() << "the scanning worker is not part of this build";
-        NativeWorkerClient::useWorkerForBenchmarks(std::string(kRealWorker));
+        NativeWorkerClient::useWorkerForBenchmarks(::sorvi::testing::buildPath(kRealWorker));
         m_tree.writeFile("root/a/big", std::string(2 << 20, 'x'));
         m_tree.writeFile("root/a/small", "tiny");
         m_tree.writeFile("root/bc/other", std::string(1 << 20, 'y'));

@@ -12,6 +12,7 @@
 #include "core/worker-client/NativeWorkerClient.h"
 #include "core/worker-client/NativeWorkerJob.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::workerclient::testsupport {
@@ -23,7 +24,7 @@ inline std::string envelope(std::uint64_t sequence, const std::string& event, co
 }
 
 inline NativeWorkerClient stubClient(WorkerEnvironment environment, StderrHandler onStderr = {}) {
-    return NativeWorkerClient{SORVI_STUB_WORKER, std::move(environment), NativeWorkerClient::kDefaultCancellationGrace,
+    return NativeWorkerClient{::sorvi::testing::buildPath(SORVI_STUB_WORKER), std::move(environment), NativeWorkerClient::kDefaultCancellationGrace,
                               std::move(onStderr)};
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/BuildPath.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/smart-clean/SmartCleanModel.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
@@ -368,7 +369,7 @@ TEST_F(SmartCleanModelTest, BucketsSelectionAndTextsInBothLanguages) {
 // The confirmation's title, message and button come from the tested texts: the page never
 // writes them out again, where one copy could change without the other.
 TEST(SmartCleanTexts, ThePageReadsTheConfirmationTextsFromTheModel) {
-    const std::string page = sorvi::testing::readFileText(SORVI_SMART_CLEAN_QML_DIR "/CleanView.qml");
+    const std::string page = sorvi::testing::readFileText(::sorvi::testing::buildPath(SORVI_SMART_CLEAN_QML_DIR) + "/CleanView.qml");
     ASSERT_FALSE(page.empty());
     for (const auto destination : {scan::CleanupDestination::Trash, scan::CleanupDestination::Permanent}) {
         for (const auto* text : {&SmartCleanTexts::confirmationTitle(destination), &SmartCleanTexts::destructiveTitle(destination)}) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/scan-model/AppLocalization.h"
+#include "platform/testing/BuildPath.h"
 #include "ui-kit/rules/FeatureNotices.h"
 #include "ui-kit/rules/KitTexts.h"
 #include "ui-kit/rules/ReviewRowRules.h"
@@ -108,7 +109,7 @@ TEST(SymbolCatalogueTest, SortedUniqueAndResolvable) {
 
 std::vector<std::filesystem::path> kitQmlFiles() {
     std::vector<std::filesystem::path> files;
-    for (const char* dir : {SORVI_KIT_QML_DIR, SORVI_KIT_TEST_QML_DIR}) {
+    for (const std::string& dir : {::sorvi::testing::buildPath(SORVI_KIT_QML_DIR), ::sorvi::testing::buildPath(SORVI_KIT_TEST_QML_DIR)}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
             if (entry.path().extension() == ".qml") {
                 files.push_back(entry.path());
@@ -137,7 +138,7 @@ TEST(KitQmlSourcesTest, TextsOfTheTestedRulesAreNotWrittenAgainInQml) {
         texts.push_back(busy.substr(busy.find('\x01') + 1));
     }
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(SORVI_KIT_QML_DIR)) {
+    for (const auto& entry : std::filesystem::directory_iterator(::sorvi::testing::buildPath(SORVI_KIT_QML_DIR))) {
         if (entry.path().extension() != ".qml") continue;
         ++files;
         const std::string source = sorvi::testing::readFileText(entry.path().string());

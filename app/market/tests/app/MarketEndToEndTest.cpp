@@ -25,6 +25,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
 namespace {
@@ -48,7 +49,7 @@ class AutomatedSorvi {
 public:
     explicit AutomatedSorvi(const QProcessEnvironment& environment) {
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(SORVI_EXECUTABLE), {QStringLiteral("--automation")});
+        m_process.start(QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE)), {QStringLiteral("--automation")});
     }
     ~AutomatedSorvi() {
         if (m_process.state() != QProcess::NotRunning) {

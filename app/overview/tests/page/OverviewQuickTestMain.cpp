@@ -24,6 +24,7 @@
 #include "core/system-status/ProcessControl.h"
 #include "platform/ProcessTable.h"
 #include "platform/Spawn.h"
+#include "platform/testing/BuildPath.h"
 #include "ui-kit/qml/KitServices.h"
 #include "ui-kit/qml/Localization.h"
 
@@ -114,7 +115,7 @@ public:
     }
 
     Q_INVOKABLE QString loadFixture(const QString& name) {
-        return m_model.loadFixture(QStringLiteral(SORVI_OVERVIEW_FIXTURES "/") + name + QStringLiteral(".json"));
+        return m_model.loadFixture(QString::fromStdString(::sorvi::testing::buildPath(SORVI_OVERVIEW_FIXTURES)) + QStringLiteral("/") + name + QStringLiteral(".json"));
     }
     Q_INVOKABLE void clearReport() { m_model.setReport(std::nullopt); }
     Q_INVOKABLE QStringList revealed() const { return m_revealer.revealed; }

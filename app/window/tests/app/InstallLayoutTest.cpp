@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/worker-client/NativeWorkerClient.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(InstallLayoutTest, InstallsEverythingAndTheWorkerIsFoundFromTheBinary) {
     const sorvi::testing::TempDir prefix("sorvi-install-test");
     QProcess install;
     install.start(QStringLiteral(SORVI_CMAKE),
-                  {QStringLiteral("--install"), QStringLiteral(SORVI_BUILD_DIR), QStringLiteral("--prefix"),
+                  {QStringLiteral("--install"), QString::fromStdString(sorvi::testing::buildPath(SORVI_BUILD_DIR)), QStringLiteral("--prefix"),
                    QString::fromStdString(prefix.path())});
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
@@ -42,9 +43,9 @@ TEST(InstallLayoutTest, InstallsEverythingAndTheWorkerIsFoundFromTheBinary) {
     EXPECT_EQ(sorvi::workerclient::NativeWorkerClient::workerExecutablePath(environment, binary),
               prefix / "libexec/sorvi-scanner-worker");
     const auto fromBuild =
-        sorvi::workerclient::NativeWorkerClient::workerExecutablePath(environment, std::string(SORVI_EXECUTABLE));
+        sorvi::workerclient::NativeWorkerClient::workerExecutablePath(environment, sorvi::testing::buildPath(SORVI_EXECUTABLE));
     ASSERT_TRUE(fromBuild.has_value());
-    EXPECT_EQ(*fromBuild, std::string(SORVI_BUILD_DIR) + "/libexec/sorvi-scanner-worker");
+    EXPECT_EQ(*fromBuild, sorvi::testing::buildPath(SORVI_BUILD_DIR) + "/libexec/sorvi-scanner-worker");
     EXPECT_TRUE(isExecutableFile(*fromBuild));
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
 namespace {
@@ -47,7 +48,7 @@ protected:
 
         QProcess sorvi;
         sorvi.setProcessEnvironment(environment);
-        sorvi.start(QStringLiteral(SORVI_EXECUTABLE), {QStringLiteral("--automation")});
+        sorvi.start(QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE)), {QStringLiteral("--automation")});
         SorviRun result;
         if (!sorvi.waitForStarted(10000)) {
             result.errors = sorvi.errorString();

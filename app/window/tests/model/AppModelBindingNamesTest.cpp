@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/model/models/AppModel.h"
+#include "platform/testing/BuildPath.h"
 
 namespace sorvi::window {
 namespace {
@@ -37,7 +38,7 @@ std::set<QString> methodNames(const QMetaObject& meta, int from) {
 TEST(AppModelBindingNamesTest, RealModelHasEveryNameOfTheWindowsStandIn) {
     const auto application = makeApplication();
     QQmlEngine engine;
-    QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(SORVI_FAKE_APP_MODEL)));
+    QQmlComponent component(&engine, QUrl::fromLocalFile(QString::fromStdString(::sorvi::testing::buildPath(SORVI_FAKE_APP_MODEL))));
     std::unique_ptr<QObject> standIn(component.create());
     ASSERT_TRUE(standIn) << component.errorString().toStdString();
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/Sha256.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
 namespace {
@@ -103,7 +104,7 @@ class SorviSession {
 public:
     bool start(const QProcessEnvironment& environment) {
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(SORVI_EXECUTABLE), {QStringLiteral("--automation")});
+        m_process.start(QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE)), {QStringLiteral("--automation")});
         if (!m_process.waitForStarted(10000)) return false;
         const QString first = readLine(60000);
         m_transcript << first;

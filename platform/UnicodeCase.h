@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorvi::platform {
+
+// `text` in lower case by Unicode's default mapping, alike in every locale (no Turkish dotless
+// i where the user's locale happens to be Turkish). Plain ASCII takes a fast path; a text that is
+// not valid UTF-8 has only its ASCII letters lowered, so its other bytes are kept as they are.
+[[nodiscard]] std::string unicodeLowercased(std::string_view text);
+
+// The same, then composed (Unicode normalization form C), so that canonically equivalent texts
+// ("é" as one code point or as "e" and a combining accent) give the same bytes.
+[[nodiscard]] std::string unicodeLowercasedComposed(std::string_view text);
+
+}  // namespace sorvi::platform

@@ -15,7 +15,7 @@ SheetBase {
     // Read again when the language changes: the model picks the texts when it is read.
     readonly property var shown: {
         Localization.english
-        return appModel.updateSheet || ({})
+        return appModel.updates.updateSheet || ({})
     }
     readonly property var buttons: shown.buttons || []
 
@@ -104,7 +104,7 @@ SheetBase {
                     objectName: "update-" + modelData.action
                     text: modelData.title
                     prominent: modelData.prominent === true
-                    onClicked: sheet.appModel.runUpdateSheetAction(modelData.action)
+                    onClicked: sheet.appModel.updates.runUpdateSheetAction(modelData.action)
                 }
             }
         }

@@ -71,7 +71,7 @@ MenuBar {
             objectName: "downloadUpdateItem"
             text: bar.tr("下载并安装更新…", "Download and Install Update…")
             visible: bar.plan.downloadUpdateVisible
-            onTriggered: bar.window.model.downloadAndInstallUpdate()
+            onTriggered: bar.window.model.updates.downloadAndInstallUpdate()
         }
         MenuSeparator {}
         ShellMenuItem { action: bar.settingsAction; hint: "Ctrl+," }

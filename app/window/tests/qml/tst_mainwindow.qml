@@ -219,6 +219,69 @@ Item {
             tryCompare(menu, "opened", false)
         }
 
+        // Alt alone puts the keyboard on the menu bar (its first title highlighted, no menu
+        // open); Down opens that menu, Left/Right walk the titles, Escape leaves the bar.
+        function test_altAloneFocusesTheMenuBar() {
+            const bar = window.menuBar
+            const first = findChild(bar, "menuBar-applicationMenu")
+            const view = findChild(bar, "viewMenu")
+            keyPress(Qt.Key_Alt)
+            keyRelease(Qt.Key_Alt)
+            tryCompare(bar, "activeFocus", true)
+            compare(first.shownHighlighted, true)
+            compare(findChild(bar, "applicationMenu").opened, false)
+            keyClick(Qt.Key_Right)
+            tryCompare(findChild(bar, "menuBar-viewMenu"), "shownHighlighted", true)
+            keyClick(Qt.Key_Down)
+            tryCompare(view, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(view, "opened", false)
+            keyClick(Qt.Key_Escape)
+            tryCompare(bar, "activeFocus", false)
+            // Alt held while another key goes down is a chord, not a tap: the bar stays put.
+            keyPress(Qt.Key_Alt)
+            keyClick(Qt.Key_2, Qt.AltModifier)
+            keyRelease(Qt.Key_Alt)
+            compare(bar.activeFocus, false)
+        }
+
+        // Alt with a menu's letter opens that menu (S: Sorvi, V: View, A: Actions), in either
+        // language.
+        function test_altLetterOpensItsMenu() {
+            for (const english of [true, false]) {
+                Localization.preference = english ? "english" : "chinese"
+                for (const [key, name] of [[Qt.Key_V, "viewMenu"], [Qt.Key_A, "actionsMenu"], [Qt.Key_S, "applicationMenu"]]) {
+                    const menu = findChild(window.menuBar, name)
+                    keyPress(Qt.Key_Alt)
+                    keyClick(key, Qt.AltModifier)
+                    keyRelease(Qt.Key_Alt)
+                    tryCompare(menu, "opened", true)
+                    keyClick(Qt.Key_Escape)
+                    tryCompare(menu, "opened", false)
+                }
+            }
+            Localization.preference = "english"
+        }
+
+        // With a menu open from F10, Left and Right move to the neighbouring menus.
+        function test_leftRightMoveBetweenOpenMenus() {
+            const app = findChild(window.menuBar, "applicationMenu")
+            const view = findChild(window.menuBar, "viewMenu")
+            const actions = findChild(window.menuBar, "actionsMenu")
+            keyClick(Qt.Key_F10)
+            tryCompare(app, "opened", true)
+            keyClick(Qt.Key_Right)
+            tryCompare(view, "opened", true)
+            tryCompare(app, "opened", false)
+            keyClick(Qt.Key_Right)
+            tryCompare(actions, "opened", true)
+            keyClick(Qt.Key_Left)
+            tryCompare(view, "opened", true)
+            tryCompare(actions, "opened", false)
+            keyClick(Qt.Key_Escape)
+            tryCompare(view, "opened", false)
+        }
+
         function test_alertShowsTheModelsMessageAndClearsItOnClose() {
             const alert = findChild(window, "alertDialog")
             verify(alert)

@@ -120,7 +120,13 @@ MenuBar {
         background: Rectangle {
             radius: 6
             color: barItem.shownHighlighted ? Theme.row : "transparent"
-            FocusRing { target: barItem; shown: barItem.shownHighlighted && bar.keyboardIndex >= 0 }
+            FocusRing {
+                target: barItem
+                shown: barItem.shownHighlighted && bar.keyboardIndex >= 0
+                // Inside the title: the bar runs along the window's top edge.
+                anchors.margins: 0
+                radius: 6
+            }
         }
     }
 

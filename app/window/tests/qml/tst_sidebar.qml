@@ -105,7 +105,7 @@ Item {
                 compare(r.hovered, true, target)
                 compare(findChild(r, "rowFill").visible, !r.selected, target)
                 mouseClick(r)
-                compare(fakeModel.selection, target)
+                compare(fakeModel.navigation.selection, target)
             }
             mouseMove(sidebar, sidebar.width / 2, 4)  // above the rows
             for (const target of targets) {

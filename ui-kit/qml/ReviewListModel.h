@@ -30,9 +30,11 @@ struct AbstractItemModelForeign {
 
 // The rows of a review list: one per scan item of a review presentation model, in its order,
 // with the texts and flags a row draws, the keyboard highlight, and the selection as the list
-// counts it. The list owns nothing of the review: clicks, Space, previews and reveals are
-// reported as requests, and the selection changes only when the owner hands in a new one.
-// Texts are built when a row is drawn, so only visible rows cost anything. Main thread only.
+// counts it. Clicks, Space, previews and reveals are reported as requests. By default the
+// selection changes only when the owner hands in a new one; with `ownsSelection` the list keeps
+// it itself (a click or Space toggles the row, and `selectAll` / `clearSelection` work on the
+// selectable rows), and the owner reads it back. Texts are built when a row is drawn, so only
+// visible rows cost anything. Main thread only.
 class ReviewListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -52,6 +54,10 @@ class ReviewListModel : public QAbstractListModel {
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(int selectableCount READ selectableCount NOTIFY selectionChanged)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY selectionChanged)
+    // The size of the selected selectable rows ("Disk usage …, …"), "" when none is selected.
+    Q_PROPERTY(QString selectionDetail READ selectionDetail NOTIFY selectionChanged)
+    // The list changes its selection itself on a click, Space, select all and clear.
+    Q_PROPERTY(bool ownsSelection READ ownsSelection WRITE setOwnsSelection NOTIFY ownsSelectionChanged)
 
 public:
     enum class Role {
@@ -101,6 +107,11 @@ public:
     [[nodiscard]] int selectedCount() const;
     [[nodiscard]] int selectableCount() const;
     [[nodiscard]] bool allSelected() const;
+    [[nodiscard]] QString selectionDetail() const;
+    [[nodiscard]] bool ownsSelection() const noexcept { return m_ownsSelection; }
+    void setOwnsSelection(bool owns);
+    // The selected selectable rows' items, in row order, each path once.
+    [[nodiscard]] std::vector<scan::ScanItem> committedItems() const;
 
     // The selected paths that a cleanup may commit: selected paths of current selectable rows,
     // in row order.
@@ -112,15 +123,21 @@ public:
     Q_INVOKABLE void reveal(int row);
     // One key press (Qt key and modifiers); true when it was used and must not travel further.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
+    // Selection changes of a list that owns its selection (see `ownsSelection`); only selectable
+    // rows are ever selected this way.
+    Q_INVOKABLE void toggle(const QString& path);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
     // The first row whose path is `path`, or -1.
     Q_INVOKABLE [[nodiscard]] int rowOfPath(const QString& path) const;
 
-signals:
+Q_SIGNALS:
     void rowsReplaced();
     void selectionChanged();
     void homePathChanged();
     void englishChanged();
     void highlightedPathChanged();
+    void ownsSelectionChanged();
     // Requests for the owner.
     void toggleRequested(const QString& path, const QString& itemId);
     void previewRequested(const QString& path, bool isProtected);
@@ -141,6 +158,7 @@ private:
     QString m_home;
     QString m_highlighted;
     bool m_english = true;
+    bool m_ownsSelection = false;
 };
 
 }  // namespace sorvi::kit

@@ -374,24 +374,23 @@ void ReviewListModel::toggle(const QString& path) {
     applySelection(std::move(selected));
 }
 
-void ReviewListModel::selectAll() {
-    std::unordered_set<scan::ScanItemID> selected = m_selected;
-    for (const scan::ScanItem& item : m_items) {
-        if (ReviewRowRules::isSelectable(item)) {
-            selected.insert(item.id());
-        }
-    }
-    applySelection(std::move(selected));
-}
+void ReviewListModel::selectAll() { setEverySelectableRow(true); }
 
-void ReviewListModel::clearSelection() {
-    std::unordered_set<scan::ScanItemID> selected = m_selected;
+void ReviewListModel::clearSelection() { setEverySelectableRow(false); }
+
+void ReviewListModel::setEverySelectableRow(bool selected) {
+    std::unordered_set<scan::ScanItemID> next = m_selected;
     for (const scan::ScanItem& item : m_items) {
-        if (ReviewRowRules::isSelectable(item)) {
-            selected.erase(item.id());
+        if (!ReviewRowRules::isSelectable(item)) {
+            continue;
+        }
+        if (selected) {
+            next.insert(item.id());
+        } else {
+            next.erase(item.id());
         }
     }
-    applySelection(std::move(selected));
+    applySelection(std::move(next));
 }
 
 void ReviewListModel::activate(int row) {

@@ -146,6 +146,7 @@ Q_SIGNALS:
 private:
     void replaceItems(std::vector<scan::ScanItem> items, std::unordered_set<scan::ScanItemID> selected);
     void applySelection(std::unordered_set<scan::ScanItemID> selected);
+    void setEverySelectableRow(bool selected);
     [[nodiscard]] bool isSelected(const scan::ScanItem& item) const { return m_selected.contains(item.id()); }
     [[nodiscard]] int firstRowOfPath(std::string_view path) const;
 

@@ -43,13 +43,42 @@ platform::Sha256& threadHash() {
 
 }  // namespace
 
+namespace {
+
+using Reading = DuplicateDetector::DigestReading;
+
+Reading failedReading(DuplicateHashAttempt::Outcome outcome) {
+    Reading reading;
+    reading.outcome = outcome;
+    return reading;
+}
+
+}  // namespace
+
+DuplicateHashAttempt DuplicateDetector::DigestReading::attempt(const DuplicateFileSnapshot& snapshot) const {
+    switch (outcome) {
+    case DuplicateHashAttempt::Outcome::Evidence:
+        return DuplicateHashAttempt::withEvidence({snapshot, hexDigest(digest), bytesRead});
+    case DuplicateHashAttempt::Outcome::Changed: return DuplicateHashAttempt::changed();
+    case DuplicateHashAttempt::Outcome::Unreadable: return DuplicateHashAttempt::unreadable();
+    }
+    return DuplicateHashAttempt::unreadable();
+}
+
 DuplicateHashAttempt DuplicateDetector::fingerprintAttempt(const DuplicateFileSnapshot& expected) {
-    return fingerprintReading(expected).attempt;
+    return readFingerprint(expected).attempt(expected);
 }
 
 DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(const DuplicateFileSnapshot& expected) {
+    const Reading reading = readFingerprint(expected);
+    std::optional<platform::Sha256Digest> content;
+    if (reading.hasContent) content = reading.content;
+    return {reading.attempt(expected), content};
+}
+
+Reading DuplicateDetector::readFingerprint(const DuplicateFileSnapshot& expected) {
     auto file = hashOpenSnapshot(expected);
-    if (!file) return {DuplicateHashAttempt::changed(), std::nullopt};
+    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
 
     // The handle holds the snapshot's size, so the head is min(size, 4,096) bytes and the tail
     // of a file of at most 4,096 bytes is empty without asking. A file of at most 8,192 bytes is
@@ -63,7 +92,7 @@ DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(cons
     std::size_t wholeCount = 0;
     if (whole) {
         const auto count = file->read(bytes.data(), static_cast<std::size_t>(expected.byteCount));
-        if (!count) return {DuplicateHashAttempt::unreadable(), std::nullopt};
+        if (!count) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
         wholeCount = *count;
         const auto read = static_cast<std::int64_t>(*count);
         head = std::string_view(bytes.data(), static_cast<std::size_t>(std::min(read, edge)));
@@ -73,10 +102,10 @@ DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(cons
         }
     } else {
         const auto headCount = file->read(bytes.data(), kFingerprintEdgeBytes);
-        if (!headCount) return {DuplicateHashAttempt::unreadable(), std::nullopt};
+        if (!headCount) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
         const auto tailCount =
             file->readAt(bytes.data() + kFingerprintEdgeBytes, kFingerprintEdgeBytes, expected.byteCount - edge);
-        if (!tailCount) return {DuplicateHashAttempt::unreadable(), std::nullopt};
+        if (!tailCount) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
         head = std::string_view(bytes.data(), *headCount);
         tail = std::string_view(bytes.data() + kFingerprintEdgeBytes, *tailCount);
     }
@@ -86,31 +115,45 @@ DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(cons
     for (std::size_t i = 0; i < size.size(); ++i) {
         size[i] = static_cast<char>((unsignedSize >> (8 * (size.size() - 1 - i))) & 0xff);
     }
+    Reading reading;
     platform::Sha256& hash = threadHash();
     hash.update(std::string_view(size.data(), size.size()));
     hash.update(head);
     hash.update(tail);
-    std::string digest = hexDigest(hash.finish());
-    std::optional<platform::Sha256Digest> content;
+    reading.digest = hash.finish();
     if (whole) {
         hash.update(std::string_view(bytes.data(), wholeCount));
-        content = hash.finish();
+        reading.content = hash.finish();
+        reading.hasContent = true;
     }
-    if (!hashSnapshotHolds(expected)) return {DuplicateHashAttempt::changed(), std::nullopt};
-    return {DuplicateHashAttempt::withEvidence(
-                {expected, std::move(digest), static_cast<std::int64_t>(head.size() + tail.size())}),
-            content};
+    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
+    reading.bytesRead = static_cast<std::int64_t>(head.size() + tail.size());
+    return reading;
 }
 
 DuplicateHashAttempt DuplicateDetector::knownContentAttempt(const DuplicateFileSnapshot& expected,
                                                             const platform::Sha256Digest& content) {
-    if (!hashSnapshotHolds(expected)) return DuplicateHashAttempt::changed();
-    return DuplicateHashAttempt::withEvidence({expected, hexDigest(content), expected.byteCount});
+    return checkKnownContent(expected, content).attempt(expected);
+}
+
+Reading DuplicateDetector::checkKnownContent(const DuplicateFileSnapshot& expected,
+                                             const platform::Sha256Digest& content) {
+    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    Reading reading;
+    reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
+    reading.digest = content;
+    reading.bytesRead = expected.byteCount;
+    return reading;
 }
 
 DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSnapshot& expected) {
+    return readContent(expected).attempt(expected);
+}
+
+Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected) {
     auto file = hashOpenSnapshot(expected);
-    if (!file) return DuplicateHashAttempt::changed();
+    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
 
     // One chunk per reading thread, reused from file to file: a fresh 1 MiB allocation would be
     // mapped and faulted in anew for every file.
@@ -127,15 +170,18 @@ DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSn
         const auto count = file->read(chunk.get(), want);
         if (!count) {
             (void)hash.finish();  // starts over empty for the next file
-            return DuplicateHashAttempt::unreadable();
+            return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
         }
         if (*count == 0) break;
         hash.update(std::string_view(chunk.get(), *count));
         total += static_cast<std::int64_t>(*count);
     }
-    std::string digest = hexDigest(hash.finish());
-    if (!hashSnapshotHolds(expected)) return DuplicateHashAttempt::changed();
-    return DuplicateHashAttempt::withEvidence({expected, std::move(digest), total});
+    Reading reading;
+    reading.digest = hash.finish();
+    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
+    reading.bytesRead = total;
+    return reading;
 }
 
 std::string DuplicateDetector::hexDigest(const platform::Sha256Digest& digest) { return platform::toHex(digest); }

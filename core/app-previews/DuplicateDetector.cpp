@@ -320,9 +320,10 @@ private:
         return false;
     }
 
-    // Stage 2: files sharing a size are fingerprinted; one table serves all sizes because the
-    // fingerprint covers the size. Larger sizes go first so the longest reads start early; files
-    // of one size in the order the walk found them.
+    // Stage 2: files sharing a size are fingerprinted and grouped by fingerprint within their
+    // size (a file read whole by its fingerprint by its content digest, which groups the files of
+    // one size alike). Larger sizes go first so the longest reads start early; files of one size
+    // in the order the walk found them.
     void fingerprint() {
         std::vector<std::size_t> bySize(m_candidates.size());
         for (std::size_t i = 0; i < bySize.size(); ++i) bySize[i] = i;
@@ -346,34 +347,37 @@ private:
         }
         const std::size_t jobCount = jobs.size();
         const auto readFingerprint = [](const DuplicateFileSnapshot* const& snapshot) {
-            return DuplicateDetector::readFingerprint(*snapshot);
+            return DuplicateDetector::readGroupingFingerprint(*snapshot);
         };
         DetectorReadPool<const DuplicateFileSnapshot*, Reading> pool(std::move(jobs), readFingerprint, m_cancellation,
                                                                      m_readerThreads);
         m_knownContent.resize(m_candidates.size());
         // Each fingerprint read becomes (entry of its digest, candidate), entries numbered in the
-        // order their digest was first seen.
-        std::unordered_map<platform::Sha256Digest, std::size_t, DigestHash> entryOfDigest;
+        // order their digest was first seen within its size.
         std::vector<std::pair<std::size_t, std::size_t>> sightings;
-        entryOfDigest.reserve(jobCount);
+        std::size_t entries = 0;
         sightings.reserve(jobCount);
         std::size_t job = 0;
         for (const auto& [begin, end] : sizeGroups) {
             if (cancelled()) break;
             ++m_candidateGroups;
+            // A table of its own for each size (clearing one grown by a large size would cost
+            // its whole bucket array for every later size).
+            std::unordered_map<platform::Sha256Digest, std::size_t, DigestHash> entryOfDigest;
             for (std::size_t i = begin; i < end; ++i) {
                 const std::size_t index = bySize[i];
                 const auto& reading = pool.wait(job++);
                 if (!reading || !tally(*reading)) continue;
                 if (reading->hasContent) m_knownContent[index] = reading->content;
-                const auto found = entryOfDigest.try_emplace(reading->digest, entryOfDigest.size()).first;
+                const auto [found, inserted] = entryOfDigest.try_emplace(reading->digest, entries);
+                if (inserted) ++entries;
                 sightings.emplace_back(found->second, index);
             }
             if (m_candidateGroups % 32 == 0) report(false, false);
         }
         if (cancelled()) return;
         // The members of each entry in the order they were read (a counting sort of the sightings).
-        std::vector<std::size_t> counts(entryOfDigest.size() + 1, 0);
+        std::vector<std::size_t> counts(entries + 1, 0);
         for (const auto& sighting : sightings) ++counts[sighting.first + 1];
         for (std::size_t entry = 1; entry < counts.size(); ++entry) counts[entry] += counts[entry - 1];
         m_fingerprintStarts = counts;

@@ -101,6 +101,12 @@ struct DuplicateDetector {
         [[nodiscard]] DuplicateHashAttempt attempt(const DuplicateFileSnapshot& snapshot) const;
     };
     [[nodiscard]] static DigestReading readFingerprint(const DuplicateFileSnapshot& expected);
+    // As readFingerprint, for grouping the files of one size: a file of at most
+    // kWholeFingerprintBytes gets its content digest as its digest, without the fingerprint's own
+    // hash. Head and tail cover all of such a file, so two files of that size have equal
+    // fingerprints exactly when their contents, and so their content digests, are equal: the
+    // files of one size are grouped as their fingerprints would group them.
+    [[nodiscard]] static DigestReading readGroupingFingerprint(const DuplicateFileSnapshot& expected);
     [[nodiscard]] static DigestReading readContent(const DuplicateFileSnapshot& expected);
     [[nodiscard]] static DigestReading checkKnownContent(const DuplicateFileSnapshot& expected,
                                                          const platform::Sha256Digest& content);

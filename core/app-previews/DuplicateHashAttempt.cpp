@@ -53,6 +53,12 @@ Reading failedReading(DuplicateHashAttempt::Outcome outcome) {
     return reading;
 }
 
+// What stands as the digest of a file its fingerprint reads whole: its fingerprint, or (where
+// only files of one size are compared) its content digest.
+enum class FingerprintOfWholeFile { fingerprint, content };
+
+Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile);
+
 }  // namespace
 
 DuplicateHashAttempt DuplicateDetector::DigestReading::attempt(const DuplicateFileSnapshot& snapshot) const {
@@ -77,6 +83,16 @@ DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(cons
 }
 
 Reading DuplicateDetector::readFingerprint(const DuplicateFileSnapshot& expected) {
+    return readFingerprintHashing(expected, FingerprintOfWholeFile::fingerprint);
+}
+
+Reading DuplicateDetector::readGroupingFingerprint(const DuplicateFileSnapshot& expected) {
+    return readFingerprintHashing(expected, FingerprintOfWholeFile::content);
+}
+
+namespace {
+
+Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile) {
     auto file = hashOpenSnapshot(expected);
     if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
 
@@ -85,7 +101,7 @@ Reading DuplicateDetector::readFingerprint(const DuplicateFileSnapshot& expected
     // read whole in one read and its head and tail taken from those bytes. Should the file grow
     // or shrink meanwhile, the check after reading reports it changed.
     const auto edge = static_cast<std::int64_t>(kFingerprintEdgeBytes);
-    const bool whole = expected.byteCount <= kWholeFingerprintBytes;
+    const bool whole = expected.byteCount <= DuplicateDetector::kWholeFingerprintBytes;
     std::array<char, 2 * kFingerprintEdgeBytes> bytes;  // filled by the reads; only what they return is used
     std::string_view head;
     std::string_view tail;
@@ -117,20 +133,26 @@ Reading DuplicateDetector::readFingerprint(const DuplicateFileSnapshot& expected
     }
     Reading reading;
     platform::Sha256& hash = threadHash();
-    hash.update(std::string_view(size.data(), size.size()));
-    hash.update(head);
-    hash.update(tail);
-    reading.digest = hash.finish();
     if (whole) {
         hash.update(std::string_view(bytes.data(), wholeCount));
         reading.content = hash.finish();
         reading.hasContent = true;
+    }
+    if (whole && ofWholeFile == FingerprintOfWholeFile::content) {
+        reading.digest = reading.content;
+    } else {
+        hash.update(std::string_view(size.data(), size.size()));
+        hash.update(head);
+        hash.update(tail);
+        reading.digest = hash.finish();
     }
     if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
     reading.bytesRead = static_cast<std::int64_t>(head.size() + tail.size());
     return reading;
 }
+
+}  // namespace
 
 DuplicateHashAttempt DuplicateDetector::knownContentAttempt(const DuplicateFileSnapshot& expected,
                                                             const platform::Sha256Digest& content) {
@@ -158,7 +180,7 @@ Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected) {
     // One chunk per reading thread, reused from file to file: a fresh 1 MiB allocation would be
     // mapped and faulted in anew for every file.
     thread_local std::unique_ptr<char[]> chunk;
-    if (!chunk) chunk = std::make_unique<char[]>(kContentChunkBytes);
+    if (!chunk) chunk = std::make_unique_for_overwrite<char[]>(kContentChunkBytes);
 
     // Reads up to the snapshot's size: a file that grew or shrank meanwhile fails the check
     // after reading, so no extra read is spent on confirming the end.

@@ -13,6 +13,7 @@
 #include "core/scan-model/CapacitySummary.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
+#include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "plugins/smart-clean/SmartCleanTexts.h"
 #include "ui-kit/rules/CapacityTexts.h"
 #include "ui-kit/rules/ReviewRowRules.h"
@@ -66,6 +67,17 @@ QString reclaimableKind(const scan::AggregateReclaimable& value) {
         case scan::AggregateReclaimable::Kind::UpperBound: return QStringLiteral("upperBound");
         default: return QStringLiteral("unavailable");
     }
+}
+
+// The review list of `entries` with the rows of `selected` paths selected.
+previews::ReviewPresentationModel reviewListOf(const std::vector<CleanPreviewEntry>& entries,
+                                              const std::set<std::string>& selected) {
+    previews::ReviewPresentationModel list;
+    for (const auto& entry : entries) {
+        list.items.push_back(entry.reviewScanItem());
+        if (selected.contains(entry.path())) list.selectedIDs.insert(list.items.back().id());
+    }
+    return list;
 }
 
 // What the cleanup task hands back to the main thread.
@@ -143,7 +155,6 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
             }
             const auto removal = context->deletion().remove(cleanupRequest(paths, report), destination).result();
             if (!removal.ok()) return removal.error();
-            previews::LocalCleanPreview::invalidateCache();
             const auto closing = context->engine().scan(engine::ScanKind::smartClean(), handle.control()).result();
             return SmartCleanRun{removal.value(), smartCleanReportOf(closing)};
         });
@@ -184,7 +195,8 @@ pluginkit::TrashRequest SmartCleanModel::cleanupRequest(const std::vector<std::s
     request.scope = cleanup::CleanupPlanScope::SmartClean;
     request.source = scan::ScanItemSource::smartCleanup();
     request.rationale = scan::DeletionRationale::RegenerableData;
-    request.smartCleanReport = std::make_shared<const CleanPreviewReport>(report);
+    request.route = SmartCleanPlugin::removalRoute;
+    request.carry(report);
     return request;
 }
 
@@ -240,8 +252,8 @@ void SmartCleanModel::showReport(CleanPreviewReport report) {
         }
     }
     m_offeredDefaults = defaults;
-    m_suggested->setPresentation(previews::ReviewPresentationModel::smartClean(m_plan->suggested, carried));
-    m_review->setPresentation(previews::ReviewPresentationModel::smartClean(m_plan->needsReview, carried));
+    m_suggested->setPresentation(reviewListOf(m_plan->suggested, carried));
+    m_review->setPresentation(reviewListOf(m_plan->needsReview, carried));
     m_bucket = 0;
     Q_EMIT reportChanged();
     Q_EMIT bucketChanged();

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <QtQml/qqml.h>
-#include <QtQml/qqmlregistration.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,14 +18,6 @@ struct ReviewPresentationModel;
 
 namespace sorvi::kit {
 
-// Makes the list model's base class known to the QML tooling (Qt 6.4 ships no description of
-// it), so QML that uses ReviewListModel can be checked.
-struct AbstractItemModelForeign {
-    Q_GADGET
-    QML_FOREIGN(QAbstractItemModel)
-    QML_ANONYMOUS
-};
-
 // The rows of a review list: one per scan item of a review presentation model, in its order,
 // with the texts and flags a row draws, the keyboard highlight, and the selection as the list
 // counts it. Clicks, Space, previews and reveals are reported as requests. By default the
@@ -37,7 +27,6 @@ struct AbstractItemModelForeign {
 // visible rows cost anything. Main thread only.
 class ReviewListModel : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
     // Fixture rows for pages and tests without a presentation model: a list of
     // {path, kind, disposition, rationale, risk, logicalBytes, allocatedBytes}.
     Q_PROPERTY(QVariantList rows READ rows WRITE setRows NOTIFY rowsReplaced)

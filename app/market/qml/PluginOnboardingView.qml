@@ -163,8 +163,8 @@ FocusScope {
                 id: footerButtons
                 anchors.right: parent.right
                 spacing: 8
-                MarketButton { objectName: "installAll"; text: picker.t.installAll; onClicked: picker.installAll() }
-                MarketButton { objectName: "getStarted"; text: picker.t.getStarted; prominent: true; onClicked: picker.getStarted() }
+                ActionButton { objectName: "installAll"; text: picker.t.installAll; onClicked: picker.installAll() }
+                ActionButton { objectName: "getStarted"; text: picker.t.getStarted; kind: "prominent"; onClicked: picker.getStarted() }
             }
         }
     }

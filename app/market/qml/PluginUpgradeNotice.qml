@@ -62,8 +62,8 @@ SheetBase {
         Row {
             anchors.right: parent.right
             spacing: 8
-            MarketButton { objectName: "notice-openMarket"; text: notice.t.openMarket; onClicked: notice.openMarket() }
-            MarketButton { objectName: "notice-ok"; text: notice.t.ok; prominent: true; onClicked: notice.ok() }
+            ActionButton { objectName: "notice-openMarket"; text: notice.t.openMarket; onClicked: notice.openMarket() }
+            ActionButton { objectName: "notice-ok"; text: notice.t.ok; kind: "prominent"; onClicked: notice.ok() }
         }
     }
 }

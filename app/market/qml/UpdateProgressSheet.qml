@@ -99,11 +99,11 @@ SheetBase {
             visible: sheet.buttons.length > 0
             Repeater {
                 model: sheet.buttons
-                delegate: MarketButton {
+                delegate: ActionButton {
                     required property var modelData
                     objectName: "update-" + modelData.action
                     text: modelData.title
-                    prominent: modelData.prominent === true
+                    kind: modelData.prominent === true ? "prominent" : "quiet"
                     onClicked: sheet.appModel.updates.runUpdateSheetAction(modelData.action)
                 }
             }

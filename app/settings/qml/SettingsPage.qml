@@ -194,7 +194,7 @@ NativePage {
             Column {
                 width: parent.width
                 spacing: 12
-                SettingsButton {
+                ActionButton {
                     objectName: "protectionListButton"
                     text: page.t.protectionListButton
                     systemImage: "checklist.checked"
@@ -287,7 +287,7 @@ NativePage {
                         onClicked: page.notifier.openNotificationSettings()
                     }
                 }
-                SettingsButton {
+                ActionButton {
                     objectName: "openSpaceHistory"
                     text: page.t.openSpaceHistory
                     systemImage: "chart.line.uptrend.xyaxis"
@@ -344,13 +344,13 @@ NativePage {
                             }
                             Row {
                                 spacing: 10
-                                SettingsButton {
+                                ActionButton {
                                     objectName: "chooseBackground"
                                     text: page.t.chooseBackgroundButton
                                     systemImage: "photo.on.rectangle"
                                     onClicked: backgroundDialog.open()
                                 }
-                                SettingsButton {
+                                ActionButton {
                                     objectName: "useDefaultBackground"
                                     text: page.t.useDefaultBackgroundButton
                                     enabled: page.appModel.settings.hasCustomWindowBackground
@@ -429,17 +429,17 @@ NativePage {
                 SettingsNote { objectName: "updateStatus"; width: parent.width; text: page.appModel.updates.updateStatusDetail }
                 Row {
                     spacing: 12
-                    SettingsButton {
+                    ActionButton {
                         objectName: "checkForUpdates"
                         text: updates.state.checkLabel
                         systemImage: "arrow.clockwise"
                         enabled: updates.state.checkEnabled
                         onClicked: page.appModel.updates.checkForUpdates(false)
                     }
-                    SettingsButton {
+                    ActionButton {
                         objectName: "downloadAndInstall"
                         visible: updates.state.installShown
-                        prominent: true
+                        kind: "prominent"
                         text: page.t.downloadAndInstallButton
                         systemImage: "square.and.arrow.down"
                         onClicked: page.appModel.updates.downloadAndInstallUpdate()
@@ -476,14 +476,14 @@ NativePage {
                     enabled: agentTools.state.actionsEnabled
                     Repeater {
                         model: agentTools.state.actions
-                        delegate: SettingsButton {
+                        delegate: ActionButton {
                             id: agentAction
                             required property var modelData
                             objectName: "agentAction-" + agentAction.modelData.action
                             text: agentAction.modelData.label
                             systemImage: agentAction.modelData.symbol
-                            prominent: agentAction.modelData.prominent
-                            destructive: agentAction.modelData.destructive
+                            kind: agentAction.modelData.prominent ? "prominent" : "quiet"
+                            destructiveRole: agentAction.modelData.destructive
                             onClicked: page.runAgentToolsAction(agentAction.modelData.action)
                         }
                     }
@@ -505,10 +505,10 @@ NativePage {
                     Flow {
                         width: parent.width
                         spacing: 10
-                        SettingsButton { objectName: "copyCursor"; text: page.t.copyCursorConfig; onClicked: page.appModel.updates.copyAgentConfig("cursor") }
-                        SettingsButton { objectName: "copyCodex"; text: page.t.copyCodexConfig; onClicked: page.appModel.updates.copyAgentConfig("codex") }
-                        SettingsButton { objectName: "copyClaudeCode"; text: page.t.copyClaudeCodeConfig; onClicked: page.appModel.updates.copyAgentConfig("claudeCode") }
-                        SettingsButton {
+                        ActionButton { objectName: "copyCursor"; text: page.t.copyCursorConfig; onClicked: page.appModel.updates.copyAgentConfig("cursor") }
+                        ActionButton { objectName: "copyCodex"; text: page.t.copyCodexConfig; onClicked: page.appModel.updates.copyAgentConfig("codex") }
+                        ActionButton { objectName: "copyClaudeCode"; text: page.t.copyClaudeCodeConfig; onClicked: page.appModel.updates.copyAgentConfig("claudeCode") }
+                        ActionButton {
                             objectName: "documentation"
                             text: page.t.documentationLink
                             systemImage: "book.closed"

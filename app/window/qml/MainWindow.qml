@@ -205,37 +205,18 @@ ApplicationWindow {
         }
     }
 
-    Dialog {
+    // An alert of the application: its message and OK; closing it in any way dismisses it.
+    ConfirmationDialog {
         id: alert
         objectName: "alertDialog"
         readonly property bool due: window.alertDue
-        title: "Sorvi"
-        modal: true
         visible: due
-        anchors.centerIn: parent
         width: Math.min(420, window.width - 80)
-        background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.line; border.width: 0.75 }
-        header: KitText {
-            text: "Sorvi"
-            padding: 20
-            bottomPadding: 0
-            font: Typography.bodyStrong
-        }
-        contentItem: KitText {
-            text: alert.due ? String(window.model.alertMessage) : ""
-            wrapMode: Text.Wrap
-        }
-        footer: Item {
-            implicitHeight: okButton.implicitHeight + 32
-            ProminentButton {
-                id: okButton
-                anchors.right: parent.right
-                anchors.rightMargin: 20
-                anchors.verticalCenter: parent.verticalCenter
-                text: window.tr("好", "OK")
-                onClicked: alert.close()
-            }
-        }
+        title: "Sorvi"
+        message: alert.due ? String(window.model.alertMessage) : ""
+        confirmTitle: window.tr("好", "OK")
+        confirmKind: "prominent"
+        confirmObjectName: "alertOk"
         onClosed: {
             if (!due)
                 return

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace sorvi::platform {
@@ -16,14 +19,41 @@ Result<TreeEntryStat> statFollowingLinks(std::string_view path) {
     return TreeEntryStat::fromStat(st);
 }
 
+namespace {
+
+std::chrono::system_clock::time_point fileTimesInstant(const struct statx_timestamp& stamp) {
+    const auto since = std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+}
+
+}  // namespace
+
+Result<FileStatusWithBirth> statusWithBirth(std::string_view path) {
+    const std::string text(path);
+    if (text.empty() || text.find('\0') != std::string::npos) return Error::fromErrno(EINVAL, "statx", text);
+    struct statx sx {};
+    if (::statx(AT_FDCWD, text.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return Error::fromErrno(errno, "statx", text);
+    FileStatusWithBirth status;
+    status.stat.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    status.stat.inode = sx.stx_ino;
+    status.stat.linkCount = sx.stx_nlink;
+    status.stat.mode = sx.stx_mode;
+    status.stat.logicalBytes = static_cast<std::int64_t>(sx.stx_size);
+    status.stat.allocatedBytes = static_cast<std::int64_t>(sx.stx_blocks) * 512;
+    status.stat.modified.tv_sec = static_cast<std::time_t>(sx.stx_mtime.tv_sec);
+    status.stat.modified.tv_nsec = sx.stx_mtime.tv_nsec;
+    if ((sx.stx_mask & STATX_BTIME) != 0) status.birth = fileTimesInstant(sx.stx_btime);
+    return status;
+}
+
 std::optional<std::chrono::system_clock::time_point> accessTime(std::string_view path) {
     const std::string text(path);
     if (text.empty() || text.find('\0') != std::string::npos) return std::nullopt;
     struct statx sx {};
     if (::statx(AT_FDCWD, text.c_str(), 0, STATX_ATIME, &sx) != 0) return std::nullopt;
     if ((sx.stx_mask & STATX_ATIME) == 0) return std::nullopt;
-    const auto since = std::chrono::seconds(sx.stx_atime.tv_sec) + std::chrono::nanoseconds(sx.stx_atime.tv_nsec);
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+    return fileTimesInstant(sx.stx_atime);
 }
 
 }  // namespace sorvi::platform

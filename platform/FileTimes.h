@@ -13,6 +13,14 @@ namespace sorvi::platform {
 // of a file manager look at a path. ENOENT for a dangling link.
 [[nodiscard]] Result<TreeEntryStat> statFollowingLinks(std::string_view path);
 
+// A file's figures from statx without following a final link, with its birth (creation) time
+// when the file system reports one; nothing stands in for a missing birth time.
+struct FileStatusWithBirth {
+    TreeEntryStat stat;
+    std::optional<std::chrono::system_clock::time_point> birth;
+};
+[[nodiscard]] Result<FileStatusWithBirth> statusWithBirth(std::string_view path);
+
 // The last access time (statx STATX_ATIME, links followed) of a path; nothing when the file
 // system does not keep one or the path cannot be looked at.
 [[nodiscard]] std::optional<std::chrono::system_clock::time_point> accessTime(std::string_view path);

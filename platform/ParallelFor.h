@@ -11,5 +11,8 @@ namespace sorvi::platform {
 // call from several threads at once and must not throw (an escaping exception ends the process,
 // as from any thread function). Blocking.
 void parallelFor(std::size_t iterations, const std::function<void(std::size_t)>& body);
+// The same over at most `maxThreads` threads (at least one): a new iteration starts only when
+// one of them is free, so no more than `maxThreads` bodies ever run at once.
+void parallelFor(std::size_t iterations, std::size_t maxThreads, const std::function<void(std::size_t)>& body);
 
 }  // namespace sorvi::platform

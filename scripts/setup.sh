@@ -13,11 +13,15 @@ packages=(
   libfmt-dev libicu-dev libhowardhinnant-date-dev libplist-dev libarchive-dev
   # EXIF fields of generated photos (the photo feature's test fixtures).
   libexiv2-dev
+  # HEIF/HEIC photos: decoded by the photo feature, written by its test fixtures.
+  libheif-dev
   # GLib's key-file parser reads desktop entries (applications, autostart entries).
   libglib2.0-dev
   # Peers used by cross-check tests and benchmarks.
   trash-cli libglib2.0-bin gdu ncdu procps findutils time sqlite3
   jdupes fdupes rmlint
+  # vipsthumbnail, the photo scan benchmark's peer.
+  libvips-tools
   # Qt 6 for the interface: Quick, Controls (drawn on the Basic templates), Layouts, Shapes,
   # Charts, Svg, D-Bus (in qt6-base-dev), the Qt Quick Test module, qmllint and the offscreen
   # platform; the text, Chinese and symbol fonts.

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
 
     const auto refreshOnce = [&] {
         QEventLoop loop;
-        model.refreshSystemStatus(false, [&] { loop.quit(); });
+        model.status()->refreshSystemStatus(false, [&] { loop.quit(); });
         loop.exec();
     };
     refreshOnce();  // the first picture and the once-per-process facts
@@ -87,12 +87,12 @@ int main(int argc, char** argv) {
 
     const double loopCpuBefore = cpuSeconds(RUSAGE_SELF);
     int reports = 0;
-    QObject::connect(&model, &sorvi::appmodel::AppModel::statusReportChanged, [&] { ++reports; });
+    QObject::connect(model.status(), &sorvi::appmodel::AppStatus::statusReportChanged, [&] { ++reports; });
     QElapsedTimer loopWall;
     loopWall.start();
-    model.runLiveStatus();
+    model.status()->runLiveStatus();
     QTimer::singleShot(loopSeconds * 1000, &app, [&] {
-        model.cancelLiveStatus();
+        model.status()->cancelLiveStatus();
         app.quit();
     });
     app.exec();

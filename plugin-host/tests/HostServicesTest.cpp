@@ -9,6 +9,7 @@
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/TreeWalker.h"
+#include "platform/testing/FakePhotoLibrary.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-host/HostFiles.h"
 #include "plugin-host/HostHistory.h"
@@ -171,38 +172,15 @@ TEST(HostHistory, RecordsSystemEventsAndActsOnTheWholeHistory) {
     EXPECT_TRUE(settle(mine.entries()).empty());
 }
 
-// A library primed with its assets, access and the failure of the next change.
-class FakePhotoLibrary final : public PhotoLibraryAccess {
-public:
-    Authorization authorization() const override {
-        ++authorizationReads;
-        return access;
-    }
-    std::vector<std::string> fetchAssets(const std::vector<std::string>& ids) const override {
-        std::vector<std::string> out;
-        for (const auto& id : ids)
-            if (assets.contains(id)) out.push_back(id);
-        return out;
-    }
-    std::optional<ChangeError> deleteAssets(const std::vector<std::string>& chosen) override {
-        if (failure) return failure;
-        for (const auto& id : chosen) assets.erase(id);
-        return std::nullopt;
-    }
-    Authorization access = Authorization::Authorized;
-    std::set<std::string> assets{"a", "b"};
-    std::optional<ChangeError> failure;
-    mutable int authorizationReads = 0;
-};
-
 TEST(HostPhotoLibrary, MovesWhatExistsAndRecordsOnlyAChange) {
     TempDir data{"sorvi-host-photos"};
     auto store = std::make_shared<cleanup::CleanupHistoryStore>(cleanup::CleanupHistoryStore::defaultFileURL(data.path()));
-    auto library = std::make_shared<FakePhotoLibrary>();
+    auto library = std::make_shared<sorvi::testing::FakePhotoLibrary>();
+    library->assets = {sorvi::testing::FakePhotoLibrary::asset("a"), sorvi::testing::FakePhotoLibrary::asset("b")};
     HostPhotoLibrary photos("photoCleanup", store, library);
 
     EXPECT_EQ(photos.moveNow({}, std::nullopt).value(), (PhotoLibraryDeletionReceipt{0, 0}));
-    EXPECT_EQ(library->authorizationReads, 0);  // nothing asked for an empty list
+    EXPECT_EQ(library->authorizationReads(), 0);  // nothing asked for an empty list
 
     const auto moved = settle(photos.moveToRecentlyDeleted({"a", "gone", "b"}, 5'000'000));
     ASSERT_TRUE(moved.ok());
@@ -216,12 +194,12 @@ TEST(HostPhotoLibrary, MovesWhatExistsAndRecordsOnlyAChange) {
     EXPECT_EQ(events[0].recovery, cleanup::CleanupHistoryRecovery::PhotosRecentlyDeleted);
 
     EXPECT_EQ(photos.moveNow({"gone"}, std::nullopt).value(), (PhotoLibraryDeletionReceipt{1, 0}));
-    library->assets = {"c"};
+    library->assets = {sorvi::testing::FakePhotoLibrary::asset("c")};
     const std::vector<std::pair<PhotoLibraryAccess::ChangeError, PhotoLibraryDeletionError::Case>> failures{
         {{PhotoLibraryAccess::kUserCancelledCode, "cancelled"}, PhotoLibraryDeletionError::Case::Declined},
         {{-1, "disk full"}, PhotoLibraryDeletionError::Case::Failed}};
     for (const auto& [failure, expected] : failures) {
-        library->failure = failure;
+        library->deletionFailure = failure;
         const auto refused = photos.moveNow({"c"}, std::nullopt);
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(PhotoLibraryDeletionError::from(refused.error())->kind, expected);

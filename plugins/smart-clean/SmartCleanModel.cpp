@@ -9,9 +9,11 @@
 #include <unordered_set>
 
 #include "core/previews/LocalCleanPreview.h"
+#include "core/previews/ReviewPresentationModel.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
+#include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "plugins/smart-clean/SmartCleanTexts.h"
 #include "ui-kit/rules/CapacityTexts.h"
 #include "ui-kit/rules/ReviewRowRules.h"
@@ -67,6 +69,17 @@ QString reclaimableKind(const scan::AggregateReclaimable& value) {
     }
 }
 
+// The review list of `entries` with the rows of `selected` paths selected.
+previews::ReviewPresentationModel reviewListOf(const std::vector<CleanPreviewEntry>& entries,
+                                              const std::set<std::string>& selected) {
+    previews::ReviewPresentationModel list;
+    for (const auto& entry : entries) {
+        list.items.push_back(entry.reviewScanItem());
+        if (selected.contains(entry.path())) list.selectedIDs.insert(list.items.back().id());
+    }
+    return list;
+}
+
 // What the cleanup task hands back to the main thread.
 struct SmartCleanRun {
     cleanup::CleanupExecutionReceipt receipt;
@@ -79,19 +92,33 @@ const pluginkit::PluginSettingKey<double> SmartCleanModel::lastCleanDateKey{"las
 const pluginkit::PluginSettingKey<std::int64_t> SmartCleanModel::lastCleanCountKey{"lastCleanCount", 0, {}};
 
 SmartCleanModel::SmartCleanModel(std::shared_ptr<pluginkit::PluginContext> context, QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_home(QDir::homePath()) {
+    : QObject(parent),
+      m_context(std::move(context)),
+      m_suggested(std::make_unique<kit::ReviewListModel>()),
+      m_review(std::make_unique<kit::ReviewListModel>()),
+      m_home(QDir::homePath()) {
     m_lastCleanDate = m_context->settings().get(lastCleanDateKey);
     m_lastCleanCount = m_context->settings().get(lastCleanCountKey);
     m_destination = m_context->deletion().preferredDestination();
-    connect(&m_context->tasks().status(), &pluginkit::PluginTaskStatus::currentChanged, this,
-            &SmartCleanModel::refreshDestination);
+    for (kit::ReviewListModel* rows : {m_suggested.get(), m_review.get()}) {
+        rows->setOwnsSelection(true);
+        rows->setHomePath(m_home);
+        connect(rows, &kit::ReviewListModel::selectionChanged, this, [this] {
+            Q_EMIT selectionChanged();
+            Q_EMIT textsChanged();
+        });
+    }
+    const auto& status = m_context->tasks().status();
+    connect(&status, &pluginkit::PluginTaskStatus::currentChanged, this, &SmartCleanModel::refreshDestination);
+    // The task line follows whether the running task can be cancelled.
+    connect(&status, &pluginkit::PluginTaskStatus::currentChanged, this, &SmartCleanModel::textsChanged);
 }
 
 SmartCleanModel::~SmartCleanModel() = default;
 
 QFuture<void> SmartCleanModel::runPreview() {
     m_lastReceipt.reset();
-    Q_EMIT changed();
+    Q_EMIT receiptChanged();
     auto context = m_context;
     TaskSpec spec{{"正在预览清理项", "Previewing Cleanup Items"},
                   scan::LocalizedText{"扫描进行中，可随时取消。", "Scan in progress. You can cancel anytime."}, true};
@@ -105,9 +132,7 @@ QFuture<void> SmartCleanModel::runPreview() {
         if (!fresh) return;
         const bool cancelled = outcome.kind == TaskOutcome<EngineScanOutcome>::Case::Cancelled;
         if (cancelled && fresh->entries().empty() && m_report) return;
-        m_plan = SmartCleanReviewPlan::make(*fresh);
-        m_report = std::move(fresh);
-        Q_EMIT changed();
+        showReport(std::move(*fresh));
     });
 }
 
@@ -130,7 +155,6 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
             }
             const auto removal = context->deletion().remove(cleanupRequest(paths, report), destination).result();
             if (!removal.ok()) return removal.error();
-            previews::LocalCleanPreview::invalidateCache();
             const auto closing = context->engine().scan(engine::ScanKind::smartClean(), handle.control()).result();
             return SmartCleanRun{removal.value(), smartCleanReportOf(closing)};
         });
@@ -140,16 +164,16 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
         m_lastReceipt = run.receipt;
         // Without a closing report the removed rows must not stay listed and selected.
         if (run.refreshed) {
-            m_report = std::move(run.refreshed);
+            showReport(std::move(*run.refreshed));
         } else if (m_report) {
-            m_report = pruned(*m_report, run.receipt);
+            showReport(pruned(*m_report, run.receipt));
         }
-        if (m_report) m_plan = SmartCleanReviewPlan::make(*m_report);
         m_lastCleanDate = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         m_lastCleanCount = run.receipt.succeededCount;
         m_context->settings().set(lastCleanDateKey, m_lastCleanDate);
         m_context->settings().set(lastCleanCountKey, static_cast<std::int64_t>(m_lastCleanCount));
-        Q_EMIT changed();
+        Q_EMIT receiptChanged();
+        Q_EMIT textsChanged();
     });
 }
 
@@ -171,7 +195,8 @@ pluginkit::TrashRequest SmartCleanModel::cleanupRequest(const std::vector<std::s
     request.scope = cleanup::CleanupPlanScope::SmartClean;
     request.source = scan::ScanItemSource::smartCleanup();
     request.rationale = scan::DeletionRationale::RegenerableData;
-    request.smartCleanReport = std::make_shared<const CleanPreviewReport>(report);
+    request.route = SmartCleanPlugin::removalRoute;
+    request.carry(report);
     return request;
 }
 
@@ -208,69 +233,79 @@ void SmartCleanModel::openPlugin(const QString& pluginId) {
     if (!pluginId.isEmpty()) m_context->router().open(pluginkit::PluginID(pluginId.toStdString()), std::nullopt);
 }
 
+void SmartCleanModel::showReport(CleanPreviewReport report) {
+    const QStringList before = selectedPaths();
+    const std::set<std::string> selected = [&] {
+        std::set<std::string> paths;
+        for (const QString& path : before) paths.insert(path.toStdString());
+        return paths;
+    }();
+    m_plan = SmartCleanReviewPlan::make(report);
+    m_report = std::move(report);
+    const std::set<std::string> defaults = m_plan->defaultSelectedPaths();
+    std::set<std::string> carried;
+    for (const auto* bucket : {&m_plan->suggested, &m_plan->needsReview}) {
+        for (const auto& entry : *bucket) {
+            const std::string& path = entry.path();
+            const bool unticked = m_offeredDefaults.contains(path) && !selected.contains(path);
+            if (selected.contains(path) || (defaults.contains(path) && !unticked)) carried.insert(path);
+        }
+    }
+    m_offeredDefaults = defaults;
+    m_suggested->setPresentation(reviewListOf(m_plan->suggested, carried));
+    m_review->setPresentation(reviewListOf(m_plan->needsReview, carried));
+    m_bucket = 0;
+    Q_EMIT reportChanged();
+    Q_EMIT bucketChanged();
+    Q_EMIT textsChanged();
+}
+
 void SmartCleanModel::refreshDestination() {
     const auto now = m_context->deletion().preferredDestination();
     if (now == m_destination) return;
     m_destination = now;
-    Q_EMIT changed();
+    Q_EMIT textsChanged();
 }
 
 void SmartCleanModel::setEnglish(bool english) {
     if (english == m_english) return;
     m_english = english;
-    Q_EMIT changed();
+    m_suggested->setEnglish(english);
+    m_review->setEnglish(english);
+    Q_EMIT textsChanged();
 }
 
 scan::AppResolvedLanguage SmartCleanModel::language() const noexcept {
     return m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
 }
 
-std::vector<CleanPreviewEntry> SmartCleanModel::selectableEntries() const {
-    if (!m_plan) return {};
-    std::vector<CleanPreviewEntry> entries = m_plan->suggested;
-    entries.insert(entries.end(), m_plan->needsReview.begin(), m_plan->needsReview.end());
-    return entries;
+double SmartCleanModel::reportStamp() const {
+    if (!m_report) return -1;
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_report->generatedAt().time_since_epoch()).count());
 }
 
-int SmartCleanModel::bucketCount(int bucket) const {
-    return m_plan ? static_cast<int>(m_plan->entries(bucketOf(bucket)).size()) : 0;
+QVariantList SmartCleanModel::bucketPaths() const {
+    QVariantList buckets;
+    for (const auto bucket : {SmartCleanReviewBucket::Suggested, SmartCleanReviewBucket::NeedsReview,
+                              SmartCleanReviewBucket::Excluded}) {
+        QStringList paths;
+        if (m_plan) {
+            for (const auto& entry : m_plan->entries(bucket)) paths.push_back(textOf(entry.path()));
+        }
+        buckets.push_back(paths);
+    }
+    return buckets;
 }
 
-QString SmartCleanModel::bucketLabel(int bucket) const {
-    return textOf(SmartCleanTexts::bucketLabel(bucketOf(bucket), static_cast<std::size_t>(bucketCount(bucket)), language()));
-}
-
-QString SmartCleanModel::emptyTitle(int bucket) const {
-    return textOf(SmartCleanTexts::emptyTitle(bucketOf(bucket)).in(language()));
-}
-
-QString SmartCleanModel::emptySubtitle(int bucket) const {
-    return textOf(SmartCleanTexts::emptySubtitle(bucketOf(bucket)).in(language()));
-}
-
-QVariantList SmartCleanModel::bucketRows(int bucket) const {
+QVariantList SmartCleanModel::suggestedSizes() const {
     QVariantList rows;
-    if (!m_plan || bucketOf(bucket) == SmartCleanReviewBucket::Excluded) return rows;
-    for (const auto& entry : m_plan->entries(bucketOf(bucket))) {
-        const scan::ScanItem item = entry.reviewScanItem();
-        QVariantMap row{{QStringLiteral("id"), textOf(item.id().rawValue())},
-                        {QStringLiteral("path"), textOf(entry.path())},
-                        {QStringLiteral("kind"), QStringLiteral("directory")},
-                        {QStringLiteral("disposition"), QStringLiteral("allowed")},
-                        {QStringLiteral("rationale"), QStringLiteral("regenerableData")},
-                        {QStringLiteral("risk"), textOf(std::string(scan::rawValue(item.risk())))}};
-        if (auto bytes = item.logicalBytes().value()) row.insert(QStringLiteral("logicalBytes"), QVariant::fromValue<qint64>(*bytes));
-        if (auto bytes = item.allocatedBytes().value()) row.insert(QStringLiteral("allocatedBytes"), QVariant::fromValue<qint64>(*bytes));
+    for (const scan::ScanItem& item : m_suggested->items()) {
+        QVariantMap row{{QStringLiteral("path"), textOf(item.path())}};
+        if (auto bytes = item.allocatedBytes().value()) row.insert(QStringLiteral("bytes"), QVariant::fromValue<qint64>(*bytes));
         rows.push_back(row);
     }
     return rows;
-}
-
-QStringList SmartCleanModel::bucketPaths(int bucket) const {
-    QStringList paths;
-    if (!m_plan) return paths;
-    for (const auto& entry : m_plan->entries(bucketOf(bucket))) paths.push_back(textOf(entry.path()));
-    return paths;
 }
 
 QVariantList SmartCleanModel::excludedRows() const {
@@ -285,97 +320,49 @@ QVariantList SmartCleanModel::excludedRows() const {
     return rows;
 }
 
-QStringList SmartCleanModel::defaultSelectedPaths() const {
-    QStringList paths;
-    if (!m_plan) return paths;
-    for (const auto& path : m_plan->defaultSelectedPaths()) paths.push_back(textOf(path));
+void SmartCleanModel::setBucket(int bucket) {
+    bucket = std::clamp(bucket, 0, 2);
+    if (bucket == m_bucket) return;
+    m_bucket = bucket;
+    Q_EMIT bucketChanged();
+    Q_EMIT textsChanged();
+}
+
+int SmartCleanModel::bucketCount() const {
+    return m_plan ? static_cast<int>(m_plan->entries(bucketOf(m_bucket)).size()) : 0;
+}
+
+QStringList SmartCleanModel::selectedPaths() const {
+    QStringList paths = m_suggested->committedPaths();
+    for (const QString& path : m_review->committedPaths()) {
+        if (!paths.contains(path)) paths.push_back(path);
+    }
     return paths;
 }
 
-QStringList SmartCleanModel::carriedSelection(const QStringList& previousDefaults,
-                                              const QStringList& previousSelection) const {
-    const QSet<QString> selected(previousSelection.begin(), previousSelection.end());
-    const QSet<QString> offered(previousDefaults.begin(), previousDefaults.end());
-    const QStringList defaults = defaultSelectedPaths();
-    const QSet<QString> byDefault(defaults.begin(), defaults.end());
-    QStringList carried;
-    for (const auto& entry : selectableEntries()) {
-        const QString path = textOf(entry.path());
-        const bool unticked = offered.contains(path) && !selected.contains(path);
-        if (selected.contains(path) || (byDefault.contains(path) && !unticked)) carried.push_back(path);
-    }
-    return carried;
+void SmartCleanModel::setSelectedPaths(const QStringList& paths) {
+    m_suggested->setSelectedPaths(paths);
+    m_review->setSelectedPaths(paths);
 }
 
-int SmartCleanModel::selectableCount() const {
-    if (!m_plan) return 0;
-    return static_cast<int>(m_plan->suggested.size() + m_plan->needsReview.size());
+void SmartCleanModel::selectAll() {
+    m_suggested->selectAll();
+    m_review->selectAll();
 }
 
-int SmartCleanModel::selectedSelectableCount(const QStringList& selected) const {
-    const QSet<QString> chosen(selected.begin(), selected.end());
-    int count = 0;
-    for (const auto& entry : selectableEntries()) count += chosen.contains(textOf(entry.path())) ? 1 : 0;
-    return count;
+void SmartCleanModel::clearSelection() {
+    m_suggested->clearSelection();
+    m_review->clearSelection();
 }
 
-QString SmartCleanModel::selectionDetail(const QStringList& selected) const {
-    const QSet<QString> chosen(selected.begin(), selected.end());
-    std::vector<scan::ScanItem> items;
-    for (const auto& entry : selectableEntries()) {
-        if (chosen.contains(textOf(entry.path()))) items.push_back(entry.reviewScanItem());
-    }
-    if (items.empty()) return {};
-    return textOf(kit::CapacityTexts::selectionDetail(scan::CapacitySummary::aggregate(items), language()));
-}
+int SmartCleanModel::selectedCount() const { return static_cast<int>(selectedPaths().size()); }
 
-QStringList SmartCleanModel::selectingAll(const QStringList& selected) const {
-    QStringList out = selected;
-    for (const auto& entry : selectableEntries()) {
-        const QString path = textOf(entry.path());
-        if (!out.contains(path)) out.push_back(path);
-    }
-    return out;
-}
+int SmartCleanModel::selectableCount() const { return m_suggested->selectableCount() + m_review->selectableCount(); }
 
-QStringList SmartCleanModel::clearingSelection(const QStringList& selected) const {
-    QSet<QString> selectable;
-    for (const auto& entry : selectableEntries()) selectable.insert(textOf(entry.path()));
-    QStringList out;
-    for (const QString& path : selected) {
-        if (!selectable.contains(path)) out.push_back(path);
-    }
-    return out;
-}
-
-QStringList SmartCleanModel::toggling(const QStringList& selected, const QString& path) const {
-    QStringList out = selected;
-    if (out.contains(path)) {
-        out.removeAll(path);
-    } else {
-        out.push_back(path);
-    }
-    return out;
-}
-
-QString SmartCleanModel::confirmationMessage(const QStringList& selected) const {
-    const QSet<QString> chosen(selected.begin(), selected.end());
-    const auto entries = selectableEntries();
-    const bool trashRow = std::any_of(entries.begin(), entries.end(), [&](const CleanPreviewEntry& entry) {
-        return previews::LocalCleanPreview::isTrashSection(entry.section()) && chosen.contains(textOf(entry.path()));
-    });
-    return textOf(SmartCleanTexts::confirmationMessage(
-        m_destination, static_cast<std::size_t>(selected.size()),
-        trashRow ? SmartCleanTexts::TrashRow::Selected : SmartCleanTexts::TrashRow::NotSelected, language()));
-}
-
-QString SmartCleanModel::taskSubtitle(bool canCancel) const {
-    return textOf(SmartCleanTexts::taskSubtitle(canCancel).in(language()));
-}
-
-qint64 SmartCleanModel::reportStamp() const {
-    if (!m_report) return -1;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(m_report->generatedAt().time_since_epoch()).count();
+std::vector<scan::ScanItem> SmartCleanModel::selectedItems() const {
+    std::vector<scan::ScanItem> items = m_suggested->committedItems();
+    for (auto& item : m_review->committedItems()) items.push_back(std::move(item));
+    return items;
 }
 
 QVariantMap SmartCleanModel::receiptMap() const {
@@ -399,6 +386,39 @@ QVariantMap SmartCleanModel::receiptMap() const {
             {QStringLiteral("itemReceipts"), items}};
 }
 
+QString SmartCleanModel::destination() const {
+    return m_destination == scan::CleanupDestination::Trash ? QStringLiteral("trash") : QStringLiteral("permanent");
+}
+
+QObject* SmartCleanModel::statusObject() const { return &m_context->tasks().status(); }
+
+SmartCleanPageTexts SmartCleanModel::texts() const {
+    const auto& page = SmartCleanTexts::page();
+    const auto in = [this](const LocalizedText& text) { return textOf(text.in(language())); };
+    return {in(page.title),         in(page.subtitle),    in(page.previewNote), in(page.protectionList),
+            in(page.blockedAction), in(page.progressTitle), in(page.reviewTitle), in(page.cancel),
+            in(page.contractTitle), in(page.contractSubtitle)};
+}
+
+namespace {
+
+QVariantList symbolTexts(const std::vector<SmartCleanTexts::SymbolText>& list, scan::AppResolvedLanguage language) {
+    QVariantList out;
+    for (const auto& item : list) {
+        out.push_back(QVariantMap{{QStringLiteral("text"), textOf(item.text.in(language))},
+                                  {QStringLiteral("symbol"), textOf(item.symbol)}});
+    }
+    return out;
+}
+
+}  // namespace
+
+QVariantList SmartCleanModel::checkedCategories() const {
+    return symbolTexts(SmartCleanTexts::checkedCategories(), language());
+}
+
+QVariantList SmartCleanModel::safeguards() const { return symbolTexts(SmartCleanTexts::safeguards(), language()); }
+
 QString SmartCleanModel::lastCleanText() const {
     return textOf(SmartCleanTexts::lastCleanLine(m_lastCleanDate, m_lastCleanCount, std::chrono::system_clock::now(),
                                                  language()));
@@ -413,8 +433,33 @@ QString SmartCleanModel::previewButtonTitle() const {
     return textOf(SmartCleanTexts::previewButtonTitle(hasReport()).in(language()));
 }
 
-QString SmartCleanModel::destination() const {
-    return m_destination == scan::CleanupDestination::Trash ? QStringLiteral("trash") : QStringLiteral("permanent");
+QVariantList SmartCleanModel::bucketOptions() const {
+    QVariantList options;
+    for (int bucket = 0; bucket < 3; ++bucket) {
+        const std::size_t count = m_plan ? m_plan->entries(bucketOf(bucket)).size() : 0;
+        options.push_back(QVariantMap{
+            {QStringLiteral("value"), bucket},
+            {QStringLiteral("title"), textOf(SmartCleanTexts::bucketLabel(bucketOf(bucket), count, language()))}});
+    }
+    return options;
+}
+
+QString SmartCleanModel::emptyTitle() const {
+    return textOf(SmartCleanTexts::emptyTitle(bucketOf(m_bucket)).in(language()));
+}
+
+QString SmartCleanModel::emptySubtitle() const {
+    return textOf(SmartCleanTexts::emptySubtitle(bucketOf(m_bucket)).in(language()));
+}
+
+QString SmartCleanModel::selectionDetail() const {
+    const std::vector<scan::ScanItem> items = selectedItems();
+    if (items.empty()) return {};
+    return textOf(kit::CapacityTexts::selectionDetail(scan::CapacitySummary::aggregate(items), language()));
+}
+
+QString SmartCleanModel::taskSubtitle() const {
+    return textOf(SmartCleanTexts::taskSubtitle(m_context->tasks().status().canCancel()).in(language()));
 }
 
 QString SmartCleanModel::destructiveTitle() const {
@@ -425,6 +470,20 @@ QString SmartCleanModel::confirmationTitle() const {
     return textOf(SmartCleanTexts::confirmationTitle(m_destination).in(language()));
 }
 
-QObject* SmartCleanModel::statusObject() const { return &m_context->tasks().status(); }
+QString SmartCleanModel::confirmationMessage() const {
+    const QStringList selected = selectedPaths();
+    bool trashRow = false;
+    if (m_plan) {
+        for (const auto* bucket : {&m_plan->suggested, &m_plan->needsReview}) {
+            for (const auto& entry : *bucket) {
+                trashRow = trashRow || (previews::LocalCleanPreview::isTrashSection(entry.section()) &&
+                                        selected.contains(textOf(entry.path())));
+            }
+        }
+    }
+    return textOf(SmartCleanTexts::confirmationMessage(
+        m_destination, static_cast<std::size_t>(selected.size()),
+        trashRow ? SmartCleanTexts::TrashRow::Selected : SmartCleanTexts::TrashRow::NotSelected, language()));
+}
 
 }  // namespace sorvi::smartclean

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/previews/SmartCleanReviewPlan.h"
 #include "plugin-kit/PluginContext.h"
 #include "plugin-kit/PluginSettings.h"
+#include "ui-kit/qml/ReviewListModel.h"
 
 namespace sorvi::pluginkit {
 class PluginTaskStatus;
@@ -22,33 +24,96 @@ class PluginTaskStatus;
 
 namespace sorvi::smartclean {
 
+// The page's fixed texts in one language (from SmartCleanTexts::page()).
+struct SmartCleanPageTexts {
+    Q_GADGET
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    Q_PROPERTY(QString previewNote MEMBER previewNote CONSTANT)
+    Q_PROPERTY(QString protectionList MEMBER protectionList CONSTANT)
+    Q_PROPERTY(QString blockedAction MEMBER blockedAction CONSTANT)
+    Q_PROPERTY(QString progressTitle MEMBER progressTitle CONSTANT)
+    Q_PROPERTY(QString reviewTitle MEMBER reviewTitle CONSTANT)
+    Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+    Q_PROPERTY(QString contractTitle MEMBER contractTitle CONSTANT)
+    Q_PROPERTY(QString contractSubtitle MEMBER contractSubtitle CONSTANT)
+
+public:
+    QString title;
+    QString subtitle;
+    QString previewNote;
+    QString protectionList;
+    QString blockedAction;
+    QString progressTitle;
+    QString reviewTitle;
+    QString cancel;
+    QString contractTitle;
+    QString contractSubtitle;
+};
+
 // The state of the Smart Clean feature: the latest preview, the receipt of the last cleanup
 // and when the last cleanup ran. Previews and cleanups run as host tasks through the context
 // (scans through its engine, removals through its deletion service); the model never touches
 // files. Main thread only; task bodies work on copies and hand results back in the outcome.
 //
-// The page reads the review buckets, texts and selection arithmetic through the invokable
-// functions below; they follow `english` and are re-read whenever `changed` is emitted.
+// What the page shows is here as notifying properties: the review rows in the kit's list
+// models (one per selectable bucket, sharing one selection that the lists keep), the excluded
+// rows, and every text in the language of `english`. A new report keeps the user's choices: a
+// row that was selected stays selected, a default row the user unticked stays unticked, every
+// other default row of the new report is selected and rows that vanished are dropped.
 class SmartCleanModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY changed)
-    Q_PROPERTY(bool hasReport READ hasReport NOTIFY changed)
-    // The report's generation time in milliseconds, -1 without a report: a new value means a
-    // new report, which resets the page's selection.
-    Q_PROPERTY(qint64 reportStamp READ reportStamp NOTIFY changed)
-    Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY changed)
-    Q_PROPERTY(QVariantMap receipt READ receiptMap NOTIFY changed)
-    Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY changed)
-    Q_PROPERTY(qint64 lastCleanCount READ lastCleanCount NOTIFY changed)
-    Q_PROPERTY(QString lastCleanText READ lastCleanText NOTIFY changed)
-    Q_PROPERTY(QString summaryText READ summaryText NOTIFY changed)
-    Q_PROPERTY(QString previewButtonTitle READ previewButtonTitle NOTIFY changed)
+    Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY textsChanged)
+    Q_PROPERTY(bool hasReport READ hasReport NOTIFY reportChanged)
+    // The report's generation time in milliseconds, -1 without a report.
+    Q_PROPERTY(double reportStamp READ reportStamp NOTIFY reportChanged)
+    // The paths of the three buckets' rows (suggested, needs review, excluded), in report order.
+    Q_PROPERTY(QVariantList bucketPaths READ bucketPaths NOTIFY reportChanged)
+    // The suggested rows as {path, bytes} (bytes absent when not measured).
+    Q_PROPERTY(QVariantList suggestedSizes READ suggestedSizes NOTIFY reportChanged)
+    // The excluded rows as {id, name, detail}.
+    Q_PROPERTY(QVariantList excludedRows READ excludedRows NOTIFY textsChanged)
+    // The bucket shown: 0 suggested, 1 needs review, 2 excluded; a new report shows 0.
+    Q_PROPERTY(int bucket READ bucket WRITE setBucket NOTIFY bucketChanged)
+    Q_PROPERTY(int bucketCount READ bucketCount NOTIFY bucketChanged)
+    // The rows of a selectable bucket (suggested, needs review) as the kit's list models.
+    Q_PROPERTY(sorvi::kit::ReviewListModel* suggestedRows READ suggestedRows CONSTANT)
+    Q_PROPERTY(sorvi::kit::ReviewListModel* reviewRows READ reviewRows CONSTANT)
+    // The selection over both selectable buckets, in row order; a write selects the given paths
+    // among the rows.
+    Q_PROPERTY(QStringList selectedPaths READ selectedPaths WRITE setSelectedPaths NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(int selectableCount READ selectableCount NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY receiptChanged)
+    Q_PROPERTY(QVariantMap receipt READ receiptMap NOTIFY receiptChanged)
+    Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY receiptChanged)
+    Q_PROPERTY(qint64 lastCleanCount READ lastCleanCount NOTIFY receiptChanged)
     // The cleanup method chosen in Settings, "trash" or "permanent", as last read.
-    Q_PROPERTY(QString destination READ destination NOTIFY changed)
-    Q_PROPERTY(QString destructiveTitle READ destructiveTitle NOTIFY changed)
-    Q_PROPERTY(QString confirmationTitle READ confirmationTitle NOTIFY changed)
+    Q_PROPERTY(QString destination READ destination NOTIFY textsChanged)
     Q_PROPERTY(QString homePath READ homePath CONSTANT)
     Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+
+    // Texts, all in the language of `english`.
+    // The page's fixed texts, and the preview's checked categories and safeguards as lists of
+    // {text, symbol}.
+    Q_PROPERTY(sorvi::smartclean::SmartCleanPageTexts texts READ texts NOTIFY textsChanged)
+    Q_PROPERTY(QVariantList checkedCategories READ checkedCategories NOTIFY textsChanged)
+    Q_PROPERTY(QVariantList safeguards READ safeguards NOTIFY textsChanged)
+    Q_PROPERTY(QString lastCleanText READ lastCleanText NOTIFY textsChanged)
+    Q_PROPERTY(QString summaryText READ summaryText NOTIFY textsChanged)
+    Q_PROPERTY(QString previewButtonTitle READ previewButtonTitle NOTIFY textsChanged)
+    // The bucket switcher's options: {value, title} with the bucket and its label and count.
+    Q_PROPERTY(QVariantList bucketOptions READ bucketOptions NOTIFY textsChanged)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString emptySubtitle READ emptySubtitle NOTIFY textsChanged)
+    // The size of the selection, "" when nothing is selected.
+    Q_PROPERTY(QString selectionDetail READ selectionDetail NOTIFY textsChanged)
+    Q_PROPERTY(QString taskSubtitle READ taskSubtitle NOTIFY textsChanged)
+    Q_PROPERTY(QString destructiveTitle READ destructiveTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString confirmationTitle READ confirmationTitle NOTIFY textsChanged)
+    // The selection's number, and the warning that the Trash is emptied for good when the Trash
+    // row is among it.
+    Q_PROPERTY(QString confirmationMessage READ confirmationMessage NOTIFY textsChanged)
 
 public:
     static const pluginkit::PluginSettingKey<double> lastCleanDateKey;
@@ -77,53 +142,46 @@ public:
     Q_INVOKABLE void openPlugin(const QString& pluginId);
     // Reads the cleanup method chosen in Settings again.
     Q_INVOKABLE void refreshDestination();
-
-    // Review buckets: 0 suggested, 1 needs review, 2 excluded.
-    Q_INVOKABLE [[nodiscard]] int bucketCount(int bucket) const;
-    Q_INVOKABLE [[nodiscard]] QString bucketLabel(int bucket) const;
-    Q_INVOKABLE [[nodiscard]] QString emptyTitle(int bucket) const;
-    Q_INVOKABLE [[nodiscard]] QString emptySubtitle(int bucket) const;
-    // Review-list rows of a selectable bucket ({id, path, kind, disposition, rationale, risk,
-    // logicalBytes, allocatedBytes}); nothing for the excluded bucket.
-    Q_INVOKABLE [[nodiscard]] QVariantList bucketRows(int bucket) const;
-    // The row paths of a bucket (excluded rows included), in report order.
-    Q_INVOKABLE [[nodiscard]] QStringList bucketPaths(int bucket) const;
-    // The excluded rows as {id, name, detail}.
-    Q_INVOKABLE [[nodiscard]] QVariantList excludedRows() const;
-    // Selection arithmetic over the selectable rows (suggested and needs review).
-    Q_INVOKABLE [[nodiscard]] QStringList defaultSelectedPaths() const;
-    // The selection for a new report that keeps the user's choices: a selectable row that was
-    // selected stays selected, a row the user unticked among `previousDefaults` (the defaults
-    // of the report before) stays unticked, and every other default row of the new report is
-    // selected. Paths of rows the new report no longer has are dropped.
-    Q_INVOKABLE [[nodiscard]] QStringList carriedSelection(const QStringList& previousDefaults,
-                                                           const QStringList& previousSelection) const;
-    Q_INVOKABLE [[nodiscard]] int selectableCount() const;
-    Q_INVOKABLE [[nodiscard]] int selectedSelectableCount(const QStringList& selected) const;
-    // "" when nothing selectable is selected.
-    Q_INVOKABLE [[nodiscard]] QString selectionDetail(const QStringList& selected) const;
-    Q_INVOKABLE [[nodiscard]] QStringList selectingAll(const QStringList& selected) const;
-    Q_INVOKABLE [[nodiscard]] QStringList clearingSelection(const QStringList& selected) const;
-    Q_INVOKABLE [[nodiscard]] QStringList toggling(const QStringList& selected, const QString& path) const;
-    // The confirmation's message for the selected paths: their number, and the warning that the
-    // Trash is emptied for good when a Trash row is among them.
-    Q_INVOKABLE [[nodiscard]] QString confirmationMessage(const QStringList& selected) const;
-    Q_INVOKABLE [[nodiscard]] QString taskSubtitle(bool canCancel) const;
+    // Selects every row of both selectable buckets / none of them.
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
 
     [[nodiscard]] bool english() const noexcept { return m_english; }
     void setEnglish(bool english);
     [[nodiscard]] bool hasReport() const noexcept { return m_report.has_value(); }
-    [[nodiscard]] qint64 reportStamp() const;
+    [[nodiscard]] double reportStamp() const;
+    [[nodiscard]] QVariantList bucketPaths() const;
+    [[nodiscard]] QVariantList suggestedSizes() const;
+    [[nodiscard]] QVariantList excludedRows() const;
+    [[nodiscard]] int bucket() const noexcept { return m_bucket; }
+    void setBucket(int bucket);
+    [[nodiscard]] int bucketCount() const;
+    [[nodiscard]] kit::ReviewListModel* suggestedRows() const { return m_suggested.get(); }
+    [[nodiscard]] kit::ReviewListModel* reviewRows() const { return m_review.get(); }
+    [[nodiscard]] QStringList selectedPaths() const;
+    void setSelectedPaths(const QStringList& paths);
+    [[nodiscard]] int selectedCount() const;
+    [[nodiscard]] int selectableCount() const;
     [[nodiscard]] bool hasReceipt() const noexcept { return m_lastReceipt.has_value(); }
     [[nodiscard]] QVariantMap receiptMap() const;
+    [[nodiscard]] QString destination() const;
+    [[nodiscard]] QString homePath() const { return m_home; }
+    [[nodiscard]] QObject* statusObject() const;
+
+    [[nodiscard]] SmartCleanPageTexts texts() const;
+    [[nodiscard]] QVariantList checkedCategories() const;
+    [[nodiscard]] QVariantList safeguards() const;
     [[nodiscard]] QString lastCleanText() const;
     [[nodiscard]] QString summaryText() const;
     [[nodiscard]] QString previewButtonTitle() const;
-    [[nodiscard]] QString destination() const;
+    [[nodiscard]] QVariantList bucketOptions() const;
+    [[nodiscard]] QString emptyTitle() const;
+    [[nodiscard]] QString emptySubtitle() const;
+    [[nodiscard]] QString selectionDetail() const;
+    [[nodiscard]] QString taskSubtitle() const;
     [[nodiscard]] QString destructiveTitle() const;
     [[nodiscard]] QString confirmationTitle() const;
-    [[nodiscard]] QString homePath() const { return m_home; }
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] QString confirmationMessage() const;
 
     // The request a cleanup sends for `paths` with `report`: the estimate covers the selected
     // removable entries of the report only.
@@ -135,19 +193,31 @@ public:
                                                              const cleanup::CleanupExecutionReceipt& receipt);
 
 Q_SIGNALS:
-    void changed();
+    void reportChanged();
+    void bucketChanged();
+    void selectionChanged();
+    void receiptChanged();
+    void textsChanged();
 
 private:
     [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;
-    [[nodiscard]] std::vector<previews::CleanPreviewEntry> selectableEntries() const;
+    // Shows a new report, carrying the selection over.
+    void showReport(previews::CleanPreviewReport report);
+    [[nodiscard]] std::vector<scan::ScanItem> selectedItems() const;
 
     std::shared_ptr<pluginkit::PluginContext> m_context;
     std::optional<previews::CleanPreviewReport> m_report;
     std::optional<previews::SmartCleanReviewPlan> m_plan;
     std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;
+    std::unique_ptr<kit::ReviewListModel> m_suggested;
+    std::unique_ptr<kit::ReviewListModel> m_review;
+    // The default rows of the report the selection was made on: one among them that is not
+    // selected was unticked by the user.
+    std::set<std::string> m_offeredDefaults;
     double m_lastCleanDate = 0;
     qint64 m_lastCleanCount = 0;
     scan::CleanupDestination m_destination = scan::CleanupDestination::Permanent;
+    int m_bucket = 0;
     bool m_english = true;
     QString m_home;
 };

@@ -141,4 +141,44 @@ const LocalizedText& SmartCleanTexts::primaryActionTitle(bool hasReport) {
     return hasReport ? again : first;
 }
 
+const SmartCleanTexts::PageTexts& SmartCleanTexts::page() {
+    static const PageTexts texts{
+        .title = {"智能清理", "Smart Clean"},
+        .subtitle = {"一次预览后完成复核、清理与结果确认；缓存、日志、浏览器残留与废纸篓内容都会进入统一流程。",
+                     "Preview once, then review, clean, and confirm results. Caches, logs, browser leftovers, and "
+                     "Trash contents share one flow."},
+        .previewNote = {"预览不会删除任何内容。", "Preview does not delete anything."},
+        .protectionList = {"保护名单", "Protection List"},
+        .blockedAction = {"预览", "preview"},
+        .progressTitle = {"扫描进度", "Scan Progress"},
+        .reviewTitle = {"统一清理流程", "Unified Cleanup Flow"},
+        .cancel = {"取消", "Cancel"},
+        .contractTitle = {"清理说明", "About This Cleanup"},
+        .contractSubtitle = {"检查以下 6 类残留", "Checks 6 categories of leftovers"},
+    };
+    return texts;
+}
+
+const std::vector<SmartCleanTexts::SymbolText>& SmartCleanTexts::checkedCategories() {
+    static const std::vector<SymbolText> categories{
+        {{"用户缓存", "User Caches"}, "internaldrive"},
+        {{"日志文件", "Log Files"}, "text.alignleft"},
+        {{"网页临时数据", "Web Temp Data"}, "globe"},
+        {{"崩溃诊断", "Crash Reports"}, "exclamationmark.triangle"},
+        {{"开发缓存", "Developer Cache"}, "hammer"},
+        {{"废纸篓", "Trash"}, "trash"},
+    };
+    return categories;
+}
+
+const std::vector<SmartCleanTexts::SymbolText>& SmartCleanTexts::safeguards() {
+    static const std::vector<SymbolText> safeguards{
+        {{"先预览再清理", "Preview before clean"}, "eye"},
+        {{"可设置保护名单", "Protection list available"}, "checklist.checked"},
+        {{"系统文件自动跳过", "System files skipped"}, "checkmark.shield"},
+        {{"删除方式可在设置中更改", "Deletion mode is configurable in Settings"}, "gearshape"},
+    };
+    return safeguards;
+}
+
 }  // namespace sorvi::smartclean

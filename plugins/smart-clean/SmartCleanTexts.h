@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/previews/SmartCleanReviewPlan.h"
 #include "core/scan-model/AppLocalization.h"
@@ -44,6 +45,30 @@ struct SmartCleanTexts {
     // The page's preview button and the plugin's primary action, before and after a report.
     [[nodiscard]] static const LocalizedText& previewButtonTitle(bool hasReport);
     [[nodiscard]] static const LocalizedText& primaryActionTitle(bool hasReport);
+
+    // The page's fixed texts.
+    struct PageTexts {
+        LocalizedText title;
+        LocalizedText subtitle;
+        LocalizedText previewNote;
+        LocalizedText protectionList;
+        // The action the busy notice says is blocked.
+        LocalizedText blockedAction;
+        LocalizedText progressTitle;
+        LocalizedText reviewTitle;
+        LocalizedText cancel;
+        LocalizedText contractTitle;
+        LocalizedText contractSubtitle;
+    };
+    [[nodiscard]] static const PageTexts& page();
+    // What the preview looks at (the six kinds of leftovers) and how it treats them, each with
+    // its symbol.
+    struct SymbolText {
+        LocalizedText text;
+        std::string symbol;
+    };
+    [[nodiscard]] static const std::vector<SymbolText>& checkedCategories();
+    [[nodiscard]] static const std::vector<SymbolText>& safeguards();
 };
 
 }  // namespace sorvi::smartclean

@@ -52,7 +52,7 @@ GridLayout {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    QuietButton {
+    ActionButton {
         id: selectButton
         objectName: "selectButton"
         Layout.row: 0
@@ -83,7 +83,8 @@ GridLayout {
         wrapMode: Text.Wrap
         elide: Text.ElideRight
     }
-    DestructiveButton {
+    ActionButton {
+        kind: "destructive"
         id: commitButton
         objectName: "commitButton"
         Layout.row: 0

@@ -101,7 +101,7 @@ Panel {
                 elide: Text.ElideRight
             }
         }
-        QuietButton {
+        ActionButton {
             id: trashButton
             objectName: "openTrash"
             anchors.right: parent.right

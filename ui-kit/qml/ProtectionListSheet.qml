@@ -105,13 +105,14 @@ Rectangle {
                 color: Theme.amber
                 wrapMode: Text.Wrap
             }
-            QuietButton {
+            ActionButton {
                 id: keepButton
                 objectName: "keepEditingButton"
                 text: Localization.english ? "Keep Editing" : "继续编辑"
                 onClicked: editor.cancelConfirmation()
             }
-            DestructiveButton {
+            ActionButton {
+                kind: "destructive"
                 id: confirmButton
                 objectName: "confirmSaveButton"
                 text: Localization.english ? "Save Anyway" : "仍然保存"
@@ -121,7 +122,7 @@ Rectangle {
         Item {
             width: parent.width
             height: saveButton.implicitHeight
-            QuietButton {
+            ActionButton {
                 objectName: "restoreDefaultsButton"
                 text: Localization.english ? "Restore Defaults" : "恢复默认"
                 onClicked: editor.restoreDefaults()
@@ -129,12 +130,13 @@ Rectangle {
             Row {
                 anchors.right: parent.right
                 spacing: 8
-                QuietButton {
+                ActionButton {
                     objectName: "cancelButton"
                     text: Localization.english ? "Cancel" : "取消"
                     onClicked: sheet.dismissRequested()
                 }
-                ProminentButton {
+                ActionButton {
+                    kind: "prominent"
                     id: saveButton
                     objectName: "saveButton"
                     text: Localization.english ? "Save" : "保存"

@@ -74,6 +74,11 @@ bool ReviewListKeyboard::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const auto* key = static_cast<QKeyEvent*>(event);
+    // A button, switch or segment that holds the keyboard focus keeps Space: it presses it.
+    if (QObject* focus = m_installedOn->focusObject();
+        key->key() == Qt::Key_Space && focus && focus->inherits("QQuickAbstractButton")) {
+        return false;
+    }
     return m_model->handleKey(key->key(), static_cast<int>(key->modifiers()));
 }
 

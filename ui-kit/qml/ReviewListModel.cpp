@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/previews/ReviewPresentationModel.h"
+#include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/RawValue.h"
 #include "ui-kit/rules/CapacityTexts.h"
 #include "ui-kit/rules/ReviewKeyMap.h"
@@ -269,6 +270,7 @@ void ReviewListModel::setEnglish(bool english) {
     }
     m_english = english;
     emit englishChanged();
+    emit selectionChanged();  // the detail text follows the language
     if (!m_items.empty()) {
         emit dataChanged(index(0), index(count() - 1));
     }
@@ -327,12 +329,79 @@ QStringList ReviewListModel::committedPaths() const {
     return out;
 }
 
+std::vector<scan::ScanItem> ReviewListModel::committedItems() const {
+    std::vector<scan::ScanItem> out;
+    for (const QString& path : committedPaths()) {
+        out.push_back(m_items[static_cast<std::size_t>(firstRowOfPath(path.toStdString()))]);
+    }
+    return out;
+}
+
+QString ReviewListModel::selectionDetail() const {
+    const std::vector<scan::ScanItem> items = committedItems();
+    if (items.empty()) {
+        return {};
+    }
+    const auto language = m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
+    return reviewQ(CapacityTexts::selectionDetail(scan::CapacitySummary::aggregate(items), language));
+}
+
+void ReviewListModel::setOwnsSelection(bool owns) {
+    if (owns == m_ownsSelection) {
+        return;
+    }
+    m_ownsSelection = owns;
+    emit ownsSelectionChanged();
+}
+
+void ReviewListModel::toggle(const QString& path) {
+    const int row = firstRowOfPath(path.toStdString());
+    if (row < 0 || !ReviewRowRules::isSelectable(m_items[static_cast<std::size_t>(row)])) {
+        return;
+    }
+    std::unordered_set<scan::ScanItemID> selected = m_selected;
+    const std::string wanted = path.toStdString();
+    const bool select = !isSelected(m_items[static_cast<std::size_t>(row)]);
+    for (const scan::ScanItem& item : m_items) {
+        if (item.path() == wanted) {
+            if (select) {
+                selected.insert(item.id());
+            } else {
+                selected.erase(item.id());
+            }
+        }
+    }
+    applySelection(std::move(selected));
+}
+
+void ReviewListModel::selectAll() { setEverySelectableRow(true); }
+
+void ReviewListModel::clearSelection() { setEverySelectableRow(false); }
+
+void ReviewListModel::setEverySelectableRow(bool selected) {
+    std::unordered_set<scan::ScanItemID> next = m_selected;
+    for (const scan::ScanItem& item : m_items) {
+        if (!ReviewRowRules::isSelectable(item)) {
+            continue;
+        }
+        if (selected) {
+            next.insert(item.id());
+        } else {
+            next.erase(item.id());
+        }
+    }
+    applySelection(std::move(next));
+}
+
 void ReviewListModel::activate(int row) {
     if (row < 0 || row >= count()) {
         return;
     }
     const scan::ScanItem& item = m_items[static_cast<std::size_t>(row)];
     if (ReviewRowRules::isSelectable(item)) {
+        if (m_ownsSelection) {
+            toggle(reviewQ(item.path()));
+        }
         emit toggleRequested(reviewQ(item.path()), reviewQ(item.id().rawValue()));
     }
 }

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <QtQml/qqml.h>
-#include <QtQml/qqmlregistration.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,22 +18,15 @@ struct ReviewPresentationModel;
 
 namespace sorvi::kit {
 
-// Makes the list model's base class known to the QML tooling (Qt 6.4 ships no description of
-// it), so QML that uses ReviewListModel can be checked.
-struct AbstractItemModelForeign {
-    Q_GADGET
-    QML_FOREIGN(QAbstractItemModel)
-    QML_ANONYMOUS
-};
-
 // The rows of a review list: one per scan item of a review presentation model, in its order,
 // with the texts and flags a row draws, the keyboard highlight, and the selection as the list
-// counts it. The list owns nothing of the review: clicks, Space, previews and reveals are
-// reported as requests, and the selection changes only when the owner hands in a new one.
-// Texts are built when a row is drawn, so only visible rows cost anything. Main thread only.
+// counts it. Clicks, Space, previews and reveals are reported as requests. By default the
+// selection changes only when the owner hands in a new one; with `ownsSelection` the list keeps
+// it itself (a click or Space toggles the row, and `selectAll` / `clearSelection` work on the
+// selectable rows), and the owner reads it back. Texts are built when a row is drawn, so only
+// visible rows cost anything. Main thread only.
 class ReviewListModel : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
     // Fixture rows for pages and tests without a presentation model: a list of
     // {path, kind, disposition, rationale, risk, logicalBytes, allocatedBytes}.
     Q_PROPERTY(QVariantList rows READ rows WRITE setRows NOTIFY rowsReplaced)
@@ -52,6 +43,10 @@ class ReviewListModel : public QAbstractListModel {
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(int selectableCount READ selectableCount NOTIFY selectionChanged)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY selectionChanged)
+    // The size of the selected selectable rows ("Disk usage …, …"), "" when none is selected.
+    Q_PROPERTY(QString selectionDetail READ selectionDetail NOTIFY selectionChanged)
+    // The list changes its selection itself on a click, Space, select all and clear.
+    Q_PROPERTY(bool ownsSelection READ ownsSelection WRITE setOwnsSelection NOTIFY ownsSelectionChanged)
 
 public:
     enum class Role {
@@ -101,6 +96,11 @@ public:
     [[nodiscard]] int selectedCount() const;
     [[nodiscard]] int selectableCount() const;
     [[nodiscard]] bool allSelected() const;
+    [[nodiscard]] QString selectionDetail() const;
+    [[nodiscard]] bool ownsSelection() const noexcept { return m_ownsSelection; }
+    void setOwnsSelection(bool owns);
+    // The selected selectable rows' items, in row order, each path once.
+    [[nodiscard]] std::vector<scan::ScanItem> committedItems() const;
 
     // The selected paths that a cleanup may commit: selected paths of current selectable rows,
     // in row order.
@@ -112,15 +112,21 @@ public:
     Q_INVOKABLE void reveal(int row);
     // One key press (Qt key and modifiers); true when it was used and must not travel further.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
+    // Selection changes of a list that owns its selection (see `ownsSelection`); only selectable
+    // rows are ever selected this way.
+    Q_INVOKABLE void toggle(const QString& path);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
     // The first row whose path is `path`, or -1.
     Q_INVOKABLE [[nodiscard]] int rowOfPath(const QString& path) const;
 
-signals:
+Q_SIGNALS:
     void rowsReplaced();
     void selectionChanged();
     void homePathChanged();
     void englishChanged();
     void highlightedPathChanged();
+    void ownsSelectionChanged();
     // Requests for the owner.
     void toggleRequested(const QString& path, const QString& itemId);
     void previewRequested(const QString& path, bool isProtected);
@@ -129,6 +135,7 @@ signals:
 private:
     void replaceItems(std::vector<scan::ScanItem> items, std::unordered_set<scan::ScanItemID> selected);
     void applySelection(std::unordered_set<scan::ScanItemID> selected);
+    void setEverySelectableRow(bool selected);
     [[nodiscard]] bool isSelected(const scan::ScanItem& item) const { return m_selected.contains(item.id()); }
     [[nodiscard]] int firstRowOfPath(std::string_view path) const;
 
@@ -141,6 +148,7 @@ private:
     QString m_home;
     QString m_highlighted;
     bool m_english = true;
+    bool m_ownsSelection = false;
 };
 
 }  // namespace sorvi::kit

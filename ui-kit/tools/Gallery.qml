@@ -56,12 +56,12 @@ Rectangle {
                         ToolbarActionButton { title: gallery.tr("运行中", "Busy"); systemImage: "magnifyingglass"; operationRunning: true }
                         ToolbarIconButton { systemImage: "gearshape"; help: gallery.tr("设置", "Settings") }
                         ToolbarIconButton { systemImage: "folder"; help: gallery.tr("选择文件夹", "Choose Folder") }
-                        QuietButton { text: gallery.tr("查看", "Review") }
-                        QuietButton { text: gallery.tr("移除", "Remove"); destructive: true }
-                        QuietButton { text: gallery.tr("停用", "Disabled"); enabled: false }
-                        ProminentButton { text: gallery.tr("继续", "Continue") }
-                        ProminentButton { text: gallery.tr("停用", "Disabled"); enabled: false }
-                        DestructiveButton { text: gallery.tr("移到废纸篓", "Move to Trash"); systemImage: "trash" }
+                        ActionButton { text: gallery.tr("查看", "Review") }
+                        ActionButton { text: gallery.tr("移除", "Remove"); destructiveRole: true }
+                        ActionButton { text: gallery.tr("停用", "Disabled"); enabled: false }
+                        ActionButton { kind: "prominent"; text: gallery.tr("继续", "Continue") }
+                        ActionButton { kind: "prominent"; text: gallery.tr("停用", "Disabled"); enabled: false }
+                        ActionButton { kind: "destructive"; text: gallery.tr("移到废纸篓", "Move to Trash"); systemImage: "trash" }
                     }
                     KitTextField { width: 320; placeholderText: gallery.tr("搜索文件名", "Search file names") }
                     BatchSelectionBar {

@@ -19,9 +19,9 @@ NativePage {
     // the list is read again when the language changes.
     readonly property var plugins: {
         Localization.english
-        return appModel.marketPlugins
+        return appModel.navigation.marketPlugins
     }
-    readonly property var installedIds: appModel.installedPlugins
+    readonly property var installedIds: appModel.navigation.installedPlugins
     property string query: ""
     // A raw category, "" for All.
     property string category: ""
@@ -31,7 +31,7 @@ NativePage {
     readonly property var t: MarketRules.texts(english)
     readonly property var sections: MarketRules.sections(plugins, query, category, english)
     readonly property var detailPlugin: {
-        const id = page.appModel.marketDetail
+        const id = page.appModel.navigation.marketDetail
         if (!id)
             return null
         return page.plugins.find(p => p.id === id) || null
@@ -43,9 +43,9 @@ NativePage {
     pageScrolls: true
 
     function isInstalled(id) { return page.installedIds.indexOf(id) >= 0 }
-    function install(id) { page.appModel.installPlugin(id) }
+    function install(id) { page.appModel.navigation.installPlugin(id) }
     function settingsSectionOf(id) {
-        return typeof page.appModel.pluginSettingsSection === "function" ? page.appModel.pluginSettingsSection(id) : null
+        return typeof page.appModel.navigation.pluginSettingsSection === "function" ? page.appModel.navigation.pluginSettingsSection(id) : null
     }
 
     Column {
@@ -133,7 +133,7 @@ NativePage {
                             width: MarketRules.columnWidth(grid.width, page.columns)
                             plugin: card.modelData
                             isInstalled: page.isInstalled(card.modelData.id)
-                            onOpenRequested: page.appModel.marketDetail = card.modelData.id
+                            onOpenRequested: page.appModel.navigation.marketDetail = card.modelData.id
                             onInstallRequested: page.install(card.modelData.id)
                             onRemoveRequested: page.removal = card.modelData
                         }
@@ -159,15 +159,15 @@ NativePage {
             onInstallRequested: page.install(page.detailPlugin.id)
             onOpenRequested: {
                 const id = page.detailPlugin.id
-                page.appModel.marketDetail = ""
-                page.appModel.open("plugin:" + id)
+                page.appModel.navigation.marketDetail = ""
+                page.appModel.navigation.open("plugin:" + id)
             }
             onRemoveRequested: {
                 const plugin = page.detailPlugin
-                page.appModel.marketDetail = ""
+                page.appModel.navigation.marketDetail = ""
                 page.removal = plugin
             }
-            onCloseRequested: page.appModel.marketDetail = ""
+            onCloseRequested: page.appModel.navigation.marketDetail = ""
         }
     }
     Loader {
@@ -181,7 +181,7 @@ NativePage {
             onConfirmRequested: function(deleteData) {
                 const id = page.removal.id
                 page.removal = null
-                page.appModel.uninstallPlugin(id, deleteData)
+                page.appModel.navigation.uninstallPlugin(id, deleteData)
             }
             onCancelRequested: page.removal = null
         }

@@ -111,13 +111,13 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(actionButton.implicitWidth, badge.implicitWidth)
                     height: Math.max(actionButton.implicitHeight, badge.implicitHeight)
-                    MarketButton {
+                    ActionButton {
                         id: actionButton
                         objectName: "cardButton"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: card.state.buttonTitle
-                        prominent: card.state.buttonProminent
+                        kind: card.state.buttonProminent ? "prominent" : "quiet"
                         opacity: card.engaged ? 1 : 0
                         enabled: card.engaged
                         focusPolicy: Qt.NoFocus

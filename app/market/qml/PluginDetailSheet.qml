@@ -125,12 +125,12 @@ SheetBase {
         Item {
             width: parent.width
             height: buttonRow.height
-            MarketButton {
+            ActionButton {
                 objectName: "detail-remove"
                 visible: sheet.isInstalled
                 anchors.left: parent.left
                 text: sheet.t.remove
-                destructive: true
+                destructiveRole: true
                 onClicked: sheet.removeRequested()
             }
             Row {
@@ -139,12 +139,12 @@ SheetBase {
                 spacing: 8
                 Repeater {
                     model: sheet.buttons.filter(b => b.action !== "remove")
-                    delegate: MarketButton {
+                    delegate: ActionButton {
                         id: detailButton
                         required property var modelData
                         objectName: "detail-" + detailButton.modelData.action
                         text: detailButton.modelData.title
-                        prominent: detailButton.modelData.prominent
+                        kind: detailButton.modelData.prominent ? "prominent" : "quiet"
                         onClicked: sheet.run(detailButton.modelData.action)
                     }
                 }

@@ -44,7 +44,7 @@ SheetBase {
         Item {
             width: parent.width
             height: promptButtons.height
-            MarketButton {
+            ActionButton {
                 objectName: "prompt-showInMarket"
                 anchors.left: parent.left
                 text: sheet.t.showInMarket
@@ -54,8 +54,8 @@ SheetBase {
                 id: promptButtons
                 anchors.right: parent.right
                 spacing: 8
-                MarketButton { objectName: "prompt-cancel"; text: sheet.t.cancel; onClicked: sheet.cancelRequested() }
-                MarketButton { objectName: "prompt-install"; text: sheet.t.installAndOpen; prominent: true; onClicked: sheet.installRequested() }
+                ActionButton { objectName: "prompt-cancel"; text: sheet.t.cancel; onClicked: sheet.cancelRequested() }
+                ActionButton { objectName: "prompt-install"; text: sheet.t.installAndOpen; kind: "prominent"; onClicked: sheet.installRequested() }
             }
         }
     }

@@ -16,7 +16,7 @@ FocusScope {
     // Read again when the language changes: the model picks texts when the list is read.
     readonly property var plugins: {
         Localization.english
-        return appModel.marketPlugins
+        return appModel.navigation.marketPlugins
     }
     // The ticked identifiers: the recommended ones when the picker is made.
     property var chosen: []
@@ -27,15 +27,15 @@ FocusScope {
 
     focus: true
     Component.onCompleted: {
-        chosen = MarketRules.preselection(appModel.marketPlugins)
+        chosen = MarketRules.preselection(appModel.navigation.marketPlugins)
         forceActiveFocus()
     }
     Keys.onReturnPressed: picker.getStarted()
     Keys.onEnterPressed: picker.getStarted()
 
     function toggle(id) { picker.chosen = MarketRules.toggled(picker.chosen, id) }
-    function getStarted() { picker.appModel.completeOnboarding(picker.chosen) }
-    function installAll() { picker.appModel.completeOnboarding(MarketRules.allIdentifiers(picker.plugins)) }
+    function getStarted() { picker.appModel.navigation.completeOnboarding(picker.chosen) }
+    function installAll() { picker.appModel.navigation.completeOnboarding(MarketRules.allIdentifiers(picker.plugins)) }
 
     Column {
         id: column
@@ -163,8 +163,8 @@ FocusScope {
                 id: footerButtons
                 anchors.right: parent.right
                 spacing: 8
-                MarketButton { objectName: "installAll"; text: picker.t.installAll; onClicked: picker.installAll() }
-                MarketButton { objectName: "getStarted"; text: picker.t.getStarted; prominent: true; onClicked: picker.getStarted() }
+                ActionButton { objectName: "installAll"; text: picker.t.installAll; onClicked: picker.installAll() }
+                ActionButton { objectName: "getStarted"; text: picker.t.getStarted; kind: "prominent"; onClicked: picker.getStarted() }
             }
         }
     }

@@ -70,11 +70,11 @@ SheetBase {
         Row {
             anchors.right: parent.right
             spacing: 8
-            MarketButton { objectName: "removal-cancel"; text: sheet.t.cancel; onClicked: sheet.cancelRequested() }
-            MarketButton {
+            ActionButton { objectName: "removal-cancel"; text: sheet.t.cancel; onClicked: sheet.cancelRequested() }
+            ActionButton {
                 objectName: "removal-remove"
                 text: sheet.t.remove
-                prominent: true
+                kind: "prominent"
                 onClicked: sheet.confirmRequested(sheet.deleteData)
             }
         }

@@ -12,18 +12,18 @@ SheetBase {
     // Read again when the language changes: the model picks texts when the list is read.
     readonly property var plugins: {
         Localization.english
-        return appModel.marketPlugins
+        return appModel.navigation.marketPlugins
     }
-    readonly property var kept: appModel.upgradeNoticeKept
+    readonly property var kept: appModel.navigation.upgradeNoticeKept
     readonly property bool english: Localization.english
     readonly property var t: MarketRules.texts(english)
     readonly property var names: MarketRules.keptNames(plugins, kept, english)
 
     function openMarket() {
-        notice.appModel.dismissUpgradeNotice()
-        notice.appModel.selection = "market"
+        notice.appModel.navigation.dismissUpgradeNotice()
+        notice.appModel.navigation.selection = "market"
     }
-    function ok() { notice.appModel.dismissUpgradeNotice() }
+    function ok() { notice.appModel.navigation.dismissUpgradeNotice() }
 
     sheetWidth: 480
     hasDefaultButton: true
@@ -62,8 +62,8 @@ SheetBase {
         Row {
             anchors.right: parent.right
             spacing: 8
-            MarketButton { objectName: "notice-openMarket"; text: notice.t.openMarket; onClicked: notice.openMarket() }
-            MarketButton { objectName: "notice-ok"; text: notice.t.ok; prominent: true; onClicked: notice.ok() }
+            ActionButton { objectName: "notice-openMarket"; text: notice.t.openMarket; onClicked: notice.openMarket() }
+            ActionButton { objectName: "notice-ok"; text: notice.t.ok; kind: "prominent"; onClicked: notice.ok() }
         }
     }
 }

@@ -15,7 +15,7 @@ SheetBase {
     // Read again when the language changes: the model picks the texts when it is read.
     readonly property var shown: {
         Localization.english
-        return appModel.updateSheet || ({})
+        return appModel.updates.updateSheet || ({})
     }
     readonly property var buttons: shown.buttons || []
 
@@ -99,12 +99,12 @@ SheetBase {
             visible: sheet.buttons.length > 0
             Repeater {
                 model: sheet.buttons
-                delegate: MarketButton {
+                delegate: ActionButton {
                     required property var modelData
                     objectName: "update-" + modelData.action
                     text: modelData.title
-                    prominent: modelData.prominent === true
-                    onClicked: sheet.appModel.runUpdateSheetAction(modelData.action)
+                    kind: modelData.prominent === true ? "prominent" : "quiet"
+                    onClicked: sheet.appModel.updates.runUpdateSheetAction(modelData.action)
                 }
             }
         }

@@ -31,7 +31,7 @@ NativePage {
     property string buildNumber: ""
     property url documentationUrl: "https://github.com/sorvi-app/sorvi#readme"
     // The home folder whose protection list the sheet edits: the model's, unless given.
-    property string homePath: appModel && appModel.homePath !== undefined ? appModel.homePath : ""
+    property string homePath: appModel && appModel.settings.homePath !== undefined ? appModel.settings.homePath : ""
     // The kit's protection-list editor, presented over the page while the model asks for it.
     property url protectionSheetSource: "qrc:/qt/qml/Sorvi/Kit/ProtectionListSheet.qml"
 
@@ -61,7 +61,7 @@ NativePage {
     }
 
     function refreshNotificationPermission() {
-        page.appModel.refreshNotificationPermission()
+        page.appModel.status.refreshNotificationPermission()
     }
 
     function featureName(plugin) {
@@ -71,14 +71,14 @@ NativePage {
     }
 
     function settingsSectionOf(id) {
-        return typeof page.appModel.pluginSettingsSection === "function" ? page.appModel.pluginSettingsSection(id) : null
+        return typeof page.appModel.navigation.pluginSettingsSection === "function" ? page.appModel.navigation.pluginSettingsSection(id) : null
     }
 
     // The start task: runs each time the page is shown (the window builds a new page then).
     Component.onCompleted: {
         refreshNotificationPermission()
-        appModel.refreshAgentToolsState()
-        appModel.checkForAgentToolsUpdate()
+        appModel.updates.refreshAgentToolsState()
+        appModel.updates.checkForAgentToolsUpdate()
     }
 
     // The user may change the notification permission in the desktop's settings meanwhile.
@@ -102,16 +102,16 @@ NativePage {
 
     // The current copy chosen again stays as it is (importing it would first delete it).
     function backgroundChosen(url) {
-        const current = page.appModel.hasCustomWindowBackground ? page.appModel.customWindowBackgroundPath : ""
+        const current = page.appModel.settings.hasCustomWindowBackground ? page.appModel.settings.customWindowBackgroundPath : ""
         if (!SettingsRules.keepsCurrentBackground(url, current))
-            page.appModel.chooseWindowBackground(url)
+            page.appModel.settings.chooseWindowBackground(url)
     }
 
     FileDialog {
         id: packageDialog
         title: page.english ? "Choose the Sorvi Agent Tools Disk Image" : "选择 Sorvi Agent Tools 磁盘映像"
         fileMode: FileDialog.OpenFile
-        onAccepted: page.appModel.installAgentToolsFromDiskImage(selectedFile)
+        onAccepted: page.appModel.updates.installAgentToolsFromDiskImage(selectedFile)
     }
 
     function runAgentToolsAction(action) {
@@ -119,7 +119,7 @@ NativePage {
         if (action === "installAgentToolsFromDiskImage")
             packageDialog.open()
         else
-            page.appModel[action]()
+            page.appModel.updates[action]()
     }
 
     Column {
@@ -132,7 +132,7 @@ NativePage {
             // Read again when the language changes: the model picks names when the list is read.
             model: {
                 page.english
-                return page.appModel ? page.appModel.pagePlugins : []
+                return page.appModel ? page.appModel.navigation.pagePlugins : []
             }
             delegate: Loader {
                 id: featureSection
@@ -161,7 +161,7 @@ NativePage {
                 width: parent.width
                 spacing: 12
                 Repeater {
-                    model: SettingsRules.permissionRows(page.appModel.lowSpaceNotificationPermission, page.english)
+                    model: SettingsRules.permissionRows(page.appModel.status.lowSpaceNotificationPermission, page.english)
                     delegate: Row {
                         id: permissionRow
                         required property var modelData
@@ -194,7 +194,7 @@ NativePage {
             Column {
                 width: parent.width
                 spacing: 12
-                SettingsButton {
+                ActionButton {
                     objectName: "protectionListButton"
                     text: page.t.protectionListButton
                     systemImage: "checklist.checked"
@@ -216,14 +216,14 @@ NativePage {
                     width: parent.width
                     title: page.t.deletionModeTitle
                     options: SettingsRules.cleanupMethodOptions(page.english)
-                    selection: SettingsRules.cleanupMethodChoice(page.appModel.cleanupDestinationRaw)
-                    onSelectionRequested: function(value) { page.appModel.cleanupDestinationRaw = value }
+                    selection: SettingsRules.cleanupMethodChoice(page.appModel.settings.cleanupDestinationRaw)
+                    onSelectionRequested: function(value) { page.appModel.settings.cleanupDestinationRaw = value }
                     Component.onCompleted: page.widenChoiceToFit(this)
                 }
                 SettingsNote {
                     objectName: "cleanupMethodNote"
                     width: parent.width
-                    text: SettingsRules.cleanupMethodNote(page.appModel.cleanupDestinationRaw, page.english)
+                    text: SettingsRules.cleanupMethodNote(page.appModel.settings.cleanupDestinationRaw, page.english)
                 }
                 SettingsNote { width: parent.width; text: page.t.alwaysTrashNote }
             }
@@ -235,15 +235,15 @@ NativePage {
             title: page.t.lowSpaceTitle
             Column {
                 id: lowSpace
-                readonly property var state: SettingsRules.lowSpaceState(page.appModel.lowSpaceAlertsEnabled,
-                                                                         page.appModel.lowSpaceNotificationPermission)
+                readonly property var state: SettingsRules.lowSpaceState(page.appModel.status.lowSpaceAlertsEnabled,
+                                                                         page.appModel.status.lowSpaceNotificationPermission)
                 width: parent.width
                 spacing: 12
                 SorviSwitch {
                     objectName: "lowSpaceSwitch"
                     label: page.t.lowSpaceSwitch
-                    isOn: page.appModel.lowSpaceAlertsEnabled
-                    onToggleRequested: function(on) { page.appModel.setLowSpaceAlertsEnabled(on) }
+                    isOn: page.appModel.status.lowSpaceAlertsEnabled
+                    onToggleRequested: function(on) { page.appModel.status.setLowSpaceAlertsEnabled(on) }
                 }
                 SettingsChoiceRow {
                     objectName: "thresholdRow"
@@ -251,8 +251,8 @@ NativePage {
                     enabled: lowSpace.state.thresholdEnabled
                     title: page.t.thresholdTitle
                     options: SettingsRules.thresholdOptions()
-                    selection: SettingsRules.thresholdSelection(page.appModel.lowSpaceThresholdBytes)
-                    onSelectionRequested: function(value) { page.appModel.lowSpaceThresholdBytes = value }
+                    selection: SettingsRules.thresholdSelection(page.appModel.status.lowSpaceThresholdBytes)
+                    onSelectionRequested: function(value) { page.appModel.status.lowSpaceThresholdBytes = value }
                     Component.onCompleted: page.widenChoiceToFit(this)
                 }
                 SettingsNote { width: parent.width; text: page.t.lowSpaceNote }
@@ -287,11 +287,11 @@ NativePage {
                         onClicked: page.notifier.openNotificationSettings()
                     }
                 }
-                SettingsButton {
+                ActionButton {
                     objectName: "openSpaceHistory"
                     text: page.t.openSpaceHistory
                     systemImage: "chart.line.uptrend.xyaxis"
-                    onClicked: page.appModel.open("plugin:storageHistory")
+                    onClicked: page.appModel.navigation.open("plugin:storageHistory")
                 }
             }
         }
@@ -327,8 +327,8 @@ NativePage {
                         WindowBackgroundPreview {
                             objectName: "backgroundPreview"
                             anchors.verticalCenter: parent.verticalCenter
-                            path: page.appModel.hasCustomWindowBackground ? page.appModel.customWindowBackgroundPath : ""
-                            revision: page.appModel.windowBackgroundRevision
+                            path: page.appModel.settings.hasCustomWindowBackground ? page.appModel.settings.customWindowBackgroundPath : ""
+                            revision: page.appModel.settings.windowBackgroundRevision
                             previewSize: 80
                         }
                         Column {
@@ -338,23 +338,23 @@ NativePage {
                             SettingsNote {
                                 objectName: "backgroundStatus"
                                 width: parent.width
-                                text: SettingsRules.backgroundStatus(page.appModel.hasCustomWindowBackground,
-                                                                     page.appModel.customWindowBackgroundPath,
+                                text: SettingsRules.backgroundStatus(page.appModel.settings.hasCustomWindowBackground,
+                                                                     page.appModel.settings.customWindowBackgroundPath,
                                                                      Theme.theme, page.english)
                             }
                             Row {
                                 spacing: 10
-                                SettingsButton {
+                                ActionButton {
                                     objectName: "chooseBackground"
                                     text: page.t.chooseBackgroundButton
                                     systemImage: "photo.on.rectangle"
                                     onClicked: backgroundDialog.open()
                                 }
-                                SettingsButton {
+                                ActionButton {
                                     objectName: "useDefaultBackground"
                                     text: page.t.useDefaultBackgroundButton
-                                    enabled: page.appModel.hasCustomWindowBackground
-                                    onClicked: page.appModel.clearWindowBackground()
+                                    enabled: page.appModel.settings.hasCustomWindowBackground
+                                    onClicked: page.appModel.settings.clearWindowBackground()
                                 }
                             }
                             SettingsNote {
@@ -380,9 +380,9 @@ NativePage {
                         id: auraSwitch
                         objectName: "healthTintSwitch"
                         anchors.verticalCenter: parent.verticalCenter
-                        isOn: page.appModel.showHealthAura
+                        isOn: page.appModel.settings.showHealthAura
                         Accessible.name: page.t.healthTintTitle
-                        onToggleRequested: function(on) { page.appModel.showHealthAura = on }
+                        onToggleRequested: function(on) { page.appModel.settings.showHealthAura = on }
                     }
                 }
             }
@@ -412,9 +412,9 @@ NativePage {
             title: page.t.updatesTitle
             Column {
                 id: updates
-                readonly property var state: SettingsRules.updateState(page.appModel.latestUpdateVersionText,
-                                                                       page.appModel.isCheckingForUpdates,
-                                                                       page.appModel.updateDownloadURL.toString().length > 0,
+                readonly property var state: SettingsRules.updateState(page.appModel.updates.latestUpdateVersionText,
+                                                                       page.appModel.updates.isCheckingForUpdates,
+                                                                       page.appModel.updates.updateDownloadURL.toString().length > 0,
                                                                        page.english)
                 width: parent.width
                 spacing: 12
@@ -424,25 +424,25 @@ NativePage {
                     width: parent.width
                     visible: updates.state.latestRowShown
                     title: page.t.latestVersionTitle
-                    detail: page.appModel.latestUpdateVersionText
+                    detail: page.appModel.updates.latestUpdateVersionText
                 }
-                SettingsNote { objectName: "updateStatus"; width: parent.width; text: page.appModel.updateStatusDetail }
+                SettingsNote { objectName: "updateStatus"; width: parent.width; text: page.appModel.updates.updateStatusDetail }
                 Row {
                     spacing: 12
-                    SettingsButton {
+                    ActionButton {
                         objectName: "checkForUpdates"
                         text: updates.state.checkLabel
                         systemImage: "arrow.clockwise"
                         enabled: updates.state.checkEnabled
-                        onClicked: page.appModel.checkForUpdates(false)
+                        onClicked: page.appModel.updates.checkForUpdates(false)
                     }
-                    SettingsButton {
+                    ActionButton {
                         objectName: "downloadAndInstall"
                         visible: updates.state.installShown
-                        prominent: true
+                        kind: "prominent"
                         text: page.t.downloadAndInstallButton
                         systemImage: "square.and.arrow.down"
-                        onClicked: page.appModel.downloadAndInstallUpdate()
+                        onClicked: page.appModel.updates.downloadAndInstallUpdate()
                     }
                 }
             }
@@ -454,14 +454,14 @@ NativePage {
             title: page.t.agentToolsTitle
             Column {
                 id: agentTools
-                readonly property var state: SettingsRules.agentToolsState(page.appModel.agentToolsInstallation,
-                                                                           page.appModel.agentToolsStage,
-                                                                           page.appModel.agentToolsPathLink,
-                                                                           page.appModel.agentToolsAvailableUpdate,
+                readonly property var state: SettingsRules.agentToolsState(page.appModel.updates.agentToolsInstallation,
+                                                                           page.appModel.updates.agentToolsStage,
+                                                                           page.appModel.updates.agentToolsPathLink,
+                                                                           page.appModel.updates.agentToolsAvailableUpdate,
                                                                            page.english)
                 width: parent.width
                 spacing: 12
-                SettingsInfoRow { width: parent.width; title: page.t.installationTitle; detail: page.appModel.agentToolsStatusDetail }
+                SettingsInfoRow { width: parent.width; title: page.t.installationTitle; detail: page.appModel.updates.agentToolsStatusDetail }
                 SettingsNote { width: parent.width; text: page.t.agentToolsDescription }
                 Row {
                     objectName: "agentToolsProgress"
@@ -476,14 +476,14 @@ NativePage {
                     enabled: agentTools.state.actionsEnabled
                     Repeater {
                         model: agentTools.state.actions
-                        delegate: SettingsButton {
+                        delegate: ActionButton {
                             id: agentAction
                             required property var modelData
                             objectName: "agentAction-" + agentAction.modelData.action
                             text: agentAction.modelData.label
                             systemImage: agentAction.modelData.symbol
-                            prominent: agentAction.modelData.prominent
-                            destructive: agentAction.modelData.destructive
+                            kind: agentAction.modelData.prominent ? "prominent" : "quiet"
+                            destructiveRole: agentAction.modelData.destructive
                             onClicked: page.runAgentToolsAction(agentAction.modelData.action)
                         }
                     }
@@ -493,22 +493,22 @@ NativePage {
                     width: parent.width
                     spacing: 12
                     visible: agentTools.state.installedGroupShown
-                    SettingsInfoRow { width: parent.width; title: page.t.commandPathTitle; detail: page.appModel.agentToolsExecutablePath || "" }
+                    SettingsInfoRow { width: parent.width; title: page.t.commandPathTitle; detail: page.appModel.updates.agentToolsExecutablePath || "" }
                     SettingsInfoRow { width: parent.width; title: page.t.terminalCommandTitle; detail: agentTools.state.pathLinkText }
                     SorviSwitch {
                         objectName: "allowCleanupSwitch"
                         label: page.t.allowCleanupSwitch
-                        isOn: page.appModel.agentToolsSnippetAllowsCleanup
-                        onToggleRequested: function(on) { page.appModel.agentToolsSnippetAllowsCleanup = on }
+                        isOn: page.appModel.updates.agentToolsSnippetAllowsCleanup
+                        onToggleRequested: function(on) { page.appModel.updates.agentToolsSnippetAllowsCleanup = on }
                     }
                     SettingsNote { width: parent.width; text: page.t.allowCleanupNote }
                     Flow {
                         width: parent.width
                         spacing: 10
-                        SettingsButton { objectName: "copyCursor"; text: page.t.copyCursorConfig; onClicked: page.appModel.copyAgentConfig("cursor") }
-                        SettingsButton { objectName: "copyCodex"; text: page.t.copyCodexConfig; onClicked: page.appModel.copyAgentConfig("codex") }
-                        SettingsButton { objectName: "copyClaudeCode"; text: page.t.copyClaudeCodeConfig; onClicked: page.appModel.copyAgentConfig("claudeCode") }
-                        SettingsButton {
+                        ActionButton { objectName: "copyCursor"; text: page.t.copyCursorConfig; onClicked: page.appModel.updates.copyAgentConfig("cursor") }
+                        ActionButton { objectName: "copyCodex"; text: page.t.copyCodexConfig; onClicked: page.appModel.updates.copyAgentConfig("codex") }
+                        ActionButton { objectName: "copyClaudeCode"; text: page.t.copyClaudeCodeConfig; onClicked: page.appModel.updates.copyAgentConfig("claudeCode") }
+                        ActionButton {
                             objectName: "documentation"
                             text: page.t.documentationLink
                             systemImage: "book.closed"

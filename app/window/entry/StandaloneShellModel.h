@@ -10,7 +10,8 @@ namespace sorvi::window {
 
 // The model the window binds while the build holds no application model: it keeps the current
 // page and the alert and offers no plugins, no updates and no tasks, so the window shows its
-// fixed pages only. It speaks the application model's names so that the window binds either.
+// fixed pages only. It speaks the application model's names so that the window binds either,
+// and plays each of its parts itself.
 class StandaloneShellModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
@@ -21,6 +22,10 @@ class StandaloneShellModel : public QObject {
     Q_PROPERTY(bool canCancelRunningTask READ no CONSTANT)
     Q_PROPERTY(QString runningPluginId READ none CONSTANT)
     Q_PROPERTY(QString currentPageActionTitle READ none CONSTANT)
+    Q_PROPERTY(QObject* navigation READ self CONSTANT)
+    Q_PROPERTY(QObject* status READ self CONSTANT)
+    Q_PROPERTY(QObject* settings READ self CONSTANT)
+    Q_PROPERTY(QObject* updates READ self CONSTANT)
 
 public:
     using QObject::QObject;
@@ -32,6 +37,7 @@ public:
     void setAlertMessage(const QString& message);
     [[nodiscard]] bool no() const { return false; }
     [[nodiscard]] QString none() const { return {}; }
+    [[nodiscard]] QObject* self() const { return const_cast<StandaloneShellModel*>(this); }
 
     // Requests the window makes; without an application model there is nothing to act on.
     Q_INVOKABLE void launch() {}

@@ -29,17 +29,17 @@ ApplicationWindow {
     function tr(zh, en) { return Localization.english ? en : zh }
     // The selected page's primary action as the menus need it, or null when it offers none.
     readonly property var pageActionInfo: {
-        const title = window.model.currentPageActionTitle
+        const title = window.model.navigation.currentPageActionTitle
         if (title === undefined || title === "")
             return null
-        const enabled = window.model.currentPageActionEnabled
+        const enabled = window.model.navigation.currentPageActionEnabled
         return { "title": title, "isEnabled": enabled === undefined ? true : enabled }
     }
     readonly property bool alertDue: window.model.hasAlertMessage !== undefined
         ? window.model.hasAlertMessage : (window.model.alertMessage || "") !== ""
-    function select(page) { window.model.selection = page }
+    function select(page) { window.model.navigation.selection = page }
     function checkForUpdates() {
-        window.model.checkForUpdates(false)
+        window.model.updates.checkForUpdates(false)
     }
 
     // The window's launch work: the model runs its steps in order each time a window opens,
@@ -56,12 +56,12 @@ ApplicationWindow {
         id: plan
         // Read again when the language changes: the model names the features in the language
         // in effect when the list is read.
-        pagePlugins: { Localization.language; return window.model.pagePlugins || [] }
-        isCheckingForUpdates: !!window.model.isCheckingForUpdates
-        hasUpdateDownloadURL: !!window.model.hasUpdateDownloadURL
+        pagePlugins: { Localization.language; return window.model.navigation.pagePlugins || [] }
+        isCheckingForUpdates: !!window.model.updates.isCheckingForUpdates
+        hasUpdateDownloadURL: !!window.model.updates.hasUpdateDownloadURL
         currentPageAction: window.pageActionInfo
-        runningPluginId: window.model.runningPluginId || ""
-        canCancelRunningTask: !!window.model.canCancelRunningTask
+        runningPluginId: window.model.navigation.runningPluginId || ""
+        canCancelRunningTask: !!window.model.navigation.canCancelRunningTask
     }
 
     // The one binding of every fixed key.
@@ -82,7 +82,7 @@ ApplicationWindow {
         text: window.pageActionInfo ? window.pageActionInfo.title : ""
         shortcut: "Ctrl+R"
         enabled: plan.pageActionEnabled
-        onTriggered: window.model.performCurrentPageAction()
+        onTriggered: window.model.navigation.performCurrentPageAction()
     }
     Action {
         id: cancelAction
@@ -91,8 +91,8 @@ ApplicationWindow {
         enabled: plan.cancelTaskVisible
         // A model without the request offers no cancelling (its Cancel Scan item never shows).
         onTriggered: {
-            if (typeof window.model.cancelRunningTask === "function")
-                window.model.cancelRunningTask()
+            if (typeof window.model.navigation.cancelRunningTask === "function")
+                window.model.navigation.cancelRunningTask()
         }
     }
     Action {
@@ -132,10 +132,10 @@ ApplicationWindow {
         AppBackdrop {
             objectName: "backdrop"
             anchors.fill: parent
-            score: window.model.showHealthAura === true && window.model.hasStatusReport === true
-                   && window.model.healthScore !== undefined ? window.model.healthScore : null
-            backgroundImageUrl: window.model.customWindowBackgroundURL || ""
-            backgroundImageRevision: window.model.windowBackgroundRevision || 0
+            score: window.model.settings.showHealthAura === true && window.model.status.hasStatusReport === true
+                   && window.model.status.healthScore !== undefined ? window.model.status.healthScore : null
+            backgroundImageUrl: window.model.settings.customWindowBackgroundURL || ""
+            backgroundImageRevision: window.model.settings.windowBackgroundRevision || 0
         }
 
         Sidebar {
@@ -145,13 +145,13 @@ ApplicationWindow {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             width: implicitWidth
-            selection: window.model.selection
+            selection: window.model.navigation.selection
             plugins: plan.viewItems
             runningPage: plan.runningPage
-            hasAvailableUpdate: !!window.model.hasUpdateDownloadURL
+            hasAvailableUpdate: !!window.model.updates.hasUpdateDownloadURL
             onSelectionRequested: (target) => window.select(target)
-            onInstallUpdate: window.model.downloadAndInstallUpdate()
-            onReorder: (order) => window.model.movePagePlugins(order)
+            onInstallUpdate: window.model.updates.downloadAndInstallUpdate()
+            onReorder: (order) => window.model.navigation.movePagePlugins(order)
         }
 
         PageArea {
@@ -161,7 +161,7 @@ ApplicationWindow {
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.bottom: parent.bottom
-            selection: window.model.selection
+            selection: window.model.navigation.selection
             pageSources: window.pageSources
             appModel: window.model
             plugins: plan.viewItems
@@ -173,7 +173,7 @@ ApplicationWindow {
     TooltipHost {
         anchors.fill: parent
         z: 90
-        pageKey: window.model.selection
+        pageKey: window.model.navigation.selection
     }
 
     SheetHost {
@@ -185,7 +185,7 @@ ApplicationWindow {
     }
 
     // While the model asks for the first-run choice, its picker replaces sidebar and pages.
-    readonly property bool choosingFeatures: window.model.onboardingPhase === "choosing"
+    readonly property bool choosingFeatures: window.model.navigation.onboardingPhase === "choosing"
     Loader {
         objectName: "onboardingHost"
         anchors.fill: parent
@@ -205,37 +205,18 @@ ApplicationWindow {
         }
     }
 
-    Dialog {
+    // An alert of the application: its message and OK; closing it in any way dismisses it.
+    ConfirmationDialog {
         id: alert
         objectName: "alertDialog"
         readonly property bool due: window.alertDue
-        title: "Sorvi"
-        modal: true
         visible: due
-        anchors.centerIn: parent
         width: Math.min(420, window.width - 80)
-        background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.line; border.width: 0.75 }
-        header: KitText {
-            text: "Sorvi"
-            padding: 20
-            bottomPadding: 0
-            font: Typography.bodyStrong
-        }
-        contentItem: KitText {
-            text: alert.due ? String(window.model.alertMessage) : ""
-            wrapMode: Text.Wrap
-        }
-        footer: Item {
-            implicitHeight: okButton.implicitHeight + 32
-            ProminentButton {
-                id: okButton
-                anchors.right: parent.right
-                anchors.rightMargin: 20
-                anchors.verticalCenter: parent.verticalCenter
-                text: window.tr("好", "OK")
-                onClicked: alert.close()
-            }
-        }
+        title: "Sorvi"
+        message: alert.due ? String(window.model.alertMessage) : ""
+        confirmTitle: window.tr("好", "OK")
+        confirmKind: "prominent"
+        confirmObjectName: "alertOk"
         onClosed: {
             if (!due)
                 return

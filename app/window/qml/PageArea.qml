@@ -30,16 +30,16 @@ Item {
     property var hostedPage: null
 
     // The selected plugin's problem as the kit's banners take it, or null.
-    readonly property var pageProblem: area.appModel && area.appModel.hasCurrentPageProblem === true
-        ? { "message": String(area.appModel.currentPageProblem),
-            "dismiss": () => area.appModel.dismissCurrentPageProblem() }
+    readonly property var pageProblem: area.appModel && area.appModel.navigation.hasCurrentPageProblem === true
+        ? { "message": String(area.appModel.navigation.currentPageProblem),
+            "dismiss": () => area.appModel.navigation.dismissCurrentPageProblem() }
         : null
 
     // A plugin's page from the model ({component, model}), or null when it has none to give.
     function pluginPage(page) {
-        if (!page.startsWith("plugin:") || !area.appModel || typeof area.appModel.pluginPage !== "function")
+        if (!page.startsWith("plugin:") || !area.appModel || typeof area.appModel.navigation.pluginPage !== "function")
             return null
-        const found = area.appModel.pluginPage(page.substring("plugin:".length))
+        const found = area.appModel.navigation.pluginPage(page.substring("plugin:".length))
         return found && found.component !== undefined && String(found.component) !== "" ? found : null
     }
 

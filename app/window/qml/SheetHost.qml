@@ -12,18 +12,18 @@ Item {
     // The install prompt's plugin, or null when none is asked for or the id is unknown (then no
     // sheet shows and the model keeps its value until something else clears it).
     readonly property var promptPlugin: {
-        const id = host.appModel.installPrompt || ""
+        const id = host.appModel.navigation.installPrompt || ""
         if (id === "")
             return null
-        const plugins = host.appModel.marketPlugins || []
+        const plugins = host.appModel.navigation.marketPlugins || []
         return plugins.find(p => p.id === id) || null
     }
     readonly property string due: {
-        if (host.appModel.onboardingPhase === "upgradeNotice")
+        if (host.appModel.navigation.onboardingPhase === "upgradeNotice")
             return "upgradeNotice"
         if (host.promptPlugin !== null)
             return "installPrompt"
-        if (host.appModel.showingUpdateSheet === true)
+        if (host.appModel.updates.showingUpdateSheet === true)
             return "updateSheet"
         return ""
     }
@@ -44,7 +44,7 @@ Item {
     }
 
     function closePrompt() {
-        host.appModel.installPrompt = ""
+        host.appModel.navigation.installPrompt = ""
     }
 
     Loader {
@@ -59,12 +59,12 @@ Item {
         function onInstallRequested() {
             const id = host.promptPlugin.id
             host.closePrompt()
-            host.appModel.installPlugin(id)
-            host.appModel.open("plugin:" + id)
+            host.appModel.navigation.installPlugin(id)
+            host.appModel.navigation.open("plugin:" + id)
         }
         function onShowInMarketRequested() {
             host.closePrompt()
-            host.appModel.selection = "market"
+            host.appModel.navigation.selection = "market"
         }
         function onCancelRequested() { host.closePrompt() }
     }
@@ -72,6 +72,6 @@ Item {
     Connections {
         target: host.due === "updateSheet" ? loader.item : null
         ignoreUnknownSignals: true
-        function onCloseRequested() { host.appModel.showingUpdateSheet = false }
+        function onCloseRequested() { host.appModel.updates.showingUpdateSheet = false }
     }
 }

@@ -5,6 +5,10 @@ import Sorvi.Kit
 // A menu of the window's menu bar in the kit's look.
 Menu {
     id: menu
+    // Open or opening, not closing: what the bar's keys follow.
+    property bool showing: false
+    onAboutToShow: showing = true
+    onAboutToHide: showing = false
     topPadding: 6
     bottomPadding: 6
     leftPadding: 6

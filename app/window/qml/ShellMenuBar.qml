@@ -2,11 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQml.Models
 import Sorvi.Kit
+import Sorvi.Window
 
 // The in-window menu bar: the application menu (updates, settings, quit), View (the pages)
 // and Actions (the page's primary action, Cancel Scan). Items take the window's actions, so a
-// key is bound once whether or not its menu is open. F10 opens the first menu from the
-// keyboard; the arrow keys then move through its items and Escape closes it.
+// key is bound once whether or not its menu is open. From the keyboard: F10 opens the first
+// menu and Alt with a menu's letter (S, V, A) opens that one; Alt alone puts the keyboard on
+// the bar (Left/Right walk the titles, Down, Return or Space open one, Escape or Alt leaves);
+// in an open menu Up/Down move through its items, Left/Right to the neighbouring menus, and
+// Escape closes it.
 MenuBar {
     id: bar
 
@@ -21,15 +25,73 @@ MenuBar {
 
     function tr(zh, en) { return Localization.english ? en : zh }
 
-    // Opens the first menu as a click on its title would, so the bar tracks the open menu.
-    function openFromKeyboard() {
-        const item = bar.itemAt(0)
-        if (item)
+    // The title the keyboard is on while the bar has it (-1: the keyboard is elsewhere), and
+    // the menu that is open (-1: none).
+    property int keyboardIndex: -1
+    readonly property int openIndex: {
+        for (let i = 0; i < bar.count; ++i) {
+            const menu = bar.menuAt(i)
+            if (menu && menu.showing)
+                return i
+        }
+        return -1
+    }
+    // The item that had the keyboard before the bar took it.
+    property Item focusBefore: null
+
+    // Opens a menu as a click on its title would, so the bar tracks the open menu; opened from
+    // the bar, closing it puts the keyboard back on its title.
+    function openMenu(index, fromBar) {
+        const item = bar.itemAt(index)
+        bar.keyboardIndex = fromBar ? index : -1
+        if (item && bar.openIndex !== index)
             item.triggered()
+    }
+    function openFromKeyboard() { bar.openMenu(0, false) }
+    function focusBar() {
+        bar.focusBefore = bar.window.activeFocusItem
+        bar.keyboardIndex = 0
+        bar.forceActiveFocus(Qt.MenuBarFocusReason)
+    }
+    function leaveBar() {
+        if (bar.openIndex >= 0)
+            bar.menuAt(bar.openIndex).close()
+        bar.keyboardIndex = -1
+        // Without this the window's scope would hand the keyboard straight back to the bar.
+        bar.focus = false
+        if (bar.focusBefore && bar.focusBefore !== bar)
+            bar.focusBefore.forceActiveFocus(Qt.MenuBarFocusReason)
+        else
+            bar.window.contentItem.forceActiveFocus(Qt.MenuBarFocusReason)
+        bar.focusBefore = null
+    }
+    function step(delta) {
+        const from = bar.openIndex >= 0 ? bar.openIndex : bar.keyboardIndex
+        const next = (from + delta + bar.count) % bar.count
+        if (bar.openIndex >= 0)
+            bar.openMenu(next, bar.keyboardIndex >= 0)
+        else
+            bar.keyboardIndex = next
     }
     Shortcut {
         sequence: "F10"
         onActivated: bar.openFromKeyboard()
+    }
+    MenuKeyWatcher {
+        window: bar.window
+        // The menus' letters in bar order: Sorvi, View, Actions.
+        letters: "SVA"
+        barFocused: bar.keyboardIndex >= 0 && bar.openIndex < 0
+        menuOpen: bar.openIndex >= 0
+        onBarFocusRequested: bar.focusBar()
+        onBarLeaveRequested: bar.leaveBar()
+        onMenuRequested: (index) => bar.openMenu(index, false)
+        onCurrentMenuRequested: bar.openMenu(bar.keyboardIndex, true)
+        onStepRequested: (delta) => bar.step(delta)
+        onPointerPressed: {
+            if (bar.openIndex < 0 && bar.keyboardIndex >= 0)
+                bar.leaveBar()
+        }
     }
 
     background: Rectangle {
@@ -45,6 +107,9 @@ MenuBar {
     delegate: MenuBarItem {
         id: barItem
         objectName: "menuBar-" + (menu ? menu.objectName : "")
+        // Highlighted by the pointer or by the keyboard on the bar.
+        readonly property bool shownHighlighted: barItem.highlighted
+            || (bar.keyboardIndex >= 0 && bar.openIndex < 0 && bar.menuAt(bar.keyboardIndex) === barItem.menu)
         leftPadding: 10
         rightPadding: 10
         contentItem: KitText {
@@ -54,7 +119,14 @@ MenuBar {
         }
         background: Rectangle {
             radius: 6
-            color: barItem.highlighted ? Theme.row : "transparent"
+            color: barItem.shownHighlighted ? Theme.row : "transparent"
+            FocusRing {
+                target: barItem
+                shown: barItem.shownHighlighted && bar.keyboardIndex >= 0
+                // Inside the title: the bar runs along the window's top edge.
+                anchors.margins: 0
+                radius: 6
+            }
         }
     }
 
@@ -71,7 +143,7 @@ MenuBar {
             objectName: "downloadUpdateItem"
             text: bar.tr("下载并安装更新…", "Download and Install Update…")
             visible: bar.plan.downloadUpdateVisible
-            onTriggered: bar.window.model.downloadAndInstallUpdate()
+            onTriggered: bar.window.model.updates.downloadAndInstallUpdate()
         }
         MenuSeparator {}
         ShellMenuItem { action: bar.settingsAction; hint: "Ctrl+," }

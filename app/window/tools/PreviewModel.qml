@@ -4,6 +4,12 @@ import Sorvi.Kit
 // A sample application model for window screenshots: every built-in feature with a page is
 // installed, Storage Analysis runs a task and an update can be installed.
 QtObject {
+    id: preview
+    // The sample plays every part of the application model.
+    readonly property QtObject navigation: preview
+    readonly property QtObject status: preview
+    readonly property QtObject settings: preview
+    readonly property QtObject updates: preview
     property string selection: "plugin:clean"
     readonly property var catalogue: [
         ["clean", "智能清理", "Smart Clean", "sparkles", "2"],

@@ -12,8 +12,11 @@
 #include <exiv2/exiv2.hpp>
 #pragma GCC diagnostic pop
 
+#include <libheif/heif.h>
+
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -344,6 +347,59 @@ void writeTruncatedJpeg(const std::string& path, const QImage& image, double kep
     const QByteArray bytes = encodedJpeg(image, 90);
     const auto kept = static_cast<qsizetype>(static_cast<double>(bytes.size()) * std::clamp(keptFraction, 0.0, 1.0));
     sorvi::testing::writeFileAt(path, std::string_view(bytes.constData(), static_cast<std::size_t>(kept)));
+}
+
+void writeHeic(const std::string& path, const QImage& image, const ExifFields& exif, int quality) {
+    const auto check = [&](heif_error error) {
+        if (error.code != heif_error_Ok) throw std::runtime_error("cannot write HEIC " + path + ": " + error.message);
+    };
+    const std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
+    heif_encoder* rawEncoder = nullptr;
+    check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder));
+    const std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(rawEncoder, heif_encoder_release);
+    check(heif_encoder_set_lossy_quality(encoder.get(), quality));
+
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    heif_image* rawImage = nullptr;
+    check(heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage));
+    const std::unique_ptr<heif_image, void (*)(const heif_image*)> pixels(rawImage, heif_image_release);
+    check(heif_image_add_plane(pixels.get(), heif_channel_interleaved, rgb.width(), rgb.height(), 8));
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(pixels.get(), heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::copy_n(rgb.constScanLine(y), rgb.width() * 3, plane + static_cast<std::ptrdiff_t>(y) * stride);
+
+    heif_image_handle* rawHandle = nullptr;
+    check(heif_context_encode_image(context.get(), pixels.get(), encoder.get(), nullptr, &rawHandle));
+    const std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(rawHandle, heif_image_handle_release);
+
+    if (exif.dateTimeOriginal || exif.userComment || exif.orientation) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        Exiv2::ExifData data;
+        if (exif.dateTimeOriginal) data["Exif.Photo.DateTimeOriginal"] = *exif.dateTimeOriginal;
+        if (exif.userComment) data["Exif.Photo.UserComment"] = "charset=Ascii " + *exif.userComment;
+        if (exif.orientation) data["Exif.Image.Orientation"] = static_cast<std::uint16_t>(*exif.orientation);
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
+#pragma GCC diagnostic pop
+        check(heif_context_add_exif_metadata(context.get(), handle.get(), blob.data(), static_cast<int>(blob.size())));
+    }
+    check(heif_context_write_to_file(context.get(), path.c_str()));
+}
+
+void writeJpegAnnouncing(const std::string& path, int width, int height) {
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(QColor(120, 160, 90));
+    QByteArray bytes = encodedJpeg(small, 80);
+    // The baseline frame header: FF C0, length (2), precision (1), height (2), width (2).
+    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (frame < 0 || frame + 9 > bytes.size()) throw std::runtime_error("no frame header in the JPEG for " + path);
+    bytes[frame + 5] = static_cast<char>((height >> 8) & 0xFF);
+    bytes[frame + 6] = static_cast<char>(height & 0xFF);
+    bytes[frame + 7] = static_cast<char>((width >> 8) & 0xFF);
+    bytes[frame + 8] = static_cast<char>(width & 0xFF);
+    sorvi::testing::writeFileAt(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace sorvi::photocleanup::fixtures

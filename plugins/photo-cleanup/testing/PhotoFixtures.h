@@ -63,4 +63,10 @@ void writeIco(const std::string& path);
 // The JPEG of `image` cut to `keptFraction` (0–1) of its bytes: a truncated download.
 void writeTruncatedJpeg(const std::string& path, const QImage& image, double keptFraction = 0.5);
 
+// A HEIC file of the image (HEVC through libheif), with the given EXIF fields when any is set.
+void writeHeic(const std::string& path, const QImage& image, const ExifFields& exif = {}, int quality = 80);
+// A small JPEG whose frame header announces width × height (up to 65,535 each): a file whose
+// header asks for far more pixels than its data holds.
+void writeJpegAnnouncing(const std::string& path, int width, int height);
+
 }  // namespace sorvi::photocleanup::fixtures

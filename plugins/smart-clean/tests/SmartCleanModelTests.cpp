@@ -1,4 +1,7 @@
 #include <QDir>
+#include <QDirIterator>
+#include <QMetaProperty>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,8 +202,9 @@ TEST_F(SmartCleanModelTest, CleanSendsTheConfirmedMethodWithASelectionEstimateAn
     EXPECT_EQ(request.scope, cleanup::CleanupPlanScope::SmartClean);
     EXPECT_EQ(request.source, scan::ScanItemSource::smartCleanup());
     EXPECT_EQ(request.rationale, scan::DeletionRationale::RegenerableData);
-    ASSERT_TRUE(request.smartCleanReport);
-    EXPECT_EQ(*request.smartCleanReport, mixedReport(1000));
+    EXPECT_EQ(request.route, "smart-clean");
+    ASSERT_TRUE(request.payloadAs<CleanPreviewReport>());
+    EXPECT_EQ(*request.payloadAs<CleanPreviewReport>(), mixedReport(1000));
     // The selected rows' 2000 + 500 bytes, not the report's 999999.
     EXPECT_EQ(request.estimatedBytes, scan::AggregateReclaimable::upperBound(2500));
     EXPECT_TRUE(fake.cleanup().trashRequests().empty()) << "both methods go through the deletion service";
@@ -235,7 +239,7 @@ TEST_F(SmartCleanModelTest, RemovedRowsLeaveTheReportWhenTheClosingScanYieldsNot
     SmartCleanModel model(fake.context());
     fake.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
     settled(model.runPreview());
-    const qint64 before = model.reportStamp();
+    const double before = model.reportStamp();
     fake.engine().setOutcome(outcomeWith(std::nullopt), engine::ScanKind::smartClean());
     fake.cleanup().setFailures({{kHome + "/.cache/pip", "in use"}});
     settled(model.runClean({kHome + "/.cache/chromium", kHome + "/.cache/pip"}, CleanupDestination::Permanent));
@@ -245,8 +249,8 @@ TEST_F(SmartCleanModelTest, RemovedRowsLeaveTheReportWhenTheClosingScanYieldsNot
     for (const auto& e : model.report()->entries()) left.push_back(e.path());
     EXPECT_EQ(left, (std::vector<std::string>{kHome + "/.cache/pip", kHome + "/.cache/thumbnails",
                                               kHome + "/.cache/app-running", kHome + "/.local/share/Trash"}));
-    EXPECT_NE(model.reportStamp(), before) << "a new stamp resets the page's selection";
-    EXPECT_EQ(model.defaultSelectedPaths(), QStringList{QString::fromStdString(kHome + "/.cache/pip")});
+    EXPECT_NE(model.reportStamp(), before) << "a new report";
+    EXPECT_EQ(model.selectedPaths(), QStringList{QString::fromStdString(kHome + "/.cache/pip")});
     EXPECT_EQ(model.report()->estimatedReclaimable(), scan::AggregateReclaimable::upperBound(2500));
     EXPECT_EQ(model.lastCleanCount(), 1);
 }
@@ -261,7 +265,7 @@ TEST_F(SmartCleanModelTest, CleanWithoutAReportScansFirstAndAnEmptySelectionStar
     settled(model.runClean({kHome + "/.cache/pip"}, CleanupDestination::Trash));
     EXPECT_EQ(fake.engine().scans().size(), 2u) << "one scan before the removal, one after";
     ASSERT_EQ(fake.cleanup().deletions().size(), 1u);
-    EXPECT_EQ(*fake.cleanup().deletions().front().first.smartCleanReport, mixedReport(4000));
+    EXPECT_EQ(*fake.cleanup().deletions().front().first.payloadAs<CleanPreviewReport>(), mixedReport(4000));
     EXPECT_EQ(fake.cleanup().deletions().front().first.estimatedBytes, scan::AggregateReclaimable::upperBound(2000));
 }
 
@@ -290,16 +294,24 @@ TEST_F(SmartCleanModelTest, BucketsSelectionAndTextsInBothLanguages) {
     const QString pip = QString::fromStdString(kHome + "/.cache/pip");
     const QString thumbs = QString::fromStdString(kHome + "/.cache/thumbnails");
 
-    EXPECT_EQ(model.defaultSelectedPaths(), (QStringList{chromium, pip}));
-    EXPECT_EQ(model.bucketRows(0).size(), 2);
-    EXPECT_EQ(model.bucketRows(1).size(), 1);
-    EXPECT_TRUE(model.bucketRows(2).isEmpty()) << "excluded rows are never selectable";
-    EXPECT_EQ(model.selectableCount(), 3);
-    EXPECT_EQ(model.selectedSelectableCount({pip, "/elsewhere"}), 1);
-    EXPECT_EQ(model.selectingAll({pip, "/elsewhere"}), (QStringList{pip, "/elsewhere", chromium, thumbs}));
-    EXPECT_EQ(model.clearingSelection({pip, "/elsewhere", thumbs}), QStringList{"/elsewhere"});
-    EXPECT_EQ(model.toggling({pip}, pip), QStringList{});
-    EXPECT_TRUE(model.selectionDetail({"/elsewhere"}).isEmpty());
+    // The suggested rows are selected by default.
+    EXPECT_EQ(model.selectedPaths(), (QStringList{chromium, pip}));
+    EXPECT_EQ(model.suggestedRows()->count(), 2);
+    EXPECT_EQ(model.reviewRows()->count(), 1);
+    EXPECT_EQ(model.bucketPaths().at(2).toStringList().size(), 2);
+    EXPECT_EQ(model.selectableCount(), 3) << "excluded rows are never selectable";
+    model.setSelectedPaths({pip, "/elsewhere"});
+    EXPECT_EQ(model.selectedCount(), 1);
+    EXPECT_EQ(model.selectedPaths(), QStringList{pip}) << "only rows are selected";
+    model.selectAll();
+    EXPECT_EQ(model.selectedPaths(), (QStringList{chromium, pip, thumbs})) << "both buckets";
+    model.clearSelection();
+    EXPECT_EQ(model.selectedPaths(), QStringList{});
+    model.setSelectedPaths({pip});
+    model.suggestedRows()->activate(model.suggestedRows()->rowOfPath(pip));
+    EXPECT_EQ(model.selectedPaths(), QStringList{}) << "a click toggles the row in the list";
+    model.setSelectedPaths({"/elsewhere"});
+    EXPECT_TRUE(model.selectionDetail().isEmpty());
 
     struct Texts {
         bool english;
@@ -341,21 +353,28 @@ TEST_F(SmartCleanModelTest, BucketsSelectionAndTextsInBothLanguages) {
     for (const auto& t : table) {
         SCOPED_TRACE(t.english ? "en" : "zh");
         model.setEnglish(t.english);
-        for (int b = 0; b < 3; ++b) EXPECT_EQ(model.bucketLabel(b), QString::fromUtf8(t.labels[b]));
+        for (int b = 0; b < 3; ++b) EXPECT_EQ(model.bucketOptions().at(b).toMap().value("title"), QString::fromUtf8(t.labels[b]));
         EXPECT_TRUE(model.summaryText().startsWith(QString::fromUtf8(t.summary))) << model.summaryText().toStdString();
-        EXPECT_EQ(model.emptyTitle(2), QString::fromUtf8(t.emptyTitle));
+        model.setBucket(2);
+        EXPECT_EQ(model.emptyTitle(), QString::fromUtf8(t.emptyTitle));
+        model.setBucket(0);
+        model.selectAll();  // three rows, none of them the Trash
         fake.cleanup().setPreferred(CleanupDestination::Permanent);
         model.refreshDestination();
         EXPECT_EQ(model.confirmationTitle(), QString::fromUtf8(t.permanentTitle));
-        EXPECT_EQ(model.confirmationMessage({QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")}), QString::fromUtf8(t.permanentMessage));
+        EXPECT_EQ(model.confirmationMessage(), QString::fromUtf8(t.permanentMessage));
         EXPECT_EQ(model.destructiveTitle(), QString::fromUtf8(t.destructive));
         fake.cleanup().setPreferred(CleanupDestination::Trash);
         model.refreshDestination();
         EXPECT_EQ(model.confirmationTitle(), QString::fromUtf8(t.trashTitle));
-        EXPECT_EQ(model.confirmationMessage({QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")}), QString::fromUtf8(t.trashMessage));
-        EXPECT_EQ(model.taskSubtitle(true), QString::fromUtf8(t.cancellable));
-        EXPECT_EQ(model.taskSubtitle(false), QString::fromUtf8(t.processing));
-        EXPECT_FALSE(model.selectionDetail({pip}).isEmpty());
+        EXPECT_EQ(model.confirmationMessage(), QString::fromUtf8(t.trashMessage));
+        fake.tasks().status().setCurrent(scan::TaskState{"Scan", "", std::nullopt, true});
+        EXPECT_EQ(model.taskSubtitle(), QString::fromUtf8(t.cancellable));
+        fake.tasks().status().setCurrent(scan::TaskState{"Clean", "", std::nullopt, false});
+        EXPECT_EQ(model.taskSubtitle(), QString::fromUtf8(t.processing));
+        fake.tasks().status().setCurrent(std::nullopt);
+        model.setSelectedPaths({pip});
+        EXPECT_FALSE(model.selectionDetail().isEmpty());
     }
 
     const QVariantList excluded = model.excludedRows();
@@ -386,31 +405,103 @@ TEST(SmartCleanTexts, ThePageReadsTheConfirmationTextsFromTheModel) {
     }
 }
 
+// The page reads state through notifying properties: every property of the model notifies or
+// never changes, and the invokable functions are actions that answer nothing.
+TEST_F(SmartCleanModelTest, ThePageReadsNotifyingPropertiesAndCallsOnlyActions) {
+    const QMetaObject& meta = SmartCleanModel::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        EXPECT_TRUE(property.hasNotifySignal() || property.isConstant()) << property.name();
+    }
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == QMetaMethod::Method) {
+            EXPECT_EQ(method.returnMetaType(), QMetaType::fromType<void>()) << method.methodSignature().constData();
+        }
+    }
+
+    // Each change is announced by its signal.
+    SmartCleanModel model(fake.context());
+    QSignalSpy report(&model, &SmartCleanModel::reportChanged);
+    QSignalSpy selection(&model, &SmartCleanModel::selectionChanged);
+    QSignalSpy texts(&model, &SmartCleanModel::textsChanged);
+    QSignalSpy bucket(&model, &SmartCleanModel::bucketChanged);
+    fake.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    EXPECT_EQ(report.count(), 1);
+    EXPECT_GE(selection.count(), 1);
+    EXPECT_GE(texts.count(), 1);
+    const auto before = std::tuple(selection.count(), texts.count());
+    model.setEnglish(false);
+    EXPECT_GT(texts.count(), std::get<1>(before));
+    model.clearSelection();
+    EXPECT_GT(selection.count(), std::get<0>(before));
+    EXPECT_EQ(model.selectionDetail(), QString()) << "the detail follows the selection";
+    bucket.clear();
+    model.setBucket(1);
+    EXPECT_EQ(bucket.count(), 1);
+    EXPECT_EQ(model.bucketCount(), 1);
+    EXPECT_EQ(model.emptyTitle(), QString::fromStdString(SmartCleanTexts::emptyTitle(previews::SmartCleanReviewBucket::NeedsReview).zh));
+}
+
+// Every text of the page comes from the tested texts: the plugin's QML writes none of its own,
+// in either language.
+TEST(SmartCleanTexts, ThePagesWriteNoTextOfTheirOwn) {
+    const QRegularExpression han(QStringLiteral("[\\x{3400}-\\x{9fff}]"));
+    int files = 0;
+    for (QDirIterator it(QString::fromStdString(::sorvi::testing::buildPath(SORVI_SMART_CLEAN_QML_DIR)), {QStringLiteral("*.qml")}); it.hasNext();) {
+        const QString path = it.next();
+        const QString text = QString::fromStdString(sorvi::testing::readFileText(path.toStdString()));
+        ++files;
+        EXPECT_FALSE(text.contains(QStringLiteral("Localization.text("))) << path.toStdString();
+        EXPECT_FALSE(han.match(text).hasMatch()) << path.toStdString();
+    }
+    EXPECT_GE(files, 4);
+
+    const auto& page = SmartCleanTexts::page();
+    for (const auto* text : {&page.title, &page.subtitle, &page.previewNote, &page.protectionList, &page.blockedAction,
+                             &page.progressTitle, &page.reviewTitle, &page.cancel, &page.contractTitle,
+                             &page.contractSubtitle}) {
+        EXPECT_FALSE(text->zh.empty());
+        EXPECT_FALSE(text->en.empty());
+        EXPECT_NE(text->zh, text->en);
+    }
+    EXPECT_EQ(SmartCleanTexts::checkedCategories().size(), 6u) << page.contractSubtitle.en;
+    EXPECT_EQ(SmartCleanTexts::safeguards().size(), 4u);
+}
+
 // After a new report the rows the user unticked stay unticked and rows they ticked stay ticked;
 // the new report's other default rows are selected and vanished rows are dropped.
 TEST_F(SmartCleanModelTest, ANewReportKeepsTheUsersChoiceForRowsThatRemain) {
-    SmartCleanModel model(fake.context());
-    fake.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
-    settled(model.runPreview());
     const QString chromium = QString::fromStdString(kHome + "/.cache/chromium");
     const QString pip = QString::fromStdString(kHome + "/.cache/pip");
     const QString thumbs = QString::fromStdString(kHome + "/.cache/thumbnails");
     const QString npm = QString::fromStdString(kHome + "/.npm");
-    const QStringList offered = model.defaultSelectedPaths();
-
-    fake.engine().setOutcome(outcomeWith(report({entry(kHome + "/.cache/chromium", Status::Cleanable, 0),
-                                                  entry(kHome + "/.cache/pip", Status::Cleanable, 0),
-                                                  entry(kHome + "/.npm", Status::Cleanable, 10),
-                                                  entry(kHome + "/.cache/thumbnails", Status::Review, 500)},
-                                                 2000)),
-                             engine::ScanKind::smartClean());
-    settled(model.runPreview());
+    const auto next = report({entry(kHome + "/.cache/chromium", Status::Cleanable, 0),
+                              entry(kHome + "/.cache/pip", Status::Cleanable, 0),
+                              entry(kHome + "/.npm", Status::Cleanable, 10),
+                              entry(kHome + "/.cache/thumbnails", Status::Review, 500)},
+                             2000);
+    // The selection after the next report when `chosen` was selected on the first one (none:
+    // the next report is the first).
+    const auto carried = [&](std::optional<QStringList> chosen) {
+        FakePluginContext context(SmartCleanPlugin::metadata(), ::testing::TempDir());
+        SmartCleanModel fresh(context.context());
+        if (chosen) {
+            context.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+            settled(fresh.runPreview());
+            fresh.setSelectedPaths(*chosen);
+        }
+        context.engine().setOutcome(outcomeWith(next), engine::ScanKind::smartClean());
+        settled(fresh.runPreview());
+        return fresh.selectedPaths();
+    };
     // pip unticked, the review row ticked: both choices survive; npm is new and suggested.
-    EXPECT_EQ(model.carriedSelection(offered, {chromium, thumbs}), (QStringList{chromium, npm, thumbs}));
+    EXPECT_EQ(carried(QStringList{chromium, thumbs}), (QStringList{chromium, npm, thumbs}));
     // Nothing chosen before: the defaults.
-    EXPECT_EQ(model.carriedSelection({}, {}), (QStringList{chromium, pip, npm}));
+    EXPECT_EQ(carried(std::nullopt), (QStringList{chromium, pip, npm}));
     // A selected path the new report lacks is dropped.
-    EXPECT_EQ(model.carriedSelection(offered, {pip, QString::fromStdString(kHome + "/gone")}), (QStringList{pip, npm}));
+    EXPECT_EQ(carried(QStringList{pip, QString::fromStdString(kHome + "/gone")}), (QStringList{pip, npm}));
 }
 
 // With "Move to Trash" the Trash row is still emptied for good: the confirmation says so
@@ -426,17 +517,21 @@ TEST_F(SmartCleanModelTest, TheConfirmationSaysTheTrashIsEmptiedForGoodWhenItsRo
     const QString trashRow = QString::fromStdString(trash);
     fake.cleanup().setPreferred(CleanupDestination::Trash);
     model.refreshDestination();
-    EXPECT_EQ(model.confirmationMessage({pip}), "The selected 1 items will move to Trash.");
-    EXPECT_EQ(model.confirmationMessage({trashRow}),
+    model.setSelectedPaths({pip});
+    EXPECT_EQ(model.confirmationMessage(), "The selected 1 items will move to Trash.");
+    model.setSelectedPaths({trashRow});
+    EXPECT_EQ(model.confirmationMessage(),
               "The selected 1 items will move to Trash. The Trash will be emptied: its contents are permanently "
               "deleted and cannot be restored.");
     model.setEnglish(false);
-    EXPECT_EQ(model.confirmationMessage({pip, trashRow}),
+    model.setSelectedPaths({pip, trashRow});
+    EXPECT_EQ(model.confirmationMessage(),
               QString::fromUtf8("会把选中的 2 项移到废纸篓。废纸篓会被清空，其中的内容将被永久删除，无法恢复。"));
     // Deleting permanently already says nothing can be restored.
     fake.cleanup().setPreferred(CleanupDestination::Permanent);
     model.refreshDestination();
-    EXPECT_EQ(model.confirmationMessage({trashRow}), QString::fromUtf8("会直接删除选中的 1 项，无法从废纸篓恢复。"));
+    model.setSelectedPaths({trashRow});
+    EXPECT_EQ(model.confirmationMessage(), QString::fromUtf8("会直接删除选中的 1 项，无法从废纸篓恢复。"));
 }
 
 TEST(SmartCleanTexts, SummaryPartialPieceAndHomeShortening) {

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     auto* item = qobject_cast<QQuickItem*>(object.get());
     auto* backdrop = qobject_cast<QQuickItem*>(backdropObject.get());
     if (item == nullptr || backdrop == nullptr) return fail(QStringLiteral("the page is not an item"));
-    item->setProperty("selectedBucket", parser.value(bucket).toInt());
+    model.setBucket(parser.value(bucket).toInt());
 
     QQuickWindow window;
     backdrop->setParentItem(window.contentItem());

@@ -108,5 +108,41 @@ TEST(ReviewListModelTest, KeysActOnTheFirstRowOfAPathAndClicksOnlyOnSelectableRo
     EXPECT_EQ(toggles.count(), 1);
 }
 
+// A list that owns its selection changes it on a click, Space, select all and clear, and only
+// on rows that may be selected; a list that does not only asks.
+TEST(ReviewListModelTest, AListThatOwnsTheSelectionChangesItItself) {
+    for (const bool owns : {false, true}) {
+        SCOPED_TRACE(owns ? "owns" : "asks");
+        ReviewListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setOwnsSelection(owns);
+        model.setPresentation(listModel({"/h/a"}));
+        QSignalSpy toggles(&model, &ReviewListModel::toggleRequested);
+        model.activate(2);
+        EXPECT_EQ(toggles.count(), 1) << "the owner is told either way";
+        EXPECT_EQ(model.committedPaths(), owns ? (QStringList{"/h/a", "/h/c"}) : QStringList{"/h/a"});
+        model.setHighlightedPath(QStringLiteral("/h/a"));
+        model.handleKey(Qt::Key_Space, Qt::NoModifier);
+        EXPECT_EQ(model.committedPaths(), owns ? QStringList{"/h/c"} : QStringList{"/h/a"});
+    }
+
+    ReviewListModel model;
+    model.setOwnsSelection(true);
+    model.setPresentation(listModel({}));
+    QSignalSpy selection(&model, &ReviewListModel::selectionChanged);
+    model.selectAll();
+    EXPECT_EQ(model.committedPaths(), (QStringList{"/h/a", "/h/c"}));
+    EXPECT_EQ(model.selectedPaths(), (QStringList{"/h/a", "/h/c"})) << "the blocked row stays unselected";
+    EXPECT_TRUE(model.allSelected());
+    EXPECT_EQ(selection.count(), 1);
+    model.toggle(QStringLiteral("/h/b"));  // blocked: nothing
+    model.toggle(QStringLiteral("/nowhere"));
+    EXPECT_EQ(selection.count(), 1);
+    EXPECT_TRUE(model.selectionDetail().startsWith(QStringLiteral("Disk usage "))) << model.selectionDetail().toStdString();
+    model.clearSelection();
+    EXPECT_TRUE(model.committedPaths().isEmpty());
+    EXPECT_TRUE(model.selectionDetail().isEmpty());
+}
+
 }  // namespace
 }  // namespace sorvi::kit

@@ -225,7 +225,7 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     (void)sorvi.command(QStringLiteral("wait 100"));
 
     // First run: the picker replaces sidebar and pages, with the recommended features ticked.
-    ASSERT_EQ(sorvi.print("window", "model.onboardingPhase"), "choosing") << sorvi.log().toStdString();
+    ASSERT_EQ(sorvi.print("window", "model.navigation.onboardingPhase"), "choosing") << sorvi.log().toStdString();
     EXPECT_EQ(sorvi.print("window", "choosingFeatures"), "true");
     EXPECT_EQ(sorvi.print("featurePicker", "chosen"), "clean,analyze,uninstall");
     (void)sorvi.command(shot("01-picker"));
@@ -239,9 +239,9 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     (void)sorvi.command(QStringLiteral("click getStarted"));
 
     // The sidebar lists exactly the chosen features, in market order, and the choice is stored.
-    EXPECT_EQ(sorvi.print("window", "model.onboardingPhase"), "none");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.onboardingPhase"), "none");
     EXPECT_EQ(sorvi.print("sidebar", "pluginOrder"), "clean,purge,duplicates,analyze");
-    EXPECT_EQ(sorvi.print("window", "model.selection"), "overview");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.selection"), "overview");
     (void)sorvi.command(QStringLiteral("wait 300"));
     (void)sorvi.command(shot("03-after-first-run"));
     EXPECT_EQ(storedValues().value(QStringLiteral("plugins.installed")).toObject(),
@@ -262,29 +262,29 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     (void)sorvi.command(QStringLiteral("wait 300"));
     (void)sorvi.command(shot("05-market-hover"));
     (void)sorvi.command(QStringLiteral("click card-storageHistory/cardButton"));
-    EXPECT_EQ(sorvi.print("window", "model.installedPlugins"), "clean,purge,duplicates,analyze,storageHistory");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.installedPlugins"), "clean,purge,duplicates,analyze,storageHistory");
     EXPECT_EQ(sorvi.print("sidebar", "pluginOrder"), "clean,purge,duplicates,analyze,storageHistory");
 
     // Its detail sheet, closed with Escape.
     (void)sorvi.command(QStringLiteral("click card-storageHistory/cardName"));
-    EXPECT_EQ(sorvi.print("window", "model.marketDetail"), "storageHistory");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.marketDetail"), "storageHistory");
     EXPECT_EQ(sorvi.print("detailStatus", "text"), run.detailStatus);
     (void)sorvi.command(QStringLiteral("wait 200"));
     (void)sorvi.command(shot("06-detail-installed"));
     (void)sorvi.command(QStringLiteral("key Esc"));
-    EXPECT_EQ(sorvi.print("window", "model.marketDetail"), "");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.marketDetail"), "");
     EXPECT_EQ(sorvi.print("detailSheetLoader", "active"), "false");
 
     // A page-less feature's detail sheet, closed by a click on the sidebar's Overview row
     // behind it: the sheet closes and the row does not react.
     (void)sorvi.command(QStringLiteral("click card-notchOverview/cardName"));
-    EXPECT_EQ(sorvi.print("window", "model.marketDetail"), "notchOverview");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.marketDetail"), "notchOverview");
     (void)sorvi.command(QStringLiteral("wait 200"));
     (void)sorvi.command(shot("07-detail-page-less"));
     (void)sorvi.command(QStringLiteral("click sidebarRow-overview"));
-    EXPECT_EQ(sorvi.print("window", "model.marketDetail"), "");
-    EXPECT_EQ(sorvi.print("window", "model.selection"), "market");
-    EXPECT_EQ(sorvi.print("window", "model.installedPlugins"), "clean,purge,duplicates,analyze,storageHistory");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.marketDetail"), "");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.selection"), "market");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.installedPlugins"), "clean,purge,duplicates,analyze,storageHistory");
 
     // Remove Duplicates with its data: Return does not remove, the box starts unticked.
     const std::map<std::string, std::string> before = dataFiles();
@@ -304,7 +304,7 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     (void)sorvi.command(shot("09-removal-ticked"));
     (void)sorvi.command(QStringLiteral("click removal-remove"));
     EXPECT_EQ(sorvi.print("removalSheetLoader", "active"), "false");
-    EXPECT_EQ(sorvi.print("window", "model.installedPlugins"), "clean,purge,analyze,storageHistory");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.installedPlugins"), "clean,purge,analyze,storageHistory");
     EXPECT_EQ(sorvi.print("sidebar", "pluginOrder"), "clean,purge,analyze,storageHistory");
     (void)sorvi.command(QStringLiteral("hover installedCount"));
     (void)sorvi.command(QStringLiteral("wait 300"));
@@ -315,7 +315,7 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     (void)sorvi.command(QStringLiteral("click card-purge/cardButton"));
     EXPECT_EQ(sorvi.print("removalSheetLoader", "item.deleteData"), "false");
     (void)sorvi.command(QStringLiteral("click removal-remove"));
-    EXPECT_EQ(sorvi.print("window", "model.installedPlugins"), "clean,analyze,storageHistory");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.installedPlugins"), "clean,analyze,storageHistory");
     EXPECT_EQ(sorvi.print("sidebar", "pluginOrder"), "clean,analyze,storageHistory");
 
     // A search that matches nothing shows the empty state.
@@ -362,13 +362,13 @@ TEST_P(MarketEndToEndTest, UpgradeNoticeKeepsTheUsedFeaturesAndIsAnsweredOnce) {
         if (std::string(run.theme) == "ink") {
             (void)sorvi.command(QStringLiteral("set Theme theme ink"));
         }
-        ASSERT_EQ(sorvi.print("window", "model.onboardingPhase"), "upgradeNotice") << sorvi.log().toStdString();
+        ASSERT_EQ(sorvi.print("window", "model.navigation.onboardingPhase"), "upgradeNotice") << sorvi.log().toStdString();
         EXPECT_EQ(sorvi.print("sidebar", "pluginOrder"), "clean,analyze");
         EXPECT_EQ(sorvi.print("keptCountLine", "text"), run.keptLine);
         (void)sorvi.command(QStringLiteral("wait 300"));
         (void)sorvi.command(shot("12-upgrade-notice"));
         (void)sorvi.command(QStringLiteral("click notice-openMarket"));
-        EXPECT_EQ(sorvi.print("window", "model.onboardingPhase"), "none");
+        EXPECT_EQ(sorvi.print("window", "model.navigation.onboardingPhase"), "none");
         EXPECT_EQ(sorvi.print("pageArea", "shownPage"), "market");
         (void)sorvi.command(QStringLiteral("wait 300"));
         (void)sorvi.command(shot("13-after-upgrade-notice"));
@@ -383,7 +383,7 @@ TEST_P(MarketEndToEndTest, UpgradeNoticeKeepsTheUsedFeaturesAndIsAnsweredOnce) {
     // The next launch opens the window as usual.
     AutomatedSorvi again(environment());
     ASSERT_TRUE(again.started()) << again.log().toStdString();
-    EXPECT_EQ(again.print("window", "model.onboardingPhase"), "none");
+    EXPECT_EQ(again.print("window", "model.navigation.onboardingPhase"), "none");
     EXPECT_EQ(again.print("sidebar", "pluginOrder"), "clean,analyze");
     ASSERT_TRUE(again.quit()) << again.log().toStdString();
 }

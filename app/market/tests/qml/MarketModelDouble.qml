@@ -4,6 +4,11 @@ import QtQuick
 // bind to; it records the calls they make.
 QtObject {
     id: model
+    // One stand-in plays every part of the application model.
+    readonly property QtObject navigation: model
+    readonly property QtObject status: model
+    readonly property QtObject settings: model
+    readonly property QtObject updates: model
     property var marketPlugins: []
     property var installedPlugins: []
     property var upgradeNoticeKept: []

@@ -28,6 +28,12 @@ Item {
     Component {
         id: updateModel
         QtObject {
+            id: updateDouble
+            // One stand-in plays every part of the application model.
+            readonly property QtObject navigation: updateDouble
+            readonly property QtObject status: updateDouble
+            readonly property QtObject settings: updateDouble
+            readonly property QtObject updates: updateDouble
             property var updateSheet: ({})
             property var ran: []
             function runUpdateSheetAction(action) { ran = ran.concat([action]) }

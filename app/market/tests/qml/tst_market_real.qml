@@ -42,20 +42,20 @@ Item {
 
         function test_firstRunMarketAndRemovalWithData() {
             Localization.preference = "english"
-            compare(realModel.onboardingPhase, "choosing")
+            compare(realModel.navigation.onboardingPhase, "choosing")
 
             // First run: the recommended features are ticked; one more is ticked; Get Started.
             const view = createTemporaryObject(picker, root, { appModel: realModel })
             waitForRendering(view)
-            const preselected = MarketRules.preselection(realModel.marketPlugins)
+            const preselected = MarketRules.preselection(realModel.navigation.marketPlugins)
             verify(preselected.length > 0)
             compare(findChild(view, "pickerCount").text,
                     preselected.length + " selected · Overview and Settings are always there")
             mouseClick(findChild(view, "pickerCard-duplicates"))
             pause()
             mouseClick(findChild(view, "getStarted"))
-            compare(realModel.onboardingPhase, "none")
-            const installed = realModel.installedPlugins
+            compare(realModel.navigation.onboardingPhase, "none")
+            const installed = realModel.navigation.installedPlugins
             compare(installed.length, preselected.length + 1)
             verify(installed.indexOf("duplicates") >= 0)
             compare(realModelSupport.storedInstalled(), installed)
@@ -75,16 +75,16 @@ Item {
             mouseMove(card, 40, 40)
             tryCompare(card, "hovered", true)
             mouseClick(findChild(card, "cardButton"))
-            verify(realModel.installedPlugins.indexOf("storageHistory") >= 0)
-            compare(realModelSupport.storedInstalled(), realModel.installedPlugins)
+            verify(realModel.navigation.installedPlugins.indexOf("storageHistory") >= 0)
+            compare(realModelSupport.storedInstalled(), realModel.navigation.installedPlugins)
 
             // Its detail sheet follows the model.
-            realModel.marketDetail = "storageHistory"
+            realModel.navigation.marketDetail = "storageHistory"
             const loader = findChild(root.Window.window.contentItem, "detailSheetLoader")
             verify(loader.active)
             compare(findChild(loader.item, "detailStatus").text, "Analysis · Installed")
             keyClick(Qt.Key_Escape)
-            compare(realModel.marketDetail, "")
+            compare(realModel.navigation.marketDetail, "")
 
             // Remove Duplicates with its data: its setting and data folder go, nothing beside them.
             realModelSupport.makePluginData("duplicates")
@@ -100,15 +100,15 @@ Item {
             mouseClick(findChild(removal, "deleteDataRow"))
             pause()
             mouseClick(findChild(removal, "removal-remove"))
-            verify(realModel.installedPlugins.indexOf("duplicates") < 0)
-            compare(realModelSupport.storedInstalled(), realModel.installedPlugins)
+            verify(realModel.navigation.installedPlugins.indexOf("duplicates") < 0)
+            compare(realModelSupport.storedInstalled(), realModel.navigation.installedPlugins)
             verify(!realModelSupport.hasSetting("plugin.duplicates.lastScan"))
             verify(!realModelSupport.pluginFolderExists("duplicates"))
             verify(realModelSupport.outsideFileExists())
             // Another feature's data is untouched.
             verify(realModelSupport.pluginFolderExists("storageHistory"))
             verify(realModelSupport.hasSetting("plugin.storageHistory.lastScan"))
-            compare(findChild(page, "installedCount").text, realModel.installedPlugins.length + " of 13 installed")
+            compare(findChild(page, "installedCount").text, realModel.navigation.installedPlugins.length + " of 13 installed")
         }
     }
 }

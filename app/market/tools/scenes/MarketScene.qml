@@ -21,6 +21,11 @@ Item {
 
     QtObject {
         id: model
+        // One stand-in plays every part of the application model.
+        readonly property QtObject navigation: model
+        readonly property QtObject status: model
+        readonly property QtObject settings: model
+        readonly property QtObject updates: model
         property string marketDetail: scene.sheet === "detail" ? "storageHistory"
                                      : scene.sheet === "detailInstalled" ? "smartClean"
                                      : scene.sheet === "detailSettings" ? "notchOverview" : ""

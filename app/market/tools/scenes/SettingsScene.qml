@@ -19,6 +19,11 @@ Item {
     }
     QtObject {
         id: model
+        // One stand-in plays every part of the application model.
+        readonly property QtObject navigation: model
+        readonly property QtObject status: model
+        readonly property QtObject settings: model
+        readonly property QtObject updates: model
         property var pagePlugins: [{ id: "storageHistory", name: { zh: "空间变化", en: "Space History" } }]
         property bool showingCleanProtectionSheet: scene.protectionSheet
         // A folder of no one: the sheet reads no real protection list.

@@ -104,7 +104,7 @@ std::unique_ptr<AppModel> modelWithUpdateFound(ActionsFixture& f) {
     f.updates->next = info;
     auto model = f.make();
     bool done = false;
-    model->checkForUpdates(true, [&] { done = true; });
+    model->updates()->checkForUpdates(true, [&] { done = true; });
     EXPECT_TRUE(actionsWaitFor([&] { return done; }));
     return model;
 }
@@ -112,29 +112,29 @@ std::unique_ptr<AppModel> modelWithUpdateFound(ActionsFixture& f) {
 TEST(AppModelActionsTest, SilentLaunchCheckThenMenuCheckAndTheSheetThroughEveryStage) {
     ActionsFixture f;
     auto model = modelWithUpdateFound(f);
-    EXPECT_EQ(model->updateStatusDetail(), "New version available: v2.0.");
-    EXPECT_EQ(model->statusTitle(), "Ready") << "a silent check leaves the status line";
-    EXPECT_TRUE(model->hasUpdateDownloadURL());
+    EXPECT_EQ(model->updates()->updateStatusDetail(), "New version available: v2.0.");
+    EXPECT_EQ(model->status()->statusTitle(), "Ready") << "a silent check leaves the status line";
+    EXPECT_TRUE(model->updates()->hasUpdateDownloadURL());
 
-    model->open(QStringLiteral("settings"));
-    ASSERT_TRUE(model->performCurrentPageAction());
-    ASSERT_TRUE(actionsWaitFor([&] { return model->statusTitle() == "Update Available"; }));
+    model->navigation()->open(QStringLiteral("settings"));
+    ASSERT_TRUE(model->navigation()->performCurrentPageAction());
+    ASSERT_TRUE(actionsWaitFor([&] { return model->status()->statusTitle() == "Update Available"; }));
 
-    model->downloadAndInstallUpdate();
-    model->downloadAndInstallUpdate();
+    model->updates()->downloadAndInstallUpdate();
+    model->updates()->downloadAndInstallUpdate();
     EXPECT_EQ(f.updates->calls, std::vector<std::string>{"download https://example.invalid/sorvi-2.0.tar 2.0"});
-    EXPECT_TRUE(model->showingUpdateSheet());
+    EXPECT_TRUE(model->updates()->showingUpdateSheet());
     f.updates->reportFromAnotherThread({UpdateInstallerState::Case::downloading, 0.426, {}});
-    ASSERT_TRUE(actionsWaitFor([&] { return model->updateProgress() > 0.4; }));
+    ASSERT_TRUE(actionsWaitFor([&] { return model->updates()->updateProgress() > 0.4; }));
     f.updates->reportFromAnotherThread({UpdateInstallerState::Case::readyToInstall, 1, {}});
-    ASSERT_TRUE(actionsWaitFor([&] { return model->updateInstallerState() == "readyToInstall"; }));
+    ASSERT_TRUE(actionsWaitFor([&] { return model->updates()->updateInstallerState() == "readyToInstall"; }));
 
-    auto token = std::get<pluginhost::TaskToken>(model->taskCoordinator().begin("clean", scan::TaskState{"Scan", "", {}, false}));
-    model->installUpdateAndRelaunch();
+    auto token = std::get<pluginhost::TaskToken>(model->navigation()->taskCoordinator().begin("clean", scan::TaskState{"Scan", "", {}, false}));
+    model->updates()->installUpdateAndRelaunch();
     EXPECT_EQ(model->alertMessage(), "A task is running. Install the update when it finishes.");
     EXPECT_EQ(f.updates->calls.size(), 1u) << "no install while a task runs";
-    model->taskCoordinator().end(token);
-    model->installUpdateAndRelaunch();
+    model->navigation()->taskCoordinator().end(token);
+    model->updates()->installUpdateAndRelaunch();
     EXPECT_EQ(f.updates->calls.back(), "install");
 }
 
@@ -144,37 +144,37 @@ TEST(AppModelActionsTest, UpdateSheetShowsTheStateAndItsButtonsRunTheActions) {
     auto model = modelWithUpdateFound(f);
     const auto buttonActions = [&] {
         QStringList actions;
-        for (const QVariant& button : model->updateSheet().value("buttons").toList())
+        for (const QVariant& button : model->updates()->updateSheet().value("buttons").toList())
             actions << button.toMap().value("action").toString();
         return actions;
     };
-    EXPECT_EQ(model->updateSheet().value("indicator"), "none");
+    EXPECT_EQ(model->updates()->updateSheet().value("indicator"), "none");
 
-    model->downloadAndInstallUpdate();
+    model->updates()->downloadAndInstallUpdate();
     f.updates->reportFromAnotherThread({UpdateInstallerState::Case::downloading, 0.426, {}});
-    ASSERT_TRUE(actionsWaitFor([&] { return model->updateSheet().value("percentText") == "43%"; }));
-    EXPECT_EQ(model->updateSheet().value("heading"), "Downloading update…");
+    ASSERT_TRUE(actionsWaitFor([&] { return model->updates()->updateSheet().value("percentText") == "43%"; }));
+    EXPECT_EQ(model->updates()->updateSheet().value("heading"), "Downloading update…");
     EXPECT_EQ(buttonActions(), QStringList{"cancel"});
-    model->runUpdateSheetAction("cancel");
-    EXPECT_EQ(model->updateInstallerState(), "idle");
-    EXPECT_FALSE(model->showingUpdateSheet());
+    model->updates()->runUpdateSheetAction("cancel");
+    EXPECT_EQ(model->updates()->updateInstallerState(), "idle");
+    EXPECT_FALSE(model->updates()->showingUpdateSheet());
 
-    model->downloadAndInstallUpdate();
+    model->updates()->downloadAndInstallUpdate();
     f.updates->reportFromAnotherThread({UpdateInstallerState::Case::failed, 0, "offline"});
-    ASSERT_TRUE(actionsWaitFor([&] { return model->updateInstallerState() == "failed"; }));
-    EXPECT_EQ(model->updateSheet().value("detail"), "offline");
+    ASSERT_TRUE(actionsWaitFor([&] { return model->updates()->updateInstallerState() == "failed"; }));
+    EXPECT_EQ(model->updates()->updateSheet().value("detail"), "offline");
     EXPECT_EQ(buttonActions(), (QStringList{"close", "retry"}));
-    model->runUpdateSheetAction("retry");
-    EXPECT_EQ(model->updateInstallerState(), "downloading");
-    EXPECT_TRUE(model->showingUpdateSheet()) << "retry keeps the sheet and downloads again";
+    model->updates()->runUpdateSheetAction("retry");
+    EXPECT_EQ(model->updates()->updateInstallerState(), "downloading");
+    EXPECT_TRUE(model->updates()->showingUpdateSheet()) << "retry keeps the sheet and downloads again";
 
     f.updates->reportFromAnotherThread({UpdateInstallerState::Case::readyToInstall, 1, {}});
-    ASSERT_TRUE(actionsWaitFor([&] { return model->updateInstallerState() == "readyToInstall"; }));
+    ASSERT_TRUE(actionsWaitFor([&] { return model->updates()->updateInstallerState() == "readyToInstall"; }));
     EXPECT_EQ(buttonActions(), (QStringList{"later", "restartAndInstall"}));
-    model->runUpdateSheetAction("later");
-    EXPECT_FALSE(model->showingUpdateSheet());
-    EXPECT_EQ(model->updateInstallerState(), "readyToInstall") << "the download stays ready";
-    model->runUpdateSheetAction("restartAndInstall");
+    model->updates()->runUpdateSheetAction("later");
+    EXPECT_FALSE(model->updates()->showingUpdateSheet());
+    EXPECT_EQ(model->updates()->updateInstallerState(), "readyToInstall") << "the download stays ready";
+    model->updates()->runUpdateSheetAction("restartAndInstall");
     EXPECT_EQ(f.updates->calls.back(), "install");
 }
 
@@ -182,25 +182,25 @@ TEST(AppModelActionsTest, FailedAnnouncedCheckRaisesTheAlertAndCancelDropsLatePr
     ActionsFixture f;
     auto model = f.make();
     bool done = false;
-    model->checkForUpdates(false, [&] { done = true; });
+    model->updates()->checkForUpdates(false, [&] { done = true; });
     ASSERT_TRUE(actionsWaitFor([&] { return done; }));
     EXPECT_EQ(model->alertMessage(), "offline");
-    EXPECT_EQ(model->updateStatusDetail(), "Update check failed: offline");
-    EXPECT_FALSE(model->isCheckingForUpdates());
+    EXPECT_EQ(model->updates()->updateStatusDetail(), "Update check failed: offline");
+    EXPECT_FALSE(model->updates()->isCheckingForUpdates());
 
     updates::UpdateInfo info;
     info.version = "3.0";
     info.downloadURL = "https://example.invalid/s.tar";
     f.updates->next = info;
     done = false;
-    model->checkForUpdates(true, [&] { done = true; });
+    model->updates()->checkForUpdates(true, [&] { done = true; });
     ASSERT_TRUE(actionsWaitFor([&] { return done; }));
-    model->downloadAndInstallUpdate();
-    model->cancelUpdateDownload();
+    model->updates()->downloadAndInstallUpdate();
+    model->updates()->cancelUpdateDownload();
     f.updates->reportFromAnotherThread({UpdateInstallerState::Case::downloading, 0.5, {}});
     QTest::qWait(50);
-    EXPECT_EQ(model->updateInstallerState(), "idle");
-    EXPECT_FALSE(model->showingUpdateSheet());
+    EXPECT_EQ(model->updates()->updateInstallerState(), "idle");
+    EXPECT_FALSE(model->updates()->showingUpdateSheet());
 }
 
 // Without an update feed the Updates section says so at once; the launch check leaves it at
@@ -209,15 +209,15 @@ TEST(AppModelActionsTest, WithoutAFeedEveryCheckSaysUpdatesAreNotSetUp) {
     ActionsFixture f;
     f.updates->feed.reset();
     auto model = f.make();
-    EXPECT_EQ(model->updateStatusDetail(), "Updates are not set up for this installation.");
-    model->checkForUpdates(true);
+    EXPECT_EQ(model->updates()->updateStatusDetail(), "Updates are not set up for this installation.");
+    model->updates()->checkForUpdates(true);
     EXPECT_FALSE(model->hasAlertMessage()) << "the launch check stays quiet";
-    model->open(QStringLiteral("settings"));
-    ASSERT_TRUE(model->performCurrentPageAction());
+    model->navigation()->open(QStringLiteral("settings"));
+    ASSERT_TRUE(model->navigation()->performCurrentPageAction());
     EXPECT_TRUE(model->hasAlertMessage());
     EXPECT_EQ(model->alertMessage(), "Updates are not set up for this installation.");
     model->dismissAlert();
-    model->checkForUpdates(false);
+    model->updates()->checkForUpdates(false);
     EXPECT_EQ(model->alertMessage(), "Updates are not set up for this installation.");
     EXPECT_TRUE(f.updates->calls.empty());
 }
@@ -225,64 +225,64 @@ TEST(AppModelActionsTest, WithoutAFeedEveryCheckSaysUpdatesAreNotSetUp) {
 TEST(AppModelActionsTest, ToolInstallStagesAlertsAndSnippetOnTheClipboard) {
     ActionsFixture f;
     auto model = f.make();
-    QSignalSpy changes(model.get(), &AppModel::agentToolsChanged);
+    QSignalSpy changes(model->updates(), &AppUpdates::agentToolsChanged);
     bool done = false;
     f.tools->gate.lock();
-    model->installAgentTools([&] { done = true; });
-    EXPECT_EQ(model->agentToolsStage(), "downloading");
-    model->installAgentTools();  // refused: a stage is set
+    model->updates()->installAgentTools([&] { done = true; });
+    EXPECT_EQ(model->updates()->agentToolsStage(), "downloading");
+    model->updates()->installAgentTools();  // refused: a stage is set
     f.tools->gate.unlock();
     ASSERT_TRUE(actionsWaitFor([&] { return done; }));
-    EXPECT_EQ(model->agentToolsStage(), "");
-    EXPECT_EQ(model->agentToolsInstallation(), "installed");
-    EXPECT_EQ(model->agentToolsStatusDetail(), "Installed v2.0.0.");
+    EXPECT_EQ(model->updates()->agentToolsStage(), "");
+    EXPECT_EQ(model->updates()->agentToolsInstallation(), "installed");
+    EXPECT_EQ(model->updates()->agentToolsStatusDetail(), "Installed v2.0.0.");
     EXPECT_GE(changes.count(), 3);
 
     f.tools->installFailure = platform::Error::make("install", "bad signature");
     done = false;
-    model->installAgentTools([&] { done = true; });
+    model->updates()->installAgentTools([&] { done = true; });
     ASSERT_TRUE(actionsWaitFor([&] { return done; }));
     EXPECT_EQ(model->alertMessage(), "Agent Tools installation failed: bad signature");
-    EXPECT_EQ(model->agentToolsInstallation(), "notInstalled") << "refreshed from the store after a failure";
+    EXPECT_EQ(model->updates()->agentToolsInstallation(), "notInstalled") << "refreshed from the store after a failure";
 
-    model->linkAgentToolsCommand();
+    model->updates()->linkAgentToolsCommand();
     EXPECT_EQ(model->alertMessage(), "The Agent Tools installation is damaged: missingCurrentTarget.");
 
     updates::AgentToolsInstallation current;
     current.manifest.productVersion = "2.0.0";
     f.tools->installed = {updates::AgentToolsInstallationState::Case::installed, current, {}};
-    model->setAgentToolsSnippetAllowsCleanup(true);
-    model->copyAgentConfig("codex");
+    model->updates()->setAgentToolsSnippetAllowsCleanup(true);
+    model->updates()->copyAgentConfig("codex");
     EXPECT_TRUE(f.clipboard->text.contains("/h/tools/current/bin/sorvi"));
     EXPECT_TRUE(f.clipboard->text.contains("--allow-cleanup"));
-    EXPECT_EQ(model->agentToolsStatusDetail(), "Codex configuration copied.");
+    EXPECT_EQ(model->updates()->agentToolsStatusDetail(), "Codex configuration copied.");
 }
 
 TEST(AppModelActionsTest, WindowBackgroundChooseFailClearAndDropMissing) {
     ActionsFixture f;
     f.home.writeFile("Sea.PNG", "png");
     auto model = f.make();
-    model->chooseWindowBackground(QUrl::fromLocalFile(QString::fromStdString(f.home / "Sea.PNG")));
-    EXPECT_TRUE(model->hasCustomWindowBackground());
-    EXPECT_TRUE(model->customWindowBackgroundPath().endsWith(".png"));
-    EXPECT_EQ(model->windowBackgroundRevision(), 1);
+    model->settings()->chooseWindowBackground(QUrl::fromLocalFile(QString::fromStdString(f.home / "Sea.PNG")));
+    EXPECT_TRUE(model->settings()->hasCustomWindowBackground());
+    EXPECT_TRUE(model->settings()->customWindowBackgroundPath().endsWith(".png"));
+    EXPECT_EQ(model->settings()->windowBackgroundRevision(), 1);
 
-    model->chooseWindowBackground(QUrl::fromLocalFile(QString::fromStdString(f.home / "missing.jpg")));
+    model->settings()->chooseWindowBackground(QUrl::fromLocalFile(QString::fromStdString(f.home / "missing.jpg")));
     EXPECT_TRUE(model->alertMessage().startsWith("Could not set the background image: "));
-    EXPECT_EQ(model->windowBackgroundRevision(), 1);
-    EXPECT_TRUE(model->hasCustomWindowBackground()) << "a failed choice keeps the current background";
-    EXPECT_FALSE(model->customWindowBackgroundPath().isEmpty());
+    EXPECT_EQ(model->settings()->windowBackgroundRevision(), 1);
+    EXPECT_TRUE(model->settings()->hasCustomWindowBackground()) << "a failed choice keeps the current background";
+    EXPECT_FALSE(model->settings()->customWindowBackgroundPath().isEmpty());
 
     // The copy deleted outside the application: gone at once, forgotten at the next launch.
-    ASSERT_EQ(std::remove(model->customWindowBackgroundPath().toStdString().c_str()), 0);
-    EXPECT_FALSE(model->hasCustomWindowBackground());
-    EXPECT_FALSE(model->customWindowBackgroundPath().isEmpty());
-    model->dropMissingWindowBackground();
-    EXPECT_TRUE(model->customWindowBackgroundPath().isEmpty());
-    EXPECT_EQ(model->windowBackgroundRevision(), 1);
+    ASSERT_EQ(std::remove(model->settings()->customWindowBackgroundPath().toStdString().c_str()), 0);
+    EXPECT_FALSE(model->settings()->hasCustomWindowBackground());
+    EXPECT_FALSE(model->settings()->customWindowBackgroundPath().isEmpty());
+    model->settings()->dropMissingWindowBackground();
+    EXPECT_TRUE(model->settings()->customWindowBackgroundPath().isEmpty());
+    EXPECT_EQ(model->settings()->windowBackgroundRevision(), 1);
 
-    model->clearWindowBackground();
-    EXPECT_EQ(model->windowBackgroundRevision(), 2);
+    model->settings()->clearWindowBackground();
+    EXPECT_EQ(model->settings()->windowBackgroundRevision(), 2);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ struct ForceQuitFixture {
         services.processTable = std::make_shared<platform::LinuxProcessTable>();
         auto model = std::make_unique<AppModel>(std::move(services));
         bool done = false;
-        model->warmUpStatus([&] { done = true; });
+        model->status()->warmUpStatus([&] { done = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
         return model;
     }
@@ -108,15 +108,15 @@ TEST(AppModelForceQuitTest, RefusesAPidWhoseProcessWasReplaced) {
     ASSERT_NE(second.startTicks(), firstTicks);
     ForceQuitFixture f;
     auto model = f.make(listing(second.child.pid, firstTicks));
-    model->forceQuitProcess(second.child.pid, true);
+    model->status()->forceQuitProcess(second.child.pid, true);
     EXPECT_EQ(model->alertMessage(), "Process no longer exists.");
-    EXPECT_EQ(model->processUsageCount(), 1) << "the row stays";
+    EXPECT_EQ(model->status()->processUsageCount(), 1) << "the row stays";
     QTest::qWait(100);
     EXPECT_TRUE(second.stillRunning());
 
     ForceQuitFixture g;
     auto unrecorded = g.make(listing(second.child.pid, std::nullopt));
-    unrecorded->forceQuitProcess(second.child.pid, true);
+    unrecorded->status()->forceQuitProcess(second.child.pid, true);
     EXPECT_EQ(unrecorded->alertMessage(), "Process no longer exists.") << "no start time recorded: never signalled";
     EXPECT_TRUE(second.stillRunning());
 }
@@ -126,14 +126,14 @@ TEST(AppModelForceQuitTest, QuitsTheListedProcessAndDropsItsRows) {
     ASSERT_GT(child.child.pid, 0);
     ForceQuitFixture f;
     auto model = f.make(listing(child.child.pid, child.startTicks()));
-    model->forceQuitProcess(child.child.pid, false);
+    model->status()->forceQuitProcess(child.child.pid, false);
     EXPECT_EQ(model->alertMessage(), "");
-    EXPECT_EQ(model->statusTitle(), "Termination Requested");
-    EXPECT_EQ(model->statusDetail(), "Asked sleep to quit.");
-    EXPECT_EQ(model->processUsageCount(), 0);
-    ASSERT_TRUE(model->statusReport());
-    EXPECT_TRUE(model->statusReport()->topProcesses.empty());
-    EXPECT_EQ(model->statusReport()->procs, 1) << "the process count is kept";
+    EXPECT_EQ(model->status()->statusTitle(), "Termination Requested");
+    EXPECT_EQ(model->status()->statusDetail(), "Asked sleep to quit.");
+    EXPECT_EQ(model->status()->processUsageCount(), 0);
+    ASSERT_TRUE(model->status()->statusReport());
+    EXPECT_TRUE(model->status()->statusReport()->topProcesses.empty());
+    EXPECT_EQ(model->status()->statusReport()->procs, 1) << "the process count is kept";
     EXPECT_TRUE(child.endedBy(SIGTERM));
 }
 

@@ -118,8 +118,8 @@ TEST(AppModelLaunchTest, LaunchStepsRunInOrderOnceAndQuietly) {
 
     model.launch();
     // Synchronous steps: the ready text and the check that forgets a vanished background.
-    EXPECT_EQ(model.statusTitle(), "Sorvi Ready");
-    EXPECT_TRUE(model.customWindowBackgroundPath().isEmpty());
+    EXPECT_EQ(model.status()->statusTitle(), "Sorvi Ready");
+    EXPECT_TRUE(model.settings()->customWindowBackgroundPath().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.snapshot().size() == 4; }, 5000));
     // A second window's launch: no second monitor, no second collection (the picture is
     // complete), but the quiet update check and the tool inspection run again.
@@ -135,10 +135,10 @@ TEST(AppModelLaunchTest, LaunchStepsRunInOrderOnceAndQuietly) {
     EXPECT_LT(position("status"), position("updates"));
     EXPECT_LT(position("updates"), position("tools"));
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "disk"), 1) << "one monitor";
-    EXPECT_EQ(model.statusTitle(), "Sorvi Ready") << "the quiet update check and warm-up leave the status line";
+    EXPECT_EQ(model.status()->statusTitle(), "Sorvi Ready") << "the quiet update check and warm-up leave the status line";
     EXPECT_EQ(model.alertMessage(), "");
-    EXPECT_EQ(model.lowSpaceNotificationPermission(), "allowed");
-    EXPECT_EQ(model.updateStatusDetail(), "Update check failed: offline");
+    EXPECT_EQ(model.status()->lowSpaceNotificationPermission(), "allowed");
+    EXPECT_EQ(model.updates()->updateStatusDetail(), "Update check failed: offline");
 }
 
 }  // namespace

@@ -41,25 +41,25 @@ TEST(AppModelLiveTest, LiveStatusFromTheRealServicesRefreshesEveryThreeSeconds) 
     // No window in this test: the loop runs as though the window were on screen.
     services.isMainWindowVisible = [] { return true; };
     AppModel model(std::move(services));
-    EXPECT_EQ(model.onboardingPhase(), "upgradeNotice");
-    EXPECT_EQ(model.upgradeNoticeKept(), QStringList{"analyze"});
+    EXPECT_EQ(model.navigation()->onboardingPhase(), "upgradeNotice");
+    EXPECT_EQ(model.navigation()->upgradeNoticeKept(), QStringList{"analyze"});
 
-    QSignalSpy reports(&model, &AppModel::statusReportChanged);
+    QSignalSpy reports(model.status(), &AppStatus::statusReportChanged);
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> arrivals;
-    QObject::connect(&model, &AppModel::statusReportChanged, [&] { arrivals.push_back(clock.elapsed()); });
-    model.runLiveStatus();
+    QObject::connect(model.status(), &AppStatus::statusReportChanged, [&] { arrivals.push_back(clock.elapsed()); });
+    model.status()->runLiveStatus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return arrivals.size() >= 3; }, 20000)) << arrivals.size();
-    model.cancelLiveStatus();
-    EXPECT_TRUE(model.hasStatusReport());
-    EXPECT_GT(model.processUsageCount(), 0);
+    model.status()->cancelLiveStatus();
+    EXPECT_TRUE(model.status()->hasStatusReport());
+    EXPECT_GT(model.status()->processUsageCount(), 0);
     // The loop sleeps three seconds between the end of one collection and the next.
     EXPECT_GE(arrivals[2] - arrivals[1], 2900);
-    model.refreshAgentToolsState();
-    EXPECT_EQ(model.agentToolsInstallation(), "notInstalled");
+    model.updates()->refreshAgentToolsState();
+    EXPECT_EQ(model.updates()->agentToolsInstallation(), "notInstalled");
     // No update feed is built into this installation: the Updates section says so.
-    EXPECT_EQ(model.updateStatusDetail(), "Updates are not set up for this installation.");
+    EXPECT_EQ(model.updates()->updateStatusDetail(), "Updates are not set up for this installation.");
 }
 
 // Every seam the model calls out through is filled by the live services: an unset function or

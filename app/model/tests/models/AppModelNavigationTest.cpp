@@ -33,105 +33,105 @@ struct NavigationFixture {
 TEST(AppModelNavigationTest, FirstRunChoosesThenOnboardingInstallsInMarketOrder) {
     NavigationFixture f;
     auto model = f.make();
-    EXPECT_EQ(model->onboardingPhase(), "choosing");
-    EXPECT_EQ(model->selection(), "overview");
+    EXPECT_EQ(model->navigation()->onboardingPhase(), "choosing");
+    EXPECT_EQ(model->navigation()->selection(), "overview");
     EXPECT_EQ(f.defaults->writeCount(), 0) << "a first run writes nothing";
 
-    QSignalSpy phase(model.get(), &AppModel::onboardingPhaseChanged);
-    model->completeOnboarding({"uninstall", "notchOverview", "clean", "nope"});
-    EXPECT_EQ(model->onboardingPhase(), "none");
+    QSignalSpy phase(model->navigation(), &AppNavigation::onboardingPhaseChanged);
+    model->navigation()->completeOnboarding({"uninstall", "notchOverview", "clean", "nope"});
+    EXPECT_EQ(model->navigation()->onboardingPhase(), "none");
     EXPECT_EQ(phase.count(), 1);
-    EXPECT_EQ(model->installedPlugins(), (QStringList{"clean", "uninstall", "notchOverview"}));
+    EXPECT_EQ(model->navigation()->installedPlugins(), (QStringList{"clean", "uninstall", "notchOverview"}));
     EXPECT_EQ(f.defaults->stringArrayValue("plugins.installed"),
               (std::vector<std::string>{"clean", "uninstall", "notchOverview"}));
     EXPECT_EQ(f.defaults->int64Value("plugins.onboardingVersion"), 3);
-    ASSERT_EQ(model->pagePlugins().size(), 2);
-    EXPECT_EQ(model->pagePlugins()[1].toMap().value("id"), "uninstall");
+    ASSERT_EQ(model->navigation()->pagePlugins().size(), 2);
+    EXPECT_EQ(model->navigation()->pagePlugins()[1].toMap().value("id"), "uninstall");
 }
 
 TEST(AppModelNavigationTest, UpgradeNoticeFromEarlierReleaseAndItsDismissal) {
     NavigationFixture f({{"lastPurgeScanDate", 7.0e8}, {"overviewAccessoryEnabled", true}});
     auto model = f.make();
-    EXPECT_EQ(model->onboardingPhase(), "upgradeNotice");
-    EXPECT_EQ(model->upgradeNoticeKept(), (QStringList{"purge", "notchOverview"}));
-    model->dismissUpgradeNotice();
-    EXPECT_EQ(model->onboardingPhase(), "none");
+    EXPECT_EQ(model->navigation()->onboardingPhase(), "upgradeNotice");
+    EXPECT_EQ(model->navigation()->upgradeNoticeKept(), (QStringList{"purge", "notchOverview"}));
+    model->navigation()->dismissUpgradeNotice();
+    EXPECT_EQ(model->navigation()->onboardingPhase(), "none");
     EXPECT_FALSE(f.defaults->value("plugins.upgradeNoticePending"));
-    EXPECT_EQ(f.make()->onboardingPhase(), "none") << "the next launch shows no notice";
+    EXPECT_EQ(f.make()->navigation()->onboardingPhase(), "none") << "the next launch shows no notice";
 }
 
 TEST(AppModelNavigationTest, OpenRulesForMissingBackgroundAndPagePlugins) {
     NavigationFixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "notchOverview"}}});
     auto model = f.make();
-    model->open(QStringLiteral("plugin:duplicates"));
-    EXPECT_EQ(model->installPrompt(), "duplicates");
-    EXPECT_EQ(model->selection(), "overview") << "a missing plugin only raises the prompt";
-    model->open(QStringLiteral("plugin:notchOverview"));
-    EXPECT_EQ(model->selection(), "market");
-    EXPECT_EQ(model->marketDetail(), "notchOverview");
-    model->open(QStringLiteral("plugin:clean"));
-    EXPECT_EQ(model->selection(), "plugin:clean");
-    EXPECT_EQ(model->pageTitle(QStringLiteral("plugin:unknownThing")), "unknownThing");
-    EXPECT_EQ(model->pageTitle(QStringLiteral("settings")), "Settings");
+    model->navigation()->open(QStringLiteral("plugin:duplicates"));
+    EXPECT_EQ(model->navigation()->installPrompt(), "duplicates");
+    EXPECT_EQ(model->navigation()->selection(), "overview") << "a missing plugin only raises the prompt";
+    model->navigation()->open(QStringLiteral("plugin:notchOverview"));
+    EXPECT_EQ(model->navigation()->selection(), "market");
+    EXPECT_EQ(model->navigation()->marketDetail(), "notchOverview");
+    model->navigation()->open(QStringLiteral("plugin:clean"));
+    EXPECT_EQ(model->navigation()->selection(), "plugin:clean");
+    EXPECT_EQ(model->navigation()->pageTitle(QStringLiteral("plugin:unknownThing")), "unknownThing");
+    EXPECT_EQ(model->navigation()->pageTitle(QStringLiteral("settings")), "Settings");
 }
 
 TEST(AppModelNavigationTest, ReorderAcceptsOnlyAPermutationOfInstalledPages) {
     NavigationFixture f({{"plugins.onboardingVersion", 3},
                {"plugins.installed", SettingValue::Array{"clean", "notchOverview", "analyze", "uninstall"}}});
     auto model = f.make();
-    EXPECT_TRUE(model->movePagePlugins({"uninstall", "analyze", "clean"}));
-    EXPECT_EQ(model->installedPlugins(), (QStringList{"uninstall", "analyze", "clean", "notchOverview"}));
+    EXPECT_TRUE(model->navigation()->movePagePlugins({"uninstall", "analyze", "clean"}));
+    EXPECT_EQ(model->navigation()->installedPlugins(), (QStringList{"uninstall", "analyze", "clean", "notchOverview"}));
     const int writes = f.defaults->writeCount();
-    EXPECT_FALSE(model->movePagePlugins({"uninstall", "analyze"})) << "drops one";
-    EXPECT_FALSE(model->movePagePlugins({"uninstall", "analyze", "clean", "duplicates"})) << "adds one";
-    EXPECT_FALSE(model->movePagePlugins({"uninstall", "analyze", "clean", "notchOverview"})) << "a background plugin";
-    EXPECT_FALSE(model->movePagePlugins({"uninstall", "uninstall", "clean"})) << "a duplicate";
+    EXPECT_FALSE(model->navigation()->movePagePlugins({"uninstall", "analyze"})) << "drops one";
+    EXPECT_FALSE(model->navigation()->movePagePlugins({"uninstall", "analyze", "clean", "duplicates"})) << "adds one";
+    EXPECT_FALSE(model->navigation()->movePagePlugins({"uninstall", "analyze", "clean", "notchOverview"})) << "a background plugin";
+    EXPECT_FALSE(model->navigation()->movePagePlugins({"uninstall", "uninstall", "clean"})) << "a duplicate";
     EXPECT_EQ(f.defaults->writeCount(), writes);
-    EXPECT_EQ(model->installedPlugins(), (QStringList{"uninstall", "analyze", "clean", "notchOverview"}));
+    EXPECT_EQ(model->navigation()->installedPlugins(), (QStringList{"uninstall", "analyze", "clean", "notchOverview"}));
 }
 
 TEST(AppModelNavigationTest, UninstallRefusedWhileItsTaskRunsAndDeletesLegacyKeys) {
     NavigationFixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "purge"}},
                {"lastPurgeScanDate", 5.0}, {"lastCleanDate", 6.0}, {"plugin.purge.lastScanDate", 5.0}});
     auto model = f.make();
-    auto token = std::get<pluginhost::TaskToken>(model->taskCoordinator().begin("purge", scan::TaskState{"Scan", "", {}, false}));
-    model->open(QStringLiteral("plugin:purge"));
-    EXPECT_FALSE(model->uninstallPlugin("purge", true));
+    auto token = std::get<pluginhost::TaskToken>(model->navigation()->taskCoordinator().begin("purge", scan::TaskState{"Scan", "", {}, false}));
+    model->navigation()->open(QStringLiteral("plugin:purge"));
+    EXPECT_FALSE(model->navigation()->uninstallPlugin("purge", true));
     EXPECT_EQ(model->alertMessage(), "This feature is running a task. You can remove it when the task finishes.");
-    EXPECT_EQ(model->selection(), "plugin:purge");
-    EXPECT_TRUE(model->installedPlugins().contains("purge"));
+    EXPECT_EQ(model->navigation()->selection(), "plugin:purge");
+    EXPECT_TRUE(model->navigation()->installedPlugins().contains("purge"));
 
-    model->taskCoordinator().end(token);
+    model->navigation()->taskCoordinator().end(token);
     f.home.writeFile("data/Sorvi/Plugins/purge/cache.json", "{}");
     f.home.writeFile("data/Sorvi/Plugins/clean/keep.json", "{}");
-    EXPECT_TRUE(model->uninstallPlugin("purge", true));
+    EXPECT_TRUE(model->navigation()->uninstallPlugin("purge", true));
     EXPECT_FALSE(platform::readFileLimited(f.home / "data/Sorvi/Plugins/purge/cache.json", 10));
     EXPECT_TRUE(platform::readFileLimited(f.home / "data/Sorvi/Plugins/clean/keep.json", 10));
-    EXPECT_EQ(model->selection(), "overview");
+    EXPECT_EQ(model->navigation()->selection(), "overview");
     EXPECT_FALSE(f.defaults->value("lastPurgeScanDate"));
     EXPECT_FALSE(f.defaults->value("plugin.purge.lastScanDate"));
     EXPECT_TRUE(f.defaults->value("lastCleanDate"));
-    EXPECT_EQ(model->installedPlugins(), QStringList{"clean"});
+    EXPECT_EQ(model->navigation()->installedPlugins(), QStringList{"clean"});
 }
 
 TEST(AppModelNavigationTest, PageActionAndCancelState) {
     NavigationFixture f({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean"}}});
     auto model = f.make();
-    EXPECT_EQ(model->currentPageActionTitle(), "Refresh Status");
-    model->open(QStringLiteral("settings"));
-    EXPECT_EQ(model->currentPageActionTitle(), "Check for Updates");
-    model->open(QStringLiteral("market"));
-    EXPECT_EQ(model->currentPageActionTitle(), "");
-    EXPECT_FALSE(model->performCurrentPageAction());
-    EXPECT_FALSE(model->canCancelRunningTask());
-    QSignalSpy changes(model.get(), &AppModel::taskStateChanged);
-    auto& coordinator = model->taskCoordinator();
+    EXPECT_EQ(model->navigation()->currentPageActionTitle(), "Refresh Status");
+    model->navigation()->open(QStringLiteral("settings"));
+    EXPECT_EQ(model->navigation()->currentPageActionTitle(), "Check for Updates");
+    model->navigation()->open(QStringLiteral("market"));
+    EXPECT_EQ(model->navigation()->currentPageActionTitle(), "");
+    EXPECT_FALSE(model->navigation()->performCurrentPageAction());
+    EXPECT_FALSE(model->navigation()->canCancelRunningTask());
+    QSignalSpy changes(model->navigation(), &AppNavigation::taskStateChanged);
+    auto& coordinator = model->navigation()->taskCoordinator();
     auto token = std::get<pluginhost::TaskToken>(coordinator.begin("clean", scan::TaskState{"Scan", "", {}, false}));
-    EXPECT_FALSE(model->canCancelRunningTask());
+    EXPECT_FALSE(model->navigation()->canCancelRunningTask());
     coordinator.update(token, [](scan::TaskState& s) { s.progress = 0.5; });
     EXPECT_EQ(changes.count(), 1) << "progress alone is not announced";
     coordinator.update(token, [](scan::TaskState& s) { s.canCancel = true; });
-    EXPECT_TRUE(model->canCancelRunningTask());
+    EXPECT_TRUE(model->navigation()->canCancelRunningTask());
     EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(coordinator.runningPluginText(), "clean");
 }
@@ -139,12 +139,12 @@ TEST(AppModelNavigationTest, PageActionAndCancelState) {
 TEST(AppModelNavigationTest, SettingsKeepTheirTypesAndDefaults) {
     NavigationFixture f;
     auto model = f.make();
-    EXPECT_TRUE(model->showHealthAura());
-    EXPECT_EQ(model->cleanupDestinationRaw(), "permanent");
-    EXPECT_EQ(model->lowSpaceThresholdBytes(), 21474836480);
-    model->setShowHealthAura(false);
-    model->setCleanupDestinationRaw("trash");
-    model->setLowSpaceThresholdBytes(10737418240);
+    EXPECT_TRUE(model->settings()->showHealthAura());
+    EXPECT_EQ(model->settings()->cleanupDestinationRaw(), "permanent");
+    EXPECT_EQ(model->status()->lowSpaceThresholdBytes(), 21474836480);
+    model->settings()->setShowHealthAura(false);
+    model->settings()->setCleanupDestinationRaw("trash");
+    model->status()->setLowSpaceThresholdBytes(10737418240);
     EXPECT_EQ(f.defaults->value("showHealthAura")->type(), SettingValue::Type::Bool);
     EXPECT_EQ(f.defaults->value("cleanupDestination")->type(), SettingValue::Type::String);
     EXPECT_EQ(f.defaults->value("lowSpaceThresholdBytes")->type(), SettingValue::Type::Int);

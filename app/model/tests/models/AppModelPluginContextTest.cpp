@@ -59,28 +59,28 @@ TEST(AppModelPluginContextTest, ContextsRouteNavigateAndReadTheCleanupMethodEach
     ProbePlugin& beta = *made[1];
 
     alpha.context->router().open("beta", std::string("results"));
-    EXPECT_EQ(model.selection(), "plugin:beta");
+    EXPECT_EQ(model.navigation()->selection(), "plugin:beta");
     EXPECT_EQ(beta.routes, std::vector<std::string>{"results"});
     alpha.context->router().open("gamma", std::string("dropped"));
-    EXPECT_EQ(model.installPrompt(), "gamma");
-    EXPECT_EQ(model.selection(), "plugin:beta");
+    EXPECT_EQ(model.navigation()->installPrompt(), "gamma");
+    EXPECT_EQ(model.navigation()->selection(), "plugin:beta");
     alpha.context->router().openOverview();
-    EXPECT_EQ(model.selection(), "overview");
+    EXPECT_EQ(model.navigation()->selection(), "overview");
 
     EXPECT_EQ(alpha.context->deletion().preferredDestination(), scan::CleanupDestination::Permanent);
-    model.setCleanupDestinationRaw("trash");
+    model.settings()->setCleanupDestinationRaw("trash");
     EXPECT_EQ(alpha.context->deletion().preferredDestination(), scan::CleanupDestination::Trash);
-    model.setCleanupDestinationRaw("recycle");
+    model.settings()->setCleanupDestinationRaw("recycle");
     EXPECT_EQ(alpha.context->deletion().preferredDestination(), scan::CleanupDestination::Permanent);
 
     EXPECT_EQ(alpha.context->storage().directory(), home / "data/Sorvi/Plugins/alpha");
-    EXPECT_EQ(alpha.context->diskSpace().latest(), model.diskSpaceMonitor()->latest());
+    EXPECT_EQ(alpha.context->diskSpace().latest(), model.status()->diskSpaceMonitor()->latest());
 
-    model.open(QStringLiteral("plugin:alpha"));
-    EXPECT_EQ(model.currentPageActionTitle(), "Scan");
-    EXPECT_TRUE(model.performCurrentPageAction());
+    model.navigation()->open(QStringLiteral("plugin:alpha"));
+    EXPECT_EQ(model.navigation()->currentPageActionTitle(), "Scan");
+    EXPECT_TRUE(model.navigation()->performCurrentPageAction());
     EXPECT_EQ(alpha.performed, 1);
-    EXPECT_EQ(model.pageTitle(QStringLiteral("plugin:alpha")), "alpha");
+    EXPECT_EQ(model.navigation()->pageTitle(QStringLiteral("plugin:alpha")), "alpha");
 }
 
 }  // namespace

@@ -63,23 +63,23 @@ TEST(AppModelSettingsSectionTest, InstalledPluginGivesItsSettingsViewOnceAndLose
     SettingsFixture f;
     auto model = f.make();
     const QString id = QStringLiteral("notchOverview");
-    EXPECT_FALSE(model->pluginSettingsSection(id).isValid()) << "not installed";
+    EXPECT_FALSE(model->navigation()->pluginSettingsSection(id).isValid()) << "not installed";
     EXPECT_EQ(f.knobs.instancesMade, 0);
-    EXPECT_FALSE(model->pluginSettingsSection(QStringLiteral("clean")).isValid()) << "installed, no instance factory";
-    EXPECT_FALSE(model->pluginSettingsSection(QStringLiteral("unknown")).isValid());
+    EXPECT_FALSE(model->navigation()->pluginSettingsSection(QStringLiteral("clean")).isValid()) << "installed, no instance factory";
+    EXPECT_FALSE(model->navigation()->pluginSettingsSection(QStringLiteral("unknown")).isValid());
 
-    ASSERT_TRUE(model->installPlugin(id));
-    const QVariantMap section = model->pluginSettingsSection(id).toMap();
+    ASSERT_TRUE(model->navigation()->installPlugin(id));
+    const QVariantMap section = model->navigation()->pluginSettingsSection(id).toMap();
     EXPECT_EQ(section.value("component").toUrl(), QUrl(QStringLiteral("qrc:/settings/Section.qml")));
     EXPECT_EQ(section.value("model").value<QObject*>(), &f.knobs.settingsModel);
     // Bindings read it again and again: the plugin makes its view once.
-    (void)model->pluginSettingsSection(id);
+    (void)model->navigation()->pluginSettingsSection(id);
     EXPECT_EQ(f.knobs.sectionsMade, 1);
 
-    ASSERT_TRUE(model->uninstallPlugin(id, false));
-    EXPECT_FALSE(model->pluginSettingsSection(id).isValid());
-    ASSERT_TRUE(model->installPlugin(id));
-    EXPECT_TRUE(model->pluginSettingsSection(id).isValid());
+    ASSERT_TRUE(model->navigation()->uninstallPlugin(id, false));
+    EXPECT_FALSE(model->navigation()->pluginSettingsSection(id).isValid());
+    ASSERT_TRUE(model->navigation()->installPlugin(id));
+    EXPECT_TRUE(model->navigation()->pluginSettingsSection(id).isValid());
     EXPECT_EQ(f.knobs.sectionsMade, 2) << "the new instance makes its own view";
     EXPECT_EQ(f.knobs.instancesMade, 2);
 }
@@ -88,11 +88,11 @@ TEST(AppModelSettingsSectionTest, PluginWithoutSettingsGivesNothingAndTheHomeFol
     SettingsFixture f;
     f.knobs.offersSettings = false;
     auto model = f.make();
-    ASSERT_TRUE(model->installPlugin(QStringLiteral("notchOverview")));
-    EXPECT_FALSE(model->pluginSettingsSection(QStringLiteral("notchOverview")).isValid());
-    (void)model->pluginSettingsSection(QStringLiteral("notchOverview"));
+    ASSERT_TRUE(model->navigation()->installPlugin(QStringLiteral("notchOverview")));
+    EXPECT_FALSE(model->navigation()->pluginSettingsSection(QStringLiteral("notchOverview")).isValid());
+    (void)model->navigation()->pluginSettingsSection(QStringLiteral("notchOverview"));
     EXPECT_EQ(f.knobs.sectionsMade, 1) << "an absent view is remembered too";
-    EXPECT_EQ(model->property("homePath").toString(), QString::fromStdString(f.home.path()));
+    EXPECT_EQ(model->settings()->property("homePath").toString(), QString::fromStdString(f.home.path()));
 }
 
 // A feature not linked into the build is still named and described in the market, in both
@@ -101,7 +101,7 @@ TEST(AppModelSettingsSectionTest, CatalogueFeaturesCarryTheirSummaries) {
     SettingsFixture f;
     auto model = f.make();
     std::map<QString, QString> shown;
-    for (const QVariant& plugin : model->marketPlugins()) {
+    for (const QVariant& plugin : model->navigation()->marketPlugins()) {
         shown[plugin.toMap().value("id").toString()] = plugin.toMap().value("summary").toString();
     }
     const auto language = scan::AppLocalization::currentLanguage();
@@ -118,7 +118,7 @@ TEST(AppModelSettingsSectionTest, OnlyLinkedPluginsCarryADisclosure) {
     SettingsFixture f;
     auto model = f.make();
     int withDisclosure = 0;
-    for (const QVariant& plugin : model->marketPlugins()) {
+    for (const QVariant& plugin : model->navigation()->marketPlugins()) {
         const QVariantMap map = plugin.toMap();
         const bool linked = map.value("id").toString() == QStringLiteral("notchOverview");
         EXPECT_EQ(map.contains("disclosure"), linked) << map.value("id").toString().toStdString();

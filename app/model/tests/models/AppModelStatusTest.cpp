@@ -79,18 +79,18 @@ TEST(AppModelStatusTest, RefreshDuringWarmUpWaitsForItAndRunsOneMoreJob) {
     auto model = f.make();
     f.collector->hold();
     bool warmed = false;
-    model->warmUpStatus([&] { warmed = true; });
+    model->status()->warmUpStatus([&] { warmed = true; });
     ASSERT_TRUE(statusWaitFor([&] { return f.collector->calls() == 1; }));
     bool refreshed = false;
-    model->refreshSystemStatus(true, [&] { refreshed = true; });
-    EXPECT_TRUE(model->isRefreshingStatus());
-    model->refreshSystemStatus(true);  // dropped: a refresh is running
+    model->status()->refreshSystemStatus(true, [&] { refreshed = true; });
+    EXPECT_TRUE(model->status()->isRefreshingStatus());
+    model->status()->refreshSystemStatus(true);  // dropped: a refresh is running
     f.collector->release();
     ASSERT_TRUE(statusWaitFor([&] { return refreshed && warmed; }));
     EXPECT_EQ(f.collector->calls(), 2) << "warm-up's collection shared, then exactly one load";
-    EXPECT_FALSE(model->isRefreshingStatus());
-    EXPECT_EQ(model->statusTitle(), "Status Updated");
-    EXPECT_TRUE(model->hasStatusReport());
+    EXPECT_FALSE(model->status()->isRefreshingStatus());
+    EXPECT_EQ(model->status()->statusTitle(), "Status Updated");
+    EXPECT_TRUE(model->status()->hasStatusReport());
 }
 
 TEST(AppModelStatusTest, FailedUserRefreshShowsTheEngineMessageAndKeepsThePicture) {
@@ -101,15 +101,15 @@ TEST(AppModelStatusTest, FailedUserRefreshShowsTheEngineMessageAndKeepsThePictur
     f.collector->push(failed);
     auto model = f.make();
     bool done = false;
-    model->warmUpStatus([&] { done = true; });
+    model->status()->warmUpStatus([&] { done = true; });
     ASSERT_TRUE(statusWaitFor([&] { return done; }));
     done = false;
-    model->refreshSystemStatus(true, [&] { done = true; });
+    model->status()->refreshSystemStatus(true, [&] { done = true; });
     ASSERT_TRUE(statusWaitFor([&] { return done; }));
-    EXPECT_EQ(model->statusTitle(), "Status Refresh Failed");
-    EXPECT_EQ(model->statusDetail(), "The engine is busy.");
-    EXPECT_TRUE(model->hasStatusReport());
-    EXPECT_EQ(model->processUsageCount(), 1);
+    EXPECT_EQ(model->status()->statusTitle(), "Status Refresh Failed");
+    EXPECT_EQ(model->status()->statusDetail(), "The engine is busy.");
+    EXPECT_TRUE(model->status()->hasStatusReport());
+    EXPECT_EQ(model->status()->processUsageCount(), 1);
 }
 
 TEST(AppModelStatusTest, PrimingKeepsRowsALoadWithNoRowsEmptiesThem) {
@@ -118,10 +118,10 @@ TEST(AppModelStatusTest, PrimingKeepsRowsALoadWithNoRowsEmptiesThem) {
     f.collector->push(collection(std::nullopt, {}));  // a report without rows: priming collects again
     auto model = f.make();
     bool done = false;
-    model->refreshSystemStatus(false, [&] { done = true; });
+    model->status()->refreshSystemStatus(false, [&] { done = true; });
     ASSERT_TRUE(statusWaitFor([&] { return done; }));
-    EXPECT_EQ(model->processUsageCount(), 0);
-    EXPECT_EQ(model->statusTitle(), "Ready") << "a refresh nobody asked for leaves the status line";
+    EXPECT_EQ(model->status()->processUsageCount(), 0);
+    EXPECT_EQ(model->status()->statusTitle(), "Ready") << "a refresh nobody asked for leaves the status line";
 }
 
 TEST(AppModelStatusTest, LiveLoopRefreshesOnlyWhileTheWindowIsVisibleAndStopsWhenCancelled) {
@@ -129,15 +129,15 @@ TEST(AppModelStatusTest, LiveLoopRefreshesOnlyWhileTheWindowIsVisibleAndStopsWhe
     f.collector->push(collection());
     auto model = f.make();
     f.visible = false;
-    model->runLiveStatus();
-    EXPECT_TRUE(model->isLiveStatusActive());
-    ASSERT_TRUE(statusWaitFor([&] { return !model->isRefreshingStatus() && f.collector->calls() == 2; }));
+    model->status()->runLiveStatus();
+    EXPECT_TRUE(model->status()->isLiveStatusActive());
+    ASSERT_TRUE(statusWaitFor([&] { return !model->status()->isRefreshingStatus() && f.collector->calls() == 2; }));
     QTest::qWait(150);
     EXPECT_EQ(f.collector->calls(), 2) << "a hidden window costs no collection";
     f.visible = true;
     ASSERT_TRUE(statusWaitFor([&] { return f.collector->calls() >= 5; }));
-    model->cancelLiveStatus();
-    EXPECT_FALSE(model->isLiveStatusActive());
+    model->status()->cancelLiveStatus();
+    EXPECT_FALSE(model->status()->isLiveStatusActive());
     QTest::qWait(60);
     const int after = f.collector->calls();
     QTest::qWait(150);
@@ -152,38 +152,38 @@ TEST(AppModelStatusTest, LowSpaceAcrossRefreshesNotifiesOnceAndUserRefreshKeepsI
     ASSERT_TRUE(f.defaults->setValue("lowSpaceThresholdBytes", t));
     for (std::int64_t available : {t - 1000, t + 1000, t - 2000, t + 3000, t - 500}) f.collector->push(collection(available));
     auto model = f.make();
-    QSignalSpy published(model.get(), &AppModel::systemStatusPublished);
+    QSignalSpy published(model->status(), &AppStatus::systemStatusPublished);
     int refreshes = 0;
     std::function<void()> again = [&] {
         ++refreshes;
         f.clock.now += 3s;
-        if (refreshes < 4) model->refreshSystemStatus(false, again);
+        if (refreshes < 4) model->status()->refreshSystemStatus(false, again);
     };
-    model->refreshSystemStatus(false, again);
+    model->status()->refreshSystemStatus(false, again);
     ASSERT_TRUE(statusWaitFor([&] { return refreshes == 4; }));
     EXPECT_EQ(f.notifier->posted.size(), 1u);
-    EXPECT_EQ(model->statusTitle(), "Low Disk Space");
-    EXPECT_TRUE(model->hasLowSpaceBanner());
+    EXPECT_EQ(model->status()->statusTitle(), "Low Disk Space");
+    EXPECT_TRUE(model->status()->hasLowSpaceBanner());
     EXPECT_GE(published.count(), 1);
     ASSERT_FALSE(published.isEmpty());
     EXPECT_TRUE(published.last().at(0).toBool()) << "the features see the low-space flag";
 
     bool done = false;
-    model->refreshSystemStatus(true, [&] { done = true; });
+    model->status()->refreshSystemStatus(true, [&] { done = true; });
     ASSERT_TRUE(statusWaitFor([&] { return done; }));
-    EXPECT_EQ(model->statusTitle(), "Status Updated");
+    EXPECT_EQ(model->status()->statusTitle(), "Status Updated");
 }
 
 TEST(AppModelStatusTest, SwitchingAlertsOnReadsAtOnceAndOffClearsEverything) {
     StatusFixture f;
     f.homeAvailable = 2 * kGB;
     auto model = f.make();
-    model->setLowSpaceAlertsEnabled(true);
-    ASSERT_TRUE(statusWaitFor([&] { return model->hasLowSpaceBanner(); }));
-    EXPECT_EQ(model->lowSpaceNotificationPermission(), "allowed");
+    model->status()->setLowSpaceAlertsEnabled(true);
+    ASSERT_TRUE(statusWaitFor([&] { return model->status()->hasLowSpaceBanner(); }));
+    EXPECT_EQ(model->status()->lowSpaceNotificationPermission(), "allowed");
     EXPECT_EQ(f.notifier->posted.size(), 1u);
-    model->setLowSpaceAlertsEnabled(false);
-    EXPECT_FALSE(model->hasLowSpaceBanner());
+    model->status()->setLowSpaceAlertsEnabled(false);
+    EXPECT_FALSE(model->status()->hasLowSpaceBanner());
     EXPECT_EQ(f.notifier->removed, 1);
     EXPECT_EQ(f.defaults->doubleValue("lowSpaceLastAlertAt"), 0.0);
 }
@@ -191,14 +191,14 @@ TEST(AppModelStatusTest, SwitchingAlertsOnReadsAtOnceAndOffClearsEverything) {
 TEST(AppModelStatusTest, StartAppRunsOnceAndPublishesTheDiskSample) {
     StatusFixture f;
     auto model = f.make();
-    QSignalSpy samples(model.get(), &AppModel::diskSpaceSampled);
+    QSignalSpy samples(model->status(), &AppStatus::diskSpaceSampled);
     model->startApp();
     model->startApp();
     ASSERT_TRUE(statusWaitFor([&] { return samples.count() == 1; }));
     QTest::qWait(50);
     EXPECT_EQ(f.capacityReads.load(), 1);
     EXPECT_EQ(samples.first().at(0).toLongLong(), 100 * kGB);
-    EXPECT_FALSE(model->hasLowSpaceBanner()) << "alerts are off by default";
+    EXPECT_FALSE(model->status()->hasLowSpaceBanner()) << "alerts are off by default";
 }
 
 TEST(AppModelStatusTest, FeatureRefreshRequestsGoThroughTheMonitors) {
@@ -206,28 +206,28 @@ TEST(AppModelStatusTest, FeatureRefreshRequestsGoThroughTheMonitors) {
     f.collector->push(collection());
     auto model = f.make();
     std::vector<std::int64_t> samples;
-    auto diskSubscription = model->diskSpaceMonitor()->subscribe([&](const pluginkit::DiskSpaceSample& s) {
+    auto diskSubscription = model->status()->diskSpaceMonitor()->subscribe([&](const pluginkit::DiskSpaceSample& s) {
         samples.push_back(s.availableBytes);
     });
-    model->diskSpaceMonitor()->refresh();
+    model->status()->diskSpaceMonitor()->refresh();
     ASSERT_TRUE(statusWaitFor([&] { return samples.size() == 1; }));
     EXPECT_EQ(samples.front(), 100 * kGB);
 
     // Idle: a feature's request runs one refresh (priming plus load).
-    QFuture<void> first = model->systemStatusMonitor()->refresh();
+    QFuture<void> first = model->status()->systemStatusMonitor()->refresh();
     ASSERT_TRUE(statusWaitFor([&] { return first.isFinished(); }));
     EXPECT_EQ(f.collector->calls(), 2);
-    ASSERT_TRUE(model->systemStatusMonitor()->latest());
-    EXPECT_FALSE(model->systemStatusMonitor()->latest()->isLowSpace);
+    ASSERT_TRUE(model->status()->systemStatusMonitor()->latest());
+    EXPECT_FALSE(model->status()->systemStatusMonitor()->latest()->isLowSpace);
 
     // While the live loop runs: the current picture again, no job.
     f.visible = false;
-    model->runLiveStatus();
-    ASSERT_TRUE(statusWaitFor([&] { return !model->isRefreshingStatus() && f.collector->calls() == 3; }));
-    QFuture<void> second = model->systemStatusMonitor()->refresh();
+    model->status()->runLiveStatus();
+    ASSERT_TRUE(statusWaitFor([&] { return !model->status()->isRefreshingStatus() && f.collector->calls() == 3; }));
+    QFuture<void> second = model->status()->systemStatusMonitor()->refresh();
     ASSERT_TRUE(statusWaitFor([&] { return second.isFinished(); }));
     EXPECT_EQ(f.collector->calls(), 3);
-    model->cancelLiveStatus();
+    model->status()->cancelLiveStatus();
 }
 
 }  // namespace

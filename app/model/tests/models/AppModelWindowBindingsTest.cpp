@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/model/models/AppModel.h"
+#include "app/model/rules/BuiltInCatalogue.h"
 #include "FakeServices.h"
 #include "platform/testing/TempDir.h"
 
@@ -80,7 +81,7 @@ TEST(AppModelWindowBindingsTest, CataloguePagePluginsCarryIconAndShortcut) {
     BindingsFixture f(kInstalled);
     auto model = f.make();
     std::map<QString, std::pair<QString, QString>> rows;
-    for (const QVariant& row : model->pagePlugins()) {
+    for (const QVariant& row : model->navigation()->pagePlugins()) {
         const QVariantMap map = row.toMap();
         rows[map.value("id").toString()] = {map.value("icon").toString(), map.value("shortcut").toString()};
     }
@@ -99,9 +100,9 @@ TEST(AppModelWindowBindingsTest, CataloguePagePluginsCarryIconAndShortcut) {
         EXPECT_NE(entry.shortcut, ",");
     }
     // Without plugin instances there is no page to host and no action to offer.
-    model->open(QStringLiteral("plugin:clean"));
-    EXPECT_TRUE(model->pluginPage(QStringLiteral("clean")).isEmpty());
-    EXPECT_FALSE(model->currentPageActionEnabled());
+    model->navigation()->open(QStringLiteral("plugin:clean"));
+    EXPECT_TRUE(model->navigation()->pluginPage(QStringLiteral("clean")).isEmpty());
+    EXPECT_FALSE(model->navigation()->currentPageActionEnabled());
 }
 
 // An alert is present from its raising to its dismissal, whatever its message: an empty
@@ -122,77 +123,77 @@ TEST(AppModelWindowBindingsTest, AnEmptyAlertMessageStillRaisesTheAlert) {
 TEST(AppModelWindowBindingsTest, RunningPluginCancelOnlyWhenCancellableAndHealthScore) {
     BindingsFixture f(kInstalled);
     auto model = f.make();
-    EXPECT_EQ(model->runningPluginId(), "");
-    EXPECT_FALSE(model->healthScore().isValid()) << "no report, no score";
-    model->cancelRunningTask();  // nothing runs: nothing happens
+    EXPECT_EQ(model->navigation()->runningPluginId(), "");
+    EXPECT_FALSE(model->status()->healthScore().isValid()) << "no report, no score";
+    model->navigation()->cancelRunningTask();  // nothing runs: nothing happens
 
-    auto& coordinator = model->taskCoordinator();
-    QSignalSpy changes(model.get(), &AppModel::taskStateChanged);
+    auto& coordinator = model->navigation()->taskCoordinator();
+    QSignalSpy changes(model->navigation(), &AppNavigation::taskStateChanged);
     auto token = std::get<pluginhost::TaskToken>(coordinator.begin("clean", scan::TaskState{"Scan", "", {}, false}));
     int cancels = 0;
     coordinator.onCancel(token, [&cancels] { ++cancels; });
-    EXPECT_EQ(model->runningPluginId(), "clean");
+    EXPECT_EQ(model->navigation()->runningPluginId(), "clean");
     EXPECT_EQ(changes.count(), 1);
-    model->cancelRunningTask();
+    model->navigation()->cancelRunningTask();
     EXPECT_EQ(cancels, 0) << "a task that cannot be cancelled is left running";
     coordinator.update(token, [](scan::TaskState& s) { s.canCancel = true; });
-    model->cancelRunningTask();
+    model->navigation()->cancelRunningTask();
     EXPECT_EQ(cancels, 1);
     coordinator.end(token);
-    EXPECT_EQ(model->runningPluginId(), "");
+    EXPECT_EQ(model->navigation()->runningPluginId(), "");
 }
 
 TEST(AppModelWindowBindingsTest, RegisteredPluginPageActionAndProblem) {
     BindingsFixture f(kInstalled);
     auto model = f.make(f.steered());
     // The registered plugins replace their catalogue entries; the rest of the catalogue stays.
-    EXPECT_EQ(model->marketPlugins().size(), static_cast<qsizetype>(builtInCatalogue().size()));
-    EXPECT_EQ(model->pageTitle(QStringLiteral("plugin:clean")), "Steered clean");
-    EXPECT_EQ(model->installedPlugins(), (QStringList{"clean", "duplicates", "photoCleanup", "storageHistory"}));
-    model->open(QStringLiteral("plugin:duplicates"));
-    EXPECT_TRUE(model->pluginPage(QStringLiteral("duplicates")).isEmpty()) << "no factory, no page";
-    EXPECT_EQ(model->currentPageActionTitle(), "");
-    EXPECT_TRUE(model->pluginPage(QStringLiteral("categoryCleanup")).isEmpty()) << "not installed";
-    const QVariantMap page = model->pluginPage(QStringLiteral("clean"));
+    EXPECT_EQ(model->navigation()->marketPlugins().size(), static_cast<qsizetype>(builtInCatalogue().size()));
+    EXPECT_EQ(model->navigation()->pageTitle(QStringLiteral("plugin:clean")), "Steered clean");
+    EXPECT_EQ(model->navigation()->installedPlugins(), (QStringList{"clean", "duplicates", "photoCleanup", "storageHistory"}));
+    model->navigation()->open(QStringLiteral("plugin:duplicates"));
+    EXPECT_TRUE(model->navigation()->pluginPage(QStringLiteral("duplicates")).isEmpty()) << "no factory, no page";
+    EXPECT_EQ(model->navigation()->currentPageActionTitle(), "");
+    EXPECT_TRUE(model->navigation()->pluginPage(QStringLiteral("categoryCleanup")).isEmpty()) << "not installed";
+    const QVariantMap page = model->navigation()->pluginPage(QStringLiteral("clean"));
     EXPECT_EQ(page.value("component").toUrl(), QUrl(QStringLiteral("qrc:/steered/Page.qml")));
     EXPECT_EQ(page.value("model").value<QObject*>(), &f.knobs.pageModel);
-    (void)model->pluginPage(QStringLiteral("clean"));
+    (void)model->navigation()->pluginPage(QStringLiteral("clean"));
     EXPECT_EQ(f.knobs.viewsMade, 1) << "the page is asked of the instance once";
 
-    QSignalSpy action(model.get(), &AppModel::currentPageActionChanged);
-    QSignalSpy problem(model.get(), &AppModel::currentPageProblemChanged);
-    model->open(QStringLiteral("plugin:clean"));
+    QSignalSpy action(model->navigation(), &AppNavigation::currentPageActionChanged);
+    QSignalSpy problem(model->navigation(), &AppNavigation::currentPageProblemChanged);
+    model->navigation()->open(QStringLiteral("plugin:clean"));
     EXPECT_GE(action.count(), 1);
-    EXPECT_EQ(model->currentPageActionTitle(), "Scan");
-    EXPECT_TRUE(model->currentPageActionEnabled());
+    EXPECT_EQ(model->navigation()->currentPageActionTitle(), "Scan");
+    EXPECT_TRUE(model->navigation()->currentPageActionEnabled());
     f.knobs.actionEnabled = false;
-    EXPECT_FALSE(model->currentPageActionEnabled());
-    EXPECT_FALSE(model->performCurrentPageAction());
+    EXPECT_FALSE(model->navigation()->currentPageActionEnabled());
+    EXPECT_FALSE(model->navigation()->performCurrentPageAction());
     EXPECT_EQ(f.knobs.performed, 0);
 
     // The selected plugin's problem is announced, read in the interface language and dismissed
     // into the plugin's own status; another page's problem is not the current page's.
-    EXPECT_FALSE(model->hasCurrentPageProblem());
-    auto& status = model->taskCoordinator().status("clean");
+    EXPECT_FALSE(model->navigation()->hasCurrentPageProblem());
+    auto& status = model->navigation()->taskCoordinator().status("clean");
     status.setProblem(pluginkit::LocalizedText{"扫描失败", "Scan failed"});
     EXPECT_EQ(problem.count(), 1);
-    EXPECT_TRUE(model->hasCurrentPageProblem());
-    EXPECT_EQ(model->currentPageProblem(), "Scan failed");
-    model->open(QStringLiteral("overview"));
-    EXPECT_FALSE(model->hasCurrentPageProblem());
+    EXPECT_TRUE(model->navigation()->hasCurrentPageProblem());
+    EXPECT_EQ(model->navigation()->currentPageProblem(), "Scan failed");
+    model->navigation()->open(QStringLiteral("overview"));
+    EXPECT_FALSE(model->navigation()->hasCurrentPageProblem());
     EXPECT_EQ(problem.count(), 2);
     status.setProblem(pluginkit::LocalizedText{"再次失败", "Failed again"});
     EXPECT_EQ(problem.count(), 2) << "a page not shown is not followed";
-    model->open(QStringLiteral("plugin:clean"));
-    EXPECT_EQ(model->currentPageProblem(), "Failed again");
-    model->dismissCurrentPageProblem();
+    model->navigation()->open(QStringLiteral("plugin:clean"));
+    EXPECT_EQ(model->navigation()->currentPageProblem(), "Failed again");
+    model->navigation()->dismissCurrentPageProblem();
     EXPECT_FALSE(status.hasProblem());
-    EXPECT_FALSE(model->hasCurrentPageProblem());
+    EXPECT_FALSE(model->navigation()->hasCurrentPageProblem());
 
     // Removing the shown plugin stops following its status.
     status.setProblem(pluginkit::LocalizedText{"又失败", "Failed once more"});
-    EXPECT_TRUE(model->uninstallPlugin(QStringLiteral("clean"), false));
-    EXPECT_FALSE(model->hasCurrentPageProblem());
+    EXPECT_TRUE(model->navigation()->uninstallPlugin(QStringLiteral("clean"), false));
+    EXPECT_FALSE(model->navigation()->hasCurrentPageProblem());
 }
 
 }  // namespace

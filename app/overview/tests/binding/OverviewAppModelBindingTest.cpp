@@ -101,7 +101,7 @@ TEST(OverviewAppModelBindingTest, PageFollowsTheApplicationModelAndHandsItsReque
     EXPECT_FALSE(page.hasReport());
 
     bool warmedUp = false;
-    app.warmUpStatus([&] { warmedUp = true; });
+    app.status()->warmUpStatus([&] { warmedUp = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return warmedUp && page.hasReport(); }, 5000));
     EXPECT_EQ(page.hero().value(QStringLiteral("scoreText")).toString(), QStringLiteral("77"));
     ASSERT_EQ(page.processes()->rowCount(), 1);
@@ -109,24 +109,24 @@ TEST(OverviewAppModelBindingTest, PageFollowsTheApplicationModelAndHandsItsReque
 
     // On screen: the live loop runs; off screen: it stops.
     page.setPageVisible(true);
-    EXPECT_TRUE(app.isLiveStatusActive());
+    EXPECT_TRUE(app.status()->isLiveStatusActive());
     EXPECT_TRUE(page.isLiveStatusActive());
     page.setPageVisible(false);
-    EXPECT_FALSE(app.isLiveStatusActive());
+    EXPECT_FALSE(app.status()->isLiveStatusActive());
     EXPECT_FALSE(page.isLiveStatusActive());
     // The collection the loop started still lands (the fake lists the process every time).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.isRefreshingStatus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.status()->isRefreshingStatus(); }, 5000));
     QTest::qWait(50);
 
     // A shortcut opens its feature through the application model (the install prompt here).
     page.openFeature(QStringLiteral("analyze"));
-    EXPECT_TRUE(app.installPrompt() == QStringLiteral("analyze") ||
-                app.shellSelection() == appmodel::ShellSelection::plugin("analyze"));
+    EXPECT_TRUE(app.navigation()->installPrompt() == QStringLiteral("analyze") ||
+                app.navigation()->shellSelection() == appmodel::ShellSelection::plugin("analyze"));
 
     // Quit goes through the application model's force quit, which reports it and drops the row.
     page.quit(0);
     EXPECT_EQ(child.endingSignal(), SIGTERM);
-    EXPECT_EQ(app.statusTitle(), QStringLiteral("Termination Requested"));
+    EXPECT_EQ(app.status()->statusTitle(), QStringLiteral("Termination Requested"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.processes()->rowCount() == 0; }, 2000));
 }
 

@@ -4,6 +4,11 @@ import QtQuick
 // the calls the page makes.
 QtObject {
     id: model
+    // One stand-in plays every part of the application model.
+    readonly property QtObject navigation: model
+    readonly property QtObject status: model
+    readonly property QtObject settings: model
+    readonly property QtObject updates: model
     property var pagePlugins: []
     property var settingsSections: ({})
     property bool showingCleanProtectionSheet: false

@@ -44,8 +44,8 @@ Item {
             const activation = createTemporaryObject(activationDouble, root)
             const page = createTemporaryObject(pageComponent, root, { appModel: realModel, activationSource: activation })
             waitForRendering(page)
-            verify(realModel.lowSpaceAlertsEnabled)
-            compare(realModel.lowSpaceNotificationPermission, "allowed")
+            verify(realModel.status.lowSpaceAlertsEnabled)
+            compare(realModel.status.lowSpaceNotificationPermission, "allowed")
             const warning = findChild(page, "permissionWarning")
             verify(!warning.visible)
 
@@ -53,7 +53,7 @@ Item {
             realModelSupport.setNotificationAnswer("denied")
             activation.state = Qt.ApplicationInactive
             activation.state = Qt.ApplicationActive
-            tryCompare(realModel, "lowSpaceNotificationPermission", "denied")
+            tryCompare(realModel.status, "lowSpaceNotificationPermission", "denied")
             verify(warning.visible)
 
             // The threshold row writes binary gigabytes into the stored setting.

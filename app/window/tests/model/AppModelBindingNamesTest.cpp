@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "app/model/models/AppModel.h"
 #include "platform/testing/BuildPath.h"
@@ -35,28 +37,24 @@ std::set<QString> methodNames(const QMetaObject& meta, int from) {
     return names;
 }
 
-TEST(AppModelBindingNamesTest, RealModelHasEveryNameOfTheWindowsStandIn) {
-    const auto application = makeApplication();
-    QQmlEngine engine;
-    QQmlComponent component(&engine, QUrl::fromLocalFile(QString::fromStdString(::sorvi::testing::buildPath(SORVI_FAKE_APP_MODEL))));
-    std::unique_ptr<QObject> standIn(component.create());
-    ASSERT_TRUE(standIn) << component.errorString().toStdString();
-
-    std::set<QString> standInOnly;
-    for (const QVariant& name : standIn->property("standInOnly").toList()) standInOnly.insert(name.toString());
-    ASSERT_FALSE(standInOnly.empty());
-
-    const QMetaObject& real = appmodel::AppModel::staticMetaObject;
-    // The properties the window writes back.
-    const std::set<QString> written = {"selection", "installPrompt", "showingUpdateSheet", "alertMessage"};
-    const QMetaObject& fake = *standIn->metaObject();
+// Holds one object of the stand-in to the real type it stands for: every name it declares
+// (its `standInOnly` names excepted) is a property of the real type that updates bindings, or
+// a method the real type can be asked; returns the number of properties checked.
+int expectNamesOf(const QObject& standIn, const QMetaObject& real, const std::set<QString>& written,
+                  std::set<QString> standInOnly = {}) {
+    for (const QVariant& name : standIn.property("standInOnly").toList()) standInOnly.insert(name.toString());
+    EXPECT_FALSE(standInOnly.empty()) << real.className();
+    const QMetaObject& fake = *standIn.metaObject();
     int checked = 0;
     for (int index = QObject::staticMetaObject.propertyCount(); index < fake.propertyCount(); ++index) {
         const QString name = QString::fromLatin1(fake.property(index).name());
         if (standInOnly.contains(name)) continue;
         ++checked;
         const int found = real.indexOfProperty(name.toLatin1().constData());
-        ASSERT_GE(found, 0) << "AppModel has no property " << name.toStdString();
+        if (found < 0) {
+            ADD_FAILURE() << real.className() << " has no property " << name.toStdString();
+            continue;
+        }
         const QMetaProperty property = real.property(found);
         EXPECT_TRUE(property.hasNotifySignal() || property.isConstant())
             << name.toStdString() << " would not update the window's bindings";
@@ -64,13 +62,44 @@ TEST(AppModelBindingNamesTest, RealModelHasEveryNameOfTheWindowsStandIn) {
             EXPECT_TRUE(property.isWritable()) << name.toStdString();
         }
     }
-    EXPECT_GE(checked, 20);
-
     const std::set<QString> realMethods = methodNames(real, QObject::staticMetaObject.methodCount());
     for (const QString& name : methodNames(fake, QObject::staticMetaObject.methodCount())) {
         if (standInOnly.contains(name)) continue;
-        EXPECT_TRUE(realMethods.contains(name)) << "AppModel cannot be asked " << name.toStdString() << "()";
+        EXPECT_TRUE(realMethods.contains(name)) << real.className() << " cannot be asked " << name.toStdString() << "()";
     }
+    return checked;
+}
+
+TEST(AppModelBindingNamesTest, RealModelHasEveryNameOfTheWindowsStandIn) {
+    const auto application = makeApplication();
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl::fromLocalFile(QString::fromStdString(::sorvi::testing::buildPath(SORVI_FAKE_APP_MODEL))));
+    std::unique_ptr<QObject> standIn(component.create());
+    ASSERT_TRUE(standIn) << component.errorString().toStdString();
+
+    // The properties the window writes back.
+    const std::set<QString> written = {"selection", "installPrompt", "showingUpdateSheet", "alertMessage"};
+    // The parts, as the window reaches them through the model's constant properties.
+    const std::vector<std::pair<const char*, const QMetaObject*>> parts = {
+        {"navigation", &appmodel::AppNavigation::staticMetaObject},
+        {"status", &appmodel::AppStatus::staticMetaObject},
+        {"settings", &appmodel::AppSettings::staticMetaObject},
+        {"updates", &appmodel::AppUpdates::staticMetaObject},
+    };
+    int checked = 0;
+    for (const auto& [name, real] : parts) {
+        auto* part = standIn->property(name).value<QObject*>();
+        ASSERT_NE(part, nullptr) << "the stand-in has no part " << name;
+        checked += expectNamesOf(*part, *real, written);
+        const int index = appmodel::AppModel::staticMetaObject.indexOfProperty(name);
+        ASSERT_GE(index, 0) << "AppModel has no part " << name;
+        EXPECT_TRUE(appmodel::AppModel::staticMetaObject.property(index).isConstant()) << name;
+    }
+    // The root's own names; the parts are checked above.
+    std::set<QString> partNames;
+    for (const auto& entry : parts) partNames.insert(QString::fromLatin1(entry.first));
+    checked += expectNamesOf(*standIn, appmodel::AppModel::staticMetaObject, written, partNames);
+    EXPECT_GE(checked, 20);
 }
 
 }  // namespace

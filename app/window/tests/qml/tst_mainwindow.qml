@@ -11,6 +11,10 @@ Item {
     FakeAppModel { id: fakeModel }
 
     Component {
+        id: frameSpy
+        SignalSpy { signalName: "frameSwapped" }
+    }
+    Component {
         id: windowComponent
         MainWindow {
             model: fakeModel
@@ -31,22 +35,25 @@ Item {
 
         function init() {
             Motion.reduceMotion = true
-            fakeModel.selection = "overview"
-            fakeModel.pagePlugins = [plugin("clean", "2"), plugin("analyze", "6"), plugin("photoCleanup", ""),
+            fakeModel.navigation.selection = "overview"
+            fakeModel.navigation.pagePlugins = [plugin("clean", "2"), plugin("analyze", "6"), plugin("photoCleanup", ""),
                                  plugin("storageHistory", "=")]
-            fakeModel.runningPluginId = ""
-            fakeModel.canCancelRunningTask = false
-            fakeModel.currentPageActionTitle = "Refresh Status"
-            fakeModel.currentPageActionEnabled = true
-            fakeModel.pageActions = 0
-            fakeModel.cancels = 0
+            fakeModel.navigation.runningPluginId = ""
+            fakeModel.navigation.canCancelRunningTask = false
+            fakeModel.navigation.currentPageActionTitle = "Refresh Status"
+            fakeModel.navigation.currentPageActionEnabled = true
+            fakeModel.navigation.pageActions = 0
+            fakeModel.navigation.cancels = 0
             fakeModel.dismissAlert()
-            fakeModel.onboardingPhase = "none"
+            fakeModel.navigation.onboardingPhase = "none"
+            const launchesBefore = fakeModel.launches
             window = createTemporaryObject(windowComponent, root)
             verify(window)
             window.requestActivate()
             tryVerify(() => window.active, 2000)
             tryVerify(() => window.launched, 2000)
+            // The window's launch work has run.
+            tryCompare(fakeModel, "launches", launchesBefore + 1, 2000)
         }
 
         // An item of a menu, with its menu open (a closed menu shows no item).
@@ -65,68 +72,72 @@ Item {
         }
 
         function test_launchRunsOncePerWindow() {
-            wait(100)  // the first window's launch work has run
             const before = fakeModel.launches
             const second = createTemporaryObject(windowComponent, root)
             tryCompare(fakeModel, "launches", before + 1)
-            wait(100)
+            // Further frames of either window launch nothing more.
+            for (const shown of [second, window]) {
+                const frames = createTemporaryObject(frameSpy, root, { target: shown })
+                shown.update()
+                frames.wait(2000)
+            }
             compare(fakeModel.launches, before + 1)
         }
 
         function test_pageKeysSelectPages() {
             keyClick(Qt.Key_2, Qt.ControlModifier)
-            compare(fakeModel.selection, "plugin:clean")
+            compare(fakeModel.navigation.selection, "plugin:clean")
             keyClick(Qt.Key_Equal, Qt.ControlModifier)
-            compare(fakeModel.selection, "plugin:storageHistory")
+            compare(fakeModel.navigation.selection, "plugin:storageHistory")
             keyClick(Qt.Key_Comma, Qt.ControlModifier)
-            compare(fakeModel.selection, "settings")
+            compare(fakeModel.navigation.selection, "settings")
             keyClick(Qt.Key_1, Qt.ControlModifier)
-            compare(fakeModel.selection, "overview")
+            compare(fakeModel.navigation.selection, "overview")
             keyClick(Qt.Key_6, Qt.ControlModifier)
-            compare(fakeModel.selection, "plugin:analyze")
+            compare(fakeModel.navigation.selection, "plugin:analyze")
         }
 
         function test_pageActionIsOffWhileAnyTaskRuns() {
             keyClick(Qt.Key_R, Qt.ControlModifier)
-            compare(fakeModel.pageActions, 1)
-            fakeModel.runningPluginId = "photoCleanup"
+            compare(fakeModel.navigation.pageActions, 1)
+            fakeModel.navigation.runningPluginId = "photoCleanup"
             compare(menuItem("pageActionItem").visible, true)
             compare(menuItem("pageActionItem").enabled, false)
             keyClick(Qt.Key_R, Qt.ControlModifier)
-            compare(fakeModel.pageActions, 1)
-            fakeModel.runningPluginId = ""
-            fakeModel.currentPageActionTitle = ""  // the market offers no action
+            compare(fakeModel.navigation.pageActions, 1)
+            fakeModel.navigation.runningPluginId = ""
+            fakeModel.navigation.currentPageActionTitle = ""  // the market offers no action
             compare(menuItem("pageActionItem").visible, false)
             keyClick(Qt.Key_R, Qt.ControlModifier)
-            compare(fakeModel.pageActions, 1)
+            compare(fakeModel.navigation.pageActions, 1)
         }
 
         function test_cancelScanOnlyWhileTheTaskCanBeCancelled() {
-            fakeModel.runningPluginId = "clean"
+            fakeModel.navigation.runningPluginId = "clean"
             compare(menuItem("cancelTaskItem").visible, false)
             keyClick(Qt.Key_Period, Qt.ControlModifier)
-            compare(fakeModel.cancels, 0)
-            fakeModel.canCancelRunningTask = true
+            compare(fakeModel.navigation.cancels, 0)
+            fakeModel.navigation.canCancelRunningTask = true
             compare(menuItem("cancelTaskItem").visible, true)
             keyClick(Qt.Key_Period, Qt.ControlModifier)
-            compare(fakeModel.cancels, 1)
+            compare(fakeModel.navigation.cancels, 1)
         }
 
         function test_updateItemsFollowTheModel() {
             compare(menuItem("downloadUpdateItem").visible, false)
-            fakeModel.hasUpdateDownloadURL = true
+            fakeModel.updates.hasUpdateDownloadURL = true
             compare(menuItem("downloadUpdateItem").visible, true)
-            fakeModel.isCheckingForUpdates = true
+            fakeModel.updates.isCheckingForUpdates = true
             compare(menuItem("checkForUpdatesItem").enabled, false)
-            fakeModel.isCheckingForUpdates = false
-            fakeModel.hasUpdateDownloadURL = false
+            fakeModel.updates.isCheckingForUpdates = false
+            fakeModel.updates.hasUpdateDownloadURL = false
         }
 
         function test_newSelectionBuildsANewPage() {
             const first = findChild(window.contentItem, "placeholderPage")
             verify(first)
             compare(first.page, "overview")
-            fakeModel.selection = "plugin:clean"
+            fakeModel.navigation.selection = "plugin:clean"
             const second = findChild(window.contentItem, "placeholderPage")
             compare(second.page, "plugin:clean")
             compare(second.pluginName, "clean")
@@ -136,22 +147,22 @@ Item {
         QtObject { id: cleanPageModel; objectName: "Smart Clean page" }
 
         function hostPages() {
-            fakeModel.pluginPages = {
+            fakeModel.navigation.pluginPages = {
                 "clean": { "component": Qt.resolvedUrl("StandInNativePage.qml"), "model": cleanPageModel },
                 "analyze": { "component": Qt.resolvedUrl("StandInPlainPage.qml"), "model": cleanPageModel }
             }
         }
 
         function cleanup() {
-            fakeModel.pluginPages = ({})
-            fakeModel.hasCurrentPageProblem = false
-            fakeModel.currentPageProblem = ""
-            fakeModel.problemDismissals = 0
+            fakeModel.navigation.pluginPages = ({})
+            fakeModel.navigation.hasCurrentPageProblem = false
+            fakeModel.navigation.currentPageProblem = ""
+            fakeModel.navigation.problemDismissals = 0
         }
 
         function test_pluginPageIsHostedWithItsModelAndProblem() {
             hostPages()
-            fakeModel.selection = "plugin:clean"
+            fakeModel.navigation.selection = "plugin:clean"
             const page = findChild(window.contentItem, "standInNativePage")
             verify(page)
             compare(page.pageModel, cleanPageModel)
@@ -159,22 +170,22 @@ Item {
             const banner = findChild(page, "pageProblemNotice")
             compare(banner.visible, false)
 
-            fakeModel.currentPageProblem = "Scan failed"
-            fakeModel.hasCurrentPageProblem = true
+            fakeModel.navigation.currentPageProblem = "Scan failed"
+            fakeModel.navigation.hasCurrentPageProblem = true
             tryCompare(banner, "visible", true)
             compare(banner.problem.message, "Scan failed")
             compare(findChild(window.contentItem, "hostProblemNotice").visible, false,
                     "a page with its own banner gets no second one")
             mouseClick(findChild(banner, "dismissButton"))
-            compare(fakeModel.problemDismissals, 1)
+            compare(fakeModel.navigation.problemDismissals, 1)
             tryCompare(banner, "visible", false)
         }
 
         function test_pageWithoutBannerGetsTheHostsAndPluginWithoutPageAPlaceholder() {
             hostPages()
-            fakeModel.currentPageProblem = "Scan failed"
-            fakeModel.hasCurrentPageProblem = true
-            fakeModel.selection = "plugin:analyze"
+            fakeModel.navigation.currentPageProblem = "Scan failed"
+            fakeModel.navigation.hasCurrentPageProblem = true
+            fakeModel.navigation.selection = "plugin:analyze"
             const page = findChild(window.contentItem, "standInPlainPage")
             verify(page)
             const notice = findChild(window.contentItem, "hostProblemNotice")
@@ -183,7 +194,7 @@ Item {
             verify(page.mapToItem(window.contentItem, 0, 0).y >= notice.mapToItem(window.contentItem, 0, 0).y
                    + notice.height, "the page starts below the banner")
 
-            fakeModel.selection = "plugin:storageHistory"
+            fakeModel.navigation.selection = "plugin:storageHistory"
             compare(findChild(window.contentItem, "pluginPageHost"), null)
             compare(findChild(window.contentItem, "placeholderPage").page, "plugin:storageHistory")
         }
@@ -191,11 +202,11 @@ Item {
         function test_firstRunChoiceReplacesSidebarAndPages() {
             const sidebar = findChild(window.contentItem, "sidebar")
             compare(sidebar.visible, true)
-            fakeModel.onboardingPhase = "choosing"
+            fakeModel.navigation.onboardingPhase = "choosing"
             compare(sidebar.visible, false)
             compare(findChild(window.contentItem, "pageArea").visible, false)
             tryVerify(() => findChild(window.contentItem, "onboardingHost").item !== null)
-            fakeModel.onboardingPhase = "none"
+            fakeModel.navigation.onboardingPhase = "none"
             compare(sidebar.visible, true)
         }
 
@@ -206,6 +217,69 @@ Item {
             tryCompare(menu, "opened", true)
             keyClick(Qt.Key_Escape)
             tryCompare(menu, "opened", false)
+        }
+
+        // Alt alone puts the keyboard on the menu bar (its first title highlighted, no menu
+        // open); Down opens that menu, Left/Right walk the titles, Escape leaves the bar.
+        function test_altAloneFocusesTheMenuBar() {
+            const bar = window.menuBar
+            const first = findChild(bar, "menuBar-applicationMenu")
+            const view = findChild(bar, "viewMenu")
+            keyPress(Qt.Key_Alt)
+            keyRelease(Qt.Key_Alt)
+            tryCompare(bar, "activeFocus", true)
+            compare(first.shownHighlighted, true)
+            compare(findChild(bar, "applicationMenu").opened, false)
+            keyClick(Qt.Key_Right)
+            tryCompare(findChild(bar, "menuBar-viewMenu"), "shownHighlighted", true)
+            keyClick(Qt.Key_Down)
+            tryCompare(view, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(view, "opened", false)
+            keyClick(Qt.Key_Escape)
+            tryCompare(bar, "activeFocus", false)
+            // Alt held while another key goes down is a chord, not a tap: the bar stays put.
+            keyPress(Qt.Key_Alt)
+            keyClick(Qt.Key_2, Qt.AltModifier)
+            keyRelease(Qt.Key_Alt)
+            compare(bar.activeFocus, false)
+        }
+
+        // Alt with a menu's letter opens that menu (S: Sorvi, V: View, A: Actions), in either
+        // language.
+        function test_altLetterOpensItsMenu() {
+            for (const english of [true, false]) {
+                Localization.preference = english ? "english" : "chinese"
+                for (const [key, name] of [[Qt.Key_V, "viewMenu"], [Qt.Key_A, "actionsMenu"], [Qt.Key_S, "applicationMenu"]]) {
+                    const menu = findChild(window.menuBar, name)
+                    keyPress(Qt.Key_Alt)
+                    keyClick(key, Qt.AltModifier)
+                    keyRelease(Qt.Key_Alt)
+                    tryCompare(menu, "opened", true)
+                    keyClick(Qt.Key_Escape)
+                    tryCompare(menu, "opened", false)
+                }
+            }
+            Localization.preference = "english"
+        }
+
+        // With a menu open from F10, Left and Right move to the neighbouring menus.
+        function test_leftRightMoveBetweenOpenMenus() {
+            const app = findChild(window.menuBar, "applicationMenu")
+            const view = findChild(window.menuBar, "viewMenu")
+            const actions = findChild(window.menuBar, "actionsMenu")
+            keyClick(Qt.Key_F10)
+            tryCompare(app, "opened", true)
+            keyClick(Qt.Key_Right)
+            tryCompare(view, "opened", true)
+            tryCompare(app, "opened", false)
+            keyClick(Qt.Key_Right)
+            tryCompare(actions, "opened", true)
+            keyClick(Qt.Key_Left)
+            tryCompare(view, "opened", true)
+            tryCompare(actions, "opened", false)
+            keyClick(Qt.Key_Escape)
+            tryCompare(view, "opened", false)
         }
 
         function test_alertShowsTheModelsMessageAndClearsItOnClose() {

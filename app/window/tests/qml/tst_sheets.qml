@@ -21,51 +21,51 @@ Item {
         when: windowShown
 
         function init() {
-            fakeModel.selection = "overview"
-            fakeModel.onboardingPhase = "none"
-            fakeModel.installPrompt = ""
-            fakeModel.installs = []
-            fakeModel.opened = []
-            fakeModel.marketPlugins = [{ "id": "duplicates", "name": "Duplicates", "installed": false }]
+            fakeModel.navigation.selection = "overview"
+            fakeModel.navigation.onboardingPhase = "none"
+            fakeModel.navigation.installPrompt = ""
+            fakeModel.navigation.installs = []
+            fakeModel.navigation.opened = []
+            fakeModel.navigation.marketPlugins = [{ "id": "duplicates", "name": "Duplicates", "installed": false }]
         }
 
         function prompt() { return findChild(host, "sheetLoader").item }
 
         function test_unknownPluginShowsNoPromptAndKeepsTheRequest() {
-            fakeModel.installPrompt = "nonsense"
+            fakeModel.navigation.installPrompt = "nonsense"
             compare(host.showing, false)
-            compare(fakeModel.installPrompt, "nonsense")
+            compare(fakeModel.navigation.installPrompt, "nonsense")
         }
 
         function test_installInstallsAndOpensThePlugin() {
-            fakeModel.installPrompt = "duplicates"
+            fakeModel.navigation.installPrompt = "duplicates"
             tryVerify(() => prompt() !== null)
             compare(prompt().plugin.id, "duplicates")
             prompt().installRequested()
-            compare(fakeModel.installPrompt, "")
-            compare(fakeModel.installs, ["duplicates"])
-            compare(fakeModel.opened, ["plugin:duplicates"])
+            compare(fakeModel.navigation.installPrompt, "")
+            compare(fakeModel.navigation.installs, ["duplicates"])
+            compare(fakeModel.navigation.opened, ["plugin:duplicates"])
             compare(host.showing, false)
         }
 
         function test_showInMarketAndCancel() {
-            fakeModel.installPrompt = "duplicates"
+            fakeModel.navigation.installPrompt = "duplicates"
             tryVerify(() => prompt() !== null)
             prompt().showInMarketRequested()
-            compare(fakeModel.selection, "market")
-            compare(fakeModel.installPrompt, "")
-            fakeModel.installPrompt = "duplicates"
+            compare(fakeModel.navigation.selection, "market")
+            compare(fakeModel.navigation.installPrompt, "")
+            fakeModel.navigation.installPrompt = "duplicates"
             tryVerify(() => prompt() !== null)
             prompt().cancelRequested()
-            compare(fakeModel.installPrompt, "")
-            compare(fakeModel.installs, [])
+            compare(fakeModel.navigation.installPrompt, "")
+            compare(fakeModel.navigation.installs, [])
         }
 
         function test_upgradeNoticeComesBeforeThePrompt() {
-            fakeModel.onboardingPhase = "upgradeNotice"
-            fakeModel.installPrompt = "duplicates"
+            fakeModel.navigation.onboardingPhase = "upgradeNotice"
+            fakeModel.navigation.installPrompt = "duplicates"
             compare(host.due, "upgradeNotice")
-            fakeModel.onboardingPhase = "none"
+            fakeModel.navigation.onboardingPhase = "none"
             compare(host.due, "installPrompt")
             tryVerify(() => prompt() !== null)
         }

@@ -12,8 +12,8 @@ Item {
 
     ShellMenuPlan {
         id: plan
-        pagePlugins: fakeModel.pagePlugins
-        runningPluginId: fakeModel.runningPluginId
+        pagePlugins: fakeModel.navigation.pagePlugins
+        runningPluginId: fakeModel.navigation.runningPluginId
     }
 
     Sidebar {
@@ -21,16 +21,16 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: 200
-        selection: fakeModel.selection
+        selection: fakeModel.navigation.selection
         plugins: plan.viewItems
         runningPage: plan.runningPage
-        hasAvailableUpdate: fakeModel.hasUpdateDownloadURL
-        onSelectionRequested: (target) => fakeModel.selection = target
-        onInstallUpdate: fakeModel.downloadAndInstallUpdate()
+        hasAvailableUpdate: fakeModel.updates.hasUpdateDownloadURL
+        onSelectionRequested: (target) => fakeModel.navigation.selection = target
+        onInstallUpdate: fakeModel.updates.downloadAndInstallUpdate()
         onReorder: (order) => {
-            fakeModel.movePagePlugins(order)
+            fakeModel.navigation.movePagePlugins(order)
             // The model adopts the order: republish the plugins in it.
-            fakeModel.pagePlugins = order.map(id => fakeModel.pagePlugins.find(p => p.id === id))
+            fakeModel.navigation.pagePlugins = order.map(id => fakeModel.navigation.pagePlugins.find(p => p.id === id))
         }
     }
 
@@ -44,17 +44,32 @@ Item {
 
         function init() {
             Motion.reduceMotion = true
-            fakeModel.selection = "overview"
-            fakeModel.pagePlugins = [plugin("clean", "2"), plugin("analyze", "6"), plugin("purge", "7"),
+            fakeModel.navigation.selection = "overview"
+            fakeModel.navigation.pagePlugins = [plugin("clean", "2"), plugin("analyze", "6"), plugin("purge", "7"),
                                  plugin("photoCleanup", "")]
-            fakeModel.reorders = []
-            fakeModel.runningPluginId = ""
-            fakeModel.hasUpdateDownloadURL = false
-            wait(400)  // let the icon pops of the new list settle
+            fakeModel.navigation.reorders = []
+            fakeModel.navigation.runningPluginId = ""
+            fakeModel.updates.hasUpdateDownloadURL = false
+            // The icon pops of the new list have ended and its rows stand in their slots.
+            tryVerify(settled, 3000, "the sidebar settles")
         }
 
         function cleanup() {
-            wait(500)  // the delayed steps of a drag finish before the next case
+            // The delayed steps of a drag have finished before the next case.
+            tryVerify(settled, 3000, "the sidebar settles")
+        }
+
+        // No press, drag or pop under way and every plugin row at rest in its slot.
+        function settled() {
+            const c = sidebar.controller
+            if (c.dragging || c.pressing || c.suppressSelection || c.justInstalled.length > 0)
+                return false
+            for (const id of c.displayedIds) {
+                const r = findChild(sidebar, "sidebarRow-plugin:" + id)
+                if (!r || r.y !== r.slotY || r.entranceOpacity !== 1 || r.entranceOffset !== 0)
+                    return false
+            }
+            return true
         }
 
         function row(target) {
@@ -64,19 +79,19 @@ Item {
         }
 
         function ids() {
-            return fakeModel.pagePlugins.map(p => p.id)
+            return fakeModel.navigation.pagePlugins.map(p => p.id)
         }
 
         function test_rowsFollowTheModelAndClicksSelect() {
             compare(sidebar.controller.displayedIds, ["clean", "analyze", "purge", "photoCleanup"])
             mouseClick(row("plugin:analyze"))
-            compare(fakeModel.selection, "plugin:analyze")
+            compare(fakeModel.navigation.selection, "plugin:analyze")
             compare(row("plugin:analyze").selected, true)
             compare(row("overview").selected, false)
             mouseClick(row("market"))
-            compare(fakeModel.selection, "market")
+            compare(fakeModel.navigation.selection, "market")
             mouseClick(row("settings"))
-            compare(fakeModel.selection, "settings")
+            compare(fakeModel.navigation.selection, "settings")
         }
 
         // Only the row under the pointer looks hovered: rows clicked before lose their
@@ -90,7 +105,7 @@ Item {
                 compare(r.hovered, true, target)
                 compare(findChild(r, "rowFill").visible, !r.selected, target)
                 mouseClick(r)
-                compare(fakeModel.selection, target)
+                compare(fakeModel.navigation.selection, target)
             }
             mouseMove(sidebar, sidebar.width / 2, 4)  // above the rows
             for (const target of targets) {
@@ -103,8 +118,8 @@ Item {
         function test_selectionMarkerSitsOnTheSelectedRow() {
             const marker = findChild(sidebar, "selectionMarker")
             // A plugin page selected before its rows exist gets the marker once they do.
-            fakeModel.selection = "plugin:analyze"
-            fakeModel.pagePlugins = fakeModel.pagePlugins.slice(0, 3)
+            fakeModel.navigation.selection = "plugin:analyze"
+            fakeModel.navigation.pagePlugins = fakeModel.navigation.pagePlugins.slice(0, 3)
             compare(marker.visible, true)
             fuzzyCompare(marker.mapToItem(root, 0, 0).y, row("plugin:analyze").mapToItem(root, 0, 0).y, 0.5)
             for (const target of ["plugin:purge", "settings", "market", "overview", "plugin:clean"]) {
@@ -126,22 +141,22 @@ Item {
 
         function test_runningIndicatorForEveryPlugin() {
             for (const id of ["photoCleanup", "clean"]) {
-                fakeModel.runningPluginId = id
+                fakeModel.navigation.runningPluginId = id
                 compare(row("plugin:" + id).running, true, id)
                 compare(row("overview").running, false)
             }
-            fakeModel.runningPluginId = ""
+            fakeModel.navigation.runningPluginId = ""
             compare(row("plugin:clean").running, false)
         }
 
         function test_emptyStateAndUpdateButton() {
-            fakeModel.pagePlugins = []
+            fakeModel.navigation.pagePlugins = []
             const update = findChild(sidebar, "sidebarUpdateButton")
             compare(update.visible, false)
-            fakeModel.hasUpdateDownloadURL = true
+            fakeModel.updates.hasUpdateDownloadURL = true
             compare(update.visible, true)
             mouseClick(update)
-            compare(fakeModel.updateInstalls >= 1, true)
+            compare(fakeModel.updates.updateInstalls >= 1, true)
         }
 
         // The objectName of each stop of the Tab chain from the Overview row, until it wraps.
@@ -159,7 +174,7 @@ Item {
         }
 
         function test_keyboardReachesOpensAndMovesEveryRow() {
-            fakeModel.hasUpdateDownloadURL = true
+            fakeModel.updates.hasUpdateDownloadURL = true
             tryVerify(() => sidebar.Window.active, 2000)
             compare(tabChain(row("overview")),
                     ["sidebarRow-overview", "sidebarRow-plugin:clean", "sidebarRow-plugin:analyze", "sidebarRow-plugin:purge",
@@ -173,26 +188,26 @@ Item {
             compare(row("plugin:photoCleanup").activeFocus, true)
             keyClick(Qt.Key_Up)
             keyClick(Qt.Key_Return)
-            compare(fakeModel.selection, "plugin:purge")
+            compare(fakeModel.navigation.selection, "plugin:purge")
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Space)
-            compare(fakeModel.selection, "market")
+            compare(fakeModel.navigation.selection, "market")
             // Ctrl+Shift+Up moves the focused plugin row up one place; the focus stays on it.
             row("plugin:purge").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Up, Qt.ControlModifier | Qt.ShiftModifier)
-            compare(fakeModel.reorders, [["clean", "purge", "analyze", "photoCleanup"]])
+            compare(fakeModel.navigation.reorders, [["clean", "purge", "analyze", "photoCleanup"]])
             tryVerify(() => row("plugin:purge").activeFocus, 1000)
             keyClick(Qt.Key_Down, Qt.ControlModifier | Qt.ShiftModifier)
-            compare(fakeModel.reorders[1], ["clean", "analyze", "purge", "photoCleanup"])
+            compare(fakeModel.navigation.reorders[1], ["clean", "analyze", "purge", "photoCleanup"])
             // The first row cannot move further up.
             row("plugin:clean").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Up, Qt.ControlModifier | Qt.ShiftModifier)
-            compare(fakeModel.reorders.length, 2)
+            compare(fakeModel.navigation.reorders.length, 2)
         }
 
         function test_aRunningRowSaysSoToAccessibility() {
-            fakeModel.runningPluginId = "clean"
+            fakeModel.navigation.runningPluginId = "clean"
             compare(row("plugin:clean").Accessible.description, "Working, Keyboard shortcut Ctrl+2")
             compare(row("plugin:analyze").Accessible.description, "Keyboard shortcut Ctrl+6")
             Localization.preference = "chinese"
@@ -211,38 +226,38 @@ Item {
                 mouseMove(root, start.x, start.y + dy)
             compare(sidebar.controller.displayedIds, ["analyze", "clean", "purge", "photoCleanup"])
             mouseRelease(root, start.x, start.y + 70)
-            tryCompare(fakeModel, "reorders", [["analyze", "clean", "purge", "photoCleanup"]], 1000)
+            tryCompare(fakeModel.navigation, "reorders", [["analyze", "clean", "purge", "photoCleanup"]], 1000)
             compare(ids(), ["analyze", "clean", "purge", "photoCleanup"])
             // The click ending the drag did not open the dragged plugin's page.
-            compare(fakeModel.selection, "overview")
+            compare(fakeModel.navigation.selection, "overview")
             tryCompare(sidebar.controller, "suppressSelection", false, 1000)
             mouseClick(row("plugin:clean"))
-            compare(fakeModel.selection, "plugin:clean")
+            compare(fakeModel.navigation.selection, "plugin:clean")
         }
 
         function test_shortPressIsAClick() {
             const purge = row("plugin:purge")
+            // Held for a tenth of a second: shorter than the hold that starts a drag.
             mousePress(purge, 40, 20)
-            wait(100)
-            mouseRelease(purge, 40, 20)
-            compare(fakeModel.selection, "plugin:purge")
-            wait(400)
-            compare(fakeModel.reorders, [])
+            mouseRelease(purge, 40, 20, Qt.LeftButton, Qt.NoModifier, 100)
+            compare(fakeModel.navigation.selection, "plugin:purge")
+            tryVerify(settled, 3000, "the press has ended")
+            compare(fakeModel.navigation.reorders, [])
         }
 
         function test_installDuringADragEndsItAndClicksWorkAgain() {
             const clean = row("plugin:clean")
             mousePress(clean, 40, 20)
             tryCompare(sidebar.controller, "dragging", true, 3000)
-            fakeModel.pagePlugins = fakeModel.pagePlugins.concat([plugin("installer", "8")])
+            fakeModel.navigation.pagePlugins = fakeModel.navigation.pagePlugins.concat([plugin("installer", "8")])
             compare(sidebar.controller.dragging, false)
             // The pressed row was rebuilt with the new list; the pointer goes up over the list.
             mouseRelease(sidebar, 40, 300)
-            wait(500)
-            compare(fakeModel.reorders, [])
+            tryVerify(settled, 3000, "the ended drag has settled")
+            compare(fakeModel.navigation.reorders, [])
             compare(sidebar.controller.suppressSelection, false)
             mouseClick(row("plugin:analyze"))
-            compare(fakeModel.selection, "plugin:analyze")
+            compare(fakeModel.navigation.selection, "plugin:analyze")
         }
     }
 }

@@ -1,6 +1,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "app/model/models/AppModel.h"
+#include <QPromise>
+
+#include <algorithm>
+
+#include "app/model/models/AppStatus.h"
 #include "app/model/rules/LowSpaceDecision.h"
 #include "app/model/rules/ProcessUsage.h"
 #include "core/system-status/ProcessControl.h"
@@ -22,46 +26,74 @@ QString permissionText(DesktopNotifier::Permission permission) {
 
 }  // namespace
 
-void AppModel::setStatusLine(const scan::LocalizedText& title, const scan::LocalizedText& detail) {
+AppStatus::AppStatus(AppModelServices& services, QObject* parent) : QObject(parent), m_services(services) {
+    if (!m_services.now) m_services.now = [] { return std::chrono::system_clock::now(); };
+    m_statusTitle = text({"准备就绪", "Ready"});
+    m_statusDetail = text({"选择一个项目开始检查。", "Choose an item to start checking."});
+
+    m_diskSpace->setOnRefresh([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired()) sampleDiskSpace();
+    });
+    // A feature asking for the status while a refresh or the live loop runs gets the current
+    // picture again; otherwise one refresh runs.
+    m_systemStatus->setOnRefresh([this, alive = std::weak_ptr<bool>(m_alive)]() -> QFuture<void> {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QFuture<void> future = promise->future();
+        if (alive.expired() || m_isLiveStatusActive || m_isRefreshingStatus) {
+            if (!alive.expired()) publishCurrentStatus();
+            promise->finish();
+            return future;
+        }
+        refreshSystemStatus(false, [promise] { promise->finish(); });
+        return future;
+    });
+
+    m_liveTimer.setSingleShot(true);
+    connect(&m_liveTimer, &QTimer::timeout, this, &AppStatus::liveTick);
+    m_lowSpaceTimer.setSingleShot(true);
+    connect(&m_lowSpaceTimer, &QTimer::timeout, this, &AppStatus::runLowSpaceCycle);
+}
+
+AppStatus::~AppStatus() { *m_alive = false; }
+
+QString AppStatus::text(const scan::LocalizedText& localized) const {
+    return QString::fromStdString(localized.in(scan::AppLocalization::currentLanguage()));
+}
+
+void AppStatus::setReadyStatus() {
+    setStatusLine({"Sorvi 已就绪", "Sorvi Ready"}, {"可以直接检查、预览和整理，不需要外部终端工具。",
+                                                    "You can scan, preview, and clean directly without an external terminal tool."});
+}
+
+void AppStatus::startLowSpaceMonitor() {
+    if (m_lowSpaceStarted) return;
+    m_lowSpaceStarted = true;
+    runLowSpaceCycle();
+}
+
+QVariant AppStatus::healthScore() const {
+    if (!m_statusReport || !m_statusReport->healthScore) return {};
+    return QVariant::fromValue(static_cast<int>(*m_statusReport->healthScore));
+}
+
+void AppStatus::setStatusLine(const scan::LocalizedText& title, const scan::LocalizedText& detail) {
     m_statusTitle = text(title);
     m_statusDetail = text(detail);
     Q_EMIT statusLineChanged();
 }
 
-void AppModel::setRefreshing(bool refreshing) {
+void AppStatus::setRefreshing(bool refreshing) {
     if (refreshing == m_isRefreshingStatus) return;
     m_isRefreshingStatus = refreshing;
     Q_EMIT isRefreshingStatusChanged();
 }
 
-// Launch ------------------------------------------------------------------------------------
-
-void AppModel::launch() {
-    startApp();
-    setReadyStatus();
-    dropMissingWindowBackground();
-    warmUpStatus([this] {
-        checkForUpdates(true, [this] { refreshAgentToolsState(); });
-    });
-}
-
-void AppModel::startApp() {
-    if (m_started) return;
-    m_started = true;
-    if (m_hasPluginFactories) m_registry->startInstalled();
-    runLowSpaceCycle();
-}
-
-void AppModel::setReadyStatus() {
-    setStatusLine({"Sorvi 已就绪", "Sorvi Ready"}, {"可以直接检查、预览和整理，不需要外部终端工具。",
-                                                    "You can scan, preview, and clean directly without an external terminal tool."});
-}
-
-void AppModel::warmUpStatus(std::function<void()> done) { primeStatusSnapshot(std::move(done)); }
+void AppStatus::warmUpStatus(std::function<void()> done) { primeStatusSnapshot(std::move(done)); }
 
 // Status collection ------------------------------------------------------------------------
 
-void AppModel::applyCollection(const StatusCollection& collection, bool replaceEmptyProcesses) {
+void AppStatus::applyCollection(const StatusCollection& collection, bool replaceEmptyProcesses) {
     if (collection.report) {
         m_statusReport = collection.report;
         Q_EMIT statusReportChanged();
@@ -75,7 +107,7 @@ void AppModel::applyCollection(const StatusCollection& collection, bool replaceE
 
 // Single flight: callers that arrive while a priming collection runs wait for it instead of
 // starting their own.
-void AppModel::primeStatusSnapshot(std::function<void()> done) {
+void AppStatus::primeStatusSnapshot(std::function<void()> done) {
     if (done) m_primeWaiters.push_back(std::move(done));
     if (m_primingInFlight) return;
     if (m_statusReport && !m_processUsage.empty()) {
@@ -94,7 +126,7 @@ void AppModel::primeStatusSnapshot(std::function<void()> done) {
     });
 }
 
-void AppModel::loadSystemStatus(bool userInitiated, std::function<void()> done) {
+void AppStatus::loadSystemStatus(bool userInitiated, std::function<void()> done) {
     auto collector = m_services.statusCollector;
     QtConcurrent::run([collector] { return collector->collect(); })
         .then(this, [this, userInitiated, done = std::move(done)](StatusCollection collection) {
@@ -121,9 +153,9 @@ void AppModel::loadSystemStatus(bool userInitiated, std::function<void()> done) 
         });
 }
 
-void AppModel::refreshSystemStatus(bool userInitiated) { refreshSystemStatus(userInitiated, {}); }
+void AppStatus::refreshSystemStatus(bool userInitiated) { refreshSystemStatus(userInitiated, {}); }
 
-void AppModel::refreshSystemStatus(bool userInitiated, std::function<void()> done) {
+void AppStatus::refreshSystemStatus(bool userInitiated, std::function<void()> done) {
     if (m_isRefreshingStatus) {
         if (done) done();
         return;
@@ -139,26 +171,26 @@ void AppModel::refreshSystemStatus(bool userInitiated, std::function<void()> don
 
 // Live loop -------------------------------------------------------------------------------
 
-void AppModel::runLiveStatus() {
+void AppStatus::runLiveStatus() {
     if (m_isLiveStatusActive) return;
     m_isLiveStatusActive = true;
     Q_EMIT isLiveStatusActiveChanged();
     refreshSystemStatus(false, [this] { scheduleLiveTick(); });
 }
 
-void AppModel::cancelLiveStatus() {
+void AppStatus::cancelLiveStatus() {
     m_liveTimer.stop();
     if (!m_isLiveStatusActive) return;
     m_isLiveStatusActive = false;
     Q_EMIT isLiveStatusActiveChanged();
 }
 
-void AppModel::scheduleLiveTick() {
+void AppStatus::scheduleLiveTick() {
     if (!m_isLiveStatusActive) return;
     m_liveTimer.start(m_services.liveInterval);
 }
 
-void AppModel::liveTick() {
+void AppStatus::liveTick() {
     if (!m_isLiveStatusActive) return;
     const bool visible = !m_services.isMainWindowVisible || m_services.isMainWindowVisible();
     if (!visible || m_isRefreshingStatus) {
@@ -182,9 +214,9 @@ void AppModel::liveTick() {
 
 // Low space -------------------------------------------------------------------------------
 
-QString AppModel::lowSpaceNotificationPermission() const { return permissionText(m_permission); }
+QString AppStatus::lowSpaceNotificationPermission() const { return permissionText(m_permission); }
 
-void AppModel::setLowSpaceNotificationPermission(const QString& permission) {
+void AppStatus::setLowSpaceNotificationPermission(const QString& permission) {
     DesktopNotifier::Permission next = DesktopNotifier::Permission::Unknown;
     if (permission == QStringLiteral("allowed")) next = DesktopNotifier::Permission::Allowed;
     if (permission == QStringLiteral("denied")) next = DesktopNotifier::Permission::Denied;
@@ -194,7 +226,7 @@ void AppModel::setLowSpaceNotificationPermission(const QString& permission) {
     Q_EMIT lowSpaceNotificationPermissionChanged();
 }
 
-void AppModel::refreshNotificationPermission() {
+void AppStatus::refreshNotificationPermission() {
     if (!m_services.notifier) {
         setLowSpaceNotificationPermission(QStringLiteral("unavailable"));
         return;
@@ -205,21 +237,21 @@ void AppModel::refreshNotificationPermission() {
     });
 }
 
-bool AppModel::lowSpaceAlertsEnabled() const {
+bool AppStatus::lowSpaceAlertsEnabled() const {
     return m_services.defaults->boolValue(kLowSpaceAlertsEnabledKey).value_or(false);
 }
 
-qint64 AppModel::lowSpaceThresholdBytes() const {
+qint64 AppStatus::lowSpaceThresholdBytes() const {
     return m_services.defaults->int64Value(kLowSpaceThresholdBytesKey).value_or(status::LowSpaceAlertPolicy::defaultThresholdBytes);
 }
 
-void AppModel::setLowSpaceThresholdBytes(qint64 bytes) {
+void AppStatus::setLowSpaceThresholdBytes(qint64 bytes) {
     if (bytes == lowSpaceThresholdBytes()) return;
     (void)m_services.defaults->setValue(kLowSpaceThresholdBytesKey, std::int64_t{bytes});
-    Q_EMIT settingsChanged();
+    Q_EMIT lowSpaceSettingsChanged();
 }
 
-void AppModel::setLowSpaceBanner(std::optional<QString> banner) {
+void AppStatus::setLowSpaceBanner(std::optional<QString> banner) {
     const bool wasPresent = m_lowSpaceBanner.has_value();
     const bool changed = banner != m_lowSpaceBanner;
     m_lowSpaceBanner = std::move(banner);
@@ -227,13 +259,13 @@ void AppModel::setLowSpaceBanner(std::optional<QString> banner) {
     if (wasPresent != m_lowSpaceBanner.has_value()) publishCurrentStatus();
 }
 
-void AppModel::publishCurrentStatus() {
+void AppStatus::publishCurrentStatus() {
     if (!m_statusReport) return;
     m_systemStatus->publish({std::make_shared<const status::SystemReport>(*m_statusReport), m_lowSpaceBanner.has_value()});
     Q_EMIT systemStatusPublished(m_lowSpaceBanner.has_value());
 }
 
-void AppModel::evaluateLowSpace(std::optional<std::int64_t> availableBytes) {
+void AppStatus::evaluateLowSpace(std::optional<std::int64_t> availableBytes) {
     const bool active = m_services.isApplicationActive && m_services.isApplicationActive();
     const LowSpaceDecision decision = appmodel::evaluateLowSpace(*m_services.defaults, availableBytes, m_services.now(),
                                                                  active ? AppActivity::Active : AppActivity::Inactive);
@@ -245,7 +277,7 @@ void AppModel::evaluateLowSpace(std::optional<std::int64_t> availableBytes) {
     if (decision.newAlert) setStatusLine(lowSpaceNotificationTitle(), *decision.banner);
 }
 
-void AppModel::sampleDiskSpace(std::function<void()> done) {
+void AppStatus::sampleDiskSpace(std::function<void()> done) {
     auto capacity = m_services.homeCapacity;
     QtConcurrent::run([capacity] {
         return capacity ? capacity() : std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>{};
@@ -260,28 +292,28 @@ void AppModel::sampleDiskSpace(std::function<void()> done) {
     });
 }
 
-void AppModel::runLowSpaceCycle() {
+void AppStatus::runLowSpaceCycle() {
     refreshNotificationPermission();
     sampleDiskSpace([this] { m_lowSpaceTimer.start(m_services.lowSpaceInterval); });
 }
 
-void AppModel::setLowSpaceAlertsEnabled(bool enabled) {
+void AppStatus::setLowSpaceAlertsEnabled(bool enabled) {
     if (!enabled) {
         (void)disableLowSpaceAlerts(*m_services.defaults);
         setLowSpaceBanner(std::nullopt);
         if (m_services.notifier) m_services.notifier->removeDelivered();
-        Q_EMIT settingsChanged();
+        Q_EMIT lowSpaceSettingsChanged();
         return;
     }
     (void)m_services.defaults->setValue(kLowSpaceAlertsEnabledKey, true);
-    Q_EMIT settingsChanged();
+    Q_EMIT lowSpaceSettingsChanged();
     refreshNotificationPermission();
     sampleDiskSpace();
 }
 
 // Force quit ------------------------------------------------------------------------------
 
-void AppModel::forceQuitProcess(qint64 pid, bool force) {
+void AppStatus::forceQuitProcess(qint64 pid, bool force) {
     const auto row = std::find_if(m_processUsage.begin(), m_processUsage.end(),
                                   [pid](const ProcessInfo& p) { return p.pid && *p.pid == pid; });
     if (row == m_processUsage.end() || !m_services.processTable) return;
@@ -299,7 +331,7 @@ void AppModel::forceQuitProcess(qint64 pid, bool force) {
         failure = control.terminate(pid, force, ticks->second);
     }
     if (failure) {
-        setAlertMessage(text(failure->errorDescription()));
+        Q_EMIT alertRaised(text(failure->errorDescription()));
         return;
     }
     std::erase_if(m_processUsage, [pid](const ProcessInfo& p) { return p.pid && *p.pid == pid; });

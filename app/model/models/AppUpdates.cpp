@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "app/model/models/AppModel.h"
+#include "app/model/models/AppUpdates.h"
 #include "app/model/rules/UpdateSheet.h"
 #include "platform/Settings.h"
 
@@ -14,14 +14,50 @@ QString qstr(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kAgentToolsSnippetAllowsCleanupKey = "agentToolsSnippetAllowsCleanup";
+
+}  // namespace
+
+AppUpdates::AppUpdates(AppModelServices& services, Links links, QObject* parent)
+    : QObject(parent), m_services(services), m_links(std::move(links)) {
+    // Without an update feed the Updates section says so from the start.
+    if (!isUpdateFeedConfigured()) (void)m_updates.beginCheck(false);
+    if (m_services.agentTools) m_agentTools = std::make_unique<AgentToolsActions>(*m_services.agentTools);
+}
+
+AppUpdates::~AppUpdates() {
+    *m_alive = false;
+    if (m_services.updates) m_services.updates->setOnStateChanged(nullptr);
+}
+
+QString AppUpdates::text(const scan::LocalizedText& localized) const {
+    return qstr(localized.in(scan::AppLocalization::currentLanguage()));
+}
+
+void AppUpdates::setStatusLine(const scan::LocalizedText& title, const scan::LocalizedText& detail) {
+    if (m_links.setStatusLine) m_links.setStatusLine(title, detail);
+}
+
+bool AppUpdates::agentToolsSnippetAllowsCleanup() const {
+    return m_services.defaults->boolValue(kAgentToolsSnippetAllowsCleanupKey).value_or(false);
+}
+
+void AppUpdates::setAgentToolsSnippetAllowsCleanup(bool allows) {
+    if (allows == agentToolsSnippetAllowsCleanup()) return;
+    (void)m_services.defaults->setValue(kAgentToolsSnippetAllowsCleanupKey, allows);
+    Q_EMIT agentToolsSnippetAllowsCleanupChanged();
+}
+
 // Updates ---------------------------------------------------------------------------------
 
-QString AppModel::updateStatusDetail() const { return text(m_updates.state().statusDetail); }
-QString AppModel::latestUpdateVersionText() const { return qstr(m_updates.state().latestVersionText.value_or("")); }
-QString AppModel::updateDownloadURL() const { return qstr(m_updates.state().downloadURL.value_or("")); }
-QString AppModel::updateFailureMessage() const { return qstr(m_updates.state().installer.message); }
+QString AppUpdates::updateStatusDetail() const { return text(m_updates.state().statusDetail); }
+QString AppUpdates::latestUpdateVersionText() const { return qstr(m_updates.state().latestVersionText.value_or("")); }
+QString AppUpdates::updateDownloadURL() const { return qstr(m_updates.state().downloadURL.value_or("")); }
+QString AppUpdates::updateFailureMessage() const { return qstr(m_updates.state().installer.message); }
 
-QString AppModel::updateInstallerState() const {
+QString AppUpdates::updateInstallerState() const {
     using Case = updates::UpdateInstallerState::Case;
     switch (m_updates.state().installer.state) {
         case Case::idle: return QStringLiteral("idle");
@@ -33,7 +69,7 @@ QString AppModel::updateInstallerState() const {
     return QStringLiteral("idle");
 }
 
-void AppModel::setShowingUpdateSheet(bool showing) {
+void AppUpdates::setShowingUpdateSheet(bool showing) {
     if (showing == m_updates.state().showingSheet) return;
     if (showing) {
         (void)m_updates.requestDownload();
@@ -43,17 +79,17 @@ void AppModel::setShowingUpdateSheet(bool showing) {
     Q_EMIT updateStateChanged();
 }
 
-bool AppModel::isUpdateFeedConfigured() const { return m_services.updates && m_services.updates->feedURL().has_value(); }
+bool AppUpdates::isUpdateFeedConfigured() const { return m_services.updates && m_services.updates->feedURL().has_value(); }
 
-void AppModel::checkForUpdates(bool silent) { checkForUpdates(silent, {}); }
+void AppUpdates::checkForUpdates(bool silent) { checkForUpdates(silent, {}); }
 
-void AppModel::checkForUpdates(bool silent, std::function<void()> done) {
+void AppUpdates::checkForUpdates(bool silent, std::function<void()> done) {
     const std::optional<std::string> feed = m_services.updates ? m_services.updates->feedURL() : std::nullopt;
     const bool run = m_updates.beginCheck(feed.has_value());
     Q_EMIT updateStateChanged();
     if (!run) {
         // Asked for by the user (menu, Settings, Ctrl+R), the answer is never silent.
-        if (!silent) setAlertMessage(text(UpdateActions::notSetUpText()));
+        if (!silent) Q_EMIT alertRaised(text(UpdateActions::notSetUpText()));
         if (done) done();
         return;
     }
@@ -64,17 +100,17 @@ void AppModel::checkForUpdates(bool silent, std::function<void()> done) {
                                                        silent ? CheckAnnouncement::Silent : CheckAnnouncement::Announced);
             Q_EMIT updateStateChanged();
             if (effects.status) setStatusLine(effects.status->title, effects.status->detail);
-            if (effects.alert) setAlertMessage(qstr(*effects.alert));
+            if (effects.alert) Q_EMIT alertRaised(qstr(*effects.alert));
             if (done) done();
         });
 }
 
-void AppModel::applyInstallerReport(const updates::UpdateInstallerState& state) {
+void AppUpdates::applyInstallerReport(const updates::UpdateInstallerState& state) {
     m_updates.applyInstallerReport(state);
     Q_EMIT updateStateChanged();
 }
 
-void AppModel::downloadAndInstallUpdate() {
+void AppUpdates::downloadAndInstallUpdate() {
     if (!m_services.updates) return;
     if (m_updates.requestDownload() == UpdateActions::DownloadRequest::Ignore) return;
     Q_EMIT updateStateChanged();
@@ -90,23 +126,23 @@ void AppModel::downloadAndInstallUpdate() {
     m_services.updates->download(*state.downloadURL, state.downloadSHA256, state.downloadVersion);
 }
 
-void AppModel::cancelUpdateDownload() {
+void AppUpdates::cancelUpdateDownload() {
     if (m_services.updates) m_services.updates->cancel();
     m_updates.cancelDownload();
     Q_EMIT updateStateChanged();
 }
 
-void AppModel::closeUpdateSheetAfterFailure() {
+void AppUpdates::closeUpdateSheetAfterFailure() {
     m_updates.closeAfterFailure();
     Q_EMIT updateStateChanged();
 }
 
-void AppModel::installUpdateAndRelaunch() {
+void AppUpdates::installUpdateAndRelaunch() {
     if (!m_services.updates) return;
-    switch (m_updates.requestInstall(taskActivity())) {
+    switch (m_updates.requestInstall(m_links.isTaskRunning && m_links.isTaskRunning() ? TaskActivity::Running : TaskActivity::Idle)) {
         case UpdateActions::InstallRequest::NotReady: return;
         case UpdateActions::InstallRequest::RefusedTaskRunning:
-            setAlertMessage(text(UpdateActions::installRefusedText()));
+            Q_EMIT alertRaised(text(UpdateActions::installRefusedText()));
             return;
         case UpdateActions::InstallRequest::Start: break;
     }
@@ -137,7 +173,7 @@ QString indicatorName(UpdateSheetContent::Indicator indicator) {
 
 }  // namespace
 
-QVariantMap AppModel::updateSheet() const {
+QVariantMap AppUpdates::updateSheet() const {
     const UpdateSheetContent content = updateSheetContent(m_updates.state().installer);
     QVariantList buttons;
     for (const UpdateSheetButton& button : content.buttons) {
@@ -156,7 +192,7 @@ QVariantMap AppModel::updateSheet() const {
             {QStringLiteral("buttons"), buttons}};
 }
 
-void AppModel::runUpdateSheetAction(const QString& action) {
+void AppUpdates::runUpdateSheetAction(const QString& action) {
     if (action == QStringLiteral("cancel")) {
         cancelUpdateDownload();
     } else if (action == QStringLiteral("later")) {
@@ -172,7 +208,7 @@ void AppModel::runUpdateSheetAction(const QString& action) {
 
 // Command-line tool -------------------------------------------------------------------------
 
-QString AppModel::agentToolsInstallation() const {
+QString AppUpdates::agentToolsInstallation() const {
     if (!m_agentTools) return QStringLiteral("notInstalled");
     switch (m_agentTools->state().installation.state) {
         case updates::AgentToolsInstallationState::Case::installed: return QStringLiteral("installed");
@@ -182,26 +218,26 @@ QString AppModel::agentToolsInstallation() const {
     return QStringLiteral("notInstalled");
 }
 
-QString AppModel::agentToolsInstalledVersion() const {
+QString AppUpdates::agentToolsInstalledVersion() const {
     if (!m_agentTools || !m_agentTools->state().installation.installation) return {};
     return qstr(m_agentTools->state().installation.installation->manifest.productVersion);
 }
 
-QString AppModel::agentToolsExecutablePath() const {
+QString AppUpdates::agentToolsExecutablePath() const {
     if (!m_agentTools || !m_agentTools->state().installation.installation) return {};
     return qstr(m_agentTools->state().installation.installation->executablePath);
 }
 
-QString AppModel::agentToolsStage() const {
+QString AppUpdates::agentToolsStage() const {
     if (!m_agentTools || !m_agentTools->state().stage) return {};
     return qstr(std::string(updates::rawValue(*m_agentTools->state().stage)));
 }
 
-QString AppModel::agentToolsStatusDetail() const {
+QString AppUpdates::agentToolsStatusDetail() const {
     return m_agentTools ? text(m_agentTools->state().statusDetail) : text({"尚未安装。", "Not installed."});
 }
 
-QString AppModel::agentToolsPathLink() const {
+QString AppUpdates::agentToolsPathLink() const {
     if (!m_agentTools) return QStringLiteral("missing");
     switch (m_agentTools->state().pathLink) {
         case updates::AgentToolsPathLinkStatus::missing: return QStringLiteral("missing");
@@ -211,20 +247,20 @@ QString AppModel::agentToolsPathLink() const {
     return QStringLiteral("missing");
 }
 
-QString AppModel::agentToolsAvailableUpdate() const {
+QString AppUpdates::agentToolsAvailableUpdate() const {
     if (!m_agentTools || !m_agentTools->state().availableUpdate) return {};
     return qstr(m_agentTools->state().availableUpdate->productVersion);
 }
 
-void AppModel::refreshAgentToolsState() {
+void AppUpdates::refreshAgentToolsState() {
     if (!m_agentTools) return;
     m_agentTools->refresh();
     Q_EMIT agentToolsChanged();
 }
 
-void AppModel::checkForAgentToolsUpdate() { checkForAgentToolsUpdate({}); }
+void AppUpdates::checkForAgentToolsUpdate() { checkForAgentToolsUpdate({}); }
 
-void AppModel::checkForAgentToolsUpdate(std::function<void()> done) {
+void AppUpdates::checkForAgentToolsUpdate(std::function<void()> done) {
     const std::optional<std::string> feed = m_agentTools ? m_agentTools->beginUpdateCheck() : std::nullopt;
     if (!feed) {
         if (done) done();
@@ -239,15 +275,15 @@ void AppModel::checkForAgentToolsUpdate(std::function<void()> done) {
         });
 }
 
-void AppModel::installAgentTools() { installAgentTools({}); }
+void AppUpdates::installAgentTools() { installAgentTools({}); }
 
-void AppModel::installAgentTools(std::function<void()> done) {
+void AppUpdates::installAgentTools(std::function<void()> done) {
     if (!m_agentTools) {
         if (done) done();
         return;
     }
     const AgentToolsActions::Begin begin = m_agentTools->beginFeedInstall();
-    if (begin.alert) setAlertMessage(text(*begin.alert));
+    if (begin.alert) Q_EMIT alertRaised(text(*begin.alert));
     if (!begin.feedURL) {
         if (done) done();
         return;
@@ -257,7 +293,7 @@ void AppModel::installAgentTools(std::function<void()> done) {
     QtConcurrent::run([backend, url = *begin.feedURL] { return AgentToolsActions::fetchAndDownload(*backend, url); })
         .then(this, [this, backend, done = std::move(done)](platform::Result<AgentToolsActions::Downloaded> downloaded) mutable {
             if (auto alert = m_agentTools->downloadFinished(downloaded)) {
-                setAlertMessage(text(*alert));
+                Q_EMIT alertRaised(text(*alert));
                 Q_EMIT agentToolsChanged();
                 if (done) done();
                 return;
@@ -266,16 +302,16 @@ void AppModel::installAgentTools(std::function<void()> done) {
             AgentToolsActions::Downloaded package = downloaded.value();
             QtConcurrent::run([backend, package] { return AgentToolsActions::installDownloaded(*backend, package); })
                 .then(this, [this, package, done = std::move(done)](platform::Result<updates::AgentToolsInstallation> installed) {
-                    if (auto alert = m_agentTools->feedInstallFinished(package, installed)) setAlertMessage(text(*alert));
+                    if (auto alert = m_agentTools->feedInstallFinished(package, installed)) Q_EMIT alertRaised(text(*alert));
                     Q_EMIT agentToolsChanged();
                     if (done) done();
                 });
         });
 }
 
-void AppModel::installAgentToolsFromDiskImage(const QUrl& package) { installAgentToolsFromDiskImage(package, {}); }
+void AppUpdates::installAgentToolsFromDiskImage(const QUrl& package) { installAgentToolsFromDiskImage(package, {}); }
 
-void AppModel::installAgentToolsFromDiskImage(const QUrl& package, std::function<void()> done) {
+void AppUpdates::installAgentToolsFromDiskImage(const QUrl& package, std::function<void()> done) {
     if (!m_agentTools || !package.isLocalFile() || !m_agentTools->beginPackageInstall()) {
         if (done) done();
         return;
@@ -285,34 +321,34 @@ void AppModel::installAgentToolsFromDiskImage(const QUrl& package, std::function
     QtConcurrent::run([backend, path = package.toLocalFile().toStdString()] {
         return AgentToolsActions::installPackage(*backend, path);
     }).then(this, [this, done = std::move(done)](platform::Result<updates::AgentToolsInstallation> installed) {
-        if (auto alert = m_agentTools->packageInstallFinished(installed)) setAlertMessage(text(*alert));
+        if (auto alert = m_agentTools->packageInstallFinished(installed)) Q_EMIT alertRaised(text(*alert));
         Q_EMIT agentToolsChanged();
         if (done) done();
     });
 }
 
-void AppModel::removeAgentTools() {
+void AppUpdates::removeAgentTools() {
     if (!m_agentTools) return;
     const auto alert = m_agentTools->remove();
     Q_EMIT agentToolsChanged();
-    if (alert) setAlertMessage(qstr(*alert));
+    if (alert) Q_EMIT alertRaised(qstr(*alert));
 }
 
-void AppModel::linkAgentToolsCommand() {
+void AppUpdates::linkAgentToolsCommand() {
     if (!m_agentTools) return;
     const auto alert = m_agentTools->link();
     Q_EMIT agentToolsChanged();
-    if (alert) setAlertMessage(qstr(*alert));
+    if (alert) Q_EMIT alertRaised(qstr(*alert));
 }
 
-void AppModel::unlinkAgentToolsCommand() {
+void AppUpdates::unlinkAgentToolsCommand() {
     if (!m_agentTools) return;
     const auto alert = m_agentTools->unlink();
     Q_EMIT agentToolsChanged();
-    if (alert) setAlertMessage(qstr(*alert));
+    if (alert) Q_EMIT alertRaised(qstr(*alert));
 }
 
-void AppModel::copyAgentConfig(const QString& host) {
+void AppUpdates::copyAgentConfig(const QString& host) {
     if (!m_agentTools) return;
     const auto parsed = updates::configurationHostFromRawValue(host.toStdString());
     if (!parsed) return;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include "app/model/models/AppModelServices.h"
+
+namespace sorvi::appmodel {
+
+// The stored window settings: the health aura, where cleanups go, the window background the
+// user chose, and the home folder the protection list is shown against. Main thread only.
+class AppSettings : public QObject {
+    Q_OBJECT
+
+    Q_PROPERTY(bool showHealthAura READ showHealthAura WRITE setShowHealthAura NOTIFY settingsChanged)
+    // "permanent" or "trash".
+    Q_PROPERTY(QString cleanupDestinationRaw READ cleanupDestinationRaw WRITE setCleanupDestinationRaw NOTIFY
+                   settingsChanged)
+    Q_PROPERTY(QString customWindowBackgroundPath READ customWindowBackgroundPath NOTIFY windowBackgroundChanged)
+    Q_PROPERTY(QUrl customWindowBackgroundURL READ customWindowBackgroundURL NOTIFY windowBackgroundChanged)
+    Q_PROPERTY(bool hasCustomWindowBackground READ hasCustomWindowBackground NOTIFY windowBackgroundChanged)
+    Q_PROPERTY(int windowBackgroundRevision READ windowBackgroundRevision NOTIFY windowBackgroundChanged)
+    // The user's home folder (what the protection list's paths are shown against).
+    Q_PROPERTY(QString homePath READ homePath CONSTANT)
+
+public:
+    // `services` is the application model's and outlives this object.
+    explicit AppSettings(AppModelServices& services, QObject* parent = nullptr);
+
+    [[nodiscard]] bool showHealthAura() const;
+    void setShowHealthAura(bool show);
+    [[nodiscard]] QString cleanupDestinationRaw() const;
+    void setCleanupDestinationRaw(const QString& raw);
+
+    [[nodiscard]] QString customWindowBackgroundPath() const;
+    [[nodiscard]] QUrl customWindowBackgroundURL() const;
+    [[nodiscard]] bool hasCustomWindowBackground() const;
+    [[nodiscard]] int windowBackgroundRevision() const { return m_windowBackgroundRevision; }
+    // The file the user picked in the window's file dialog.
+    Q_INVOKABLE void chooseWindowBackground(const QUrl& picture);
+    Q_INVOKABLE void clearWindowBackground();
+    Q_INVOKABLE void dropMissingWindowBackground();
+
+    [[nodiscard]] QString homePath() const { return QString::fromStdString(m_services.homePath); }
+
+Q_SIGNALS:
+    void settingsChanged();
+    void windowBackgroundChanged();
+    // A failure the user has to read (the window shows it as its alert).
+    void alertRaised(const QString& message);
+
+private:
+    AppModelServices& m_services;
+    int m_windowBackgroundRevision = 0;
+};
+
+}  // namespace sorvi::appmodel

@@ -1,0 +1,175 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.SmartClean
+
+// qmllint disable unqualified
+
+// The Smart Clean page worked from the keyboard: Tab visits every control in reading order with
+// its focus ring, and each of them acts on Space.
+Item {
+    id: root
+    width: 1000
+    height: 760
+
+    Component {
+        id: pageComponent
+        CleanView {
+            width: root.width
+            height: root.height
+        }
+    }
+
+    TestCase {
+        name: "SmartCleanPage"
+        when: windowShown
+
+        // The model of the page made last.
+        property var smartCleanModel: null
+
+        function makePage() {
+            smartCleanModel = smartCleanSupport.newModel()
+            const page = createTemporaryObject(pageComponent, root, { pageModel: smartCleanModel })
+            verify(page)
+            tryVerify(() => page.Window.active, 2000)
+            return page
+        }
+        function previewed(page) {
+            smartCleanModel.preview()
+            tryCompare(smartCleanModel, "hasReport", true)
+            tryCompare(findChild(page, "reviewPanel"), "visible", true)
+        }
+        // The controls a Tab can reach, in item-tree order.
+        function tabStops(page) {
+            const controls = []
+            const collect = (item) => {
+                if (!item.visible || !item.enabled)
+                    return
+                if (item.activeFocusOnTab)
+                    controls.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    collect(item.children[i])
+            }
+            collect(page)
+            return controls
+        }
+        function ringShown(item) {
+            const ring = findChild(item, "focusRing")
+            return ring !== null && ring.visible
+        }
+        // Tabs from the first stop until the focus comes back, checking each stop's ring.
+        function walk(page, controls) {
+            controls[0].forceActiveFocus(Qt.TabFocusReason)
+            const reached = [controls[0]]
+            for (let i = 0; i < controls.length + 5; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = page.Window.activeFocusItem
+                if (item === controls[0])
+                    break
+                reached.push(item)
+                verify(ringShown(item), "ring of " + item + " " + item.objectName)
+            }
+            return reached
+        }
+        function focusOn(page, objectName) {
+            const item = findChild(page, objectName)
+            verify(item, objectName)
+            item.forceActiveFocus(Qt.TabFocusReason)
+            tryVerify(() => page.Window.activeFocusItem === item)
+            return item
+        }
+
+        function test_tabReachesEveryControlInReadingOrderWithItsRing() {
+            const page = makePage()
+            // Before a preview: the preview and protection-list buttons.
+            let controls = tabStops(page)
+            compare(controls.map(c => c.objectName), ["previewButton", "protectionListButton"])
+            let reached = walk(page, controls)
+            compare(reached.length, controls.length)
+
+            previewed(page)
+            controls = tabStops(page)
+            const names = controls.map(c => c.objectName)
+            for (const name of ["previewButton", "protectionListButton", "selectButton", "commitButton"])
+                verify(names.indexOf(name) >= 0, name + " in " + names)
+            compare(names.filter(n => n.indexOf("segment") === 0).length, 3)
+            verify(controls.length >= 7, "stops: " + names)
+            reached = walk(page, controls)
+            compare(reached.length, controls.length)
+            for (let i = 0; i < controls.length; ++i)
+                verify(reached[i] === controls[i], "stop " + i + ": " + reached[i] + " for " + controls[i])
+            for (let i = 1; i < reached.length; ++i) {
+                const before = reached[i - 1].mapToItem(page, 0, 0)
+                const at = reached[i].mapToItem(page, 0, 0)
+                verify(at.y > before.y + 2 || (Math.abs(at.y - before.y) <= reached[i].height && at.x > before.x),
+                       "stop " + i + " (" + reached[i].objectName + ") before " + reached[i - 1].objectName)
+            }
+        }
+
+        function test_everyControlWorksFromTheKeyboard() {
+            const page = makePage()
+            previewed(page)
+            const rows = smartCleanModel.suggestedRows
+            compare(smartCleanModel.selectedCount, 2)
+
+            // The bar's Select All / Clear All.
+            focusOn(page, "selectButton")
+            keyClick(Qt.Key_Space)
+            compare(smartCleanModel.selectedCount, 3)
+            keyClick(Qt.Key_Space)
+            compare(smartCleanModel.selectedCount, 0)
+
+            // The review rows: arrows and Space toggle a row (the focus on the list's own rows).
+            page.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            verify(rows.highlightedPath !== "")
+            keyClick(Qt.Key_Space)
+            compare(smartCleanModel.selectedCount, 1)
+            compare(smartCleanModel.selectedPaths, [rows.highlightedPath])
+
+            // A bucket segment: Space presses the focused segment, not the highlighted row.
+            const controls = tabStops(page)
+            const segments = controls.filter(c => c.objectName.indexOf("segment") === 0)
+            compare(segments.length, 3)
+            segments[1].forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(smartCleanModel.bucket, 1)
+            segments[0].forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(smartCleanModel.bucket, 0)
+
+            // The commit opens the confirmation; Tab reaches its two buttons with rings, Escape
+            // cancels and Space on the confirming button cleans.
+            focusOn(page, "commitButton")
+            keyClick(Qt.Key_Space)
+            const dialog = findChild(page, "cleanConfirmation")
+            tryCompare(dialog, "opened", true)
+            const cancel = findChild(dialog.contentItem, "confirmCancel")
+            const clean = findChild(dialog.contentItem, "confirmClean")
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => cancel.activeFocus)
+            verify(ringShown(cancel))
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => clean.activeFocus)
+            verify(ringShown(clean))
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+            compare(smartCleanModel.hasReceipt, false)
+            compare(smartCleanModel.selectedCount, 1)
+
+            focusOn(page, "commitButton")
+            keyClick(Qt.Key_Space)
+            tryCompare(dialog, "opened", true)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => clean.activeFocus)
+            keyClick(Qt.Key_Space)
+            tryCompare(smartCleanModel, "hasReceipt", true, 5000)
+
+            // The preview button previews again (which clears the receipt).
+            focusOn(page, "previewButton")
+            keyClick(Qt.Key_Space)
+            tryCompare(smartCleanModel, "hasReceipt", false, 5000)
+        }
+    }
+}

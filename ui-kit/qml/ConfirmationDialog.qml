@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sorvi.Kit
+
+// The kit's one confirmation: a modal dialog centred over the window with a title, a message,
+// Cancel and the confirming button. Its texts are the
+// caller's (from its tested texts). Escape, a click outside and Cancel report `cancelled`; the
+// confirming button reports `confirmed`. Without a cancel title it is an alert with one button.
+// The caller opens and closes it (bind `visible` or call open/close); the dialog never acts.
+Popup {
+    id: dialog
+    property string title
+    property string message
+    property string confirmTitle
+    property string cancelTitle
+    // "destructive" for a removal, "prominent" for a plain acknowledgement or choice.
+    property string confirmKind: "destructive"
+    property bool confirmEnabled: true
+    // Names of the parts for tests and automation.
+    property string titleObjectName: "confirmationTitle"
+    property string messageObjectName: "confirmationMessage"
+    property string confirmObjectName: "confirmButton"
+    property string cancelObjectName: "cancelButton"
+
+    signal confirmed()
+    signal cancelled()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: parent ? Math.min(420, parent.width - 80) : 420
+    padding: 20
+    // Closing by Escape or outside click is a cancel; the buttons close after reporting.
+    property bool answered: false
+    onAboutToShow: answered = false
+    onClosed: if (!answered) cancelled()
+
+    background: Surface { role: "panel"; cornerRadius: 12; color: Theme.surface }
+    contentItem: Column {
+        spacing: 12
+        KitText {
+            objectName: dialog.titleObjectName
+            width: dialog.availableWidth
+            text: dialog.title
+            font: Typography.sectionTitle
+            color: Theme.ink
+            wrapMode: Text.Wrap
+        }
+        KitText {
+            objectName: dialog.messageObjectName
+            width: dialog.availableWidth
+            visible: text !== ""
+            text: dialog.message
+            font: Typography.body
+            color: Theme.muted
+            wrapMode: Text.Wrap
+        }
+        Row {
+            anchors.right: parent.right
+            spacing: 10
+            ActionButton {
+                objectName: dialog.cancelObjectName
+                visible: dialog.cancelTitle !== ""
+                text: dialog.cancelTitle
+                onClicked: {
+                    dialog.answered = true
+                    dialog.cancelled()
+                    dialog.close()
+                }
+            }
+            ActionButton {
+                objectName: dialog.confirmObjectName
+                kind: dialog.confirmKind
+                text: dialog.confirmTitle
+                enabled: dialog.confirmEnabled
+                onClicked: {
+                    dialog.answered = true
+                    dialog.confirmed()
+                    dialog.close()
+                }
+            }
+        }
+    }
+}

@@ -190,6 +190,7 @@ function(sorvi_add_feature)
 
   if(ARG_SNAPSHOT)
     qt_add_executable(${ARG_SNAPSHOT_NAME} ${ARG_SNAPSHOT})
+    target_compile_options(${ARG_SNAPSHOT_NAME} PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
     target_link_libraries(${ARG_SNAPSHOT_NAME} PRIVATE ${_plugin} ${_plugin}Qml ${_plugin}Qmlplugin SorviKit
                           SorviKitplugin Qt6::Quick Qt6::Gui sorvi_warnings)
   endif()

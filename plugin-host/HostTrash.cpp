@@ -136,6 +136,8 @@ HostTrashRouted hostTrashGuarded(const TrashRequest& request, CleanupDestination
     guarded.source = request.source ? *request.source : scan::ScanItemSource{scan::ScanFeature::Unknown, "plugin." + plugin};
     guarded.rationale = request.rationale;
     guarded.destination = destination;
+    for (const auto& known : request.knownItems)
+        if (known) guarded.knownItems.emplace(known->path(), *known);  // the first item of a path wins
     const std::string home = environment.home;
     const cleanup::GuardedTrashServices services{
         *environment.planStore, executor.executor, protection,

@@ -20,6 +20,13 @@
 // The page's QML module, linked statically: the registry's page URL resolves into it.
 Q_IMPORT_QML_PLUGIN(Sorvi_SmartCleanPlugin)
 #endif
+#ifdef SORVI_WINDOW_HAS_CATEGORY_CLEANUP
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "plugins/category-cleanup/CategoryCleanupPlugin.h"
+
+Q_IMPORT_QML_PLUGIN(Sorvi_CategoryCleanupPlugin)
+#endif
 #ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING
 #include "app/overview/binding/DesktopFileRevealer.h"
 #include "app/overview/binding/OverviewAppModelBinding.h"
@@ -38,6 +45,9 @@ std::vector<pluginhost::PluginRegistration> builtInPluginRegistrations() {
     std::vector<pluginhost::PluginRegistration> registrations;
 #ifdef SORVI_WINDOW_HAS_SMART_CLEAN
     registrations.push_back(pluginhost::PluginRegistration::of<smartclean::SmartCleanPlugin>());
+#endif
+#ifdef SORVI_WINDOW_HAS_CATEGORY_CLEANUP
+    registrations.push_back(pluginhost::PluginRegistration::of<categorycleanup::CategoryCleanupPlugin>());
 #endif
     return registrations;
 }

@@ -31,6 +31,13 @@ NativePage {
                        line: page.pageModel.summaryLine(i), paths: page.pageModel.entryPaths(i) })
         return JSON.stringify(out)
     }
+    readonly property string tabStatusLine: {
+        page.pageModel.reportRevision
+        page.taskRunning
+        const out = []
+        for (let i = 0; i < page.pageModel.categoryCount; ++i) out.push(page.pageModel.tabStatus(i))
+        return out.join(" | ")
+    }
     readonly property string selectedPathsJson: JSON.stringify(page.selectedPaths)
     readonly property string receiptJson: page.pageModel.hasReceipt ? JSON.stringify(page.pageModel.receipt) : ""
     readonly property bool scanFinished: page.pageModel.hasReport && !page.taskRunning

@@ -235,6 +235,7 @@ TEST_F(CategoryCleanupModelTest, PluginDescribesTheFeatureAndItsPrimaryActionFol
 TEST_F(CategoryCleanupModelTest, AFinishedScanKeepsTheReportAndStoresItsDate) {
     CategoryCleanupModel model(fake.context());
     EXPECT_EQ(model.lastScanDate(), 0);
+    EXPECT_EQ(model.homePath().toStdString(), home());
     primeScan({at(ev::Progress{scan::ScanProgress(1, 5, 0, 100, false, false)}),
                at(ev::Items{resultOf({summary(Kind::Documents, {entry(home() + "/Documents/a.txt", 10)})})}),
                at(ev::Progress{scan::ScanProgress(2, 6, 0, 120, false, false)}),

@@ -58,6 +58,7 @@ AbstractButton {
                     elide: Text.ElideRight
                     fontSizeMode: Text.HorizontalFit
                     minimumPointSize: 12 * 0.78
+                    minimumPixelSize: 12 * 0.78
                 }
             }
             KitText {
@@ -69,6 +70,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 fontSizeMode: Text.HorizontalFit
                 minimumPointSize: 10 * 0.68
+                minimumPixelSize: 10 * 0.68
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Shapes
 import Sorvi.Kit
 
 // The Category Cleanup page: the last-scan header with its scan button, the notice of a task
@@ -91,13 +92,21 @@ NativePage {
                         width: 18
                         height: 18
                         anchors.verticalCenter: parent.verticalCenter
-                        BusyIndicator {
-                            anchors.centerIn: parent
-                            width: 20
-                            height: 20
+                        // An open ring turning while a task of the feature runs.
+                        Shape {
+                            anchors.fill: parent
                             visible: page.taskRunning
-                            running: visible
-                            palette.dark: Theme.accent
+                            ShapePath {
+                                strokeColor: Theme.accent
+                                strokeWidth: 2
+                                fillColor: "transparent"
+                                capStyle: ShapePath.RoundCap
+                                PathAngleArc { centerX: 9; centerY: 9; radiusX: 7.5; radiusY: 7.5; startAngle: 0; sweepAngle: 270 }
+                            }
+                            RotationAnimator on rotation {
+                                from: 0; to: 360; duration: 900; loops: Animation.Infinite
+                                running: page.taskRunning && !Motion.reduceMotion
+                            }
                         }
                         SymbolIcon {
                             anchors.centerIn: parent
@@ -220,7 +229,8 @@ NativePage {
                 objectName: "reviewSection"
                 width: parent.width
                 visible: page.reviewArea === "list"
-                listHeight: Math.max(160, reviewArea.height - 150)
+                // Below the heading, the receipt when there is one, and the selection bar.
+                listHeight: Math.max(160, reviewArea.height - 150 - (page.pageModel.hasReceipt ? 80 : 0))
                 title: { page.pageModel.english; return page.pageModel.title(page.selectedKind) }
                 subtitle: { page.pageModel.reportRevision; page.pageModel.english; return page.pageModel.summaryLine(page.selectedKind) }
                 selectionDetail: { page.pageModel.reportRevision; page.pageModel.english; return page.pageModel.selectionDetail(page.selectedPaths) }

@@ -236,7 +236,7 @@ TEST_F(CategoryCleanupModelTest, AFinishedScanKeepsTheReportAndStoresItsDate) {
     CategoryCleanupModel model(fake.context());
     EXPECT_EQ(model.lastScanDate(), 0);
     EXPECT_EQ(model.homePath().toStdString(), home());
-    primeScan({at(ev::Progress{scan::ScanProgress(1, 5, 0, 100, false, false)}),
+    primeScan({at(ev::Progress{scan::ScanProgress(7197, 5, 0, 100, false, false)}),
                at(ev::Items{resultOf({summary(Kind::Documents, {entry(home() + "/Documents/a.txt", 10)})})}),
                at(ev::Progress{scan::ScanProgress(2, 6, 0, 120, false, false)}),
                at(ev::Items{resultOf({summary(Kind::Documents, {entry(home() + "/Documents/a.txt", 10)}),
@@ -249,8 +249,10 @@ TEST_F(CategoryCleanupModelTest, AFinishedScanKeepsTheReportAndStoresItsDate) {
     EXPECT_EQ(model.report()->summaries().size(), 2u);
     EXPECT_GE(model.lastScanDate(), std::chrono::duration<double>(before.time_since_epoch()).count() - 1);
     EXPECT_EQ(fake.settings().get(CategoryCleanupModel::lastScanDateKey), model.lastScanDate());
-    // The first progress is forwarded at once; the report of each finished category too.
-    EXPECT_EQ(model.progress().scannedItems(), 1);
+    // The first progress is forwarded at once, counting finished categories (none yet, whatever
+    // the engine's first counter says); the report of each finished category too.
+    EXPECT_EQ(model.progress().scannedItems(), 0);
+    EXPECT_EQ(model.progress().discoveredItems(), 5);
     EXPECT_GE(changes.count(), 4);
     ASSERT_FALSE(fake.tasks().startedSpecs().empty());
     EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Scanning Categories");

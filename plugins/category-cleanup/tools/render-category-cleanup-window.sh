@@ -61,8 +61,8 @@ JSON
     shot="$out/category-cleanup-$theme-$language"
     {
       echo "resize 1180 780"
-      echo "press sidebarRow-plugin:categoryCleanup"
-      echo "release"
+      echo "wait 500"
+      echo "key Ctrl+3"
       echo "wait 800"
       echo "snapshot $shot-1-never-scanned.png"
       echo "press scanButton"

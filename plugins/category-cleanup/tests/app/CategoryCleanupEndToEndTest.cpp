@@ -195,7 +195,8 @@ TEST_F(CategoryCleanupEndToEndTest, ScansRemovesByDestinationAndLeavesEverything
     ASSERT_FALSE(editorCaches.empty()) << sorvi.transcript();
     for (const QJsonValue& summary : shown) {
         for (const QString& path : jsonStrings(summary[QStringLiteral("paths")])) {
-            EXPECT_FALSE(path.contains(QStringLiteral("/Documents/linked"))) << path.toStdString();
+            EXPECT_FALSE(path.contains(QStringLiteral("/Documents/linked")) || path.endsWith(QStringLiteral(".AppImage")))
+                << path.toStdString();
         }
     }
 

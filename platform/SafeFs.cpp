@@ -17,6 +17,7 @@
 
 #include "platform/DirStream.h"
 #include "platform/Paths.h"
+#include "platform/Random.h"
 
 namespace sorvi::platform {
 
@@ -609,6 +610,39 @@ Status SafeFs::move(int parentFd, std::string_view name, const FileStamp& expect
     // the two it is cannot be told, and neither was ever identified, so nothing is moved again:
     // the destination is left as it is and the move is reported stale.
     return Error{ESTALE, "renameat2", to, "the object at the destination is not the one that was moved"};
+}
+
+Status SafeFs::removeMovedAside(int parentFd, std::string_view name, const FileStamp& expected) {
+    if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "remove", str(name));
+    if (expected.kind == FileKind::Directory) return Error::fromErrno(EISDIR, "remove", str(name));
+    // Checked first, so an entry that is plainly not the expected one is never moved at all.
+    if (auto checked = verify(parentFd, name, expected); !checked) return checked.error();
+    const std::string entry(name);
+    std::string aside;
+    for (int attempt = 0;; ++attempt) {
+        aside = ".sorvi-removing-" + randomHex(8);
+        if (::renameat2(parentFd, entry.c_str(), parentFd, aside.c_str(), RENAME_NOREPLACE) == 0) break;
+        // A private name taken by chance is drawn again; anything else fails with nothing moved.
+        if (errno != EEXIST || attempt == 7) return Error::fromErrno(errno, "renameat2", entry);
+    }
+    // Whatever was under the name at the instant of the rename is now under the private name,
+    // which nothing else uses: that object, and only it, is judged.
+    auto moved = statEntry(parentFd, aside);
+    if (moved && *moved == expected) {
+        if (::unlinkat(parentFd, aside.c_str(), 0) != 0) {
+            const int error = errno;
+            (void)::renameat2(parentFd, aside.c_str(), parentFd, entry.c_str(), RENAME_NOREPLACE);
+            return Error::fromErrno(error, "unlinkat", entry);
+        }
+        return {};
+    }
+    if (::renameat2(parentFd, aside.c_str(), parentFd, entry.c_str(), RENAME_NOREPLACE) == 0) return stale(entry);
+    if (errno == EEXIST) {
+        return Error{EEXIST, "remove", entry,
+                     "changed while it was being removed, and another entry took its name; the entry found is kept "
+                     "beside it as " + aside};
+    }
+    return Error::fromErrno(errno, "renameat2", aside);
 }
 
 Result<std::string> SafeFs::readLink(int dirFd, std::string_view name) {

@@ -154,6 +154,18 @@ public:
     [[nodiscard]] static Result<RemovalReport> remove(int parentFd, std::string_view name, const FileStamp& expected,
                                                       const RemoveOptions& options = {});
 
+    // Removes the entry `name` of `parentFd` — anything but a folder — only when it is the
+    // object `expected` describes, leaving no instant between the check and the unlink in which
+    // another object put under the name could be removed instead: the entry is first renamed to
+    // a private name in the same folder (renameat2(RENAME_NOREPLACE), never following a link),
+    // what was moved is stamped, and only when that stamp is `expected` is the private name
+    // unlinked. Anything else is renamed back under `name` and the call fails with ESTALE; when
+    // the name was taken again meanwhile, neither entry is overwritten: the one moved stays
+    // beside it under the private name and the call fails with EEXIST, the message naming it.
+    // EISDIR for a folder; ENOENT when nothing is there; as verify() when the entry differs
+    // before anything is moved.
+    [[nodiscard]] static Status removeMovedAside(int parentFd, std::string_view name, const FileStamp& expected);
+
     // Moves `name` from `parentFd` to `destinationName` in `destinationDirFd` with
     // renameat2(RENAME_NOREPLACE) after verify(). The object under the destination name is
     // stamped again right after the rename; when it is not the expected one (another object

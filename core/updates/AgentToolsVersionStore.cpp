@@ -647,9 +647,10 @@ Result<bool> AgentToolsVersionStore::removePathLinkIfOwned(PathLinkRemoval mode)
     if (!kind) return kind.error();
     if (*kind == AgentToolsNodeKind::missing) return false;
     if (*kind == AgentToolsNodeKind::symbolicLink) {
-        // The entry is stamped when it is checked, its text read through the same folder handle,
-        // and only that stamped entry is removed: a file the user puts there in the meantime is
-        // refused as changed, never removed.
+        // The entry is stamped when it is checked and its text read through the same folder
+        // handle; the removal then moves whatever is under the name aside and unlinks it only when
+        // it is that stamped link: a file the user puts there in the meantime is put back (or,
+        // should the name be taken again, kept beside it), never removed.
         auto located = platform::SafeFs::locateUnder(platform::parentPath(link), link);
         if (!located) {
             if (located.error().code == ENOENT) return false;
@@ -662,9 +663,11 @@ Result<bool> AgentToolsVersionStore::removePathLinkIfOwned(PathLinkRemoval mode)
                 return same.error();
             }
             if (*destination == pathLinkTarget()) {
-                auto report = platform::SafeFs::remove(located->parent.get(), located->name, located->stamp);
-                if (!report) return report.error();
-                if (!report->entryRemoved) return Error::make("remove", "could not remove the command link", link);
+                if (Status removed = platform::SafeFs::removeMovedAside(located->parent.get(), located->name,
+                                                                         located->stamp);
+                    !removed) {
+                    return removed.error();
+                }
                 return true;
             }
         }

@@ -15,7 +15,9 @@ Item {
     readonly property real radius: Math.max(0, Math.min(width, height) / 2 - lineWidth / 2)
 
     Behavior on shownFraction {
-        enabled: !Motion.reduceMotion
+        // A change of less than a pixel along the ring is drawn at once: a glide of it would
+        // only redraw the window.
+        enabled: !Motion.reduceMotion && Math.abs(targetValue - gauge.shownFraction) * 2 * Math.PI * gauge.radius >= 1
         NumberAnimation { duration: 550; easing.type: Easing.InOutQuad }
     }
     Behavior on shownTint {

@@ -41,7 +41,7 @@ namespace sorvi::appmodel {
 // One collection of the system status, made on a pool thread.
 struct StatusCollection {
     std::optional<status::SystemReport> report;
-    // The busiest rows (already cut to the published size) and whether the job listed any.
+    // Every listed process and whether the job listed any.
     std::vector<status::SystemReport::ProcessInfo> processes;
     bool listedProcesses = false;
     // The start time of each listed pid, read right after the sample: force quit signals a

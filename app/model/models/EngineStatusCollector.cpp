@@ -2,7 +2,6 @@
 
 #include <variant>
 
-#include "app/model/rules/ProcessUsage.h"
 #include "core/system-status/LowSpaceAlertPolicy.h"
 #include "engine/SorviEngine.h"
 #include "platform/ProcessTable.h"
@@ -46,7 +45,7 @@ StatusCollection EngineStatusCollector::collect() {
         }
     }
     collection.listedProcesses = !processes.empty();
-    collection.processes = topProcessUsage(processes, processLimit);
+    collection.processes = std::move(processes);
     if (m_table) {
         for (const auto& row : collection.processes) {
             if (!row.pid) continue;

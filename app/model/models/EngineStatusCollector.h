@@ -11,13 +11,12 @@ class SorviEngine;
 
 namespace sorvi::appmodel {
 
-// One system-status job on the engine, folded into a collection: the report, the busiest 60
-// rows by CPU and by memory with each row's start time, and the bytes available to the user
-// on the home volume. Blocking; thread-safe (the engine and the process table are).
+// One system-status job on the engine, folded into a collection: the report, every listed
+// process with its start time (the overview's table lists and searches them all), and the
+// bytes available to the user on the home volume. Blocking; thread-safe (the engine and the
+// process table are).
 class EngineStatusCollector final : public StatusCollector {
 public:
-    static constexpr std::size_t processLimit = 60;
-
     EngineStatusCollector(std::shared_ptr<engine::SorviEngine> engine, std::shared_ptr<platform::ProcessTable> table,
                           std::string homePath);
 

@@ -29,6 +29,11 @@ constexpr std::uint32_t kGone = 0xFFFFFFFFu;
 
 QString toQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+QString keyText(const ProcessListModel::RowKey& key) {
+    if (key.hasPid) return QStringLiteral("pid:%1:%2").arg(key.pid).arg(key.start);
+    return QStringLiteral("name:%1:").arg(key.occurrence) + toQString(key.name);
+}
+
 // Longest increasing subsequence of `sequence` (distinct values): which positions keep their place.
 std::vector<bool> stayingPositions(const std::vector<std::uint32_t>& sequence) {
     std::vector<std::size_t> tails;      // positions into `sequence`
@@ -139,8 +144,68 @@ void ProcessListModel::update(std::vector<ProcessInfo> processes, std::map<std::
         }
         rows.push_back(std::move(row));
     }
-    applyRows(rows, displayOrder(rows));
+    const bool countChanged = rows.size() != m_delivered.size();
+    std::swap(m_delivered, rows);
     rows.clear();
+    showDelivered(m_orderHeld);
+    if (countChanged) Q_EMIT deliveredCountChanged();
+}
+
+void ProcessListModel::showDelivered(bool keepOrder) {
+    std::vector<Row>& rows = m_incoming;
+    rows.clear();
+    rows.reserve(m_delivered.size());
+    for (const Row& row : m_delivered) {
+        if (ProcessTableRules::matchesSearch(row.info, m_search)) rows.push_back(row);
+    }
+    applyRows(rows, keepOrder ? heldOrder(rows) : displayOrder(rows));
+    rows.clear();
+}
+
+std::vector<std::uint32_t> ProcessListModel::heldOrder(const std::vector<Row>& rows) const {
+    std::unordered_map<RowKey, std::uint32_t, RowKeyHash> shown;
+    shown.reserve(m_order.size());
+    for (std::size_t row = 0; row < m_order.size(); ++row) shown.emplace(rowAt(row).key, static_cast<std::uint32_t>(row));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;  // (shown place, position in rows)
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t position : displayOrder(rows)) {
+        if (const auto found = shown.find(rows[position].key); found != shown.end()) kept.emplace_back(found->second, position);
+        else order.push_back(position);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::uint32_t> held;
+    held.reserve(rows.size());
+    for (const auto& entry : kept) held.push_back(entry.second);
+    held.insert(held.end(), order.begin(), order.end());
+    return held;
+}
+
+void ProcessListModel::setSearchText(const QString& text) {
+    if (text == m_searchText) return;
+    m_searchText = text;
+    m_search = text.toStdString();
+    showDelivered(false);
+    Q_EMIT searchTextChanged();
+}
+
+void ProcessListModel::setOrderHeld(bool held) {
+    if (held == m_orderHeld) return;
+    m_orderHeld = held;
+    if (!held) showDelivered(false);
+    Q_EMIT orderHeldChanged();
+}
+
+QString ProcessListModel::rowKey(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_order.size()) return {};
+    return keyText(rowAt(static_cast<std::size_t>(row)).key);
+}
+
+int ProcessListModel::rowWithKey(const QString& key) const {
+    if (key.isEmpty()) return -1;
+    for (std::size_t row = 0; row < m_order.size(); ++row) {
+        if (keyText(rowAt(row).key) == key) return static_cast<int>(row);
+    }
+    return -1;
 }
 
 std::vector<std::uint32_t> ProcessListModel::displayOrder(const std::vector<Row>& rows) const {
@@ -160,10 +225,7 @@ std::vector<std::uint32_t> ProcessListModel::displayOrder(const std::vector<Row>
 void ProcessListModel::setSort(SortKey sort) {
     if (sort == m_sort) return;
     m_sort = sort;
-    std::vector<Row> rows;
-    rows.reserve(m_order.size());
-    for (std::uint32_t slot : m_order) rows.push_back(m_slots[slot]);
-    applyRows(rows, displayOrder(rows));
+    showDelivered(false);
     Q_EMIT headerChanged();
     Q_EMIT sortChanged();
 }

@@ -28,12 +28,23 @@ namespace sorvi::overview {
 //
 // Each row remembers the start time it was listed with; quit and force quit hand it to the
 // process control, which refuses a process that took over the pid since. Rows whose start time
-// is unknown are not terminable.
+// is unknown are not terminable. `rowKey` names a row's process in a text that stays valid
+// across refreshes (`rowWithKey` finds it again), so an action can be bound to the process a
+// person pressed rather than to a place in the list.
+//
+// `searchText` keeps only the processes whose name, command or pid contains it. While
+// `orderHeld` is set (the pointer or the keyboard is on the list) a refresh keeps the rows in
+// the order they are shown: figures change and ended processes leave, new ones are added at the
+// end; clearing it sorts again. A change of the sort key or of the search sorts at once.
 //
 // Lives on one thread (the main thread); not thread-safe.
 class ProcessListModel final : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(SortKey sort READ sort WRITE setSort NOTIFY sortChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool orderHeld READ orderHeld WRITE setOrderHeld NOTIFY orderHeldChanged)
+    // Processes delivered by the last refresh, before the search.
+    Q_PROPERTY(int deliveredCount READ deliveredCount NOTIFY deliveredCountChanged)
 
 public:
     enum class SortKey { Cpu, Memory };
@@ -69,6 +80,16 @@ public:
     [[nodiscard]] SortKey sort() const { return m_sort; }
     void setSort(SortKey sort);
     void setLanguage(Language language);
+    [[nodiscard]] const QString& searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    [[nodiscard]] bool orderHeld() const { return m_orderHeld; }
+    void setOrderHeld(bool held);
+    [[nodiscard]] int deliveredCount() const { return static_cast<int>(m_delivered.size()); }
+
+    // The row's process as a text ("" outside the rows), and the row that shows that process
+    // now (-1 when none: it ended, left the listing or is hidden by the search).
+    Q_INVOKABLE QString rowKey(int row) const;
+    Q_INVOKABLE int rowWithKey(const QString& key) const;
 
     [[nodiscard]] const ProcessInfo& process(int row) const;
     [[nodiscard]] bool canTerminate(int row) const;
@@ -90,6 +111,9 @@ public:
 
 Q_SIGNALS:
     void sortChanged();
+    void searchTextChanged();
+    void orderHeldChanged();
+    void deliveredCountChanged();
     // The header's titles or selected column changed.
     void headerChanged();
 
@@ -118,6 +142,11 @@ private:
     [[nodiscard]] Row& rowAt(std::size_t row) { return m_slots[m_order[row]]; }
     // The display order of `rows`: by the sort key's value, highest first, then delivered order.
     [[nodiscard]] std::vector<std::uint32_t> displayOrder(const std::vector<Row>& rows) const;
+    // While the order is held: the rows already shown in their shown order, then the others in
+    // display order.
+    [[nodiscard]] std::vector<std::uint32_t> heldOrder(const std::vector<Row>& rows) const;
+    // Shows the delivered rows the search keeps, sorted, or in the held order when `keepOrder`.
+    void showDelivered(bool keepOrder);
     // Makes the rows `rows[order[0]], rows[order[1]], …`, taking the records out of `rows`.
     void applyRows(std::vector<Row>& rows, const std::vector<std::uint32_t>& order);
     QString terminate(int row, bool force);
@@ -130,6 +159,10 @@ private:
     std::vector<Row> m_slots;
     std::vector<std::uint32_t> m_order;
     std::vector<Row> m_incoming;  // reused between refreshes, so a refresh does not fault in fresh pages
+    std::vector<Row> m_delivered;  // the last refresh's rows, keyed, in delivered order
+    QString m_searchText;
+    std::string m_search;  // m_searchText in UTF-8
+    bool m_orderHeld = false;
 };
 
 }  // namespace sorvi::overview

@@ -15,13 +15,15 @@ Item {
         color: Qt.rgba(Theme.line.r, Theme.line.g, Theme.line.b, 0.28)
     }
     Rectangle {
+        id: fill
         objectName: "fill"
         height: parent.height
         width: bar.fraction * bar.width
         radius: height / 2
         color: Qt.rgba(bar.tint.r, bar.tint.g, bar.tint.b, 0.84)
         Behavior on width {
-            enabled: !Motion.reduceMotion
+            // Under a pixel: at once, without a glide that would only redraw the window.
+            enabled: !Motion.reduceMotion && Math.abs(targetValue - fill.width) >= 1
             NumberAnimation { duration: 550; easing.type: Easing.InOutQuad }
         }
         Behavior on color {

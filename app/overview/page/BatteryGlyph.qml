@@ -20,6 +20,7 @@ Item {
         border.color: Qt.rgba(Theme.line.r, Theme.line.g, Theme.line.b, 0.55)
     }
     Rectangle {
+        id: charge
         objectName: "charge"
         x: 2
         y: 2
@@ -28,7 +29,8 @@ Item {
         radius: 4
         color: Qt.rgba(glyph.tint.r, glyph.tint.g, glyph.tint.b, 0.86)
         Behavior on width {
-            enabled: !Motion.reduceMotion
+            // Under a pixel: at once, without a glide that would only redraw the window.
+            enabled: !Motion.reduceMotion && Math.abs(targetValue - charge.width) >= 1
             NumberAnimation { duration: 500; easing.type: Easing.InOutQuad }
         }
     }

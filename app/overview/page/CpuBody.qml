@@ -87,6 +87,7 @@ Column {
                         color: Qt.rgba(Theme.line.r, Theme.line.g, Theme.line.b, 0.22)
                     }
                     Rectangle {
+                        id: level
                         readonly property color tint: Theme[modelData.color]
                         anchors.bottom: parent.bottom
                         width: parent.width
@@ -94,7 +95,8 @@ Column {
                         radius: 3
                         color: Qt.rgba(tint.r, tint.g, tint.b, 0.82)
                         Behavior on height {
-                            enabled: !Motion.reduceMotion
+                            // Under a pixel: at once, without a glide that would only redraw the window.
+                            enabled: !Motion.reduceMotion && Math.abs(targetValue - level.height) >= 1
                             NumberAnimation { duration: 400; easing.type: Easing.InOutQuad }
                         }
                         Behavior on color {

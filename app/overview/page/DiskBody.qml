@@ -113,12 +113,14 @@ Column {
                     color: Qt.rgba(Theme.line.r, Theme.line.g, Theme.line.b, 0.22)
                 }
                 Rectangle {
+                    id: diskFill
                     height: parent.height
                     width: disk.pageModel ? disk.pageModel.diskFillWidth(volume.modelData.percent, parent.width) : 0
                     radius: height / 2
                     color: Qt.rgba(volume.tint.r, volume.tint.g, volume.tint.b, 0.86)
                     Behavior on width {
-                        enabled: !Motion.reduceMotion
+                        // Under a pixel: at once, without a glide that would only redraw the window.
+                        enabled: !Motion.reduceMotion && Math.abs(targetValue - diskFill.width) >= 1
                         NumberAnimation { duration: 550; easing.type: Easing.InOutQuad }
                     }
                 }
@@ -201,13 +203,14 @@ Column {
     Row {
         visible: disk.body.showsThroughput === true
         spacing: 14
+        // Read, then write; counted rather than listed, so a refresh updates the texts in place.
         Repeater {
-            model: [
-                { symbol: "arrow.down", label: disk.body.readCaption || "", text: disk.body.readText || "" },
-                { symbol: "arrow.up", label: disk.body.writeCaption || "", text: disk.body.writeText || "" }
-            ]
+            model: 2
             Row {
-                required property var modelData
+                required property int index
+                readonly property var modelData: index === 0
+                    ? { symbol: "arrow.down", label: disk.body.readCaption || "", text: disk.body.readText || "" }
+                    : { symbol: "arrow.up", label: disk.body.writeCaption || "", text: disk.body.writeText || "" }
                 spacing: 5
                 SymbolIcon {
                     anchors.verticalCenter: parent.verticalCenter

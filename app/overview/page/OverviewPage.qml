@@ -18,6 +18,9 @@ NativePage {
     readonly property alias forceQuitDialog: forceQuitDialog
     readonly property alias processTable: processTable
     readonly property int gridColumns: pageModel.gridColumns(content.width)
+    // The cards read once per report: each card takes its entry from this copy, rather than
+    // converting the whole list again for every card.
+    readonly property var cards: pageModel.cards
 
     Binding {
         target: page.pageModel
@@ -85,10 +88,10 @@ NativePage {
                 columnSpacing: 12
                 rowSpacing: 12
                 Repeater {
-                    model: (page.pageModel.cards).length
+                    model: page.cards.length
                     StatusCard {
                         required property int index
-                        readonly property var modelData: (page.pageModel.cards)[index]
+                        readonly property var modelData: page.cards[index]
                         objectName: "card_" + modelData.kind
                         card: modelData
                         pageModel: page.pageModel
@@ -109,7 +112,7 @@ NativePage {
                 id: processTable
                 objectName: "processTable"
                 width: parent.width
-                height: 320
+                height: 364
                 pageModel: page.pageModel
             }
         }

@@ -416,6 +416,9 @@ QVariantMap OverviewPageModel::texts() const {
         {QStringLiteral("skeletonWaitingText"), pageText(SkeletonCards::footerText(false, l))},
         {QStringLiteral("emptyTitle"), pageText(ProcessTableRules::emptyTitle(l))},
         {QStringLiteral("emptySubtitle"), pageText(ProcessTableRules::emptySubtitle(l))},
+        {QStringLiteral("searchPlaceholder"), pageText(ProcessTableRules::searchPlaceholder(l))},
+        {QStringLiteral("noMatchTitle"), pageText(ProcessTableRules::noMatchTitle(l))},
+        {QStringLiteral("noMatchSubtitle"), pageText(ProcessTableRules::noMatchSubtitle(l))},
         {QStringLiteral("confirmationTitle"), pageText(ProcessTableRules::confirmationTitle(l))},
         {QStringLiteral("confirmButton"), pageText(ProcessTableRules::confirmButtonTitle(l))},
         {QStringLiteral("cancelButton"), pageText(ProcessTableRules::cancelButtonTitle(l))},
@@ -504,6 +507,20 @@ void OverviewPageModel::reveal(int row) {
     if (!ProcessTableRules::canReveal(info)) return;
     if (!QFileInfo(pageText(*info.command)).isFile()) return;
     (void)m_revealer->reveal(*info.command);
+}
+
+QString OverviewPageModel::processKey(int row) const { return m_processes->rowKey(row); }
+
+void OverviewPageModel::quitProcess(const QString& key) {
+    if (const int row = m_processes->rowWithKey(key); row >= 0) quit(row);
+}
+
+void OverviewPageModel::requestForceQuitOf(const QString& key) {
+    if (const int row = m_processes->rowWithKey(key); row >= 0) requestForceQuit(row);
+}
+
+void OverviewPageModel::revealProcess(const QString& key) {
+    if (const int row = m_processes->rowWithKey(key); row >= 0) reveal(row);
 }
 
 void OverviewPageModel::openFeature(const QString& pluginId) { Q_EMIT featureRequested(pluginId); }

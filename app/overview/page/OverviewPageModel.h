@@ -110,6 +110,13 @@ public:
     // Shows the row's program in the file manager when its command is a path to an existing
     // file; otherwise does nothing.
     Q_INVOKABLE void reveal(int row);
+    // The same actions for the process a person pressed, named by `processKey(row)` taken at
+    // the press: the rows may have moved or refreshed before the release or the menu choice.
+    // A process no longer listed (ended, or hidden by the search) is left alone.
+    Q_INVOKABLE QString processKey(int row) const;
+    Q_INVOKABLE void quitProcess(const QString& key);
+    Q_INVOKABLE void requestForceQuitOf(const QString& key);
+    Q_INVOKABLE void revealProcess(const QString& key);
 
     // The low-space banner's shortcuts: asks the host to open a feature by its identifier.
     Q_INVOKABLE void openFeature(const QString& pluginId);

@@ -52,9 +52,10 @@ Column {
         width: parent.width
         spacing: 10
         Repeater {
-            model: power.body.flow || []
+            model: (power.body.flow || []).length
             Surface {
-                required property var modelData
+                required property int index
+                readonly property var modelData: (power.body.flow || [])[index]
                 role: "tag"
                 cornerRadius: 8
                 implicitWidth: wattRow.implicitWidth + 16
@@ -91,14 +92,17 @@ Column {
         width: parent.width
         spacing: 4
         Repeater {
-            model: power.body.chipRows || []
+            model: (power.body.chipRows || []).length
             Row {
-                required property var modelData
+                id: chipLine
+                required property int index
+                readonly property var chips: (power.body.chipRows || [])[index] || []
                 spacing: 6
                 Repeater {
-                    model: modelData
+                    model: chipLine.chips.length
                     Surface {
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: chipLine.chips[index]
                         role: "tag"
                         cornerRadius: 7
                         implicitWidth: chipRow.implicitWidth + 14

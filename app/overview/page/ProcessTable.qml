@@ -6,22 +6,54 @@ import Sorvi.Kit
 // before Qt 6.5).
 // qmllint disable unqualified
 
-// The process table: sortable header, then one row per process, busiest first. Hovering a row
-// shows its quit button when the process may be ended; its context menu offers quit, force
-// quit (confirmed by the page) and showing the program in the file manager. From the keyboard
-// the list is one stop of the Tab chain (the row last focused): Up, Down, Home and End move
-// between rows, Return or the Menu key opens the row's menu, and Delete quits the process.
+// The process table: a search field, the sortable header, then one row per process, busiest
+// first. Hovering a row shows its quit button when the process may be ended; its context menu
+// offers quit, force quit (confirmed by the page) and showing the program in the file manager.
+// Both act on the process the person pressed, and while the pointer, the keyboard focus or the
+// menu is on the list the rows keep their places (the figures still refresh). From the
+// keyboard the list is one stop of the Tab chain (the row last focused): Up, Down, Home and
+// End move between rows, Return or the Menu key opens the row's menu, and Delete quits the
+// process; in the search field Escape clears the search and Down goes to the rows.
 Column {
     id: table
     property var pageModel
     readonly property alias list: list
     readonly property alias menu: menu
+    readonly property alias searchField: searchField
     readonly property var processes: pageModel ? pageModel.processes : null
+    // The rows stay in place while someone is working on them.
+    readonly property bool holdsOrder: listHover.hovered || list.activeFocus || menu.opened
     // Re-read the header whenever the sort key or the language changes.
     readonly property int headerRevision: (processes ? processes.sort : 0) + (pageModel && pageModel.english ? 2 : 0)
     spacing: 0
     // The row that stands for the list in the Tab chain.
     property int keyRow: 0
+
+    Binding {
+        target: table.processes
+        property: "orderHeld"
+        value: table.holdsOrder
+        when: table.processes !== null
+    }
+    Component.onDestruction: if (table.processes) table.processes.orderHeld = false
+
+    KitTextField {
+        id: searchField
+        objectName: "processSearch"
+        width: table.width
+        placeholderText: table.pageModel ? table.pageModel.texts.searchPlaceholder : ""
+        Accessible.name: placeholderText
+        onTextChanged: if (table.processes) table.processes.searchText = text
+        Keys.onEscapePressed: (event) => {
+            event.accepted = text !== ""
+            clear()
+        }
+        Keys.onDownPressed: {
+            const row = list.itemAtIndex(Math.min(table.keyRow, list.count - 1))
+            if (row) row.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+    Item { width: 1; height: 12 }
 
     function columnTitle(column) {
         void table.headerRevision
@@ -94,15 +126,19 @@ Column {
 
     Item {
         width: table.width
-        height: table.height - header.height - 9
+        height: table.height - searchField.height - 12 - header.height - 9
+        HoverHandler { id: listHover }
         Loader {
+            id: emptyState
             objectName: "processEmptyState"
             anchors.fill: parent
             active: !table.processes || list.count === 0
+            // A search that matches nothing says so instead of "no data yet".
+            readonly property bool noMatch: table.processes !== null && table.processes.deliveredCount > 0
             sourceComponent: EmptyState {
-                title: table.pageModel ? table.pageModel.texts.emptyTitle : ""
-                subtitle: table.pageModel ? table.pageModel.texts.emptySubtitle : ""
-                systemImage: "list.bullet.rectangle"
+                title: table.pageModel ? (emptyState.noMatch ? table.pageModel.texts.noMatchTitle : table.pageModel.texts.emptyTitle) : ""
+                subtitle: table.pageModel ? (emptyState.noMatch ? table.pageModel.texts.noMatchSubtitle : table.pageModel.texts.emptySubtitle) : ""
+                systemImage: emptyState.noMatch ? "magnifyingglass" : "list.bullet.rectangle"
             }
         }
         ListView {
@@ -250,7 +286,16 @@ Column {
                                 }
                                 background: Surface { role: "panel"; cornerRadius: 6; color: Theme.raisedSurface }
                             }
-                            onClicked: table.pageModel.quit(rowView.index)
+                            // The process under the pointer at the press, wherever the rows are
+                            // at the release.
+                            property string pressedKey: ""
+                            onPressed: pressedKey = table.pageModel.processKey(rowView.index)
+                            onCanceled: pressedKey = ""
+                            onClicked: {
+                                const key = pressedKey
+                                pressedKey = ""
+                                table.pageModel.quitProcess(key)
+                            }
                             contentItem: SymbolIcon {
                                 symbol: "xmark.circle.fill"
                                 size: 15
@@ -264,11 +309,14 @@ Column {
         }
     }
 
-    // The row the context menu was opened on; null once that row has left the table.
+    // The row the context menu was opened on (null once that row has left the table) and its
+    // process, which the menu's entries act on.
     property var menuRow: null
+    property string menuKey: ""
 
     function openMenu(row, position) {
         table.menuRow = row
+        table.menuKey = table.pageModel.processKey(row.index)
         menu.popup(row, position.x, position.y)
     }
 
@@ -287,7 +335,7 @@ Column {
             systemImage: "xmark"
             text: table.pageModel ? table.pageModel.texts.quit : ""
             enabled: table.menuRow !== null && table.menuRow.canTerminate
-            onTriggered: table.pageModel.quit(table.menuRow.index)
+            onTriggered: table.pageModel.quitProcess(table.menuKey)
         }
         ProcessMenuItem {
             objectName: "menuForceQuit"
@@ -295,7 +343,7 @@ Column {
             destructive: true
             text: table.pageModel ? table.pageModel.texts.forceQuitMenu : ""
             enabled: table.menuRow !== null && table.menuRow.canTerminate
-            onTriggered: table.pageModel.requestForceQuit(table.menuRow.index)
+            onTriggered: table.pageModel.requestForceQuitOf(table.menuKey)
         }
         MenuSeparator {
             contentItem: Rectangle { implicitHeight: 1; color: Theme.line }
@@ -305,7 +353,7 @@ Column {
             systemImage: "folder"
             text: table.pageModel ? table.pageModel.texts.reveal : ""
             enabled: table.menuRow !== null && table.menuRow.canReveal
-            onTriggered: table.pageModel.reveal(table.menuRow.index)
+            onTriggered: table.pageModel.revealProcess(table.menuKey)
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/overview/rules/OverviewTheme.h"
@@ -50,6 +51,15 @@ struct ProcessTableRules {
 
     [[nodiscard]] static std::string emptyTitle(Language language);
     [[nodiscard]] static std::string emptySubtitle(Language language);
+
+    // The table's search: whether the process's name, command or pid contains `query` (ASCII
+    // letters compared without case; leading and trailing spaces of the query ignored). An
+    // empty query matches every process.
+    [[nodiscard]] static bool matchesSearch(const ProcessInfo& process, std::string_view query);
+    [[nodiscard]] static std::string searchPlaceholder(Language language);
+    // The body while a search matches no process.
+    [[nodiscard]] static std::string noMatchTitle(Language language);
+    [[nodiscard]] static std::string noMatchSubtitle(Language language);
 
     [[nodiscard]] static std::string confirmationTitle(Language language);
     // "将立即结束 <name>。未保存的内容会丢失。" / "<name> will be ended immediately. Any unsaved

@@ -25,7 +25,11 @@ Item {
     property bool drawsSelection: true
     readonly property bool selected: selection === target
     readonly property bool running: runningPage !== "" && runningPage === target
-    readonly property bool emphasised: selected || mouse.containsMouse
+    // Hover comes from a pointer handler: a MouseArea's own hover state stays set after a
+    // click under X11 (beside the tooltip's hover handler), so rows clicked earlier kept
+    // looking selected.
+    readonly property bool hovered: hover.hovered
+    readonly property bool emphasised: selected || hovered
     readonly property string hintText: shortcutKey === "" ? ""
         : (Localization.english ? "Keyboard shortcut " : "快捷键 ") + "Ctrl+" + shortcutKey
 
@@ -41,10 +45,11 @@ Item {
     implicitWidth: content.implicitWidth + 28
 
     Rectangle {
+        objectName: "rowFill"
         anchors.fill: parent
         radius: 8
         color: row.selected ? Theme.selectedRow : Theme.row
-        visible: row.selected ? row.drawsSelection : mouse.containsMouse
+        visible: row.selected ? row.drawsSelection : row.hovered
     }
 
     Row {
@@ -95,12 +100,14 @@ Item {
         }
     }
 
+    HoverHandler {
+        id: hover
+        cursorShape: Qt.PointingHandCursor
+    }
     MouseArea {
         id: mouse
         anchors.fill: parent
-        hoverEnabled: true
         preventStealing: row.reportsPresses
-        cursorShape: Qt.PointingHandCursor
         onPressed: (event) => { if (row.reportsPresses) row.pressMoved(Qt.point(event.x, event.y)) }
         onPositionChanged: (event) => { if (row.reportsPresses && pressed) row.pressMoved(Qt.point(event.x, event.y)) }
         onReleased: { if (row.reportsPresses) row.pressReleased() }

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,44 +261,61 @@ TEST_F(StoreFixture, CommandLinkNeverReplacesForeignEntries) {
 }
 
 // The user keeps putting a file of their own where the command link is, and the store's link
-// back again, while the link is removed in a loop: the user's file is never removed.
-// FIXME(#40): the removal stamps the link and removes only that entry, but the instant between
-// the stamp check and unlinkat remains (as on every unlink), and on a quiet machine this loop
-// hits it about once in fifty placements. Disabled until the removal moves the entry to a
-// private name first and checks what it moved.
-TEST_F(StoreFixture, DISABLED_RemovingTheCommandLinkNeverRemovesAFileSwappedInAfterTheCheck) {
+// back again, while the link is removed in a loop: the user's file is never removed. The removal
+// may move a file aside for an instant and put it back (or keep it beside a new entry under
+// another name); a file is lost only when no name in the folder holds it any more, which a
+// second name kept elsewhere tells (its link count drops to 1). Bounded by rounds, not time.
+TEST_F(StoreFixture, RemovingTheCommandLinkNeverRemovesAFileSwappedInAfterTheCheck) {
     dir.makeDir("home/.local/bin");
+    dir.makeDir("kept");
+    dir.makeDir("retired");
     const std::string link = home + "/.local/bin/sorvi";
     const std::string spareLink = home + "/.local/bin/.spare-link";
     const std::string spareFile = home + "/.local/bin/.spare-file";
-    std::atomic<bool> stop{false};
-    std::atomic<int> userFilesLost{0};
-    std::atomic<int> userFilesPlaced{0};
+    constexpr int kRounds = 1500;
+    std::atomic<bool> done{false};
+    int filesPlaced = 0;
+    // A short busy wait that leaves the entry in place for a moment without giving up the
+    // processor (a yield on a busy machine can take milliseconds, and makes the rounds slow).
+    std::atomic<int> spins{0};
+    const auto pause = [&] {
+        for (int spin = 0; spin < 2000; ++spin) spins.fetch_add(1, std::memory_order_relaxed);
+    };
     std::thread user([&] {
-        while (!stop.load(std::memory_order_relaxed)) {
+        for (int round = 0; round < kRounds; ++round) {
+            // Whatever sits at the name now is moved out of the way, never destroyed.
+            const std::string retired = dir / ("retired/" + std::to_string(round));
+            (void)::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, retired.c_str(), RENAME_NOREPLACE);
             ::unlink(spareLink.c_str());
             if (::symlink(store.pathLinkTarget().c_str(), spareLink.c_str()) != 0) continue;
-            (void)::rename(spareLink.c_str(), link.c_str());
-            for (int spin = 0; spin < 20; ++spin) std::this_thread::yield();
+            if (::renameat2(AT_FDCWD, spareLink.c_str(), AT_FDCWD, link.c_str(), RENAME_NOREPLACE) != 0) continue;
+            pause();
+            // The user's file replaces the link (only ever a link: the name was just taken by it).
             sorvi::testing::writeFileAt(spareFile, "mine");
+            const std::string kept = dir / ("kept/" + std::to_string(round));
+            if (::link(spareFile.c_str(), kept.c_str()) != 0) continue;
             if (::rename(spareFile.c_str(), link.c_str()) != 0) continue;
-            ++userFilesPlaced;
-            for (int spin = 0; spin < 20; ++spin) std::this_thread::yield();
-            struct stat st {};
-            if (::lstat(link.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) ++userFilesLost;
+            ++filesPlaced;
+            pause();
         }
+        done = true;
     });
     int removed = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (!done.load()) {
         auto result = store.removePathLinkIfOwned(PathLinkRemoval::lenient);
         if (result.ok() && *result) ++removed;
     }
-    stop = true;
     user.join();
-    EXPECT_EQ(userFilesLost.load(), 0) << "of " << userFilesPlaced.load() << " files placed";
+    int filesLost = 0;
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(dir / "kept", code)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0 && st.st_nlink < 2) ++filesLost;
+    }
+    ASSERT_FALSE(code);
+    EXPECT_EQ(filesLost, 0) << "of " << filesPlaced << " files placed";
     EXPECT_GT(removed, 0);
-    EXPECT_GT(userFilesPlaced.load(), 0);
+    EXPECT_GT(filesPlaced, 0);
 }
 
 TEST_F(StoreFixture, RemovalRemovesOwnLeftoversAndStopsAtForeignContent) {

@@ -179,6 +179,81 @@ TEST(ProcessListModelTest, RandomRefreshesKeepRowsAndPersistentIndexesConsistent
     for (const auto& event : log.take()) ASSERT_NE(event, "reset");
 }
 
+// While the order is held a refresh moves no row: figures change in place, ended processes
+// leave and new ones join at the end; releasing the hold sorts again.
+TEST(ProcessListModelTest, AHeldOrderKeepsTheRowsInPlaceUntilReleased) {
+    ProcessListModel model(nullptr);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    SignalLog log(model);
+    model.update({proc(1001, "a", 30), proc(1002, "b", 20), proc(1003, "c", 10)});
+    log.take();
+
+    model.setOrderHeld(true);
+    model.update({proc(1003, "c", 90), proc(1004, "d", 50), proc(1002, "b", 25)});
+    EXPECT_EQ(shownNames(model), (std::vector<std::string>{"b", "c", "d"}));
+    for (const auto& event : log.take()) EXPECT_EQ(event.rfind("move", 0), std::string::npos) << event;
+    EXPECT_EQ(model.data(model.index(1), static_cast<int>(Role::CpuText)).toString(), QStringLiteral("90.0%"));
+
+    // The sort key is the person's own choice: it sorts at once, and the new order is held.
+    model.setSort(ProcessListModel::SortKey::Memory);
+    model.setSort(ProcessListModel::SortKey::Cpu);
+    EXPECT_EQ(shownNames(model), (std::vector<std::string>{"c", "d", "b"}));
+    model.update({proc(1003, "c", 1), proc(1004, "d", 2), proc(1002, "b", 3)});
+    EXPECT_EQ(shownNames(model), (std::vector<std::string>{"c", "d", "b"}));
+
+    model.setOrderHeld(false);
+    EXPECT_EQ(shownNames(model), (std::vector<std::string>{"b", "d", "c"}));
+    model.update({proc(1003, "c", 9), proc(1004, "d", 2), proc(1002, "b", 3)});
+    EXPECT_EQ(shownNames(model), (std::vector<std::string>{"c", "b", "d"}));
+}
+
+// The search keeps the processes whose name, command or pid contains the text, over every
+// delivered process; the rows keep their sort and the next refresh is searched too.
+TEST(ProcessListModelTest, TheSearchListsMatchingProcessesOfEveryDeliveredOne) {
+    ProcessListModel model(nullptr);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<ProcessInfo> processes;
+    for (int i = 0; i < 400; ++i) processes.push_back(proc(2000 + i, "worker-" + std::to_string(i), i % 13));
+    processes.push_back(ProcessInfo{.pid = 9001, .name = "Firefox", .command = "/usr/lib/firefox/firefox", .cpu = 0.5});
+    processes.push_back(ProcessInfo{.pid = 9002, .name = "Web Content", .command = "/usr/lib/firefox/firefox", .cpu = 4});
+    model.update(processes);
+    EXPECT_EQ(model.rowCount(), 402);
+    EXPECT_EQ(model.deliveredCount(), 402);
+
+    model.setSearchText(QStringLiteral("  FIREFOX "));  // by name or command, without case
+    EXPECT_EQ(shownNames(model), (std::vector<std::string>{"Web Content", "Firefox"}));
+    model.setSearchText(QStringLiteral("2399"));  // by pid
+    EXPECT_EQ(shownNames(model), (std::vector<std::string>{"worker-399"}));
+    model.setSearchText(QStringLiteral("nothing like it"));
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.deliveredCount(), 402);
+
+    model.setSearchText(QStringLiteral("fire"));
+    processes.push_back(ProcessInfo{.pid = 9003, .name = "firewalld", .cpu = 9});
+    model.update(processes);
+    EXPECT_EQ(shownNames(model), (std::vector<std::string>{"firewalld", "Web Content", "Firefox"}));
+    model.setSearchText(QString());
+    EXPECT_EQ(model.rowCount(), 403);
+}
+
+// A row's key names its process across refreshes and moves; a recycled pid or a process that
+// left the listing has no row.
+TEST(ProcessListModelTest, ARowKeyFindsItsProcessAfterRefreshes) {
+    ProcessListModel model(nullptr);
+    model.update({proc(1001, "a", 30), proc(1002, "b", 20)}, {{1001, 11}, {1002, 12}});
+    const QString keyOfB = model.rowKey(1);
+    ASSERT_FALSE(keyOfB.isEmpty());
+    EXPECT_EQ(model.rowKey(2), QString());
+
+    model.update({proc(1002, "b", 90), proc(1001, "a", 30)}, {{1001, 11}, {1002, 12}});
+    EXPECT_EQ(model.rowWithKey(keyOfB), 0);
+    model.update({proc(1002, "b", 90), proc(1001, "a", 30)}, {{1001, 11}, {1002, 99}});  // pid 1002 reused
+    EXPECT_EQ(model.rowWithKey(keyOfB), -1);
+    model.update({proc(1001, "a", 30)}, {{1001, 11}});
+    EXPECT_EQ(model.rowWithKey(model.rowKey(0)), 0);
+    EXPECT_EQ(model.rowWithKey(QString()), -1);
+}
+
 TEST(ProcessListModelTest, OnlyListedProcessesOfOthersAreTerminable) {
     platform::testing::FakeProcessTable table;
     for (std::int64_t pid : {4242, 4343}) {

@@ -31,6 +31,7 @@ TestCase {
     function init() {
         overviewSupport.clearReport()
         overviewSupport.listProcesses([])
+        overviewSupport.pageModel.processes.searchText = ""
         overviewSupport.pageModel.cancelForceQuit()
         failureSpy.clear()
         featureSpy.clear()
@@ -66,6 +67,11 @@ TestCase {
     }
 
     function quitButtonOf(row) { return findChild(row, "quitButton") }
+
+    function typeText(text) {
+        for (const c of text)
+            keyClick(c)
+    }
 
     function openMenuOn(page, row) {
         mouseClick(row, row.width / 3, row.height / 2, Qt.RightButton)
@@ -233,19 +239,20 @@ TestCase {
         ])
         const page = makePage()
         tryVerify(() => page.Window.active, 2000)
-        const cpu = findChild(page, "sortCpu")
-        cpu.forceActiveFocus(Qt.TabFocusReason)
-        compare(findChild(cpu, "focusRing").visible, true)
-        const chain = [cpu.objectName]
+        const search = page.processTable.searchField
+        search.forceActiveFocus(Qt.TabFocusReason)
+        compare(findChild(search, "focusRing").visible, true)
+        const chain = [search.objectName]
         for (let i = 0; i < 6; ++i) {
             keyClick(Qt.Key_Tab)
             const item = page.Window.activeFocusItem
-            if (item === cpu)
+            if (item === search)
                 break
             chain.push(item.objectName)
+            compare(findChild(item, "focusRing").visible, true, item.objectName)
         }
-        compare(chain, ["sortCpu", "sortMemory", "processRow_" + child])
-        keyClick(Qt.Key_Tab, Qt.ShiftModifier)  // back from the headers to the list's stop
+        compare(chain, ["processSearch", "sortCpu", "sortMemory", "processRow_" + child])
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)  // back from the search field to the list's stop
         const first = rowOf(page, String(child))
         verify(first.activeFocus)
         compare(findChild(first, "focusRing").visible, true)
@@ -263,6 +270,119 @@ TestCase {
         first.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Delete)
         compare(overviewSupport.waitForChild(child, 5000), 15)
+    }
+
+    // While the pointer is over the list a refresh changes the figures but moves no row; when
+    // it leaves, the rows take their sorted places.
+    function test_rowsStayInPlaceWhileThePointerIsOnTheList() {
+        overviewSupport.listProcesses([
+            { pid: 5101, name: "alpha", cpu: 40 },
+            { pid: 5102, name: "beta", cpu: 30 },
+            { pid: 5103, name: "gamma", cpu: 20 }
+        ])
+        const page = makePage()
+        compare(shownNames(page), ["alpha", "beta", "gamma"])
+        const beta = rowOf(page, "5102")
+        mouseMove(beta, beta.width / 3, beta.height / 2)
+        tryCompare(beta, "hovered", true)
+        overviewSupport.listProcesses([
+            { pid: 5103, name: "gamma", cpu: 90 },
+            { pid: 5101, name: "alpha", cpu: 40 },
+            { pid: 5102, name: "beta", cpu: 30 },
+            { pid: 5104, name: "delta", cpu: 95 }
+        ])
+        compare(shownNames(page), ["alpha", "beta", "gamma", "delta"])
+        compare(rowOf(page, "5103").cpuText, "90.0%")
+        mouseMove(page.processTable.searchField, 5, 5)
+        tryCompare(page.processTable.processes, "orderHeld", false)
+        compare(shownNames(page), ["delta", "gamma", "alpha", "beta"])
+    }
+
+    // The hover quit ends the process the pointer was on: a refresh that comes while the
+    // pointer rests on a row, or between the press and the release, does not put another
+    // process under it.
+    function test_quitEndsTheProcessUnderThePointerNotTheOneARefreshBrings() {
+        const first = overviewSupport.spawnSleep()
+        const second = overviewSupport.spawnSleep()
+        const other = overviewSupport.spawnSleep()
+        verify(first > 0 && second > 0 && other > 0)
+        overviewSupport.listProcesses([
+            { pid: first, name: "first", command: "/usr/bin/sleep", cpu: 40 },
+            { pid: second, name: "second", command: "/usr/bin/sleep", cpu: 35 },
+            { pid: other, name: "other", command: "/usr/bin/sleep", cpu: 30 }
+        ])
+        const page = makePage()
+        let row = rowOf(page, String(first))
+        mouseMove(row, row.width / 3, row.height / 2)
+        let button = quitButtonOf(row)
+        tryCompare(button, "visible", true)
+        tryCompare(button, "opacity", 1)
+        const at = button.mapToItem(page, button.width / 2, button.height / 2)
+        mouseMove(page, at.x, at.y)
+        // "other" becomes the busiest while the pointer rests on the first row's button.
+        overviewSupport.listProcesses([
+            { pid: other, name: "other", command: "/usr/bin/sleep", cpu: 90 },
+            { pid: first, name: "first", command: "/usr/bin/sleep", cpu: 40 },
+            { pid: second, name: "second", command: "/usr/bin/sleep", cpu: 35 }
+        ])
+        wait(50)
+        mouseClick(page, at.x, at.y)
+        compare(overviewSupport.waitForChild(first, 5000), 15)
+        compare(overviewSupport.waitForChild(other, 300), -1)
+
+        // Pressed on the second row's button, released after a refresh.
+        row = rowOf(page, String(second))
+        mouseMove(row, row.width / 3, row.height / 2)
+        button = quitButtonOf(row)
+        tryCompare(button, "visible", true)
+        tryCompare(button, "opacity", 1)
+        mousePress(button)
+        overviewSupport.listProcesses([
+            { pid: other, name: "other", command: "/usr/bin/sleep", cpu: 95 },
+            { pid: second, name: "second", command: "/usr/bin/sleep", cpu: 10 }
+        ])
+        mouseRelease(button)
+        compare(overviewSupport.waitForChild(second, 5000), 15)
+        compare(overviewSupport.waitForChild(other, 300), -1)
+        compare(failureSpy.count, 0)
+    }
+
+    // The search field finds any listed process by name, command or pid; Escape clears it and
+    // Down goes to the rows. A search without a match says so.
+    function test_searchFindsAnyListedProcess() {
+        const child = overviewSupport.spawnSleep()
+        verify(child > 0)
+        const records = []
+        for (let i = 0; i < 150; ++i)
+            records.push({ pid: 20000 + i, name: "worker-" + i, command: "/opt/worker", cpu: 50 - i % 40 })
+        records.push({ pid: child, name: "sleep", command: "/usr/bin/sleep", cpu: 0 })
+        overviewSupport.listProcesses(records)
+        const page = makePage()
+        const list = page.processTable.list
+        compare(list.count, 151)
+        const search = page.processTable.searchField
+        compare(search.placeholderText, "Search by name, path or PID")
+        search.forceActiveFocus(Qt.TabFocusReason)
+        typeText("SLEEP")
+        compare(search.text, "SLEEP")
+        compare(shownNames(page), ["sleep"])
+        keyClick(Qt.Key_Down)
+        verify(rowOf(page, String(child)).activeFocus)
+        search.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Escape)
+        compare(search.text, "")
+        compare(list.count, 151)
+        typeText("20149")
+        compare(shownNames(page), ["worker-149"])
+        search.clear()
+        typeText("nothing-like-it")
+        compare(list.count, 0)
+        const empty = findChild(page, "processEmptyState")
+        tryCompare(empty, "active", true)
+        compare(empty.item.title, "No Matching Processes")
+        search.clear()
+        compare(list.count, 151)
+        tryCompare(empty, "active", false)
     }
 
     function test_pageStatesFromRecordedFixtures() {

@@ -70,5 +70,25 @@ TEST(ProcessTableRulesTest, ForceQuitConfirmation) {
     EXPECT_EQ(ProcessTableRules::forceQuitMenuTitle(Language::English), "Force Quit…");
 }
 
+TEST(ProcessTableRulesTest, SearchMatchesNameCommandOrPid) {
+    const ProcessInfo editor{.pid = 4321, .name = "Code Helper", .command = "/opt/Code/code"};
+    const ProcessInfo chinese{.pid = 77, .name = "微信"};
+    const ProcessInfo bare{};
+    struct Case {
+        const ProcessInfo* process;
+        const char* query;
+        bool matches;
+    };
+    for (const Case& c : {Case{&editor, "", true}, Case{&editor, "   ", true}, Case{&editor, "helper", true},
+                          Case{&editor, " CODE ", true}, Case{&editor, "/opt/code", true}, Case{&editor, "432", true},
+                          Case{&editor, "4321 ", true}, Case{&editor, "54321", false}, Case{&editor, "helpers", false},
+                          Case{&chinese, "微", true}, Case{&chinese, "77", true}, Case{&chinese, "qq", false},
+                          Case{&bare, "x", false}, Case{&bare, "", true}}) {
+        EXPECT_EQ(ProcessTableRules::matchesSearch(*c.process, c.query), c.matches) << c.query;
+    }
+    EXPECT_EQ(ProcessTableRules::searchPlaceholder(Language::English), "Search by name, path or PID");
+    EXPECT_EQ(ProcessTableRules::noMatchTitle(Language::Chinese), "没有匹配的进程");
+}
+
 }  // namespace
 }  // namespace sorvi::overview

@@ -79,6 +79,27 @@ Item {
             compare(fakeModel.selection, "settings")
         }
 
+        // Only the row under the pointer looks hovered: rows clicked before lose their
+        // highlight once the pointer leaves them.
+        function test_onlyTheRowUnderThePointerLooksHovered() {
+            const targets = ["plugin:clean", "plugin:analyze", "settings", "market", "overview"]
+            for (const target of targets) {
+                const r = row(target)
+                mouseMove(r, r.width / 2, r.height / 2)
+                tryCompare(r, "emphasised", true)
+                compare(r.hovered, true, target)
+                compare(findChild(r, "rowFill").visible, !r.selected, target)
+                mouseClick(r)
+                compare(fakeModel.selection, target)
+            }
+            mouseMove(sidebar, sidebar.width / 2, 4)  // above the rows
+            for (const target of targets) {
+                tryCompare(row(target), "hovered", false)
+                compare(row(target).emphasised, target === "overview", target)
+                compare(findChild(row(target), "rowFill").visible, false, target)  // the sidebar's marker shows the selection
+            }
+        }
+
         function test_selectionMarkerSitsOnTheSelectedRow() {
             const marker = findChild(sidebar, "selectionMarker")
             // A plugin page selected before its rows exist gets the marker once they do.

@@ -7,6 +7,13 @@ if(SORVI_WERROR)
   target_compile_options(sorvi_warnings INTERFACE -Werror)
 endif()
 
+# GCC 12 at -O3 (the release type) warns -Wrestrict inside libstdc++ wherever a text is built as
+# "literal" + std::string(...), about an overlap of ~2^63 bytes that cannot happen: a false alarm
+# of that compiler that would stop the release build. The other build types keep the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(sorvi_warnings INTERFACE $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
+
 if(SORVI_SANITIZE)
   # GCC 12's maybe-uninitialized analysis gives false alarms inside <regex> and <functional>
   # once sanitizer instrumentation is added; with warnings as errors it would stop the build.

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/AppScanOperations.h"
+
 #include "core/app-previews/DuplicateDetector.h"
 #include "core/app-previews/DuplicateScanScope.h"
 #include "core/app-previews/LocalICloudCleanup.h"
@@ -14,7 +16,6 @@
 #include "core/coding-agents/CodingAgentEnvironment.h"
 #include "core/coding-agents/CodingAgentScanner.h"
 #include "core/previews/CategoryCleanupScanner.h"
-#include "core/previews/LocalCleanPreview.h"
 #include "core/previews/PersonalFileIndex.h"
 #include "core/previews/ProjectCleanupService.h"
 #include "core/previews/ProjectPurgePreview.h"
@@ -26,56 +27,44 @@ namespace {
 
 constexpr int kProjectScanDepth = 6;
 
-std::function<void(std::int64_t)> countProgress(const SignalStreamPointer& stream) {
-    return [stream](std::int64_t count) {
-        stream->yield(signal::Progress{scan::ScanProgress(count < 0 ? 0 : count, 0, 0, 0, false, false)});
-    };
+std::function<void(std::int64_t)> countProgress(const AppScanRun& run) {
+    return [&run](std::int64_t count) { run.progressCount(count); };
 }
 
-std::function<void(const scan::ScanProgress&)> unchangedProgress(const SignalStreamPointer& stream) {
-    return [stream](const scan::ScanProgress& progress) { stream->yield(signal::Progress{progress}); };
-}
-
-void publish(const SignalStreamPointer& stream, AppScanResult report) {
-    stream->yield(signal::Items{EngineResult(std::move(report))});
-}
-
-// The cancellation error when the token is cancelled now, else `completed` with the flag.
-void finishScan(const SignalStreamPointer& stream, const CancellationPointer& token, bool partial) {
-    if (token->isCancelled()) return stream->finish(CancellationError{});
-    stream->yield(signal::Completed{{partial}});
-    stream->finish();
+std::function<void(const scan::ScanProgress&)> unchangedProgress(const AppScanRun& run) {
+    return [&run](const scan::ScanProgress& progress) { run.progress(progress); };
 }
 
 // The duplicate-file scan of one folder, whose copies are the ones preferred to keep. The
 // report is published even when the scan was cancelled: groups confirmed before stay valid.
-void duplicateScan(const std::string& folder, const CancellationPointer& token, const SignalStreamPointer& stream) {
+void duplicateScan(const AppScanRun& run) {
+    const std::string folder = *run.kind.path();
     if (auto refusal = apppreviews::DuplicateScanScope::rootRefusal(folder)) {
-        return stream->finish(SorviError(SorviErrorCode::InvalidRequest, std::move(*refusal), false, std::nullopt));
+        return run.refuse(SorviError(SorviErrorCode::InvalidRequest, std::move(*refusal), false, std::nullopt));
     }
     const auto scope = apppreviews::DuplicateScanScope::make({folder});
     auto report = apppreviews::DuplicateDetector::scan(
-        scope, {folder}, token.get(), [&stream](const apppreviews::DuplicateScanProgress& progress) {
-            stream->yield(signal::Progress{scan::ScanProgress(std::max(progress.visitedFiles, 0),
-                                                              std::max(progress.confirmedGroups, 0), 0, 0,
-                                                              progress.isComplete, progress.isCancelled)});
+        scope, {folder}, run.token.get(), [&run](const apppreviews::DuplicateScanProgress& progress) {
+            run.progress(scan::ScanProgress(std::max(progress.visitedFiles, 0), std::max(progress.confirmedGroups, 0), 0,
+                                            0, progress.isComplete, progress.isCancelled));
         });
     const bool partial = report.inaccessibleDirectoryCount > 0 || report.changedFileCount > 0;
-    publish(stream, std::move(report));
-    finishScan(stream, token, partial);
+    run.publish(std::move(report));
+    run.finish(partial);
 }
 
-void projectScan(const std::string& path, const CancellationPointer& token, const SignalStreamPointer& stream) {
+void projectScan(const AppScanRun& run) {
+    const std::string path = *run.kind.path();
     const auto worker = previews::nativePurgeWorkerRun();
-    auto fast = previews::LocalPurgePreview::fastSnapshot(path, kProjectScanDepth, token.get(), countProgress(stream),
-                                                          worker);
-    if (fast && !fast->entries.empty()) publish(stream, std::move(*fast));
-    if (token->isCancelled()) return finishScan(stream, token, false);
-    auto full = previews::PurgePreviewService::snapshot(path, token.get(), countProgress(stream), worker).get();
-    if (token->isCancelled()) return finishScan(stream, token, false);
+    auto fast =
+        previews::LocalPurgePreview::fastSnapshot(path, kProjectScanDepth, run.token.get(), countProgress(run), worker);
+    if (fast && !fast->entries.empty()) run.publish(std::move(*fast));
+    if (run.token->isCancelled()) return run.finish(false);
+    auto full = previews::PurgePreviewService::snapshot(path, run.token.get(), countProgress(run), worker).get();
+    if (run.token->isCancelled()) return run.finish(false);
     const bool partial = !full.isComplete();
-    publish(stream, std::move(full));
-    finishScan(stream, token, partial);
+    run.publish(std::move(full));
+    run.finish(partial);
 }
 
 // Children hand their summaries to the merging thread in the order they finish.
@@ -85,9 +74,9 @@ struct CategoryMergeQueue {
     std::deque<std::vector<previews::CategoryCleanupSummary>> results;
 };
 
-void categoryScan(const std::string& home, const AppScanPlaces& places, const CancellationPointer& token,
-                  const SignalStreamPointer& stream) {
-    const platform::HomeLayout layout = places.layout ? *places.layout : platform::HomeLayout::forHome(home);
+void categoryScan(const AppScanRun& run) {
+    const auto& token = run.token;
+    const platform::HomeLayout layout = run.places.layout ? *run.places.layout : platform::HomeLayout::forHome(run.home);
     std::vector<previews::CategoryCleanupKind> perKind;
     for (const auto kind : previews::allCategoryCleanupKinds) {
         if (!previews::isPersonalFileKind(kind)) perKind.push_back(kind);
@@ -102,7 +91,7 @@ void categoryScan(const std::string& home, const AppScanPlaces& places, const Ca
     };
     std::vector<std::jthread> children;
     children.emplace_back([&] {
-        auto index = previews::PersonalFileIndex::index(layout, token.get(), unchangedProgress(stream));
+        auto index = previews::PersonalFileIndex::index(layout, token.get(), unchangedProgress(run));
         deliver(token->isCancelled() ? std::vector<previews::CategoryCleanupSummary>{} : std::move(index.summaries));
     });
     for (const auto kind : perKind) {
@@ -125,99 +114,79 @@ void categoryScan(const std::string& home, const AppScanPlaces& places, const Ca
         }
         accumulated.insert(accumulated.end(), result.begin(), result.end());
         merged = previews::CategoryCleanupReport::deduplicating(accumulated);
-        publish(stream, *merged);
+        run.publish(*merged);
         std::int64_t discovered = 0;
         std::int64_t bytes = 0;
         for (const auto& summary : merged->summaries()) {
             discovered += summary.discoveredCount;
             bytes += summary.totalByteCount;
         }
-        stream->yield(signal::Progress{scan::ScanProgress(static_cast<std::int64_t>(accumulated.size()),
-                                                          std::max<std::int64_t>(discovered, 0),
-                                                          std::max<std::int64_t>(bytes, 0),
-                                                          std::max<std::int64_t>(bytes, 0), false,
-                                                          token->isCancelled())});
+        run.progress(scan::ScanProgress(static_cast<std::int64_t>(accumulated.size()),
+                                        std::max<std::int64_t>(discovered, 0), std::max<std::int64_t>(bytes, 0),
+                                        std::max<std::int64_t>(bytes, 0), false, token->isCancelled()));
     }
     children.clear();
     bool partial = false;
     for (const auto& summary : merged->summaries()) partial = partial || summary.inaccessibleRootCount > 0;
-    if (!token->isCancelled()) publish(stream, *merged);
-    finishScan(stream, token, partial);
+    if (!token->isCancelled()) run.publish(*merged);
+    run.finish(partial);
 }
 
-// The Smart Clean preview of the run's layout; without one, of the process environment's.
-previews::CleanPreviewReport smartCleanPreview(const std::string& home, const AppScanPlaces& places,
-                                               const CancellationPointer& token, const SignalStreamPointer& stream) {
-    if (!places.layout) return previews::CleanPreviewService::snapshot(token, unchangedProgress(stream)).get();
-    previews::LocalCleanPreview::Options options;
-    options.home = home;
-    options.layout = *places.layout;
-    options.freedesktopTrash = places.freedesktopTrash;
-    options.onProgress = unchangedProgress(stream);
-    return previews::CleanPreviewService::snapshot(std::move(options), token).get();
+void iCloudScan(const AppScanRun& run) {
+    apppreviews::ICloudScanOptions options;
+    options.cancellation = run.token;
+    options.onProgress = unchangedProgress(run);
+    auto report = apppreviews::LocalICloudCleanup::summary(*run.kind.path(), options);
+    if (run.token->isCancelled()) return run.finish(false);
+    const bool partial = report.inaccessibleItemCount() > 0;
+    run.publish(std::move(report));
+    run.finish(partial);
+}
+
+void installerScan(const AppScanRun& run) {
+    auto report = apppreviews::InstallerPreviewService::snapshot(run.home, run.token, countProgress(run));
+    if (run.token->isCancelled()) return run.finish(false);
+    const bool partial = report.inaccessibleItemCount() != 0;
+    run.publish(std::move(report));
+    run.finish(partial);
+}
+
+void uninstallScan(const AppScanRun& run) {
+    auto report = apppreviews::UninstallPreviewService::snapshot(run.token, unchangedProgress(run)).get();
+    if (run.token->isCancelled()) return run.finish(false);
+    run.publish(std::move(report));
+    run.finish(false);
+}
+
+void codingAgentScan(const AppScanRun& run) {
+    auto environment = codingagents::CodingAgentEnvironment::live(run.home);
+    if (!environment) {
+        return run.refuse(SorviError(SorviErrorCode::FileSystem, environment.error().describe(), true, std::nullopt));
+    }
+    auto report = codingagents::CodingAgentScanner::scan(codingagents::CodingAgentCatalog::all(), *environment,
+                                                         run.token, unchangedProgress(run));
+    if (run.token->isCancelled()) return run.finish(false);
+    run.publish(std::move(report));
+    run.finish(false);
 }
 
 }  // namespace
 
-void AppScanRunner::run(const ScanKind& kind, CancellationPointer token, SignalStreamPointer stream, std::string home,
-                        AppScanPlaces places) {
-    std::thread([kind, token = std::move(token), stream = std::move(stream), home = std::move(home),
-                 places = std::move(places)] { runHere(kind, token, stream, home, places); })
-        .detach();
+AppScanOperations AppScanRunner::builtIn() {
+    AppScanOperations operations;
+    operations.add(ScanKind::Case::CategoryClean, categoryScan);
+    operations.add(ScanKind::Case::DuplicateFiles, duplicateScan);
+    operations.add(ScanKind::Case::ProjectArtifacts, projectScan);
+    operations.add(ScanKind::Case::ICloud, iCloudScan);
+    operations.add(ScanKind::Case::Installers, installerScan);
+    operations.add(ScanKind::Case::Uninstall, uninstallScan);
+    operations.add(ScanKind::Case::CodingAgents, codingAgentScan);
+    return operations;
 }
 
 void AppScanRunner::runHere(const ScanKind& kind, const CancellationPointer& token, const SignalStreamPointer& stream,
                             const std::string& home, const AppScanPlaces& places) {
-    switch (kind.kind()) {
-    case ScanKind::Case::Analysis:
-    case ScanKind::Case::SystemStatus:
-        return stream->finish(SorviError(SorviErrorCode::Unsupported, "This scan kind does not use the App scan service.",
-                                         false, std::nullopt));
-    case ScanKind::Case::SmartClean: {
-        auto report = smartCleanPreview(home, places, token, stream);
-        const bool partial = report.hasPartialCapacityEvidence();
-        publish(stream, std::move(report));
-        return finishScan(stream, token, partial);
-    }
-    case ScanKind::Case::CategoryClean: return categoryScan(home, places, token, stream);
-    case ScanKind::Case::DuplicateFiles: return duplicateScan(*kind.path(), token, stream);
-    case ScanKind::Case::ProjectArtifacts: return projectScan(*kind.path(), token, stream);
-    case ScanKind::Case::ICloud: {
-        apppreviews::ICloudScanOptions options;
-        options.cancellation = token;
-        options.onProgress = unchangedProgress(stream);
-        auto report = apppreviews::LocalICloudCleanup::summary(*kind.path(), options);
-        if (token->isCancelled()) return finishScan(stream, token, false);
-        const bool partial = report.inaccessibleItemCount() > 0;
-        publish(stream, std::move(report));
-        return finishScan(stream, token, partial);
-    }
-    case ScanKind::Case::Installers: {
-        auto report = apppreviews::InstallerPreviewService::snapshot(home, token, countProgress(stream));
-        if (token->isCancelled()) return finishScan(stream, token, false);
-        const bool partial = report.inaccessibleItemCount() != 0;
-        publish(stream, std::move(report));
-        return finishScan(stream, token, partial);
-    }
-    case ScanKind::Case::Uninstall: {
-        auto report = apppreviews::UninstallPreviewService::snapshot(token, unchangedProgress(stream)).get();
-        if (token->isCancelled()) return finishScan(stream, token, false);
-        publish(stream, std::move(report));
-        return finishScan(stream, token, false);
-    }
-    case ScanKind::Case::CodingAgents: {
-        auto environment = codingagents::CodingAgentEnvironment::live(home);
-        if (!environment) {
-            return stream->finish(SorviError(SorviErrorCode::FileSystem, environment.error().describe(), true,
-                                             std::nullopt));
-        }
-        auto report = codingagents::CodingAgentScanner::scan(codingagents::CodingAgentCatalog::all(), *environment,
-                                                             token, unchangedProgress(stream));
-        if (token->isCancelled()) return finishScan(stream, token, false);
-        publish(stream, std::move(report));
-        return finishScan(stream, token, false);
-    }
-    }
+    builtIn().runHere(AppScanRun{kind, token, stream, home, places});
 }
 
 }  // namespace sorvi::engine

@@ -383,16 +383,19 @@ SorviEngineDependencies dependenciesOver(std::shared_ptr<LiveContext> context) {
     dependencies.analysis = [context](const std::string& path, ScannerBackend backend, const CancellationPointer& token) {
         return liveAnalysis(context, path, backend, token);
     };
-    dependencies.appScan = [context](const ScanKind& kind, const CancellationPointer& token) {
+    std::shared_ptr<const AppScanOperations> scans =
+        context->environment && context->environment->scans
+            ? context->environment->scans
+            : std::make_shared<const AppScanOperations>(AppScanRunner::builtIn());
+    dependencies.appScan = [context, scans](const ScanKind& kind, const CancellationPointer& token) {
         auto stream = std::make_shared<EngineSignalStream>();
-        AppScanPlaces places;
+        AppScanRun run{kind, token, stream, context->environment ? context->environment->home : std::string(), {}};
         if (context->environment) {
-            places.layout = context->environment->layout;
+            run.places.layout = context->environment->layout;
             if (const auto* trash = dynamic_cast<const platform::FreedesktopTrash*>(context->environment->trash.get()))
-                places.freedesktopTrash = trash->homeTrashRoot();
+                run.places.freedesktopTrash = trash->homeTrashRoot();
         }
-        AppScanRunner::run(kind, token, stream, context->environment ? context->environment->home : std::string(),
-                           std::move(places));
+        std::thread([scans, run = std::move(run)] { scans->runHere(run); }).detach();
         return stream;
     };
     dependencies.cleanupPrepare = [context](const CleanupPrepareRequest& request) { return livePrepare(*context, request); };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/worker-client/AnalysisIndexStore.h"
+#include "engine/AppScanOperations.h"
 #include "engine/EngineDependencies.h"
 #include "platform/Result.h"
 
@@ -28,6 +29,9 @@ struct LiveEngineEnvironment {
     // The run's one home layout: where the scans look and what the protection list protects.
     // None: the layout of `home` with the XDG folders at their defaults.
     std::shared_ptr<const platform::HomeLayout> layout;
+    // The scan operations of the application scan kinds, as the features registered them.
+    // None: the engine's built-in ones (AppScanRunner::builtIn).
+    std::shared_ptr<const AppScanOperations> scans;
 
     // $HOME, $XDG_DATA_HOME/Sorvi/CleanupPlans, the freedesktop.org Trash of this user and the
     // home layout of the process environment.

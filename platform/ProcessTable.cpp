@@ -88,6 +88,7 @@ Result<ProcessRecord> LinuxProcessTable::read(std::int64_t pid, Detail detail) {
     record.startTicks = stat->startTicks;
     static const long pageSize = ::sysconf(_SC_PAGESIZE);
     record.rssBytes = stat->rssPages > 0 ? stat->rssPages * static_cast<std::int64_t>(pageSize > 0 ? pageSize : 4096) : 0;
+    if (detail == Detail::Stat) return record;
     if (auto exe = m_proc.readLink(base + "exe"); exe && !exe->empty()) {
         std::string path = std::move(exe).value();
         constexpr std::string_view kDeleted = " (deleted)";

@@ -44,8 +44,8 @@ struct ProcessRecord {
     std::uint64_t cpuTicks = 0;    // user + system
     std::uint64_t startTicks = 0;  // identifies the process together with its pid
     std::int64_t rssBytes = 0;
-    // The executable's path; absent for kernel threads and for processes whose exe link the
-    // caller may not read.
+    // The executable's path; absent for kernel threads, for processes whose exe link the
+    // caller may not read, and from a read with Detail::Stat.
     std::optional<std::string> executable;
     // argv[0], used when the executable cannot be read.
     std::optional<std::string> firstArgument;
@@ -65,7 +65,9 @@ struct CurrentProcess {
 // The running processes and the one way to signal them. Implementations are thread-safe.
 class ProcessTable {
 public:
-    enum class Detail { Listing, Owner };
+    // Stat: the stat fields only (no executable); Listing adds the executable or argv[0];
+    // Owner adds the owner too.
+    enum class Detail { Stat, Listing, Owner };
 
     virtual ~ProcessTable() = default;
 

@@ -7,23 +7,25 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/TerminatedPath.h"
+
 namespace sorvi::platform {
 
 Result<RegularFileReader> RegularFileReader::open(std::string_view path) {
-    const std::string text(path);
-    if (text.find('\0') != std::string::npos) {
-        return Error::fromErrno(EINVAL, "open", text);
+    const TerminatedPath text(path);
+    if (text.holdsNul()) {
+        return Error::fromErrno(EINVAL, "open", text.text());
     }
     UniqueFd fd(::open(text.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd) {
-        return Error::fromErrno(errno, "open", text);
+        return Error::fromErrno(errno, "open", text.text());
     }
     struct stat s {};
     if (::fstat(fd.get(), &s) != 0) {
-        return Error::fromErrno(errno, "fstat", text);
+        return Error::fromErrno(errno, "fstat", text.text());
     }
     if (!S_ISREG(s.st_mode)) {
-        return Error::fromErrno(EINVAL, "open", text);
+        return Error::fromErrno(EINVAL, "open", text.text());
     }
     return RegularFileReader(std::move(fd), TreeEntryStat::fromStat(s));
 }

@@ -11,6 +11,7 @@
 #include "platform/DirStream.h"
 #include "platform/FileSystemKinds.h"
 #include "platform/Paths.h"
+#include "platform/TerminatedPath.h"
 #include "platform/UniqueFd.h"
 
 namespace sorvi::platform {
@@ -53,10 +54,10 @@ bool TreeEntryStat::isRegularFile() const noexcept { return S_ISREG(mode); }
 bool TreeEntryStat::isSymbolicLink() const noexcept { return S_ISLNK(mode); }
 
 Result<TreeEntryStat> lstatPath(std::string_view path) {
-    const std::string text(path);
+    const TerminatedPath text(path);
     struct stat s {};
     if (::lstat(text.c_str(), &s) != 0) {
-        return Error::fromErrno(errno, "lstat", text);
+        return Error::fromErrno(errno, "lstat", text.text());
     }
     return TreeEntryStat::fromStat(s);
 }

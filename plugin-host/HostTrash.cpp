@@ -17,8 +17,6 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/cleanup/GuardedTrashCleanup.h"
-#include "core/previews/CleanPreviewReport.h"
-#include "core/previews/LocalCleanExecutor.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItem.h"
 #include "core/scan-model/ScanItemInspector.h"
@@ -36,12 +34,6 @@ using pluginkit::TrashRequest;
 using scan::CleanupDestination;
 
 namespace {
-
-// One route's receipt and, on the Smart Clean route, the executor's own successful estimate.
-struct HostTrashRouted {
-    CleanupExecutionReceipt receipt;
-    std::optional<scan::AggregateReclaimable> successfulEstimate;
-};
 
 std::vector<scan::VolumeCapacitySample> hostTrashSample(const scan::VolumeCapacitySampling* sampler,
                                                         const std::vector<std::string>& targets) {
@@ -72,75 +64,50 @@ platform::HomeLayout hostTrashLayout(const HostTrashEnvironment& environment) {
     return environment.layout ? *environment.layout : platform::HomeLayout::forHome(environment.home);
 }
 
-HostTrashRouted hostTrashSmartClean(const TrashRequest& request, CleanupDestination destination,
-                                    const HostTrashEnvironment& environment) {
-    const HostTrashExecutor executor(environment);
-    previews::LocalCleanExecutor::Environment cleanEnvironment;
-    cleanEnvironment.home = environment.home;
-    cleanEnvironment.layout = hostTrashLayout(environment);
-    // The Trash row of a preview is emptied item by item, which needs to know where it lies.
-    if (const auto* freedesktop = dynamic_cast<const platform::FreedesktopTrash*>(environment.trash.get()))
-        cleanEnvironment.freedesktopTrash = freedesktop->homeTrashRoot();
-    const std::set<std::string> selected(request.paths.begin(), request.paths.end());
-    const previews::LocalCleanResult result =
-        previews::LocalCleanExecutor::clean(*request.smartCleanReport, {environment.home}, destination, selected,
-                                            *environment.planStore, executor.executor, cleanEnvironment);
-    HostTrashRouted routed;
-    routed.receipt.requestedCount = static_cast<std::int64_t>(result.itemReceipts.size());
-    for (const auto& item : result.itemReceipts) {
-        switch (item.result) {
-            case cleanup::CleanupItemResult::Succeeded: ++routed.receipt.succeededCount; break;
-            case cleanup::CleanupItemResult::Skipped: ++routed.receipt.skippedCount; break;
-            case cleanup::CleanupItemResult::Failed: ++routed.receipt.failedCount; break;
-        }
-    }
-    routed.receipt.estimatedBytesBefore = request.estimatedBytes;
-    routed.receipt.itemReceipts = result.itemReceipts;
-    routed.receipt.destination = destination;
-    routed.successfulEstimate = result.successfulEstimate;
-    return routed;
-}
-
-HostTrashRouted hostTrashICloud(const TrashRequest& request, const std::string& plugin,
-                                const HostTrashEnvironment& environment) {
-    const platform::HomeLayout layout = hostTrashLayout(environment);
+// The iCloud Drive route: payload std::string, the folder the request removes from.
+RemovalRouteResult hostTrashICloud(const TrashRequest& request, CleanupDestination destination,
+                                   const RemovalRouteContext& context) {
+    const HostTrashEnvironment& environment = context.environment;
+    const auto* folder = request.payloadAs<std::string>();
+    if (folder == nullptr) return RemovalRouteResult::refusingAll(request, destination, "the request names no iCloud Drive folder");
     // The folder the user authorised comes from the settings; the request's folder must be that
     // very folder, so a plugin cannot widen what may be removed.
     const auto authorization = environment.defaults
-                                   ? apppreviews::ICloudAuthorizationStore::resolve(*environment.defaults, layout)
+                                   ? apppreviews::ICloudAuthorizationStore::resolve(*environment.defaults, context.layout)
                                    : std::nullopt;
-    const auto protection = cleanup::CleanupProtectionList::current(environment.home, layout);
+    const auto protection = cleanup::CleanupProtectionList::current(environment.home, context.layout);
     apppreviews::ICloudTrashRequest iCloud;
     iCloud.paths = request.paths;
-    iCloud.authorizedRoot = *request.iCloudFolder;
+    iCloud.authorizedRoot = *folder;
     for (const auto& item : request.knownItems)
         if (item) iCloud.knownItems.emplace(item->path(), *item);  // the first item of a path wins
     iCloud.estimatedBytesBefore = request.estimatedBytes;
-    iCloud.pluginID = plugin;
+    iCloud.pluginID = context.plugin;
     const apppreviews::DirectFileCoordinator coordinator;
     const apppreviews::ICloudTrashServices services{authorization,   protection, *environment.planStore,
-                                                    *environment.trash, coordinator, layout,
+                                                    *environment.trash, coordinator, context.layout,
                                                     environment.capacity.get(), nullptr};
     return {apppreviews::ICloudTrashCleanup::execute(iCloud, services), std::nullopt};
 }
 
-HostTrashRouted hostTrashGuarded(const TrashRequest& request, CleanupDestination destination, const std::string& plugin,
-                                 const HostTrashEnvironment& environment) {
-    const HostTrashExecutor executor(environment);
-    const auto protection = cleanup::CleanupProtectionList::current(environment.home, hostTrashLayout(environment));
+RemovalRouteResult hostTrashGuarded(const TrashRequest& request, CleanupDestination destination,
+                                    const RemovalRouteContext& context) {
+    const HostTrashEnvironment& environment = context.environment;
+    const auto protection = cleanup::CleanupProtectionList::current(environment.home, context.layout);
     cleanup::GuardedTrashRequest guarded;
     guarded.paths = request.paths;
     guarded.estimatedBytesBefore = request.estimatedBytes;
     guarded.scope = request.scope;
-    guarded.pluginID = plugin;
-    guarded.source = request.source ? *request.source : scan::ScanItemSource{scan::ScanFeature::Unknown, "plugin." + plugin};
+    guarded.pluginID = context.plugin;
+    guarded.source =
+        request.source ? *request.source : scan::ScanItemSource{scan::ScanFeature::Unknown, "plugin." + context.plugin};
     guarded.rationale = request.rationale;
     guarded.destination = destination;
     for (const auto& known : request.knownItems)
         if (known) guarded.knownItems.emplace(known->path(), *known);  // the first item of a path wins
     const std::string home = environment.home;
     const cleanup::GuardedTrashServices services{
-        *environment.planStore, executor.executor, protection,
+        *environment.planStore, context.executor, protection,
         [home](std::string_view path) { return scan::ScanPathGuard::isTrashAllowed(path, home); }, home, nullptr};
     return {cleanup::GuardedTrashCleanup::execute(guarded, services), std::nullopt};
 }
@@ -250,6 +217,11 @@ std::optional<scan::AggregateReclaimable> hostTrashMeasuredEstimate(const std::m
 
 }  // namespace
 
+RemovalRouteResult guardedRemoval(const TrashRequest& request, CleanupDestination destination,
+                                  const RemovalRouteContext& context) {
+    return hostTrashGuarded(request, destination, context);
+}
+
 HostTrash::HostTrash(pluginkit::PluginID plugin, std::shared_ptr<const cleanup::CleanupHistoryStore> historyStore,
                      HostTrashEnvironment environment, PreferredDestination preferredDestination,
                      std::function<void()> onRecorded)
@@ -298,51 +270,53 @@ pluginkit::PluginFuture<CleanupExecutionReceipt> HostTrash::remove(const TrashRe
 CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, CleanupDestination destination) const {
     const HostTrashEnvironment& environment = m_environment;
     const std::string& plugin = m_plugin.rawValue;
+    static const RemovalRoutes builtInRoutes = RemovalRoutes::builtIn();
+    const RemovalRoutes& routes = environment.routes ? *environment.routes : builtInRoutes;
+    const RemovalRoute* route = request.route.empty() ? nullptr : routes.find(request.route);
 
     std::vector<std::string> targets;
-    if (request.iCloudFolder) {
-        targets.push_back(*request.iCloudFolder);
-    } else if (request.smartCleanReport) {
-        targets.push_back(environment.home);
+    if (route != nullptr && route->sampledFolders) {
+        targets = route->sampledFolders(request, environment);
     } else {
         for (const auto& path : request.paths) targets.push_back(platform::parentPath(platform::standardizePath(path)));
     }
     const auto before = hostTrashSample(environment.capacity.get(), targets);
-    // Measured before anything is removed; the Smart Clean executor measures its own rows.
-    const auto measured = request.smartCleanReport ? std::map<std::string, scan::ScanItem>{} : hostTrashMeasure(request);
+    // Measured before anything is removed, unless the route measures its own rows.
+    const bool routeMeasures = route != nullptr && route->measuresItself;
+    const auto measured = routeMeasures ? std::map<std::string, scan::ScanItem>{} : hostTrashMeasure(request);
 
-    HostTrashRouted routed;
+    RemovalRouteResult routed;
     if (!environment.planStore || !environment.trash) {
         // A host put together without its stores removes nothing and says so per path.
-        routed.receipt.requestedCount = static_cast<std::int64_t>(request.paths.size());
-        routed.receipt.failedCount = routed.receipt.requestedCount;
-        routed.receipt.estimatedBytesBefore = request.estimatedBytes;
-        routed.receipt.destination = destination;
-        for (const auto& path : request.paths)
-            routed.receipt.itemReceipts.push_back({path, cleanup::CleanupItemResult::Failed, "removal is not available"});
-    } else if (request.smartCleanReport) {
-        routed = hostTrashSmartClean(request, destination, environment);
-    } else if (request.iCloudFolder) {
-        routed = hostTrashICloud(request, plugin, environment);
-    } else if (environment.flatpak) {
-        TrashRequest rest = request;
-        const CleanupExecutionReceipt flatpaks = hostTrashFlatpaks(rest, destination, *environment.flatpak);
-        if (!rest.paths.empty() || flatpaks.requestedCount == 0) {
-            routed = hostTrashGuarded(rest, destination, plugin, environment);
-        } else {
-            routed.receipt.destination = destination;
-            routed.receipt.estimatedBytesBefore = request.estimatedBytes;
-        }
-        hostTrashJoin(routed.receipt, flatpaks);
+        routed = RemovalRouteResult::refusingAll(request, destination, "removal is not available");
+    } else if (!request.route.empty() && (route == nullptr || !route->remove)) {
+        routed = RemovalRouteResult::refusingAll(request, destination, "no removal route \"" + request.route + "\"");
     } else {
-        routed = hostTrashGuarded(request, destination, plugin, environment);
+        const HostTrashExecutor executor(environment);
+        const platform::HomeLayout layout = hostTrashLayout(environment);
+        const RemovalRouteContext context{plugin, environment, executor.executor, layout};
+        if (route != nullptr) {
+            routed = route->remove(request, destination, context);
+        } else if (environment.flatpak) {
+            TrashRequest rest = request;
+            const CleanupExecutionReceipt flatpaks = hostTrashFlatpaks(rest, destination, *environment.flatpak);
+            if (!rest.paths.empty() || flatpaks.requestedCount == 0) {
+                routed = hostTrashGuarded(rest, destination, context);
+            } else {
+                routed.receipt.destination = destination;
+                routed.receipt.estimatedBytesBefore = request.estimatedBytes;
+            }
+            hostTrashJoin(routed.receipt, flatpaks);
+        } else {
+            routed = hostTrashGuarded(request, destination, context);
+        }
     }
     const CleanupExecutionReceipt& receipt = routed.receipt;
     if (receipt.requestedCount < 1) return receipt;
 
     const auto after = hostTrashSample(environment.capacity.get(), targets);
     const std::optional<scan::AggregateReclaimable> successful =
-        request.smartCleanReport ? routed.successfulEstimate : hostTrashMeasuredEstimate(measured, receipt);
+        routeMeasures ? routed.successfulEstimate : hostTrashMeasuredEstimate(measured, receipt);
     const scan::CleanupCapacityReceipt capacity = scan::CleanupCapacityReceipt::make(
         destination == CleanupDestination::Trash ? scan::DeletionMethod::MoveToTrash : scan::DeletionMethod::Permanent,
         request.estimatedBytes, successful, receipt.succeededCount, receipt.failedCount, before, after);
@@ -350,6 +324,37 @@ CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, Cleanu
     // A history that cannot be written does not undo the removal: the receipt still stands.
     (void)m_historyStore->append(event);
     return receipt;
+}
+
+RemovalRouteResult RemovalRouteResult::refusingAll(const TrashRequest& request, CleanupDestination destination,
+                                                   const std::string& reason) {
+    RemovalRouteResult routed;
+    routed.receipt.requestedCount = static_cast<std::int64_t>(request.paths.size());
+    routed.receipt.failedCount = routed.receipt.requestedCount;
+    routed.receipt.estimatedBytesBefore = request.estimatedBytes;
+    routed.receipt.destination = destination;
+    for (const auto& path : request.paths)
+        routed.receipt.itemReceipts.push_back({path, cleanup::CleanupItemResult::Failed, reason});
+    return routed;
+}
+
+void RemovalRoutes::add(std::string name, RemovalRoute route) { m_routes[std::move(name)] = std::move(route); }
+
+const RemovalRoute* RemovalRoutes::find(std::string_view name) const {
+    const auto found = m_routes.find(name);
+    return found == m_routes.end() ? nullptr : &found->second;
+}
+
+RemovalRoutes RemovalRoutes::builtIn() {
+    RemovalRoutes routes;
+    RemovalRoute iCloud;
+    iCloud.sampledFolders = [](const TrashRequest& request, const HostTrashEnvironment&) {
+        const auto* folder = request.payloadAs<std::string>();
+        return folder != nullptr ? std::vector<std::string>{*folder} : std::vector<std::string>{};
+    };
+    iCloud.remove = hostTrashICloud;
+    routes.add("icloud", std::move(iCloud));
+    return routes;
 }
 
 }  // namespace sorvi::pluginhost

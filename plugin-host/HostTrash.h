@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "plugin-host/RemovalRoutes.h"
 #include "plugin-kit/TrashRequest.h"
 
 namespace sorvi::platform {
@@ -44,13 +45,14 @@ struct HostTrashEnvironment {
     // The user's Flatpak installation: its application folders are removed with Flatpak's own
     // uninstall, and nothing else inside it is ever moved. None: no Flatpak road.
     std::shared_ptr<const apppreviews::FlatpakUninstaller> flatpak;
+    // The removal routes the features registered. None: the host's built-in ones
+    // (RemovalRoutes::builtIn).
+    std::shared_ptr<const RemovalRoutes> routes;
 };
 
 // The host's trash and deletion service for one plugin. Every removal runs on a thread of its
-// own (the caller never waits) and is routed: a request with a Smart Clean report to the Smart
-// Clean executor; one with an iCloud Drive folder to the iCloud road, which accepts only the
-// folder the user authorised (read from the settings, never from the request) and always moves
-// to the Trash; a path inside the user's Flatpak installation to Flatpak's uninstall (an
+// own (the caller never waits) and is routed: a request naming a removal route to that route
+// (see RemovalRoutes; a route nobody registered fails every path); a path inside the user's Flatpak installation to Flatpak's uninstall (an
 // application's folder) or a refusal (anything else there); every other request to the guarded road (allowed roots, protected paths, the
 // protection list, a sealed plan re-checked before each removal) into the freedesktop Trash or,
 // for the permanent destination, through the fd-relative removal layer. Free space is sampled

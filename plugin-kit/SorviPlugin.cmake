@@ -5,11 +5,15 @@
 # and the platform's system-changing part (the fd-relative removal, the Trash, the process
 # spawner). The platform's values, texts and paths (SorviPlatformValues) are allowed. The check
 # runs when the directory has been processed, so a later target_link_libraries on the plugin is
-# caught as well.
+# caught as well. Cached, so that the list reaches the plugins' folders and not only the folder
+# that includes this file.
 set(SORVI_PLUGIN_FORBIDDEN_LINKS
   SorviCoreCleanup Sorvi::CoreCleanup SorviCoreAppPreviews Sorvi::CoreAppPreviews
   SorviCoreCodingAgents Sorvi::CoreCodingAgents SorviCore Sorvi::Core SorviPluginHost Sorvi::PluginHost
-  SorviCoreWorkerClient Sorvi::CoreWorkerClient SorviPlatform Sorvi::Platform)
+  SorviCoreWorkerClient Sorvi::CoreWorkerClient SorviPlatform Sorvi::Platform
+  CACHE INTERNAL "Targets a plugin may not link")
+
+set(SORVI_PLUGIN_SYMBOL_CHECK ${CMAKE_CURRENT_LIST_DIR}/PluginSymbolCheck.sh CACHE INTERNAL "The plugin symbol check")
 
 function(_sorvi_plugin_collect_links target out)
   set(_seen ${${out}})
@@ -57,6 +61,56 @@ function(sorvi_check_plugin_links target)
   endforeach()
 endfunction()
 
+# The archives ("|"-separated $<TARGET_FILE>s) of the project's static libraries among `targets`.
+function(_sorvi_static_archives targets out)
+  set(_files)
+  foreach(_target IN LISTS targets)
+    if(NOT TARGET ${_target})
+      continue()
+    endif()
+    get_target_property(_aliased ${_target} ALIASED_TARGET)
+    if(_aliased)
+      set(_target ${_aliased})
+    endif()
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_imported ${_target} IMPORTED)
+    if(_type STREQUAL "STATIC_LIBRARY" AND NOT _imported)
+      list(APPEND _files "$<TARGET_FILE:${_target}>")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _files)
+  string(JOIN "|" _joined ${_files})
+  set(${out} "${_joined}" PARENT_SCOPE)
+endfunction()
+
+# The link rule for linked code (a test, run on the built archive): every symbol the plugin
+# uses is its own or defined in what it links, never only in a forbidden library or in another
+# library of the host that a hosting executable would supply.
+function(sorvi_plugin_symbol_test target)
+  if(NOT SORVI_BUILD_TESTS OR NOT TARGET SorviPluginHost)
+    return()
+  endif()
+  set(_linked)
+  _sorvi_plugin_collect_links(${target} _linked)
+  set(_host)
+  _sorvi_plugin_collect_links(SorviPluginHost _host)
+  if(TARGET SorviKit)
+    _sorvi_plugin_collect_links(SorviKit _host)
+  endif()
+  set(_others)
+  foreach(_library IN LISTS _host)
+    if(NOT _library IN_LIST _linked AND NOT _library IN_LIST SORVI_PLUGIN_FORBIDDEN_LINKS)
+      list(APPEND _others ${_library})
+    endif()
+  endforeach()
+  _sorvi_static_archives("${_linked}" _allowed_files)
+  _sorvi_static_archives("${SORVI_PLUGIN_FORBIDDEN_LINKS}" _forbidden_files)
+  _sorvi_static_archives("${_others}" _other_files)
+  add_test(NAME SorviPlugin.symbols.${target}
+    COMMAND bash ${SORVI_PLUGIN_SYMBOL_CHECK} ${CMAKE_NM} $<TARGET_FILE:${target}>
+            "${_allowed_files}" "${_forbidden_files}" "${_other_files}")
+endfunction()
+
 function(sorvi_add_plugin)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
@@ -68,4 +122,126 @@ function(sorvi_add_plugin)
   # Arguments of a deferred call are expanded when it runs: bake the target name in now.
   cmake_language(EVAL CODE
     "cmake_language(DEFER DIRECTORY [[${CMAKE_CURRENT_SOURCE_DIR}]] CALL sorvi_check_plugin_links [[${ARG_NAME}]])")
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_CURRENT_SOURCE_DIR}]] CALL sorvi_plugin_symbol_test [[${ARG_NAME}]])")
+endfunction()
+
+# sorvi_add_feature(NAME Name [REGISTER_INTO list]
+#   PLUGIN_SOURCES ... [PLUGIN_LIBS ...]   the plugin, on the plugin contract (link rule above)
+#   HOST_SOURCES ... [HOST_LIBS ...]       the feature's registration and what runs in the host
+#                                          for it (scan operations, removal routes); it defines
+#                                          `void sorvi::features::register<Name>(pluginhost::FeatureRegistry&)`
+#   [QML_URI uri QML_DIR folder]           the page's QML module (every .qml file of the folder)
+#   [TESTS files... TEST_LIBS ...]         the feature's tests (plugin, host part and fakes), with
+#                                          their own main (a Qt application for the fakes)
+#   [SNAPSHOT file SNAPSHOT_NAME name])    a tool that renders the page to images
+# One feature folder: targets Sorvi<Name> (plugin), Sorvi<Name>Host, Sorvi<Name>Qml,
+# Sorvi<Name>_tests and the snapshot tool; the feature is added to the registration list
+# `list` (default "application", the one the Sorvi executable links; see
+# sorvi_feature_registrations).
+function(sorvi_add_feature)
+  cmake_parse_arguments(ARG "" "NAME;REGISTER_INTO;QML_URI;QML_DIR;SNAPSHOT;SNAPSHOT_NAME"
+    "PLUGIN_SOURCES;PLUGIN_LIBS;HOST_SOURCES;HOST_LIBS;TESTS;TEST_LIBS" ${ARGN})
+  if(NOT ARG_REGISTER_INTO)
+    set(ARG_REGISTER_INTO application)
+  endif()
+  set(_plugin Sorvi${ARG_NAME})
+  sorvi_add_plugin(NAME ${_plugin} SOURCES ${ARG_PLUGIN_SOURCES} LIBS Qt6::Core ${ARG_PLUGIN_LIBS})
+  target_include_directories(${_plugin} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${_plugin} PRIVATE sorvi_warnings)
+
+  add_library(${_plugin}Host STATIC ${ARG_HOST_SOURCES})
+  target_include_directories(${_plugin}Host PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${_plugin}Host PUBLIC ${_plugin} SorviPluginHost ${ARG_HOST_LIBS} PRIVATE sorvi_warnings)
+
+  set(_qml_plugin "")
+  if(ARG_QML_URI)
+    file(GLOB _qml RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_QML_DIR}/*.qml)
+    foreach(_file IN LISTS _qml)
+      get_filename_component(_base ${_file} NAME)
+      set_source_files_properties(${_file} PROPERTIES QT_RESOURCE_ALIAS ${_base})
+    endforeach()
+    string(REPLACE "." "/" _uri_path ${ARG_QML_URI})
+    qt_add_library(${_plugin}Qml STATIC)
+    set_target_properties(${_plugin}Qml PROPERTIES AUTOMOC ON)
+    qt_add_qml_module(${_plugin}Qml
+      URI ${ARG_QML_URI}
+      VERSION 1.0
+      RESOURCE_PREFIX /qt/qml
+      NO_CACHEGEN
+      OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${_uri_path}
+      QML_FILES ${_qml}
+      IMPORTS QtQuick Sorvi.Kit)
+    target_link_libraries(${_plugin}Qml PRIVATE Qt6::Quick)
+    # The page's module, linked statically: the registration imports it by its plugin class.
+    target_link_libraries(${_plugin}Host PUBLIC ${_plugin}Qml ${_plugin}Qmlplugin)
+    string(REPLACE "." "_" _qml_plugin "${ARG_QML_URI}Plugin")
+  endif()
+
+  if(SORVI_BUILD_TESTS AND ARG_TESTS)
+    add_executable(${_plugin}_tests ${ARG_TESTS})
+    set_target_properties(${_plugin}_tests PROPERTIES AUTOMOC ON)
+    target_compile_options(${_plugin}_tests PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
+    target_link_libraries(${_plugin}_tests PRIVATE ${_plugin} ${_plugin}Host ${ARG_TEST_LIBS} Qt6::Test
+                          sorvi_test_support GTest::gtest GTest::gmock sorvi_warnings)
+    gtest_discover_tests(${_plugin}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+      ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config;QT_QPA_PLATFORM=offscreen")
+  endif()
+
+  if(ARG_SNAPSHOT)
+    qt_add_executable(${ARG_SNAPSHOT_NAME} ${ARG_SNAPSHOT})
+    target_link_libraries(${ARG_SNAPSHOT_NAME} PRIVATE ${_plugin} ${_plugin}Qml ${_plugin}Qmlplugin SorviKit
+                          SorviKitplugin Qt6::Quick Qt6::Gui sorvi_warnings)
+  endif()
+
+  set_property(GLOBAL APPEND PROPERTY SORVI_FEATURES_${ARG_REGISTER_INTO} "${ARG_NAME}|${_qml_plugin}")
+endfunction()
+
+# sorvi_feature_registrations(TARGET target LIST list): a library defining
+# `pluginhost::registeredFeatures()` over the features added to `list` so far (call it after
+# them), with their host parts and page modules linked. An executable links it to have them.
+function(sorvi_feature_registrations)
+  cmake_parse_arguments(ARG "" "TARGET;LIST" "" ${ARGN})
+  get_property(_features GLOBAL PROPERTY SORVI_FEATURES_${ARG_LIST})
+  set(_declarations "")
+  set(_imports "")
+  set(_calls "")
+  set(_links "")
+  foreach(_entry IN LISTS _features)
+    string(REPLACE "|" ";" _parts "${_entry}")
+    list(GET _parts 0 _name)
+    list(LENGTH _parts _count)
+    string(APPEND _declarations "void register${_name}(pluginhost::FeatureRegistry& registry);\n")
+    string(APPEND _calls "    features::register${_name}(registry);\n")
+    list(APPEND _links Sorvi${_name}Host)
+    if(_count GREATER 1)
+      list(GET _parts 1 _qml_plugin)
+      if(_qml_plugin)
+        string(APPEND _imports "Q_IMPORT_QML_PLUGIN(${_qml_plugin})\n")
+      endif()
+    endif()
+  endforeach()
+  set(_source ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}.cpp)
+  file(CONFIGURE OUTPUT ${_source} @ONLY CONTENT [[
+// Generated by sorvi_feature_registrations: the features of the registration list "@ARG_LIST@".
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "plugin-host/FeatureRegistry.h"
+
+namespace sorvi::features {
+@_declarations@}  // namespace sorvi::features
+
+@_imports@
+namespace sorvi::pluginhost {
+
+FeatureRegistry registeredFeatures() {
+    FeatureRegistry registry = FeatureRegistry::builtIn();
+@_calls@    return registry;
+}
+
+}  // namespace sorvi::pluginhost
+]])
+  add_library(${ARG_TARGET} STATIC ${_source})
+  set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_link_libraries(${ARG_TARGET} PUBLIC SorviPluginHost ${_links} Qt6::Qml PRIVATE sorvi_warnings)
 endfunction()

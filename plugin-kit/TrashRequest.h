@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,9 +17,6 @@
 namespace sorvi::scan {
 class ScanItem;
 }
-namespace sorvi::previews {
-class CleanPreviewReport;
-}
 
 namespace sorvi::pluginkit {
 
@@ -31,15 +29,31 @@ using scan::ScanItemSource;
 
 // What a plugin asks to have removed. Stored as given: nothing is checked or normalised here;
 // the host applies its own checks.
+//
+// A request goes the host's guarded road unless it names a removal route: a feature registers
+// its route with the host when the application is put together, and the request carries what
+// that route needs (its payload, of the type the route documents). A route nobody registered
+// removes nothing.
 struct TrashRequest {
     std::vector<std::string> paths;
     AggregateReclaimable estimatedBytes;
     CleanupPlanScope scope = CleanupPlanScope::Analysis;
     std::optional<ScanItemSource> source;
     DeletionRationale rationale = DeletionRationale::UserSelected;
-    std::optional<std::string> iCloudFolder;  // absolute folder path
     std::vector<std::shared_ptr<const scan::ScanItem>> knownItems;
-    std::shared_ptr<const previews::CleanPreviewReport> smartCleanReport;
+    std::string route;  // empty: the guarded road
+    std::any payload;   // a std::shared_ptr<const T>, set with `carry`
+
+    template <typename T>
+    void carry(T value) {
+        payload = std::make_shared<const T>(std::move(value));
+    }
+    // The payload as a T, or null when the request carries none or another type.
+    template <typename T>
+    [[nodiscard]] const T* payloadAs() const {
+        const auto* held = std::any_cast<std::shared_ptr<const T>>(&payload);
+        return held != nullptr ? held->get() : nullptr;
+    }
 };
 
 // Moves items to the Trash. Per-path refusals come back as item receipts, never as errors.

@@ -175,6 +175,25 @@ void runDetector(const std::string& tree, Tool& tool) {
     }
 }
 
+// Everything a report holds apart from its date, one line per group and member, to compare
+// two builds of the detector on one tree.
+void dumpReport(const std::string& tree) {
+    const auto report = apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make({tree}), {}, nullptr, {});
+    std::printf("visited %d inaccessible %d changed %d bytes %lld cloud %d cancelled %d\n", report.visitedFiles,
+                report.inaccessibleDirectoryCount, report.changedFileCount,
+                static_cast<long long>(report.contentBytesRead), report.cloudOnlySkippedCount,
+                report.isCancelled ? 1 : 0);
+    for (const auto& group : report.groups) {
+        std::printf("group %s keep %s reason %d bytes %lld\n", group.contentHash.c_str(), group.keepPath.c_str(),
+                    static_cast<int>(group.keepReason), static_cast<long long>(group.reclaimableBytes));
+        for (const auto& member : group.members) {
+            std::printf("  member %s %lld inode %llu\n", member.path.c_str(), static_cast<long long>(member.byteCount),
+                        static_cast<unsigned long long>(member.fileIdentity ? member.fileIdentity->inode : 0));
+        }
+        for (const auto& path : group.defaultTrashPaths) std::printf("  trash %s\n", path.c_str());
+    }
+}
+
 }  // namespace
 
 // One detector run with the moments at which its stages were first seen in the progress values.
@@ -203,6 +222,13 @@ int main(int argc, char** argv) {
         Tool sorvi{"sorvi", "", {}, {}, {}};
         runDetector(root + "/tree", sorvi);
         std::printf("%zu groups\n", sorvi.groups.size());
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--dump") {
+        const int files = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100'000;
+        const char* base = std::getenv("SORVI_BENCH_DIR");
+        std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
+        dumpReport(root + "/sorvi-bench-duplicates-" + std::to_string(::getuid()) + "-" + std::to_string(files) + "/tree");
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "--profile") {

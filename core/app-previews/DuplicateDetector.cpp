@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,16 @@ namespace sorvi::apppreviews {
 namespace {
 
 using DetectorAttempt = DuplicateHashAttempt;
+using Reading = DuplicateDetector::DigestReading;
+
+// Digests are uniformly spread: their first bytes are a good hash already.
+struct DigestHash {
+    std::size_t operator()(const platform::Sha256Digest& digest) const noexcept {
+        std::size_t value = 0;
+        std::memcpy(&value, digest.data(), sizeof(value));
+        return value;
+    }
+};
 
 int detectorReaderThreads(const DuplicateDetector::Options& options) {
     if (options.readerThreads >= 0) return std::min(options.readerThreads, 64);
@@ -219,13 +230,16 @@ private:
         for (std::size_t i = 0; i < helperCount; ++i) helpers.emplace_back(work, false);
         work(true);
         for (std::thread& helper : helpers) helper.join();
+        std::size_t total = m_candidates.size() + own.candidates.size();
+        for (const WalkSink& part : parts) total += part.candidates.size();
+        m_candidates.reserve(total);
         mergeSink(std::move(own));
         for (WalkSink& part : parts) mergeSink(std::move(part));
         m_visited = m_visitedSoFar.load();
     }
 
     void mergeSink(WalkSink&& sink) {
-        if (m_candidates.empty()) {
+        if (m_candidates.empty() && m_candidates.capacity() < sink.candidates.size()) {
             m_candidates = std::move(sink.candidates);
         } else {
             m_candidates.insert(m_candidates.end(), std::make_move_iterator(sink.candidates.begin()),
@@ -289,11 +303,11 @@ private:
         return status.ok() || (identity && status.error().code == EXDEV);
     }
 
-    // Counts an attempt's outcome; true for evidence.
-    bool tally(const DetectorAttempt& attempt) {
-        switch (attempt.outcome()) {
+    // Counts a reading's outcome; true for evidence.
+    bool tally(const Reading& reading) {
+        switch (reading.outcome) {
         case DetectorAttempt::Outcome::Evidence: {
-            m_bytesRead = platform::saturatingAdd(m_bytesRead, attempt.evidence()->contentBytesRead);
+            m_bytesRead = platform::saturatingAdd(m_bytesRead, reading.bytesRead);
             return true;
         }
         case DetectorAttempt::Outcome::Changed:
@@ -306,44 +320,69 @@ private:
         return false;
     }
 
-    // Stage 2: files sharing a size are fingerprinted; one table serves all sizes because the
-    // fingerprint covers the size. Larger sizes go first so the longest reads start early.
+    // Stage 2: files sharing a size are fingerprinted and grouped by fingerprint within their
+    // size (a file read whole by its fingerprint by its content digest, which groups the files of
+    // one size alike). Larger sizes go first so the longest reads start early; files of one size
+    // in the order the walk found them.
     void fingerprint() {
-        std::unordered_map<std::int64_t, std::vector<std::size_t>> bySize;
-        for (std::size_t i = 0; i < m_candidates.size(); ++i) bySize[m_candidates[i].byteCount].push_back(i);
-        std::vector<std::pair<std::int64_t, std::vector<std::size_t>>> sizeGroups;
-        for (auto& [size, members] : bySize) {
-            if (size >= 1 && members.size() >= 2) sizeGroups.emplace_back(size, std::move(members));
-        }
-        bySize.clear();
-        std::sort(sizeGroups.begin(), sizeGroups.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-
+        std::vector<std::size_t> bySize(m_candidates.size());
+        for (std::size_t i = 0; i < bySize.size(); ++i) bySize[i] = i;
+        std::sort(bySize.begin(), bySize.end(), [&](std::size_t a, std::size_t b) {
+            const std::int64_t sizeA = m_candidates[a].byteCount;
+            const std::int64_t sizeB = m_candidates[b].byteCount;
+            return sizeA != sizeB ? sizeA > sizeB : a < b;
+        });
+        // Runs of one size with two or more files: [begin, end) in bySize.
+        std::vector<std::pair<std::size_t, std::size_t>> sizeGroups;
         std::vector<const DuplicateFileSnapshot*> jobs;
-        for (const auto& [size, members] : sizeGroups) {
-            for (std::size_t index : members) jobs.push_back(&m_candidates[index]);
+        for (std::size_t begin = 0; begin < bySize.size();) {
+            const std::int64_t size = m_candidates[bySize[begin]].byteCount;
+            std::size_t end = begin + 1;
+            while (end < bySize.size() && m_candidates[bySize[end]].byteCount == size) ++end;
+            if (size >= 1 && end - begin >= 2) {
+                sizeGroups.emplace_back(begin, end);
+                for (std::size_t i = begin; i < end; ++i) jobs.push_back(&m_candidates[bySize[i]]);
+            }
+            begin = end;
         }
+        const std::size_t jobCount = jobs.size();
         const auto readFingerprint = [](const DuplicateFileSnapshot* const& snapshot) {
-            return DuplicateDetector::fingerprintReading(*snapshot);
+            return DuplicateDetector::readGroupingFingerprint(*snapshot);
         };
-        DetectorReadPool<const DuplicateFileSnapshot*, DuplicateDetector::FingerprintReading> pool(
-            std::move(jobs), readFingerprint, m_cancellation, m_readerThreads);
+        DetectorReadPool<const DuplicateFileSnapshot*, Reading> pool(std::move(jobs), readFingerprint, m_cancellation,
+                                                                     m_readerThreads);
         m_knownContent.resize(m_candidates.size());
-        std::unordered_map<std::string, std::size_t> entryOfDigest;
+        // Each fingerprint read becomes (entry of its digest, candidate), entries numbered in the
+        // order their digest was first seen within its size.
+        std::vector<std::pair<std::size_t, std::size_t>> sightings;
+        std::size_t entries = 0;
+        sightings.reserve(jobCount);
         std::size_t job = 0;
-        for (const auto& [size, members] : sizeGroups) {
-            if (cancelled()) return;
+        for (const auto& [begin, end] : sizeGroups) {
+            if (cancelled()) break;
             ++m_candidateGroups;
-            for (std::size_t index : members) {
+            // A table of its own for each size (clearing one grown by a large size would cost
+            // its whole bucket array for every later size).
+            std::unordered_map<platform::Sha256Digest, std::size_t, DigestHash> entryOfDigest;
+            for (std::size_t i = begin; i < end; ++i) {
+                const std::size_t index = bySize[i];
                 const auto& reading = pool.wait(job++);
-                if (!reading || !tally(reading->attempt)) continue;
-                m_knownContent[index] = reading->content;
-                const auto [found, inserted] =
-                    entryOfDigest.try_emplace(reading->attempt.evidence()->digest, m_fingerprints.size());
-                if (inserted) m_fingerprints.emplace_back();
-                m_fingerprints[found->second].push_back(index);
+                if (!reading || !tally(*reading)) continue;
+                if (reading->hasContent) m_knownContent[index] = reading->content;
+                const auto [found, inserted] = entryOfDigest.try_emplace(reading->digest, entries);
+                if (inserted) ++entries;
+                sightings.emplace_back(found->second, index);
             }
             if (m_candidateGroups % 32 == 0) report(false, false);
         }
+        if (cancelled()) return;
+        // The members of each entry in the order they were read (a counting sort of the sightings).
+        std::vector<std::size_t> counts(entries + 1, 0);
+        for (const auto& sighting : sightings) ++counts[sighting.first + 1];
+        for (std::size_t entry = 1; entry < counts.size(); ++entry) counts[entry] += counts[entry - 1];
+        m_fingerprintStarts = counts;
+        m_fingerprintMembers.resize(sightings.size());
+        for (const auto& [entry, index] : sightings) m_fingerprintMembers[counts[entry]++] = index;
     }
 
     struct ContentJob {
@@ -354,38 +393,44 @@ private:
     // Stage 3: files sharing a fingerprint are hashed whole; equal digests make a group unless
     // every other copy shares storage with the kept one.
     void confirm() {
-        std::vector<const std::vector<std::size_t>*> entries;
+        std::vector<std::pair<std::size_t, std::size_t>> entries;  // [begin, end) in m_fingerprintMembers
         std::vector<ContentJob> jobs;
-        for (const auto& members : m_fingerprints) {
-            if (members.size() < 2) continue;
-            entries.push_back(&members);
-            for (std::size_t index : members) jobs.push_back(ContentJob{&m_candidates[index], &m_knownContent[index]});
+        for (std::size_t entry = 0; entry + 1 < m_fingerprintStarts.size(); ++entry) {
+            const std::size_t begin = m_fingerprintStarts[entry];
+            const std::size_t end = m_fingerprintStarts[entry + 1];
+            if (end - begin < 2) continue;
+            entries.emplace_back(begin, end);
+            for (std::size_t i = begin; i < end; ++i) {
+                const std::size_t index = m_fingerprintMembers[i];
+                jobs.push_back(ContentJob{&m_candidates[index], &m_knownContent[index]});
+            }
         }
         // A small file's content digest came with its fingerprint: only its path is checked again.
         const auto readContent = [](const ContentJob& file) {
-            return *file.content ? DuplicateDetector::knownContentAttempt(*file.snapshot, **file.content)
-                                 : DuplicateDetector::contentHashAttempt(*file.snapshot);
+            return *file.content ? DuplicateDetector::checkKnownContent(*file.snapshot, **file.content)
+                                 : DuplicateDetector::readContent(*file.snapshot);
         };
-        DetectorReadPool<ContentJob, DetectorAttempt> pool(std::move(jobs), readContent, m_cancellation, m_readerThreads);
+        DetectorReadPool<ContentJob, Reading> pool(std::move(jobs), readContent, m_cancellation, m_readerThreads);
         std::size_t job = 0;
         int processed = 0;
-        for (const auto* members : entries) {
+        std::vector<std::pair<platform::Sha256Digest, std::vector<std::size_t>>> byDigest;
+        for (const auto& [begin, end] : entries) {
             if (cancelled()) return;
-            std::vector<std::pair<std::string, std::vector<std::size_t>>> byDigest;
-            for (std::size_t index : *members) {
-                const auto& attempt = pool.wait(job++);
-                if (!attempt || !tally(*attempt)) continue;
-                const std::string& digest = attempt->evidence()->digest;
+            byDigest.clear();
+            for (std::size_t i = begin; i < end; ++i) {
+                const std::size_t index = m_fingerprintMembers[i];
+                const auto& reading = pool.wait(job++);
+                if (!reading || !tally(*reading)) continue;
                 const auto same = std::find_if(byDigest.begin(), byDigest.end(),
-                                               [&](const auto& entry) { return entry.first == digest; });
+                                               [&](const auto& entry) { return entry.first == reading->digest; });
                 if (same != byDigest.end()) {
                     same->second.push_back(index);
                 } else {
-                    byDigest.emplace_back(digest, std::vector<std::size_t>{index});
+                    byDigest.emplace_back(reading->digest, std::vector<std::size_t>{index});
                 }
             }
             for (auto& [digest, indices] : byDigest) {
-                if (indices.size() >= 2) makeGroup(digest, indices);
+                if (indices.size() >= 2) makeGroup(DuplicateDetector::hexDigest(digest), indices);
             }
             ++processed;
             if (processed % 32 == 0) report(false, cancelled());
@@ -420,7 +465,10 @@ private:
     bool m_askCloudOnly;
 
     std::vector<DuplicateFileSnapshot> m_candidates;
-    std::vector<std::vector<std::size_t>> m_fingerprints;  // candidate indices per digest, first seen first
+    // Candidate indices per fingerprint digest, digests first seen first: entry e holds
+    // m_fingerprintMembers[m_fingerprintStarts[e] .. m_fingerprintStarts[e + 1]).
+    std::vector<std::size_t> m_fingerprintStarts;
+    std::vector<std::size_t> m_fingerprintMembers;
     // Per candidate: the content digest its fingerprint reading took (small files only).
     std::vector<std::optional<platform::Sha256Digest>> m_knownContent;
     std::vector<DuplicateGroup> m_groups;

@@ -85,6 +85,32 @@ struct DuplicateDetector {
     // Files of at most this size are read whole by their fingerprint.
     static constexpr std::int64_t kWholeFingerprintBytes = 8192;
 
+    // One file read for a digest, kept the way a scan keeps it: the outcome, the digest as bytes
+    // and the bytes read, without the copy of the snapshot and the digest text an attempt's
+    // evidence carries (the scan holds the snapshot already and spells out only the digests of
+    // the groups it reports). `attempt` gives the attempt the reading stands for.
+    struct DigestReading {
+        DuplicateHashAttempt::Outcome outcome = DuplicateHashAttempt::Outcome::Changed;
+        platform::Sha256Digest digest{};
+        std::int64_t bytesRead = 0;
+        // The whole content's digest, taken by the fingerprint of a file of at most
+        // kWholeFingerprintBytes that succeeded.
+        bool hasContent = false;
+        platform::Sha256Digest content{};
+
+        [[nodiscard]] DuplicateHashAttempt attempt(const DuplicateFileSnapshot& snapshot) const;
+    };
+    [[nodiscard]] static DigestReading readFingerprint(const DuplicateFileSnapshot& expected);
+    // As readFingerprint, for grouping the files of one size: a file of at most
+    // kWholeFingerprintBytes gets its content digest as its digest, without the fingerprint's own
+    // hash. Head and tail cover all of such a file, so two files of that size have equal
+    // fingerprints exactly when their contents, and so their content digests, are equal: the
+    // files of one size are grouped as their fingerprints would group them.
+    [[nodiscard]] static DigestReading readGroupingFingerprint(const DuplicateFileSnapshot& expected);
+    [[nodiscard]] static DigestReading readContent(const DuplicateFileSnapshot& expected);
+    [[nodiscard]] static DigestReading checkKnownContent(const DuplicateFileSnapshot& expected,
+                                                         const platform::Sha256Digest& content);
+
     // The fingerprint attempt and, for a file of at most kWholeFingerprintBytes whose fingerprint
     // succeeded, the SHA-256 of its whole content taken from the same bytes: the fingerprint of
     // such a file reads all of it, so the content stage need not read it again. Thread-safe.

@@ -43,27 +43,72 @@ platform::Sha256& threadHash() {
 
 }  // namespace
 
+namespace {
+
+using Reading = DuplicateDetector::DigestReading;
+
+Reading failedReading(DuplicateHashAttempt::Outcome outcome) {
+    Reading reading;
+    reading.outcome = outcome;
+    return reading;
+}
+
+// What stands as the digest of a file its fingerprint reads whole: its fingerprint, or (where
+// only files of one size are compared) its content digest.
+enum class FingerprintOfWholeFile { fingerprint, content };
+
+Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile);
+
+}  // namespace
+
+DuplicateHashAttempt DuplicateDetector::DigestReading::attempt(const DuplicateFileSnapshot& snapshot) const {
+    switch (outcome) {
+    case DuplicateHashAttempt::Outcome::Evidence:
+        return DuplicateHashAttempt::withEvidence({snapshot, hexDigest(digest), bytesRead});
+    case DuplicateHashAttempt::Outcome::Changed: return DuplicateHashAttempt::changed();
+    case DuplicateHashAttempt::Outcome::Unreadable: return DuplicateHashAttempt::unreadable();
+    }
+    return DuplicateHashAttempt::unreadable();
+}
+
 DuplicateHashAttempt DuplicateDetector::fingerprintAttempt(const DuplicateFileSnapshot& expected) {
-    return fingerprintReading(expected).attempt;
+    return readFingerprint(expected).attempt(expected);
 }
 
 DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(const DuplicateFileSnapshot& expected) {
+    const Reading reading = readFingerprint(expected);
+    std::optional<platform::Sha256Digest> content;
+    if (reading.hasContent) content = reading.content;
+    return {reading.attempt(expected), content};
+}
+
+Reading DuplicateDetector::readFingerprint(const DuplicateFileSnapshot& expected) {
+    return readFingerprintHashing(expected, FingerprintOfWholeFile::fingerprint);
+}
+
+Reading DuplicateDetector::readGroupingFingerprint(const DuplicateFileSnapshot& expected) {
+    return readFingerprintHashing(expected, FingerprintOfWholeFile::content);
+}
+
+namespace {
+
+Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile) {
     auto file = hashOpenSnapshot(expected);
-    if (!file) return {DuplicateHashAttempt::changed(), std::nullopt};
+    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
 
     // The handle holds the snapshot's size, so the head is min(size, 4,096) bytes and the tail
     // of a file of at most 4,096 bytes is empty without asking. A file of at most 8,192 bytes is
     // read whole in one read and its head and tail taken from those bytes. Should the file grow
     // or shrink meanwhile, the check after reading reports it changed.
     const auto edge = static_cast<std::int64_t>(kFingerprintEdgeBytes);
-    const bool whole = expected.byteCount <= kWholeFingerprintBytes;
+    const bool whole = expected.byteCount <= DuplicateDetector::kWholeFingerprintBytes;
     std::array<char, 2 * kFingerprintEdgeBytes> bytes;  // filled by the reads; only what they return is used
     std::string_view head;
     std::string_view tail;
     std::size_t wholeCount = 0;
     if (whole) {
         const auto count = file->read(bytes.data(), static_cast<std::size_t>(expected.byteCount));
-        if (!count) return {DuplicateHashAttempt::unreadable(), std::nullopt};
+        if (!count) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
         wholeCount = *count;
         const auto read = static_cast<std::int64_t>(*count);
         head = std::string_view(bytes.data(), static_cast<std::size_t>(std::min(read, edge)));
@@ -73,10 +118,10 @@ DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(cons
         }
     } else {
         const auto headCount = file->read(bytes.data(), kFingerprintEdgeBytes);
-        if (!headCount) return {DuplicateHashAttempt::unreadable(), std::nullopt};
+        if (!headCount) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
         const auto tailCount =
             file->readAt(bytes.data() + kFingerprintEdgeBytes, kFingerprintEdgeBytes, expected.byteCount - edge);
-        if (!tailCount) return {DuplicateHashAttempt::unreadable(), std::nullopt};
+        if (!tailCount) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
         head = std::string_view(bytes.data(), *headCount);
         tail = std::string_view(bytes.data() + kFingerprintEdgeBytes, *tailCount);
     }
@@ -86,36 +131,56 @@ DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(cons
     for (std::size_t i = 0; i < size.size(); ++i) {
         size[i] = static_cast<char>((unsignedSize >> (8 * (size.size() - 1 - i))) & 0xff);
     }
+    Reading reading;
     platform::Sha256& hash = threadHash();
-    hash.update(std::string_view(size.data(), size.size()));
-    hash.update(head);
-    hash.update(tail);
-    std::string digest = hexDigest(hash.finish());
-    std::optional<platform::Sha256Digest> content;
     if (whole) {
         hash.update(std::string_view(bytes.data(), wholeCount));
-        content = hash.finish();
+        reading.content = hash.finish();
+        reading.hasContent = true;
     }
-    if (!hashSnapshotHolds(expected)) return {DuplicateHashAttempt::changed(), std::nullopt};
-    return {DuplicateHashAttempt::withEvidence(
-                {expected, std::move(digest), static_cast<std::int64_t>(head.size() + tail.size())}),
-            content};
+    if (whole && ofWholeFile == FingerprintOfWholeFile::content) {
+        reading.digest = reading.content;
+    } else {
+        hash.update(std::string_view(size.data(), size.size()));
+        hash.update(head);
+        hash.update(tail);
+        reading.digest = hash.finish();
+    }
+    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
+    reading.bytesRead = static_cast<std::int64_t>(head.size() + tail.size());
+    return reading;
 }
+
+}  // namespace
 
 DuplicateHashAttempt DuplicateDetector::knownContentAttempt(const DuplicateFileSnapshot& expected,
                                                             const platform::Sha256Digest& content) {
-    if (!hashSnapshotHolds(expected)) return DuplicateHashAttempt::changed();
-    return DuplicateHashAttempt::withEvidence({expected, hexDigest(content), expected.byteCount});
+    return checkKnownContent(expected, content).attempt(expected);
+}
+
+Reading DuplicateDetector::checkKnownContent(const DuplicateFileSnapshot& expected,
+                                             const platform::Sha256Digest& content) {
+    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    Reading reading;
+    reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
+    reading.digest = content;
+    reading.bytesRead = expected.byteCount;
+    return reading;
 }
 
 DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSnapshot& expected) {
+    return readContent(expected).attempt(expected);
+}
+
+Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected) {
     auto file = hashOpenSnapshot(expected);
-    if (!file) return DuplicateHashAttempt::changed();
+    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
 
     // One chunk per reading thread, reused from file to file: a fresh 1 MiB allocation would be
     // mapped and faulted in anew for every file.
     thread_local std::unique_ptr<char[]> chunk;
-    if (!chunk) chunk = std::make_unique<char[]>(kContentChunkBytes);
+    if (!chunk) chunk = std::make_unique_for_overwrite<char[]>(kContentChunkBytes);
 
     // Reads up to the snapshot's size: a file that grew or shrank meanwhile fails the check
     // after reading, so no extra read is spent on confirming the end.
@@ -127,15 +192,18 @@ DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSn
         const auto count = file->read(chunk.get(), want);
         if (!count) {
             (void)hash.finish();  // starts over empty for the next file
-            return DuplicateHashAttempt::unreadable();
+            return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
         }
         if (*count == 0) break;
         hash.update(std::string_view(chunk.get(), *count));
         total += static_cast<std::int64_t>(*count);
     }
-    std::string digest = hexDigest(hash.finish());
-    if (!hashSnapshotHolds(expected)) return DuplicateHashAttempt::changed();
-    return DuplicateHashAttempt::withEvidence({expected, std::move(digest), total});
+    Reading reading;
+    reading.digest = hash.finish();
+    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
+    reading.bytesRead = total;
+    return reading;
 }
 
 std::string DuplicateDetector::hexDigest(const platform::Sha256Digest& digest) { return platform::toHex(digest); }

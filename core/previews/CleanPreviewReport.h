@@ -29,6 +29,15 @@ struct sorvi::scan::RawValueTraits<sorvi::previews::CleanPreviewEntryStatus> {
 
 namespace sorvi::previews {
 
+// The Trash section's title in Chinese and in English: its rows are emptied item by item.
+inline constexpr std::string_view kTrashSectionChinese = "废纸篓";
+inline constexpr std::string_view kTrashSectionEnglish = "Trash";
+
+// True for the Trash section's title in either language.
+[[nodiscard]] constexpr bool isTrashSection(std::string_view section) noexcept {
+    return section == kTrashSectionChinese || section == kTrashSectionEnglish;
+}
+
 // True for the two statuses the executor accepts (cleanable, review).
 [[nodiscard]] constexpr bool isRemovableStatus(CleanPreviewEntryStatus status) noexcept {
     return status == CleanPreviewEntryStatus::Cleanable || status == CleanPreviewEntryStatus::Review;

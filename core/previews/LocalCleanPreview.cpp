@@ -61,7 +61,7 @@ constexpr Text kDeveloperTools{"开发者工具", "Developer tools"};
 constexpr Text kAiEditorCaches{"AI / 编辑器缓存", "AI / editor caches"};
 constexpr Text kRunningApps{"正在运行的应用", "Running apps"};
 constexpr Text kDiagnostics{"诊断与崩溃报告", "Diagnostics and crash reports"};
-constexpr Text kTrash{"废纸篓", "Trash"};
+constexpr Text kTrash{kTrashSectionChinese, kTrashSectionEnglish};
 constexpr Text kRunningSkipped{" 正在运行，缓存清理已跳过", " is running, cache cleanup skipped"};
 
 const std::vector<PlainLocation>& userEssentialLocations() {
@@ -479,10 +479,6 @@ LocalCleanPreview::Entries LocalCleanPreview::trashEntries(const platform::HomeL
         }
     }
     return entries;
-}
-
-bool LocalCleanPreview::isTrashSection(std::string_view section) noexcept {
-    return section == kTrash.zh || section == kTrash.en;
 }
 
 SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Options& options,

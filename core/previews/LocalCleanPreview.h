@@ -94,7 +94,9 @@ struct LocalCleanPreview {
                                                                      const std::optional<std::string>& freedesktopTrash = {});
     // True for the section the preview files its Trash rows under, in either language: those
     // rows are emptied for good whatever the cleanup method.
-    [[nodiscard]] static bool isTrashSection(std::string_view section) noexcept;
+    [[nodiscard]] static bool isTrashSection(std::string_view section) noexcept {
+        return previews::isTrashSection(section);
+    }
 
     // The catalogue's Trash locations in `layout`: emptied whole, never entered by a row.
     [[nodiscard]] static std::vector<std::string> catalogueTrashLocations(

@@ -32,7 +32,11 @@ Result<ProcessRecord> FakeProcessTable::read(std::int64_t pid, Detail detail) {
     auto found = m_records.find(pid);
     if (found == m_records.end()) return Error::fromErrno(ENOENT, "open", std::to_string(pid) + "/stat");
     ProcessRecord record = found->second;
-    if (detail == Detail::Listing) record.owner.reset();
+    if (detail != Detail::Owner) record.owner.reset();
+    if (detail == Detail::Stat) {
+        record.executable.reset();
+        record.firstArgument.reset();
+    }
     return record;
 }
 

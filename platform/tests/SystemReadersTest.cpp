@@ -70,6 +70,14 @@ TEST(ProcessTableTest, ReadsRecordedProcRoot) {
     ASSERT_TRUE(record->owner.has_value());
     EXPECT_EQ(record->owner->realUid, 1000u);
 
+    // The stat fields alone: the same times, nothing else read.
+    auto stat = table.read(4242, ProcessTable::Detail::Stat);
+    ASSERT_TRUE(stat.ok());
+    EXPECT_EQ(stat->startTicks, record->startTicks);
+    EXPECT_EQ(stat->cpuTicks, 325u);
+    EXPECT_FALSE(stat->firstArgument.has_value());
+    EXPECT_FALSE(stat->owner.has_value());
+
     auto thread = table.read(17, ProcessTable::Detail::Listing);
     ASSERT_TRUE(thread.ok());
     EXPECT_FALSE(thread->executable.has_value());

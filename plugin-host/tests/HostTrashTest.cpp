@@ -12,7 +12,6 @@
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
-#include "core/previews/CleanPreviewReport.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/HomeLayout.h"
@@ -268,7 +267,8 @@ TEST_F(HostTrashTest, TheICloudRouteAcceptsOnlyTheFolderTheUserAuthorised) {
 
     // A plugin naming another folder as its root cannot widen the grant.
     TrashRequest foreign = request({home / (drive + "Other/secret.pages")});
-    foreign.iCloudFolder = home / (drive + "Other");
+    foreign.route = "icloud";
+    foreign.carry(std::string(home / (drive + "Other")));
     const auto refused = testing::settle(trash.remove(foreign, CleanupDestination::Permanent));
     ASSERT_TRUE(refused.ok());
     EXPECT_EQ(refused.value().succeededCount, 0);
@@ -277,7 +277,8 @@ TEST_F(HostTrashTest, TheICloudRouteAcceptsOnlyTheFolderTheUserAuthorised) {
 
     // The granted folder works, and always into the Trash, whatever the destination asked.
     TrashRequest granted = request({home / (drive + "Granted/old.pages")});
-    granted.iCloudFolder = home / (drive + "Granted");
+    granted.route = "icloud";
+    granted.carry(std::string(home / (drive + "Granted")));
     const auto moved = testing::settle(trash.remove(granted, CleanupDestination::Permanent));
     ASSERT_TRUE(moved.ok());
     EXPECT_EQ(moved.value().succeededCount, 1);
@@ -286,24 +287,17 @@ TEST_F(HostTrashTest, TheICloudRouteAcceptsOnlyTheFolderTheUserAuthorised) {
     EXPECT_TRUE(hostTrashTestExists(trashed("old.pages")));
 }
 
-TEST_F(HostTrashTest, ARequestWithAPreviewGoesToTheSmartCleanExecutor) {
-    home.writeFile(".ssh/id_ed25519", "key");
-    // A crafted row outside the catalogue: the executor refuses it, the guarded road never sees it.
-    std::vector<previews::CleanPreviewEntry> rows{previews::CleanPreviewEntry(
-        "ROW", "caches", home / ".ssh", std::nullopt, previews::CleanPreviewEntryStatus::Cleanable, 3, 1, false, {})};
-    TrashRequest smart = request({home / ".ssh"});
-    smart.smartCleanReport = std::make_shared<previews::CleanPreviewReport>(
-        std::move(rows), std::chrono::system_clock::now(), std::nullopt, AggregateReclaimable::exact(3), 3, false);
-    HostTrash trash = trashFor();
-    const auto result = testing::settle(trash.remove(smart, CleanupDestination::Permanent));
+TEST_F(HostTrashTest, ARequestOnARouteNobodyRegisteredRemovesNothing) {
+    home.writeFile("Downloads/kept.bin", "k");
+    TrashRequest routed = request({home / "Downloads/kept.bin"});
+    routed.route = "nowhere";
+    const auto result = testing::settle(trashFor().remove(routed, CleanupDestination::Trash));
     ASSERT_TRUE(result.ok());
-    ASSERT_EQ(result.value().itemReceipts.size(), 1u);
-    EXPECT_EQ(result.value().itemReceipts[0].reason, "not eligible");
     EXPECT_EQ(result.value().requestedCount, 1);
-    EXPECT_EQ(result.value().skippedCount, 1);
-    EXPECT_EQ(result.value().estimatedBytesBefore, AggregateReclaimable::exact(999'999'999));
-    EXPECT_TRUE(hostTrashTestExists(home / ".ssh/id_ed25519"));
-    EXPECT_EQ(history->load().size(), 1u);
+    EXPECT_EQ(result.value().failedCount, 1);
+    ASSERT_EQ(result.value().itemReceipts.size(), 1u);
+    EXPECT_EQ(result.value().itemReceipts[0].reason, "no removal route \"nowhere\"");
+    EXPECT_TRUE(hostTrashTestExists(home / "Downloads/kept.bin"));
 }
 
 TEST_F(HostTrashTest, ConcurrentRemovalsEachLeaveOneHistoryEvent) {

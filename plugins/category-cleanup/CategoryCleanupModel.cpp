@@ -7,12 +7,10 @@
 #include <chrono>
 #include <set>
 
-#include "core/previews/CategoryCleanupScanner.h"
 #include "core/scan-model/CapacitySummary.h"
-#include "platform/HomeLayout.h"
-#include "platform/Paths.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
+#include "plugins/category-cleanup/CategoryCleanupPlugin.h"
 #include "plugins/category-cleanup/CategoryCleanupRules.h"
 #include "plugins/category-cleanup/CategoryCleanupTexts.h"
 #include "ui-kit/rules/CapacityTexts.h"
@@ -49,13 +47,6 @@ QString textOf(const std::string& text) { return QString::fromStdString(text); }
 
 double secondsNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-// The layout of this machine's home folder (XDG user folders as the user-dirs file names them),
-// the one the engine's category scan walks.
-platform::HomeLayout currentLayout() {
-    if (auto layout = platform::HomeLayout::forThisMachine(platform::processEnvironment())) return layout.value();
-    return platform::HomeLayout::forHome(QDir::homePath().toStdString());
 }
 
 // The scan's body: folds every engine event, forwards progress at most every 0.1 s (by the
@@ -173,23 +164,20 @@ QFuture<void> CategoryCleanupModel::runRemoval(std::vector<std::string> paths, C
         std::move(spec),
         [context, paths = std::move(paths), kind, target, estimate, known = std::move(known)](
             TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<cleanup::CleanupExecutionReceipt> {
-            const platform::HomeLayout layout = currentLayout();
-            const CategoryScopeSplit split = CategoryCleanupRules::splitByScope(paths, [&](std::string_view path) {
-                return previews::LocalCategoryCleanup::isTrashAllowed(path, kind, layout);
-            });
+            // The host's route keeps every path outside the category's allowed locations back
+            // ("outside allowed scope") and removes the rest on its guarded road.
             pluginkit::TrashRequest request;
-            request.paths = split.allowed;
+            request.paths = paths;
             request.estimatedBytes = estimate;
             request.scope = cleanup::CleanupPlanScope::CategoryClean;
             request.source = scan::ScanItemSource::category(previews::rawValue(kind));
             request.rationale = scan::DeletionRationale::UserSelected;
-            const std::set<std::string> allowed(split.allowed.begin(), split.allowed.end());
-            for (const auto& item : known) {
-                if (item && allowed.contains(item->path())) request.knownItems.push_back(item);
-            }
+            request.knownItems = known;
+            request.route = CategoryCleanupPlugin::removalRoute;
+            request.carry(kind);
             auto removal = context->deletion().remove(request, target).result();
             if (!removal.ok()) return removal.error();
-            return removal.value().addingSkipped(split.rejected, static_cast<std::int64_t>(paths.size()));
+            return removal.value();
         });
     return task.then(this, [this](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
         if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;

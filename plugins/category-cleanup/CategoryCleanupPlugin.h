@@ -20,6 +20,8 @@ public:
     ~CategoryCleanupPlugin() override;
 
     [[nodiscard]] static const pluginkit::PluginMetadata& metadata();
+    // The host's removal route for this feature's requests (payload: the category).
+    static constexpr const char* removalRoute = "category-cleanup";
     // The page component's address in the application's resources.
     [[nodiscard]] static QUrl pageComponent();
 

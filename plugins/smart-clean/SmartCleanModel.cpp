@@ -12,6 +12,7 @@
 #include "core/scan-model/CapacitySummary.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
+#include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "plugins/smart-clean/SmartCleanTexts.h"
 #include "ui-kit/rules/CapacityTexts.h"
 #include "ui-kit/rules/ReviewRowRules.h"
@@ -130,7 +131,6 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
             }
             const auto removal = context->deletion().remove(cleanupRequest(paths, report), destination).result();
             if (!removal.ok()) return removal.error();
-            previews::LocalCleanPreview::invalidateCache();
             const auto closing = context->engine().scan(engine::ScanKind::smartClean(), handle.control()).result();
             return SmartCleanRun{removal.value(), smartCleanReportOf(closing)};
         });
@@ -171,7 +171,8 @@ pluginkit::TrashRequest SmartCleanModel::cleanupRequest(const std::vector<std::s
     request.scope = cleanup::CleanupPlanScope::SmartClean;
     request.source = scan::ScanItemSource::smartCleanup();
     request.rationale = scan::DeletionRationale::RegenerableData;
-    request.smartCleanReport = std::make_shared<const CleanPreviewReport>(report);
+    request.route = SmartCleanPlugin::removalRoute;
+    request.carry(report);
     return request;
 }
 

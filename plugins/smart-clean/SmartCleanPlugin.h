@@ -19,6 +19,9 @@ public:
     explicit SmartCleanPlugin(std::shared_ptr<pluginkit::PluginContext> context);
     ~SmartCleanPlugin() override;
 
+    // The removal route the feature registers; its requests carry the reviewed preview report.
+    static constexpr const char* removalRoute = "smart-clean";
+
     [[nodiscard]] static const pluginkit::PluginMetadata& metadata();
     // The page component's address in the application's resources.
     [[nodiscard]] static QUrl pageComponent();

@@ -49,7 +49,7 @@ StatusCollection EngineStatusCollector::collect() {
     if (m_table) {
         for (const auto& row : collection.processes) {
             if (!row.pid) continue;
-            if (auto record = m_table->read(*row.pid, platform::ProcessTable::Detail::Listing)) {
+            if (auto record = m_table->read(*row.pid, platform::ProcessTable::Detail::Stat)) {
                 collection.startTicks[*row.pid] = record.value().startTicks;
             }
         }

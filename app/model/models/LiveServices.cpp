@@ -177,7 +177,8 @@ std::shared_ptr<platform::FreedesktopTrash> liveTrash(const platform::UserFolder
 // the run's layout.
 pluginhost::HostTrashEnvironment liveTrashEnvironment(const platform::UserFolders& folders,
                                                       std::shared_ptr<const platform::HomeLayout> layout,
-                                                      std::shared_ptr<const platform::SettingsStore> defaults) {
+                                                      std::shared_ptr<const platform::SettingsStore> defaults,
+                                                      std::shared_ptr<const pluginhost::RemovalRoutes> routes) {
     pluginhost::HostTrashEnvironment environment;
     environment.home = folders.home;
     environment.planStore = std::make_shared<const cleanup::CleanupPlanStore>(cleanup::CleanupPlanStore::forUser(folders));
@@ -187,17 +188,20 @@ pluginhost::HostTrashEnvironment liveTrashEnvironment(const platform::UserFolder
     environment.layout = std::move(layout);
     environment.flatpak = std::make_shared<const apppreviews::FlatpakUninstaller>(
         apppreviews::FlatpakUninstaller::forUser(folders.dataHome));
+    environment.routes = std::move(routes);
     return environment;
 }
 
 // The engine's live operations over the same folders and layout as the host's services.
 engine::SorviEngineDependencies liveEngine(const platform::UserFolders& folders,
-                                           std::shared_ptr<const platform::HomeLayout> layout) {
+                                           std::shared_ptr<const platform::HomeLayout> layout,
+                                           std::shared_ptr<const engine::AppScanOperations> scans) {
     engine::LiveEngineEnvironment environment;
     environment.home = folders.home;
     environment.planStoreRoot = cleanup::CleanupPlanStore::forUser(folders).rootPath();
     environment.trash = liveTrash(folders);
     environment.layout = std::move(layout);
+    environment.scans = std::move(scans);
     return engine::liveEngineDependencies(std::move(environment));
 }
 
@@ -245,11 +249,12 @@ AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     services.homeCapacity = [home] { return status::HomeVolume::capacity(home); };
     auto table = std::make_shared<platform::LinuxProcessTable>();
     services.processTable = table;
-    auto engine = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0), liveEngine(folders, layout));
+    auto engine = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0),
+                                                        liveEngine(folders, layout, options.scans));
     services.statusCollector = std::make_shared<EngineStatusCollector>(engine, table, home);
     services.engine = engine;
     services.cleanupHistory = std::make_shared<cleanup::CleanupHistoryStore>(options.cleanupHistoryPath);
-    services.trashEnvironment = liveTrashEnvironment(folders, layout, options.defaults);
+    services.trashEnvironment = liveTrashEnvironment(folders, layout, options.defaults, options.routes);
     services.system = liveSystemService(folders);
     services.notifier = std::make_shared<FreedesktopNotifier>();
     services.clipboard = std::make_shared<GuiClipboard>();

@@ -8,6 +8,13 @@
 #include "core/updates/AgentToolsRelease.h"
 #include "core/updates/UpdateInstaller.h"
 
+namespace sorvi::engine {
+class AppScanOperations;
+}
+namespace sorvi::pluginhost {
+class RemovalRoutes;
+}
+
 namespace sorvi::appmodel {
 
 // What the composition root knows and the model's live services need.
@@ -22,6 +29,10 @@ struct LiveServiceOptions {
     updates::BundleInfo bundle;      // the application's feed keys and version
     updates::UpdateInstaller::Configuration updateInstaller;
     updates::AgentToolsPackageInstaller::Configuration agentToolsInstaller;
+    // What the features registered: the scan operations the engine runs and the removal routes
+    // the host's removals take. None: the engine's and the host's built-in ones.
+    std::shared_ptr<const engine::AppScanOperations> scans;
+    std::shared_ptr<const pluginhost::RemovalRoutes> routes;
 };
 
 // The real services: the engine (two jobs at once, two-second cancel grace) behind the status

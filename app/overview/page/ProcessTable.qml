@@ -152,6 +152,9 @@ Column {
             bottomMargin: 8
             boundsBehavior: Flickable.StopAtBounds
             model: table.processes
+            // Every refresh moves rows in and out of view: rows leaving it are kept for the
+            // ones coming in instead of being made anew.
+            reuseItems: true
             FocusGrid {
                 id: rowKeys
                 count: list.count
@@ -173,6 +176,7 @@ Column {
                 required property bool canTerminate
                 required property bool canReveal
                 readonly property bool hovered: hover.hovered
+                ListView.onReused: quitButton.pressedKey = ""
                 objectName: "processRow_" + pidText
                 width: ListView.view.width
                 Accessible.role: Accessible.ListItem

@@ -11,22 +11,8 @@
 #include "core/cleanup/CleanupHistory.h"
 #include "core/system-status/StorageHistoryStore.h"
 #include "platform/Paths.h"
+#include "plugin-host/FeatureRegistry.h"
 
-#ifdef SORVI_WINDOW_HAS_SMART_CLEAN
-#include <QtQml/qqmlextensionplugin.h>
-
-#include "plugins/smart-clean/SmartCleanPlugin.h"
-
-// The page's QML module, linked statically: the registry's page URL resolves into it.
-Q_IMPORT_QML_PLUGIN(Sorvi_SmartCleanPlugin)
-#endif
-#ifdef SORVI_WINDOW_HAS_CATEGORY_CLEANUP
-#include <QtQml/qqmlextensionplugin.h>
-
-#include "plugins/category-cleanup/CategoryCleanupPlugin.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_CategoryCleanupPlugin)
-#endif
 #ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING
 #include "app/overview/binding/DesktopFileRevealer.h"
 #include "app/overview/binding/OverviewAppModelBinding.h"
@@ -36,23 +22,6 @@ Q_IMPORT_QML_PLUGIN(Sorvi_CategoryCleanupPlugin)
 #endif
 
 namespace sorvi::window {
-
-namespace {
-
-// The feature plugins built into this executable; the catalogue's other entries keep their
-// metadata without an instance.
-std::vector<pluginhost::PluginRegistration> builtInPluginRegistrations() {
-    std::vector<pluginhost::PluginRegistration> registrations;
-#ifdef SORVI_WINDOW_HAS_SMART_CLEAN
-    registrations.push_back(pluginhost::PluginRegistration::of<smartclean::SmartCleanPlugin>());
-#endif
-#ifdef SORVI_WINDOW_HAS_CATEGORY_CLEANUP
-    registrations.push_back(pluginhost::PluginRegistration::of<categorycleanup::CategoryCleanupPlugin>());
-#endif
-    return registrations;
-}
-
-}  // namespace
 
 // Members are destroyed bottom to top: the binding before the page model, the page model
 // before what it calls, all of it before the application model.
@@ -104,11 +73,17 @@ ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore>
     options.updateInstaller.quitApplication = [] { QCoreApplication::quit(); };
     options.agentToolsInstaller.temporaryFolder = QDir::tempPath().toStdString();
 
+    // The features of this executable's registration list: their plugins (and page modules),
+    // scan operations and removal routes.
+    pluginhost::FeatureRegistry features = pluginhost::registeredFeatures();
+    options.scans = std::make_shared<const engine::AppScanOperations>(std::move(features.scans));
+    options.routes = std::make_shared<const pluginhost::RemovalRoutes>(std::move(features.routes));
+
     ApplicationModels models;
     models.parts = std::make_unique<ApplicationModels::Parts>();
     auto& parts = *models.parts;
     appmodel::AppModelServices services = appmodel::makeLiveServices(options);
-    services.registrations = builtInPluginRegistrations();
+    services.registrations = std::move(features.plugins);
     services.filePanels = std::make_shared<DesktopFilePanels>();
     parts.app = std::make_unique<appmodel::AppModel>(std::move(services));
 #ifdef SORVI_WINDOW_HAS_OVERVIEW_BINDING

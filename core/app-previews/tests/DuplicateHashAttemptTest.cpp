@@ -85,6 +85,15 @@ TEST(DuplicateHashAttemptTest, FingerprintHashesSizeHeadAndTail) {
         if (reading.content) {
             EXPECT_EQ(DuplicateDetector::knownContentAttempt(snapshotOf(path), *reading.content), whole) << c.size;
         }
+
+        // The scan groups files of one size by a digest that is the content digest for a file
+        // read whole (same bytes counted), the fingerprint for any other.
+        const auto grouping = DuplicateDetector::readGroupingFingerprint(snapshotOf(path));
+        ASSERT_EQ(grouping.outcome, DuplicateHashAttempt::Outcome::Evidence) << c.size;
+        EXPECT_EQ(grouping.attempt(snapshotOf(path)).evidence()->contentBytesRead, c.bytesRead) << c.size;
+        EXPECT_EQ(DuplicateDetector::hexDigest(grouping.digest),
+                  c.size <= 8192 ? platform::sha256Hex(content) : attempt.evidence()->digest)
+            << c.size;
     }
     // Files that begin and end alike but differ in size never share a fingerprint.
     dir.writeFile("short", "same");

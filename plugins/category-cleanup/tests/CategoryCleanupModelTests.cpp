@@ -305,17 +305,21 @@ TEST_F(CategoryCleanupModelTest, ARefusedScanRestoresTheOldReportWithoutReceiptO
     EXPECT_EQ(plugin.primaryAction()->title.en, "Scan");
 }
 
-TEST_F(CategoryCleanupModelTest, OnlyPathsInTheCategorysScopeAreSent) {
-    write("Documents/report.txt", "quarterly figures");
+// The removal goes to the feature's route on the host, which checks the category's scope (see
+// CategoryCleanupRouteTest), with what the scan saw of the chosen entries.
+TEST_F(CategoryCleanupModelTest, TheRemovalAsksTheCategoryRouteWithWhatTheScanSaw) {
     const std::string document = home() + "/Documents/report.txt";
     CategoryCleanupModel model(fake.context());
-    scanned(model, {summary(Kind::Documents, {entry(document, 10, 77)})});
+    (void)scanned(model, {summary(Kind::Documents, {entry(document, 10, 77), entry(home() + "/Documents/b.txt", 20, 78)})});
     settled(model.runRemoval({document, "/etc/hosts", home() + "/Documents"}, Kind::Documents));
 
     const auto deletions = fake.cleanup().deletions();
     ASSERT_EQ(deletions.size(), 1u);
     const auto& [request, destination] = deletions.front();
-    EXPECT_EQ(request.paths, std::vector<std::string>{document});
+    EXPECT_EQ(request.paths, (std::vector<std::string>{document, "/etc/hosts", home() + "/Documents"}));
+    EXPECT_EQ(request.route, CategoryCleanupPlugin::removalRoute);
+    ASSERT_NE(request.payloadAs<Kind>(), nullptr);
+    EXPECT_EQ(*request.payloadAs<Kind>(), Kind::Documents);
     EXPECT_EQ(request.scope, cleanup::CleanupPlanScope::CategoryClean);
     EXPECT_EQ(request.source, scan::ScanItemSource::category("documents"));
     EXPECT_EQ(request.source->stableID, "category.documents");
@@ -324,34 +328,17 @@ TEST_F(CategoryCleanupModelTest, OnlyPathsInTheCategorysScopeAreSent) {
     EXPECT_EQ(request.knownItems.front()->path(), document);
     EXPECT_EQ(request.knownItems.front()->fileIdentity(), (scan::FileIdentity{1, 77}));
 
+    // Only what succeeded leaves the report; the scan date stays.
     ASSERT_TRUE(model.lastReceipt());
-    const auto& receipt = *model.lastReceipt();
-    EXPECT_EQ(receipt.requestedCount, 3);
-    EXPECT_EQ(receipt.succeededCount, 1);
-    EXPECT_EQ(receipt.skippedCount, 2);
-    int outside = 0;
-    for (const auto& item : receipt.itemReceipts) {
-        if (item.result == CleanupItemResult::Skipped && item.reason == std::optional<std::string>(kOutsideAllowedScope)) ++outside;
-    }
-    EXPECT_EQ(outside, 2);
-    // The removed entry leaves the report; the scan date stays.
-    EXPECT_TRUE(model.report()->summary(Kind::Documents)->entries.empty());
-}
-
-TEST_F(CategoryCleanupModelTest, NothingInScopeStillSendsAnEmptyRequest) {
-    CategoryCleanupModel model(fake.context());
-    const auto report = scanned(model, {summary(Kind::Music, {entry("/etc/hosts", 10)})});
-    settled(model.runRemoval({"/etc/hosts"}, Kind::Music));
-    ASSERT_EQ(fake.cleanup().deletions().size(), 1u);
-    EXPECT_TRUE(fake.cleanup().deletions().front().first.paths.empty());
-    ASSERT_TRUE(model.lastReceipt());
-    EXPECT_EQ(model.lastReceipt()->requestedCount, 1);
-    EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
-    EXPECT_EQ(model.report(), report);
+    EXPECT_EQ(model.lastReceipt()->requestedCount, 3);
+    const auto* documents = model.report()->summary(Kind::Documents);
+    ASSERT_NE(documents, nullptr);
+    ASSERT_EQ(documents->entries.size(), 1u);
+    EXPECT_EQ(documents->entries.front().path, home() + "/Documents/b.txt");
 
     // An empty choice starts nothing.
     const auto started = fake.tasks().startedSpecs().size();
-    settled(model.runRemoval({}, Kind::Music));
+    settled(model.runRemoval({}, Kind::Documents));
     EXPECT_EQ(fake.tasks().startedSpecs().size(), started);
 }
 

@@ -198,8 +198,9 @@ TEST_F(SmartCleanModelTest, CleanSendsTheConfirmedMethodWithASelectionEstimateAn
     EXPECT_EQ(request.scope, cleanup::CleanupPlanScope::SmartClean);
     EXPECT_EQ(request.source, scan::ScanItemSource::smartCleanup());
     EXPECT_EQ(request.rationale, scan::DeletionRationale::RegenerableData);
-    ASSERT_TRUE(request.smartCleanReport);
-    EXPECT_EQ(*request.smartCleanReport, mixedReport(1000));
+    EXPECT_EQ(request.route, "smart-clean");
+    ASSERT_TRUE(request.payloadAs<CleanPreviewReport>());
+    EXPECT_EQ(*request.payloadAs<CleanPreviewReport>(), mixedReport(1000));
     // The selected rows' 2000 + 500 bytes, not the report's 999999.
     EXPECT_EQ(request.estimatedBytes, scan::AggregateReclaimable::upperBound(2500));
     EXPECT_TRUE(fake.cleanup().trashRequests().empty()) << "both methods go through the deletion service";
@@ -260,7 +261,7 @@ TEST_F(SmartCleanModelTest, CleanWithoutAReportScansFirstAndAnEmptySelectionStar
     settled(model.runClean({kHome + "/.cache/pip"}, CleanupDestination::Trash));
     EXPECT_EQ(fake.engine().scans().size(), 2u) << "one scan before the removal, one after";
     ASSERT_EQ(fake.cleanup().deletions().size(), 1u);
-    EXPECT_EQ(*fake.cleanup().deletions().front().first.smartCleanReport, mixedReport(4000));
+    EXPECT_EQ(*fake.cleanup().deletions().front().first.payloadAs<CleanPreviewReport>(), mixedReport(4000));
     EXPECT_EQ(fake.cleanup().deletions().front().first.estimatedBytes, scan::AggregateReclaimable::upperBound(2000));
 }
 

@@ -1,0 +1,7 @@
+import QtQuick
+
+Item {
+    objectName: "probePage"
+    property var pageModel: null
+    Text { text: "Probe" }
+}

@@ -1,0 +1,91 @@
+#include "plugins/smart-clean/host/SmartCleanRegistration.h"
+
+#include <set>
+
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/previews/CleanPreviewReport.h"
+#include "core/previews/LocalCleanExecutor.h"
+#include "core/previews/LocalCleanPreview.h"
+#include "platform/HomeLayout.h"
+#include "platform/Trash.h"
+#include "plugin-host/HostTrash.h"
+#include "plugins/smart-clean/SmartCleanPlugin.h"
+
+namespace sorvi::features {
+
+namespace {
+
+using pluginhost::RemovalRouteContext;
+using pluginhost::RemovalRouteResult;
+using pluginkit::TrashRequest;
+using scan::CleanupDestination;
+
+// The Smart Clean removal route's payload is the previews::CleanPreviewReport the user reviewed:
+// the route removes exactly the selected rows of that report through the preview's executor
+// (each row re-identified, the sealed plan re-checked), so the estimate of what succeeded is the
+// executor's own.
+
+// The Smart Clean preview of the run's layout; without one, of the process environment's.
+void smartCleanScan(const engine::AppScanRun& run) {
+    const auto progress = [&run](const scan::ScanProgress& value) { run.progress(value); };
+    previews::CleanPreviewReport report = [&] {
+        if (!run.places.layout) return previews::CleanPreviewService::snapshot(run.token, progress).get();
+        previews::LocalCleanPreview::Options options;
+        options.home = run.home;
+        options.layout = *run.places.layout;
+        options.freedesktopTrash = run.places.freedesktopTrash;
+        options.onProgress = progress;
+        return previews::CleanPreviewService::snapshot(std::move(options), run.token).get();
+    }();
+    const bool partial = report.hasPartialCapacityEvidence();
+    run.publish(std::move(report));
+    run.finish(partial);
+}
+
+RemovalRouteResult smartCleanRemoval(const TrashRequest& request, CleanupDestination destination,
+                                     const RemovalRouteContext& context) {
+    const pluginhost::HostTrashEnvironment& environment = context.environment;
+    const auto* report = request.payloadAs<previews::CleanPreviewReport>();
+    if (report == nullptr) return RemovalRouteResult::refusingAll(request, destination, "the request carries no preview");
+    RemovalRouteResult routed;
+    routed.receipt.estimatedBytesBefore = request.estimatedBytes;
+    routed.receipt.destination = destination;
+    previews::LocalCleanExecutor::Environment cleanEnvironment;
+    cleanEnvironment.home = environment.home;
+    cleanEnvironment.layout = context.layout;
+    // The Trash row of a preview is emptied item by item, which needs to know where it lies.
+    if (const auto* freedesktop = dynamic_cast<const platform::FreedesktopTrash*>(environment.trash.get()))
+        cleanEnvironment.freedesktopTrash = freedesktop->homeTrashRoot();
+    const std::set<std::string> selected(request.paths.begin(), request.paths.end());
+    const previews::LocalCleanResult result = previews::LocalCleanExecutor::clean(
+        *report, {environment.home}, destination, selected, *environment.planStore, context.executor, cleanEnvironment);
+    routed.receipt.requestedCount = static_cast<std::int64_t>(result.itemReceipts.size());
+    for (const auto& item : result.itemReceipts) {
+        switch (item.result) {
+            case cleanup::CleanupItemResult::Succeeded: ++routed.receipt.succeededCount; break;
+            case cleanup::CleanupItemResult::Skipped: ++routed.receipt.skippedCount; break;
+            case cleanup::CleanupItemResult::Failed: ++routed.receipt.failedCount; break;
+        }
+    }
+    routed.receipt.itemReceipts = result.itemReceipts;
+    routed.successfulEstimate = result.successfulEstimate;
+    // What was removed no longer lies where the cached preview saw it.
+    previews::LocalCleanPreview::invalidateCache();
+    return routed;
+}
+
+}  // namespace
+
+void registerSmartClean(pluginhost::FeatureRegistry& registry) {
+    registry.plugins.push_back(pluginhost::PluginRegistration::of<smartclean::SmartCleanPlugin>());
+    registry.scans.add(engine::ScanKind::Case::SmartClean, smartCleanScan);
+    pluginhost::RemovalRoute route;
+    route.sampledFolders = [](const TrashRequest&, const pluginhost::HostTrashEnvironment& environment) {
+        return std::vector<std::string>{environment.home};
+    };
+    route.remove = smartCleanRemoval;
+    route.measuresItself = true;
+    registry.routes.add(smartclean::SmartCleanPlugin::removalRoute, std::move(route));
+}
+
+}  // namespace sorvi::features

@@ -103,6 +103,8 @@ RemovalRouteResult hostTrashGuarded(const TrashRequest& request, CleanupDestinat
         request.source ? *request.source : scan::ScanItemSource{scan::ScanFeature::Unknown, "plugin." + context.plugin};
     guarded.rationale = request.rationale;
     guarded.destination = destination;
+    for (const auto& known : request.knownItems)
+        if (known) guarded.knownItems.emplace(known->path(), *known);  // the first item of a path wins
     const std::string home = environment.home;
     const cleanup::GuardedTrashServices services{
         *environment.planStore, context.executor, protection,
@@ -214,6 +216,11 @@ std::optional<scan::AggregateReclaimable> hostTrashMeasuredEstimate(const std::m
 }
 
 }  // namespace
+
+RemovalRouteResult guardedRemoval(const TrashRequest& request, CleanupDestination destination,
+                                  const RemovalRouteContext& context) {
+    return hostTrashGuarded(request, destination, context);
+}
 
 HostTrash::HostTrash(pluginkit::PluginID plugin, std::shared_ptr<const cleanup::CleanupHistoryStore> historyStore,
                      HostTrashEnvironment environment, PreferredDestination preferredDestination,

@@ -40,6 +40,12 @@ struct RemovalRouteResult {
                                                         const std::string& reason);
 };
 
+// The host's guarded road (allowed roots, protected paths, the protection list, the request's
+// known items, a sealed plan re-checked before each removal), for a route that answers some of
+// its paths itself first.
+[[nodiscard]] RemovalRouteResult guardedRemoval(const pluginkit::TrashRequest& request, scan::CleanupDestination destination,
+                                                const RemovalRouteContext& context);
+
 // A feature's own way of removing what its requests name. The host samples free space around
 // the route's folders, records the history event and delivers the receipt; the route only
 // removes, on the calling thread (never the main thread), and answers every path it was given.

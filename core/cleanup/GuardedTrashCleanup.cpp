@@ -23,6 +23,13 @@ namespace {
 
 constexpr std::string_view kIdentityUnavailable = "identity unavailable";
 constexpr std::string_view kSymbolicLink = "symbolic link";
+constexpr std::string_view kChangedSinceScan = "changed since scan";
+
+// Whether the object found at a path is not the one the caller's scan saw there (by device and
+// inode; the kind is not compared, as callers record folders in more than one way).
+bool changedSinceScan(const scan::ScanItem& known, const scan::ScanItem& found) {
+    return known.fileIdentity() && known.fileIdentity() != found.fileIdentity();
+}
 
 std::string notUtf8Reason() { return scan::AppLocalization::currentText("路径不是有效的 UTF-8 文本", "path is not valid UTF-8"); }
 std::string duplicateReason() { return scan::AppLocalization::currentText("重复的路径", "duplicate path"); }
@@ -114,6 +121,11 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         }
         if (item->kind() == scan::ScanItemKind::SymbolicLink) {
             answer(CleanupItemResult::Skipped, kSymbolicLink);
+            continue;
+        }
+        if (const auto known = request.knownItems.find(path);
+            known != request.knownItems.end() && changedSinceScan(known->second, *item)) {
+            answer(CleanupItemResult::Skipped, kChangedSinceScan);
             continue;
         }
         // The plan takes no path the policy keeps out (this platform's protected system, home

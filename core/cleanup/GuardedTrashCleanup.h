@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/scan-model/AggregateReclaimable.h"
 #include "core/scan-model/DeletionDisposition.h"
+#include "core/scan-model/ScanItem.h"
 #include "core/scan-model/ScanItemSource.h"
 
 namespace sorvi::cleanup {
@@ -28,6 +30,10 @@ struct GuardedTrashRequest {
     scan::ScanItemSource source;                       // of every inspected item
     scan::DeletionRationale rationale = scan::DeletionRationale::Other;
     CleanupDestination destination = CleanupDestination::Trash;
+    // What the caller's scan saw, by the caller's spelling of the path: a path whose object now
+    // has another identity (device and inode) than the one recorded is skipped as changed since
+    // the scan. Paths without a known item, or whose item records no identity, are not compared.
+    std::map<std::string, scan::ScanItem> knownItems;
 };
 
 // What the guarded path works with. References are not owned and must outlive the call.

@@ -58,8 +58,10 @@ std::vector<CategorySource> CategorySource::inLayout(const platform::HomeLayout&
 }
 
 bool CategoryFileRules::isApplicationPath(std::string_view path) {
+    // An AppImage is this platform's application file, kept like an application bundle.
     return anyComponent(path, [](std::string_view component) {
-        return component == "Applications" || asciiLowercased(componentExtension(component)) == "app";
+        const std::string extension = asciiLowercased(componentExtension(component));
+        return component == "Applications" || extension == "app" || extension == "appimage";
     });
 }
 

@@ -61,7 +61,7 @@ struct CategoryFileAccounting {
 struct CategoryFileRules {
     CategoryFileRules() = delete;
 
-    // A component equal to "Applications" or with the extension "app" (any case).
+    // A component equal to "Applications" or with the extension "app" or "AppImage" (any case).
     [[nodiscard]] static bool isApplicationPath(std::string_view path);
     // A component whose lower-cased extension is one of the package extensions (app, appex,
     // bundle, framework, library, musiclibrary, photolibrary, photoslibrary).

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 
 #include "core/app-previews/ICloudAuthorizationStore.h"
@@ -152,12 +154,10 @@ TEST_F(HostTrashTest, RemovedFoldersRecordWhatTheyHeld) {
     ASSERT_TRUE(folder);
     scan::ScanItemFields fields = folder->fields();
     fields.reclaimableBytes = scan::ReclaimableBytes::exact(123'456);
-    // An item of the same path but another object is not taken: the folder is measured.
-    scan::ScanItemFields stale = fields;
-    stale.path = home / "Projects/app/node_modules";
-    stale.fileIdentity = scan::FileIdentity{1, 2};
+    // A folder without an item of its own is measured. (An item of the same path but another
+    // object means the folder was replaced since the scan: it is skipped, see below.)
     TrashRequest asked = request({home / "Projects/app/node_modules", home / "Projects/lib/build"});
-    asked.knownItems = {std::make_shared<const scan::ScanItem>(fields), std::make_shared<const scan::ScanItem>(stale)};
+    asked.knownItems = {std::make_shared<const scan::ScanItem>(fields)};
 
     HostTrash trash = trashFor();
     const auto result = testing::settle(trash.remove(asked, CleanupDestination::Permanent));
@@ -197,6 +197,44 @@ TEST_F(HostTrashTest, RefusedPathsAreSkippedAndLeftInPlace) {
     EXPECT_TRUE(platform::pathExists(outside / "elsewhere.txt"));
     EXPECT_FALSE(platform::pathExists(home / "Documents/free.txt"));
     EXPECT_EQ(history->load().size(), 1u);
+}
+
+// A request that carries what the plugin's scan saw: a path whose file was replaced since then
+// is skipped and the new file stays; an unchanged one goes. Permanent deletion alike.
+TEST_F(HostTrashTest, KnownItemsSkipPathsReplacedSinceTheScan) {
+    for (const auto destination : {CleanupDestination::Trash, CleanupDestination::Permanent}) {
+        home.writeFile("Documents/replaced.txt", "old");
+        home.writeFile("Documents/same.txt", "same");
+        const auto seen = [&](const std::string& path) {
+            return std::make_shared<const scan::ScanItem>(
+                scan::ScanItemInspector::inspect(path, std::nullopt, scan::ScanItemSource::categoryCleanup(), std::nullopt,
+                                                 scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash,
+                                                                                    scan::DeletionRationale::UserSelected),
+                                                 scan::DeletionRisk::Review)
+                    .value());
+        };
+        TrashRequest wanted = request({home / "Documents/replaced.txt", home / "Documents/same.txt"});
+        wanted.knownItems = {seen(home / "Documents/replaced.txt"), seen(home / "Documents/same.txt")};
+        // Replaced by a new file (another inode) of the same size at the same path.
+        home.writeFile("Documents/new.txt", "new");
+        ASSERT_EQ(std::rename((home / "Documents/new.txt").c_str(), (home / "Documents/replaced.txt").c_str()), 0);
+
+        const auto result = testing::settle(trashFor().remove(wanted, destination));
+        ASSERT_TRUE(result.ok());
+        const CleanupExecutionReceipt& receipt = result.value();
+        EXPECT_EQ(receipt.requestedCount, 2);
+        EXPECT_EQ(receipt.succeededCount, 1);
+        ASSERT_EQ(receipt.skippedCount, 1);
+        const auto skipped = std::find_if(receipt.itemReceipts.begin(), receipt.itemReceipts.end(), [](const auto& item) {
+            return item.result == CleanupItemResult::Skipped;
+        });
+        ASSERT_NE(skipped, receipt.itemReceipts.end());
+        EXPECT_EQ(skipped->path, home / "Documents/replaced.txt");
+        EXPECT_EQ(skipped->reason, std::optional<std::string>("changed since scan"));
+        EXPECT_EQ(sorvi::testing::readFileText(home / "Documents/replaced.txt"), "new");
+        EXPECT_FALSE(hostTrashTestExists(home / "Documents/same.txt"));
+        std::filesystem::remove(home / "Documents/replaced.txt");
+    }
 }
 
 TEST_F(HostTrashTest, AnEmptyRequestRecordsNothingButStillCompletes) {

@@ -50,6 +50,7 @@ struct HomeFixture {
         dir.writeFile("home/Downloads/mystery.bin", std::string(900, '\x01'));
         dir.writeFile("home/Documents/.hidden.pdf", "%PDF-1.4 hidden");
         dir.writeFile("home/Downloads/Tool.app/Contents/Resources/icon.png", png(300));
+        dir.writeFile("home/Downloads/Krita-5.2.2-x86_64.AppImage", "\x7f" "ELF" + std::string(3000, '\x02'));
         dir.writeFile("home/Pictures/Lib.photoslibrary/originals/raw.jpg", "\xFF\xD8\xFF" + std::string(50, 'r'));
         dir.writeFile("home/Documents/empty.pdf", "");
         dir.writeFile("outside/secret.pdf", "%PDF-1.7 outside");
@@ -260,6 +261,7 @@ TEST(CategoryCleanupScannerTest, RemovalCheckFollowsTheKindsRoots) {
         {h + "/Documents/link.pdf", Kind::Documents, false},        // a link
         {fixture.dir / "outside/secret.pdf", Kind::Documents, false},
         {h + "/Downloads/Tool.app/Contents/Resources/icon.png", Kind::Photos, false},
+        {h + "/Downloads/Krita-5.2.2-x86_64.AppImage", Kind::Other, false},  // an application
         {h + "/Library/Mail Downloads/x/y.pdf", Kind::Mail, true},
     };
     for (const Case& c : cases) {

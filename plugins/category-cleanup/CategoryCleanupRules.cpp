@@ -1,0 +1,51 @@
+#include "plugins/category-cleanup/CategoryCleanupRules.h"
+
+#include <unordered_set>
+
+#include "core/scan-model/ScanItem.h"
+
+namespace sorvi::categorycleanup {
+
+CategoryScopeSplit CategoryCleanupRules::splitByScope(const std::vector<std::string>& paths,
+                                                      const std::function<bool(std::string_view)>& isAllowed) {
+    CategoryScopeSplit split;
+    for (const auto& path : paths) {
+        if (isAllowed && isAllowed(path)) {
+            split.allowed.push_back(path);
+        } else {
+            split.rejected.push_back({path, cleanup::CleanupItemResult::Skipped, kOutsideAllowedScope});
+        }
+    }
+    return split;
+}
+
+std::vector<std::shared_ptr<const scan::ScanItem>> CategoryCleanupRules::knownItems(
+    const CategoryCleanupReport& report, CategoryCleanupKind kind, const std::vector<std::string>& paths) {
+    std::vector<std::shared_ptr<const scan::ScanItem>> items;
+    const auto* summary = report.summary(kind);
+    if (summary == nullptr) return items;
+    const std::unordered_set<std::string> wanted(paths.begin(), paths.end());
+    for (const auto& entry : summary->entries) {
+        if (!wanted.contains(entry.path)) continue;
+        items.push_back(std::make_shared<const scan::ScanItem>(entry.reviewScanItem(kind)));
+    }
+    return items;
+}
+
+std::vector<std::string> CategoryCleanupRules::narrowedSelection(const std::vector<std::string>& selected,
+                                                                 const previews::CategoryCleanupSummary* summary) {
+    std::vector<std::string> kept;
+    if (summary == nullptr || selected.empty()) return kept;
+    const std::unordered_set<std::string> chosen(selected.begin(), selected.end());
+    for (const auto& entry : summary->entries) {
+        if (chosen.contains(entry.path)) kept.push_back(entry.path);
+    }
+    return kept;
+}
+
+std::optional<CategoryCleanupReport> CategoryCleanupRules::reportAfterScan(
+    std::optional<CategoryCleanupReport> scanned, std::optional<CategoryCleanupReport> previous) {
+    return scanned ? std::move(scanned) : std::move(previous);
+}
+
+}  // namespace sorvi::categorycleanup

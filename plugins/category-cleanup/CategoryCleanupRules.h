@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cleanup/CleanupReceipt.h"
+#include "core/previews/CategoryCleanupReport.h"
+
+namespace sorvi::scan {
+class ScanItem;
+}
+
+namespace sorvi::categorycleanup {
+
+using previews::CategoryCleanupKind;
+using previews::CategoryCleanupReport;
+
+// The reason of a chosen path that lies outside its category's allowed locations.
+inline constexpr const char* kOutsideAllowedScope = "outside allowed scope";
+
+// The chosen paths split by the category's scope, each list in the given order.
+struct CategoryScopeSplit {
+    std::vector<std::string> allowed;
+    std::vector<cleanup::CleanupItemReceipt> rejected;  // skipped, "outside allowed scope"
+};
+
+// The state rules of the Category Cleanup feature. Pure; thread-safe.
+struct CategoryCleanupRules {
+    CategoryCleanupRules() = delete;
+
+    [[nodiscard]] static CategoryScopeSplit splitByScope(const std::vector<std::string>& paths,
+                                                         const std::function<bool(std::string_view)>& isAllowed);
+
+    // The scan items of the chosen entries of `kind` as the scan saw them (identity included),
+    // one per chosen path that the category lists; paths without an entry give none.
+    [[nodiscard]] static std::vector<std::shared_ptr<const scan::ScanItem>> knownItems(
+        const CategoryCleanupReport& report, CategoryCleanupKind kind, const std::vector<std::string>& paths);
+
+    // The selection kept when the listed entries change: the selected paths that are still
+    // listed, in the order of the list (empty without a summary).
+    [[nodiscard]] static std::vector<std::string> narrowedSelection(const std::vector<std::string>& selected,
+                                                                    const previews::CategoryCleanupSummary* summary);
+
+    // The report a scan leaves: the scan's category report when it gave one (also a partial or
+    // empty one), else the report from before the scan.
+    [[nodiscard]] static std::optional<CategoryCleanupReport> reportAfterScan(
+        std::optional<CategoryCleanupReport> scanned, std::optional<CategoryCleanupReport> previous);
+};
+
+}  // namespace sorvi::categorycleanup

@@ -1,0 +1,254 @@
+// Category Cleanup through the real Sorvi executable, offscreen, in a temporary home laid out the
+// way Linux keeps one (XDG user folders, one of them under a translated name): the page is
+// opened by its shortcut, the home scanned, two documents moved to the Trash, editor caches
+// deleted permanently, and a document replaced between the scan and the confirmation left alone.
+// The Trash is read back with trash-cli.
+// Everything the application reads or writes lies in the temporary folder.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/testing/AutomationSession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sorvi::testing::automation;
+
+constexpr int kDocuments = 2;
+constexpr int kDeveloper = 0;
+constexpr int kMusic = 3;
+
+class CategoryCleanupEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto file = [this](const std::string& relative, std::string_view head, std::size_t size) {
+            std::string content(head);
+            content.resize(std::max(size, content.size()), 'x');
+            m_root.writeFile("home/" + relative, content);
+        };
+        // Downloads under its French name, as the user-dirs file says.
+        m_root.writeFile("home/.config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n");
+        file("Documents/report.pdf", "%PDF-1.7\n", 9000);
+        file("Documents/notes.txt", "plain notes\n", 3000);
+        file("Documents/letter.txt", "dear reader\n", 2500);
+        file("Téléchargements/invoice.pdf", "%PDF-1.4\n", 7000);
+        file("Téléchargements/tool.AppImage", "\x7f" "ELF\x02\x01\x01", 6000);
+        file("Music/song.mp3", "ID3\x03", 12000);
+        file("Videos/clip.mp4", std::string_view("\0\0\0\x18" "ftypmp42", 12), 15000);
+        file("Pictures/photo.jpg", "\xFF\xD8\xFF\xE0", 8000);
+        // Editor caches the developer category lists.
+        file(".config/Code/Cache/Cache_Data/data_1", "cache", 20000);
+        file(".config/Code/CachedData/abc123/bundle.js", "cache", 16000);
+        // More documents than a list shows.
+        for (int i = 0; i < 520; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "Documents/bulk/n%03d.txt", i);
+            file(name, "note\n", 100 + static_cast<std::size_t>(i));
+        }
+        // A folder nobody may read, a link to a folder outside the home, a protected folder.
+        file("Documents/locked/hidden.txt", "secret\n", 500);
+        fs::permissions(m_root / "home/Documents/locked", fs::perms::none, fs::perm_options::replace);
+        m_root.writeFile("outside/precious/data.txt", std::string(2500, 'o'));
+        m_root.makeSymlink(m_root / "outside/precious", "home/Documents/linked");
+        file("Documents/keep/plan.txt", "keep me\n", 400);
+        m_root.writeFile("home/.config/sorvi/whitelist", home() + "/Documents/keep\n");
+        m_root.writeFile("home/.config/Sorvi/settings.json",
+                         "{\"format\": \"sorvi-settings\", \"version\": 1, \"values\": {"
+                         "\"plugins.installed\": {\"array\": [{\"string\": \"categoryCleanup\"}]}, "
+                         "\"plugins.onboardingVersion\": {\"int\": 3}, "
+                         "\"cleanupDestination\": {\"string\": \"permanent\"}}}\n");
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(m_root / "home/Documents/locked", fs::perms::owner_all, fs::perm_options::replace, ignored);
+    }
+
+    [[nodiscard]] std::string home() const { return m_root / "home"; }
+
+    [[nodiscard]] QProcessEnvironment environment() const {
+        const QString root = QString::fromStdString(home());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), root);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/.local/state"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_root / "runtime"));
+        environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(m_root / "tmp"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        environment.insert(QStringLiteral("QT_QUICK_CONTROLS_STYLE"), QStringLiteral("Basic"));
+        environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_root.makeDir("runtime");
+        fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        m_root.makeDir("tmp");
+        return environment;
+    }
+
+    // The original paths of what lies in the temporary data folder's Trash, as trash-cli's
+    // `trash-list` reads the freedesktop Trash (its lines: date, time, path). (`gio trash --list`
+    // needs the GVfs daemons for its trash:// location.) Only paths in the fixture count: the
+    // tool also lists the Trash folders of other mounted volumes.
+    [[nodiscard]] std::set<std::string> trashList() const {
+        QProcess lister;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(home()));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home() + "/.local/share"));
+        lister.setProcessEnvironment(env);
+        lister.start(QStringLiteral("/usr/bin/trash-list"), {});
+        if (!lister.waitForFinished(20000)) return {"<trash-list did not answer>"};
+        std::set<std::string> paths;
+        for (const QByteArray& line : lister.readAllStandardOutput().split('\n')) {
+            const auto first = line.indexOf(' ');
+            const auto second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+            if (second < 0) continue;
+            const std::string path = QString::fromUtf8(line.mid(second + 1)).toStdString();
+            if (isAtOrBelow(path, m_root.path())) paths.insert(path);
+        }
+        return paths;
+    }
+
+    // What the application keeps and changes itself: its settings, data, plans and the Trash.
+    [[nodiscard]] static bool isApplicationOwned(const std::string& relative) {
+        return isAtOrBelow(relative, "home/.config/Sorvi") || isAtOrBelow(relative, "home/.local") ||
+               isAtOrBelow(relative, "home/.cache") || isAtOrBelow(relative, "runtime") ||
+               isAtOrBelow(relative, "tmp");
+    }
+
+    static QJsonArray summaries(SorviSession& sorvi) {
+        return QJsonDocument::fromJson(
+                   sorvi.print(QStringLiteral("categoryCleanupPage"), QStringLiteral("summariesJson")).toUtf8())
+            .array();
+    }
+
+    // Selects `paths` in the open category, confirms and waits for the receipt that follows.
+    static QJsonObject removeSelected(SorviSession& sorvi, const QStringList& paths, QString& confirmationTitle,
+                                      const std::function<void()>& beforeConfirming = {}) {
+        const QString before = sorvi.print(QStringLiteral("categoryCleanupPage"), QStringLiteral("receiptJson"));
+        const QString json = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact));
+        if (sorvi.run(QStringLiteral("set categoryCleanupPage selectedPaths ") + json).startsWith(QStringLiteral("error"))) return {};
+        if (!sorvi.click(QStringLiteral("commitButton"))) return {};
+        if (!sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000)) return {};
+        confirmationTitle = sorvi.print(QStringLiteral("confirmationTitle"), QStringLiteral("text"));
+        if (beforeConfirming) beforeConfirming();
+        if (!sorvi.click(QStringLiteral("confirmRemoval"))) return {};
+        if (!sorvi.waitForChange(QStringLiteral("categoryCleanupPage"), QStringLiteral("receiptJson"), before, 60000)) return {};
+        if (!sorvi.waitFor(QStringLiteral("categoryCleanupPage"), QStringLiteral("scanFinished"), QStringLiteral("true"), 60000)) return {};
+        return QJsonDocument::fromJson(sorvi.print(QStringLiteral("categoryCleanupPage"), QStringLiteral("receiptJson")).toUtf8())
+            .object();
+    }
+
+    static std::map<std::string, std::pair<std::string, std::string>> itemResults(const QJsonObject& receipt) {
+        std::map<std::string, std::pair<std::string, std::string>> out;
+        for (const QJsonValue& item : receipt[QStringLiteral("itemReceipts")].toArray()) {
+            out[item[QStringLiteral("path")].toString().toStdString()] = {item[QStringLiteral("result")].toString().toStdString(),
+                                                                           item[QStringLiteral("reason")].toString().toStdString()};
+        }
+        return out;
+    }
+
+    sorvi::testing::TempDir m_root{"sorvi-category-e2e"};
+};
+
+TEST_F(CategoryCleanupEndToEndTest, ScansRemovesByDestinationAndLeavesEverythingElse) {
+    const TreeState before = describeTree(m_root.path());
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
+    ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+3")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:categoryCleanup"), 10000))
+        << sorvi.transcript();
+    EXPECT_EQ(sorvi.print(QStringLiteral("headline"), QStringLiteral("text")), QStringLiteral("Not scanned yet"));
+
+    // Scan: eight summaries.
+    ASSERT_TRUE(sorvi.click(QStringLiteral("scanButton"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("categoryCleanupPage"), QStringLiteral("scanFinished"), QStringLiteral("true"), 120000))
+        << sorvi.transcript();
+    const QJsonArray shown = summaries(sorvi);
+    ASSERT_EQ(shown.size(), 8) << sorvi.transcript();
+    for (const QJsonValue& summary : shown) {
+        const QString area = summary[QStringLiteral("area")].toString();
+        EXPECT_TRUE(area == QStringLiteral("list") || area == QStringLiteral("empty")) << area.toStdString();
+    }
+    const std::set<std::string> documents = stringSet(jsonStrings(shown[kDocuments][QStringLiteral("paths")]));
+    const std::string pdf = home() + "/Documents/report.pdf";
+    const std::string invoice = home() + "/Téléchargements/invoice.pdf";
+    const std::string letter = home() + "/Documents/letter.txt";
+    for (const auto& expected : {pdf, invoice, letter}) EXPECT_TRUE(documents.contains(expected)) << expected;
+    EXPECT_FALSE(documents.contains(home() + "/Téléchargements/tool.AppImage"));
+    EXPECT_EQ(documents.size(), 500u);
+    EXPECT_TRUE(shown[kDocuments][QStringLiteral("line")].toString().contains(QStringLiteral(" · Showing the largest 500")))
+        << shown[kDocuments][QStringLiteral("line")].toString().toStdString();
+    EXPECT_TRUE(stringSet(jsonStrings(shown[kMusic][QStringLiteral("paths")])).contains(home() + "/Music/song.mp3"));
+    std::vector<std::string> editorCaches;
+    for (const QString& path : jsonStrings(shown[kDeveloper][QStringLiteral("paths")])) {
+        if (path.startsWith(QString::fromStdString(home() + "/.config/Code/"))) editorCaches.push_back(path.toStdString());
+    }
+    ASSERT_FALSE(editorCaches.empty()) << sorvi.transcript();
+    for (const QJsonValue& summary : shown) {
+        for (const QString& path : jsonStrings(summary[QStringLiteral("paths")])) {
+            EXPECT_FALSE(path.contains(QStringLiteral("/Documents/linked")) || path.endsWith(QStringLiteral(".AppImage")))
+                << path.toStdString();
+        }
+    }
+
+    // Two documents to the Trash, although Settings says delete permanently.
+    ASSERT_TRUE(sorvi.click(QStringLiteral("categoryTab2"))) << sorvi.transcript();
+    QString title;
+    const QJsonObject moved = removeSelected(sorvi, {QString::fromStdString(pdf), QString::fromStdString(invoice)}, title);
+    EXPECT_EQ(title, QStringLiteral("Move to Trash?"));
+    EXPECT_EQ(moved[QStringLiteral("succeededCount")].toInteger(), 2) << sorvi.transcript();
+    EXPECT_EQ(trashList(), (std::set<std::string>{pdf, invoice}));
+
+    // The editor caches deleted permanently: gone, and not in the Trash.
+    ASSERT_TRUE(sorvi.click(QStringLiteral("categoryTab0"))) << sorvi.transcript();
+    QStringList caches;
+    for (const auto& path : editorCaches) caches << QString::fromStdString(path);
+    const QJsonObject deleted = removeSelected(sorvi, caches, title);
+    EXPECT_EQ(title, QStringLiteral("Delete Permanently?"));
+    EXPECT_EQ(deleted[QStringLiteral("succeededCount")].toInteger(), static_cast<qint64>(editorCaches.size())) << sorvi.transcript();
+    for (const auto& path : editorCaches) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+    EXPECT_EQ(trashList(), (std::set<std::string>{pdf, invoice}));
+
+    // A document replaced after the scan: skipped, and the new file stays.
+    ASSERT_TRUE(sorvi.click(QStringLiteral("categoryTab2"))) << sorvi.transcript();
+    const QJsonObject replaced = removeSelected(sorvi, {QString::fromStdString(letter)}, title, [&] {
+        m_root.writeFile("home/Documents/letter.new", "a newer letter\n");
+        fs::rename(m_root / "home/Documents/letter.new", letter);
+    });
+    const auto results = itemResults(replaced);
+    ASSERT_TRUE(results.contains(letter)) << sorvi.transcript();
+    EXPECT_EQ(results.at(letter), (std::pair<std::string, std::string>{"skipped", "changed since scan"}));
+    EXPECT_EQ(sorvi::testing::readFileText(letter), "a newer letter\n");
+    EXPECT_EQ(trashList(), (std::set<std::string>{pdf, invoice}));
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+
+    // Everything else, the link's target included, is as it was.
+    std::error_code ignored;
+    fs::permissions(m_root / "home/Documents/locked", fs::perms::owner_all, fs::perm_options::replace, ignored);
+    const TreeState after = describeTree(m_root.path());
+    const auto removed = [&](const std::string& relative) {
+        const std::string path = m_root / relative;
+        if (path == pdf || path == invoice || path == letter) return true;
+        return std::any_of(editorCaches.begin(), editorCaches.end(), [&](const std::string& cache) {
+            return isAtOrBelow(path, cache);
+        });
+    };
+    for (const auto& [relative, what] : before) {
+        if (isApplicationOwned(relative) || removed(relative)) continue;
+        const auto found = after.find(relative);
+        ASSERT_NE(found, after.end()) << relative;
+        EXPECT_EQ(found->second, what) << relative;
+    }
+    EXPECT_EQ(subtree(after, "outside/precious"), subtree(before, "outside/precious"));
+}
+
+}  // namespace

@@ -232,7 +232,7 @@ TEST_F(HostTrashTest, KnownItemsSkipPathsReplacedSinceTheScan) {
         EXPECT_EQ(skipped->path, home / "Documents/replaced.txt");
         EXPECT_EQ(skipped->reason, std::optional<std::string>("changed since scan"));
         EXPECT_EQ(sorvi::testing::readFileText(home / "Documents/replaced.txt"), "new");
-        EXPECT_FALSE(hostTrashTestExists(home / "Documents/same.txt"));
+        EXPECT_FALSE(platform::pathExists(home / "Documents/same.txt"));
         std::filesystem::remove(home / "Documents/replaced.txt");
     }
 }

@@ -9,6 +9,7 @@
 #include "core/cleanup/CleanupPlanStore.h"
 #include "platform/HomeLayout.h"
 #include "platform/Trash.h"
+#include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
@@ -26,11 +27,6 @@ using scan::AggregateReclaimable;
 using scan::CleanupDestination;
 using sorvi::testing::TempDir;
 using Kind = previews::CategoryCleanupKind;
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 TEST(CategoryCleanupRegistrationTest, AddsThePluginAndItsRemovalRoute) {
     FeatureRegistry registry = FeatureRegistry::builtIn();
@@ -98,10 +94,10 @@ TEST_F(CategoryCleanupRouteTest, OnlyPathsInTheCategorysScopeAreRemoved) {
     EXPECT_EQ(byPath.at("/etc/hosts"), (std::pair<CleanupItemResult, std::string>{CleanupItemResult::Skipped, kOutsideAllowedScope}));
     EXPECT_EQ(byPath.at(home / "Documents"),
               (std::pair<CleanupItemResult, std::string>{CleanupItemResult::Skipped, kOutsideAllowedScope}));
-    EXPECT_FALSE(exists(document));
-    EXPECT_TRUE(exists(data / "share/Trash/files/report.txt"));
-    EXPECT_TRUE(exists(home / "Documents"));
-    EXPECT_TRUE(exists("/etc/hosts"));
+    EXPECT_FALSE(platform::pathExists(document));
+    EXPECT_TRUE(platform::pathExists(data / "share/Trash/files/report.txt"));
+    EXPECT_TRUE(platform::pathExists(home / "Documents"));
+    EXPECT_TRUE(platform::pathExists("/etc/hosts"));
 }
 
 TEST_F(CategoryCleanupRouteTest, NothingInScopeRemovesNothingAndARequestWithoutCategoryIsRefused) {
@@ -112,13 +108,13 @@ TEST_F(CategoryCleanupRouteTest, NothingInScopeRemovesNothingAndARequestWithoutC
     ASSERT_TRUE(wrongKind.ok());
     EXPECT_EQ(wrongKind.value().requestedCount, 1);
     EXPECT_EQ(wrongKind.value().skippedCount, 1);
-    EXPECT_TRUE(exists(home / "Music/song.mp3"));
+    EXPECT_TRUE(platform::pathExists(home / "Music/song.mp3"));
 
     const auto bare = pluginhost::testing::settle(
         trash().remove(request({home / "Music/song.mp3"}, std::nullopt), CleanupDestination::Permanent));
     ASSERT_TRUE(bare.ok());
     EXPECT_EQ(bare.value().failedCount, 1);
-    EXPECT_TRUE(exists(home / "Music/song.mp3"));
+    EXPECT_TRUE(platform::pathExists(home / "Music/song.mp3"));
 }
 
 }  // namespace

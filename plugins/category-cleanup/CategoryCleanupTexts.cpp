@@ -207,8 +207,8 @@ const LocalizedText& CategoryCleanupTexts::removalTaskTitle(CleanupDestination d
 const LocalizedText& CategoryCleanupTexts::fixed(Fixed text) {
     static const std::array<LocalizedText, 17> table{{
         {"分类清理", "Category Cleanup"},
-        {"按 macOS 常用存储分类整理个人文件；应用程序统一在“卸载应用”中处理。",
-         "Review personal files by familiar macOS storage categories. Applications remain in Uninstall Apps."},
+        {"按常用存储分类整理个人文件；应用程序统一在“卸载应用”中处理。",
+         "Review personal files by familiar storage categories. Applications remain in Uninstall Apps."},
         {"只统计 Sorvi 可以安全展示的内容，扫描不会改动文件。",
          "Only items Sorvi can safely present are counted. Scanning changes nothing."},
         {"扫描", "scan"},

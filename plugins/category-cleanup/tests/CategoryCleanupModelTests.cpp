@@ -170,6 +170,18 @@ TEST(CategoryCleanupTexts, HeaderAndConfirmationTexts) {
               "会直接删除选中的 1 项，无法从废纸篓恢复。d。");
 }
 
+// The page runs on Linux: no fixed text names another system's storage categories.
+TEST(CategoryCleanupTexts, FixedTextsNameNoOtherSystem) {
+    using Fixed = CategoryCleanupTexts::Fixed;
+    for (int index = 0; index <= static_cast<int>(Fixed::Cancel); ++index) {
+        const auto& text = CategoryCleanupTexts::fixed(static_cast<Fixed>(index));
+        EXPECT_EQ(text.en.find("macOS"), std::string::npos) << text.en;
+        EXPECT_EQ(text.zh.find("macOS"), std::string::npos) << text.zh;
+    }
+    EXPECT_EQ(CategoryCleanupTexts::fixed(Fixed::PageSubtitle).en,
+              "Review personal files by familiar storage categories. Applications remain in Uninstall Apps.");
+}
+
 TEST(CategoryCleanupRules, SelectionIsNarrowedToTheListedEntriesInListOrder) {
     const auto listed = summary(Kind::Photos, {entry("/p/b.jpg", 30), entry("/p/a.jpg", 20), entry("/p/c.jpg", 10)});
     EXPECT_EQ(CategoryCleanupRules::narrowedSelection({"/p/c.jpg", "/gone.jpg", "/p/b.jpg"}, &listed),

@@ -11,6 +11,15 @@ AbstractButton {
     property color tint: Theme.accent
     property string statusText
     property bool isSelected: false
+    // A narrow tab gives its badge's room to the title before the title has to shrink past
+    // what stays readable.
+    readonly property bool roomForBadge: titleMetrics.width * 0.78 <= width - 16 - 30
+
+    TextMetrics {
+        id: titleMetrics
+        font: Typography.system(12, "semibold", "default")
+        text: tab.title
+    }
 
     focusPolicy: Qt.StrongFocus
     implicitHeight: 52
@@ -37,6 +46,7 @@ AbstractButton {
                 spacing: 6
                 width: Math.min(implicitWidth, parent.width)
                 Rectangle {
+                    visible: tab.roomForBadge
                     width: 24
                     height: 24
                     radius: 7
@@ -51,7 +61,7 @@ AbstractButton {
                 }
                 KitText {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, tab.width - 16 - 30)
+                    width: Math.min(implicitWidth, tab.width - 16 - (tab.roomForBadge ? 30 : 0))
                     text: tab.title
                     font: Typography.system(12, "semibold", "default")
                     color: Theme.ink

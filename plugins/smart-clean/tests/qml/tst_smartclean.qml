@@ -81,9 +81,11 @@ Item {
 
         function test_tabReachesEveryControlInReadingOrderWithItsRing() {
             const page = makePage()
-            // Before a preview: the preview and protection-list buttons.
+            // Before a preview: the preview and protection-list buttons, once the page has
+            // settled (a loaded machine can show it a moment later).
+            const stopNames = () => tabStops(page).map(c => c.objectName).join(",")
+            tryVerify(() => stopNames() === "previewButton,protectionListButton", 5000, "stops: " + stopNames())
             let controls = tabStops(page)
-            compare(controls.map(c => c.objectName), ["previewButton", "protectionListButton"])
             let reached = walk(page, controls)
             compare(reached.length, controls.length)
 

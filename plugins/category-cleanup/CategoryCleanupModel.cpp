@@ -13,6 +13,7 @@
 #include "plugins/category-cleanup/CategoryCleanupPlugin.h"
 #include "plugins/category-cleanup/CategoryCleanupRules.h"
 #include "plugins/category-cleanup/CategoryCleanupTexts.h"
+#include "ui-kit/qml/ReceiptVariant.h"
 #include "ui-kit/rules/CapacityTexts.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
@@ -330,29 +331,7 @@ QString CategoryCleanupModel::confirmationMessage(int category, const QStringLis
 }
 
 QVariantMap CategoryCleanupModel::receiptMap() const {
-    if (!m_lastReceipt) return {};
-    const auto& receipt = *m_lastReceipt;
-    QVariantList items;
-    for (const auto& item : receipt.itemReceipts) {
-        QVariantMap entry{{QStringLiteral("path"), textOf(item.path)},
-                          {QStringLiteral("result"), textOf(std::string(scan::rawValue(item.result)))}};
-        if (item.reason) entry.insert(QStringLiteral("reason"), textOf(*item.reason));
-        items.push_back(entry);
-    }
-    const auto& estimate = receipt.estimatedBytesBefore;
-    const QString estimateKind = estimate.kind() == scan::AggregateReclaimable::Kind::Exact ? QStringLiteral("exact")
-                                 : estimate.kind() == scan::AggregateReclaimable::Kind::UpperBound
-                                     ? QStringLiteral("upperBound")
-                                     : QStringLiteral("unavailable");
-    return {{QStringLiteral("requestedCount"), QVariant::fromValue<qint64>(receipt.requestedCount)},
-            {QStringLiteral("succeededCount"), QVariant::fromValue<qint64>(receipt.succeededCount)},
-            {QStringLiteral("skippedCount"), QVariant::fromValue<qint64>(receipt.skippedCount)},
-            {QStringLiteral("failedCount"), QVariant::fromValue<qint64>(receipt.failedCount)},
-            {QStringLiteral("estimatedBytesBefore"),
-             QVariantMap{{QStringLiteral("kind"), estimateKind},
-                         {QStringLiteral("bytes"), QVariant::fromValue<qint64>(estimate.bytes().value_or(0))}}},
-            {QStringLiteral("destination"), textOf(std::string(scan::rawValue(receipt.destination)))},
-            {QStringLiteral("itemReceipts"), items}};
+    return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{};
 }
 
 QString CategoryCleanupModel::headline() const {

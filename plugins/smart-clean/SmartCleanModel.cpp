@@ -15,6 +15,7 @@
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "plugins/smart-clean/SmartCleanTexts.h"
+#include "ui-kit/qml/ReceiptVariant.h"
 #include "ui-kit/rules/CapacityTexts.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
@@ -59,14 +60,6 @@ scan::AggregateReclaimable reclaimableOf(const std::vector<CleanPreviewEntry>& e
     items.reserve(entries.size());
     for (const auto& entry : entries) items.push_back(entry.reviewScanItem());
     return scan::CapacitySummary::aggregate(items).reclaimable;
-}
-
-QString reclaimableKind(const scan::AggregateReclaimable& value) {
-    switch (value.kind()) {
-        case scan::AggregateReclaimable::Kind::Exact: return QStringLiteral("exact");
-        case scan::AggregateReclaimable::Kind::UpperBound: return QStringLiteral("upperBound");
-        default: return QStringLiteral("unavailable");
-    }
 }
 
 // The review list of `entries` with the rows of `selected` paths selected.
@@ -366,24 +359,7 @@ std::vector<scan::ScanItem> SmartCleanModel::selectedItems() const {
 }
 
 QVariantMap SmartCleanModel::receiptMap() const {
-    if (!m_lastReceipt) return {};
-    const auto& receipt = *m_lastReceipt;
-    QVariantList items;
-    for (const auto& item : receipt.itemReceipts) {
-        QVariantMap entry{{QStringLiteral("path"), textOf(item.path)},
-                          {QStringLiteral("result"), textOf(std::string(scan::rawValue(item.result)))}};
-        if (item.reason) entry.insert(QStringLiteral("reason"), textOf(*item.reason));
-        items.push_back(entry);
-    }
-    return {{QStringLiteral("requestedCount"), QVariant::fromValue<qint64>(receipt.requestedCount)},
-            {QStringLiteral("succeededCount"), QVariant::fromValue<qint64>(receipt.succeededCount)},
-            {QStringLiteral("skippedCount"), QVariant::fromValue<qint64>(receipt.skippedCount)},
-            {QStringLiteral("failedCount"), QVariant::fromValue<qint64>(receipt.failedCount)},
-            {QStringLiteral("estimatedBytesBefore"),
-             QVariantMap{{QStringLiteral("kind"), reclaimableKind(receipt.estimatedBytesBefore)},
-                         {QStringLiteral("bytes"), QVariant::fromValue<qint64>(receipt.estimatedBytesBefore.bytes().value_or(0))}}},
-            {QStringLiteral("destination"), textOf(std::string(scan::rawValue(receipt.destination)))},
-            {QStringLiteral("itemReceipts"), items}};
+    return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{};
 }
 
 QString SmartCleanModel::destination() const {

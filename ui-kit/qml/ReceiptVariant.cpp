@@ -1,0 +1,44 @@
+#include "ui-kit/qml/ReceiptVariant.h"
+
+#include <QVariantList>
+
+#include <string>
+
+#include "core/cleanup/CleanupReceipt.h"
+
+namespace sorvi::kit {
+namespace {
+
+QString textOf(const std::string& text) { return QString::fromStdString(text); }
+
+QString reclaimableKind(const scan::AggregateReclaimable& value) {
+    switch (value.kind()) {
+        case scan::AggregateReclaimable::Kind::Exact: return QStringLiteral("exact");
+        case scan::AggregateReclaimable::Kind::UpperBound: return QStringLiteral("upperBound");
+        default: return QStringLiteral("unavailable");
+    }
+}
+
+}  // namespace
+
+QVariantMap receiptVariant(const cleanup::CleanupExecutionReceipt& receipt) {
+    QVariantList items;
+    for (const auto& item : receipt.itemReceipts) {
+        QVariantMap entry{{QStringLiteral("path"), textOf(item.path)},
+                          {QStringLiteral("result"), textOf(std::string(scan::rawValue(item.result)))}};
+        if (item.reason) entry.insert(QStringLiteral("reason"), textOf(*item.reason));
+        items.push_back(entry);
+    }
+    return {{QStringLiteral("requestedCount"), QVariant::fromValue<qint64>(receipt.requestedCount)},
+            {QStringLiteral("succeededCount"), QVariant::fromValue<qint64>(receipt.succeededCount)},
+            {QStringLiteral("skippedCount"), QVariant::fromValue<qint64>(receipt.skippedCount)},
+            {QStringLiteral("failedCount"), QVariant::fromValue<qint64>(receipt.failedCount)},
+            {QStringLiteral("estimatedBytesBefore"),
+             QVariantMap{{QStringLiteral("kind"), reclaimableKind(receipt.estimatedBytesBefore)},
+                         {QStringLiteral("bytes"),
+                          QVariant::fromValue<qint64>(receipt.estimatedBytesBefore.bytes().value_or(0))}}},
+            {QStringLiteral("destination"), textOf(std::string(scan::rawValue(receipt.destination)))},
+            {QStringLiteral("itemReceipts"), items}};
+}
+
+}  // namespace sorvi::kit

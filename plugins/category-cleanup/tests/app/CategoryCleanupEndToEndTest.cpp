@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/testing/AutomationSession.h"
+#include "app/testing/FeatureEndToEnd.h"
 
 namespace {
 
@@ -58,11 +58,7 @@ protected:
         m_root.makeSymlink(m_root / "outside/precious", "home/Documents/linked");
         file("Documents/keep/plan.txt", "keep me\n", 400);
         m_root.writeFile("home/.config/sorvi/whitelist", home() + "/Documents/keep\n");
-        m_root.writeFile("home/.config/Sorvi/settings.json",
-                         "{\"format\": \"sorvi-settings\", \"version\": 1, \"values\": {"
-                         "\"plugins.installed\": {\"array\": [{\"string\": \"categoryCleanup\"}]}, "
-                         "\"plugins.onboardingVersion\": {\"int\": 3}, "
-                         "\"cleanupDestination\": {\"string\": \"permanent\"}}}\n");
+        m_root.writeSettings({"categoryCleanup"}, "\"cleanupDestination\": {\"string\": \"permanent\"}");
     }
 
     void TearDown() override {
@@ -70,59 +66,9 @@ protected:
         fs::permissions(m_root / "home/Documents/locked", fs::perms::owner_all, fs::perm_options::replace, ignored);
     }
 
-    [[nodiscard]] std::string home() const { return m_root / "home"; }
-
-    [[nodiscard]] QProcessEnvironment environment() const {
-        const QString root = QString::fromStdString(home());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), root);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/.local/state"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_root / "runtime"));
-        environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(m_root / "tmp"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        environment.insert(QStringLiteral("QT_QUICK_CONTROLS_STYLE"), QStringLiteral("Basic"));
-        environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_root.makeDir("runtime");
-        fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        m_root.makeDir("tmp");
-        return environment;
-    }
-
-    // The original paths of what lies in the temporary data folder's Trash, as trash-cli's
-    // `trash-list` reads the freedesktop Trash (its lines: date, time, path). (`gio trash --list`
-    // needs the GVfs daemons for its trash:// location.) Only paths in the fixture count: the
-    // tool also lists the Trash folders of other mounted volumes.
-    [[nodiscard]] std::set<std::string> trashList() const {
-        QProcess lister;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), QString::fromStdString(home()));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home() + "/.local/share"));
-        lister.setProcessEnvironment(env);
-        lister.start(QStringLiteral("/usr/bin/trash-list"), {});
-        if (!lister.waitForFinished(20000)) return {"<trash-list did not answer>"};
-        std::set<std::string> paths;
-        for (const QByteArray& line : lister.readAllStandardOutput().split('\n')) {
-            const auto first = line.indexOf(' ');
-            const auto second = first < 0 ? -1 : line.indexOf(' ', first + 1);
-            if (second < 0) continue;
-            const std::string path = QString::fromUtf8(line.mid(second + 1)).toStdString();
-            if (isAtOrBelow(path, m_root.path())) paths.insert(path);
-        }
-        return paths;
-    }
-
-    // What the application keeps and changes itself: its settings, data, plans and the Trash.
-    [[nodiscard]] static bool isApplicationOwned(const std::string& relative) {
-        return isAtOrBelow(relative, "home/.config/Sorvi") || isAtOrBelow(relative, "home/.local") ||
-               isAtOrBelow(relative, "home/.cache") || isAtOrBelow(relative, "runtime") ||
-               isAtOrBelow(relative, "tmp");
-    }
+    [[nodiscard]] std::string home() const { return m_root.home(); }
+    [[nodiscard]] QProcessEnvironment environment() const { return m_root.environment(); }
+    [[nodiscard]] std::set<std::string> trashList() const { return m_root.trashList(); }
 
     static QJsonArray summaries(SorviSession& sorvi) {
         return QJsonDocument::fromJson(
@@ -147,16 +93,7 @@ protected:
             .object();
     }
 
-    static std::map<std::string, std::pair<std::string, std::string>> itemResults(const QJsonObject& receipt) {
-        std::map<std::string, std::pair<std::string, std::string>> out;
-        for (const QJsonValue& item : receipt[QStringLiteral("itemReceipts")].toArray()) {
-            out[item[QStringLiteral("path")].toString().toStdString()] = {item[QStringLiteral("result")].toString().toStdString(),
-                                                                           item[QStringLiteral("reason")].toString().toStdString()};
-        }
-        return out;
-    }
-
-    sorvi::testing::TempDir m_root{"sorvi-category-e2e"};
+    FixtureHome m_root{"sorvi-category-e2e"};
 };
 
 TEST_F(CategoryCleanupEndToEndTest, ScansRemovesByDestinationAndLeavesEverythingElse) {
@@ -224,7 +161,7 @@ TEST_F(CategoryCleanupEndToEndTest, ScansRemovesByDestinationAndLeavesEverything
         m_root.writeFile("home/Documents/letter.new", "a newer letter\n");
         fs::rename(m_root / "home/Documents/letter.new", letter);
     });
-    const auto results = itemResults(replaced);
+    const auto results = receiptItemResults(replaced);
     ASSERT_TRUE(results.contains(letter)) << sorvi.transcript();
     EXPECT_EQ(results.at(letter), (std::pair<std::string, std::string>{"skipped", "changed since scan"}));
     EXPECT_EQ(sorvi::testing::readFileText(letter), "a newer letter\n");
@@ -235,19 +172,15 @@ TEST_F(CategoryCleanupEndToEndTest, ScansRemovesByDestinationAndLeavesEverything
     std::error_code ignored;
     fs::permissions(m_root / "home/Documents/locked", fs::perms::owner_all, fs::perm_options::replace, ignored);
     const TreeState after = describeTree(m_root.path());
-    const auto removed = [&](const std::string& relative) {
-        const std::string path = m_root / relative;
+    const auto removed = [&](const std::string& path) {
         if (path == pdf || path == invoice || path == letter) return true;
         return std::any_of(editorCaches.begin(), editorCaches.end(), [&](const std::string& cache) {
             return isAtOrBelow(path, cache);
         });
     };
-    for (const auto& [relative, what] : before) {
-        if (isApplicationOwned(relative) || removed(relative)) continue;
-        const auto found = after.find(relative);
-        ASSERT_NE(found, after.end()) << relative;
-        EXPECT_EQ(found->second, what) << relative;
-    }
+    // The application's own caches lie anywhere below ~/.cache here.
+    const auto cache = [](const std::string& relative) { return isAtOrBelow(relative, "home/.cache"); };
+    EXPECT_EQ(m_root.unexpectedChanges(before, after, removed, cache), std::vector<std::string>{});
     EXPECT_EQ(subtree(after, "outside/precious"), subtree(before, "outside/precious"));
 }
 

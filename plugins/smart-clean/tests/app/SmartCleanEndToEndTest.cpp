@@ -22,8 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/testing/AutomationSession.h"
-#include "platform/testing/TempDir.h"
+#include "app/testing/FeatureEndToEnd.h"
 
 namespace {
 
@@ -79,41 +78,13 @@ protected:
     [[nodiscard]] std::string home() const { return m_root / "home"; }
 
     void writeSettings(bool toTrash) const {
-        m_root.writeFile("home/.config/Sorvi/settings.json",
-                         std::string("{\"format\": \"sorvi-settings\", \"version\": 1, \"values\": {"
-                                     "\"plugins.installed\": {\"array\": [{\"string\": \"clean\"}]}, "
-                                     "\"plugins.onboardingVersion\": {\"int\": 3}") +
-                             (toTrash ? ", \"cleanupDestination\": {\"string\": \"trash\"}" : "") + "}}\n");
+        m_root.writeSettings({"clean"}, toTrash ? "\"cleanupDestination\": {\"string\": \"trash\"}" : "");
     }
 
-    [[nodiscard]] QProcessEnvironment environment() const {
-        const QString home = QString::fromStdString(this->home());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_root / "runtime"));
-        environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(m_root / "tmp"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        environment.insert(QStringLiteral("QT_QUICK_CONTROLS_STYLE"), QStringLiteral("Basic"));
-        environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_root.makeDir("runtime");
-        fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        m_root.makeDir("tmp");
-        return environment;
-    }
+    [[nodiscard]] QProcessEnvironment environment() const { return m_root.environment(); }
 
-    // What the application itself keeps and changes in the home: its settings, data, plans
-    // and the Trash. Everything else must be as it was, apart from what was removed.
     [[nodiscard]] static bool isApplicationOwned(const std::string& relative) {
-        return isAtOrBelow(relative, "home/.config/Sorvi") || isAtOrBelow(relative, "home/.local") ||
-               isAtOrBelow(relative, "home/.cache/Sorvi") || isAtOrBelow(relative, "runtime") ||
-               isAtOrBelow(relative, "tmp");
+        return FixtureHome::isApplicationOwned(relative);
     }
 
     // The rows the preview suggests for this fixture and what a cleanup of them removes: the
@@ -291,7 +262,7 @@ protected:
                   static_cast<qint64>(suggested.size()));
     }
 
-    sorvi::testing::TempDir m_root{"sorvi-smart-clean-e2e"};
+    FixtureHome m_root{"sorvi-smart-clean-e2e"};
     QProcess m_zed;
     // What the cleanup takes out of the cache folder's own row (not rows of their own).
     qint64 m_removedFromCacheRow = 0;

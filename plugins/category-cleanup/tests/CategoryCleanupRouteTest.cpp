@@ -5,14 +5,10 @@
 
 #include <map>
 
-#include "core/cleanup/CleanupHistory.h"
-#include "core/cleanup/CleanupPlanStore.h"
-#include "platform/HomeLayout.h"
-#include "platform/Trash.h"
 #include "platform/TreeWalker.h"
-#include "platform/testing/TempDir.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
+#include "plugin-host/tests/RouteTestHost.h"
 #include "plugins/category-cleanup/CategoryCleanupPlugin.h"
 #include "plugins/category-cleanup/CategoryCleanupRules.h"
 #include "plugins/category-cleanup/host/CategoryCleanupRegistration.h"
@@ -25,7 +21,6 @@ using pluginhost::FeatureRegistry;
 using pluginhost::HostTrash;
 using scan::AggregateReclaimable;
 using scan::CleanupDestination;
-using sorvi::testing::TempDir;
 using Kind = previews::CategoryCleanupKind;
 
 TEST(CategoryCleanupRegistrationTest, AddsThePluginAndItsRemovalRoute) {
@@ -39,22 +34,11 @@ TEST(CategoryCleanupRegistrationTest, AddsThePluginAndItsRemovalRoute) {
 
 // The host's removal of a request on the Category Cleanup route, over a temporary Linux home,
 // data folder, Trash and history.
-class CategoryCleanupRouteTest : public ::testing::Test {
+class CategoryCleanupRouteTest : public ::testing::Test, protected pluginhost::testing::RouteTestHost {
 protected:
-    CategoryCleanupRouteTest() {
-        platform::FreedesktopTrashOptions trashOptions;
-        trashOptions.dataHome = data / "share";
-        trashOptions.uid = ::getuid();
-        environment.home = home.path();
-        environment.planStore = std::make_shared<cleanup::CleanupPlanStore>(data / "plans");
-        environment.trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
-        environment.layout = std::make_shared<platform::HomeLayout>(platform::HomeLayout::forHome(home.path()));
-        FeatureRegistry registry = FeatureRegistry::builtIn();
-        features::registerCategoryCleanup(registry);
-        environment.routes = std::make_shared<const pluginhost::RemovalRoutes>(std::move(registry.routes));
-    }
+    CategoryCleanupRouteTest() : RouteTestHost(features::registerCategoryCleanup) {}
 
-    HostTrash trash() { return HostTrash("categoryCleanup", history, environment, nullptr, nullptr); }
+    HostTrash trash() { return RouteTestHost::trash("categoryCleanup"); }
 
     [[nodiscard]] pluginkit::TrashRequest request(std::vector<std::string> paths, std::optional<Kind> kind) const {
         pluginkit::TrashRequest out;
@@ -66,17 +50,6 @@ protected:
         return out;
     }
 
-    static std::map<std::string, std::pair<CleanupItemResult, std::string>> results(const cleanup::CleanupExecutionReceipt& receipt) {
-        std::map<std::string, std::pair<CleanupItemResult, std::string>> out;
-        for (const auto& item : receipt.itemReceipts) out[item.path] = {item.result, item.reason.value_or("")};
-        return out;
-    }
-
-    TempDir home{"sorvi-category-route-home"};
-    TempDir data{"sorvi-category-route-data"};
-    std::shared_ptr<cleanup::CleanupHistoryStore> history =
-        std::make_shared<cleanup::CleanupHistoryStore>(cleanup::CleanupHistoryStore::defaultFileURL(data.path()));
-    pluginhost::HostTrashEnvironment environment;
 };
 
 TEST_F(CategoryCleanupRouteTest, OnlyPathsInTheCategorysScopeAreRemoved) {
@@ -95,7 +68,7 @@ TEST_F(CategoryCleanupRouteTest, OnlyPathsInTheCategorysScopeAreRemoved) {
     EXPECT_EQ(byPath.at(home / "Documents"),
               (std::pair<CleanupItemResult, std::string>{CleanupItemResult::Skipped, kOutsideAllowedScope}));
     EXPECT_FALSE(platform::pathExists(document));
-    EXPECT_TRUE(platform::pathExists(data / "share/Trash/files/report.txt"));
+    EXPECT_TRUE(platform::pathExists(trashedFile("report.txt")));
     EXPECT_TRUE(platform::pathExists(home / "Documents"));
     EXPECT_TRUE(platform::pathExists("/etc/hosts"));
 }

@@ -3,14 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/cleanup/CleanupHistory.h"
-#include "core/cleanup/CleanupPlanStore.h"
 #include "core/previews/CleanPreviewReport.h"
-#include "platform/HomeLayout.h"
-#include "platform/Trash.h"
-#include "platform/testing/TempDir.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
+#include "plugin-host/tests/RouteTestHost.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "plugins/smart-clean/host/SmartCleanRegistration.h"
 
@@ -21,7 +17,6 @@ using pluginhost::FeatureRegistry;
 using pluginhost::HostTrash;
 using scan::AggregateReclaimable;
 using scan::CleanupDestination;
-using sorvi::testing::TempDir;
 
 TEST(SmartCleanRegistrationTest, AddsThePluginItsScanAndItsRemovalRoute) {
     FeatureRegistry registry = FeatureRegistry::builtIn();
@@ -37,28 +32,11 @@ TEST(SmartCleanRegistrationTest, AddsThePluginItsScanAndItsRemovalRoute) {
 
 // The host's removal of a request on the Smart Clean route, over a temporary home, data folder,
 // Trash and history.
-class SmartCleanRouteTest : public ::testing::Test {
+class SmartCleanRouteTest : public ::testing::Test, protected pluginhost::testing::RouteTestHost {
 protected:
-    SmartCleanRouteTest() {
-        platform::FreedesktopTrashOptions trashOptions;
-        trashOptions.dataHome = data / "share";
-        trashOptions.uid = ::getuid();
-        environment.home = home.path();
-        environment.planStore = std::make_shared<cleanup::CleanupPlanStore>(data / "plans");
-        environment.trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
-        environment.layout = std::make_shared<platform::HomeLayout>(platform::HomeLayout::macOS(home.path()));
-        FeatureRegistry registry = FeatureRegistry::builtIn();
-        features::registerSmartClean(registry);
-        environment.routes = std::make_shared<const pluginhost::RemovalRoutes>(std::move(registry.routes));
-    }
+    SmartCleanRouteTest() : RouteTestHost(features::registerSmartClean, Layout::MacOS) {}
 
-    HostTrash trash() { return HostTrash("clean", history, environment, nullptr, nullptr); }
-
-    TempDir home{"sorvi-smart-route-home"};
-    TempDir data{"sorvi-smart-route-data"};
-    std::shared_ptr<cleanup::CleanupHistoryStore> history =
-        std::make_shared<cleanup::CleanupHistoryStore>(cleanup::CleanupHistoryStore::defaultFileURL(data.path()));
-    pluginhost::HostTrashEnvironment environment;
+    HostTrash trash() { return RouteTestHost::trash("clean"); }
 };
 
 TEST_F(SmartCleanRouteTest, ARequestWithAPreviewGoesToTheSmartCleanExecutor) {

@@ -34,7 +34,19 @@ struct EngineScanOutcome {
 
     void reduce(const EngineEvent& event);
     friend bool operator==(const EngineScanOutcome&, const EngineScanOutcome&) = default;
+
+    // A scan that ended without an outcome (the engine went away): cancelled, nothing found.
+    [[nodiscard]] static EngineScanOutcome stopped() {
+        EngineScanOutcome outcome;
+        outcome.cancelled = true;
+        return outcome;
+    }
 };
+
+// Waits for a scan's outcome inside a task body; a scan that ended without one is `stopped()`.
+[[nodiscard]] inline EngineScanOutcome awaitOutcome(QFuture<EngineScanOutcome> future) {
+    return awaitResult(std::move(future), EngineScanOutcome::stopped());
+}
 
 // An analysis job folded for the storage view. A terminal event replaces the earlier one.
 struct AnalysisScanProjection {

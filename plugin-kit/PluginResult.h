@@ -89,6 +89,22 @@ using PluginStatus = PluginResult<void>;
 template <typename T>
 using PluginFuture = QFuture<PluginResult<T>>;
 
+// A task body's wait for a service's answer (never on the main thread). A future that ends
+// without one (its host went away, as when the application quits during the operation) gives
+// `stopped` instead of a value that is not there.
+template <typename T>
+[[nodiscard]] T awaitResult(QFuture<T> future, T stopped) {
+    future.waitForFinished();
+    if (future.resultCount() < 1) return stopped;
+    return future.result();
+}
+
+// The same for a service call: a future that ends without an answer is the cancellation error.
+template <typename T>
+[[nodiscard]] PluginResult<T> awaitResult(PluginFuture<T> future) {
+    return awaitResult(std::move(future), PluginResult<T>(PluginError::cancelled()));
+}
+
 template <typename T>
 [[nodiscard]] PluginFuture<T> readyFuture(PluginResult<T> result) {
     return QtFuture::makeReadyFuture(std::move(result));

@@ -1,5 +1,12 @@
+#include <QPromise>
+
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+#include <type_traits>
+
+#include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/ProgressThrottle.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugin-kit/tests/TestSupport.h"
@@ -147,6 +154,28 @@ TEST(SettingValueCodec, PlainScalarsJsonWrappedListsAndUnstorableTypes) {
     EXPECT_FALSE(list.decode(platform::SettingValue(platform::SettingValue::Bytes(noWrapper.begin(), noWrapper.end()))).has_value());
 
     EXPECT_FALSE(settingValueCodec<OpaqueSettingValue>().encode(std::any(OpaqueSettingValue{})).has_value());
+}
+
+// A service whose host goes away before it answers (the application quitting during a removal)
+// leaves a finished future without a result: a task body waiting on it gets the cancellation
+// error or a stopped scan, never a read of a missing value.
+TEST(AwaitResult, AFutureThatEndsWithoutAnAnswerIsCancelledNotARead) {
+    const auto abandoned = []<typename T>(std::type_identity<T>) {
+        auto promise = std::make_unique<QPromise<T>>();
+        promise->start();
+        QFuture<T> future = promise->future();
+        std::thread([promise = std::move(promise)]() mutable { promise.reset(); }).detach();
+        return future;
+    };
+    const auto removal = awaitResult(abandoned(std::type_identity<PluginResult<int>>{}));
+    ASSERT_FALSE(removal.ok());
+    EXPECT_EQ(removal.error().kind, PluginError::Kind::Cancelled);
+    const EngineScanOutcome scan = awaitOutcome(abandoned(std::type_identity<EngineScanOutcome>{}));
+    EXPECT_TRUE(scan.cancelled);
+    EXPECT_FALSE(scan.result.has_value());
+
+    EXPECT_EQ(awaitResult(readyFuture(PluginResult<int>(7))).value(), 7);
+    EXPECT_EQ(awaitResult(readyFuture(PluginResult<int>(PluginError::failed("disk full")))).error().message, "disk full");
 }
 
 }  // namespace

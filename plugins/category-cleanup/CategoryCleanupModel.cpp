@@ -55,7 +55,7 @@ double secondsNow() {
 PluginResult<EngineScanOutcome> scanBody(const std::shared_ptr<pluginkit::PluginContext>& context,
                                          TaskHandle<CategoryScanUpdate>& handle) {
     EngineScanOutcome outcome;
-    auto started = context->engine().events(engine::ScanKind::categoryClean(), handle.control()).result();
+    auto started = pluginkit::awaitResult(context->engine().events(engine::ScanKind::categoryClean(), handle.control()));
     if (!started.ok()) {
         outcome.errorMessage = started.error().message;
         return outcome;
@@ -176,7 +176,7 @@ QFuture<void> CategoryCleanupModel::runRemoval(std::vector<std::string> paths, C
             request.knownItems = known;
             request.route = CategoryCleanupPlugin::removalRoute;
             request.carry(kind);
-            auto removal = context->deletion().remove(request, target).result();
+            auto removal = pluginkit::awaitResult(context->deletion().remove(request, target));
             if (!removal.ok()) return removal.error();
             return removal.value();
         });

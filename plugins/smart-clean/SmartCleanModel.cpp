@@ -117,7 +117,7 @@ QFuture<void> SmartCleanModel::runPreview() {
                   scan::LocalizedText{"扫描进行中，可随时取消。", "Scan in progress. You can cancel anytime."}, true};
     auto task = m_context->tasks().run<EngineScanOutcome>(
         std::move(spec), [context](TaskHandle<PluginTasks::NoItem>& handle) -> PluginResult<EngineScanOutcome> {
-            return context->engine().scan(engine::ScanKind::smartClean(), handle.control()).result();
+            return pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::smartClean(), handle.control()));
         });
     return task.then(this, [this](TaskOutcome<EngineScanOutcome> outcome) {
         if (outcome.kind == TaskOutcome<EngineScanOutcome>::Case::Failed || !outcome.value) return;
@@ -143,12 +143,12 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
         [context, captured, paths, destination](TaskHandle<PluginTasks::NoItem>& handle) -> PluginResult<SmartCleanRun> {
             CleanPreviewReport report = captured ? *captured : emptyCleanReport();
             if (report.entries().empty()) {
-                const auto first = context->engine().scan(engine::ScanKind::smartClean(), handle.control()).result();
+                const auto first = pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::smartClean(), handle.control()));
                 if (auto fresh = smartCleanReportOf(first)) report = std::move(*fresh);
             }
-            const auto removal = context->deletion().remove(cleanupRequest(paths, report), destination).result();
+            const auto removal = pluginkit::awaitResult(context->deletion().remove(cleanupRequest(paths, report), destination));
             if (!removal.ok()) return removal.error();
-            const auto closing = context->engine().scan(engine::ScanKind::smartClean(), handle.control()).result();
+            const auto closing = pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::smartClean(), handle.control()));
             return SmartCleanRun{removal.value(), smartCleanReportOf(closing)};
         });
     return task.then(this, [this](TaskOutcome<SmartCleanRun> outcome) {

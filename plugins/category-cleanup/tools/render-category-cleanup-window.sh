@@ -11,13 +11,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${1:-$root/build}
 out=${2:-$build/category-cleanup-window-shots}
-mkdir -p "$out"
+source "$root/app/window/tools/feature-window.sh"
 
-for theme in warm ink; do
-  for language in english chinese; do
-    base=$(mktemp -d)
-    home=$base/home
-    python3 - "$home" <<'PY'
+fixture_home() {
+  local home=$1 base=$2
+  python3 - "$home" <<'PY'
 import os, sys
 home = sys.argv[1]
 def put(relative, head, size):
@@ -39,56 +37,47 @@ put(".config/Cursor/logs/main.log", b"l", 400_000)
 for i in range(30000):
     put("Documents/archive/%03d/note-%05d.txt" % (i // 300, i), b"note\n", 200 + i % 700)
 PY
-    mkdir -p "$base/outside/precious" && echo kept >"$base/outside/precious/data.txt"
-    ln -s "$base/outside/precious" "$home/Documents/linked"
-    mkdir -p "$home/.config/Sorvi" && mkdir -m 700 "$base/runtime"
-    echo 'XDG_DOWNLOAD_DIR="$HOME/Téléchargements"' >"$home/.config/user-dirs.dirs"
-    cat >"$home/.config/Sorvi/settings.json" <<JSON
-{"format": "sorvi-settings", "version": 1, "values": {
-  "appearanceTheme": {"string": "$theme"},
-  "plugins.installed": {"array": [{"string": "clean"}, {"string": "categoryCleanup"}]},
-  "plugins.onboardingVersion": {"int": 3},
-  "cleanupDestination": {"string": "permanent"},
-  "sorvi.language.preference": {"string": "$language"}}}
-JSON
-    if [[ $theme == warm ]]; then
-      tab=categoryTab0
-      chosen="[\"$home/.config/Code/Cache/Cache_Data\",\"$home/.config/Code/CachedData/abc123\"]"
-    else
-      tab=categoryTab2
-      chosen="[\"$home/Documents/Quarterly report.pdf\",\"$home/Téléchargements/invoice-2026.pdf\"]"
-    fi
-    shot="$out/category-cleanup-$theme-$language"
-    {
-      echo "resize 1180 780"
-      echo "wait 500"
-      echo "key Ctrl+3"
-      echo "wait 800"
-      echo "snapshot $shot-1-never-scanned.png"
-      echo "press scanButton"
-      echo "release"
-      echo "wait 150"
-      echo "snapshot $shot-2-scanning.png"
-      echo "wait 12000"
-      echo "press $tab"
-      echo "release"
-      echo "wait 300"
-      echo "snapshot $shot-3-results.png"
-      echo "set categoryCleanupPage selectedPaths $chosen"
-      echo "wait 200"
-      echo "press commitButton"
-      echo "release"
-      echo "wait 500"
-      echo "snapshot $shot-4-confirming.png"
-      echo "press confirmRemoval"
-      echo "release"
-      echo "wait 4000"
-      echo "snapshot $shot-5-receipt.png"
-      echo "quit"
-    } | HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-        XDG_RUNTIME_DIR=$base/runtime QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software "$build/bin/Sorvi" --automation \
-        | grep -v '^ok ' || true
-    rm -rf "$base"
-  done
-done
-echo "$out"
+  mkdir -p "$base/outside/precious" && echo kept >"$base/outside/precious/data.txt"
+  ln -s "$base/outside/precious" "$home/Documents/linked"
+  echo 'XDG_DOWNLOAD_DIR="$HOME/Téléchargements"' >"$home/.config/user-dirs.dirs"
+}
+
+permanent() { echo ', "cleanupDestination": {"string": "permanent"}'; }
+
+automation_commands() {
+  local shot=$1 home=$2 theme=$3 tab chosen
+  if [[ $theme == warm ]]; then
+    tab=categoryTab0
+    chosen="[\"$home/.config/Code/Cache/Cache_Data\",\"$home/.config/Code/CachedData/abc123\"]"
+  else
+    tab=categoryTab2
+    chosen="[\"$home/Documents/Quarterly report.pdf\",\"$home/Téléchargements/invoice-2026.pdf\"]"
+  fi
+  echo "resize 1180 780"
+  echo "wait 500"
+  echo "key Ctrl+3"
+  echo "wait 800"
+  echo "snapshot $shot-1-never-scanned.png"
+  echo "press scanButton"
+  echo "release"
+  echo "wait 150"
+  echo "snapshot $shot-2-scanning.png"
+  echo "wait 12000"
+  echo "press $tab"
+  echo "release"
+  echo "wait 300"
+  echo "snapshot $shot-3-results.png"
+  echo "set categoryCleanupPage selectedPaths $chosen"
+  echo "wait 200"
+  echo "press commitButton"
+  echo "release"
+  echo "wait 500"
+  echo "snapshot $shot-4-confirming.png"
+  echo "press confirmRemoval"
+  echo "release"
+  echo "wait 4000"
+  echo "snapshot $shot-5-receipt.png"
+  echo "quit"
+}
+
+render_feature_window "$build" "$out" category-cleanup "clean categoryCleanup" permanent

@@ -10,34 +10,27 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${1:-$root/build}
 out=${2:-$build/smart-clean-window-shots}
-mkdir -p "$out"
+source "$root/app/window/tools/feature-window.sh"
 
-fill() {  # fill FILE BYTES CHAR
-  mkdir -p "$(dirname "$1")"
-  head -c "$2" /dev/zero | tr '\0' "$3" >"$1"
-}
-
-for theme in warm ink; do
-  for language in english chinese; do
-    base=$(mktemp -d)
-    home=$base/home
-    fill "$home/.cache/google-chrome/Default/Cache/Cache_Data/data_0" 3145728 c
-    fill "$home/.cache/mozilla/firefox/abc.default-release/cache2/entries/E1" 1048576 m
-    fill "$home/.cache/fontconfig/cache-1" 90000 f
-    fill "$home/.cache/yarn/v6/npm-left-pad-1.3.0/package.json" 800 y
-    fill "$home/.npm/_cacache/content-v2/sha512/ab/cd" 2097152 n
-    fill "$home/.config/google-chrome/Default/Code Cache/js/index" 500000 j
-    fill "$home/.cache/keep-me/notes.db" 3000 k
-    fill "$home/.local/share/Trash/files/old-draft.txt" 40000 t
-    mkdir -p "$home/.local/share/Trash/info"
-    printf '[Trash Info]\nPath=%s\nDeletionDate=2026-12-01T10:00:00\n' "$home/old-draft.txt" \
-      >"$home/.local/share/Trash/info/old-draft.txt.trashinfo"
-    fill "$base/outside/precious/data.txt" 2500 o
-    ln -s "$base/outside/precious" "$home/.cache/linked-data"
-    mkdir -p "$home/.config/sorvi" "$home/.config/Sorvi" && mkdir -m 700 "$base/runtime"
-    echo "$home/.cache/keep-me" >"$home/.config/sorvi/whitelist"
-    # Many small files, so that the preview runs long enough to be seen.
-    python3 - "$home/.cache/pip/http" <<'PY'
+fixture_home() {
+  local home=$1 base=$2
+  put_file "$home/.cache/google-chrome/Default/Cache/Cache_Data/data_0" 3145728 c
+  put_file "$home/.cache/mozilla/firefox/abc.default-release/cache2/entries/E1" 1048576 m
+  put_file "$home/.cache/fontconfig/cache-1" 90000 f
+  put_file "$home/.cache/yarn/v6/npm-left-pad-1.3.0/package.json" 800 y
+  put_file "$home/.npm/_cacache/content-v2/sha512/ab/cd" 2097152 n
+  put_file "$home/.config/google-chrome/Default/Code Cache/js/index" 500000 j
+  put_file "$home/.cache/keep-me/notes.db" 3000 k
+  put_file "$home/.local/share/Trash/files/old-draft.txt" 40000 t
+  mkdir -p "$home/.local/share/Trash/info"
+  printf '[Trash Info]\nPath=%s\nDeletionDate=2026-12-01T10:00:00\n' "$home/old-draft.txt" \
+    >"$home/.local/share/Trash/info/old-draft.txt.trashinfo"
+  put_file "$base/outside/precious/data.txt" 2500 o
+  ln -s "$base/outside/precious" "$home/.cache/linked-data"
+  mkdir -p "$home/.config/sorvi"
+  echo "$home/.cache/keep-me" >"$home/.config/sorvi/whitelist"
+  # Many small files, so that the preview runs long enough to be seen.
+  python3 - "$home/.cache/pip/http" <<'PY'
 import os, sys
 root = sys.argv[1]
 for i in range(400):
@@ -47,41 +40,36 @@ for i in range(400):
         with open(os.path.join(folder, "%02d" % j), "wb") as f:
             f.write(b"p" * 300)
 PY
-    destination=""
-    [[ $theme == ink ]] && destination=', "cleanupDestination": {"string": "trash"}'
-    cat >"$home/.config/Sorvi/settings.json" <<JSON
-{"format": "sorvi-settings", "version": 1, "values": {
-  "appearanceTheme": {"string": "$theme"},
-  "plugins.installed": {"array": [{"string": "clean"}, {"string": "analyze"}]},
-  "plugins.onboardingVersion": {"int": 3},
-  "sorvi.language.preference": {"string": "$language"}$destination}}
-JSON
-    shot="$out/smart-clean-$theme-$language"
-    {
-      echo "resize 1180 780"
-      echo "press sidebarRow-plugin:clean"
-      echo "release"
-      echo "wait 800"
-      echo "snapshot $shot-1-empty.png"
-      echo "press previewButton"
-      echo "release"
-      echo "wait 60"
-      echo "snapshot $shot-2-scanning.png"
-      echo "wait 6000"
-      echo "snapshot $shot-3-results.png"
-      echo "press commitButton"
-      echo "release"
-      echo "wait 500"
-      echo "snapshot $shot-4-confirming.png"
-      echo "press confirmClean"
-      echo "release"
-      echo "wait 8000"
-      echo "snapshot $shot-5-receipt.png"
-      echo "quit"
-    } | HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-        XDG_RUNTIME_DIR=$base/runtime QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software "$build/bin/Sorvi" --automation \
-        | grep -v '^ok ' || true
-    rm -rf "$base"
-  done
-done
-echo "$out"
+}
+
+# The ink theme moves to the Trash.
+destination() {
+  [[ $1 == ink ]] && echo ', "cleanupDestination": {"string": "trash"}'
+  true
+}
+
+automation_commands() {
+  local shot=$1
+  echo "resize 1180 780"
+  echo "press sidebarRow-plugin:clean"
+  echo "release"
+  echo "wait 800"
+  echo "snapshot $shot-1-empty.png"
+  echo "press previewButton"
+  echo "release"
+  echo "wait 60"
+  echo "snapshot $shot-2-scanning.png"
+  echo "wait 6000"
+  echo "snapshot $shot-3-results.png"
+  echo "press commitButton"
+  echo "release"
+  echo "wait 500"
+  echo "snapshot $shot-4-confirming.png"
+  echo "press confirmClean"
+  echo "release"
+  echo "wait 8000"
+  echo "snapshot $shot-5-receipt.png"
+  echo "quit"
+}
+
+render_feature_window "$build" "$out" smart-clean "clean analyze" destination

@@ -318,6 +318,41 @@ TEST_F(SmartCleanEndToEndTest, DeletesTheSuggestedRowsPermanentlyByDefault) {
     EXPECT_TRUE(describeTree(m_root / "home/.local/share/Trash/files").empty());
 }
 
+// Quitting while a cleanup runs: the task waiting for the removal or for the closing preview
+// gets no answer once the host goes away, and the application still ends normally. Whatever
+// was removed was among the suggested rows; the link's target outside the home is untouched.
+TEST_F(SmartCleanEndToEndTest, QuittingDuringACleanupEndsTheApplicationNormally) {
+    writeSettings(false);
+    const TreeState before = describeTree(m_root.path());
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
+    ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+2")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000))
+        << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("previewButton"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
+        << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("commitButton"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
+        << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("confirmClean"))) << sorvi.transcript();
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+
+    const TreeState after = describeTree(m_root.path());
+    const auto removable = [&](const std::string& relative) {
+        for (const std::string& item : removedItems()) {
+            if (isAtOrBelow(relative, item)) return true;
+        }
+        return isApplicationOwned(relative);
+    };
+    for (const auto& [relative, what] : before) {
+        if (removable(relative)) continue;
+        const auto found = after.find(relative);
+        EXPECT_TRUE(found != after.end() && found->second == what) << relative << " changed or went";
+    }
+    EXPECT_EQ(subtree(after, "outside/precious"), subtree(before, "outside/precious"));
+}
+
 // One home layout for the whole run: with the caches in a custom $XDG_CACHE_HOME the preview
 // offers that folder's row, the cleanup removes it, and what the protection list names there
 // (Playwright's browsers, listed for the Mac cache folder) stays, as it would in ~/.cache. The

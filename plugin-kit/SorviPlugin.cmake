@@ -134,14 +134,23 @@ endfunction()
 #   [QML_URI uri QML_DIR folder]           the page's QML module (every .qml file of the folder)
 #   [TESTS files... TEST_LIBS ...]         the feature's tests (plugin, host part and fakes), with
 #                                          their own main (a Qt application for the fakes)
-#   [SNAPSHOT file SNAPSHOT_NAME name])    a tool that renders the page to images
+#   [SNAPSHOT file SNAPSHOT_NAME name]     a tool that renders the page to images
+#   [QML_TYPES header]                     the page model's QML registration (`QML_FOREIGN`,
+#                                          included by its bare name from QML_DIR), generated
+#                                          from the plugin's meta-types; adds a qmllint test
+#                                          (Sorvi<Name>_qmllint) over the page and its Qt Quick
+#                                          tests, which checks every name the page reads
+#   [QML_TESTS main.cpp]                   Qt Quick Test cases of the page, offscreen: every
+#                                          tst_*.qml of main.cpp's folder (Sorvi<Name>_qmltests)
+#   [END_TO_END files...])                 tests through the real executable (SORVI_EXECUTABLE),
+#                                          with app/testing/FeatureEndToEnd.h
 # One feature folder: targets Sorvi<Name> (plugin), Sorvi<Name>Host, Sorvi<Name>Qml,
 # Sorvi<Name>_tests and the snapshot tool; the feature is added to the registration list
 # `list` (default "application", the one the Sorvi executable links; see
 # sorvi_feature_registrations).
 function(sorvi_add_feature)
-  cmake_parse_arguments(ARG "" "NAME;REGISTER_INTO;QML_URI;QML_DIR;SNAPSHOT;SNAPSHOT_NAME"
-    "PLUGIN_SOURCES;PLUGIN_LIBS;HOST_SOURCES;HOST_LIBS;TESTS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;REGISTER_INTO;QML_URI;QML_DIR;SNAPSHOT;SNAPSHOT_NAME;QML_TYPES;QML_TESTS"
+    "PLUGIN_SOURCES;PLUGIN_LIBS;HOST_SOURCES;HOST_LIBS;TESTS;TEST_LIBS;END_TO_END" ${ARGN})
   if(NOT ARG_REGISTER_INTO)
     set(ARG_REGISTER_INTO application)
   endif()
@@ -193,6 +202,45 @@ function(sorvi_add_feature)
     target_compile_options(${ARG_SNAPSHOT_NAME} PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
     target_link_libraries(${ARG_SNAPSHOT_NAME} PRIVATE ${_plugin} ${_plugin}Qml ${_plugin}Qmlplugin SorviKit
                           SorviKitplugin Qt6::Quick Qt6::Gui sorvi_warnings)
+  endif()
+
+  if(ARG_QML_TYPES)
+    qt_extract_metatypes(${_plugin})
+    target_sources(${_plugin}Qml PRIVATE ${ARG_QML_DIR}/${ARG_QML_TYPES})
+    target_include_directories(${_plugin}Qml PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_QML_DIR})
+    target_link_libraries(${_plugin}Qml PUBLIC ${_plugin} SorviKit)
+  endif()
+
+  if(SORVI_BUILD_TESTS AND ARG_QML_TESTS)
+    find_package(Qt6 REQUIRED COMPONENTS QuickTest)
+    get_filename_component(_qml_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_QML_TESTS} DIRECTORY)
+    qt_add_executable(${_plugin}_qmltests ${ARG_QML_TESTS})
+    set_target_properties(${_plugin}_qmltests PROPERTIES AUTOMOC ON)
+    target_link_libraries(${_plugin}_qmltests PRIVATE ${_plugin} ${_plugin}Qml ${_plugin}Qmlplugin SorviKit SorviKitplugin
+      Qt6::QuickTest Qt6::Quick Qt6::Gui sorvi_warnings)
+    add_test(NAME ${_plugin}_qmltests COMMAND ${_plugin}_qmltests -input ${_qml_tests_dir})
+    set_tests_properties(${_plugin}_qmltests PROPERTIES TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config")
+  endif()
+
+  if(SORVI_BUILD_TESTS AND ARG_QML_TYPES)
+    get_target_property(_qmllint Qt6::qmllint IMPORTED_LOCATION)
+    if(NOT _qmllint)
+      find_program(_qmllint qmllint PATHS /usr/lib/qt6/bin REQUIRED)
+    endif()
+    file(GLOB _lint RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_QML_DIR}/*.qml)
+    if(ARG_QML_TESTS)
+      file(GLOB _lint_tests RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${_qml_tests_dir}/tst_*.qml)
+      list(APPEND _lint ${_lint_tests})
+    endif()
+    add_test(NAME ${_plugin}_qmllint COMMAND ${_qmllint} -I ${CMAKE_BINARY_DIR}/qml ${_lint}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+
+  if(SORVI_BUILD_TESTS AND ARG_END_TO_END)
+    sorvi_add_test(NAME ${_plugin}EndToEnd_tests SOURCES ${ARG_END_TO_END} LIBS Qt6::Core SorviPlatform)
+    sorvi_build_path(TARGET ${_plugin}EndToEnd_tests MACRO SORVI_EXECUTABLE VALUE "$<TARGET_FILE:Sorvi>")
+    add_dependencies(${_plugin}EndToEnd_tests Sorvi sorvi-scanner-worker)
   endif()
 
   set_property(GLOBAL APPEND PROPERTY SORVI_FEATURES_${ARG_REGISTER_INTO} "${ARG_NAME}|${_qml_plugin}")

@@ -8,7 +8,7 @@ namespace sorvi::kit {
 namespace {
 
 // Sorted by name (a test checks it), looked up by binary search.
-constexpr std::array<SymbolEntry, 104> symbolTable{{
+constexpr auto symbolTable = std::to_array<SymbolEntry>({
     {"app.badge", "apps", 0xE5C3},
     {"app.dashed", "select_all", 0xE162},
     {"arrow.clockwise", "refresh", 0xE5D5},
@@ -113,7 +113,7 @@ constexpr std::array<SymbolEntry, 104> symbolTable{{
     {"xmark", "close", 0xE5CD},
     {"xmark.circle", "cancel", 0xE5C9},
     {"xmark.circle.fill", "cancel", 0xE5C9},
-}};
+});
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // integration wrote), a per-user Flatpak, their leftovers, a system-wide Flatpak in an injected
 // system installation, the data folder of a removed Flatpak and an autostart entry. The page is
 // previewed, two applications are chosen and moved to the Trash, a system app is refused and the
-// autostart entry is disabled; everything else in the home stays as it was.
+// autostart entry is disabled and restored; everything else in the home stays as it was.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,7 +97,7 @@ protected:
     FixtureHome m_root{"sorvi-uninstall-e2e"};
 };
 
-TEST_F(UninstallEndToEndTest, PreviewChooseTwoAppsMoveThemToTheTrashRefuseTheSystemAppAndDisableTheAgent) {
+TEST_F(UninstallEndToEndTest, PreviewChooseTwoAppsMoveThemToTheTrashAndRefuseTheSystemApp) {
     const TreeState before = describeTree(m_root.path());
     SorviSession sorvi;
     ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
@@ -162,16 +162,19 @@ TEST_F(UninstallEndToEndTest, PreviewChooseTwoAppsMoveThemToTheTrashRefuseTheSys
     EXPECT_EQ(m_root.unexpectedChanges(before, after, removed), std::vector<std::string>{});
 }
 
-TEST_F(UninstallEndToEndTest, DisableMovesTheAutostartEntryIntoTheArchiveAndTheRowOffersRestore) {
+TEST_F(UninstallEndToEndTest, DisableMovesTheAutostartEntryIntoTheArchiveAndRestoreBringsItBack) {
     const TreeState before = describeTree(m_root.path());
     SorviSession sorvi;
     ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
+    // A tall window, so that the expanded row's agent line lies inside the list.
+    ASSERT_EQ(sorvi.run(QStringLiteral("resize 1200 1500")), QString());
     ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+4")).startsWith(QStringLiteral("error")));
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:uninstall"), 10000));
     ASSERT_TRUE(sorvi.click(QStringLiteral("previewButton")));
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("resultsSection"), QStringLiteral("visible"), QStringLiteral("true"), 90000));
-    // A tall window, so that the expanded row's agent line lies inside the list.
-    ASSERT_EQ(sorvi.run(QStringLiteral("resize 1200 1500")), QString());
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("uninstallRow-Krita/expandButton"), QStringLiteral("visible"),
+                              QStringLiteral("true"), 10000));
+    (void)sorvi.run(QStringLiteral("frames"));
     ASSERT_TRUE(sorvi.click(QStringLiteral("uninstallRow-Krita/expandButton")));
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("uninstallRow-Krita/agentButton"), QStringLiteral("text"),
                               QStringLiteral("Disable"), 10000))
@@ -191,13 +194,19 @@ TEST_F(UninstallEndToEndTest, DisableMovesTheAutostartEntryIntoTheArchiveAndTheR
                               QStringLiteral("Restore"), 10000))
         << sorvi.transcript();
     EXPECT_EQ(sorvi.print(QStringLiteral("uninstallPage"), QStringLiteral("alertText")), QString());
+
+    // Restore puts it back where it was.
+    ASSERT_TRUE(sorvi.click(QStringLiteral("uninstallRow-Krita/agentButton")));
+    const std::string entry = home() + "/.config/autostart/krita.desktop";
+    for (int i = 0; i < 300 && !fs::exists(entry); ++i) (void)sorvi.run(QStringLiteral("wait 100"));
+    EXPECT_TRUE(fs::exists(entry)) << sorvi.transcript();
+    EXPECT_FALSE(fs::exists(archived));
     const std::string transcript = sorvi.transcript();
     EXPECT_EQ(sorvi.quit(), 0) << transcript;
 
-    // Only the autostart entry moved (into the application's own data folder).
+    // Out and back: nothing else changed, nothing went to the Trash.
     const TreeState after = describeTree(m_root.path());
-    const auto moved = [&](const std::string& absolute) { return absolute == home() + "/.config/autostart/krita.desktop"; };
-    EXPECT_EQ(m_root.unexpectedChanges(before, after, moved), std::vector<std::string>{});
+    EXPECT_EQ(m_root.unexpectedChanges(before, after, {}), std::vector<std::string>{});
     EXPECT_TRUE(m_root.trashList().empty());
 }
 

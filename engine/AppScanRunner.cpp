@@ -11,7 +11,6 @@
 #include "core/app-previews/DuplicateScanScope.h"
 #include "core/app-previews/LocalICloudCleanup.h"
 #include "core/app-previews/LocalInstallerPreview.h"
-#include "core/app-previews/UninstallPreview.h"
 #include "core/coding-agents/CodingAgentCatalog.h"
 #include "core/coding-agents/CodingAgentEnvironment.h"
 #include "core/coding-agents/CodingAgentScanner.h"
@@ -151,13 +150,6 @@ void installerScan(const AppScanRun& run) {
     run.finish(partial);
 }
 
-void uninstallScan(const AppScanRun& run) {
-    auto report = apppreviews::UninstallPreviewService::snapshot(run.token, unchangedProgress(run)).get();
-    if (run.token->isCancelled()) return run.finish(false);
-    run.publish(std::move(report));
-    run.finish(false);
-}
-
 void codingAgentScan(const AppScanRun& run) {
     auto environment = codingagents::CodingAgentEnvironment::live(run.home);
     if (!environment) {
@@ -179,7 +171,6 @@ AppScanOperations AppScanRunner::builtIn() {
     operations.add(ScanKind::Case::ProjectArtifacts, projectScan);
     operations.add(ScanKind::Case::ICloud, iCloudScan);
     operations.add(ScanKind::Case::Installers, installerScan);
-    operations.add(ScanKind::Case::Uninstall, uninstallScan);
     operations.add(ScanKind::Case::CodingAgents, codingAgentScan);
     return operations;
 }

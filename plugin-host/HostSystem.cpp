@@ -2,6 +2,7 @@
 
 #include "core/app-previews/LaunchAgentManager.h"
 #include "core/app-previews/LocalOptimizeExecutor.h"
+#include "core/app-previews/UninstallPreview.h"
 #include "plugin-host/BackgroundCall.h"
 
 namespace sorvi::pluginhost {
@@ -9,7 +10,11 @@ namespace sorvi::pluginhost {
 namespace {
 
 pluginkit::PluginResult<pluginkit::AppLoginItemState> hostSystemResult(const apppreviews::AppLaunchAgentResult& result) {
-    if (result.ok()) return result.value();
+    if (result.ok()) {
+        // The agent no longer lies where the cached uninstall preview saw it.
+        apppreviews::LocalUninstallPreview::invalidateCache();
+        return result.value();
+    }
     return pluginkit::PluginError::failed(result.error().errorDescription(), HostSystem::kLoginItemDomain,
                                           static_cast<int>(result.error().kind));
 }

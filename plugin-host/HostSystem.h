@@ -11,7 +11,8 @@ class LocalOptimizeExecutor;
 
 namespace sorvi::pluginhost {
 
-// Login items through the launch-agent manager and maintenance through the Optimize executor,
+// Login items through the launch-agent manager (a change that succeeds drops the uninstall
+// preview's cache, since the agent moved) and maintenance through the Optimize executor,
 // each call on a thread of its own. The manager's errors pass through (their message as the
 // error's text, domain kLoginItemDomain, code the error's kind); maintenance never fails, its
 // failures are in the result. The application builds both for the current user; plugins reach

@@ -222,6 +222,22 @@ RemovalRouteResult guardedRemoval(const TrashRequest& request, CleanupDestinatio
     return hostTrashGuarded(request, destination, context);
 }
 
+RemovalRouteResult unroutedRemoval(const TrashRequest& request, CleanupDestination destination,
+                                   const RemovalRouteContext& context) {
+    if (!context.environment.flatpak) return hostTrashGuarded(request, destination, context);
+    TrashRequest rest = request;
+    const CleanupExecutionReceipt flatpaks = hostTrashFlatpaks(rest, destination, *context.environment.flatpak);
+    RemovalRouteResult routed;
+    if (!rest.paths.empty() || flatpaks.requestedCount == 0) {
+        routed = hostTrashGuarded(rest, destination, context);
+    } else {
+        routed.receipt.destination = destination;
+        routed.receipt.estimatedBytesBefore = request.estimatedBytes;
+    }
+    hostTrashJoin(routed.receipt, flatpaks);
+    return routed;
+}
+
 HostTrash::HostTrash(pluginkit::PluginID plugin, std::shared_ptr<const cleanup::CleanupHistoryStore> historyStore,
                      HostTrashEnvironment environment, PreferredDestination preferredDestination,
                      std::function<void()> onRecorded)
@@ -295,21 +311,8 @@ CleanupExecutionReceipt HostTrash::removeNow(const TrashRequest& request, Cleanu
         const HostTrashExecutor executor(environment);
         const platform::HomeLayout layout = hostTrashLayout(environment);
         const RemovalRouteContext context{plugin, environment, executor.executor, layout};
-        if (route != nullptr) {
-            routed = route->remove(request, destination, context);
-        } else if (environment.flatpak) {
-            TrashRequest rest = request;
-            const CleanupExecutionReceipt flatpaks = hostTrashFlatpaks(rest, destination, *environment.flatpak);
-            if (!rest.paths.empty() || flatpaks.requestedCount == 0) {
-                routed = hostTrashGuarded(rest, destination, context);
-            } else {
-                routed.receipt.destination = destination;
-                routed.receipt.estimatedBytesBefore = request.estimatedBytes;
-            }
-            hostTrashJoin(routed.receipt, flatpaks);
-        } else {
-            routed = hostTrashGuarded(request, destination, context);
-        }
+        routed = route != nullptr ? route->remove(request, destination, context)
+                                  : unroutedRemoval(request, destination, context);
     }
     const CleanupExecutionReceipt& receipt = routed.receipt;
     if (receipt.requestedCount < 1) return receipt;

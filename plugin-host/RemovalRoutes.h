@@ -46,6 +46,13 @@ struct RemovalRouteResult {
 [[nodiscard]] RemovalRouteResult guardedRemoval(const pluginkit::TrashRequest& request, scan::CleanupDestination destination,
                                                 const RemovalRouteContext& context);
 
+// The road of a request that names no route: the application folders of the user's Flatpak
+// installation through Flatpak's own uninstall (anything else inside the installation refused),
+// every other path through the guarded road. For a route that removes as an unrouted request
+// would and does something more.
+[[nodiscard]] RemovalRouteResult unroutedRemoval(const pluginkit::TrashRequest& request, scan::CleanupDestination destination,
+                                                 const RemovalRouteContext& context);
+
 // A feature's own way of removing what its requests name. The host samples free space around
 // the route's folders, records the history event and delivers the receipt; the route only
 // removes, on the calling thread (never the main thread), and answers every path it was given.

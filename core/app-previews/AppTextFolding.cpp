@@ -34,6 +34,13 @@ icu::UnicodeString appTextFoldedForSearch(std::string_view text) {
 
 }  // namespace
 
+std::string foldedForSearch(std::string_view text) {
+    if (!platform::isValidUtf8(text)) return platform::asciiLowercased(text);
+    std::string out;
+    appTextFoldedForSearch(text).toUTF8String(out);
+    return out;
+}
+
 bool containsIgnoringCaseAndDiacritics(std::string_view haystack, std::string_view needle) {
     if (needle.empty()) return true;
     if (!platform::isValidUtf8(haystack) || !platform::isValidUtf8(needle)) {

@@ -13,4 +13,9 @@ namespace sorvi::apppreviews {
 // is contained in everything.
 [[nodiscard]] bool containsIgnoringCaseAndDiacritics(std::string_view haystack, std::string_view needle);
 
+// `text` folded as containsIgnoringCaseAndDiacritics folds it, as UTF-8: the folded needle lies
+// in the folded haystack exactly when the haystack contains the needle. For a search that folds
+// each text once and looks for many needles.
+[[nodiscard]] std::string foldedForSearch(std::string_view text);
+
 }  // namespace sorvi::apppreviews

@@ -45,6 +45,10 @@ platform::Result<UninstallHomeLayout> UninstallHomeLayout::forThisMachine(const 
     if (!layout) return layout.error();
     UninstallHomeLayout result = linuxDesktop(folders.value());
     result.m_layout = std::move(layout).value();
+    // Flatpak's own override of the system-wide installation; only an absolute folder counts.
+    if (const auto system = environment("FLATPAK_SYSTEM_DIR"); system && !system->empty() && system->front() == '/') {
+        result.m_linuxApplications->systemFlatpakApplications = {platform::standardizePath(*system + "/app")};
+    }
     // The configuration folders of the system, most important first; only absolute ones count.
     if (const auto dirs = environment("XDG_CONFIG_DIRS"); dirs && !dirs->empty()) {
         std::vector<std::string> autostart;

@@ -72,7 +72,9 @@ void addLinuxApplications(const UninstallHomeLayout& layout, std::vector<Uninsta
         if ((isFlatpak || app.kind == platform::LinuxApplicationKind::SystemFlatpak) && app.identifier) {
             installedFlatpakIds.insert(*app.identifier);
         }
-        if (app.isListed()) listedPaths.insert(app.path);
+        // A system-wide Flatpak is listed for review only: it belongs to the system's installation.
+        const bool isSystemFlatpak = app.kind == platform::LinuxApplicationKind::SystemFlatpak;
+        if (app.isListed() || isSystemFlatpak) listedPaths.insert(app.path);
         UninstallPreparedApp entry;
         entry.path = std::move(app.path);
         entry.root = std::move(app.root);
@@ -81,6 +83,7 @@ void addLinuxApplications(const UninstallHomeLayout& layout, std::vector<Uninsta
         entry.lastOpened = app.lastOpened;
         entry.ownComponents = std::move(app.components);
         entry.isFlatpak = isFlatpak;
+        entry.isSystem = isSystemFlatpak;
         prepared.push_back(std::move(entry));
     }
 }
@@ -297,7 +300,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         const UninstallPreparedApp* app = listed[a];
         if (isUninstallScanCancelled(cancellation)) return {};
         const auto& matched = appLeftovers[a];
-        const bool isSystem = AppLifecycleClassifier::isSystemApp(app->path, app->bundleID);
+        const bool isSystem = app->isSystem || AppLifecycleClassifier::isSystemApp(app->path, app->bundleID);
         std::vector<AppLoginItemState> loginStates;
         if (!isSystem) {
             std::set<std::string> keys;
@@ -352,7 +355,9 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         std::vector<scan::ScanItem> items{UninstallTargetSizing::scanItem(app->path, appSize.bytes, appSize.isComplete,
                                                                           scan::ScanItemKind::ApplicationPackage,
                                                                           scan::DeletionRationale::UserSelected)};
-        if (app->isFlatpak && !setup.canUninstallFlatpaks) items.front() = refusedApplicationItem(items.front());
+        if ((app->isFlatpak && !setup.canUninstallFlatpaks) || app->isSystem) {
+            items.front() = refusedApplicationItem(items.front());
+        }
         if (!isSystem) {
             for (const auto* component : removable) {
                 items.push_back(UninstallTargetSizing::scanItem(component->path, component->byteCount,

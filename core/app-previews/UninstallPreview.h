@@ -54,6 +54,8 @@ struct UninstallPreparedApp {
     // Files that belong to the application and go with it (an AppImage's desktop entry and icons).
     std::vector<std::string> ownComponents{};
     bool isFlatpak = false;
+    // Installed for every user (a system-wide Flatpak): listed, never offered for removal.
+    bool isSystem = false;
 };
 
 // The uninstall scan: finds the applications the user may remove, ties the Library's leftovers

@@ -5,7 +5,6 @@
 
 #include "core/app-previews/AppLifecycleClassifier.h"
 #include "core/app-previews/AppTextFolding.h"
-#include "core/cleanup/SandboxContainer.h"
 #include "core/scan-model/ScanItemID.h"
 #include "core/scan-model/SizeText.h"
 #include "core/scan-model/UnicodeTrim.h"
@@ -97,8 +96,6 @@ UninstallPreviewEntry UninstallPreviewEntry::make(Fields fields, const Uninstall
     }
     return entry;
 }
-
-bool UninstallPreviewEntry::isIOSApp() const { return cleanup::WrappedApplication::isIOSWrapper(path); }
 
 std::vector<std::string> UninstallPreviewEntry::trashableLeftoverPaths() const {
     std::vector<std::string> paths;

@@ -64,7 +64,6 @@ struct UninstallPreviewEntry {
     [[nodiscard]] static UninstallPreviewEntry make(Fields fields, const UninstallHomeLayout& layout);
 
     [[nodiscard]] bool selectableByDefault() const noexcept { return !isSystemApp; }
-    [[nodiscard]] bool isIOSApp() const;
     // Components handled trashWithApp that are neither the application nor system-protected.
     [[nodiscard]] std::vector<std::string> trashableLeftoverPaths() const;
     // The standardized paths of all scan items, each once, in byte order: what goes to the Trash.

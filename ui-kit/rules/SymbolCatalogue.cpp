@@ -9,9 +9,11 @@ namespace {
 
 // Sorted by name (a test checks it), looked up by binary search.
 constexpr auto symbolTable = std::to_array<SymbolEntry>({
+    {"app", "web_asset", 0xE069},
     {"app.badge", "apps", 0xE5C3},
     {"app.dashed", "select_all", 0xE162},
     {"arrow.clockwise", "refresh", 0xE5D5},
+    {"arrow.counterclockwise", "restore", 0xE8B3},
     {"arrow.down", "arrow_downward", 0xE5DB},
     {"arrow.down.circle", "download", 0xF090},
     {"arrow.down.to.line", "vertical_align_bottom", 0xE258},
@@ -26,6 +28,7 @@ constexpr auto symbolTable = std::to_array<SymbolEntry>({
     {"bell.slash", "notifications_off", 0xE7F6},
     {"bolt.batteryblock", "battery_charging_full", 0xE1A3},
     {"bolt.fill", "flash_on", 0xE3E7},
+    {"bolt.horizontal.circle", "offline_bolt", 0xE932},
     {"book.closed", "menu_book", 0xEA19},
     {"chart.line.uptrend.xyaxis", "trending_up", 0xE8E5},
     {"chart.pie", "pie_chart", 0xE6C4},
@@ -40,6 +43,7 @@ constexpr auto symbolTable = std::to_array<SymbolEntry>({
     {"chevron.left", "chevron_left", 0xE5CB},
     {"chevron.left.forwardslash.chevron.right", "code", 0xE86F},
     {"chevron.right", "chevron_right", 0xE5CC},
+    {"chevron.up", "expand_less", 0xE5CE},
     {"circle", "radio_button_unchecked", 0xE836},
     {"circle.fill", "fiber_manual_record", 0xE061},
     {"clock", "schedule", 0xE8B5},
@@ -71,6 +75,7 @@ constexpr auto symbolTable = std::to_array<SymbolEntry>({
     {"globe", "language", 0xE894},
     {"hammer", "build", 0xE869},
     {"hammer.fill", "build", 0xE869},
+    {"hand.raised", "pan_tool", 0xE925},
     {"heart.fill", "favorite", 0xE87D},
     {"hourglass", "hourglass_empty", 0xE88B},
     {"icloud", "cloud", 0xE2BD},
@@ -87,6 +92,7 @@ constexpr auto symbolTable = std::to_array<SymbolEntry>({
     {"music.note", "music_note", 0xE405},
     {"network", "language", 0xE894},
     {"pause.circle", "pause_circle_outline", 0xE036},
+    {"person.crop.circle", "account_circle", 0xE853},
     {"photo.on.rectangle", "photo_library", 0xE413},
     {"photo.on.rectangle.angled", "photo_library", 0xE413},
     {"photo.stack", "photo_library", 0xE413},

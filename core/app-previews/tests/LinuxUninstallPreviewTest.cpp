@@ -51,7 +51,7 @@ TEST_F(LinuxUninstallPreviewTest, ListsTheUsersAppImagesAndFlatpaksWithTheirLeft
     std::vector<std::string> applications;
     std::vector<std::string> orphans;
     for (const auto& entry : report.entries) (entry.isOrphanLeftover ? orphans : applications).push_back(entry.name);
-    EXPECT_EQ(applications, (std::vector<std::string>{"Editor", "Krita", "Maps", "Obsidian", "Tool", "x"}));
+    EXPECT_EQ(applications, (std::vector<std::string>{"Editor", "Krita", "Maps", "Obsidian", "Tool", "Viewer", "x"}));
     // Only the data folder of the removed Flatpak is an orphan; the system Flatpak's is owned.
     EXPECT_EQ(orphans, (std::vector<std::string>{"com.example.removed"}));
     ASSERT_EQ(byName.at("com.example.removed")->leftoverPaths, (std::vector<std::string>{fx.removedData}));
@@ -92,6 +92,34 @@ TEST_F(LinuxUninstallPreviewTest, ListsTheUsersAppImagesAndFlatpaksWithTheirLeft
     EXPECT_TRUE(maps->scanItems.front().deletionDisposition().allowedReason().has_value());
     EXPECT_TRUE(maps->lastOpened.has_value());
     EXPECT_TRUE(byName.at("Editor")->leftoverPaths.empty());
+
+    // The system-wide Flatpak is listed for review only: a system app whose one item is refused.
+    const auto* viewer = byName.at("Viewer");
+    EXPECT_EQ(viewer->path, fx.system + "/flatpak/app/org.system.Viewer");
+    EXPECT_TRUE(viewer->isSystemApp);
+    EXPECT_EQ(viewer->source, "System App · 1 leftovers");
+    ASSERT_EQ(viewer->scanItems.size(), 1u);
+    EXPECT_FALSE(viewer->scanItems.front().deletionDisposition().allowedReason().has_value());
+    EXPECT_TRUE(viewer->loginItems.empty());
+}
+
+TEST(UninstallHomeLayoutTest, FlatpaksSystemFolderFollowsItsOwnOverride) {
+    const auto layout = [](std::map<std::string, std::string> values) {
+        values.emplace("HOME", "/home/tester");
+        return UninstallHomeLayout::forThisMachine([values](std::string_view name) -> std::optional<std::string> {
+            const auto found = values.find(std::string(name));
+            return found == values.end() ? std::nullopt : std::optional(found->second);
+        });
+    };
+    const auto standard = layout({});
+    ASSERT_TRUE(standard.ok());
+    EXPECT_EQ(standard->linuxApplications()->systemFlatpakApplications, (std::vector<std::string>{"/var/lib/flatpak/app"}));
+    const auto moved = layout({{"FLATPAK_SYSTEM_DIR", "/srv/flatpak/"}});
+    ASSERT_TRUE(moved.ok());
+    EXPECT_EQ(moved->linuxApplications()->systemFlatpakApplications, (std::vector<std::string>{"/srv/flatpak/app"}));
+    const auto relative = layout({{"FLATPAK_SYSTEM_DIR", "flatpak"}});
+    ASSERT_TRUE(relative.ok());
+    EXPECT_EQ(relative->linuxApplications()->systemFlatpakApplications, (std::vector<std::string>{"/var/lib/flatpak/app"}));
 }
 
 TEST_F(LinuxUninstallPreviewTest, NamesFlatpaksInChineseAndRefusesThemWithoutFlatpak) {

@@ -1,0 +1,288 @@
+#include "plugins/uninstall/UninstallTexts.h"
+
+#include "core/scan-model/SizeText.h"
+#include "ui-kit/rules/CapacityTexts.h"
+
+namespace sorvi::uninstall {
+
+namespace {
+
+using apppreviews::AppLifecycleKind;
+
+bool isEnglish(AppResolvedLanguage language) { return language == AppResolvedLanguage::English; }
+
+std::string pick(AppResolvedLanguage language, const std::string& zh, const std::string& en) {
+    return isEnglish(language) ? en : zh;
+}
+
+// The allocated value of `capacity` when it is known (exact or estimated) and not negative.
+std::optional<std::int64_t> knownAllocated(const scan::CapacitySummary& capacity) {
+    const auto value = capacity.allocated.value();
+    if (!value || *value < 0) return std::nullopt;
+    return value;
+}
+
+std::string relative(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now,
+                     AppResolvedLanguage language) {
+    return scan::AppDateFormatting::relativeTime(
+        date, now, scan::RelativeUnitsStyle::Short,
+        isEnglish(language) ? scan::AppLanguagePreference::English : scan::AppLanguagePreference::Chinese, {});
+}
+
+}  // namespace
+
+std::optional<std::string> UninstallTexts::lastUninstallLine(double lastUninstallDate, std::int64_t count,
+                                                             std::chrono::system_clock::time_point now,
+                                                             AppResolvedLanguage language) {
+    if (!(lastUninstallDate > 0)) return std::nullopt;
+    const auto date = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(lastUninstallDate)));
+    const std::string when = relative(date, now, language);
+    const std::string n = std::to_string(count);
+    return pick(language, "上次卸载 " + when + " · 处理 " + n + " 个应用", "Last uninstall " + when + " · " + n + " apps");
+}
+
+std::string UninstallTexts::partialDiskUsageText(std::int64_t bytes, AppResolvedLanguage language) {
+    const std::string size = scan::SizeText::bytes(bytes);
+    return pick(language, "已统计磁盘占用至少 " + size + " · 预计可释放不可用",
+                "At least " + size + " disk usage observed · Estimated reclaimable unavailable");
+}
+
+std::string UninstallTexts::capacityText(const scan::CapacitySummary& capacity, bool partial,
+                                         AppResolvedLanguage language) {
+    if (const auto known = knownAllocated(capacity); partial && known) return partialDiskUsageText(*known, language);
+    return kit::CapacityTexts::summaryDetail(capacity, language);
+}
+
+std::string UninstallTexts::summaryLine(const UninstallPreviewReport& report,
+                                        const std::vector<const UninstallPreviewEntry*>& visible,
+                                        const std::string& query, AppResolvedLanguage language) {
+    if (report.entries.empty()) return page().emptySubtitle.in(language);
+    const std::string n = std::to_string(visible.size());
+    const std::string m = std::to_string(report.entries.size());
+    std::string line = query.empty() ? pick(language, n + " 个应用项目", n + " app items")
+                                     : pick(language, "显示 " + n + " / " + m + " 个应用", "Showing " + n + " of " + m + " apps");
+    std::set<std::string> paths;
+    bool partial = false;
+    std::size_t system = 0;
+    std::size_t orphans = 0;
+    for (const auto* entry : visible) {
+        paths.insert(entry->path);
+        partial = partial || entry->hasPartialCapacityEvidence();
+        system += entry->isSystemApp ? 1 : 0;
+        orphans += entry->isOrphanLeftover ? 1 : 0;
+    }
+    line += " · " + capacityText(report.capacity(paths), partial, language);
+    if (system > 0) {
+        const std::string s = std::to_string(system);
+        line += pick(language, " · " + s + " 个系统应用不可选", " · " + s + " system apps not selectable");
+    }
+    if (orphans > 0) {
+        const std::string g = std::to_string(orphans);
+        line += pick(language, " · " + g + " 组无主残留", " · " + g + " leftover groups");
+    }
+    return line;
+}
+
+std::string UninstallTexts::confirmationMessage(const std::vector<UninstallPreviewEntry>& entries,
+                                                const scan::CapacitySummary& capacity, bool partial,
+                                                AppResolvedLanguage language) {
+    std::size_t groups = 0;
+    for (const auto& entry : entries) groups += entry.isOrphanLeftover ? 1 : 0;
+    const std::size_t apps = entries.size() - groups;
+    const std::string t = capacityText(capacity, partial, language);
+    const std::string a = std::to_string(apps);
+    const std::string g = std::to_string(groups);
+    const std::string tailZh = "移入废纸篓，不会直接永久删除。" + t + "。移入废纸篓不代表空间已立即释放。";
+    const std::string tailEn = " will move to Trash, not be permanently deleted. " + t +
+                               ". Moving to Trash does not mean space was immediately reclaimed.";
+    if (apps > 0 && groups == 0) {
+        return pick(language, "会把选中的 " + a + " 个应用及相关残留" + tailZh,
+                    "The selected " + a + " apps and related leftovers" + tailEn);
+    }
+    if (apps > 0) {
+        return pick(language, "会把选中的 " + a + " 个应用和 " + g + " 组无主残留" + tailZh,
+                    "The selected " + a + " apps and " + g + " leftover groups" + tailEn);
+    }
+    const std::string all = std::to_string(entries.size());
+    return pick(language, "会把选中的 " + all + " 组无主残留" + tailZh, "The selected " + all + " leftover groups" + tailEn);
+}
+
+std::string UninstallTexts::selectionDetail(const UninstallPreviewReport& report,
+                                            const std::set<std::string>& selectedPaths, AppResolvedLanguage language) {
+    if (selectedPaths.empty()) return pick(language, "全选会跳过系统应用", "Select All skips system apps");
+    return capacityText(report.capacity(selectedPaths), report.hasPartialCapacityEvidence(selectedPaths), language);
+}
+
+UninstallTexts::Badge UninstallTexts::badge(const UninstallPreviewEntry& entry, AppResolvedLanguage language) {
+    // Linux has no wrapped iPhone or iPad applications, so the third badge never applies here.
+    if (entry.isSystemApp) return {pick(language, "系统", "System"), true};
+    if (entry.isOrphanLeftover) return {pick(language, "残留", "Leftover"), true};
+    return {};
+}
+
+std::string UninstallTexts::lastOpened(const UninstallPreviewEntry& entry, std::chrono::system_clock::time_point now,
+                                       AppResolvedLanguage language) {
+    if (!entry.lastOpened) return pick(language, "从未", "Never");
+    return relative(*entry.lastOpened, now, language);
+}
+
+std::string UninstallTexts::sizeColumn(const UninstallPreviewEntry& entry, AppResolvedLanguage language) {
+    const scan::CapacitySummary capacity = entry.capacity();
+    if (const auto known = knownAllocated(capacity); entry.hasPartialCapacityEvidence() && known) {
+        return pick(language, "至少 ", "At least ") + scan::SizeText::bytes(*known);
+    }
+    return kit::CapacityTexts::measurementDetail(capacity.allocated, language);
+}
+
+std::string UninstallTexts::sizeTooltip(const UninstallPreviewEntry& entry, AppResolvedLanguage language) {
+    if (!entry.hasPartialCapacityEvidence()) return {};
+    return capacityText(entry.capacity(), true, language);
+}
+
+std::string UninstallTexts::accessibilityLabel(const UninstallPreviewEntry& entry,
+                                               std::chrono::system_clock::time_point now, AppResolvedLanguage language) {
+    std::string label = entry.name;
+    if (entry.isSystemApp) {
+        label += ". " + pick(language, "系统应用", "System app");
+    } else if (entry.isOrphanLeftover) {
+        label += ". " + pick(language, "无主残留", "Orphan leftovers");
+    }
+    label += ". " + page().lastOpenedPrefix.in(language) + lastOpened(entry, now, language);
+    label += ". " + kit::CapacityTexts::measurementDetail(entry.capacity().allocated, language);
+    return label;
+}
+
+std::string UninstallTexts::lifecycleNote(const UninstallPreviewEntry& entry, AppResolvedLanguage language) {
+    if (!entry.loginItems.empty()) return {};
+    if (entry.isSystemApp) {
+        return pick(language, "系统应用仅供查看，不会默认卸载或停用相关服务。",
+                    "System apps are view-only here and are never uninstalled or disabled by default.");
+    }
+    if (entry.isOrphanLeftover) {
+        return pick(language, "对应的应用已经不在本机。这里只列出还能核对的残留，移到废纸篓前请先展开确认。",
+                    "The app is no longer on this Mac. These leftovers are listed for review — expand the row before "
+                    "moving them to Trash.");
+    }
+    return {};
+}
+
+std::string UninstallTexts::componentSymbol(AppLifecycleKind kind) {
+    switch (kind) {
+        case AppLifecycleKind::Application: return "app";
+        case AppLifecycleKind::Container:
+        case AppLifecycleKind::GroupContainer: return "shippingbox";
+        case AppLifecycleKind::Cache: return "internaldrive";
+        case AppLifecycleKind::ApplicationSupport: return "folder";
+        case AppLifecycleKind::Preferences: return "gearshape";
+        case AppLifecycleKind::Logs: return "text.alignleft";
+        case AppLifecycleKind::SavedState: return "arrow.counterclockwise";
+        case AppLifecycleKind::WebKit:
+        case AppLifecycleKind::HttpStorage: return "globe";
+        case AppLifecycleKind::LoginItemBundle: return "person.crop.circle";
+        case AppLifecycleKind::LaunchAgent: return "bolt.horizontal.circle";
+        case AppLifecycleKind::OtherLeftover: return "doc";
+    }
+    return "doc";
+}
+
+std::string UninstallTexts::componentTitle(AppLifecycleKind kind, AppResolvedLanguage language) {
+    return std::string(isEnglish(language) ? apppreviews::titleEN(kind) : apppreviews::titleZH(kind));
+}
+
+const LocalizedText& UninstallTexts::previewButtonTitle(bool hasReport) {
+    static const LocalizedText before{"预览", "Preview"};
+    static const LocalizedText after{"重新扫描", "Rescan"};
+    return hasReport ? after : before;
+}
+
+const LocalizedText& UninstallTexts::primaryActionTitle(bool hasReport) {
+    static const LocalizedText before{"预览卸载项目", "Preview Uninstall Items"};
+    static const LocalizedText after{"重新扫描", "Rescan"};
+    return hasReport ? after : before;
+}
+
+const LocalizedText& UninstallTexts::refusal() {
+    static const LocalizedText text{"系统应用不能通过 Sorvi 卸载。请取消勾选后再试。",
+                                    "System apps cannot be uninstalled with Sorvi. Deselect them and try again."};
+    return text;
+}
+
+const UninstallTexts::PageTexts& UninstallTexts::page() {
+    static const PageTexts texts{
+        .title = {"卸载应用", "Uninstall Apps"},
+        .subtitle = {"查看应用本体、容器、缓存、支持文件、用户启动项，以及应用已卸载后留下的无主残留；可按长期未使用排序。系统服务默认不动。",
+                     "Inspect app bundles, containers, caches, support files, user login agents, and leftovers from "
+                     "apps that are already gone. Sort by long unused. System services stay untouched by default."},
+        .noUninstallsYet = {"还没卸载过", "No uninstalls yet"},
+        .headerNote = {"先看应用列表，再决定要处理哪个应用。", "Check the app list first, then choose what to remove."},
+        .chooseApps = {"选择应用", "Choose Apps"},
+        .doneSelecting = {"完成选择", "Done Selecting"},
+        .blockedAction = {"预览", "preview"},
+        .resultsTitle = {"预览结果", "Preview Results"},
+        .emptyTitle = {"当前没有可显示的应用项目", "No app items to show"},
+        .emptySubtitle = {"没有找到可列出的应用。", "No apps were found to list."},
+        .noMatchTitle = {"没有匹配的应用", "No matching apps"},
+        .noMatchSubtitle = {"试试应用名称、Bundle ID 或路径。", "Try an app name, bundle ID, or path."},
+        .searchPlaceholder = {"搜索应用、Bundle ID 或路径", "Search apps, bundle IDs, or paths"},
+        .clearSearch = {"清除搜索", "Clear Search"},
+        .nameColumn = {"名称", "Name"},
+        .lastOpenedColumn = {"未使用优先", "Unused first"},
+        .sourceColumn = {"来源", "Source"},
+        .sizeColumn = {"磁盘占用", "Disk usage"},
+        .confirmationTitle = {"移到废纸篓？", "Move to Trash?"},
+        .cancel = {"取消", "Cancel"},
+        .moveToTrash = {"移到废纸篓", "Move to Trash"},
+        .ok = {"好", "OK"},
+        .permissionsHint = {"系统设置里可能还留着这个应用的权限，比如本地网络、完全磁盘访问、辅助功能。Sorvi 不会改动系统权限，需要的话可以在「隐私与安全性」里手动移除。",
+                            "System Settings may still list permissions for this app, such as Local Network, Full Disk "
+                            "Access, or Accessibility. Sorvi doesn't change system permissions; remove them in Privacy & "
+                            "Security if you like."},
+        .openPrivacy = {"打开隐私与安全性", "Open Privacy & Security"},
+        .contractTitle = {"扫描说明", "About This Scan"},
+        .contractSubtitle = {"检查以下位置的应用及残留", "Checks apps and leftovers in these locations"},
+        .contractNote = {"系统应用与系统 LaunchDaemon 默认不会被选中或停用；用户 LaunchAgent 可单独停用并恢复。应用已经不在时，仍会列出可核对的无主残留。后台助手不会出现在应用列表里。",
+                         "System apps and system LaunchDaemons are never selected or disabled by default. User "
+                         "LaunchAgents can be disabled and restored individually. Leftovers from apps that are already "
+                         "gone stay listed for review. Background-only helpers are omitted from the app list."},
+        .lifecycleHeading = {"生命周期组成", "Lifecycle Components"},
+        .agentsHeading = {"用户 LaunchAgent（可停用/恢复）", "User LaunchAgents (disable / restore)"},
+        .agentDisabled = {"已停用（可恢复）", "Disabled (restorable)"},
+        .agentEnabled = {"当前启用", "Currently enabled"},
+        .disable = {"停用", "Disable"},
+        .restore = {"恢复", "Restore"},
+        .reveal = {"在访达中显示", "Reveal in Finder"},
+        .showComponents = {"展开组成明细", "Show Components"},
+        .hideComponents = {"收起组成明细", "Hide Components"},
+        .systemViewOnly = {"系统应用只供查看", "System apps are view-only"},
+        .lastOpenedPrefix = {"上次打开：", "Last opened: "},
+    };
+    return texts;
+}
+
+const std::vector<UninstallTexts::SymbolText>& UninstallTexts::checkedPlaces() {
+    // This platform's counterparts of the places: system-wide Flatpaks (listed view-only), the
+    // user's AppImages, Flatpak's per-application data, caches, application data and autostart.
+    static const std::vector<SymbolText> places{
+        {{"/var/lib/flatpak", "/var/lib/flatpak"}, "folder"},
+        {{"~/Applications", "~/Applications"}, "folder"},
+        {{"~/.var/app", "~/.var/app"}, "shippingbox"},
+        {{"~/.cache", "~/.cache"}, "internaldrive"},
+        {{"~/.local/share", "~/.local/share"}, "doc"},
+        {{"~/.config/autostart", "~/.config/autostart"}, "bolt.horizontal.circle"},
+        {{"长期未使用排序", "Sort by unused"}, "clock.arrow.circlepath"},
+        {{"无主残留", "Orphan leftovers"}, "tray"},
+    };
+    return places;
+}
+
+const std::vector<UninstallTexts::SymbolText>& UninstallTexts::safeguards() {
+    static const std::vector<SymbolText> labels{
+        {{"先预览再卸载", "Preview before uninstall"}, "eye"},
+        {{"卸载前逐项确认", "Confirm each"}, "hand.raised"},
+        {{"同时清理残留文件", "Cleans leftovers too"}, "sparkles"},
+    };
+    return labels;
+}
+
+}  // namespace sorvi::uninstall

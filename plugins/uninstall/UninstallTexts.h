@@ -1,0 +1,98 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/app-previews/UninstallPreviewReport.h"
+#include "core/scan-model/AppLocalization.h"
+
+namespace sorvi::uninstall {
+
+using apppreviews::UninstallPreviewEntry;
+using apppreviews::UninstallPreviewReport;
+using scan::AppResolvedLanguage;
+using scan::LocalizedText;
+
+// The texts of the Uninstall page, its preview panel and its rows, in the language asked for.
+// Counts are plain decimal integers; sizes are SizeText texts. Pure; thread-safe.
+struct UninstallTexts {
+    UninstallTexts() = delete;
+
+    // "Last uninstall <relative time> · <n> apps"; nothing for a date of 0 or below.
+    [[nodiscard]] static std::optional<std::string> lastUninstallLine(double lastUninstallDate, std::int64_t count,
+                                                                      std::chrono::system_clock::time_point now,
+                                                                      AppResolvedLanguage language);
+    // "At least <size> disk usage observed · Estimated reclaimable unavailable".
+    [[nodiscard]] static std::string partialDiskUsageText(std::int64_t bytes, AppResolvedLanguage language);
+    // The partial text of the allocated value when `partial` holds and that value is known and
+    // not negative, else the summary detail of `capacity`.
+    [[nodiscard]] static std::string capacityText(const scan::CapacitySummary& capacity, bool partial,
+                                                  AppResolvedLanguage language);
+    // The results section's subtitle over the entries matching `query` (`visible`) of `report`.
+    [[nodiscard]] static std::string summaryLine(const UninstallPreviewReport& report,
+                                                 const std::vector<const UninstallPreviewEntry*>& visible,
+                                                 const std::string& query, AppResolvedLanguage language);
+    // The confirmation before moving `entries` to the Trash.
+    [[nodiscard]] static std::string confirmationMessage(const std::vector<UninstallPreviewEntry>& entries,
+                                                         const scan::CapacitySummary& capacity, bool partial,
+                                                         AppResolvedLanguage language);
+    // The selection bar's detail: the hint that Select All skips system apps while nothing is
+    // selected, else the capacity of the selection.
+    [[nodiscard]] static std::string selectionDetail(const UninstallPreviewReport& report,
+                                                     const std::set<std::string>& selectedPaths,
+                                                     AppResolvedLanguage language);
+
+    // The row's pieces.
+    struct Badge {
+        std::string text;  // empty: no badge
+        bool amber = false;
+    };
+    [[nodiscard]] static Badge badge(const UninstallPreviewEntry& entry, AppResolvedLanguage language);
+    // "Never" without a date, else the relative time of the date.
+    [[nodiscard]] static std::string lastOpened(const UninstallPreviewEntry& entry,
+                                                std::chrono::system_clock::time_point now, AppResolvedLanguage language);
+    // The size column: "At least <size>" for partial evidence with a known disk usage, else the
+    // measurement of the disk usage.
+    [[nodiscard]] static std::string sizeColumn(const UninstallPreviewEntry& entry, AppResolvedLanguage language);
+    // The size column's tooltip: empty without partial evidence.
+    [[nodiscard]] static std::string sizeTooltip(const UninstallPreviewEntry& entry, AppResolvedLanguage language);
+    [[nodiscard]] static std::string accessibilityLabel(const UninstallPreviewEntry& entry,
+                                                        std::chrono::system_clock::time_point now,
+                                                        AppResolvedLanguage language);
+    // The note of an expanded entry without login agents; empty when none applies.
+    [[nodiscard]] static std::string lifecycleNote(const UninstallPreviewEntry& entry, AppResolvedLanguage language);
+    // The symbol of a component kind.
+    [[nodiscard]] static std::string componentSymbol(apppreviews::AppLifecycleKind kind);
+    [[nodiscard]] static std::string componentTitle(apppreviews::AppLifecycleKind kind, AppResolvedLanguage language);
+
+    [[nodiscard]] static const LocalizedText& previewButtonTitle(bool hasReport);
+    [[nodiscard]] static const LocalizedText& primaryActionTitle(bool hasReport);
+    [[nodiscard]] static const LocalizedText& refusal();
+
+    // The page's fixed texts.
+    struct PageTexts {
+        LocalizedText title, subtitle, noUninstallsYet, headerNote, chooseApps, doneSelecting, blockedAction;
+        LocalizedText resultsTitle, emptyTitle, emptySubtitle, noMatchTitle, noMatchSubtitle, searchPlaceholder,
+            clearSearch;
+        LocalizedText nameColumn, lastOpenedColumn, sourceColumn, sizeColumn;
+        LocalizedText confirmationTitle, cancel, moveToTrash, ok;
+        LocalizedText permissionsHint, openPrivacy;
+        LocalizedText contractTitle, contractSubtitle, contractNote;
+        LocalizedText lifecycleHeading, agentsHeading, agentDisabled, agentEnabled, disable, restore, reveal;
+        LocalizedText showComponents, hideComponents, systemViewOnly, lastOpenedPrefix;
+    };
+    [[nodiscard]] static const PageTexts& page();
+    struct SymbolText {
+        LocalizedText text;
+        std::string symbol;
+    };
+    // The places the preview checks (the tags of the scan card) and how it treats them.
+    [[nodiscard]] static const std::vector<SymbolText>& checkedPlaces();
+    [[nodiscard]] static const std::vector<SymbolText>& safeguards();
+};
+
+}  // namespace sorvi::uninstall

@@ -1,0 +1,51 @@
+#include "plugins/uninstall/host/UninstallRegistration.h"
+
+#include "core/app-previews/UninstallPreview.h"
+#include "platform/Paths.h"
+#include "plugin-host/HostTrash.h"
+#include "plugins/uninstall/UninstallPlugin.h"
+
+namespace sorvi::features {
+
+namespace {
+
+using pluginhost::RemovalRouteContext;
+using pluginhost::RemovalRouteResult;
+using pluginkit::TrashRequest;
+using scan::CleanupDestination;
+
+// The uninstall preview of the current user's home, the scanning worker preferred.
+void uninstallScan(const engine::AppScanRun& run) {
+    const auto progress = [&run](const scan::ScanProgress& value) { run.progress(value); };
+    auto report = apppreviews::UninstallPreviewService::snapshot(run.token, progress).get();
+    if (run.token->isCancelled()) return run.finish(false);
+    run.publish(std::move(report));
+    run.finish(false);
+}
+
+// An uninstall removes as any request without a route would (the user's Flatpaks through
+// Flatpak's own uninstall, everything else guarded into the Trash); what moved no longer lies
+// where the cached preview saw it.
+RemovalRouteResult uninstallRemoval(const TrashRequest& request, CleanupDestination destination,
+                                    const RemovalRouteContext& context) {
+    RemovalRouteResult routed = pluginhost::unroutedRemoval(request, destination, context);
+    if (routed.receipt.succeededCount > 0) apppreviews::LocalUninstallPreview::invalidateCache();
+    return routed;
+}
+
+}  // namespace
+
+void registerUninstall(pluginhost::FeatureRegistry& registry) {
+    registry.plugins.push_back(pluginhost::PluginRegistration::of<uninstall::UninstallPlugin>());
+    registry.scans.add(engine::ScanKind::Case::Uninstall, uninstallScan);
+    pluginhost::RemovalRoute route;
+    route.sampledFolders = [](const TrashRequest& request, const pluginhost::HostTrashEnvironment&) {
+        std::vector<std::string> folders;
+        for (const auto& path : request.paths) folders.push_back(platform::parentPath(platform::standardizePath(path)));
+        return folders;
+    };
+    route.remove = uninstallRemoval;
+    registry.routes.add(uninstall::UninstallPlugin::removalRoute, std::move(route));
+}
+
+}  // namespace sorvi::features

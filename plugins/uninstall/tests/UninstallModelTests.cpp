@@ -1,0 +1,250 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugins/uninstall/UninstallModel.h"
+#include "plugins/uninstall/UninstallPlugin.h"
+#include "plugins/uninstall/tests/UninstallFixtures.h"
+
+namespace sorvi::uninstall {
+namespace {
+
+using pluginkit::EngineScanOutcome;
+using pluginkit::FakePluginContext;
+using testing::daysAgo;
+using testing::uninstallEntry;
+
+template <typename T>
+void settled(QFuture<T> future) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+}
+
+EngineScanOutcome outcomeWith(UninstallPreviewReport report) {
+    EngineScanOutcome outcome;
+    outcome.result = engine::AppScanResult(std::move(report));
+    return outcome;
+}
+
+const std::string kHome = "/home/tester";
+const std::string kKrita = kHome + "/Applications/Krita.AppImage";
+const std::string kObsidian = kHome + "/Applications/Obsidian.AppImage";
+const std::string kShared = kHome + "/.config/shared-settings";
+const std::string kKritaCache = kHome + "/.cache/krita";
+const std::string kObsidianData = kHome + "/.local/share/obsidian";
+const std::string kViewer = "/var/lib/flatpak/app/org.system.Viewer";
+const std::string kOrphan = kHome + "/.var/app/com.example.Removed";
+
+UninstallPreviewReport sampleReport() {
+    return {{uninstallEntry({.name = "Krita", .path = kKrita, .leftovers = {kShared, kKritaCache}, .lastOpened = daysAgo(3)}),
+             uninstallEntry({.name = "Obsidian", .path = kObsidian, .leftovers = {kShared, kObsidianData}}),
+             uninstallEntry({.name = "Viewer", .path = kViewer, .isSystemApp = true}),
+             uninstallEntry({.name = "com.example.Removed", .path = kOrphan, .leftovers = {kOrphan}, .isOrphanLeftover = true})}};
+}
+
+class UninstallModelTest : public ::testing::Test {
+protected:
+    FakePluginContext fake{UninstallPlugin::metadata(), ::testing::TempDir()};
+
+    // A model showing the sample report.
+    std::unique_ptr<UninstallModel> previewedModel() {
+        fake.engine().setOutcome(outcomeWith(sampleReport()), engine::ScanKind::uninstall());
+        auto model = std::make_unique<UninstallModel>(fake.context());
+        settled(model->runPreview());
+        EXPECT_TRUE(model->hasReport());
+        return model;
+    }
+    const UninstallPreviewEntry& entry(const UninstallModel& model, const std::string& path) {
+        for (const auto& e : model.report()->entries) {
+            if (e.path == path) return e;
+        }
+        throw std::runtime_error("no entry " + path);
+    }
+};
+
+TEST_F(UninstallModelTest, PluginDeclaresTrashAndSystemChangesOnlyAndMakesOneModelLazily) {
+    const auto& metadata = UninstallPlugin::metadata();
+    EXPECT_EQ(metadata.id.rawValue, "uninstall");
+    EXPECT_EQ(metadata.name.en, "Uninstall Apps");
+    EXPECT_EQ(metadata.shortcut->key, "4");
+    ASSERT_EQ(metadata.settingsSchema.size(), 2u);
+    EXPECT_EQ(metadata.settingsSchema[0]->name(), "lastUninstallDate");
+    EXPECT_EQ(metadata.settingsSchema[1]->name(), "lastUninstallCount");
+    EXPECT_EQ(metadata.disclosure.changes,
+              (std::set{pluginkit::PluginChange::MovesToTrash, pluginkit::PluginChange::ModifiesSystemConfiguration}));
+    ASSERT_TRUE(metadata.disclosure.storedData.has_value());
+
+    UninstallPlugin plugin(fake.context());
+    EXPECT_FALSE(plugin.hasModel());
+    EXPECT_EQ(plugin.primaryAction()->title.en, "Preview Uninstall Items");
+    EXPECT_EQ(plugin.primaryAction()->title.zh, "预览卸载项目");
+    EXPECT_EQ(plugin.makeView().model, &plugin.model());
+    EXPECT_EQ(plugin.makeView().model, plugin.makeView().model);
+    fake.engine().setOutcome(outcomeWith({}), engine::ScanKind::uninstall());
+    settled(plugin.model().runPreview());
+    EXPECT_EQ(plugin.primaryAction()->title.en, "Rescan");
+    EXPECT_EQ(plugin.primaryAction()->title.zh, "重新扫描");
+    EXPECT_TRUE(fake.settings().undeclaredKeys().empty());
+}
+
+TEST_F(UninstallModelTest, ASelectionHoldingASystemAppStartsNothingAndSetsTheRefusal) {
+    for (const bool english : {true, false}) {
+        auto model = previewedModel();
+        model->setEnglish(english);
+        const auto tasksBefore = fake.tasks().startedSpecs().size();
+        QSignalSpy alerts(model.get(), &UninstallModel::alertChanged);
+        settled(model->runUninstall({entry(*model, kKrita), entry(*model, kViewer)}));
+        EXPECT_EQ(fake.tasks().startedSpecs().size(), tasksBefore);
+        EXPECT_TRUE(fake.cleanup().trashRequests().empty());
+        EXPECT_EQ(alerts.count(), 1);
+        EXPECT_EQ(model->alertMessage().toStdString(),
+                  english ? "System apps cannot be uninstalled with Sorvi. Deselect them and try again."
+                          : "系统应用不能通过 Sorvi 卸载。请取消勾选后再试。");
+        model->clearAlert();
+        EXPECT_FALSE(model->hasAlert());
+    }
+    // An empty list starts nothing either.
+    auto model = previewedModel();
+    const auto tasksBefore = fake.tasks().startedSpecs().size();
+    settled(model->runUninstall({}));
+    EXPECT_EQ(fake.tasks().startedSpecs().size(), tasksBefore);
+    EXPECT_FALSE(model->hasAlert());
+}
+
+TEST_F(UninstallModelTest, TwoEntriesSharingATargetSendOneTrashRequestWithUniqueAscendingPaths) {
+    auto model = previewedModel();
+    // Chosen in the order Obsidian, Krita: the request's order is the paths', not the choice's.
+    const std::vector<UninstallPreviewEntry> chosen{entry(*model, kObsidian), entry(*model, kKrita)};
+    settled(model->runUninstall(chosen));
+    const auto requests = fake.cleanup().trashRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& request = requests.front();
+    std::vector<std::string> expected{kObsidian, kShared, kObsidianData, kKrita, kKritaCache};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(request.paths, expected);
+    ASSERT_EQ(request.knownItems.size(), 6u) << "the items of both entries, the shared one twice";
+    EXPECT_EQ(request.knownItems[0]->path(), kObsidian);
+    EXPECT_EQ(request.knownItems[3]->path(), kKrita);
+    EXPECT_EQ(request.scope, cleanup::CleanupPlanScope::Uninstall);
+    ASSERT_TRUE(request.source.has_value());
+    EXPECT_EQ(request.source->stableID, "uninstall");
+    EXPECT_EQ(request.rationale, scan::DeletionRationale::ApplicationLeftover);
+    EXPECT_EQ(request.route, UninstallPlugin::removalRoute);
+    EXPECT_EQ(request.estimatedBytes, UninstallPreviewReport{chosen}.capacity().reclaimable);
+    EXPECT_TRUE(fake.cleanup().deletions().empty()) << "applications only ever go to the Trash";
+    EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Uninstalling");
+    EXPECT_FALSE(fake.tasks().startedSpecs().back().canCancel);
+
+    // Everything moved: both applications are gone from the report and counted.
+    EXPECT_EQ(model->lastUninstallCount(), 2);
+    EXPECT_GT(model->lastUninstallDate(), 0);
+    EXPECT_EQ(model->entryCount(), 2);
+    EXPECT_TRUE(model->showsPermissionsHint());
+}
+
+TEST_F(UninstallModelTest, AReceiptWhereOnlyLeftoversMovedPrunesThemAndCountsNoApplication) {
+    auto model = previewedModel();
+    fake.cleanup().setFailures({{kKrita, "in use"}});
+    settled(model->runUninstall({entry(*model, kKrita), entry(*model, kOrphan)}));
+    ASSERT_TRUE(model->lastReceipt().has_value());
+    EXPECT_EQ(model->lastReceipt()->failedCount, 1);
+    // The orphan group moved but is not an application; Krita stayed in place.
+    EXPECT_EQ(model->lastUninstallCount(), 0);
+    EXPECT_GT(model->lastUninstallDate(), 0);
+    const auto& krita = entry(*model, kKrita);
+    ASSERT_EQ(krita.scanItems.size(), 1u);
+    EXPECT_EQ(krita.scanItems.front().path(), kKrita);
+    EXPECT_EQ(model->entryPaths(), (QStringList{QString::fromStdString(kKrita), QString::fromStdString(kObsidian),
+                                                QString::fromStdString(kViewer)}));
+    EXPECT_EQ(fake.settings().get(UninstallModel::lastUninstallCountKey), 0);
+}
+
+TEST_F(UninstallModelTest, AReceiptWithoutSuccessChangesOnlyTheReceipt) {
+    auto model = previewedModel();
+    const auto before = *model->report();
+    fake.cleanup().setFailures({{kObsidian, "gone"}, {kShared, "gone"}, {kObsidianData, "gone"}});
+    settled(model->runUninstall({entry(*model, kObsidian)}));
+    ASSERT_TRUE(model->hasReceipt());
+    EXPECT_EQ(model->lastReceipt()->succeededCount, 0);
+    EXPECT_FALSE(model->showsPermissionsHint());
+    EXPECT_EQ(*model->report(), before);
+    EXPECT_EQ(model->lastUninstallDate(), 0);
+    EXPECT_EQ(model->lastUninstallCount(), 0);
+    EXPECT_EQ(fake.settings().get(UninstallModel::lastUninstallDateKey), 0.0);
+
+    // A preview clears the receipt at once, before its scan ends.
+    fake.tasks().setBlocked(true);
+    settled(model->runPreview());
+    EXPECT_FALSE(model->hasReceipt());
+    EXPECT_EQ(*model->report(), before) << "a refused preview keeps the report";
+}
+
+TEST_F(UninstallModelTest, AFailedAgentChangeShowsTheServicesMessageAndKeepsTheReport) {
+    auto model = previewedModel();
+    const auto before = *model->report();
+    const auto scansBefore = fake.engine().scans().size();
+    settled(model->runDisableLoginAgent("org.example.Tool", kHome + "/.config/autostart/tool.desktop"));
+    EXPECT_EQ(model->alertMessage().toStdString(), pluginkit::featureUnsupportedError().message);
+    EXPECT_EQ(*model->report(), before);
+    EXPECT_EQ(fake.engine().scans().size(), scansBefore) << "no rescan after a failed change";
+    EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Disabling Login Agent");
+    ASSERT_FALSE(fake.system().calls().empty());
+    EXPECT_EQ(fake.system().calls().back(), pluginkit::FakeSystem::Call(pluginkit::FakeSystem::DisableLoginItem{"org.example.Tool"}));
+
+    model->clearAlert();
+    settled(model->runRestoreLoginAgent("org.example.Tool", kHome + "/.local/share/sorvi/DisabledLaunchAgents/tool.desktop"));
+    EXPECT_TRUE(model->hasAlert());
+    EXPECT_EQ(fake.tasks().startedSpecs().back().title.zh, "正在恢复启动项");
+}
+
+TEST_F(UninstallModelTest, ANewModelReadsTheStoredDateAndCount) {
+    {
+        auto model = previewedModel();
+        settled(model->runUninstall({entry(*model, kKrita)}));
+        EXPECT_EQ(model->lastUninstallCount(), 1);
+    }
+    const UninstallModel fresh(fake.context());
+    EXPECT_GT(fresh.lastUninstallDate(), 0);
+    EXPECT_EQ(fresh.lastUninstallCount(), 1);
+    EXPECT_FALSE(fresh.hasReport());
+    EXPECT_TRUE(fresh.lastUninstallText().startsWith(QStringLiteral("Last uninstall ")));
+    EXPECT_TRUE(fresh.lastUninstallText().endsWith(QStringLiteral(" · 1 apps")));
+}
+
+TEST_F(UninstallModelTest, SelectionKeepsSystemAppsOutAndFollowsTheReportOnlyInSelectionMode) {
+    auto model = previewedModel();
+    model->toggleSelecting();
+    model->selectAll();
+    EXPECT_EQ(model->selectedCount(), 3) << "every entry but the system app";
+    model->setSelected(QString::fromStdString(kViewer), true);
+    model->toggleFromKeyboard(QString::fromStdString(kViewer));
+    EXPECT_EQ(model->selectedCount(), 3);
+    // Searching narrows Select All, keeping what was chosen.
+    model->clearSelection();
+    model->setSelected(QString::fromStdString(kOrphan), true);
+    model->setSearchText(QStringLiteral("kri"));
+    model->selectAll();
+    EXPECT_EQ(model->selectedPaths(), (QStringList{QString::fromStdString(kOrphan), QString::fromStdString(kKrita)}));
+
+    // A rescan without Krita drops it from the selection.
+    UninstallPreviewReport next = sampleReport();
+    next.entries.erase(next.entries.begin());
+    fake.engine().setOutcome(outcomeWith(next), engine::ScanKind::uninstall());
+    settled(model->runPreview());
+    EXPECT_EQ(model->selectedPaths(), (QStringList{QString::fromStdString(kOrphan)}));
+
+    // Confirming ends selection mode and empties the selection at once.
+    model->confirmUninstall();
+    EXPECT_FALSE(model->selecting());
+    EXPECT_EQ(model->selectedCount(), 0);
+    // Leaving selection mode clears; entering it keeps nothing.
+    model->toggleSelecting();
+    model->setSelected(QString::fromStdString(kObsidian), true);
+    model->toggleSelecting();
+    model->toggleSelecting();
+    EXPECT_EQ(model->selectedCount(), 0);
+}
+
+}  // namespace
+}  // namespace sorvi::uninstall

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "core/scan-model/SizeText.h"
+#include "plugins/uninstall/UninstallListing.h"
+#include "plugins/uninstall/UninstallTexts.h"
+#include "plugins/uninstall/tests/UninstallFixtures.h"
+
+namespace sorvi::uninstall {
+namespace {
+
+using scan::AppResolvedLanguage;
+using testing::daysAgo;
+using testing::uninstallEntry;
+
+constexpr auto kEnglish = AppResolvedLanguage::English;
+constexpr auto kChinese = AppResolvedLanguage::Chinese;
+
+std::vector<std::string> namesOf(const std::vector<const UninstallPreviewEntry*>& entries) {
+    std::vector<std::string> names;
+    for (const auto* entry : entries) names.push_back(entry->name);
+    return names;
+}
+
+UninstallPreviewReport searchReport() {
+    return {{uninstallEntry({.name = "cafe", .path = "/home/t/Applications/cafe.AppImage"}),
+             uninstallEntry({.name = "Maps", .path = "/home/t/.local/share/flatpak/app/org.gnome.Maps",
+                             .leftovers = {"/home/t/.var/app/org.gnome.Maps"}, .bundleID = "org.gnome.Maps"}),
+             uninstallEntry({.name = "Viewer", .path = "/var/lib/flatpak/app/org.system.Viewer", .isSystemApp = true})}};
+}
+
+TEST(UninstallListingTest, SearchFoldsCaseAndAccentsAndTheCountFollowsTheTrimmedQuery) {
+    const UninstallPreviewReport report = searchReport();
+    const UninstallSearchIndex index(report);
+    const UninstallNameOrder names(kEnglish);
+    const UninstallSort sort;
+    const auto found = visibleUninstallEntries(report, index, "  CAFÉ ", sort, names);
+    EXPECT_EQ(namesOf(found), (std::vector<std::string>{"cafe"}));
+    EXPECT_TRUE(UninstallTexts::summaryLine(report, found, "CAFÉ", kEnglish).starts_with("Showing 1 of 3 apps · "));
+    EXPECT_TRUE(UninstallTexts::summaryLine(report, found, "CAFÉ", kChinese).starts_with("显示 1 / 3 个应用 · "));
+
+    // A query of spaces filters nothing and keeps the first form.
+    const auto all = visibleUninstallEntries(report, index, "   ", sort, names);
+    EXPECT_EQ(all.size(), 3u);
+    const std::string line = UninstallTexts::summaryLine(report, all, "", kEnglish);
+    EXPECT_TRUE(line.starts_with("3 app items · ")) << line;
+    EXPECT_TRUE(line.ends_with(" · 1 system apps not selectable")) << line;
+    EXPECT_TRUE(UninstallTexts::summaryLine(report, all, "", kChinese).starts_with("3 个应用项目 · "));
+
+    // An upper-case identifier and a leftover path find their application; an accented query
+    // finds the plain name and the reverse.
+    EXPECT_EQ(namesOf(visibleUninstallEntries(report, index, "ORG.GNOME", sort, names)), (std::vector<std::string>{"Maps"}));
+    EXPECT_EQ(namesOf(visibleUninstallEntries(report, index, ".var/app", sort, names)), (std::vector<std::string>{"Maps"}));
+    const UninstallPreviewReport accented{{uninstallEntry({.name = "Café", .path = "/a"})}};
+    EXPECT_EQ(UninstallSearchIndex(accented).matching("cafe"), (std::vector<std::size_t>{0}));
+    EXPECT_TRUE(UninstallSearchIndex(accented).matching("tea").empty());
+    EXPECT_EQ(UninstallTexts::summaryLine(UninstallPreviewReport{}, {}, "", kEnglish), "No apps were found to list.");
+}
+
+TEST(UninstallListingTest, SortsUnknownSizesAsZeroAndNeverOpenedLastInBothDirections) {
+    const UninstallPreviewReport report{{
+        uninstallEntry({.name = "Big", .path = "/big", .bytes = 9000, .lastOpened = daysAgo(1)}),
+        uninstallEntry({.name = "Unknown", .path = "/unknown", .bytes = std::nullopt}),
+        uninstallEntry({.name = "Small", .path = "/small", .bytes = 10, .lastOpened = daysAgo(30)}),
+        uninstallEntry({.name = "alpha", .path = "/alpha", .bytes = 10}),
+    }};
+    const UninstallSearchIndex index(report);
+    const UninstallNameOrder names(kEnglish);
+    UninstallSort sort;
+    EXPECT_EQ(uninstallSortSize(report.entries[1]), 0);
+    // The default: oldest opened first, never-opened after them by name.
+    EXPECT_EQ(namesOf(visibleUninstallEntries(report, index, "", sort, names)),
+              (std::vector<std::string>{"Small", "Big", "alpha", "Unknown"}));
+    sort.toggleLastOpened();
+    EXPECT_EQ(namesOf(visibleUninstallEntries(report, index, "", sort, names)),
+              (std::vector<std::string>{"Big", "Small", "alpha", "Unknown"}));
+    // The size column starts with the largest; the next click gives the smallest first.
+    sort.toggleSize();
+    EXPECT_EQ(sort, (UninstallSort{UninstallSortKey::Size, UninstallSortDirection::Descending}));
+    EXPECT_EQ(namesOf(visibleUninstallEntries(report, index, "", sort, names)),
+              (std::vector<std::string>{"Big", "alpha", "Small", "Unknown"}));
+    sort.toggleSize();
+    EXPECT_EQ(namesOf(visibleUninstallEntries(report, index, "", sort, names)),
+              (std::vector<std::string>{"Unknown", "alpha", "Small", "Big"}));
+    sort.toggleLastOpened();
+    EXPECT_EQ(sort, UninstallSort{});
+}
+
+TEST(UninstallTextsTest, ConfirmationNamesApplicationsAndLeftoverGroups) {
+    const auto a = uninstallEntry({.name = "A", .path = "/a"});
+    const auto b = uninstallEntry({.name = "B", .path = "/b"});
+    const auto g = uninstallEntry({.name = "g", .path = "/g", .leftovers = {"/g"}, .isOrphanLeftover = true});
+    const auto h = uninstallEntry({.name = "h", .path = "/h", .leftovers = {"/h"}, .isOrphanLeftover = true});
+    const UninstallPreviewReport mixed{{a, b, g}};
+    const auto capacity = mixed.capacity();
+    const std::string t = UninstallTexts::capacityText(capacity, false, kEnglish);
+    EXPECT_EQ(UninstallTexts::confirmationMessage({a, b, g}, capacity, false, kEnglish),
+              "The selected 2 apps and 1 leftover groups will move to Trash, not be permanently deleted. " + t +
+                  ". Moving to Trash does not mean space was immediately reclaimed.");
+    EXPECT_EQ(UninstallTexts::confirmationMessage({a, b, g}, capacity, false, kChinese),
+              "会把选中的 2 个应用和 1 组无主残留移入废纸篓，不会直接永久删除。" +
+                  UninstallTexts::capacityText(capacity, false, kChinese) + "。移入废纸篓不代表空间已立即释放。");
+    const auto groups = UninstallPreviewReport{{g, h}}.capacity();
+    EXPECT_TRUE(UninstallTexts::confirmationMessage({g, h}, groups, false, kEnglish)
+                    .starts_with("The selected 2 leftover groups will move to Trash"));
+    EXPECT_TRUE(UninstallTexts::confirmationMessage({g, h}, groups, false, kChinese).starts_with("会把选中的 2 组无主残留移入废纸篓"));
+    EXPECT_TRUE(UninstallTexts::confirmationMessage({a}, UninstallPreviewReport{{a}}.capacity(), false, kEnglish)
+                    .starts_with("The selected 1 apps and related leftovers will move to Trash"));
+}
+
+TEST(UninstallTextsTest, PartialEvidenceReadsAsALowerBound) {
+    const auto partial = uninstallEntry({.name = "P", .path = "/p", .bytes = 0, .partial = true});
+    const auto whole = uninstallEntry({.name = "W", .path = "/w", .bytes = 5000});
+    const UninstallPreviewReport report{{partial, whole}};
+    const std::string zero = scan::SizeText::bytes(0);
+    // The summary line with partial disk usage.
+    const UninstallSearchIndex index(report);
+    const auto visible = visibleUninstallEntries(report, index, "", {}, UninstallNameOrder(kEnglish));
+    const std::string size = scan::SizeText::bytes(5000);
+    EXPECT_EQ(UninstallTexts::summaryLine(report, visible, "", kEnglish),
+              "2 app items · At least " + size + " disk usage observed · Estimated reclaimable unavailable");
+    EXPECT_EQ(UninstallTexts::summaryLine(report, visible, "", kChinese),
+              "2 个应用项目 · 已统计磁盘占用至少 " + size + " · 预计可释放不可用");
+    // The row and the selection bar.
+    EXPECT_EQ(UninstallTexts::sizeColumn(partial, kEnglish), "At least " + zero);
+    EXPECT_EQ(UninstallTexts::sizeColumn(partial, kChinese), "至少 " + zero);
+    EXPECT_EQ(UninstallTexts::sizeTooltip(partial, kEnglish),
+              "At least " + zero + " disk usage observed · Estimated reclaimable unavailable");
+    EXPECT_EQ(UninstallTexts::sizeTooltip(whole, kEnglish), "");
+    EXPECT_EQ(UninstallTexts::selectionDetail(report, {"/p"}, kEnglish),
+              "At least " + zero + " disk usage observed · Estimated reclaimable unavailable");
+    EXPECT_EQ(UninstallTexts::selectionDetail(report, {}, kEnglish), "Select All skips system apps");
+    EXPECT_EQ(UninstallTexts::selectionDetail(report, {}, kChinese), "全选会跳过系统应用");
+}
+
+TEST(UninstallTextsTest, RowsNameTheirKindDateAndComponents) {
+    const auto system = uninstallEntry({.name = "Viewer", .path = "/v", .isSystemApp = true});
+    const auto orphan = uninstallEntry({.name = "gone", .path = "/g", .leftovers = {"/g"}, .isOrphanLeftover = true});
+    const auto app = uninstallEntry({.name = "Krita", .path = "/k"});
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_EQ(UninstallTexts::badge(system, kEnglish).text, "System");
+    EXPECT_EQ(UninstallTexts::badge(orphan, kChinese).text, "残留");
+    EXPECT_EQ(UninstallTexts::badge(app, kEnglish).text, "");
+    EXPECT_EQ(UninstallTexts::lastOpened(app, now, kEnglish), "Never");
+    EXPECT_EQ(UninstallTexts::lastOpened(app, now, kChinese), "从未");
+    EXPECT_TRUE(UninstallTexts::accessibilityLabel(system, now, kEnglish).starts_with("Viewer. System app. Last opened: Never. "));
+    EXPECT_TRUE(UninstallTexts::accessibilityLabel(orphan, now, kChinese).starts_with("gone. 无主残留. 上次打开：从未. "));
+    EXPECT_TRUE(UninstallTexts::lifecycleNote(system, kEnglish).starts_with("System apps are view-only here"));
+    EXPECT_TRUE(UninstallTexts::lifecycleNote(orphan, kEnglish).starts_with("The app is no longer on this Mac."));
+    EXPECT_EQ(UninstallTexts::lifecycleNote(app, kEnglish), "");
+
+    using apppreviews::AppLifecycleKind;
+    const std::vector<std::string> symbols{"app",  "shippingbox", "shippingbox", "internaldrive", "folder",
+                                           "gearshape", "text.alignleft", "arrow.counterclockwise", "globe", "globe",
+                                           "person.crop.circle", "bolt.horizontal.circle", "doc"};
+    for (std::size_t i = 0; i < apppreviews::kAllAppLifecycleKinds.size(); ++i) {
+        EXPECT_EQ(UninstallTexts::componentSymbol(apppreviews::kAllAppLifecycleKinds[i]), symbols[i]) << i;
+    }
+    EXPECT_EQ(UninstallTexts::componentTitle(AppLifecycleKind::Cache, kChinese), "缓存");
+    EXPECT_EQ(UninstallTexts::componentTitle(AppLifecycleKind::LaunchAgent, kEnglish), "Background LaunchAgent");
+
+    const double minuteAgo =
+        std::chrono::duration<double>((now - std::chrono::minutes(5)).time_since_epoch()).count();
+    EXPECT_EQ(UninstallTexts::lastUninstallLine(0, 3, now, kEnglish), std::nullopt);
+    const auto line = UninstallTexts::lastUninstallLine(minuteAgo, 2, now, kChinese);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_TRUE(line->starts_with("上次卸载 ") && line->ends_with(" · 处理 2 个应用")) << *line;
+}
+
+}  // namespace
+}  // namespace sorvi::uninstall

@@ -32,6 +32,7 @@ NativePage {
     readonly property string rowsJson: JSON.stringify(page.entryRows.map(row => ({ path: row.path, size: row.size })))
     readonly property string largeFilesJson: JSON.stringify(page.largeFileRows.map(row => row.path))
     readonly property string noticesJson: JSON.stringify(page.notices.map(notice => notice.kind))
+    readonly property string trashMessageJson: JSON.stringify([trashConfirmation.message])
     readonly property string receiptJson: page.pageModel.hasReceipt ? JSON.stringify(page.pageModel.receipt) : ""
     property string openedFolder: ""
     onOpenedFolderChanged: if (page.openedFolder !== "") page.pageModel.openFolder(page.openedFolder)

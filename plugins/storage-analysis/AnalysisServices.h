@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/cleanup/CleanupReceipt.h"
+#include "core/previews/HiddenSpaceInsights.h"
+#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/CapacitySummary.h"
+#include "core/worker-client/AnalysisReport.h"
+
+namespace sorvi::storageanalysis {
+
+// What the Storage Analysis feature asks of the host besides its plugin context: the analysis
+// index (the engine's analysis writes it; the feature browses and prunes it), a look at one file
+// for a removal estimate, the hidden-space notices, the reason of a skipped removal and whether
+// a file may be handed to the desktop. The feature never reads or changes files itself; the
+// host's implementation does, for the user's own home and caches. Thread-safe.
+class AnalysisServices {
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    virtual ~AnalysisServices() = default;
+
+    // The report of one folder from the index, or nothing when the index does not cover it.
+    [[nodiscard]] virtual std::optional<workerclient::AnalysisReport> snapshot(const std::string& path) = 0;
+    // The index of exactly `path` when it is complete, has entries and was completed between 0
+    // and `maxAge` before `now`, with its completion time.
+    [[nodiscard]] virtual std::optional<std::pair<workerclient::AnalysisReport, TimePoint>> recentSnapshot(
+        const std::string& path, std::chrono::seconds maxAge, TimePoint now) = 0;
+    // Forgets the paths and everything below them; the totals stay.
+    virtual void remove(const std::set<std::string>& paths) = 0;
+    // Forgets every index and deletes the index folder.
+    virtual void removeAll() = 0;
+
+    // The capacity of one file as an item the feature would move to the Trash, or nothing when
+    // it cannot be examined.
+    [[nodiscard]] virtual std::optional<scan::CapacitySummary> inspectFile(const std::string& path) = 0;
+    // The hidden-space notices of the user's home at `now`. Blocks; called off the main thread.
+    [[nodiscard]] virtual previews::HiddenSpaceReport hiddenSpace(TimePoint now) = 0;
+    // Why the first skipped item of a receipt was left in place: the title and explanation of
+    // its kind of skip, or nothing when nothing was skipped.
+    [[nodiscard]] virtual std::optional<std::pair<scan::LocalizedText, scan::LocalizedText>> skipReason(
+        const cleanup::CleanupExecutionReceipt& receipt) = 0;
+    // Whether `path` may be handed to the desktop to open: a folder or a regular file that is
+    // not a program (not executable, not a desktop entry, not a link). Anything else is only
+    // shown in the file manager.
+    [[nodiscard]] virtual bool opensWithoutRunning(const std::string& path) = 0;
+    // The user's home folder.
+    [[nodiscard]] virtual std::string home() const = 0;
+};
+
+}  // namespace sorvi::storageanalysis

@@ -1,0 +1,470 @@
+#include "plugins/storage-analysis/StorageAnalysisModel.h"
+
+#include <QPointer>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/scan-model/SizeText.h"
+#include "plugin-kit/EngineScanOutcome.h"
+#include "plugin-kit/PluginTasks.h"
+#include "plugins/storage-analysis/StorageAnalysisRules.h"
+#include "plugins/storage-analysis/StorageAnalysisTexts.h"
+#include "ui-kit/qml/ReceiptVariant.h"
+
+namespace sorvi::storageanalysis {
+
+namespace {
+
+using pluginkit::AnalysisScanProjection;
+using pluginkit::PluginResult;
+using pluginkit::TaskHandle;
+using pluginkit::TaskOutcome;
+using pluginkit::TaskSpec;
+using workerclient::AnalysisReport;
+
+QString textOf(const std::string& text) { return QString::fromStdString(text); }
+
+QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+
+std::string_view kindName(previews::HiddenSpaceInsight::Kind kind) {
+    using Kind = previews::HiddenSpaceInsight::Kind;
+    switch (kind) {
+        case Kind::IosBackup: return "iosBackup";
+        case Kind::StaleDownloads: return "staleDownloads";
+        case Kind::TimeMachineSnapshots: return "timeMachineSnapshots";
+        case Kind::PurgeableSpace: return "purgeableSpace";
+        case Kind::DeveloperCaches: return "developerCaches";
+    }
+    return {};
+}
+
+AnalysisReport::Entry entryOf(const QVariantMap& row) {
+    AnalysisReport::Entry entry;
+    if (row.value(QStringLiteral("hasName")).toBool()) entry.name = row.value(QStringLiteral("name")).toString().toStdString();
+    if (row.value(QStringLiteral("hasPath")).toBool()) entry.path = row.value(QStringLiteral("path")).toString().toStdString();
+    if (const double size = row.value(QStringLiteral("size"), -1.0).toDouble(); size >= 0) {
+        entry.size = static_cast<std::int64_t>(size);
+    }
+    if (row.contains(QStringLiteral("isDirectory"))) entry.isDirectory = row.value(QStringLiteral("isDirectory")).toBool();
+    return entry;
+}
+
+// The analysis task's body: folds every engine event into the projection, gives a progress
+// detail at most every 0.1 s (by the monotonic clock; the first always) and hands every report
+// the engine delivers to the page as an item.
+PluginResult<AnalysisScanProjection> analysisBody(const std::shared_ptr<pluginkit::PluginContext>& context,
+                                                  const std::string& folder,
+                                                  const std::function<std::chrono::steady_clock::time_point()>& clock,
+                                                  TaskHandle<AnalysisReport>& handle) {
+    AnalysisScanProjection projection;
+    auto started = pluginkit::awaitResult(context->engine().events(engine::ScanKind::analysis(folder), handle.control()));
+    if (!started.ok()) {
+        projection.terminal = AnalysisScanProjection::Terminal{AnalysisScanProjection::Terminal::Case::Failed, false,
+                                                               started.error().message};
+        return projection;
+    }
+    QFuture<pluginkit::EngineEvent> stream = started.value();
+    std::optional<std::chrono::steady_clock::time_point> lastDetail;
+    for (auto it = stream.begin(); it != stream.end(); ++it) {
+        const pluginkit::EngineEvent& event = *it;
+        projection.reduce(event);
+        if (const auto* progress = std::get_if<engine::event::Progress>(&event.kind)) {
+            const auto now = clock();
+            if (!progressDetailDue(lastDetail, now)) continue;
+            lastDetail = now;
+            handle.detail(progressDetail(progress->progress.scannedItems(), progress->progress.scannedBytes()));
+        } else if (const auto* items = std::get_if<engine::event::Items>(&event.kind);
+                   items != nullptr && std::holds_alternative<engine::AnalysisResult>(items->result)) {
+            if (projection.report) handle.emit(*projection.report);
+            handle.detail(StorageAnalysisTexts::resultsLoadedDetail());
+        }
+    }
+    return projection;
+}
+
+}  // namespace
+
+const pluginkit::PluginSettingKey<double> StorageAnalysisModel::lastAnalysisDateKey{"lastAnalysisDate", 0.0, {}};
+
+StorageAnalysisModel::StorageAnalysisModel(std::shared_ptr<pluginkit::PluginContext> context,
+                                           std::shared_ptr<AnalysisServices> services, QObject* parent)
+    : QObject(parent),
+      m_context(std::move(context)),
+      m_services(std::move(services)),
+      m_monotonic([] { return std::chrono::steady_clock::now(); }),
+      m_wall([] { return std::chrono::system_clock::now(); }) {
+    // No macOS "Library" here: every model starts at the home folder.
+    m_path = standardizedFolderPath(m_services->home());
+    m_lastAnalysisDate = m_context->settings().get(lastAnalysisDateKey);
+    // The status line and the buttons follow whether a task of this plugin runs.
+    connect(&m_context->tasks().status(), &pluginkit::PluginTaskStatus::currentChanged, this,
+            &StorageAnalysisModel::changed);
+}
+
+StorageAnalysisModel::~StorageAnalysisModel() = default;
+
+void StorageAnalysisModel::setClocks(std::function<std::chrono::steady_clock::time_point()> monotonic,
+                                     std::function<TimePoint()> wall) {
+    m_monotonic = std::move(monotonic);
+    m_wall = std::move(wall);
+}
+
+void StorageAnalysisModel::setPath(std::string path) {
+    if (path == m_path) return;
+    m_path = std::move(path);
+    Q_EMIT pathChanged();
+}
+
+bool StorageAnalysisModel::loadRecentIndex() {
+    if (m_context->tasks().current()) return false;
+    auto recent = m_services->recentSnapshot(m_path, recentIndexAge, m_wall());
+    if (!recent) return false;
+    m_report = std::move(recent->first);
+    m_recentScanDate = recent->second;
+    m_lastReceipt.reset();
+    m_context->tasks().clearProblem();
+    Q_EMIT changed();
+    return true;
+}
+
+QFuture<void> StorageAnalysisModel::runAnalyze() {
+    if (!m_report && loadRecentIndex()) return done();
+    return runAnalysis(m_path, std::nullopt);
+}
+
+QFuture<void> StorageAnalysisModel::runAnalysis(std::string folder, std::optional<std::string> returnTo) {
+    m_recentScanDate.reset();
+    m_lastReceipt.reset();
+    Q_EMIT changed();
+
+    // Whether this analysis put a report on screen (an item or the final projection): only then
+    // does the last-analysis date move.
+    auto delivered = std::make_shared<bool>(false);
+    auto context = m_context;
+    auto clock = m_monotonic;
+    TaskSpec spec{StorageAnalysisTexts::analysisTaskTitle(), StorageAnalysisTexts::analysisTaskDetail(), true};
+    QPointer<StorageAnalysisModel> self(this);
+    auto task = m_context->tasks().run<AnalysisScanProjection, AnalysisReport>(
+        std::move(spec),
+        [self, delivered](const AnalysisReport& report) {
+            if (!self) return;
+            self->m_report = report;
+            *delivered = true;
+            Q_EMIT self->changed();
+        },
+        [context, folder = std::move(folder), clock](TaskHandle<AnalysisReport>& handle) {
+            return analysisBody(context, folder, clock, handle);
+        });
+    return task.then(this, [this, delivered, returnTo = std::move(returnTo)](TaskOutcome<AnalysisScanProjection> outcome) {
+        if (outcome.kind != TaskOutcome<AnalysisScanProjection>::Case::Failed && outcome.value &&
+            outcome.value->report) {
+            m_report = *outcome.value->report;
+            *delivered = true;
+        }
+        if (*delivered) {
+            m_lastAnalysisDate = std::chrono::duration<double>(m_wall().time_since_epoch()).count();
+            m_context->settings().set(lastAnalysisDateKey, m_lastAnalysisDate);
+        } else if (returnTo && m_report) {
+            // The folder could not be analysed: the location goes back to the list on screen.
+            setPath(*returnTo);
+        }
+        Q_EMIT changed();
+    });
+}
+
+QFuture<void> StorageAnalysisModel::runOpenFolder(const std::string& path) {
+    const std::string folder = trimmedPath(path);
+    if (folder.empty()) return done();
+    if (auto snapshot = m_services->snapshot(folder); snapshot && !snapshot->entries.empty()) {
+        setPath(folder);
+        m_report = std::move(*snapshot);
+        m_context->tasks().clearProblem();
+        Q_EMIT changed();
+        return done();
+    }
+    if (m_context->tasks().current() || m_context->tasks().isBlocked()) return done();
+    std::optional<std::string> returnTo;
+    if (m_report) returnTo = m_path;
+    setPath(folder);
+    return runAnalysis(folder, std::move(returnTo));
+}
+
+QFuture<void> StorageAnalysisModel::runGoToParent() {
+    const auto parent = parentFolder(m_path);
+    if (!parent || *parent == m_path) return done();
+    return runOpenFolder(*parent);
+}
+
+QFuture<void> StorageAnalysisModel::runChooseLocation() {
+    return m_context->files().chooseFolder(std::nullopt, m_path).then(this, [this](std::optional<std::string> chosen) {
+        if (!chosen) return;
+        setPath(standardizedFolderPath(*chosen));
+        m_report.reset();
+        m_recentScanDate.reset();
+        Q_EMIT changed();
+        (void)loadRecentIndex();
+    });
+}
+
+QFuture<void> StorageAnalysisModel::openRoute(const std::string& route) {
+    m_report.reset();
+    m_recentScanDate.reset();
+    Q_EMIT changed();
+    return runOpenFolder(route);
+}
+
+scan::CapacitySummary StorageAnalysisModel::trashEstimate(const AnalysisReport::Entry& entry) const {
+    if (auto known = estimateWithoutInspection(entry)) return *known;
+    if (auto inspected = m_services->inspectFile(*entry.path)) return *inspected;
+    return {scan::ByteMeasurement::unavailable(), scan::ByteMeasurement::unavailable(),
+            scan::AggregateReclaimable::unavailable()};
+}
+
+QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) {
+    if (!entry.path) return done();
+    const scan::AggregateReclaimable reclaimable = trashEstimate(entry).reclaimable;
+    auto context = m_context;
+    TaskSpec spec{StorageAnalysisTexts::trashTaskTitle(), std::nullopt, false};
+    auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
+        std::move(spec),
+        [context, path = *entry.path, reclaimable](TaskHandle<pluginkit::PluginTasks::NoItem>&)
+            -> PluginResult<cleanup::CleanupExecutionReceipt> {
+            pluginkit::TrashRequest request;
+            request.paths = {path};
+            request.estimatedBytes = reclaimable;
+            request.scope = cleanup::CleanupPlanScope::Analysis;
+            request.source = scan::ScanItemSource::storageAnalysis();
+            request.rationale = scan::DeletionRationale::UserSelected;
+            auto removal = pluginkit::awaitResult(context->trash().moveToTrash(request));
+            if (!removal.ok()) return removal.error();
+            return removal.value();
+        });
+    return task.then(this, [this](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
+        if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
+        const cleanup::CleanupExecutionReceipt& receipt = *outcome.value;
+        m_lastReceipt = receipt;
+        std::set<std::string> succeeded;
+        for (const auto& item : receipt.itemReceipts) {
+            if (item.result == cleanup::CleanupItemResult::Succeeded) succeeded.insert(item.path);
+        }
+        if (!succeeded.empty()) {
+            m_services->remove(succeeded);
+            if (m_report) m_report = reportWithout(*m_report, succeeded);
+        } else if (receipt.skippedCount >= 1) {
+            const auto reason = m_services->skipReason(receipt);
+            m_alert = StorageAnalysisTexts::skippedAlert(reason ? &reason->first : nullptr,
+                                                         reason ? &reason->second : nullptr)
+                          .in(language());
+        } else {
+            m_alert = StorageAnalysisTexts::trashFailed().in(language());
+            for (const auto& item : receipt.itemReceipts) {
+                if (item.result != cleanup::CleanupItemResult::Failed) continue;
+                if (item.reason && !item.reason->empty()) m_alert = *item.reason;
+                break;
+            }
+        }
+        Q_EMIT changed();
+    });
+}
+
+QFuture<void> StorageAnalysisModel::runLoadInsights() {
+    if (m_loadingInsights) return done();
+    m_loadingInsights = true;
+    Q_EMIT changed();
+    auto promise = std::make_shared<QPromise<previews::HiddenSpaceReport>>();
+    QFuture<previews::HiddenSpaceReport> future = promise->future();
+    promise->start();
+    auto services = m_services;
+    const TimePoint now = m_wall();
+    QThreadPool::globalInstance()->start([promise, services, now] {
+        // Utility work: it yields to the interface and the analysis.
+        QThread* thread = QThread::currentThread();
+        const QThread::Priority before = thread->priority();
+        thread->setPriority(QThread::LowPriority);
+        promise->addResult(services->hiddenSpace(now));
+        promise->finish();
+        thread->setPriority(before == QThread::InheritPriority ? QThread::NormalPriority : before);
+    });
+    return future.then(this, [this](previews::HiddenSpaceReport report) {
+        m_hiddenSpace = std::move(report);
+        m_loadingInsights = false;
+        Q_EMIT changed();
+    });
+}
+
+void StorageAnalysisModel::analyze() { (void)runAnalyze(); }
+void StorageAnalysisModel::openFolder(const QString& path) { (void)runOpenFolder(path.toStdString()); }
+void StorageAnalysisModel::goToParent() { (void)runGoToParent(); }
+void StorageAnalysisModel::chooseLocation() { (void)runChooseLocation(); }
+void StorageAnalysisModel::open(const QString& route) { (void)openRoute(route.toStdString()); }
+void StorageAnalysisModel::moveToTrash(const QVariantMap& row) { (void)runMoveToTrash(entryOf(row)); }
+void StorageAnalysisModel::loadInsights() { (void)runLoadInsights(); }
+
+void StorageAnalysisModel::appear() {
+    if (!m_report) (void)loadRecentIndex();
+    loadInsights();
+}
+
+void StorageAnalysisModel::clearAlert() {
+    if (!m_alert) return;
+    m_alert.reset();
+    Q_EMIT changed();
+}
+
+void StorageAnalysisModel::cancelTask() { m_context->tasks().cancel(); }
+
+void StorageAnalysisModel::openPlugin(const QString& pluginId) {
+    if (!pluginId.isEmpty()) m_context->router().open(pluginkit::PluginID(pluginId.toStdString()), std::nullopt);
+}
+
+void StorageAnalysisModel::selectNotice(int index) {
+    if (!m_hiddenSpace || index < 0 || index >= static_cast<int>(m_hiddenSpace->insights.size())) return;
+    const previews::HiddenSpaceInsight insight = m_hiddenSpace->insights[static_cast<std::size_t>(index)];
+    if (!insight.destination) return;
+    if (*insight.destination == m_context->metadata().id.rawValue) {
+        if (insight.path) (void)openRoute(*insight.path);
+        return;
+    }
+    m_context->router().open(pluginkit::PluginID(*insight.destination), insight.path);
+}
+
+QString StorageAnalysisModel::confirmationMessage(const QVariantMap& row) const {
+    const AnalysisReport::Entry entry = entryOf(row);
+    if (!entry.path) return {};
+    return textOf(trashConfirmationMessage(*entry.path, trashEstimate(entry), language()));
+}
+
+bool StorageAnalysisModel::opensInApp(const QString& path) const {
+    return !path.isEmpty() && m_services->opensWithoutRunning(path.toStdString());
+}
+
+void StorageAnalysisModel::setEnglish(bool english) {
+    if (english == m_english) return;
+    m_english = english;
+    Q_EMIT changed();
+}
+
+scan::AppResolvedLanguage StorageAnalysisModel::language() const noexcept {
+    return m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
+}
+
+QVariantList StorageAnalysisModel::rowsOf(const std::vector<AnalysisReport::Entry>& entries, bool withLocation) const {
+    QVariantList rows;
+    if (!m_report) return rows;
+    for (const auto& entry : entries) {
+        const double share = rowShare(entry, m_report->totalSize);
+        const auto location = withLocation ? relativeLocation(entry, m_report->path, m_path) : std::nullopt;
+        rows.push_back(QVariantMap{
+            {QStringLiteral("id"), textOf(entry.id())},
+            {QStringLiteral("hasName"), entry.name.has_value()},
+            {QStringLiteral("name"), textOf(entry.name.value_or(StorageAnalysisTexts::pageText("untitled").in(language())))},
+            {QStringLiteral("hasPath"), entry.path.has_value()},
+            {QStringLiteral("path"), textOf(entry.path.value_or(""))},
+            {QStringLiteral("size"), entry.size ? static_cast<double>(*entry.size) : -1.0},
+            {QStringLiteral("sizeText"),
+             textOf(entry.size ? scan::SizeText::bytes(entry.size) : (m_english ? "Unknown" : "未知"))},
+            {QStringLiteral("isDirectory"), entry.isDirectory.value_or(false)},
+            {QStringLiteral("share"), share},
+            {QStringLiteral("percent"), textOf(sharePercentText(share))},
+            {QStringLiteral("location"), textOf(location.value_or(""))},
+        });
+    }
+    return rows;
+}
+
+QVariantList StorageAnalysisModel::entryRows() const { return m_report ? rowsOf(m_report->entries, false) : QVariantList{}; }
+QVariantList StorageAnalysisModel::largeFileRows() const {
+    return m_report ? rowsOf(m_report->largeFiles, true) : QVariantList{};
+}
+
+QString StorageAnalysisModel::contentsTitle() const {
+    return textOf(StorageAnalysisTexts::contentsTitle(m_report ? m_report->entries.size() : 0).in(language()));
+}
+
+QString StorageAnalysisModel::largeFilesTitle() const {
+    return textOf(StorageAnalysisTexts::largeFilesTitle(m_report ? m_report->largeFiles.size() : 0).in(language()));
+}
+
+QVariantList StorageAnalysisModel::segments() const {
+    QVariantList list;
+    for (const auto& segment : breadcrumbSegments(m_path, m_services->home(), language())) {
+        list.push_back(QVariantMap{{QStringLiteral("title"), textOf(segment.title)},
+                                   {QStringLiteral("icon"), textOf(segment.icon.value_or(""))},
+                                   {QStringLiteral("path"), textOf(segment.path)}});
+    }
+    return list;
+}
+
+QString StorageAnalysisModel::parentPathText() const { return textOf(parentFolder(m_path).value_or("")); }
+
+QString StorageAnalysisModel::parentName() const {
+    const auto parent = parentFolder(m_path);
+    return parent ? textOf(folderDisplayName(*parent, language())) : QString();
+}
+
+QString StorageAnalysisModel::statusText() const {
+    StatusLineInput input;
+    input.scanning = m_context->tasks().current().has_value();
+    input.report = m_report ? &*m_report : nullptr;
+    input.recentScanDate = m_recentScanDate;
+    input.lastAnalysisDate = m_lastAnalysisDate;
+    input.now = m_wall();
+    return textOf(statusLine(input, language()));
+}
+
+QString StorageAnalysisModel::analyzeTitle() const {
+    return textOf(StorageAnalysisTexts::analyzeTitle(m_report.has_value()).in(language()));
+}
+
+QString StorageAnalysisModel::analyzeSymbol() const {
+    return m_report ? QStringLiteral("arrow.clockwise") : QStringLiteral("chart.pie");
+}
+
+QVariantMap StorageAnalysisModel::receiptMap() const { return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{}; }
+
+QString StorageAnalysisModel::alertMessage() const { return m_alert ? textOf(*m_alert) : QString(); }
+
+QVariantList StorageAnalysisModel::notices() const {
+    QVariantList list;
+    if (!m_hiddenSpace) return list;
+    for (const auto& insight : m_hiddenSpace->insights) {
+        list.push_back(QVariantMap{
+            {QStringLiteral("title"), textOf(insight.title)},
+            {QStringLiteral("detail"), textOf(insight.detail)},
+            {QStringLiteral("figures"), textOf(noticeFigures(insight.byteCount, insight.itemCount, language()))},
+            {QStringLiteral("symbol"), textOf(StorageAnalysisTexts::noticeSymbol(kindName(insight.kind)))},
+            {QStringLiteral("kind"), textOf(std::string(kindName(insight.kind)))},
+            {QStringLiteral("enabled"), insight.destination.has_value()},
+        });
+    }
+    return list;
+}
+
+QString StorageAnalysisModel::noticesChip() const {
+    std::vector<std::optional<std::int64_t>> sizes;
+    if (m_hiddenSpace) {
+        for (const auto& insight : m_hiddenSpace->insights) sizes.push_back(insight.byteCount);
+    }
+    return textOf(noticesChipLabel(sizes, language()));
+}
+
+QStringList StorageAnalysisModel::explainerReasons() const {
+    QStringList reasons;
+    for (const auto& reason : StorageAnalysisTexts::explainerReasons()) reasons.push_back(textOf(reason.in(language())));
+    return reasons;
+}
+
+QVariantMap StorageAnalysisModel::texts() const {
+    QVariantMap map;
+    for (const auto& [name, text] : StorageAnalysisTexts::page()) map.insert(textOf(name), textOf(text.in(language())));
+    return map;
+}
+
+QObject* StorageAnalysisModel::statusObject() const { return &m_context->tasks().status(); }
+
+}  // namespace sorvi::storageanalysis

@@ -1,0 +1,404 @@
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "core/worker-client/AnalysisIndexStore.h"
+#include "core/scan-model/SizeText.h"
+#include "engine/EngineResult.h"
+#include "platform/testing/TempDir.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugins/storage-analysis/StorageAnalysisModel.h"
+#include "plugins/storage-analysis/StorageAnalysisPlugin.h"
+#include "plugins/storage-analysis/StorageAnalysisTexts.h"
+
+namespace sorvi::storageanalysis {
+namespace {
+
+namespace ev = engine::event;
+using namespace std::chrono_literals;
+using pluginkit::EngineEvent;
+using pluginkit::FakePluginContext;
+using workerclient::AnalysisIndexRecord;
+using workerclient::AnalysisReport;
+using workerclient::AnalysisIndexStore;
+using Entry = AnalysisReport::Entry;
+using TimePoint = std::chrono::system_clock::time_point;
+
+template <typename T>
+T settled(QFuture<T> future) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+EngineEvent at(engine::EngineEventKind kind) {
+    return EngineEvent{engine::RequestID("r"), engine::JobID(engine::JobID::Bytes{}), 0, {}, std::move(kind)};
+}
+
+EngineEvent progressEvent(std::int64_t items) { return at(ev::Progress{scan::ScanProgress(items, items, items * 10, 0, false, false)}); }
+EngineEvent itemsEvent(const AnalysisReport& report) {
+    return at(ev::Items{engine::EngineResult(engine::AnalysisResult::from(report))});
+}
+engine::SorviError failure() { return engine::SorviError(engine::SorviErrorCode::InternalError, "boom", false, std::nullopt); }
+EngineEvent completedEvent() { return at(ev::Completed{engine::EngineCompletion{}}); }
+
+// The host's services over a real analysis index in a temporary folder; the rest in memory.
+class TestServices final : public AnalysisServices {
+public:
+    explicit TestServices(std::string home) : m_home(std::move(home)), store(m_dir.path() + "/index") {}
+
+    std::optional<AnalysisReport> snapshot(const std::string& path) override { return store.snapshot(path); }
+    std::optional<std::pair<AnalysisReport, TimePoint>> recentSnapshot(const std::string& path, std::chrono::seconds maxAge,
+                                                                       TimePoint now) override {
+        return store.recentSnapshot(path, maxAge, now);
+    }
+    void remove(const std::set<std::string>& paths) override { store.remove(paths); }
+    void removeAll() override {
+        ++removeAllCalls;
+        store.removeAll();
+    }
+    std::optional<scan::CapacitySummary> inspectFile(const std::string& path) override {
+        inspected.push_back(path);
+        return inspection;
+    }
+    previews::HiddenSpaceReport hiddenSpace(TimePoint now) override {
+        ++hiddenScans;
+        std::this_thread::sleep_for(20ms);
+        previews::HiddenSpaceReport report = notices;
+        report.generatedAt = now;
+        return report;
+    }
+    std::optional<std::pair<scan::LocalizedText, scan::LocalizedText>> skipReason(
+        const cleanup::CleanupExecutionReceipt&) override {
+        return std::nullopt;
+    }
+    bool opensWithoutRunning(const std::string&) override { return true; }
+    std::string home() const override { return m_home; }
+
+    // Writes a complete (or partial) index of `root` finished at `at`.
+    void writeIndex(const std::string& root, const std::vector<AnalysisIndexRecord>& records, TimePoint at,
+                    bool partial = false) {
+        auto session = store.begin(root);
+        ASSERT_TRUE(session.ok());
+        ASSERT_TRUE(session.value()->append(records).ok());
+        ASSERT_TRUE(session.value()->finish(AnalysisReport{root, false, {}, {}, 5000, 9}, partial, at).ok());
+    }
+
+    sorvi::testing::TempDir m_dir;
+    std::string m_home;
+    AnalysisIndexStore store;
+    std::optional<scan::CapacitySummary> inspection;
+    previews::HiddenSpaceReport notices;
+    std::vector<std::string> inspected;
+    std::atomic<int> hiddenScans{0};
+    int removeAllCalls = 0;
+};
+
+AnalysisIndexRecord dir(const std::string& path, std::int64_t size) {
+    const auto slash = path.find_last_of('/');
+    return AnalysisIndexRecord::make(path.substr(slash + 1), path, slash == 0 ? "/" : path.substr(0, slash), size, true, 1);
+}
+AnalysisIndexRecord file(const std::string& path, std::int64_t size) {
+    const auto slash = path.find_last_of('/');
+    return AnalysisIndexRecord::make(path.substr(slash + 1), path, path.substr(0, slash), size, false, 0);
+}
+
+std::vector<std::string> pathsOf(const std::vector<Entry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.path.value_or("?"));
+    return out;
+}
+
+class StorageAnalysisModelTest : public ::testing::Test {
+protected:
+    StorageAnalysisModelTest()
+        : fake(StorageAnalysisPlugin::metadata()),
+          services(std::make_shared<TestServices>("/h")),
+          model(fake.context(), services) {
+        model.setClocks([this] { return monotonicNow(); }, [this] { return wallNow; });
+    }
+
+    std::chrono::steady_clock::time_point monotonicNow() {
+        std::lock_guard lock(clockMutex);
+        const auto tick = ticks.empty() ? 0ms : ticks[std::min(nextTick++, ticks.size() - 1)];
+        return std::chrono::steady_clock::time_point(tick);
+    }
+
+    // An index of /h: folders dir, dir_x, a_b, aXb and a large file below dir_x.
+    void writeHomeIndex(TimePoint at, bool partial = false) {
+        services->writeIndex("/h",
+                             {dir("/h/dir", 3000), dir("/h/dir_x", 1500), dir("/h/a_b", 300), dir("/h/aXb", 200),
+                              file("/h/dir/big", 2'000'000), file("/h/dir_x/big", 1'500'000),
+                              dir("/h/dir/inner", 900)},
+                             at, partial);
+    }
+
+    FakePluginContext fake;
+    std::shared_ptr<TestServices> services;
+    StorageAnalysisModel model;
+    TimePoint wallNow = TimePoint(std::chrono::seconds(1'800'000'000));
+    std::mutex clockMutex;
+    std::vector<std::chrono::milliseconds> ticks;
+    std::size_t nextTick = 0;
+};
+
+TEST_F(StorageAnalysisModelTest, StartsAtHomeWithTheStoredDate) {
+    EXPECT_EQ(model.path(), "/h");
+    EXPECT_FALSE(model.report());
+    EXPECT_EQ(model.lastAnalysisDate(), 0);
+    fake.settings().set(StorageAnalysisModel::lastAnalysisDateKey, 1234.5);
+    StorageAnalysisModel again(fake.context(), services);
+    EXPECT_EQ(again.lastAnalysisDate(), 1234.5);
+}
+
+TEST_F(StorageAnalysisModelTest, RecentIndexIsReusedForSixHundredSecondsOnly) {
+    const TimePoint completed = wallNow;
+    writeHomeIndex(completed);
+    wallNow = completed + 601s;
+    EXPECT_FALSE(model.loadRecentIndex());
+    EXPECT_FALSE(model.report());
+
+    wallNow = completed + 600s;
+    EXPECT_TRUE(model.loadRecentIndex());
+    ASSERT_TRUE(model.report());
+    EXPECT_EQ(model.recentScanDate(), completed);
+    EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir", "/h/dir_x", "/h/a_b", "/h/aXb"}));
+}
+
+TEST_F(StorageAnalysisModelTest, RecentIndexIsNotReusedWhenPartialForAnotherFolderOrWhileATaskRuns) {
+    writeHomeIndex(wallNow, /*partial=*/true);
+    EXPECT_FALSE(model.loadRecentIndex());
+
+    services->writeIndex("/elsewhere", {dir("/elsewhere/d", 10)}, wallNow);
+    EXPECT_FALSE(model.loadRecentIndex());
+
+    writeHomeIndex(wallNow);
+    fake.tasks().status().setCurrent(scan::TaskState{"other", "", std::nullopt, false});
+    EXPECT_FALSE(model.loadRecentIndex());
+    EXPECT_FALSE(model.report());
+    fake.tasks().status().setCurrent(std::nullopt);
+    EXPECT_TRUE(model.loadRecentIndex());
+}
+
+TEST_F(StorageAnalysisModelTest, AnalyzeWithNothingOnScreenReusesAndWithAReportScansAgain) {
+    writeHomeIndex(wallNow);
+    settled(model.runAnalyze());
+    EXPECT_TRUE(model.report());
+    EXPECT_TRUE(fake.engine().scans().empty());
+    settled(model.runAnalyze());
+    ASSERT_EQ(fake.engine().scans().size(), 1u);
+    EXPECT_EQ(fake.engine().scans()[0], engine::ScanKind::analysis("/h"));
+}
+
+TEST_F(StorageAnalysisModelTest, ProgressDetailsAreThrottledAndTheReportIsShownAndDated) {
+    AnalysisReport report{"/h", false, {Entry{"d", "/h/d", 100, true}}, {}, 100, 3};
+    fake.engine().setEvents({progressEvent(1), progressEvent(2), progressEvent(3), itemsEvent(report), completedEvent()},
+                            engine::ScanKind::analysis("/h"));
+    // 0 s, 0.05 s, 0.15 s: the first and the third give a text.
+    ticks = {0ms, 50ms, 150ms};
+    settled(model.runAnalyze());
+    ASSERT_TRUE(model.report());
+    EXPECT_EQ(*model.report(), report);
+    const auto& details = fake.tasks().detailUpdates();
+    ASSERT_EQ(details.size(), 3u);
+    EXPECT_EQ(details[0].en, "Checked 1 items · " + scan::SizeText::bytes(10));
+    EXPECT_EQ(details[1].en, "Checked 3 items · " + scan::SizeText::bytes(30));
+    EXPECT_EQ(details[2], StorageAnalysisTexts::resultsLoadedDetail());
+    const double seconds = std::chrono::duration<double>(wallNow.time_since_epoch()).count();
+    EXPECT_EQ(model.lastAnalysisDate(), seconds);
+    EXPECT_EQ(fake.settings().get(StorageAnalysisModel::lastAnalysisDateKey), seconds);
+
+    ASSERT_FALSE(fake.tasks().startedSpecs().empty());
+    EXPECT_EQ(fake.tasks().startedSpecs()[0].title, StorageAnalysisTexts::analysisTaskTitle());
+    EXPECT_TRUE(fake.tasks().startedSpecs()[0].canCancel);
+}
+
+TEST_F(StorageAnalysisModelTest, TheDateMovesOnlyWhenThisAnalysisDeliveredAReport) {
+    // A reused index on screen, then a Reanalyze that fails before any result.
+    writeHomeIndex(wallNow);
+    ASSERT_TRUE(model.loadRecentIndex());
+    fake.engine().setEvents({progressEvent(1), at(ev::Failed{failure()})}, engine::ScanKind::analysis("/h"));
+    wallNow += 30s;
+    settled(model.runAnalyze());
+    EXPECT_TRUE(model.report());  // the old list stays
+    EXPECT_EQ(model.lastAnalysisDate(), 0);
+    EXPECT_EQ(fake.settings().get(StorageAnalysisModel::lastAnalysisDateKey), 0);
+
+    // Refused because another feature's task runs: nothing changes either.
+    fake.tasks().setBlocked(true);
+    settled(model.runAnalyze());
+    EXPECT_EQ(model.lastAnalysisDate(), 0);
+}
+
+TEST_F(StorageAnalysisModelTest, OpeningAFolderReadsTheIndexWithoutAScanEvenWhileBlocked) {
+    writeHomeIndex(wallNow);
+    fake.tasks().setBlocked(true);
+    settled(model.runOpenFolder("  /h/dir \n"));
+    EXPECT_EQ(model.path(), "/h/dir");
+    ASSERT_TRUE(model.report());
+    EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir/big", "/h/dir/inner"}));
+    EXPECT_TRUE(fake.engine().scans().empty());
+
+    settled(model.runOpenFolder(" \n\t"));
+    EXPECT_EQ(model.path(), "/h/dir");
+
+    settled(model.runGoToParent());
+    EXPECT_EQ(model.path(), "/h");
+    EXPECT_TRUE(fake.engine().scans().empty());
+}
+
+TEST_F(StorageAnalysisModelTest, AFailedAnalysisOfAnOpenedFolderReturnsToTheListOnScreen) {
+    writeHomeIndex(wallNow);
+    ASSERT_TRUE(model.loadRecentIndex());
+    // /h/a_b has no entries in the index: it is analysed, and the analysis fails.
+    fake.engine().setEvents({at(ev::Failed{failure()})}, engine::ScanKind::analysis("/h/a_b"));
+    settled(model.runOpenFolder("/h/a_b"));
+    ASSERT_EQ(fake.engine().scans().size(), 1u);
+    EXPECT_EQ(model.path(), "/h");
+    EXPECT_EQ(model.report()->path, "/h");
+}
+
+TEST_F(StorageAnalysisModelTest, AMoveRemovesExactlyTheMovedPathFromTheListsAndTheIndex) {
+    writeHomeIndex(wallNow);
+    ASSERT_TRUE(model.loadRecentIndex());
+    const auto totalsBefore = std::pair{model.report()->totalSize, model.report()->totalFiles};
+    settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
+    settled(model.runMoveToTrash(Entry{"a_b", "/h/a_b", 300, true}));
+    ASSERT_TRUE(model.report());
+    EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir_x", "/h/aXb"}));
+    EXPECT_EQ(pathsOf(model.report()->largeFiles), (std::vector<std::string>{"/h/dir_x/big"}));
+    EXPECT_EQ(std::pair(model.report()->totalSize, model.report()->totalFiles), totalsBefore);
+    // The index forgot the folder and what was below it, and only that.
+    const auto fresh = services->store.snapshot("/h");
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(pathsOf(fresh->entries), (std::vector<std::string>{"/h/dir_x", "/h/aXb"}));
+    EXPECT_EQ(pathsOf(fresh->largeFiles), (std::vector<std::string>{"/h/dir_x/big"}));
+    ASSERT_TRUE(model.lastReceipt());
+    EXPECT_EQ(model.lastReceipt()->succeededCount, 1);
+    EXPECT_FALSE(model.alert());
+}
+
+TEST_F(StorageAnalysisModelTest, TheEstimateOfAFolderAndOfAFileGoesWithTheRequest) {
+    services->inspection = scan::CapacitySummary{scan::ByteMeasurement::exact(10), scan::ByteMeasurement::exact(4096),
+                                                 scan::AggregateReclaimable::upperBound(4096)};
+    const auto folder = model.trashEstimate(Entry{"d", "/h/d", 777, true});
+    EXPECT_EQ(folder.logical, scan::ByteMeasurement::estimated(777));
+    EXPECT_TRUE(services->inspected.empty());
+    settled(model.runMoveToTrash(Entry{"d", "/h/d", 777, true}));
+    settled(model.runMoveToTrash(Entry{"f", "/h/f", 10, false}));
+    const auto requests = fake.cleanup().trashRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].estimatedBytes, scan::AggregateReclaimable::unavailable());
+    EXPECT_EQ(requests[1].estimatedBytes, scan::AggregateReclaimable::upperBound(4096));
+    EXPECT_EQ(requests[1].paths, (std::vector<std::string>{"/h/f"}));
+    EXPECT_EQ(requests[1].scope, cleanup::CleanupPlanScope::Analysis);
+    EXPECT_EQ(requests[1].source, scan::ScanItemSource::storageAnalysis());
+    EXPECT_EQ(services->inspected, (std::vector<std::string>{"/h/f"}));
+    // An entry without a path is not sent.
+    settled(model.runMoveToTrash(Entry{"n", std::nullopt, 1, false}));
+    EXPECT_EQ(fake.cleanup().trashRequests().size(), 2u);
+}
+
+TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {
+    writeHomeIndex(wallNow);
+    ASSERT_TRUE(model.loadRecentIndex());
+    const AnalysisReport before = *model.report();
+    fake.cleanup().setFailures({{"/h/dir", "Permission denied"}, {"/h/aXb", ""}});
+    settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
+    EXPECT_EQ(model.alert(), "Permission denied");
+    EXPECT_EQ(*model.report(), before);
+    model.clearAlert();
+    model.setEnglish(false);
+    settled(model.runMoveToTrash(Entry{"aXb", "/h/aXb", 200, true}));
+    EXPECT_EQ(model.alert(), "移到废纸篓失败。");
+    EXPECT_EQ(services->store.snapshot("/h")->entries.size(), 4u);
+}
+
+TEST_F(StorageAnalysisModelTest, NoticesLoadOnceAtATimeAndLeadWhereTheySay) {
+    previews::HiddenSpaceInsight downloads;
+    downloads.kind = previews::HiddenSpaceInsight::Kind::StaleDownloads;
+    downloads.title = "Old downloads";
+    downloads.byteCount = 5'000'000;
+    downloads.itemCount = 3;
+    downloads.path = "/h/Downloads";
+    downloads.destination = "analyze";
+    previews::HiddenSpaceInsight caches = downloads;
+    caches.kind = previews::HiddenSpaceInsight::Kind::DeveloperCaches;
+    caches.path = "/h/.cache";
+    caches.destination = "clean";
+    previews::HiddenSpaceInsight info = caches;
+    info.destination.reset();
+    services->notices.insights = {downloads, caches, info};
+
+    auto first = model.runLoadInsights();
+    auto second = model.runLoadInsights();
+    settled(first);
+    settled(second);
+    EXPECT_EQ(services->hiddenScans.load(), 1);
+    ASSERT_TRUE(model.hiddenSpaceReport());
+    EXPECT_FALSE(model.isLoadingInsights());
+    const QVariantList rows = model.notices();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].toMap().value("enabled").toBool());
+    EXPECT_FALSE(rows[2].toMap().value("enabled").toBool());
+    EXPECT_EQ(rows[0].toMap().value("symbol").toString(), "arrow.down.circle");
+
+    model.selectNotice(2);  // no destination: nothing
+    EXPECT_TRUE(fake.router().opened().empty());
+    model.selectNotice(1);
+    ASSERT_EQ(fake.router().opened().size(), 1u);
+    EXPECT_EQ(fake.router().opened()[0].first, pluginkit::PluginID("clean"));
+    EXPECT_EQ(fake.router().opened()[0].second, "/h/.cache");
+
+    services->writeIndex("/h/Downloads", {file("/h/Downloads/old.iso", 5'000'000)}, wallNow);
+    model.selectNotice(0);
+    EXPECT_EQ(model.path(), "/h/Downloads");
+    ASSERT_TRUE(model.report());
+    EXPECT_EQ(pathsOf(model.report()->largeFiles), (std::vector<std::string>{"/h/Downloads/old.iso"}));
+}
+
+TEST_F(StorageAnalysisModelTest, ChoosingALocationShowsItsRecentIndexOrNothing) {
+    writeHomeIndex(wallNow);
+    ASSERT_TRUE(model.loadRecentIndex());
+    fake.files().chosenFolder.reset();
+    settled(model.runChooseLocation());
+    EXPECT_EQ(model.path(), "/h");
+    EXPECT_TRUE(model.report());
+
+    fake.files().chosenFolder = "/other";
+    settled(model.runChooseLocation());
+    EXPECT_EQ(model.path(), "/other");
+    EXPECT_FALSE(model.report());
+    EXPECT_TRUE(fake.engine().scans().empty());
+}
+
+TEST(StorageAnalysisPlugin, PrimaryActionRouteAndStoredData) {
+    FakePluginContext fake(StorageAnalysisPlugin::metadata());
+    auto services = std::make_shared<TestServices>("/h");
+    StorageAnalysisPlugin plugin(fake.context(), services);
+    EXPECT_FALSE(plugin.hasModel());
+    const auto action = plugin.primaryAction();
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(plugin.hasModel());
+    EXPECT_EQ(action->title.en, "Analyze");
+    EXPECT_EQ(action->title.zh, "开始分析");
+
+    services->writeIndex("/h", {dir("/h/d", 10)}, std::chrono::system_clock::now());
+    plugin.open("/h");
+    EXPECT_EQ(plugin.primaryAction()->title.en, "Reanalyze");
+    plugin.open("   ");
+    EXPECT_FALSE(plugin.model().report());
+
+    plugin.deleteStoredData();
+    EXPECT_EQ(services->removeAllCalls, 1);
+    EXPECT_FALSE(services->store.snapshot("/h"));
+
+    const auto& metadata = StorageAnalysisPlugin::metadata();
+    EXPECT_EQ(metadata.id.rawValue, "analyze");
+    EXPECT_EQ(metadata.disclosure.changes, (std::set<pluginkit::PluginChange>{pluginkit::PluginChange::MovesToTrash}));
+}
+
+}  // namespace
+}  // namespace sorvi::storageanalysis

@@ -1,0 +1,168 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.StorageAnalysis
+
+// qmllint disable unqualified
+
+// The Storage Analysis page offscreen over in-memory services: the browser keys through the
+// window's key filter, the highlight rules, the move-to-Trash confirmation, the notices popover,
+// and every control reached by Tab with its focus ring.
+Item {
+    id: root
+    width: 1000
+    height: 760
+
+    Component {
+        id: pageComponent
+        AnalyzeView {
+            width: root.width
+            height: root.height
+        }
+    }
+
+    TestCase {
+        name: "StorageAnalysisPage"
+        when: windowShown
+
+        property var analysisModel: null
+
+        function makePage() {
+            analysisModel = storageAnalysisSupport.newModel()
+            const page = createTemporaryObject(pageComponent, root, { pageModel: analysisModel })
+            verify(page)
+            tryVerify(() => page.Window.active, 2000)
+            tryCompare(analysisModel, "hasReport", true)
+            tryCompare(findChild(page, "browser"), "visible", true)
+            return page
+        }
+        function ringShown(item) {
+            const ring = findChild(item, "focusRing")
+            return ring !== null && ring.visible
+        }
+
+        function test_arrowsReturnLeftAndEscapeDriveTheBrowser() {
+            const page = makePage()
+            compare(page.highlighted, "")
+            keyClick(Qt.Key_Down)
+            compare(page.highlighted, "/home/ann/Projects")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            compare(page.highlighted, "/home/ann/notes.txt")
+            keyClick(Qt.Key_Up)
+            compare(page.highlighted, "/home/ann/Downloads")
+            keyClick(Qt.Key_Escape)
+            compare(page.highlighted, "")
+            keyClick(Qt.Key_Up)
+            compare(page.highlighted, "/home/ann/notes.txt")
+            // Shift+Up is not a browser key.
+            keyClick(Qt.Key_Up, Qt.ShiftModifier)
+            compare(page.highlighted, "/home/ann/notes.txt")
+            // Return opens the highlighted folder; the highlight goes with the old folder.
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Up)
+            compare(page.highlighted, "/home/ann/Projects")
+            keyClick(Qt.Key_Return)
+            tryCompare(analysisModel, "path", "/home/ann/Projects")
+            compare(page.highlighted, "")
+            // Left goes to the parent without a highlight.
+            keyClick(Qt.Key_Left)
+            tryCompare(analysisModel, "path", "/home/ann")
+            // Keypad Enter opens too, Ctrl+Up goes back.
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Enter, Qt.KeypadModifier)
+            tryCompare(analysisModel, "path", "/home/ann/Downloads")
+            keyClick(Qt.Key_Up, Qt.ControlModifier)
+            tryCompare(analysisModel, "path", "/home/ann")
+        }
+
+        function test_keysRestWhileAPopupIsOpen() {
+            const page = makePage()
+            page.pendingTrash = analysisModel.entryRows[2]
+            tryCompare(findChild(page, "trashConfirmation"), "opened", true)
+            keyClick(Qt.Key_Down)
+            compare(page.highlighted, "")
+            keyClick(Qt.Key_Escape)
+            tryCompare(page, "pendingTrash", null)
+        }
+
+        function test_highlightClearsOnModeOrFolderChange() {
+            const page = makePage()
+            page.highlighted = "/home/ann/Downloads"
+            page.listMode = "largeFiles"
+            compare(page.highlighted, "")
+            page.listMode = "contents"
+            page.highlighted = "/home/ann/Downloads"
+            analysisModel.openFolder("/home/ann/Downloads")
+            tryCompare(analysisModel, "path", "/home/ann/Downloads")
+            compare(page.highlighted, "")
+            compare(page.listMode, "contents")
+        }
+
+        function test_confirmationShowsThePathAndTheTrashNote() {
+            const page = makePage()
+            page.pendingTrash = analysisModel.entryRows[1]
+            const dialog = findChild(page, "trashConfirmation")
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "Move to Trash?")
+            verify(dialog.message.startsWith("/home/ann/Downloads\n"), dialog.message)
+            verify(dialog.message.endsWith(". The item moves to Trash, which does not mean space was immediately reclaimed."),
+                   dialog.message)
+            mouseClick(findChild(page, "trashCancel"))
+            tryCompare(page, "pendingTrash", null)
+            verify(analysisModel.hasReport)
+        }
+
+        function test_noticeRowsLeadOnlyWithADestination() {
+            const page = makePage()
+            const chip = findChild(page, "noticesChip")
+            tryCompare(chip, "visible", true)
+            chip.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const popup = findChild(page, "noticesPopup")
+            tryCompare(popup, "opened", true)
+            const downloads = findChild(popup.contentItem, "notice0")
+            const snapshots = findChild(popup.contentItem, "notice1")
+            verify(downloads.enabled)
+            verify(!snapshots.enabled)
+            verify(findChild(downloads, "noticeChevron").visible)
+            verify(!findChild(snapshots, "noticeChevron").visible)
+            // A notice without a destination is a disabled button: it takes no press or focus.
+            snapshots.forceActiveFocus(Qt.TabFocusReason)
+            verify(!snapshots.activeFocus)
+            compare(analysisModel.path, "/home/ann")
+            downloads.forceActiveFocus(Qt.TabFocusReason)
+            verify(ringShown(downloads))
+            keyClick(Qt.Key_Space)
+            tryCompare(popup, "opened", false)
+            tryCompare(analysisModel, "path", "/home/ann/Downloads")
+        }
+
+        function test_everyControlIsReachedByTabWithItsRing() {
+            const page = makePage()
+            const first = findChild(page, "upButton")
+            // At home the up button is enabled (the parent is /home).
+            verify(first.enabled)
+            first.forceActiveFocus(Qt.TabFocusReason)
+            const names = []
+            for (let i = 0; i < 40; ++i) {
+                const item = page.Window.activeFocusItem
+                verify(ringShown(item), "ring of " + item + " " + item.objectName)
+                names.push(item.objectName)
+                keyClick(Qt.Key_Tab)
+                if (page.Window.activeFocusItem === first)
+                    break
+            }
+            for (const expected of ["upButton", "crumb0", "chooseButton", "analyzeButton", "numbersHelpButton",
+                                    "noticesChip", "rowMain", "revealButton", "openButton", "trashButton"]) {
+                verify(names.indexOf(expected) >= 0, expected + " in " + names)
+            }
+            // Space works the focused control: the help button opens the explainer.
+            findChild(page, "numbersHelpButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryCompare(findChild(page, "numbersHelpPopup"), "opened", true)
+        }
+    }
+}

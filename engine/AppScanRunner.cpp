@@ -16,15 +16,11 @@
 #include "core/coding-agents/CodingAgentScanner.h"
 #include "core/previews/CategoryCleanupScanner.h"
 #include "core/previews/PersonalFileIndex.h"
-#include "core/previews/ProjectCleanupService.h"
-#include "core/previews/ProjectPurgePreview.h"
 #include "platform/HomeLayout.h"
 
 namespace sorvi::engine {
 
 namespace {
-
-constexpr int kProjectScanDepth = 6;
 
 std::function<void(std::int64_t)> countProgress(const AppScanRun& run) {
     return [&run](std::int64_t count) { run.progressCount(count); };
@@ -49,20 +45,6 @@ void duplicateScan(const AppScanRun& run) {
         });
     const bool partial = report.inaccessibleDirectoryCount > 0 || report.changedFileCount > 0;
     run.publish(std::move(report));
-    run.finish(partial);
-}
-
-void projectScan(const AppScanRun& run) {
-    const std::string path = *run.kind.path();
-    const auto worker = previews::nativePurgeWorkerRun();
-    auto fast =
-        previews::LocalPurgePreview::fastSnapshot(path, kProjectScanDepth, run.token.get(), countProgress(run), worker);
-    if (fast && !fast->entries.empty()) run.publish(std::move(*fast));
-    if (run.token->isCancelled()) return run.finish(false);
-    auto full = previews::PurgePreviewService::snapshot(path, run.token.get(), countProgress(run), worker).get();
-    if (run.token->isCancelled()) return run.finish(false);
-    const bool partial = !full.isComplete();
-    run.publish(std::move(full));
     run.finish(partial);
 }
 
@@ -168,7 +150,6 @@ AppScanOperations AppScanRunner::builtIn() {
     AppScanOperations operations;
     operations.add(ScanKind::Case::CategoryClean, categoryScan);
     operations.add(ScanKind::Case::DuplicateFiles, duplicateScan);
-    operations.add(ScanKind::Case::ProjectArtifacts, projectScan);
     operations.add(ScanKind::Case::ICloud, iCloudScan);
     operations.add(ScanKind::Case::Installers, installerScan);
     operations.add(ScanKind::Case::CodingAgents, codingAgentScan);

@@ -96,6 +96,7 @@ constexpr auto symbolTable = std::to_array<SymbolEntry>({
     {"memorychip", "developer_board", 0xE30D},
     {"menubar.rectangle", "web_asset", 0xE069},
     {"minus", "remove", 0xE15B},
+    {"minus.circle.fill", "remove_circle", 0xE15C},
     {"music.note", "music_note", 0xE405},
     {"network", "language", 0xE894},
     {"pause.circle", "pause_circle_outline", 0xE036},

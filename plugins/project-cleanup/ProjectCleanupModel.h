@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/cleanup/CleanupReceipt.h"
+#include "core/previews/ProjectCleanupGrouping.h"
+#include "core/previews/ProjectCleanupReport.h"
+#include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginSettings.h"
+
+namespace sorvi::projectcleanup {
+
+using previews::PurgePreviewReport;
+using previews::PurgeProjectGroup;
+
+// The state and work of the Project Cleanup feature: the folder to preview, the last preview of
+// its regenerable project artifacts, the receipt of the last move to the Trash and the three
+// counters of the last cleanup (kept in the plugin settings). Previews and removals run as host
+// tasks through the context; the model never touches files. Main thread only; task bodies work
+// on copies.
+//
+// Besides the host tasks, the model dates the projects of the shown report on a low-priority
+// thread of its own (the last change of each entry folder, read without following links); a
+// dating run for a path list that is no longer shown is cancelled and its result dropped.
+//
+// The page reads everything through the properties and invokable functions below, in the
+// language `english` selects; the page keeps the selection (a list of paths) and asks the model
+// what a selection means.
+class ProjectCleanupModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY changed)
+    Q_PROPERTY(bool hasReport READ hasReport NOTIFY changed)
+    // Grows with every new, narrowed or cleared report: the page narrows its selection then.
+    Q_PROPERTY(int reportRevision READ reportRevision NOTIFY changed)
+    Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY changed)
+    Q_PROPERTY(QVariantMap receipt READ receiptMap NOTIFY changed)
+    Q_PROPERTY(QString scanPath READ scanPath NOTIFY changed)
+    Q_PROPERTY(double lastScanDate READ lastScanDate NOTIFY changed)
+    Q_PROPERTY(qint64 lastCleanedCount READ lastCleanedCount NOTIFY changed)
+    Q_PROPERTY(qint64 lastCleanedBytes READ lastCleanedBytes NOTIFY changed)
+    Q_PROPERTY(bool running READ running NOTIFY changed)
+    Q_PROPERTY(QString headline READ headline NOTIFY changed)
+    Q_PROPERTY(QString previewButtonTitle READ previewButtonTitle NOTIFY changed)
+    Q_PROPERTY(QString summaryLine READ summaryLine NOTIFY changed)
+    Q_PROPERTY(int entryCount READ entryCount NOTIFY changed)
+    // The list's rows in display order: a project header ({kind: "project", id, name, path,
+    // idleText, idleLong, countSize, label, paths}) before the rows of its entries ({kind:
+    // "entry", id, path, name, target, review, explanation, size, label, isDirectory}).
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The entry paths in display order (the keyboard's order).
+    Q_PROPERTY(QStringList displayPaths READ displayPaths NOTIFY changed)
+    // True once the shown projects carry their last-change dates.
+    Q_PROPERTY(bool dated READ dated NOTIFY changed)
+    // The fixed texts by name ("pageTitle", "chooseFolder", …), in the language.
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // The explanation: {title, subtitle, ecosystems: [{title, tags}], markers, badges: [{text, symbol}]}.
+    Q_PROPERTY(QVariantMap explanation READ explanation NOTIFY changed)
+    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+
+public:
+    static const pluginkit::PluginSettingKey<double> lastScanDateKey;
+    static const pluginkit::PluginSettingKey<std::int64_t> lastCleanedCountKey;
+    static const pluginkit::PluginSettingKey<std::int64_t> lastCleanedBytesKey;
+
+    // `home`: the folder previewed until another is chosen (the user's home when empty).
+    explicit ProjectCleanupModel(std::shared_ptr<pluginkit::PluginContext> context, std::string home = {},
+                                 QObject* parent = nullptr);
+    ~ProjectCleanupModel() override;
+
+    [[nodiscard]] const std::optional<PurgePreviewReport>& report() const noexcept { return m_report; }
+    [[nodiscard]] const std::optional<cleanup::CleanupExecutionReceipt>& lastReceipt() const noexcept {
+        return m_lastReceipt;
+    }
+    [[nodiscard]] const std::vector<PurgeProjectGroup>& shownGroups() const noexcept { return m_groups; }
+
+    // Asks for a folder; the future finishes after the answer was applied.
+    QFuture<void> runChooseFolder();
+    // Previews the chosen folder; the future finishes after the model took the result.
+    QFuture<void> runScan();
+    // Moves the listed artifacts to the Trash. An empty list starts nothing.
+    QFuture<void> runMoveToTrash(std::vector<std::string> paths);
+    // The future of the dating run now in flight (finished when none runs).
+    [[nodiscard]] QFuture<void> datingDone() const { return m_dating; }
+
+    Q_INVOKABLE void chooseFolder();
+    Q_INVOKABLE void scan();
+    Q_INVOKABLE void moveToTrash(const QStringList& paths);
+    Q_INVOKABLE void cancelTask();
+    Q_INVOKABLE void openPlugin(const QString& pluginId);
+
+    // Selection questions of the page (the selection is the page's list of paths).
+    Q_INVOKABLE [[nodiscard]] QStringList selectAllPaths() const;
+    Q_INVOKABLE [[nodiscard]] QStringList toggledProject(const QString& projectId, const QStringList& selected) const;
+    // "none", "some" or "all".
+    Q_INVOKABLE [[nodiscard]] QString projectSelection(const QString& projectId, const QStringList& selected) const;
+    Q_INVOKABLE [[nodiscard]] QString projectSelectionValue(const QString& projectId, const QStringList& selected) const;
+    Q_INVOKABLE [[nodiscard]] QStringList narrowed(const QStringList& selected) const;
+    // The bar's detail: empty for an empty selection.
+    Q_INVOKABLE [[nodiscard]] QString selectionDetail(const QStringList& selected) const;
+    Q_INVOKABLE [[nodiscard]] QString batchMessage(const QStringList& selected) const;
+    Q_INVOKABLE [[nodiscard]] QString singleMessage(const QString& path) const;
+    // The folder of an entry to open in the desktop's default handler: only a real folder (not a
+    // link, not a file) that is an entry of the shown report; an empty URL otherwise.
+    Q_INVOKABLE [[nodiscard]] QUrl openableFolder(const QString& path) const;
+    // What a key does to the list: {kind: "highlight"|"toggle"|"preview"|"clear"|"ignore", id}.
+    Q_INVOKABLE [[nodiscard]] QVariantMap keyAction(int key, int modifiers, const QString& highlighted) const;
+
+    [[nodiscard]] bool english() const noexcept { return m_english; }
+    void setEnglish(bool english);
+    [[nodiscard]] bool hasReport() const noexcept { return m_report.has_value(); }
+    [[nodiscard]] int reportRevision() const noexcept { return m_reportRevision; }
+    [[nodiscard]] bool hasReceipt() const noexcept { return m_lastReceipt.has_value(); }
+    [[nodiscard]] QVariantMap receiptMap() const;
+    [[nodiscard]] QString scanPath() const { return QString::fromStdString(m_scanPath); }
+    [[nodiscard]] double lastScanDate() const noexcept { return m_lastScanDate; }
+    [[nodiscard]] qint64 lastCleanedCount() const noexcept { return m_lastCleanedCount; }
+    [[nodiscard]] qint64 lastCleanedBytes() const noexcept { return m_lastCleanedBytes; }
+    [[nodiscard]] bool running() const;
+    [[nodiscard]] QString headline() const;
+    [[nodiscard]] QString previewButtonTitle() const;
+    [[nodiscard]] QString summaryLine() const;
+    [[nodiscard]] int entryCount() const noexcept;
+    [[nodiscard]] QVariantList rows() const;
+    [[nodiscard]] QStringList displayPaths() const;
+    [[nodiscard]] bool dated() const noexcept { return m_datedFor.has_value() && m_datedFor == currentPaths(); }
+    [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] QVariantMap explanation() const;
+    [[nodiscard]] QObject* statusObject() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;
+    [[nodiscard]] std::vector<std::string> currentPaths() const;
+    [[nodiscard]] const PurgeProjectGroup* groupById(const QString& id) const;
+    // Replaces the report, regroups it (undated) and starts dating it.
+    void setReport(std::optional<PurgePreviewReport> report);
+    void startDating();
+
+    std::shared_ptr<pluginkit::PluginContext> m_context;
+    std::optional<PurgePreviewReport> m_report;
+    std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;
+    std::string m_scanPath;
+    double m_lastScanDate = 0;
+    std::int64_t m_lastCleanedCount = 0;
+    std::int64_t m_lastCleanedBytes = 0;
+    std::vector<PurgeProjectGroup> m_groups;
+    // The entry paths (report order) the dated groups were made for.
+    std::optional<std::vector<std::string>> m_datedFor;
+    std::shared_ptr<std::atomic<bool>> m_datingCancelled;
+    QFuture<void> m_dating;
+    int m_reportRevision = 0;
+    bool m_english = true;
+};
+
+}  // namespace sorvi::projectcleanup

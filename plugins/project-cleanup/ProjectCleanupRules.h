@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/cleanup/CleanupReceipt.h"
+#include "core/previews/ProjectCleanupGrouping.h"
+#include "core/previews/ProjectCleanupReport.h"
+#include "plugins/project-cleanup/ProjectCleanupTexts.h"
+
+namespace sorvi::previews {
+struct DeveloperCleanupRule;
+}
+
+namespace sorvi::projectcleanup {
+
+using previews::PurgePreviewEntry;
+using previews::PurgePreviewReport;
+using previews::PurgeProjectGroup;
+
+// The reason of a requested path that is no entry of the preview the user saw.
+inline constexpr const char* kNotInPreview = "not in the preview";
+
+// What a removal request carries besides its paths: the folder the preview looked at and the
+// paths of the entries it showed. Only those paths are ever removed.
+struct ProjectCleanupPreviewScope {
+    std::string rootPath;
+    std::set<std::string> entryPaths;
+
+    [[nodiscard]] static ProjectCleanupPreviewScope of(const PurgePreviewReport& report);
+    friend bool operator==(const ProjectCleanupPreviewScope&, const ProjectCleanupPreviewScope&) = default;
+};
+
+// The requested paths split by the preview: those of its entries, and a skipped receipt
+// ("not in the preview") for every other one, each list in the given order.
+struct ProjectPreviewSplit {
+    std::vector<std::string> allowed;
+    std::vector<cleanup::CleanupItemReceipt> rejected;
+};
+
+// The selection and list rules of the Project Cleanup page. Pure; thread-safe.
+struct ProjectCleanupRules {
+    ProjectCleanupRules() = delete;
+
+    // The rule of an entry: by its target's folder name first, then by its path; none when no
+    // rule knows it.
+    [[nodiscard]] static const previews::DeveloperCleanupRule* ruleOf(const PurgePreviewEntry& entry);
+    // An entry the user must look at before it goes: its rule is not selected by default, or no
+    // rule knows it. Such an entry is never selected for the user.
+    [[nodiscard]] static bool needsReview(const PurgePreviewEntry& entry);
+    // The paths of the entries that are safe by default, in the given order.
+    [[nodiscard]] static std::vector<std::string> safeByDefault(const std::vector<PurgePreviewEntry>& entries);
+
+    // The paths of every shown entry, group by group: the keyboard's order.
+    [[nodiscard]] static std::vector<std::string> displayOrder(const std::vector<PurgeProjectGroup>& groups);
+
+    [[nodiscard]] static ProjectSelection selectionOf(const PurgeProjectGroup& group,
+                                                      const std::set<std::string>& selected);
+    // A project with any entry selected loses all of them; one with none gains its safe
+    // entries. Other projects are untouched.
+    [[nodiscard]] static std::set<std::string> togglingProject(const PurgeProjectGroup& group,
+                                                               std::set<std::string> selected);
+    // The selection kept when the report changes: the selected paths that are still entries.
+    [[nodiscard]] static std::set<std::string> narrowed(const std::set<std::string>& selected,
+                                                        const PurgePreviewReport* report);
+
+    // The entries of the report whose path is among `paths`, in report order.
+    [[nodiscard]] static std::vector<PurgePreviewEntry> entriesFor(const PurgePreviewReport* report,
+                                                                   const std::vector<std::string>& paths);
+    // What the scan saw of the given entries: their accounting items, concatenated.
+    [[nodiscard]] static std::vector<scan::ScanItem> accountingItems(const std::vector<PurgePreviewEntry>& entries);
+
+    [[nodiscard]] static ProjectPreviewSplit splitByPreview(const std::vector<std::string>& paths,
+                                                            const ProjectCleanupPreviewScope& scope);
+};
+
+}  // namespace sorvi::projectcleanup

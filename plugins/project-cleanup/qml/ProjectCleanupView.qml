@@ -1,0 +1,203 @@
+import QtQuick
+import Sorvi.Kit
+import Sorvi.ProjectCleanup
+
+// The Project Cleanup page: the last cleanup with the preview button, the chosen folder and the
+// notice of a task that runs elsewhere; then the explanation before any preview, the running
+// task, or the receipt and the results; and the two confirmations. The page owns the selection,
+// the artifact waiting for its single confirmation and whether the batch confirmation is open;
+// everything else it reads from the model.
+NativePage {
+    id: page
+    objectName: "projectCleanupPage"
+    required property QtObject pageModel
+    readonly property var status: pageModel.status
+    readonly property bool taskRunning: page.status.isRunning
+
+    // Page-local state.
+    property var selectedPaths: []
+    property string pendingTrash: ""
+    property bool showingBatchTrash: false
+
+    // For the automation mode, as JSON texts.
+    readonly property string rowsJson: JSON.stringify(page.pageModel.rows)
+    readonly property string selectedPathsJson: JSON.stringify(page.selectedPaths)
+    readonly property string receiptJson: page.pageModel.hasReceipt ? JSON.stringify(page.pageModel.receipt) : ""
+    readonly property bool previewFinished: page.pageModel.hasReport && !page.taskRunning
+    readonly property string shownState: page.taskRunning ? "running"
+                                         : !page.pageModel.hasReport ? "explanation"
+                                         : page.pageModel.hasReceipt ? "receipt" : "results"
+
+    title: page.pageModel.texts.pageTitle
+    subtitle: page.pageModel.texts.pageSubtitle
+    pageScrolls: page.taskRunning || !page.pageModel.hasReport
+
+    Binding { target: page.pageModel; property: "english"; value: Localization.english }
+
+    // No selected path outlives its entry (a new preview, a cleanup, another folder).
+    Connections {
+        target: page.pageModel
+        function onChanged() { page.selectedPaths = page.pageModel.narrowed(page.selectedPaths) }
+    }
+    function confirmSingle() {
+        const path = page.pendingTrash
+        page.pendingTrash = ""
+        if (path.length === 0) return
+        page.pageModel.moveToTrash([path])
+        page.selectedPaths = page.selectedPaths.filter(p => p !== path)
+    }
+    function confirmBatch() {
+        const paths = page.selectedPaths
+        page.showingBatchTrash = false
+        page.pageModel.moveToTrash(paths)
+        page.selectedPaths = []
+    }
+
+    Column {
+        id: stack
+        width: parent.width
+        height: page.pageScrolls ? implicitHeight : parent.height
+        spacing: 20
+
+        Panel {
+            objectName: "headerPanel"
+            width: parent.width
+            Column {
+                width: parent.width
+                spacing: 12
+                Item {
+                    width: parent.width
+                    height: Math.max(headerText.implicitHeight, previewButton.implicitHeight)
+                    Row {
+                        id: headerText
+                        spacing: 16
+                        width: parent.width - previewButton.width - 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        SymbolIcon {
+                            symbol: page.pageModel.lastScanDate > 0 ? "clock.arrow.circlepath" : "shippingbox"
+                            size: 18
+                            color: Theme.accent
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Column {
+                            spacing: 2
+                            width: parent.width - 34
+                            KitText { objectName: "headline"; width: parent.width; text: page.pageModel.headline; font: Typography.bodyStrong; color: Theme.ink; elide: Text.ElideRight }
+                            KitText { width: parent.width; text: page.pageModel.texts.previewNote; font: Typography.caption; color: Theme.muted; elide: Text.ElideRight }
+                        }
+                    }
+                    ToolbarActionButton {
+                        id: previewButton
+                        objectName: "previewButton"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        title: page.pageModel.previewButtonTitle
+                        systemImage: "eye"
+                        isPrimary: true
+                        operationRunning: page.taskRunning
+                        enabled: !page.taskRunning
+                        onClicked: page.pageModel.scan()
+                    }
+                }
+                Rectangle { width: parent.width; height: 1; color: Theme.line; opacity: 0.5 }
+                FolderPathPickerRow {
+                    objectName: "folderRow"
+                    width: parent.width
+                    path: page.pageModel.scanPath
+                    chooseTitle: page.pageModel.texts.chooseFolder
+                    onChooseRequested: page.pageModel.chooseFolder()
+                }
+                BusyElsewhereNotice {
+                    objectName: "busyNotice"
+                    width: parent.width
+                    visible: page.status.isBlocked
+                    runningTaskTitle: page.status.blockingTaskTitle
+                    blockedAction: page.pageModel.texts.blockedAction
+                    hasShow: page.status.blockingPlugin.length > 0
+                    onShowRequested: page.pageModel.openPlugin(page.status.blockingPlugin)
+                }
+            }
+        }
+
+        PurgeScanContract {
+            objectName: "scanContract"
+            width: parent.width
+            visible: !page.pageModel.hasReport && !page.taskRunning
+            pageModel: page.pageModel
+        }
+
+        NativeSection {
+            objectName: "taskSection"
+            width: parent.width
+            visible: page.taskRunning
+            title: page.pageModel.texts.resultsTitle
+            PageStatusView {
+                width: parent.width
+                taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,
+                              progress: page.status.currentProgress >= 0 ? page.status.currentProgress : undefined,
+                              canCancel: page.status.canCancel })
+                cancelAction: page.status.canCancel ? function() { page.pageModel.cancelTask() } : null
+            }
+        }
+
+        Column {
+            id: resultsArea
+            objectName: "resultsArea"
+            width: parent.width
+            visible: page.pageModel.hasReport && !page.taskRunning
+            spacing: 12
+            CleanupReceiptBanner {
+                objectName: "receiptBanner"
+                width: parent.width
+                visible: page.pageModel.hasReceipt
+                receipt: page.pageModel.hasReceipt ? page.pageModel.receipt : null
+            }
+            Loader {
+                // A fresh panel after every task: no highlight, a new preview window.
+                active: resultsArea.visible
+                width: parent.width
+                height: Math.max(320, stack.height - resultsArea.y - (page.pageModel.hasReceipt ? 100 : 0))
+                sourceComponent: PurgePreviewPanel {
+                    objectName: "previewPanel"
+                    pageModel: page.pageModel
+                    selectedPaths: page.selectedPaths
+                    onSelectionReplaced: (paths) => page.selectedPaths = paths
+                    onTrashRequested: (path) => page.pendingTrash = path
+                    onTrashSelectedRequested: page.showingBatchTrash = true
+                }
+            }
+        }
+    }
+
+    ConfirmationDialog {
+        objectName: "singleConfirmation"
+        visible: page.pendingTrash.length > 0
+        title: page.pageModel.texts.confirmTitle
+        message: page.pendingTrash.length > 0 ? page.pageModel.singleMessage(page.pendingTrash) : ""
+        cancelTitle: page.pageModel.texts.cancel
+        confirmTitle: page.pageModel.texts.moveToTrash
+        confirmKind: "destructive"
+        titleObjectName: "singleTitle"
+        messageObjectName: "singleMessage"
+        confirmObjectName: "confirmSingle"
+        cancelObjectName: "cancelSingle"
+        onConfirmed: page.confirmSingle()
+        onCancelled: page.pendingTrash = ""
+    }
+
+    ConfirmationDialog {
+        objectName: "batchConfirmation"
+        visible: page.showingBatchTrash
+        title: page.pageModel.texts.confirmTitle
+        message: { page.pageModel.reportRevision; return page.pageModel.batchMessage(page.selectedPaths) }
+        cancelTitle: page.pageModel.texts.cancel
+        confirmTitle: page.pageModel.texts.moveToTrash
+        confirmKind: "destructive"
+        titleObjectName: "batchTitle"
+        messageObjectName: "batchMessage"
+        confirmObjectName: "confirmBatch"
+        cancelObjectName: "cancelBatch"
+        onConfirmed: page.confirmBatch()
+        onCancelled: page.showingBatchTrash = false
+    }
+}

@@ -1,0 +1,441 @@
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "core/previews/DeveloperCleanupRules.h"
+#include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/SizeText.h"
+#include "plugin-host/HostSettings.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugin-kit/fakes/InMemoryDefaults.h"
+#include "plugins/project-cleanup/ProjectCleanupModel.h"
+#include "plugins/project-cleanup/ProjectCleanupPlugin.h"
+#include "plugins/project-cleanup/ProjectCleanupRules.h"
+#include "plugins/project-cleanup/ProjectCleanupTexts.h"
+
+namespace sorvi::projectcleanup {
+namespace {
+
+using cleanup::CleanupItemResult;
+using pluginkit::FakePluginContext;
+using previews::PurgePreviewEntry;
+using scan::AppResolvedLanguage;
+using Clock = std::chrono::system_clock;
+using Fixed = ProjectCleanupTexts::Fixed;
+
+constexpr auto kEnglish = AppResolvedLanguage::English;
+constexpr auto kChinese = AppResolvedLanguage::Chinese;
+
+template <typename T>
+T settled(QFuture<T> future) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+// One file the scan counted, of `bytes` allocated bytes.
+scan::ScanItem fileItem(const std::string& path, std::int64_t bytes, std::uint64_t inode = 0) {
+    scan::ScanItemFields fields;
+    fields.id = scan::ScanItemID(path);
+    fields.path = path;
+    fields.fileIdentity = scan::FileIdentity{1, inode != 0 ? inode : std::hash<std::string>{}(path)};
+    fields.hardLinkCount = 1;
+    fields.logicalBytes = scan::ByteMeasurement::exact(bytes);
+    fields.allocatedBytes = scan::ByteMeasurement::exact(bytes);
+    fields.reclaimableBytes = scan::ReclaimableBytes::exact(bytes);
+    fields.deletionDisposition =
+        scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::RegenerableData);
+    fields.risk = scan::DeletionRisk::Safe;
+    fields.source = scan::ScanItemSource::projectCleanup();
+    fields.kind = scan::ScanItemKind::File;
+    return scan::ScanItem(std::move(fields));
+}
+
+// An entry named by its folder (the target), with one counted file of `bytes`.
+PurgePreviewEntry entry(const std::string& path, std::int64_t bytes) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    return PurgePreviewEntry::make(previews::makePurgeEntryID(), name, path, name, bytes, 1, 0,
+                                   std::vector<scan::ScanItem>{fileItem(path + "/f", bytes)}, true);
+}
+
+PurgePreviewReport report(std::string root, std::vector<PurgePreviewEntry> entries, bool complete = true) {
+    return PurgePreviewReport::make(std::move(root), std::move(entries), Clock::now(), complete);
+}
+
+pluginkit::EngineScanOutcome outcomeOf(PurgePreviewReport value) {
+    pluginkit::EngineScanOutcome outcome;
+    outcome.result = engine::AppScanResult(std::move(value));
+    return outcome;
+}
+
+std::vector<std::string> paths(const std::vector<PurgePreviewEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.path);
+    return out;
+}
+
+// ---- texts ---------------------------------------------------------------------------------
+
+TEST(ProjectCleanupTexts, IdleTextsCountWholeDaysAndTurnToAccentAtThirty) {
+    const auto now = Clock::now();
+    PurgeProjectGroup group;
+    const auto idleAfter = [&](std::chrono::seconds ago) {
+        group.lastChangedAt = now - ago;
+        return group.idleDays(now);
+    };
+    struct Case {
+        std::optional<std::int64_t> days;
+        std::string english;
+        std::string chinese;
+        bool accent;
+    } cases[] = {
+        {idleAfter(std::chrono::seconds(86'399)), "Changed today", "今天有变动", false},
+        {idleAfter(std::chrono::seconds(86'400)), "Unchanged for 1 days", "1 天没有变动", false},
+        {idleAfter(std::chrono::seconds(-3600)), "Changed today", "今天有变动", false},
+        {idleAfter(std::chrono::hours(24 * 29)), "Unchanged for 29 days", "29 天没有变动", false},
+        {idleAfter(std::chrono::hours(24 * 30)), "Unchanged for 30 days", "30 天没有变动", true},
+        {std::nullopt, "", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProjectCleanupTexts::idleText(c.days, kEnglish), c.english);
+        EXPECT_EQ(ProjectCleanupTexts::idleText(c.days, kChinese), c.chinese);
+        EXPECT_EQ(ProjectCleanupTexts::idleIsLong(c.days), c.accent) << c.english;
+    }
+    // Without a date the spoken label keeps its empty middle part.
+    PurgeProjectGroup undated;
+    undated.projectPath = "/p/web";
+    undated.id = "/p/web";
+    EXPECT_EQ(ProjectCleanupTexts::projectLabel(undated, now, kEnglish), "web. . 0 KB");
+    EXPECT_EQ(ProjectCleanupTexts::countAndSize(1, 0, kEnglish), "1 items · 0 KB");
+    EXPECT_EQ(ProjectCleanupTexts::countAndSize(2, 0, kChinese), "2 项 · 0 KB");
+}
+
+TEST(ProjectCleanupTexts, SummaryLinesOfCompleteAndIncompleteReports) {
+    const auto complete = report("/p", {entry("/p/a/node_modules", 4000)});
+    EXPECT_EQ(ProjectCleanupTexts::summaryLine(1, complete, kEnglish),
+              "1 projects · 1 items · File size 4 KB · Disk usage 4 KB · Estimated reclaimable 4 KB");
+    EXPECT_TRUE(ProjectCleanupTexts::summaryLine(0, report("/p", {}), kChinese).starts_with("0 个项目 · 0 项 · "));
+
+    // The walk did not finish: the observed usage is a lower bound.
+    const auto partial = report("/p", {entry("/p/a/node_modules", 4000)}, false);
+    EXPECT_EQ(ProjectCleanupTexts::summaryLine(1, partial, kEnglish),
+              "1 projects · 1 items · Incomplete scan · At least 4 KB disk usage observed · Estimated reclaimable "
+              "unavailable");
+    EXPECT_EQ(ProjectCleanupTexts::summaryLine(1, partial, kChinese),
+              "1 个项目 · 1 项 · 扫描未完整 · 已统计磁盘占用至少 4 KB · 预计可释放不可用");
+    // Nothing observed at all.
+    const auto unseen = PurgePreviewEntry::make(
+        "id", "dist", "/p/a/dist", "dist", 0, {}, {},
+        std::vector<scan::ScanItem>{previews::makeIncompleteScanMarker("test.incomplete", "/p/a/dist")}, std::nullopt);
+    const auto blind = report("/p", {unseen}, false);
+    EXPECT_EQ(ProjectCleanupTexts::summaryLine(1, blind, kEnglish), "1 projects · 1 items · Incomplete scan · Capacity unavailable");
+    EXPECT_EQ(ProjectCleanupTexts::entrySize(unseen, kEnglish), "Incomplete");
+    EXPECT_EQ(ProjectCleanupTexts::entrySize(unseen, kChinese), "未完整");
+    EXPECT_EQ(ProjectCleanupTexts::entryLabel(unseen, kEnglish), "dist. dist. Incomplete. /p/a/dist");
+    EXPECT_EQ(ProjectCleanupTexts::singleConfirmation(unseen, kEnglish),
+              "/p/a/dist\nThe scan is incomplete; disk usage and estimated reclaimable space are unavailable. Moving "
+              "to Trash does not mean space was immediately reclaimed.");
+}
+
+TEST(ProjectCleanupTexts, ConfirmationsHeaderAndExplanation) {
+    const auto one = entry("/p/a/node_modules", 4000);
+    EXPECT_EQ(ProjectCleanupTexts::singleConfirmation(one, kChinese),
+              "/p/a/node_modules\n磁盘占用 4 KB，预计可释放 4 KB。移入废纸篓不代表已立即释放空间。");
+    const auto capacity = scan::CapacitySummary::aggregate(one.accountingItems);
+    EXPECT_EQ(ProjectCleanupTexts::batchConfirmation(1, capacity, kEnglish),
+              "The selected 1 project artifacts will move to Trash (Disk usage 4 KB, Estimated reclaimable 4 KB). They "
+              "can all be regenerated, but the next build or dependency install will take longer.");
+    EXPECT_EQ(ProjectCleanupTexts::lastCleanup(0, 3, 10, Clock::now(), kEnglish), "Not cleaned yet");
+    const double anHourAgo = std::chrono::duration<double>((Clock::now() - std::chrono::hours(1)).time_since_epoch()).count();
+    const std::string line = ProjectCleanupTexts::lastCleanup(anHourAgo, 3, 4000, Clock::now(), kEnglish);
+    EXPECT_TRUE(line.starts_with("Last cleanup ")) << line;
+    EXPECT_TRUE(line.ends_with(" · moved 3 items to Trash · disk usage 4 KB")) << line;
+    EXPECT_TRUE(ProjectCleanupTexts::lastCleanup(anHourAgo, 3, 4000, Clock::now(), kChinese).starts_with("上次瘦身 "));
+    EXPECT_EQ(ProjectCleanupTexts::explanationSubtitle(1, kEnglish), "1 rules · ambiguous names need project markers");
+    EXPECT_EQ(ProjectCleanupTexts::explanationSubtitle(55, kChinese), "共 55 条规则 · 模糊目录名需项目标记");
+    EXPECT_EQ(ProjectCleanupTexts::selectionSymbol(ProjectSelection::Some), "minus.circle.fill");
+    EXPECT_EQ(ProjectCleanupTexts::selectionValue(ProjectSelection::All, kEnglish), "All selected");
+    EXPECT_EQ(ProjectCleanupTexts::selectionValue(ProjectSelection::None, kChinese), "未选择");
+    // A rule with only a path ending shows that ending.
+    const auto& rules = previews::DeveloperCleanupRule::all();
+    const auto idea = std::find_if(rules.begin(), rules.end(), [](const auto& r) { return !r.directoryName; });
+    ASSERT_NE(idea, rules.end());
+    EXPECT_EQ(ProjectCleanupTexts::ruleTag(*idea), ".idea/system");
+}
+
+// ---- rules ---------------------------------------------------------------------------------
+
+TEST(ProjectCleanupRules, SelectAllAndTheProjectToggleLeaveReviewEntriesAlone) {
+    const auto modules = entry("/p/web/node_modules", 5000);  // safe by default
+    const auto dist = entry("/p/web/dist", 3000);             // a rule, not selected by default
+    const auto unknown = PurgePreviewEntry::make("id", "mystery", "/p/web/mystery", "mystery", 100, {}, {},
+                                                 std::vector<scan::ScanItem>{}, true);  // no rule at all
+    const auto target = entry("/p/rusty/target", 9000);      // review only
+    const auto shown = report("/p", {modules, dist, unknown, target});
+    EXPECT_FALSE(ProjectCleanupRules::needsReview(modules));
+    EXPECT_TRUE(ProjectCleanupRules::needsReview(dist));
+    EXPECT_TRUE(ProjectCleanupRules::needsReview(unknown));
+    EXPECT_EQ(ProjectCleanupTexts::entryExplanation(unknown, nullptr, kEnglish), std::nullopt);
+
+    EXPECT_EQ(ProjectCleanupRules::safeByDefault(shown.entries), std::vector<std::string>{modules.path});
+
+    const auto groups = PurgeProjectGroup::grouping(shown, {});
+    ASSERT_EQ(groups.size(), 2u);
+    const auto& rusty = groups[0];  // 9000 bytes before 8100
+    const auto& web = groups[1];
+    ASSERT_EQ(rusty.projectPath, "/p/rusty");
+    // none -> only the safe entries (so some) -> none; an all-review project stays none.
+    auto selected = ProjectCleanupRules::togglingProject(web, {});
+    EXPECT_EQ(selected, std::set<std::string>{modules.path});
+    EXPECT_EQ(ProjectCleanupRules::selectionOf(web, selected), ProjectSelection::Some);
+    selected.insert({dist.path, unknown.path});
+    EXPECT_EQ(ProjectCleanupRules::selectionOf(web, selected), ProjectSelection::All);
+    selected = ProjectCleanupRules::togglingProject(web, selected);
+    EXPECT_TRUE(selected.empty());
+    EXPECT_EQ(ProjectCleanupRules::togglingProject(rusty, {}), std::set<std::string>{});
+    // Some, made only of review entries, clears.
+    EXPECT_TRUE(ProjectCleanupRules::togglingProject(web, {dist.path}).empty());
+    // Another project's selection stays.
+    EXPECT_EQ(ProjectCleanupRules::togglingProject(rusty, {target.path, modules.path}), std::set<std::string>{modules.path});
+
+    const auto split = ProjectCleanupRules::splitByPreview({modules.path, "/etc", target.path},
+                                                           ProjectCleanupPreviewScope::of(shown));
+    EXPECT_EQ(split.allowed, (std::vector<std::string>{modules.path, target.path}));
+    ASSERT_EQ(split.rejected.size(), 1u);
+    EXPECT_EQ(split.rejected[0], (cleanup::CleanupItemReceipt{"/etc", CleanupItemResult::Skipped, kNotInPreview}));
+}
+
+// ---- model ---------------------------------------------------------------------------------
+
+class ProjectCleanupModelTest : public ::testing::Test {
+protected:
+    FakePluginContext fake{ProjectCleanupPlugin::metadata()};
+    ProjectCleanupModel model{fake.context(), "/p"};
+
+    void primeScan(const std::string& root, PurgePreviewReport value) {
+        fake.engine().setOutcome(outcomeOf(std::move(value)), engine::ScanKind::projectArtifacts(root));
+    }
+};
+
+TEST_F(ProjectCleanupModelTest, GroupsComeLargestFirstThenByPathAndSelectAllSkipsReview) {
+    const auto a = entry("/p/beta/node_modules", 4000);
+    const auto b = entry("/p/alpha/node_modules", 4000);
+    const auto c = entry("/p/big/dist", 9000);
+    const auto d = entry("/p/big/.venv", 10);
+    primeScan("/p", report("/p", {a, b, c, d}));
+    settled(model.runScan());
+    ASSERT_TRUE(model.hasReport());
+    QStringList projects;
+    for (const auto& row : model.rows()) {
+        const auto map = row.toMap();
+        if (map.value("kind") == "project") projects.push_back(map.value("path").toString());
+    }
+    EXPECT_EQ(projects, (QStringList{"/p/big", "/p/alpha", "/p/beta"}));
+    EXPECT_EQ(model.displayPaths(),
+              (QStringList{"/p/big/dist", "/p/big/.venv", "/p/alpha/node_modules", "/p/beta/node_modules"}));
+    const QStringList all = model.selectAllPaths();
+    EXPECT_EQ(all, (QStringList{"/p/alpha/node_modules", "/p/beta/node_modules", "/p/big/.venv"}));
+    // The review entry stays out, so the bar keeps offering Select All.
+    EXPECT_LT(all.size(), model.entryCount());
+    EXPECT_EQ(model.projectSelection("/p/big", all), "some");
+    EXPECT_EQ(model.toggledProject("/p/big", all), (QStringList{"/p/alpha/node_modules", "/p/beta/node_modules"}));
+    EXPECT_EQ(model.keyAction(Qt::Key_Down, 0, {}).value("id"), "/p/big/dist");
+    EXPECT_EQ(model.keyAction(Qt::Key_Space, 0, {}).value("kind"), "ignore");
+    EXPECT_EQ(model.keyAction(Qt::Key_Y, Qt::ControlModifier, "/p/big/.venv").value("kind"), "preview");
+
+    // The dates arrive on their own thread and keep the order.
+    settled(model.datingDone());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.dated(); }, 5000));
+    EXPECT_EQ(model.displayPaths().front(), "/p/big/dist");
+}
+
+TEST_F(ProjectCleanupModelTest, AnEmptyRemovalStartsNothingAndARefusedPreviewKeepsTheReport) {
+    settled(model.runMoveToTrash({}));
+    EXPECT_TRUE(fake.tasks().startedSpecs().empty());
+    EXPECT_TRUE(fake.cleanup().trashRequests().empty());
+
+    const auto first = report("/p", {entry("/p/a/node_modules", 10)});
+    primeScan("/p", first);
+    settled(model.runScan());
+    ASSERT_EQ(model.report(), first);
+    EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Preview Project Files");
+    EXPECT_TRUE(fake.tasks().startedSpecs().back().canCancel);
+
+    primeScan("/p", report("/p", {}));
+    fake.tasks().setBlocked(true);
+    settled(model.runScan());
+    EXPECT_EQ(model.report(), first);
+    fake.tasks().setBlocked(false);
+
+    // A cancelled scan and a result of another kind change nothing either.
+    pluginkit::EngineScanOutcome cancelled = outcomeOf(report("/p", {}));
+    cancelled.cancelled = true;
+    fake.engine().setOutcome(cancelled, engine::ScanKind::projectArtifacts("/p"));
+    settled(model.runScan());
+    EXPECT_EQ(model.report(), first);
+    EXPECT_EQ(model.lastScanDate(), 0);
+}
+
+TEST_F(ProjectCleanupModelTest, APreviewOfAFolderNoLongerChosenIsDropped) {
+    primeScan("/p", report("/p", {entry("/p/a/node_modules", 10)}));
+    fake.files().chosenFolder = "/q";
+    // The folder changes while the preview of /p runs.
+    auto scanning = model.runScan();
+    settled(model.runChooseFolder());
+    settled(scanning);
+    EXPECT_EQ(model.scanPath(), "/q");
+    EXPECT_FALSE(model.hasReport());
+
+    // Cancelling the panel changes nothing.
+    primeScan("/q", report("/q", {entry("/q/b/node_modules", 10)}));
+    settled(model.runScan());
+    ASSERT_TRUE(model.hasReport());
+    fake.files().chosenFolder.reset();
+    settled(model.runChooseFolder());
+    EXPECT_TRUE(model.hasReport());
+    EXPECT_EQ(model.scanPath(), "/q");
+}
+
+TEST_F(ProjectCleanupModelTest, OnlyShownEntriesAreSentAndOthersComeBackSkipped) {
+    const auto a = entry("/p/a/node_modules", 4000);
+    primeScan("/p", report("/p", {a}));
+    settled(model.runScan());
+    settled(model.runMoveToTrash({a.path, "/home/user/Documents"}));
+    const auto requests = fake.cleanup().trashRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& sent = requests[0];
+    EXPECT_EQ(sent.paths, std::vector<std::string>{a.path});
+    EXPECT_EQ(sent.scope, cleanup::CleanupPlanScope::Projects);
+    EXPECT_EQ(sent.source, scan::ScanItemSource::projectCleanup());
+    EXPECT_EQ(sent.rationale, scan::DeletionRationale::RegenerableData);
+    EXPECT_EQ(sent.route, ProjectCleanupPlugin::removalRoute);
+    ASSERT_EQ(sent.knownItems.size(), 1u);
+    EXPECT_EQ(sent.knownItems[0]->path(), a.accountingItems[0].path());
+    EXPECT_EQ(sent.knownItems[0]->fileIdentity(), a.accountingItems[0].fileIdentity());
+    EXPECT_EQ(sent.estimatedBytes, scan::AggregateReclaimable::exact(4000));
+    ASSERT_NE(sent.payloadAs<ProjectCleanupPreviewScope>(), nullptr);
+    EXPECT_EQ(sent.payloadAs<ProjectCleanupPreviewScope>()->entryPaths, std::set<std::string>{a.path});
+    EXPECT_FALSE(fake.tasks().startedSpecs().back().canCancel);
+    EXPECT_EQ(fake.tasks().startedSpecs().back().title.zh, "正在移到废纸篓");
+
+    const auto& receipt = *model.lastReceipt();
+    EXPECT_EQ(receipt.requestedCount, 2);
+    EXPECT_EQ(receipt.succeededCount, 1);
+    EXPECT_EQ(receipt.skippedCount, 1);
+    const cleanup::CleanupItemReceipt refused{"/home/user/Documents", CleanupItemResult::Skipped, kNotInPreview};
+    EXPECT_NE(std::find(receipt.itemReceipts.begin(), receipt.itemReceipts.end(), refused), receipt.itemReceipts.end());
+    EXPECT_EQ(model.lastCleanedCount(), 1);
+
+    // Nothing of the preview chosen: the trash service is not asked at all.
+    settled(model.runMoveToTrash({"/etc"}));
+    EXPECT_EQ(fake.cleanup().trashRequests().size(), 1u);
+    EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
+    EXPECT_EQ(model.lastCleanedCount(), 1);  // nothing succeeded: the counters stay
+}
+
+// Settings written through the host's settings service, recording the order of the writes.
+class RecordingDefaults final : public platform::SettingsStore {
+public:
+    [[nodiscard]] std::optional<platform::SettingValue> value(std::string_view key) const override { return m_inner.value(key); }
+    [[nodiscard]] std::vector<std::string> keys() const override { return m_inner.keys(); }
+    [[nodiscard]] platform::SettingValue::Dictionary values() const override { return m_inner.values(); }
+    [[nodiscard]] platform::Status update(const std::function<void(platform::SettingValue::Dictionary&)>& change) override {
+        const auto before = m_inner.values();
+        auto status = m_inner.update(change);
+        for (const auto& [key, value] : m_inner.values()) {
+            const auto old = before.find(key);
+            if (old == before.end() || !(old->second == value)) written.push_back(key);
+        }
+        return status;
+    }
+    std::vector<std::string> written;
+
+private:
+    pluginkit::InMemoryDefaults m_inner;
+};
+
+TEST(ProjectCleanupModelCounters, ASkippedItemStaysAndTheCountersAreWrittenInOrder) {
+    FakePluginContext fake{ProjectCleanupPlugin::metadata()};
+    auto defaults = std::make_shared<RecordingDefaults>();
+    auto settings = std::make_shared<pluginhost::HostSettings>("purge", ProjectCleanupPlugin::metadata().settingsSchema, defaults);
+    pluginkit::PluginServices services;
+    auto tasks = std::make_shared<pluginkit::FakeTasks>();
+    auto files = std::make_shared<pluginkit::FakeFiles>();
+    auto cleanupService = std::make_shared<pluginkit::FakeCleanup>();
+    auto engineService = std::make_shared<pluginkit::FakeScanning>();
+    services.tasks = tasks;
+    services.files = files;
+    services.trash = cleanupService;
+    services.deletion = cleanupService;
+    services.settings = settings;
+    services.engine = engineService;
+    services.router = std::make_shared<pluginkit::FakeRouter>();
+    auto context = std::make_shared<pluginkit::PluginContext>(ProjectCleanupPlugin::metadata(), std::move(services));
+
+    const auto a = entry("/p/a/node_modules", 4000);
+    const auto b = entry("/p/b/node_modules", 3000);
+    const auto c = entry("/p/c/node_modules", 2000);
+    engineService->setOutcome(outcomeOf(report("/p", {a, b, c})), engine::ScanKind::projectArtifacts("/p"));
+    cleanupService->setFailures({{b.path, "changed since scan"}});
+    {
+        ProjectCleanupModel model(context, "/p");
+        EXPECT_EQ(model.lastScanDate(), 0);
+        EXPECT_EQ(model.lastCleanedCount(), 0);
+        EXPECT_EQ(model.lastCleanedBytes(), 0);
+        settled(model.runScan());
+        const double before = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+        settled(model.runMoveToTrash({a.path, b.path}));
+        EXPECT_EQ(paths(model.report()->entries), (std::vector<std::string>{b.path, c.path}));
+        EXPECT_EQ(model.lastCleanedCount(), 1);
+        EXPECT_EQ(model.lastCleanedBytes(), 4000);
+        EXPECT_GE(model.lastScanDate(), before);
+        EXPECT_EQ(defaults->written, (std::vector<std::string>{"plugin.purge.lastScanDate", "plugin.purge.lastCleanedCount",
+                                                               "plugin.purge.lastCleanedBytes"}));
+        // The receipt lists the failure; a new scan clears it.
+        ASSERT_TRUE(model.lastReceipt());
+        EXPECT_EQ(model.lastReceipt()->succeededCount, 1);
+        // Choosing a folder clears the report but keeps the receipt.
+        files->chosenFolder = "/elsewhere";
+        settled(model.runChooseFolder());
+        EXPECT_FALSE(model.hasReport());
+        EXPECT_TRUE(model.hasReceipt());
+        // Without a report nothing is sent: the path comes back skipped and the counters stay.
+        settled(model.runMoveToTrash({c.path}));
+        EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
+        EXPECT_EQ(cleanupService->trashRequests().size(), 1u);
+        EXPECT_EQ(model.lastCleanedCount(), 1);
+    }
+    // A new model reads the counters back.
+    ProjectCleanupModel again(context, "/p");
+    EXPECT_EQ(again.lastCleanedCount(), 1);
+    EXPECT_EQ(again.lastCleanedBytes(), 4000);
+    EXPECT_GT(again.lastScanDate(), 0);
+}
+
+TEST(ProjectCleanupPluginTest, MetadataAndThePrimaryActionFollowTheReport) {
+    const auto& metadata = ProjectCleanupPlugin::metadata();
+    EXPECT_EQ(metadata.id.rawValue, "purge");
+    EXPECT_EQ(metadata.name.zh, "项目瘦身");
+    EXPECT_EQ(metadata.shortcut->key, "7");
+    EXPECT_EQ(metadata.disclosure.changes, std::set<pluginkit::PluginChange>{pluginkit::PluginChange::MovesToTrash});
+    ASSERT_EQ(metadata.settingsSchema.size(), 3u);
+    EXPECT_EQ(metadata.settingsSchema[2]->name(), "lastCleanedBytes");
+
+    FakePluginContext fake{metadata};
+    ProjectCleanupPlugin plugin(fake.context());
+    EXPECT_FALSE(plugin.hasModel());
+    auto action = plugin.primaryAction();
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->title.en, "Preview Project Files");
+    fake.engine().setOutcome(outcomeOf(report(plugin.model().scanPath().toStdString(), {})),
+                             engine::ScanKind::projectArtifacts(plugin.model().scanPath().toStdString()));
+    action->perform();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plugin.model().hasReport(); }, 5000));
+    EXPECT_EQ(plugin.primaryAction()->title.en, "Re-preview");
+    EXPECT_EQ(plugin.makeView().component, ProjectCleanupPlugin::pageComponent());
+}
+
+}  // namespace
+}  // namespace sorvi::projectcleanup

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/TreeWalker.h"
+#include "plugin-host/HostTrash.h"
+#include "plugin-host/tests/HostTestSupport.h"
+#include "plugin-host/tests/RouteTestHost.h"
+#include "plugins/project-cleanup/ProjectCleanupPlugin.h"
+#include "plugins/project-cleanup/ProjectCleanupRules.h"
+#include "plugins/project-cleanup/host/ProjectCleanupRegistration.h"
+
+namespace sorvi::projectcleanup {
+namespace {
+
+using cleanup::CleanupItemResult;
+using pluginhost::FeatureRegistry;
+using pluginhost::HostTrash;
+using scan::CleanupDestination;
+
+TEST(ProjectCleanupRegistrationTest, AddsThePluginTheProjectScanAndItsRoute) {
+    FeatureRegistry registry = FeatureRegistry::builtIn();
+    EXPECT_EQ(registry.routes.find(ProjectCleanupPlugin::removalRoute), nullptr);
+    features::registerProjectCleanup(registry);
+    ASSERT_EQ(registry.plugins.size(), 1u);
+    EXPECT_EQ(registry.plugins[0].metadata.id, ProjectCleanupPlugin::metadata().id);
+    EXPECT_NE(registry.routes.find(ProjectCleanupPlugin::removalRoute), nullptr);
+}
+
+// The item the scan saw of a file: its path and its identity then.
+std::shared_ptr<const scan::ScanItem> seen(const std::string& path) {
+    const auto stat = platform::lstatPath(path);
+    EXPECT_TRUE(stat.ok()) << path;
+    scan::ScanItemFields fields;
+    fields.path = path;
+    fields.fileIdentity = scan::FileIdentity{stat.value().device, stat.value().inode};
+    fields.kind = scan::ScanItemKind::File;
+    return std::make_shared<const scan::ScanItem>(std::move(fields));
+}
+
+class ProjectCleanupRouteTest : public ::testing::Test, protected pluginhost::testing::RouteTestHost {
+protected:
+    ProjectCleanupRouteTest() : RouteTestHost(features::registerProjectCleanup) {}
+
+    HostTrash trash() { return RouteTestHost::trash("purge"); }
+
+    [[nodiscard]] pluginkit::TrashRequest request(std::vector<std::string> paths, std::set<std::string> shown) const {
+        pluginkit::TrashRequest out;
+        out.paths = std::move(paths);
+        out.estimatedBytes = scan::AggregateReclaimable::exact(1000);
+        out.scope = cleanup::CleanupPlanScope::Projects;
+        out.source = scan::ScanItemSource::projectCleanup();
+        out.rationale = scan::DeletionRationale::RegenerableData;
+        out.route = ProjectCleanupPlugin::removalRoute;
+        out.carry(ProjectCleanupPreviewScope{home.path(), std::move(shown)});
+        return out;
+    }
+};
+
+TEST_F(ProjectCleanupRouteTest, RemovesOnlyUnchangedEntriesOfThePreview) {
+    home.writeFile("web/package.json", "{}");
+    home.writeFile("web/node_modules/left-pad/index.js", "module.exports = 1;\n");
+    home.writeFile("web/src/index.js", "source\n");
+    home.writeFile("py/__pycache__/a.pyc", "bytecode");
+    home.writeFile("py/__pycache__/b.pyc", "bytecode");
+    const std::string modules = home / "web/node_modules";
+    const std::string cache = home / "py/__pycache__";
+    const std::string source = home / "web/src";
+    home.writeFile("py/replacement", "other bytecode");
+    auto sent = request({modules, cache, source}, {modules, cache});
+    sent.knownItems = {seen(home / "web/node_modules/left-pad/index.js"), seen(home / "py/__pycache__/a.pyc"),
+                       seen(home / "py/__pycache__/b.pyc")};
+    // One counted file of the cache was replaced after the scan.
+    ASSERT_EQ(::rename((home / "py/replacement").c_str(), (home / "py/__pycache__/b.pyc").c_str()), 0);
+
+    const auto result = pluginhost::testing::settle(trash().moveToTrash(sent));
+    ASSERT_TRUE(result.ok());
+    const auto& receipt = result.value();
+    EXPECT_EQ(receipt.requestedCount, 3);
+    EXPECT_EQ(receipt.succeededCount, 1);
+    EXPECT_EQ(receipt.skippedCount, 2);
+    const auto byPath = results(receipt);
+    EXPECT_EQ(byPath.at(modules).first, CleanupItemResult::Succeeded);
+    EXPECT_EQ(byPath.at(cache), (std::pair<CleanupItemResult, std::string>{CleanupItemResult::Skipped, "changed since scan"}));
+    EXPECT_EQ(byPath.at(source), (std::pair<CleanupItemResult, std::string>{CleanupItemResult::Skipped, kNotInPreview}));
+    EXPECT_FALSE(platform::pathExists(modules));
+    EXPECT_TRUE(platform::pathExists(trashedFile("node_modules")));
+    EXPECT_TRUE(platform::pathExists(cache + "/a.pyc"));
+    EXPECT_TRUE(platform::pathExists(source + "/index.js"));
+}
+
+TEST_F(ProjectCleanupRouteTest, ALinkPutInPlaceOfAnEntryIsSkippedAndARequestWithoutPreviewIsRefused) {
+    home.writeFile("outside/keep.txt", "mine\n");
+    home.writeFile("web/package.json", "{}");
+    const std::string modules = home / "web/node_modules";
+    ASSERT_EQ(::symlink((home / "outside").c_str(), modules.c_str()), 0);
+    const auto result = pluginhost::testing::settle(trash().moveToTrash(request({modules}, {modules})));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value().succeededCount, 0);
+    EXPECT_EQ(result.value().skippedCount, 1);
+    EXPECT_TRUE(platform::pathExists(home / "outside/keep.txt"));
+
+    auto bare = request({home / "outside"}, {});
+    bare.payload.reset();
+    const auto refused = pluginhost::testing::settle(trash().moveToTrash(bare));
+    ASSERT_TRUE(refused.ok());
+    EXPECT_EQ(refused.value().failedCount, 1);
+    EXPECT_TRUE(platform::pathExists(home / "outside/keep.txt"));
+}
+
+}  // namespace
+}  // namespace sorvi::projectcleanup

@@ -1,0 +1,51 @@
+#pragma once
+
+// Sample projects for the page's snapshots and Qt Quick tests: a report as the project scan
+// gives it for a home under /home/you, with one entry of every kind the list shows (safe by
+// default, needing review, incomplete). Nothing on disk is read.
+#include <string>
+#include <vector>
+
+#include "core/previews/ProjectCleanupReport.h"
+#include "core/scan-model/ScanItem.h"
+
+namespace sorvi::projectcleanup::samples {
+
+inline scan::ScanItem sampleFile(const std::string& path, std::int64_t bytes) {
+    scan::ScanItemFields fields;
+    fields.id = scan::ScanItemID(path);
+    fields.path = path;
+    fields.fileIdentity = scan::FileIdentity{1, std::hash<std::string>{}(path)};
+    fields.hardLinkCount = 1;
+    fields.logicalBytes = scan::ByteMeasurement::exact(bytes);
+    fields.allocatedBytes = scan::ByteMeasurement::exact(bytes);
+    fields.reclaimableBytes = scan::ReclaimableBytes::exact(bytes);
+    fields.deletionDisposition =
+        scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::RegenerableData);
+    fields.risk = scan::DeletionRisk::Safe;
+    fields.source = scan::ScanItemSource::projectCleanup();
+    fields.kind = scan::ScanItemKind::File;
+    return scan::ScanItem(std::move(fields));
+}
+
+inline previews::PurgePreviewEntry sampleEntry(const std::string& path, std::int64_t bytes, bool complete = true) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    std::vector<scan::ScanItem> items{sampleFile(path + "/data", bytes)};
+    if (!complete) items.push_back(previews::makeIncompleteScanMarker("project-cleanup.incomplete", path));
+    return previews::PurgePreviewEntry::make(path + "#id", name, path, name, bytes, 1200, 140, std::move(items), complete);
+}
+
+inline previews::PurgePreviewReport sampleReport() {
+    return previews::PurgePreviewReport::make(
+        "/home/you",
+        {sampleEntry("/home/you/Projects/web/node_modules", 812'000'000),
+         sampleEntry("/home/you/Projects/web/dist", 24'000'000),
+         sampleEntry("/home/you/Projects/rusty/target", 1'640'000'000),
+         sampleEntry("/home/you/Projects/py/.venv", 210'000'000),
+         sampleEntry("/home/you/Projects/py/__pycache__", 1'200'000),
+         sampleEntry("/home/you/Projects/a-project-with-a-rather-long-name-to-see-how-it-fits/.gradle", 96'000'000,
+                     false)},
+        std::chrono::system_clock::now(), true);
+}
+
+}  // namespace sorvi::projectcleanup::samples

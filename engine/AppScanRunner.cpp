@@ -7,10 +7,7 @@
 
 #include "engine/AppScanOperations.h"
 
-#include "core/app-previews/DuplicateDetector.h"
-#include "core/app-previews/DuplicateScanScope.h"
 #include "core/app-previews/LocalICloudCleanup.h"
-#include "core/app-previews/LocalInstallerPreview.h"
 #include "core/coding-agents/CodingAgentCatalog.h"
 #include "core/coding-agents/CodingAgentEnvironment.h"
 #include "core/coding-agents/CodingAgentScanner.h"
@@ -22,30 +19,8 @@ namespace sorvi::engine {
 
 namespace {
 
-std::function<void(std::int64_t)> countProgress(const AppScanRun& run) {
-    return [&run](std::int64_t count) { run.progressCount(count); };
-}
-
 std::function<void(const scan::ScanProgress&)> unchangedProgress(const AppScanRun& run) {
     return [&run](const scan::ScanProgress& progress) { run.progress(progress); };
-}
-
-// The duplicate-file scan of one folder, whose copies are the ones preferred to keep. The
-// report is published even when the scan was cancelled: groups confirmed before stay valid.
-void duplicateScan(const AppScanRun& run) {
-    const std::string folder = *run.kind.path();
-    if (auto refusal = apppreviews::DuplicateScanScope::rootRefusal(folder)) {
-        return run.refuse(SorviError(SorviErrorCode::InvalidRequest, std::move(*refusal), false, std::nullopt));
-    }
-    const auto scope = apppreviews::DuplicateScanScope::make({folder});
-    auto report = apppreviews::DuplicateDetector::scan(
-        scope, {folder}, run.token.get(), [&run](const apppreviews::DuplicateScanProgress& progress) {
-            run.progress(scan::ScanProgress(std::max(progress.visitedFiles, 0), std::max(progress.confirmedGroups, 0), 0,
-                                            0, progress.isComplete, progress.isCancelled));
-        });
-    const bool partial = report.inaccessibleDirectoryCount > 0 || report.changedFileCount > 0;
-    run.publish(std::move(report));
-    run.finish(partial);
 }
 
 // Children hand their summaries to the merging thread in the order they finish.
@@ -124,12 +99,6 @@ void iCloudScan(const AppScanRun& run) {
     run.finish(partial);
 }
 
-void installerScan(const AppScanRun& run) {
-    auto report = apppreviews::InstallerPreviewService::snapshot(run.home, run.token, countProgress(run));
-    if (run.token->isCancelled()) return run.finish(false);
-    const bool partial = report.inaccessibleItemCount() != 0;
-    run.publish(std::move(report));
-    run.finish(partial);
 }
 
 void codingAgentScan(const AppScanRun& run) {
@@ -149,9 +118,7 @@ void codingAgentScan(const AppScanRun& run) {
 AppScanOperations AppScanRunner::builtIn() {
     AppScanOperations operations;
     operations.add(ScanKind::Case::CategoryClean, categoryScan);
-    operations.add(ScanKind::Case::DuplicateFiles, duplicateScan);
     operations.add(ScanKind::Case::ICloud, iCloudScan);
-    operations.add(ScanKind::Case::Installers, installerScan);
     operations.add(ScanKind::Case::CodingAgents, codingAgentScan);
     return operations;
 }

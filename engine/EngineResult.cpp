@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::string_view kSmartCleanPreviewSource = "smart-clean.preview";
 constexpr std::int64_t kCodingAgentRetentionDays = 30;
-constexpr std::string_view kDuplicatesSource = "duplicates";
 
 scan::ScanItem smartCleanItem(const previews::CleanPreviewEntry& entry) {
     const auto allocated = entry.allocatedBytes();
@@ -27,18 +26,6 @@ scan::ScanItem smartCleanItem(const previews::CleanPreviewEntry& entry) {
                           entry.status() == previews::CleanPreviewEntryStatus::Cleanable ? scan::DeletionRisk::Safe
                                                                                          : scan::DeletionRisk::Review,
                           scan::ScanItemSource::smartCleanup(), scan::ScanItemKind::Other);
-}
-
-scan::ScanItem duplicateMemberItem(const apppreviews::DuplicateFileMember& member, const apppreviews::DuplicateGroup& group) {
-    const bool proposed = std::find(group.defaultTrashPaths.begin(), group.defaultTrashPaths.end(), member.path) !=
-                          group.defaultTrashPaths.end();
-    return scan::ScanItem(scan::ScanItemID::deterministic(kDuplicatesSource, member.path), member.path,
-                          member.fileIdentity, std::nullopt, scan::ByteMeasurement::exact(member.byteCount),
-                          scan::ByteMeasurement::unavailable(),
-                          proposed ? scan::ReclaimableBytes::upperBound(member.byteCount)
-                                   : scan::ReclaimableBytes::unavailable(),
-                          scan::DeletionDisposition::notEvaluated(), scan::DeletionRisk::Review,
-                          scan::ScanItemSource::duplicateCleanup(), scan::ScanItemKind::File);
 }
 
 ScanItemResult::Capacity measurementCapacity(const scan::ByteMeasurement& measurement) {
@@ -80,7 +67,7 @@ std::vector<scan::ScanItem> scanItems(const AppScanResult& result) {
             } else if constexpr (std::is_same_v<Report, apppreviews::DuplicateScanReport>) {
                 for (const auto& group : report.groups) {
                     items.reserve(items.size() + group.members.size());
-                    for (const auto& member : group.members) items.push_back(duplicateMemberItem(member, group));
+                    for (const auto& member : group.members) items.push_back(group.memberScanItem(member));
                 }
             } else if constexpr (std::is_same_v<Report, previews::PurgePreviewReport>) {
                 for (const auto& entry : report.entries) {

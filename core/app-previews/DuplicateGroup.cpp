@@ -74,4 +74,15 @@ DuplicateGroup DuplicateGroup::keeping(std::string_view path) const {
     return group;
 }
 
+scan::ScanItem DuplicateGroup::memberScanItem(const DuplicateFileMember& member) const {
+    const bool proposed = std::find(defaultTrashPaths.begin(), defaultTrashPaths.end(), member.path) != defaultTrashPaths.end();
+    return scan::ScanItem(scan::ScanItemID::deterministic("duplicates", member.path), member.path, member.fileIdentity,
+                          std::nullopt, scan::ByteMeasurement::exact(member.byteCount),
+                          scan::ByteMeasurement::unavailable(),
+                          proposed ? scan::ReclaimableBytes::upperBound(member.byteCount)
+                                   : scan::ReclaimableBytes::unavailable(),
+                          scan::DeletionDisposition::notEvaluated(), scan::DeletionRisk::Review,
+                          scan::ScanItemSource::duplicateCleanup(), scan::ScanItemKind::File);
+}
+
 }  // namespace sorvi::apppreviews

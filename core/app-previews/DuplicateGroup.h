@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app-previews/DuplicateFileMember.h"
+#include "core/scan-model/ScanItem.h"
 
 namespace sorvi::apppreviews {
 
@@ -45,6 +46,10 @@ struct DuplicateGroup {
     [[nodiscard]] bool hasPartiallySharedCopies() const;
     // True when `path` is a member other than the kept copy with the kept copy's storage key.
     [[nodiscard]] bool sharesStorageWithKeptCopy(std::string_view path) const;
+
+    // What a scan saw of one member, as a scan item of the duplicates source: its identity, its
+    // size, and an upper-bound reclaimable only when the group proposes it for removal.
+    [[nodiscard]] scan::ScanItem memberScanItem(const DuplicateFileMember& member) const;
 
     // The group re-decided for the kept copy `path` (reason UserChosen, default removal list and
     // its bytes recomputed); this group unchanged when no member has that path.

@@ -258,6 +258,15 @@ std::vector<InstallerScanLocation> LocalInstallerPreview::availableScanLocations
     return out;
 }
 
+std::vector<InstallerScanPlace> LocalInstallerPreview::scanPlaces(const InstallerScanRequest& request) {
+    std::vector<InstallerScanPlace> out;
+    for (auto& row : installerLocationRows(request)) {
+        const bool exists = platform::pathExistsFollowingLinks(row.path);
+        out.push_back({std::move(row.path), std::move(row.label), exists});
+    }
+    return out;
+}
+
 InstallerPreviewReport LocalInstallerPreview::snapshot(const InstallerScanRequest& request) {
     if (request.road == InstallerScanRoad::PreferWorker) {
         nlohmann::json scanPaths = nlohmann::json::array();

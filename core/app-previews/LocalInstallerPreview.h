@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/app-previews/InstallerPreviewReport.h"
+#include "core/scan-model/AppLocalization.h"
 #include "platform/HomeLayout.h"
 
 namespace sorvi::platform {
@@ -32,6 +33,14 @@ struct InstallerScanLocation {
     bool exists = false;      // something is there, links followed
 
     friend bool operator==(const InstallerScanLocation&, const InstallerScanLocation&) = default;
+};
+
+// One place the installer scan searches with its label in both languages, for a caller that
+// picks the language itself at display time.
+struct InstallerScanPlace {
+    std::string path;
+    scan::LocalizedText source;
+    bool exists = false;  // something is there, links followed
 };
 
 // Which road a scan takes first.
@@ -78,6 +87,9 @@ public:
 
     // Every location, in search order, with its label and whether it exists.
     [[nodiscard]] static std::vector<InstallerScanLocation> availableScanLocations(const InstallerScanRequest& request);
+
+    // The same locations with both halves of their labels.
+    [[nodiscard]] static std::vector<InstallerScanPlace> scanPlaces(const InstallerScanRequest& request);
 
     // The worker road when preferred and it answers with a decodable "installer" payload, else
     // the in-process road. A token cancelled before the in-process road gives an empty report

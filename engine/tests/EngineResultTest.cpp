@@ -103,26 +103,6 @@ TEST(AppScanRunnerTest, RefusesTheKindsOtherOperationsServe) {
     }
 }
 
-TEST(AppScanRunnerTest, ADuplicateScanOfAKernelFileSystemIsRefusedWithItsReason) {
-    for (const auto& [folder, type] : {std::pair{"/proc", "proc"}, std::pair{"/sys", "sysfs"}}) {
-        auto stream = std::make_shared<EngineSignalStream>();
-        AppScanRunner::runHere(ScanKind::duplicateFiles(folder), std::make_shared<scan::ScanCancellationToken>(), stream,
-                               "/nowhere");
-        for (;;) {
-            auto next = stream->next(std::stop_token{});
-            if (auto* end = std::get_if<EngineSignalStream::End>(&next)) {
-                ASSERT_TRUE(end->failure) << folder;
-                const auto& error = std::get<SorviError>(*end->failure);
-                EXPECT_EQ(error.code(), SorviErrorCode::InvalidRequest);
-                EXPECT_NE(error.message().find(std::string("(") + type + ")"), std::string::npos) << error.message();
-                EXPECT_FALSE(error.retryable());
-                break;
-            }
-            EXPECT_FALSE(std::holds_alternative<signal::Items>(std::get<EngineOperationSignal>(next))) << folder;
-        }
-    }
-}
-
 TEST(AppScanRunnerTest, ACancelledICloudScanPublishesNothingAndEndsCancelled) {
     testing::TempDir root;
     root.writeFile("Docs/a.txt", "a");
@@ -189,34 +169,6 @@ TEST(EngineResultTest, DuplicateMembersAreReclaimableOnlyWhereTheGroupProposesRe
     EXPECT_EQ(ScanItemResult::from(items[1]).reclaimable,
               (ScanItemResult::Capacity{7, ScanItemResult::Accuracy::UpperBound}));
     EXPECT_EQ(ScanItemResult::from(items[2]).reclaimable.accuracy, ScanItemResult::Accuracy::UpperBound);
-}
-
-TEST(AppScanRunnerTest, ADuplicateScanPublishesItsGroupsAndCompletes) {
-    testing::TempDir root;
-    root.writeFile("pics/a.jpg", "same content here");
-    root.writeFile("pics/b.jpg", "same content here");
-    root.writeFile("pics/c.jpg", "other");
-    auto stream = std::make_shared<EngineSignalStream>();
-    AppScanRunner::runHere(ScanKind::duplicateFiles(root / "pics"), std::make_shared<scan::ScanCancellationToken>(),
-                           stream, root.path());
-    std::optional<apppreviews::DuplicateScanReport> report;
-    std::optional<bool> partial;
-    for (;;) {
-        auto next = stream->next(std::stop_token{});
-        if (auto* end = std::get_if<EngineSignalStream::End>(&next)) {
-            EXPECT_FALSE(end->failure);
-            break;
-        }
-        auto& signal = std::get<EngineOperationSignal>(next);
-        if (auto* items = std::get_if<signal::Items>(&signal)) {
-            report = std::get<apppreviews::DuplicateScanReport>(std::get<AppScanResult>(items->result));
-        }
-        if (auto* completed = std::get_if<signal::Completed>(&signal)) partial = completed->completion.isPartial;
-    }
-    ASSERT_TRUE(report);
-    ASSERT_EQ(report->groups.size(), 1u);
-    EXPECT_EQ(report->groups[0].members.size(), 2u);
-    EXPECT_EQ(partial, false);
 }
 
 }  // namespace

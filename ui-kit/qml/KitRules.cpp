@@ -3,9 +3,12 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <Qt>
 
+#include "ui-kit/qml/QtReviewKeys.h"
 #include "ui-kit/rules/BatchSelection.h"
 #include "ui-kit/rules/ButtonLook.h"
 #include "ui-kit/rules/FeatureNotices.h"
@@ -135,6 +138,27 @@ int KitRules::focusStep(int key, int modifiers, int index, int count, int column
     default: break;
     }
     return kit::focusStep(focusKey, index, count, columns).value_or(-1);
+}
+
+QVariantMap KitRules::reviewKey(int key, int modifiers, const QStringList& ids, const QString& highlighted) const {
+    std::vector<std::string> owned;
+    owned.reserve(static_cast<std::size_t>(ids.size()));
+    for (const QString& id : ids) owned.push_back(id.toStdString());
+    const std::vector<std::string_view> views(owned.begin(), owned.end());
+    const std::optional<std::string> current =
+        highlighted.isEmpty() ? std::nullopt : std::optional(highlighted.toStdString());
+    const ReviewKeyAction action = reviewKeyAction(reviewKeyOf(key), reviewModifiersOf(modifiers), views, current);
+    QString kind;
+    switch (action.kind) {
+    case ReviewKeyAction::Kind::Highlight: kind = QStringLiteral("highlight"); break;
+    case ReviewKeyAction::Kind::Toggle: kind = QStringLiteral("toggle"); break;
+    case ReviewKeyAction::Kind::Preview: kind = QStringLiteral("preview"); break;
+    case ReviewKeyAction::Kind::ClearHighlight: kind = QStringLiteral("clear"); break;
+    case ReviewKeyAction::Kind::Ignore: kind = QStringLiteral("ignore"); break;
+    }
+    return {{QStringLiteral("kind"), kind},
+            {QStringLiteral("id"), QString::fromStdString(action.id)},
+            {QStringLiteral("consumed"), reviewKeyConsumed(action, PreviewHandler::Present)}};
 }
 
 double KitRules::offsetRevealing(double offset, double viewport, double contentHeight, double itemTop,

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -57,6 +58,11 @@ public:
     // The folder row's back-button help: `given` unless it is null or undefined.
     Q_INVOKABLE [[nodiscard]] QString folderBackHelp(const QVariant& given, bool english) const;
     Q_INVOKABLE [[nodiscard]] QString currentPathLabel(bool english) const;
+    // A review list's key press (a Qt key code and modifiers) over rows identified by `ids`, top
+    // to bottom: {kind: "highlight" | "toggle" | "preview" | "clear" | "ignore", id, consumed}
+    // (see reviewKeyAction; a preview handler is present).
+    Q_INVOKABLE [[nodiscard]] QVariantMap reviewKey(int key, int modifiers, const QStringList& ids,
+                                                    const QString& highlighted) const;
     // The scroll offset that brings a focused item into view (see offsetRevealing).
     Q_INVOKABLE [[nodiscard]] double offsetRevealing(double offset, double viewport, double contentHeight,
                                                      double itemTop, double itemHeight, double margin) const;

@@ -26,7 +26,7 @@ TEST(FeatureProbeTest, ItsPluginScanRouteAndPageAreFoundThroughTheRegistrationLi
     pluginhost::FeatureRegistry features = pluginhost::registeredFeatures();
     ASSERT_EQ(features.plugins.size(), 1u);
     EXPECT_EQ(features.plugins[0].metadata.id, ProbePlugin::metadata().id);
-    EXPECT_TRUE(features.scans.contains(engine::ScanKind::Case::DuplicateFiles));  // built in
+    EXPECT_TRUE(features.scans.contains(engine::ScanKind::Case::CodingAgents));  // built in
     EXPECT_NE(features.routes.find("icloud"), nullptr);                            // built in
 
     // The scan: the engine runs the registered operation of the kind.

@@ -1,0 +1,365 @@
+#include "plugins/duplicates/DuplicatesModel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+#include <set>
+
+#include "core/scan-model/SizeText.h"
+#include "platform/HomeLayout.h"
+#include "platform/Paths.h"
+#include "plugin-kit/EngineScanOutcome.h"
+#include "plugin-kit/PluginServices.h"
+#include "plugin-kit/PluginTasks.h"
+#include "plugins/duplicates/DuplicatesPlugin.h"
+#include "plugins/duplicates/DuplicatesRules.h"
+#include "plugins/duplicates/DuplicatesTexts.h"
+#include "ui-kit/qml/ReceiptVariant.h"
+
+namespace sorvi::duplicates {
+
+namespace {
+
+using pluginkit::EngineScanOutcome;
+using pluginkit::PluginResult;
+using pluginkit::TaskHandle;
+using pluginkit::TaskOutcome;
+using pluginkit::TaskSpec;
+using Fixed = DuplicatesTexts::Fixed;
+
+QString textOf(const std::string& text) { return QString::fromStdString(text); }
+
+Selection selectionOf(const QStringList& paths) {
+    Selection out;
+    for (const QString& path : paths) out.insert(path.toStdString());
+    return out;
+}
+
+QStringList listOf(const Selection& paths) {
+    QStringList out;
+    for (const auto& path : paths) out.push_back(textOf(path));
+    return out;
+}
+
+std::optional<DuplicateScanReport> duplicateReportOf(const std::optional<EngineScanOutcome>& outcome) {
+    if (!outcome || !outcome->result) return std::nullopt;
+    if (const auto* report = std::get_if<DuplicateScanReport>(&*outcome->result)) return *report;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string DuplicatesModel::defaultScanPath() {
+    const auto environment = platform::processEnvironment();
+    if (auto layout = platform::HomeLayout::forThisMachine(environment)) {
+        if (auto downloads = layout->userFolder(platform::UserFolder::Downloads)) return *downloads;
+        return platform::appendComponent(layout->home(), "Downloads");
+    }
+    const auto folders = platform::UserFolders::fromEnvironment(environment);
+    return folders ? platform::appendComponent(folders->home, "Downloads") : std::string("/");
+}
+
+DuplicatesModel::DuplicatesModel(std::shared_ptr<pluginkit::PluginContext> context, QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_scanPath(defaultScanPath()) {
+    connect(&m_context->tasks().status(), &pluginkit::PluginTaskStatus::currentChanged, this,
+            &DuplicatesModel::changed);
+}
+
+DuplicatesModel::~DuplicatesModel() = default;
+
+void DuplicatesModel::setReport(std::optional<DuplicateScanReport> report) {
+    m_report = std::move(report);
+    ++m_reportRevision;
+    auto identities = DuplicatesRules::groupIdentities(m_report ? &*m_report : nullptr);
+    if (identities != m_identities) {
+        m_identities = std::move(identities);
+        ++m_identityRevision;
+    }
+}
+
+QFuture<void> DuplicatesModel::runChooseFolder() {
+    auto answer = m_context->files().chooseFolder(DuplicatesTexts::fixed(Fixed::FolderMessage), m_scanPath);
+    return answer.then(this, [this](std::optional<std::string> chosen) {
+        if (!chosen) return;
+        m_scanPath = std::move(*chosen);
+        setReport(std::nullopt);
+        m_lastReceipt.reset();
+        m_context->tasks().clearProblem();
+        Q_EMIT changed();
+    });
+}
+
+QFuture<void> DuplicatesModel::runScan() {
+    m_lastReceipt.reset();
+    std::optional<DuplicateScanReport> previous = m_report;
+    setReport(std::nullopt);
+    Q_EMIT changed();
+    auto context = m_context;
+    const std::string folder = m_scanPath;
+    TaskSpec spec{DuplicatesTexts::fixed(Fixed::ScanTaskTitle), DuplicatesTexts::fixed(Fixed::ScanTaskDetail), true};
+    auto task = m_context->tasks().run<EngineScanOutcome>(
+        std::move(spec),
+        [context, folder](TaskHandle<pluginkit::PluginTasks::NoItem>& handle) -> PluginResult<EngineScanOutcome> {
+            return pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::duplicateFiles(folder), handle.control()));
+        });
+    return task.then(this, [this, previous = std::move(previous)](TaskOutcome<EngineScanOutcome> outcome) mutable {
+        // A cancelled scan still publishes the groups it confirmed; a failure brings back the
+        // report from before.
+        std::optional<EngineScanOutcome> scanned;
+        if (outcome.kind != TaskOutcome<EngineScanOutcome>::Case::Failed) scanned = outcome.value;
+        auto report = duplicateReportOf(scanned);
+        setReport(report ? std::move(report) : std::move(previous));
+        Q_EMIT changed();
+    });
+}
+
+std::optional<DuplicateGroup> DuplicatesModel::keep(const std::string& path, const std::string& groupId) {
+    if (!m_report) return std::nullopt;
+    auto found = std::find_if(m_report->groups.begin(), m_report->groups.end(),
+                              [&](const DuplicateGroup& group) { return group.id == groupId; });
+    if (found == m_report->groups.end()) return std::nullopt;
+    DuplicateGroup updated = found->keeping(path);
+    DuplicateScanReport next = *m_report;
+    next.groups[static_cast<std::size_t>(found - m_report->groups.begin())] = updated;
+    setReport(std::move(next));
+    Q_EMIT changed();
+    return updated;
+}
+
+QFuture<void> DuplicatesModel::runMoveToTrash(std::vector<std::string> paths) {
+    if (paths.empty() || !m_report) return QtFuture::makeReadyFuture();
+    std::vector<DuplicateGroup> groups = m_report->groups;
+    const scan::AggregateReclaimable estimate =
+        DuplicatesRules::estimate(groups, Selection(paths.begin(), paths.end()));
+    auto context = m_context;
+    TaskSpec spec{DuplicatesTexts::fixed(Fixed::TrashTaskTitle), DuplicatesTexts::fixed(Fixed::TrashTaskDetail), false};
+    auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
+        std::move(spec),
+        [context, paths = std::move(paths), groups = std::move(groups),
+         estimate](TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<cleanup::CleanupExecutionReceipt> {
+            // The host's duplicates route checks every path against these groups right before
+            // removal and answers the refused ones itself.
+            pluginkit::TrashRequest request;
+            request.paths = paths;
+            request.estimatedBytes = estimate;
+            request.scope = cleanup::CleanupPlanScope::Duplicates;
+            request.source = scan::ScanItemSource::duplicateCleanup();
+            request.rationale = scan::DeletionRationale::DuplicateContent;
+            request.route = DuplicatesPlugin::removalRoute;
+            request.carry(groups);
+            auto moved = pluginkit::awaitResult(context->trash().moveToTrash(request));
+            if (!moved.ok()) return moved.error();
+            return moved.value();
+        });
+    return task.then(this, [this](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
+        if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
+        m_lastReceipt = *outcome.value;
+        std::set<std::string> succeeded;
+        for (const auto& item : outcome.value->itemReceipts) {
+            if (item.result == cleanup::CleanupItemResult::Succeeded) succeeded.insert(item.path);
+        }
+        // The report of now, not the captured one: a keep change made meanwhile survives.
+        if (m_report && !succeeded.empty()) {
+            setReport(DuplicatesRules::withGroups(*m_report, DuplicatesRules::remainingGroups(m_report->groups, succeeded)));
+        }
+        Q_EMIT changed();
+    });
+}
+
+void DuplicatesModel::scan() { (void)runScan(); }
+
+void DuplicatesModel::chooseFolder() { (void)runChooseFolder(); }
+
+void DuplicatesModel::moveToTrash(const QStringList& paths) {
+    std::vector<std::string> list;
+    for (const QString& path : paths) list.push_back(path.toStdString());
+    (void)runMoveToTrash(std::move(list));
+}
+
+void DuplicatesModel::cancelTask() { m_context->tasks().cancel(); }
+
+void DuplicatesModel::openPlugin(const QString& pluginId) {
+    if (!pluginId.isEmpty()) m_context->router().open(pluginkit::PluginID(pluginId.toStdString()), std::nullopt);
+}
+
+QStringList DuplicatesModel::defaultSelection() const {
+    QStringList out;
+    for (const auto& path : DuplicatesRules::defaultTrashSelection(m_report ? &*m_report : nullptr)) out.push_back(textOf(path));
+    return out;
+}
+
+QStringList DuplicatesModel::toggled(const QString& path, const QStringList& selected) const {
+    return listOf(DuplicatesRules::toggleInReport(m_report ? &*m_report : nullptr, path.toStdString(), selectionOf(selected)));
+}
+
+QStringList DuplicatesModel::keepCopy(const QString& path, const QString& groupId, const QStringList& selected) {
+    if (!m_report) return selected;
+    const auto shown = std::find_if(m_report->groups.begin(), m_report->groups.end(),
+                                    [&](const DuplicateGroup& g) { return g.id == groupId.toStdString(); });
+    if (shown == m_report->groups.end()) return selected;
+    const DuplicateGroup before = *shown;
+    const auto updated = keep(path.toStdString(), groupId.toStdString());
+    if (!updated) return selected;
+    return listOf(DuplicatesRules::afterKeep(before, *updated, selectionOf(selected)));
+}
+
+QStringList DuplicatesModel::narrowed(const QStringList& selected) const {
+    return listOf(DuplicatesRules::narrowedToMembers(m_report ? &*m_report : nullptr, selectionOf(selected)));
+}
+
+QVariantMap DuplicatesModel::group(int index, const QStringList& selected) const {
+    if (!m_report || index < 0 || index >= groupCount()) return {};
+    const DuplicateGroup& g = m_report->groups[static_cast<std::size_t>(index)];
+    const Selection selection = selectionOf(selected);
+    const auto lang = language();
+    QVariantList rows;
+    for (const auto& member : g.members) {
+        const bool kept = DuplicatesRules::isKeptCopy(g, member.path);
+        const auto reason = DuplicatesRules::unselectableReason(g, member.path, selection);
+        QVariantMap row{{QStringLiteral("id"), textOf(member.id)},
+                        {QStringLiteral("path"), textOf(member.path)},
+                        {QStringLiteral("name"), textOf(member.name())},
+                        {QStringLiteral("size"), textOf(scan::SizeText::bytes(member.byteCount))},
+                        {QStringLiteral("modified"),
+                         member.modificationDate ? textOf(DuplicatesTexts::modified(*member.modificationDate, lang)) : QString()},
+                        {QStringLiteral("kept"), kept},
+                        {QStringLiteral("selected"), selection.contains(member.path)},
+                        {QStringLiteral("selectable"), !reason.has_value()},
+                        {QStringLiteral("reason"), reason ? textOf(reason->in(lang)) : QString()},
+                        {QStringLiteral("tooltip"), textOf(DuplicatesTexts::markTooltip(kept).in(lang))},
+                        {QStringLiteral("label"), textOf(DuplicatesTexts::rowLabel(member, kept, lang))}};
+        rows.push_back(row);
+    }
+    return {{QStringLiteral("id"), textOf(g.id)},
+            {QStringLiteral("copies"), textOf(DuplicatesTexts::copies(g.copyCount(), lang))},
+            {QStringLiteral("space"), textOf(DuplicatesTexts::space(g.reclaimableBytes, g.uniqueIdentityCount(), lang))},
+            {QStringLiteral("keepReason"), textOf(DuplicatesTexts::keepReason(g, lang))},
+            {QStringLiteral("ambiguous"), g.isAmbiguous()},
+            {QStringLiteral("clones"), g.hasPartiallySharedCopies()},
+            {QStringLiteral("rows"), rows}};
+}
+
+QStringList DuplicatesModel::keyboardIds(int limit) const {
+    QStringList out;
+    if (!m_report) return out;
+    const auto shown = std::min<std::size_t>(static_cast<std::size_t>(std::max(limit, 0)), m_report->groups.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        for (const auto& member : m_report->groups[i].members) out.push_back(textOf(member.path));
+    }
+    return out;
+}
+
+int DuplicatesModel::groupIndexOf(const QString& path) const {
+    if (!m_report || path.isEmpty()) return -1;
+    const std::string wanted = path.toStdString();
+    for (std::size_t i = 0; i < m_report->groups.size(); ++i) {
+        for (const auto& member : m_report->groups[i].members) {
+            if (member.path == wanted) return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int DuplicatesModel::shownAfterMore(int limit) const {
+    return static_cast<int>(DuplicatesRules::shownAfterMore(static_cast<std::size_t>(std::max(limit, 0)),
+                                                            static_cast<std::size_t>(groupCount())));
+}
+
+int DuplicatesModel::moreOffered(int limit) const {
+    return static_cast<int>(DuplicatesRules::moreOffered(static_cast<std::size_t>(std::max(limit, 0)),
+                                                         static_cast<std::size_t>(groupCount())));
+}
+
+QString DuplicatesModel::showMoreText(int limit) const {
+    return textOf(DuplicatesTexts::showMore(static_cast<std::size_t>(moreOffered(limit)), language()));
+}
+
+QVariant DuplicatesModel::selectionDetail(const QStringList& selected) const {
+    const auto detail = DuplicatesTexts::selectionDetail(selectionOf(selected).size(), language());
+    return detail ? QVariant(textOf(*detail)) : QVariant();
+}
+
+QString DuplicatesModel::confirmationMessage(const QStringList& selected) const {
+    return textOf(DuplicatesTexts::confirmationMessage(selectionOf(selected).size(), language()));
+}
+
+void DuplicatesModel::setEnglish(bool english) {
+    if (english == m_english) return;
+    m_english = english;
+    Q_EMIT changed();
+}
+
+scan::AppResolvedLanguage DuplicatesModel::language() const noexcept {
+    return m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
+}
+
+QVariantMap DuplicatesModel::receiptMap() const {
+    return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{};
+}
+
+bool DuplicatesModel::running() const { return m_context->tasks().status().isRunning(); }
+
+QString DuplicatesModel::scanButtonTitle() const {
+    return textOf(DuplicatesTexts::scanButtonTitle(hasReport()).in(language()));
+}
+
+QVariantMap DuplicatesModel::texts() const {
+    static const std::vector<std::pair<const char*, Fixed>> names{
+        {"pageTitle", Fixed::PageTitle},           {"pageSubtitle", Fixed::PageSubtitle},
+        {"headerTitle", Fixed::HeaderTitle},       {"headerNote", Fixed::HeaderNote},
+        {"chooseFolder", Fixed::ChooseFolder},     {"blockedAction", Fixed::BlockedAction},
+        {"progressTitle", Fixed::ProgressTitle},   {"progressSubtitle", Fixed::ProgressSubtitle},
+        {"contractTitle", Fixed::ContractTitle},   {"contractSubtitle", Fixed::ContractSubtitle},
+        {"tagUserFolder", Fixed::TagUserFolder},   {"tagExcludes", Fixed::TagExcludes},
+        {"tagStages", Fixed::TagStages},           {"tagKeepOne", Fixed::TagKeepOne},
+        {"defaultKeepNote", Fixed::DefaultKeepNote}, {"groupsTile", Fixed::GroupsTile},
+        {"reclaimableTile", Fixed::ReclaimableTile}, {"reclaimableDetail", Fixed::ReclaimableDetail},
+        {"filesCheckedTile", Fixed::FilesCheckedTile}, {"emptyTitle", Fixed::EmptyTitle},
+        {"groupsTitle", Fixed::GroupsTitle},       {"moveToTrash", Fixed::MoveToTrash},
+        {"confirmTitle", Fixed::ConfirmTitle},     {"cancel", Fixed::Cancel},
+        {"keepBadge", Fixed::KeepBadge},           {"keepThis", Fixed::KeepThis},
+        {"keepThisHelp", Fixed::KeepThisHelp},     {"cloneNotice", Fixed::CloneNotice},
+        {"quickLook", Fixed::QuickLook}};
+    QVariantMap out;
+    for (const auto& [name, text] : names) out.insert(QString::fromLatin1(name), textOf(DuplicatesTexts::fixed(text).in(language())));
+    return out;
+}
+
+QString DuplicatesModel::extraCopies() const {
+    return m_report ? textOf(DuplicatesTexts::extraCopies(m_report->duplicateFileCount(), language())) : QString();
+}
+
+QString DuplicatesModel::reclaimableText() const {
+    return m_report ? textOf(scan::SizeText::bytes(m_report->totalReclaimableBytes())) : QString();
+}
+
+QString DuplicatesModel::scopeDetail() const {
+    return m_report ? textOf(DuplicatesTexts::scopeDetail(*m_report, language())) : QString();
+}
+
+QString DuplicatesModel::groupsSubtitle() const {
+    return m_report ? textOf(DuplicatesTexts::groupsSubtitle(m_report->groups.size(), m_report->totalReclaimableBytes(), language()))
+                    : QString();
+}
+
+QString DuplicatesModel::emptySubtitle() const {
+    const bool cancelled = m_report && m_report->isCancelled;
+    return textOf(DuplicatesTexts::fixed(cancelled ? Fixed::EmptyCancelled : Fixed::EmptyComplete).in(language()));
+}
+
+QString DuplicatesModel::groupsJson() const {
+    QJsonArray groups;
+    if (m_report) {
+        for (const auto& group : m_report->groups) {
+            QJsonArray members;
+            for (const auto& member : group.members) members.push_back(textOf(member.path));
+            groups.push_back(members);
+        }
+    }
+    return QString::fromUtf8(QJsonDocument(groups).toJson(QJsonDocument::Compact));
+}
+
+QObject* DuplicatesModel::statusObject() const { return &m_context->tasks().status(); }
+
+}  // namespace sorvi::duplicates

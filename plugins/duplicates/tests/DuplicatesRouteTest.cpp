@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+
+#include "core/app-previews/DuplicateDeletionGuard.h"
+#include "core/app-previews/DuplicateDetector.h"
+#include "core/app-previews/DuplicateScanScope.h"
+#include "platform/TreeWalker.h"
+#include "plugin-host/HostTrash.h"
+#include "plugin-host/tests/HostTestSupport.h"
+#include "plugin-host/tests/RouteTestHost.h"
+#include "plugins/duplicates/DuplicatesPlugin.h"
+#include "plugins/duplicates/host/DuplicatesRegistration.h"
+
+namespace sorvi::duplicates {
+namespace {
+
+using apppreviews::DuplicateDeletionGuard;
+using apppreviews::DuplicateGroup;
+using cleanup::CleanupItemResult;
+using pluginhost::FeatureRegistry;
+using scan::CleanupDestination;
+
+TEST(DuplicatesRegistrationTest, AddsThePluginItsScanAndItsRemovalRoute) {
+    FeatureRegistry registry = FeatureRegistry::builtIn();
+    EXPECT_FALSE(registry.scans.contains(engine::ScanKind::Case::DuplicateFiles));
+    features::registerDuplicates(registry);
+    ASSERT_EQ(registry.plugins.size(), 1u);
+    EXPECT_EQ(registry.plugins[0].metadata.id, DuplicatesPlugin::metadata().id);
+    EXPECT_TRUE(registry.scans.contains(engine::ScanKind::Case::DuplicateFiles));
+    EXPECT_NE(registry.routes.find(DuplicatesPlugin::removalRoute), nullptr);
+}
+
+// The duplicates route over a temporary home: a.bin, its copy in sub/, a hard link to a.bin and a
+// unique b.bin, scanned by the detector as the page would have shown them.
+class DuplicatesRouteTest : public ::testing::Test, protected pluginhost::testing::RouteTestHost {
+protected:
+    DuplicatesRouteTest() : RouteTestHost(features::registerDuplicates) {
+        home.writeFile("Downloads/a.bin", std::string(4096, 'a'));
+        home.writeFile("Downloads/sub/a-copy.bin", std::string(4096, 'a'));
+        home.writeFile("Downloads/b.bin", std::string(4096, 'b'));
+        EXPECT_EQ(::link((home / "Downloads/a.bin").c_str(), (home / "Downloads/a-link.bin").c_str()), 0);
+        const std::vector<std::string> roots{home / "Downloads"};
+        groups = apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make(roots), roots, nullptr, {})
+                     .groups;
+    }
+
+    cleanup::CleanupExecutionReceipt remove(std::vector<std::string> paths) {
+        pluginkit::TrashRequest request;
+        request.paths = std::move(paths);
+        request.scope = cleanup::CleanupPlanScope::Duplicates;
+        request.rationale = scan::DeletionRationale::DuplicateContent;
+        request.route = DuplicatesPlugin::removalRoute;
+        request.carry(groups);
+        const auto result = pluginhost::testing::settle(trash("duplicates").remove(request, CleanupDestination::Trash));
+        EXPECT_TRUE(result.ok());
+        return result.value();
+    }
+
+    std::string a() const { return home / "Downloads/a.bin"; }
+    std::string copy() const { return home / "Downloads/sub/a-copy.bin"; }
+    std::string hardLink() const { return home / "Downloads/a-link.bin"; }
+    std::string unique() const { return home / "Downloads/b.bin"; }
+
+    std::vector<DuplicateGroup> groups;
+};
+
+TEST_F(DuplicatesRouteTest, TheCopyGoesAndEveryGroupKeepsAVerifiedCopy) {
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].members.size(), 3u);
+    // Selecting every copy: the guard keeps the last verified one back.
+    const auto receipt = remove({copy(), a(), hardLink()});
+    EXPECT_EQ(receipt.requestedCount, 3);
+    const auto byPath = results(receipt);
+    int left = 0;
+    for (const auto& path : {a(), copy(), hardLink()}) left += platform::pathExists(path) ? 1 : 0;
+    EXPECT_GE(left, 1);
+    EXPECT_GE(receipt.skippedCount, 1);
+    bool lastCopyKept = false;
+    for (const auto& [path, answer] : byPath) {
+        if (answer == std::pair<CleanupItemResult, std::string>{CleanupItemResult::Skipped,
+                                                                DuplicateDeletionGuard::kLastVerifiedCopy})
+            lastCopyKept = platform::pathExists(path);
+    }
+    EXPECT_TRUE(lastCopyKept);
+}
+
+TEST_F(DuplicatesRouteTest, ChangedCopiesAndNonMembersStayAndNothingAllowedRemovesNothing) {
+    { std::ofstream(copy(), std::ios::app) << "edited"; }
+    const auto receipt = remove({copy(), unique()});
+    EXPECT_EQ(receipt.requestedCount, 2);
+    EXPECT_EQ(receipt.succeededCount, 0);
+    EXPECT_EQ(receipt.skippedCount, 2);
+    const auto byPath = results(receipt);
+    EXPECT_EQ(byPath.at(copy()), (std::pair<CleanupItemResult, std::string>{CleanupItemResult::Skipped,
+                                                                           DuplicateDeletionGuard::kChangedSinceScan}));
+    EXPECT_EQ(byPath.at(unique()).second, DuplicateDeletionGuard::kNotEligible);
+    EXPECT_TRUE(platform::pathExists(copy()));
+    EXPECT_TRUE(platform::pathExists(unique()));
+    EXPECT_FALSE(platform::pathExists(data / "share/Trash/files"));
+}
+
+TEST_F(DuplicatesRouteTest, TheCopyAloneGoesToTheTrash) {
+    const auto receipt = remove({copy()});
+    EXPECT_EQ(receipt.succeededCount, 1);
+    EXPECT_FALSE(platform::pathExists(copy()));
+    EXPECT_TRUE(platform::pathExists(trashedFile("a-copy.bin")));
+    EXPECT_TRUE(platform::pathExists(a()));
+    EXPECT_TRUE(platform::pathExists(hardLink()));
+}
+
+}  // namespace
+}  // namespace sorvi::duplicates

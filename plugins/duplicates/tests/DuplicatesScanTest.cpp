@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "engine/AppScanOperations.h"
+#include "engine/EngineDependencies.h"
+#include "platform/testing/TempDir.h"
+#include "plugin-host/FeatureRegistry.h"
+#include "plugins/duplicates/host/DuplicatesRegistration.h"
+
+namespace sorvi::duplicates {
+namespace {
+
+using engine::EngineSignalStream;
+using engine::ScanKind;
+using engine::SorviError;
+using engine::SorviErrorCode;
+
+// The signals of one run of the registered duplicate scan, up to its end.
+struct ScanRun {
+    std::vector<engine::EngineOperationSignal> signals;
+    std::optional<EngineSignalStream::End> end;
+};
+
+ScanRun runDuplicateScan(const std::string& folder, const std::string& home) {
+    pluginhost::FeatureRegistry registry = pluginhost::FeatureRegistry::builtIn();
+    features::registerDuplicates(registry);
+    auto stream = std::make_shared<EngineSignalStream>();
+    registry.scans.runHere(
+        engine::AppScanRun{ScanKind::duplicateFiles(folder), std::make_shared<scan::ScanCancellationToken>(), stream, home, {}});
+    ScanRun run;
+    for (;;) {
+        auto next = stream->next(std::stop_token{});
+        if (auto* end = std::get_if<EngineSignalStream::End>(&next)) {
+            run.end = *end;
+            return run;
+        }
+        run.signals.push_back(std::get<engine::EngineOperationSignal>(next));
+    }
+}
+
+TEST(DuplicatesScanTest, AScanOfAKernelFileSystemIsRefusedWithItsReason) {
+    for (const auto& [folder, type] : {std::pair{"/proc", "proc"}, std::pair{"/sys", "sysfs"}}) {
+        const ScanRun run = runDuplicateScan(folder, "/nowhere");
+        ASSERT_TRUE(run.end && run.end->failure) << folder;
+        const auto& error = std::get<SorviError>(*run.end->failure);
+        EXPECT_EQ(error.code(), SorviErrorCode::InvalidRequest);
+        EXPECT_NE(error.message().find(std::string("(") + type + ")"), std::string::npos) << error.message();
+        EXPECT_FALSE(error.retryable());
+        for (const auto& signal : run.signals) EXPECT_FALSE(std::holds_alternative<engine::signal::Items>(signal)) << folder;
+    }
+}
+
+TEST(DuplicatesScanTest, AScanPublishesItsGroupsAndCompletes) {
+    sorvi::testing::TempDir root;
+    root.writeFile("pics/a.jpg", "same content here");
+    root.writeFile("pics/b.jpg", "same content here");
+    root.writeFile("pics/c.jpg", "other");
+    const ScanRun run = runDuplicateScan(root / "pics", root.path());
+    ASSERT_TRUE(run.end);
+    EXPECT_FALSE(run.end->failure);
+    std::optional<apppreviews::DuplicateScanReport> report;
+    std::optional<bool> partial;
+    for (const auto& signal : run.signals) {
+        if (const auto* items = std::get_if<engine::signal::Items>(&signal)) {
+            report = std::get<apppreviews::DuplicateScanReport>(std::get<engine::AppScanResult>(items->result));
+        }
+        if (const auto* completed = std::get_if<engine::signal::Completed>(&signal)) partial = completed->completion.isPartial;
+    }
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->groups.size(), 1u);
+    EXPECT_EQ(report->groups[0].members.size(), 2u);
+    EXPECT_EQ(partial, false);
+}
+
+}  // namespace
+}  // namespace sorvi::duplicates

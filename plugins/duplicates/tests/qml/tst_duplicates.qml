@@ -1,0 +1,86 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.Duplicates
+
+// The page's selection: the default selection, Keep This, the guard that keeps a copy of every
+// group, the keyboard and the confirmation.
+Item {
+    id: root
+    width: 1100
+    height: 820
+
+    Component {
+        id: pageComponent
+        DuplicatesView { anchors.fill: parent; pageModel: duplicatesModel }
+    }
+
+    TestCase {
+        name: "DuplicatesPage"
+        when: windowShown
+
+        property var page: null
+
+        function init() {
+            Localization.preference = "english"
+            page = createTemporaryObject(pageComponent, root)
+            verify(page !== null)
+            waitForRendering(page)
+        }
+
+        function test_aPageOpenedOnAReportSelectsNothingUntilSelectAll() {
+            compare(page.selectedPaths.length, 0)
+            compare(findChild(page, "batchBar").totalCount, 1)  // the ambiguous pair proposes nothing
+            mouseClick(findChild(page, "selectButton"))
+            compare(page.selectedPaths, ["/home/you/Downloads/sub/a-copy.bin"])
+        }
+
+        function test_keepThisMovesTheSelection() {
+            page.selectedPaths = ["/home/you/Downloads/sub/a-copy.bin"]
+            page.keepCopy("/home/you/Downloads/sub/a-copy.bin", "a".repeat(64))
+            compare(page.selectedPaths.slice().sort(), ["/home/you/Downloads/a-link.bin", "/home/you/Downloads/a.bin"])
+            // In the ambiguous pair, keeping one selects the other.
+            page.keepCopy("/home/you/Downloads/x2.iso", "b".repeat(64))
+            verify(page.selectedPaths.indexOf("/home/you/Downloads/x1.iso") >= 0)
+            // Keep the original again for the other cases.
+            page.keepCopy("/home/you/Downloads/a.bin", "a".repeat(64))
+        }
+
+        function test_aGroupIsNeverSelectedWholeFromTheKeyboard() {
+            page.selectedPaths = []
+            const section = findChild(page, "groupsSection")
+            section.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            compare(page.highlighted, page.keyboardIds[0])
+            for (let i = 0; i < page.keyboardIds.length; ++i) {
+                page.highlighted = page.keyboardIds[i]
+                keyClick(Qt.Key_Space)
+            }
+            // Every row of a group never ends up selected: one copy of each group stays.
+            const group = duplicatesModel.group(0, page.selectedPaths)
+            verify(group.rows.some(row => !row.selected))
+        }
+
+        function test_theConfirmationNeedsASelection() {
+            page.selectedPaths = []
+            page.showingTrashConfirmation = true
+            tryCompare(findChild(page, "trashConfirmation"), "opened", true)
+            compare(findChild(page, "confirmTrash").enabled, false)
+            mouseClick(findChild(page, "confirmCancel"))
+            tryCompare(page, "showingTrashConfirmation", false)
+        }
+
+        function test_everyControlIsReachedByTab() {
+            findChild(page, "scanButton").forceActiveFocus()
+            const seen = []
+            for (let i = 0; i < 14; ++i) {
+                const item = page.Window.activeFocusItem
+                verify(item !== null)
+                seen.push(item.objectName)
+                keyClick(Qt.Key_Tab)
+            }
+            verify(seen.indexOf("groupsSection") >= 0, seen)
+            verify(seen.indexOf("keepThisButton") >= 0 || seen.indexOf("memberMark") >= 0, seen)
+        }
+    }
+}

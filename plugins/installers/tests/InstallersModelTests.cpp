@@ -1,0 +1,262 @@
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "core/scan-model/SizeText.h"
+#include "platform/testing/BuildPath.h"
+#include "platform/testing/TempDir.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugins/installers/InstallersModel.h"
+#include "plugins/installers/InstallersPlugin.h"
+#include "plugins/installers/InstallersRules.h"
+#include "plugins/installers/InstallersTexts.h"
+#include "ui-kit/rules/CapacityTexts.h"
+
+namespace sorvi::installers {
+namespace {
+
+using apppreviews::InstallerPreviewEntry;
+using cleanup::CleanupItemResult;
+using pluginkit::EngineScanOutcome;
+using pluginkit::FakePluginContext;
+using scan::AppResolvedLanguage;
+
+constexpr auto kEnglish = AppResolvedLanguage::English;
+constexpr auto kChinese = AppResolvedLanguage::Chinese;
+
+template <typename T>
+void settle(QFuture<T> future) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+}
+
+InstallerPreviewEntry entry(const std::string& path, std::int64_t bytes) {
+    const auto name = std::filesystem::path(path).filename().string();
+    return InstallerPreviewEntry::make("id-" + name, name, path, "Downloads", bytes);
+}
+
+InstallerPreviewReport report(std::vector<InstallerPreviewEntry> entries, std::int64_t inaccessible = 0,
+                              InstallerPreviewReport::TimePoint at = std::chrono::system_clock::time_point(std::chrono::seconds(1000))) {
+    return InstallerPreviewReport(std::move(entries), at, inaccessible);
+}
+
+EngineScanOutcome outcomeOf(InstallerPreviewReport value) {
+    EngineScanOutcome outcome;
+    outcome.result = engine::AppScanResult(std::move(value));
+    return outcome;
+}
+
+struct Rig {
+    FakePluginContext fake{InstallersPlugin::metadata()};
+    std::unique_ptr<InstallersModel> model = std::make_unique<InstallersModel>(fake.context());
+
+    void scanned(InstallerPreviewReport value) {
+        fake.engine().setOutcome(outcomeOf(std::move(value)), engine::ScanKind::installers());
+        settle(model->runScan());
+    }
+};
+
+// ---- texts and rules ------------------------------------------------------------------------
+
+TEST(InstallersTexts, TypeIsTheLastExtensionInCapitalsOrFile) {
+    struct Case {
+        std::string path;
+        AppResolvedLanguage language;
+        std::string expected;
+    } cases[] = {
+        {"/h/Downloads/Setup.Dmg", kEnglish, "DMG"},
+        {"/h/Downloads/tools.tar.gz", kEnglish, "GZ"},
+        {"/h/Downloads/README", kEnglish, "File"},
+        {"/h/Downloads/README", kChinese, "文件"},
+        {"/h/Down.loads/README", kEnglish, "File"},  // a dot in a folder name is no extension
+        {"/h/Downloads/tool.AppImage", kChinese, "APPIMAGE"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(InstallersTexts::typeText(c.path, c.language), c.expected) << c.path;
+}
+
+TEST(InstallersTexts, ListSubtitleByContentModeAndUnreadPlaces) {
+    const auto two = report({entry("/h/a.dmg", 4096), entry("/h/b.pkg", 8192)}, 2);
+    const std::string summary = kit::CapacityTexts::summaryDetail(two.capacity(), kEnglish);
+    EXPECT_EQ(InstallersTexts::listSubtitle(two, false, kEnglish),
+              "2 files · " + summary + " · 2 locations were not fully read; totals may be low");
+    EXPECT_EQ(InstallersTexts::listSubtitle(two, false, kChinese),
+              "2 个 · " + kit::CapacityTexts::summaryDetail(two.capacity(), kChinese) + " · 2 个位置未能完整读取，合计可能偏低");
+    EXPECT_EQ(InstallersTexts::listSubtitle(two, true, kEnglish), "Selected files can be moved to Trash together.");
+    const auto one = report({entry("/h/a.dmg", 4096)});
+    EXPECT_EQ(InstallersTexts::listSubtitle(one, false, kEnglish).rfind("1 files · ", 0), 0u);
+
+    const auto nothing = report({});
+    const auto unread = report({}, 3);
+    EXPECT_EQ(InstallersTexts::listSubtitle(nothing, true, kEnglish), "No obvious installer files were found.");
+    EXPECT_EQ(InstallersTexts::listSubtitle(unread, false, kEnglish),
+              "The scan is incomplete; unread locations are excluded from totals.");
+    EXPECT_EQ(InstallersTexts::emptyTitle(nothing).en, "No obvious installer files found");
+    EXPECT_EQ(InstallersTexts::emptySymbol(nothing), "checkmark.circle");
+    EXPECT_EQ(InstallersTexts::emptyTitle(unread).zh, "扫描未完整");
+    EXPECT_EQ(InstallersTexts::emptySymbol(unread), "exclamationmark.triangle");
+}
+
+TEST(InstallersTexts, HeaderLineBeforeAndAfterACleanup) {
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_EQ(InstallersTexts::headline(0, 0, 0, now, kEnglish), "Not cleaned yet");
+    EXPECT_EQ(InstallersTexts::headline(0, 0, 0, now, kChinese), "还没整理过");
+    EXPECT_EQ(InstallersTexts::headerSymbol(0), "shippingbox");
+    const double at = std::chrono::duration<double>(now.time_since_epoch()).count() - 7200;
+    const std::string english = InstallersTexts::headline(at, 3, 1'200'000'000, now, kEnglish);
+    EXPECT_EQ(english.rfind("Last cleanup ", 0), 0u) << english;
+    EXPECT_NE(english.find(" · moved 3 files to Trash · disk usage " + scan::SizeText::bytes(1'200'000'000)),
+              std::string::npos) << english;
+    const std::string chinese = InstallersTexts::headline(at, 3, 1'200'000'000, now, kChinese);
+    EXPECT_NE(chinese.find(" · 移入废纸篓 3 个 · 磁盘占用 "), std::string::npos) << chinese;
+    EXPECT_EQ(InstallersTexts::headerSymbol(at), "clock.arrow.circlepath");
+    EXPECT_EQ(InstallersTexts::contractSubtitle(1, kEnglish), "Checks 1 locations");
+    EXPECT_EQ(InstallersTexts::contractSubtitle(0, kChinese), "共检查 0 处位置");
+}
+
+TEST(InstallersRules, EqualSizesKeepNameOrderInBothDirections) {
+    const auto value = report({entry("/h/beta.dmg", 4096), entry("/h/Alpha.pkg", 4096), entry("/h/big.iso", 9000),
+                               entry("/h/small.zip", 100)});
+    const auto names = [&](bool descending) {
+        std::vector<std::string> out;
+        for (const auto* e : InstallersRules::displayOrder(value, descending)) out.push_back(e->name);
+        return out;
+    };
+    EXPECT_EQ(names(true), (std::vector<std::string>{"big.iso", "Alpha.pkg", "beta.dmg", "small.zip"}));
+    EXPECT_EQ(names(false), (std::vector<std::string>{"small.zip", "Alpha.pkg", "beta.dmg", "big.iso"}));
+}
+
+// Every text of the pages comes from InstallersTexts in both languages; the QML writes none.
+TEST(InstallersTexts, ThePagesWriteNoTextOfTheirOwn) {
+    const QRegularExpression han(QStringLiteral("[\\x{3400}-\\x{9fff}]"));
+    int files = 0;
+    for (QDirIterator it(QString::fromStdString(::sorvi::testing::buildPath(SORVI_INSTALLERS_QML_DIR)), {QStringLiteral("*.qml")}); it.hasNext();) {
+        const QString path = it.next();
+        const QString text = QString::fromStdString(sorvi::testing::readFileText(path.toStdString()));
+        ++files;
+        EXPECT_FALSE(han.match(text).hasMatch()) << path.toStdString();
+    }
+    EXPECT_GE(files, 5);
+    for (int i = 0; i <= static_cast<int>(InstallersTexts::Fixed::DisclosureReads); ++i) {
+        const auto& text = InstallersTexts::fixed(static_cast<InstallersTexts::Fixed>(i));
+        EXPECT_FALSE(text.zh.empty()) << i;
+        EXPECT_FALSE(text.en.empty()) << i;
+        EXPECT_NE(text.zh, text.en) << i;
+    }
+}
+
+// ---- model ----------------------------------------------------------------------------------
+
+TEST(InstallersModel, AScanPublishesItsReportAndAnythingElseKeepsThePreviousOne) {
+    Rig rig;
+    rig.scanned(report({entry("/h/Downloads/a.dmg", 4096)}));
+    ASSERT_TRUE(rig.model->report());
+    EXPECT_EQ(rig.model->report()->entries().size(), 1u);
+
+    // Another feature's task runs: the host refuses, the report stays.
+    rig.fake.tasks().setBlocked(true);
+    rig.fake.engine().setOutcome(outcomeOf(report({})), engine::ScanKind::installers());
+    settle(rig.model->runScan());
+    EXPECT_EQ(rig.model->report()->entries().size(), 1u);
+    rig.fake.tasks().setBlocked(false);
+
+    // A cancelled scan and a result of another kind keep it too.
+    EngineScanOutcome cancelled = outcomeOf(report({}));
+    cancelled.cancelled = true;
+    rig.fake.engine().setOutcome(cancelled, engine::ScanKind::installers());
+    settle(rig.model->runScan());
+    EXPECT_EQ(rig.model->report()->entries().size(), 1u);
+    EngineScanOutcome other;
+    other.result = engine::AppScanResult(apppreviews::DuplicateScanReport{});
+    rig.fake.engine().setOutcome(other, engine::ScanKind::installers());
+    settle(rig.model->runScan());
+    EXPECT_EQ(rig.model->report()->entries().size(), 1u);
+}
+
+TEST(InstallersModel, ACleanupSendsOnlyListedPathsAndKeepsTheScansCountAndDate) {
+    Rig rig;
+    const auto scannedAt = std::chrono::system_clock::time_point(std::chrono::seconds(5000));
+    rig.scanned(report({entry("/h/a.dmg", 4096), entry("/h/b.pkg", 8192), entry("/h/c.zip", 1024),
+                        entry("/h/keep.iso", 2048)},
+                       2, scannedAt));
+    rig.fake.cleanup().setFailures({{"/h/c.zip", "busy"}});
+    settle(rig.model->runMoveToTrash({"/h/b.pkg", "/h/a.dmg", "/h/c.zip", "/elsewhere/x.dmg"}));
+
+    // Only the listed paths went out, with what the scan saw of them.
+    const auto requests = rig.fake.cleanup().trashRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].paths, (std::vector<std::string>{"/h/b.pkg", "/h/a.dmg", "/h/c.zip"}));
+    EXPECT_EQ(requests[0].knownItems.size(), 3u);
+    EXPECT_EQ(requests[0].scope, cleanup::CleanupPlanScope::Installers);
+    EXPECT_EQ(requests[0].rationale, scan::DeletionRationale::InstallerArtifact);
+
+    const auto& receipt = *rig.model->lastReceipt();
+    EXPECT_EQ(receipt.requestedCount, 4);
+    EXPECT_EQ(receipt.succeededCount, 2);
+    EXPECT_EQ(receipt.failedCount, 1);
+    EXPECT_EQ(receipt.skippedCount, 1);
+    const auto outside = std::find_if(receipt.itemReceipts.begin(), receipt.itemReceipts.end(),
+                                      [](const auto& item) { return item.path == "/elsewhere/x.dmg"; });
+    ASSERT_NE(outside, receipt.itemReceipts.end());
+    EXPECT_EQ(outside->result, CleanupItemResult::Skipped);
+    EXPECT_EQ(outside->reason, std::string(kNotInPreview));
+
+    const auto& left = *rig.model->report();
+    ASSERT_EQ(left.entries().size(), 2u);
+    EXPECT_EQ(left.entries()[0].name, "keep.iso");
+    EXPECT_EQ(left.entries()[1].name, "c.zip");
+    EXPECT_EQ(left.inaccessibleItemCount(), 2);  // still reads as incomplete
+    EXPECT_EQ(left.generatedAt(), scannedAt);
+    EXPECT_EQ(rig.model->lastCleanedCount(), 2);
+    EXPECT_EQ(rig.model->lastCleanedBytes(), 4096 + 8192);
+    EXPECT_GT(rig.model->lastScanDate(), 0);
+
+    // A new model reads the figures back.
+    InstallersModel again(rig.fake.context());
+    EXPECT_EQ(again.lastCleanedCount(), 2);
+    EXPECT_EQ(again.lastCleanedBytes(), 4096 + 8192);
+    EXPECT_DOUBLE_EQ(again.lastScanDate(), rig.model->lastScanDate());
+}
+
+TEST(InstallersModel, NothingListedOrNothingMovedChangesOnlyTheReceipt) {
+    Rig rig;
+    EXPECT_EQ(rig.model->lastCleanedCount(), 0);
+    EXPECT_EQ(rig.model->lastScanDate(), 0);
+    settle(rig.model->runMoveToTrash({}));
+    EXPECT_FALSE(rig.model->lastReceipt());
+
+    rig.scanned(report({entry("/h/a.dmg", 4096)}));
+    // A path the preview does not list: no request at all, the receipt says why.
+    settle(rig.model->runMoveToTrash({"/h/other.dmg"}));
+    EXPECT_TRUE(rig.fake.cleanup().trashRequests().empty());
+    ASSERT_TRUE(rig.model->lastReceipt());
+    EXPECT_EQ(rig.model->lastReceipt()->skippedCount, 1);
+
+    rig.fake.cleanup().setFailures({{"/h/a.dmg", "changed since scan"}});
+    settle(rig.model->runMoveToTrash({"/h/a.dmg"}));
+    EXPECT_EQ(rig.model->lastReceipt()->failedCount, 1);
+    EXPECT_EQ(rig.model->report()->entries().size(), 1u);
+    EXPECT_EQ(rig.model->lastScanDate(), 0);
+    EXPECT_EQ(rig.fake.settings().get(InstallersModel::lastCleanedCountKey), 0);
+
+    // A scan clears the receipt.
+    rig.scanned(report({entry("/h/a.dmg", 4096)}));
+    EXPECT_FALSE(rig.model->lastReceipt());
+}
+
+TEST(InstallersPlugin, PrimaryActionTitleFollowsTheReport) {
+    FakePluginContext fake{InstallersPlugin::metadata()};
+    InstallersPlugin plugin(fake.context());
+    EXPECT_EQ(plugin.primaryAction()->title.en, "Preview Installer Files");
+    fake.engine().setOutcome(outcomeOf(report({})), engine::ScanKind::installers());
+    settle(plugin.model().runScan());
+    EXPECT_EQ(plugin.primaryAction()->title.en, "Re-preview");
+    EXPECT_EQ(InstallersPlugin::metadata().id.rawValue, "installer");
+    EXPECT_EQ(InstallersPlugin::metadata().settingsSchema.size(), 3u);
+}
+
+}  // namespace
+}  // namespace sorvi::installers

@@ -9,7 +9,6 @@
 
 #include "core/app-previews/DuplicateDetector.h"
 #include "core/app-previews/DuplicateScanScope.h"
-#include "core/app-previews/LocalICloudCleanup.h"
 #include "core/app-previews/LocalInstallerPreview.h"
 #include "core/app-previews/UninstallPreview.h"
 #include "core/coding-agents/CodingAgentCatalog.h"
@@ -132,17 +131,6 @@ void categoryScan(const AppScanRun& run) {
     run.finish(partial);
 }
 
-void iCloudScan(const AppScanRun& run) {
-    apppreviews::ICloudScanOptions options;
-    options.cancellation = run.token;
-    options.onProgress = unchangedProgress(run);
-    auto report = apppreviews::LocalICloudCleanup::summary(*run.kind.path(), options);
-    if (run.token->isCancelled()) return run.finish(false);
-    const bool partial = report.inaccessibleItemCount() > 0;
-    run.publish(std::move(report));
-    run.finish(partial);
-}
-
 void installerScan(const AppScanRun& run) {
     auto report = apppreviews::InstallerPreviewService::snapshot(run.home, run.token, countProgress(run));
     if (run.token->isCancelled()) return run.finish(false);
@@ -177,7 +165,6 @@ AppScanOperations AppScanRunner::builtIn() {
     operations.add(ScanKind::Case::CategoryClean, categoryScan);
     operations.add(ScanKind::Case::DuplicateFiles, duplicateScan);
     operations.add(ScanKind::Case::ProjectArtifacts, projectScan);
-    operations.add(ScanKind::Case::ICloud, iCloudScan);
     operations.add(ScanKind::Case::Installers, installerScan);
     operations.add(ScanKind::Case::Uninstall, uninstallScan);
     operations.add(ScanKind::Case::CodingAgents, codingAgentScan);

@@ -19,7 +19,7 @@
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/icloud-cleanup/ICloudCleanupModel.h"
 #include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
-#include "plugins/icloud-cleanup/tests/InMemoryICloudGrants.h"
+#include "plugins/icloud-cleanup/tests/ICloudTestSupport.h"
 #include "ui-kit/qml/KitServices.h"
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
@@ -27,28 +27,12 @@ Q_IMPORT_QML_PLUGIN(Sorvi_ICloudCleanupPlugin)
 
 namespace {
 
-using sorvi::previews::CategoryCleanupEntry;
-
-constexpr const char* kDocs = "/home/you/Library/Mobile Documents/com~apple~CloudDocs/Docs";
-
-CategoryCleanupEntry sampleEntry(const std::string& name, std::int64_t bytes, bool downloaded) {
-    const std::string path = std::string(kDocs) + "/" + name;
-    sorvi::previews::CategoryWalkedFile file;
-    file.device = 1;
-    file.inode = std::hash<std::string>{}(path);
-    file.type = sorvi::platform::FileType::Regular;
-    file.linkCount = 1;
-    file.size = bytes;
-    file.blocks512 = downloaded ? static_cast<std::uint64_t>(bytes / 512) : 0;
-    CategoryCleanupEntry entry = CategoryCleanupEntry::compact(name, path, "iCloud Drive", bytes, std::nullopt, file);
-    entry.localByteCount = downloaded ? bytes : 0;
-    entry.isDownloaded = downloaded;
-    return entry;
-}
+using sorvi::icloudcleanup::testing::sampleEntry;
+using sorvi::icloudcleanup::testing::sampleFolder;
 
 sorvi::apppreviews::ICloudCleanupReport sampleReport() {
     return sorvi::apppreviews::ICloudCleanupReport::fromAllEntries(
-        kDocs,
+        sampleFolder,
         {sampleEntry("Photos Archive 2023.zip", 1'240'000'000, false), sampleEntry("Screen Recording.mov", 734'000'000, true),
          sampleEntry("Keynote Presentation.key", 486'000'000, true), sampleEntry("Thesis Draft.pages", 18'600'000, true),
          sampleEntry("Budget.numbers", 2'400'000, true)},
@@ -94,11 +78,11 @@ int main(int argc, char** argv) {
     const bool listed = shown == QLatin1String("listing") || shown == QLatin1String("filter") ||
                         shown == QLatin1String("alert") || shown == QLatin1String("receipt");
     if (shown != QLatin1String("invite") && shown != QLatin1String("refused")) {
-        grants->granted = kDocs;
+        grants->granted = sampleFolder;
         if (listed) {
             sorvi::pluginkit::EngineScanOutcome outcome;
             outcome.result = sorvi::engine::AppScanResult(sampleReport());
-            fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::iCloud(kDocs));
+            fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::iCloud(sampleFolder));
             settle(model.runScan());
         } else {
             settle(plugin.model().runScan());  // nothing primed: the folder without a listing
@@ -109,8 +93,8 @@ int main(int argc, char** argv) {
         settle(model.runAuthorize());
     }
     if (shown == QLatin1String("receipt")) {
-        const std::string moved = std::string(kDocs) + "/Screen Recording.mov";
-        const std::string kept = std::string(kDocs) + "/Budget.numbers";
+        const std::string moved = std::string(sampleFolder) + "/Screen Recording.mov";
+        const std::string kept = std::string(sampleFolder) + "/Budget.numbers";
         fake.cleanup().setFailures({{kept, "changed since scan"}});
         settle(model.runRemoval({moved, kept}));
     }
@@ -158,8 +142,8 @@ int main(int argc, char** argv) {
     window.show();
     if (shown == QLatin1String("filter")) item->setProperty("filter", 1);
     if (shown == QLatin1String("alert")) {
-        QStringList selected{QString::fromUtf8(kDocs) + QStringLiteral("/Photos Archive 2023.zip"),
-                             QString::fromUtf8(kDocs) + QStringLiteral("/Keynote Presentation.key")};
+        QStringList selected{QString::fromUtf8(sampleFolder) + QStringLiteral("/Photos Archive 2023.zip"),
+                             QString::fromUtf8(sampleFolder) + QStringLiteral("/Keynote Presentation.key")};
         item->setProperty("selectedPaths", selected);
         item->setProperty("showingTrashConfirmation", true);
     }

@@ -13,25 +13,14 @@
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/icloud-cleanup/ICloudCleanupModel.h"
 #include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
-#include "plugins/icloud-cleanup/tests/InMemoryICloudGrants.h"
+#include "plugins/icloud-cleanup/tests/ICloudTestSupport.h"
 #include "ui-kit/qml/KitServices.h"
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvi_ICloudCleanupPlugin)
 
-namespace {
-
-using sorvi::previews::CategoryCleanupEntry;
-
-constexpr const char* kDocs = "/home/you/Library/Mobile Documents/com~apple~CloudDocs/Docs";
-
-CategoryCleanupEntry sampleEntry(const std::string& name, std::int64_t bytes, bool downloaded) {
-    const std::string path = std::string(kDocs) + "/" + name;
-    return CategoryCleanupEntry::make(name, path, "iCloud Drive", bytes, std::nullopt, false, bytes, downloaded,
-                                      sorvi::scan::FileIdentity{1, std::hash<std::string>{}(path)}, std::nullopt);
-}
-
-}  // namespace
+using sorvi::icloudcleanup::testing::sampleEntry;
+using sorvi::icloudcleanup::testing::sampleFolder;
 
 class ICloudTestSupport : public QObject {
     Q_OBJECT
@@ -45,14 +34,14 @@ public:
     Q_INVOKABLE void answerChooser(const QString& folder) const {
         m_fake.files().chosenFolder = folder.isEmpty() ? std::nullopt : std::optional<std::string>(folder.toStdString());
     }
-    Q_INVOKABLE [[nodiscard]] QString docsFolder() const { return QString::fromUtf8(kDocs); }
+    Q_INVOKABLE [[nodiscard]] QString docsFolder() const { return QString::fromUtf8(sampleFolder); }
     // An allowed folder listed with two downloaded files and one only in iCloud.
     Q_INVOKABLE void listFolder() const {
         sorvi::pluginkit::EngineScanOutcome outcome;
         outcome.result = sorvi::engine::AppScanResult(sorvi::apppreviews::ICloudCleanupReport::fromAllEntries(
-            kDocs, {sampleEntry("Keynote.key", 48'000'000, true), sampleEntry("Archive.zip", 12'000'000, false),
+            sampleFolder, {sampleEntry("Keynote.key", 48'000'000, true), sampleEntry("Archive.zip", 12'000'000, false),
                     sampleEntry("Notes.txt", 4'000, true)}, 0));
-        m_fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::iCloud(kDocs));
+        m_fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::iCloud(sampleFolder));
         answerChooser(docsFolder());
         settle(m_model.runAuthorize());
     }

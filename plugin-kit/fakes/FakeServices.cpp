@@ -92,15 +92,20 @@ PluginFuture<AppLoginItemState> FakeSystem::restoreLoginItem(std::string label, 
 
 PluginFuture<LocalOptimizeResult> FakeSystem::runMaintenance(OptimizePreviewReport report, std::set<std::string> skipping) {
     LocalOptimizeResult result;
+    std::lock_guard lock(m_mutex);
     for (const auto& entry : report.entries) {
         if (skipping.contains(entry.id)) result.skipped.push_back(entry);
+        else if (!entry.safe) result.unavailable.push_back(entry);
+        else if (m_failing.contains(entry.id)) result.failed.push_back(entry);
         else result.completed.push_back(entry);
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls.emplace_back(RunMaintenance{std::move(skipping)});
-    }
+    m_calls.emplace_back(RunMaintenance{std::move(skipping)});
     return readyFuture<LocalOptimizeResult>(std::move(result));
+}
+
+void FakeSystem::setFailingSteps(std::set<std::string> ids) {
+    std::lock_guard lock(m_mutex);
+    m_failing = std::move(ids);
 }
 
 std::vector<FakeSystem::Call> FakeSystem::calls() const {

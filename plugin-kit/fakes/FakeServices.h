@@ -69,14 +69,17 @@ public:
     // Both login-item actions record the call and fail with featureUnsupportedError().
     PluginFuture<AppLoginItemState> disableLoginItem(std::string label, std::string plistPath) override;
     PluginFuture<AppLoginItemState> restoreLoginItem(std::string label, std::string disabledArchivePath) override;
-    // Skipped entries by the set, every other entry completed, none failed.
+    // Skipped entries by the set; as the executor, an entry that is not safe is unavailable;
+    // an entry named by setFailingSteps failed; every other entry completed.
     PluginFuture<LocalOptimizeResult> runMaintenance(OptimizePreviewReport report, std::set<std::string> skipping) override;
+    void setFailingSteps(std::set<std::string> ids);
 
     [[nodiscard]] std::vector<Call> calls() const;
 
 private:
     mutable std::mutex m_mutex;
     std::vector<Call> m_calls;
+    std::set<std::string> m_failing;
 };
 
 class FakeRouter final : public PluginRouter {

@@ -115,6 +115,7 @@ constexpr auto symbolTable = std::to_array<SymbolEntry>({
     {"video.fill", "videocam", 0xE04B},
     {"wand.and.stars", "cleaning_services", 0xF0FF},
     {"waveform.path.ecg", "timeline", 0xE922},
+    {"wrench.adjustable", "build", 0xE869},
     {"wrench.and.screwdriver", "build", 0xE869},
     {"xmark", "close", 0xE5CD},
     {"xmark.circle", "cancel", 0xE5C9},

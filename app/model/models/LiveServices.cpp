@@ -138,13 +138,16 @@ platform::UserFolders liveUserFolders(const LiveServiceOptions& options) {
 }
 
 // Login items in the autostart folder of these folders and the maintenance steps of this
-// machine (the thumbnail cache of the given cache folder).
-std::shared_ptr<pluginkit::PluginSystem> liveSystemService(const platform::UserFolders& folders) {
+// machine (the thumbnail cache of the given cache folder; the resolver stand-in of the settings
+// while a test sets one).
+std::shared_ptr<pluginkit::PluginSystem> liveSystemService(const platform::UserFolders& folders,
+                                                           const platform::SettingsStore* settings) {
     auto loginItems = std::make_shared<const apppreviews::AppLaunchAgentManager>(
         apppreviews::UninstallHomeLayout::linuxDesktop(folders), std::nullopt);
     apppreviews::OptimizeSystemFacts facts;
     if (auto current = apppreviews::OptimizeSystemFacts::current()) facts = std::move(current).value();
     facts.thumbnailCache = folders.cacheHome + "/thumbnails";
+    if (settings != nullptr) facts = facts.withTestingSettings(*settings);
     auto maintenance = std::make_shared<const LiveMaintenance>(facts);
     return std::make_shared<pluginhost::HostSystem>(
         std::move(loginItems),
@@ -255,7 +258,7 @@ AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     services.engine = engine;
     services.cleanupHistory = std::make_shared<cleanup::CleanupHistoryStore>(options.cleanupHistoryPath);
     services.trashEnvironment = liveTrashEnvironment(folders, layout, options.defaults, options.routes);
-    services.system = liveSystemService(folders);
+    services.system = liveSystemService(folders, options.defaults.get());
     services.notifier = std::make_shared<FreedesktopNotifier>();
     services.clipboard = std::make_shared<GuiClipboard>();
     auto client = std::make_shared<platform::HttpClient>(platform::HttpClientOptions{});

@@ -22,6 +22,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/FakeCommandRunner.h"
+#include "platform/testing/FakeSettingsStore.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::apppreviews {
@@ -263,6 +264,30 @@ TEST(LocalOptimizeExecutorTest, TheResultLineNamesOnlyStepsThatRanAndFailed) {
     EXPECT_EQ(optimizeResultLine(result, true),
               "已完成 1 项，按保护项跳过 1 项，QuickLook Thumbnail Reset、slow_step 没有成功。");
     EXPECT_EQ(optimizeResultLine({}, false), "Completed 0.");
+}
+
+TEST(OptimizeSystemFactsTest, OnlyAnAbsoluteTestingStandInReplacesTheResolver) {
+    OptimizeSystemFacts facts;
+    facts.thumbnailCache = "/cache/thumbnails";
+    const auto with = [&](std::optional<std::string> program) {
+        platform::testing::FakeSettingsStore settings;
+        if (program) {
+            EXPECT_TRUE(settings.setValue(OptimizeSystemFacts::testingResolverControlProgramKey, *program));
+        }
+        return facts.withTestingSettings(settings);
+    };
+    for (const auto& ignored : {std::optional<std::string>(), std::optional<std::string>(""),
+                                std::optional<std::string>("resolvectl")}) {
+        const auto same = with(ignored);
+        EXPECT_FALSE(same.dnsCacheServiceRunning);
+        EXPECT_EQ(same.resolverControlProgram, "/usr/bin/resolvectl");
+    }
+    const auto standIn = with("/tmp/fixture/resolvectl");
+    EXPECT_TRUE(standIn.dnsCacheServiceRunning);
+    EXPECT_EQ(standIn.resolverControlProgram, "/tmp/fixture/resolvectl");
+    EXPECT_EQ(standIn.thumbnailCache, "/cache/thumbnails");
+    EXPECT_EQ(LocalOptimizeExecutor::linuxCommandTable(standIn).at(std::string(OptimizePreviewCatalog::dnsStepID)),
+              OptimizeAction(OptimizeCommand{{"/tmp/fixture/resolvectl", "flush-caches"}}));
 }
 
 }  // namespace

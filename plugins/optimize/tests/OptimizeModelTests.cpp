@@ -1,0 +1,290 @@
+// The Optimize plugin and model over in-memory services, with the real host over a temporary
+// configuration folder (the safeguard list is a file there) and a temporary thumbnail cache.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/app-previews/OptimizePreviewCatalog.h"
+#include "core/app-previews/OptimizeWhitelistStore.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugins/optimize/OptimizeModel.h"
+#include "plugins/optimize/OptimizePlugin.h"
+#include "plugins/optimize/OptimizeTexts.h"
+#include "plugins/optimize/host/LiveOptimizeHost.h"
+#include "platform/testing/TempDir.h"
+
+namespace sorvi::optimize {
+namespace {
+
+namespace fs = std::filesystem;
+
+using apppreviews::OptimizePreviewCatalog;
+using apppreviews::OptimizeWhitelistStore;
+using features::LiveOptimizeHost;
+using pluginkit::FakePluginContext;
+using pluginkit::FakeSystem;
+
+const std::string kDns(OptimizePreviewCatalog::dnsStepID);
+const std::string kThumbnails(OptimizePreviewCatalog::thumbnailStepID);
+const std::string kDock(OptimizePreviewCatalog::dockStepID);
+
+template <typename T>
+T settled(QFuture<T> future) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+OptimizePreviewEntry entry(const std::string& name) { return {name, name, "", true, std::nullopt}; }
+
+class OptimizeModelTest : public ::testing::Test {
+protected:
+    OptimizeModelTest() {
+        m_dir.makeDir("config");
+        m_dir.makeDir("cache/thumbnails/normal");
+        LiveOptimizeHost::Options options;
+        options.configHome = m_dir / "config";
+        options.facts.thumbnailCache = m_dir / "cache/thumbnails";
+        options.facts.dnsCacheServiceRunning = true;  // the resolver is never started: the fake system runs nothing
+        options.sizing = apppreviews::OptimizeSizingRoad::InProcessOnly;
+        m_host = std::make_shared<const LiveOptimizeHost>(std::move(options));
+        m_plugin = std::make_unique<OptimizePlugin>(m_fake.context(), m_host);
+    }
+
+    [[nodiscard]] std::string listPath() const { return m_dir / "config/sorvi/whitelist_optimize"; }
+    void writeList(const std::string& text) const { m_dir.writeFile("config/sorvi/whitelist_optimize", text); }
+    [[nodiscard]] OptimizeModel& model() const { return m_plugin->model(); }
+    [[nodiscard]] std::optional<std::set<std::string>> lastSkipping() const {
+        const auto calls = m_fake.system().calls();
+        if (calls.empty()) return std::nullopt;
+        return std::get<FakeSystem::RunMaintenance>(calls.back()).skipping;
+    }
+    [[nodiscard]] double storedDate() const { return m_fake.settings().get(OptimizeModel::lastOptimizeDateKey); }
+    [[nodiscard]] std::int64_t storedCount() const { return m_fake.settings().get(OptimizeModel::lastOptimizeCountKey); }
+
+    testing::TempDir m_dir{"sorvi-optimize"};
+    FakePluginContext m_fake{OptimizePlugin::metadata()};
+    std::shared_ptr<const LiveOptimizeHost> m_host;
+    std::unique_ptr<OptimizePlugin> m_plugin;
+};
+
+TEST(OptimizeTextsTest, ResultLineInBothLanguages) {
+    struct Case {
+        LocalOptimizeResult result;
+        std::string english;
+        std::string chinese;
+    };
+    const std::vector<Case> cases = {
+        {{}, "Completed 0.", "已完成 0 项。"},
+        {{{entry("A"), entry("B")}, {entry("C")}, {}, {}},
+         "Completed 2, skipped 1 safeguarded.",
+         "已完成 2 项，按保护项跳过 1 项。"},
+        {{{entry("A")}, {}, {entry("X"), entry("Y")}, {}},
+         "Completed 1, X, Y did not succeed.",
+         "已完成 1 项，X、Y 没有成功。"},
+        {{{}, {entry("A"), entry("B"), entry("C")}, {}, {}},
+         "Completed 0, skipped 3 safeguarded.",
+         "已完成 0 项，按保护项跳过 3 项。"},
+        // A step this system cannot run is named, never counted as completed or failed.
+        {{{entry("A")}, {entry("B")}, {entry("X")}, {entry("Restart Dock")}},
+         "Completed 1, skipped 1 safeguarded, X did not succeed, Restart Dock not available on this system.",
+         "已完成 1 项，按保护项跳过 1 项，X 没有成功，Restart Dock 在此系统上不可用。"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OptimizeTexts::resultLine(c.result, AppResolvedLanguage::English), c.english);
+        EXPECT_EQ(OptimizeTexts::resultLine(c.result, AppResolvedLanguage::Chinese), c.chinese);
+    }
+}
+
+TEST(OptimizeTextsTest, LastRunLineOnlyAfterARun) {
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_FALSE(OptimizeTexts::lastRunLine(0, 3, now, AppResolvedLanguage::English));
+    const double oneHourAgo = std::chrono::duration<double>((now - std::chrono::hours(1)).time_since_epoch()).count();
+    const auto english = OptimizeTexts::lastRunLine(oneHourAgo, 2, now, AppResolvedLanguage::English);
+    ASSERT_TRUE(english);
+    EXPECT_TRUE(english->starts_with("Last optimized ") && english->ends_with(" · 2 items")) << *english;
+    const auto chinese = OptimizeTexts::lastRunLine(oneHourAgo, 2, now, AppResolvedLanguage::Chinese);
+    ASSERT_TRUE(chinese);
+    EXPECT_TRUE(chinese->starts_with("上次优化 ") && chinese->ends_with(" · 执行 2 项")) << *chinese;
+}
+
+TEST_F(OptimizeModelTest, PluginMetadataAndPrimaryAction) {
+    const auto& metadata = OptimizePlugin::metadata();
+    EXPECT_EQ(metadata.id, pluginkit::PluginID("optimize"));
+    EXPECT_EQ(metadata.disclosure.changes, (std::set<pluginkit::PluginChange>{pluginkit::PluginChange::RunsSystemCommands}));
+    ASSERT_EQ(metadata.settingsSchema.size(), 2u);
+    EXPECT_EQ(metadata.settingsSchema[0]->name(), "lastOptimizeDate");
+    EXPECT_EQ(metadata.settingsSchema[1]->name(), "lastOptimizeCount");
+    EXPECT_FALSE(m_plugin->hasModel());
+
+    EXPECT_EQ(m_plugin->primaryAction()->title, (LocalizedText{"预览优化项目", "Preview Optimization Items"}));
+    EXPECT_EQ(m_plugin->makeView().model, m_plugin->makeSettingsSection()->model) << "one model for page and settings";
+    settled(model().runPreview());
+    ASSERT_TRUE(model().hasReport());
+    EXPECT_EQ(m_plugin->primaryAction()->title, (LocalizedText{"重新预览", "Re-preview"}));
+    settled(model().runOptimize());
+    EXPECT_TRUE(model().hasReport()) << "a run keeps the report";
+    EXPECT_EQ(m_plugin->primaryAction()->title, (LocalizedText{"重新预览", "Re-preview"}));
+}
+
+TEST_F(OptimizeModelTest, PreviewListsTheCatalogueAndLeavesTheResultLine) {
+    EXPECT_EQ(model().headerTitle(), QStringLiteral("Not optimized yet"));
+    settled(model().runPreview());
+    ASSERT_TRUE(model().report());
+    std::vector<std::string> ids;
+    for (const auto& row : model().report()->entries) ids.push_back(row.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{kDns, kThumbnails, kDock}));
+    EXPECT_FALSE(model().report()->entries[2].safe) << "the Dock has no counterpart here";
+    EXPECT_EQ(model().previewSubtitle(), QStringLiteral("3 items. You will confirm again before running them."));
+
+    settled(model().runOptimize());
+    const QString line = model().lastResultDetail();
+    settled(model().runPreview());
+    EXPECT_EQ(model().lastResultDetail(), line) << "a preview never clears the result line";
+}
+
+TEST_F(OptimizeModelTest, SaveWritesTheListsExactBytes) {
+    writeList("# mine\n  dock_refresh \n\ncustom-b\n#system_maintenance\nsystem_maintenance\ncustom-a\n");
+    model().openSafeguards();
+    EXPECT_TRUE(model().showingSafeguards());
+    EXPECT_EQ(model().selection(), (std::set<std::string>{kDock, kDns})) << "trimmed, comments and blank lines skipped";
+    EXPECT_EQ(model().customKeys(), (std::vector<std::string>{"custom-b", "custom-a"}));
+    EXPECT_EQ(model().customKeysLine(), QStringLiteral("2 custom items are also preserved."));
+    model().setEnglish(false);
+    EXPECT_EQ(model().customKeysLine(), QStringLiteral("另外保留了 2 个自定义项。"));
+
+    model().toggleSafeguard(QString::fromStdString(kDock));
+    model().toggleSafeguard(QString::fromStdString(kThumbnails));
+    model().saveSafeguards();
+    EXPECT_FALSE(model().showingSafeguards()) << "a save closes the sheet";
+    EXPECT_EQ(sorvi::testing::readFileText(listPath()),
+              "# Sorvi Optimization Whitelist - These optimization steps will be skipped\n\n"
+              "system_maintenance\ncache_refresh\ncustom-b\ncustom-a\n");
+
+    // Restore Defaults then Save: no step, the custom keys still there.
+    model().openSafeguards();
+    model().restoreDefaults();
+    EXPECT_TRUE(model().selection().empty());
+    EXPECT_EQ(model().customKeys().size(), 2u);
+    model().saveSafeguards();
+    EXPECT_EQ(sorvi::testing::readFileText(listPath()),
+              "# Sorvi Optimization Whitelist - These optimization steps will be skipped\n\ncustom-b\ncustom-a\n");
+}
+
+TEST_F(OptimizeModelTest, TogglingTwiceAndCancelWriteNothing) {
+    writeList("cache_refresh\n");
+    model().openSafeguards();
+    const auto before = model().selection();
+    model().toggleSafeguard(QString::fromStdString(kDns));
+    model().toggleSafeguard(QString::fromStdString(kDns));
+    EXPECT_EQ(model().selection(), before);
+    model().toggleSafeguard(QString::fromStdString(kDock));
+    model().cancelSafeguards();
+    EXPECT_FALSE(model().showingSafeguards());
+    EXPECT_EQ(sorvi::testing::readFileText(listPath()), "cache_refresh\n");
+    // Opening again, from anywhere, shows the saved list.
+    model().openSafeguards();
+    EXPECT_EQ(model().selection(), (std::set<std::string>{kThumbnails}));
+}
+
+TEST_F(OptimizeModelTest, RunSkipsWhatTheFileSaysNotTheWorkingCopy) {
+    writeList("system_maintenance\n");
+    settled(model().runPreview());
+    model().openSafeguards();
+    model().restoreDefaults();
+    model().cancelSafeguards();
+    EXPECT_TRUE(model().selection().empty());
+
+    settled(model().runOptimize());
+    EXPECT_EQ(lastSkipping(), (std::set<std::string>{kDns}));
+    EXPECT_EQ(model().lastResultDetail(),
+              QStringLiteral("Completed 1, skipped 1 safeguarded, Restart Dock not available on this system."));
+    EXPECT_EQ(storedCount(), 1);
+    EXPECT_GT(storedDate(), 0);
+    EXPECT_TRUE(model().headerTitle().startsWith(QStringLiteral("Last optimized "))) << model().headerTitle().toStdString();
+}
+
+TEST_F(OptimizeModelTest, TheCountStoresCompletedStepsOnly) {
+    settled(model().runPreview());
+    m_fake.system().setFailingSteps({kThumbnails});
+    settled(model().runOptimize());
+    EXPECT_EQ(storedCount(), 1) << "the DNS step; the thumbnail reset failed and the Dock is unavailable";
+    EXPECT_EQ(model().lastOptimizeCount(), 1);
+    EXPECT_EQ(model().lastResultDetail(),
+              QStringLiteral("Completed 1, QuickLook Thumbnail Reset did not succeed, Restart Dock not available on this "
+                             "system."));
+}
+
+TEST_F(OptimizeModelTest, ARunWithoutAPreviewRunsNothingAndIsStillRecorded) {
+    settled(model().runOptimize());
+    EXPECT_EQ(lastSkipping(), std::set<std::string>{});
+    EXPECT_EQ(model().lastResultDetail(), QStringLiteral("Completed 0."));
+    EXPECT_EQ(storedCount(), 0);
+    EXPECT_GT(storedDate(), 0);
+}
+
+TEST_F(OptimizeModelTest, AnUnreadableListRefusesTheRunAndWarnsInTheSheet) {
+    // A folder where the list should be: unreadable as a list, whoever runs the test.
+    m_dir.makeDir("config/sorvi/whitelist_optimize");
+    settled(model().runPreview());
+    model().setSelection({});
+    settled(model().runOptimize());
+    EXPECT_TRUE(m_fake.system().calls().empty()) << "no step may run";
+    EXPECT_EQ(storedDate(), 0);
+    EXPECT_EQ(model().lastResultDetail(), QString());
+    const std::string message = OptimizeTexts::unreadableListForRun(listPath(), "reason", AppResolvedLanguage::English);
+    EXPECT_NE(message.find(listPath()), std::string::npos);
+    EXPECT_NE(message.find("No step was run"), std::string::npos);
+
+    model().openSafeguards();
+    EXPECT_TRUE(model().showingSafeguards());
+    EXPECT_TRUE(model().safeguardError().contains(QString::fromStdString(listPath()))) << model().safeguardError().toStdString();
+    EXPECT_FALSE(model().canSaveSafeguards());
+    model().saveSafeguards();
+    EXPECT_TRUE(model().showingSafeguards()) << "nothing replaces a list that could not be read";
+    EXPECT_TRUE(fs::is_directory(listPath()));
+}
+
+TEST_F(OptimizeModelTest, AFailedSaveKeepsTheSheetOpenWithTheEdits) {
+    writeList("cache_refresh\n");
+    model().openSafeguards();
+    model().toggleSafeguard(QString::fromStdString(kDock));
+    // The list's folder replaced by a file: the save cannot write there, whoever runs the test.
+    fs::remove_all(m_dir / "config/sorvi");
+    m_dir.writeFile("config/sorvi", "not a folder");
+    model().saveSafeguards();
+    EXPECT_TRUE(model().showingSafeguards());
+    EXPECT_EQ(model().selection(), (std::set<std::string>{kThumbnails, kDock}));
+    EXPECT_TRUE(model().safeguardError().startsWith(QStringLiteral("Could not save ")))
+        << model().safeguardError().toStdString();
+    EXPECT_EQ(sorvi::testing::readFileText(m_dir / "config/sorvi"), "not a folder");
+}
+
+TEST_F(OptimizeModelTest, ARefusedRunLeavesEverythingAsItWas) {
+    settled(model().runPreview());
+    settled(model().runOptimize());
+    const double date = storedDate();
+    const QString line = model().lastResultDetail();
+    m_fake.tasks().setBlocked(true);
+    settled(model().runOptimize());
+    EXPECT_EQ(storedDate(), date);
+    EXPECT_EQ(model().lastResultDetail(), line);
+    EXPECT_EQ(m_fake.system().calls().size(), 1u);
+}
+
+TEST_F(OptimizeModelTest, DeleteStoredDataRemovesOnlyOurList) {
+    writeList("cache_refresh\n");
+    m_dir.writeFile("config/quarn/whitelist_optimize", "dock_refresh\n");
+    m_plugin->deleteStoredData();
+    EXPECT_FALSE(fs::exists(listPath()));
+    EXPECT_TRUE(fs::exists(m_dir / "config/quarn/whitelist_optimize"));
+    m_plugin->deleteStoredData();  // nothing left: silent
+    model().openSafeguards();
+    EXPECT_EQ(model().selection(), (std::set<std::string>{kDock})) << "the earlier tool's list is read again";
+}
+
+}  // namespace
+}  // namespace sorvi::optimize

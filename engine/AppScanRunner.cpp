@@ -7,7 +7,6 @@
 
 #include "engine/AppScanOperations.h"
 
-#include "core/app-previews/LocalICloudCleanup.h"
 #include "core/coding-agents/CodingAgentCatalog.h"
 #include "core/coding-agents/CodingAgentEnvironment.h"
 #include "core/coding-agents/CodingAgentScanner.h"
@@ -88,17 +87,6 @@ void categoryScan(const AppScanRun& run) {
     run.finish(partial);
 }
 
-void iCloudScan(const AppScanRun& run) {
-    apppreviews::ICloudScanOptions options;
-    options.cancellation = run.token;
-    options.onProgress = unchangedProgress(run);
-    auto report = apppreviews::LocalICloudCleanup::summary(*run.kind.path(), options);
-    if (run.token->isCancelled()) return run.finish(false);
-    const bool partial = report.inaccessibleItemCount() > 0;
-    run.publish(std::move(report));
-    run.finish(partial);
-}
-
 }
 
 void codingAgentScan(const AppScanRun& run) {
@@ -118,7 +106,6 @@ void codingAgentScan(const AppScanRun& run) {
 AppScanOperations AppScanRunner::builtIn() {
     AppScanOperations operations;
     operations.add(ScanKind::Case::CategoryClean, categoryScan);
-    operations.add(ScanKind::Case::ICloud, iCloudScan);
     operations.add(ScanKind::Case::CodingAgents, codingAgentScan);
     return operations;
 }

@@ -44,6 +44,8 @@ public:
     // Removes every key of this plugin, declared or not (former names and older settings too),
     // and never a key that could be another plugin's.
     void removeAll();
+    // The application's settings store these settings live in.
+    [[nodiscard]] const std::shared_ptr<platform::SettingsStore>& store() const noexcept { return m_defaults; }
 
 protected:
     std::optional<std::any> readAny(const pluginkit::PluginSettingDeclaration& key,

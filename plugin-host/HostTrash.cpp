@@ -8,9 +8,6 @@
 #include <thread>
 
 #include "core/app-previews/FlatpakUninstaller.h"
-#include "core/app-previews/ICloudAuthorizationStore.h"
-#include "core/app-previews/ICloudFileCoordinator.h"
-#include "core/app-previews/ICloudTrashCleanup.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanExecutor.h"
 #include "core/cleanup/CleanupPlanPolicy.h"
@@ -62,32 +59,6 @@ private:
 
 platform::HomeLayout hostTrashLayout(const HostTrashEnvironment& environment) {
     return environment.layout ? *environment.layout : platform::HomeLayout::forHome(environment.home);
-}
-
-// The iCloud Drive route: payload std::string, the folder the request removes from.
-RemovalRouteResult hostTrashICloud(const TrashRequest& request, CleanupDestination destination,
-                                   const RemovalRouteContext& context) {
-    const HostTrashEnvironment& environment = context.environment;
-    const auto* folder = request.payloadAs<std::string>();
-    if (folder == nullptr) return RemovalRouteResult::refusingAll(request, destination, "the request names no iCloud Drive folder");
-    // The folder the user authorised comes from the settings; the request's folder must be that
-    // very folder, so a plugin cannot widen what may be removed.
-    const auto authorization = environment.defaults
-                                   ? apppreviews::ICloudAuthorizationStore::resolve(*environment.defaults, context.layout)
-                                   : std::nullopt;
-    const auto protection = cleanup::CleanupProtectionList::current(environment.home, context.layout);
-    apppreviews::ICloudTrashRequest iCloud;
-    iCloud.paths = request.paths;
-    iCloud.authorizedRoot = *folder;
-    for (const auto& item : request.knownItems)
-        if (item) iCloud.knownItems.emplace(item->path(), *item);  // the first item of a path wins
-    iCloud.estimatedBytesBefore = request.estimatedBytes;
-    iCloud.pluginID = context.plugin;
-    const apppreviews::DirectFileCoordinator coordinator;
-    const apppreviews::ICloudTrashServices services{authorization,   protection, *environment.planStore,
-                                                    *environment.trash, coordinator, context.layout,
-                                                    environment.capacity.get(), nullptr};
-    return {apppreviews::ICloudTrashCleanup::execute(iCloud, services), std::nullopt};
 }
 
 RemovalRouteResult hostTrashGuarded(const TrashRequest& request, CleanupDestination destination,
@@ -349,15 +320,7 @@ const RemovalRoute* RemovalRoutes::find(std::string_view name) const {
 }
 
 RemovalRoutes RemovalRoutes::builtIn() {
-    RemovalRoutes routes;
-    RemovalRoute iCloud;
-    iCloud.sampledFolders = [](const TrashRequest& request, const HostTrashEnvironment&) {
-        const auto* folder = request.payloadAs<std::string>();
-        return folder != nullptr ? std::vector<std::string>{*folder} : std::vector<std::string>{};
-    };
-    iCloud.remove = hostTrashICloud;
-    routes.add("icloud", std::move(iCloud));
-    return routes;
+    return {};
 }
 
 }  // namespace sorvi::pluginhost

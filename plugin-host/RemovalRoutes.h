@@ -75,9 +75,7 @@ public:
     void add(std::string name, RemovalRoute route);
     [[nodiscard]] const RemovalRoute* find(std::string_view name) const;
 
-    // The routes the host serves itself until their features register them: "icloud" (payload
-    // std::string, the iCloud Drive folder the request removes from; the host accepts only the
-    // folder the user authorised, read from the settings, and always moves to the Trash).
+    // The routes the host serves itself until their features register them: none left.
     [[nodiscard]] static RemovalRoutes builtIn();
 
 private:

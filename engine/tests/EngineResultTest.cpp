@@ -103,48 +103,6 @@ TEST(AppScanRunnerTest, RefusesTheKindsOtherOperationsServe) {
     }
 }
 
-TEST(AppScanRunnerTest, ACancelledICloudScanPublishesNothingAndEndsCancelled) {
-    testing::TempDir root;
-    root.writeFile("Docs/a.txt", "a");
-    auto token = std::make_shared<scan::ScanCancellationToken>();
-    token->cancel();
-    auto stream = std::make_shared<EngineSignalStream>();
-    AppScanRunner::runHere(ScanKind::iCloud(root / "Docs"), token, stream, root.path());
-    for (;;) {
-        auto next = stream->next(std::stop_token{});
-        if (auto* end = std::get_if<EngineSignalStream::End>(&next)) {
-            ASSERT_TRUE(end->failure);
-            EXPECT_TRUE(std::holds_alternative<CancellationError>(*end->failure));
-            break;
-        }
-        EXPECT_FALSE(std::holds_alternative<signal::Items>(std::get<EngineOperationSignal>(next)));
-    }
-}
-
-TEST(AppScanRunnerTest, AnICloudFolderThatCannotBeReadCompletesAsPartial) {
-    testing::TempDir root;
-    root.writeFile("Docs/a.txt", "a");
-    for (const auto& [path, partial] : {std::pair{root / "Docs", false}, std::pair{root / "missing", true}}) {
-        auto stream = std::make_shared<EngineSignalStream>();
-        AppScanRunner::runHere(ScanKind::iCloud(path), std::make_shared<scan::ScanCancellationToken>(), stream,
-                               root.path());
-        std::vector<EngineOperationSignal> signals;
-        for (;;) {
-            auto next = stream->next(std::stop_token{});
-            if (auto* end = std::get_if<EngineSignalStream::End>(&next)) {
-                EXPECT_FALSE(end->failure);
-                break;
-            }
-            signals.push_back(std::get<EngineOperationSignal>(next));
-        }
-        ASSERT_GE(signals.size(), 2u);
-        const auto& items = std::get<signal::Items>(signals[signals.size() - 2]);
-        const auto& report = std::get<apppreviews::ICloudCleanupReport>(std::get<AppScanResult>(items.result));
-        EXPECT_EQ(report.entries().size(), partial ? 0u : 1u);
-        EXPECT_EQ(std::get<signal::Completed>(signals.back()).completion.isPartial, partial) << path;
-    }
-}
-
 }  // namespace
 }  // namespace sorvi::engine
 

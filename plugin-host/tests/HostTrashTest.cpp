@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/app-previews/ICloudAuthorizationStore.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
@@ -252,35 +251,6 @@ TEST_F(HostTrashTest, AnEmptyRequestRecordsNothingButStillCompletes) {
     ASSERT_TRUE(refused.ok());
     EXPECT_EQ(refused.value().failedCount, 1);
     EXPECT_TRUE(platform::pathExists(home / "Downloads/kept.bin"));
-}
-
-TEST_F(HostTrashTest, TheICloudRouteAcceptsOnlyTheFolderTheUserAuthorised) {
-    const std::string drive = "Library/Mobile Documents/com~apple~CloudDocs/";
-    home.writeFile(drive + "Granted/old.pages", "old");
-    home.writeFile(drive + "Other/secret.pages", "secret");
-    ASSERT_TRUE(apppreviews::ICloudAuthorizationStore::save(home / (drive + "Granted"), *defaults).ok());
-    HostTrash trash = trashFor();
-
-    // A plugin naming another folder as its root cannot widen the grant.
-    TrashRequest foreign = request({home / (drive + "Other/secret.pages")});
-    foreign.route = "icloud";
-    foreign.carry(std::string(home / (drive + "Other")));
-    const auto refused = testing::settle(trash.remove(foreign, CleanupDestination::Permanent));
-    ASSERT_TRUE(refused.ok());
-    EXPECT_EQ(refused.value().succeededCount, 0);
-    EXPECT_EQ(refused.value().skippedCount + refused.value().failedCount, 1);
-    EXPECT_TRUE(platform::pathExists(home / (drive + "Other/secret.pages")));
-
-    // The granted folder works, and always into the Trash, whatever the destination asked.
-    TrashRequest granted = request({home / (drive + "Granted/old.pages")});
-    granted.route = "icloud";
-    granted.carry(std::string(home / (drive + "Granted")));
-    const auto moved = testing::settle(trash.remove(granted, CleanupDestination::Permanent));
-    ASSERT_TRUE(moved.ok());
-    EXPECT_EQ(moved.value().succeededCount, 1);
-    EXPECT_EQ(moved.value().destination, CleanupDestination::Trash);
-    EXPECT_FALSE(platform::pathExists(home / (drive + "Granted/old.pages")));
-    EXPECT_TRUE(platform::pathExists(trashed("old.pages")));
 }
 
 TEST_F(HostTrashTest, ARequestOnARouteNobodyRegisteredRemovesNothing) {

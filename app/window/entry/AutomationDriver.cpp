@@ -1,5 +1,7 @@
 #include "app/window/entry/AutomationDriver.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QJsonDocument>
@@ -343,6 +345,25 @@ void AutomationDriver::run(const QString& line) {
         return;
     } else if (command == QLatin1String("resize") && words.size() == 3) {
         m_window.resize(words[1].toInt(), words[2].toInt());
+    } else if (command == QLatin1String("panel") && words.size() >= 2) {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (panel == nullptr) {
+            say(QStringLiteral("error no file panel is open"));
+            return;
+        }
+        const QString answer = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+        if (answer == QLatin1String("cancel")) {
+            panel->reject();
+        } else {
+            // A folder panel answers with the folder it shows; a file panel with the selected file.
+            if (panel->fileMode() == QFileDialog::Directory) {
+                panel->setDirectory(answer);
+                panel->selectFile(QString());
+            } else {
+                panel->selectFile(answer);
+            }
+            static_cast<QDialog*>(panel)->accept();  // public in QDialog, protected in QFileDialog
+        }
     } else if (command == QLatin1String("snapshot") && words.size() == 2) {
         if (!m_window.grabWindow().save(words[1])) {
             say(QStringLiteral("error cannot write ") + words[1]);

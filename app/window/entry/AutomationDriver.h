@@ -37,6 +37,8 @@ namespace sorvi::window {
 //   frames                       prints "frames=<n>", the frames the window has drawn so far
 //   resize <width> <height>      resizes the window
 //   snapshot <file.png>          saves what the window shows
+//   panel <path>|cancel          answers the open file panel with the path (the rest of the
+//                                line) or cancels it
 //   quit                         closes the window
 // A target is "window", a singleton of the interface kit ("Theme", "Localization", ...) or a
 // visible item by object name; "a/b" is the item b inside the visible item a. Pointer commands

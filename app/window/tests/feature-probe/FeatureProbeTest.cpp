@@ -27,7 +27,6 @@ TEST(FeatureProbeTest, ItsPluginScanRouteAndPageAreFoundThroughTheRegistrationLi
     ASSERT_EQ(features.plugins.size(), 1u);
     EXPECT_EQ(features.plugins[0].metadata.id, ProbePlugin::metadata().id);
     EXPECT_TRUE(features.scans.contains(engine::ScanKind::Case::CodingAgents));  // built in
-    EXPECT_NE(features.routes.find("icloud"), nullptr);                            // built in
 
     // The scan: the engine runs the registered operation of the kind.
     sorvi::testing::TempDir home{"sorvi-probe-home"};

@@ -1,0 +1,369 @@
+#include "plugins/icloud-cleanup/ICloudCleanupModel.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "core/scan-model/CapacitySummary.h"
+#include "plugin-kit/EngineScanOutcome.h"
+#include "plugin-kit/PluginTasks.h"
+#include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
+#include "plugins/icloud-cleanup/ICloudFolderGrants.h"
+#include "ui-kit/qml/ReceiptVariant.h"
+#include "ui-kit/rules/ReviewRowRules.h"
+
+namespace sorvi::icloudcleanup {
+
+namespace {
+
+using pluginkit::EngineScanOutcome;
+using pluginkit::PluginResult;
+using pluginkit::TaskHandle;
+using pluginkit::TaskOutcome;
+using pluginkit::TaskSpec;
+using Fixed = ICloudCleanupTexts::Fixed;
+
+QString textOf(const std::string& text) { return QString::fromStdString(text); }
+
+std::optional<ICloudCleanupReport> iCloudReportOf(const std::optional<EngineScanOutcome>& outcome) {
+    if (!outcome || !outcome->result) return std::nullopt;
+    if (const auto* report = std::get_if<ICloudCleanupReport>(&*outcome->result)) return *report;
+    return std::nullopt;
+}
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::set<std::string> pathSet(const QStringList& paths) {
+    std::set<std::string> out;
+    for (const QString& path : paths) out.insert(path.toStdString());
+    return out;
+}
+
+}  // namespace
+
+const pluginkit::PluginSettingKey<double> ICloudCleanupModel::lastScanDateKey{"lastScanDate", 0.0, {}};
+
+ICloudFileFilter filterAt(int index) noexcept {
+    return allICloudFileFilters[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(allICloudFileFilters.size()) - 1))];
+}
+
+ICloudCleanupModel::ICloudCleanupModel(std::shared_ptr<pluginkit::PluginContext> context,
+                                       std::shared_ptr<ICloudFolderGrants> grants, QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_grants(std::move(grants)), m_home(QDir::homePath()) {
+    // A folder allowed in an earlier run is back at once; a grant that no longer holds is not.
+    m_folder = m_grants->resolve();
+    auto& status = m_context->tasks().status();
+    connect(&status, &pluginkit::PluginTaskStatus::currentChanged, this, &ICloudCleanupModel::changed);
+    connect(&status, &pluginkit::PluginTaskStatus::blockingPluginChanged, this, &ICloudCleanupModel::changed);
+}
+
+ICloudCleanupModel::~ICloudCleanupModel() = default;
+
+std::optional<std::string> ICloudCleanupModel::currentFolder() const {
+    return m_folder ? m_folder : m_grants->resolve();
+}
+
+void ICloudCleanupModel::setReport(std::optional<ICloudCleanupReport> report) {
+    m_report = std::move(report);
+    ++m_reportRevision;
+}
+
+QFuture<void> ICloudCleanupModel::runAuthorize() {
+    if (m_context->tasks().current() || m_context->tasks().isBlocked()) return QtFuture::makeReadyFuture();
+    auto chosen = m_context->files().chooseFolder(ICloudCleanupTexts::fixed(Fixed::ChooserMessage), m_grants->driveFolder());
+    return chosen
+        .then(this,
+              [this](std::optional<std::string> folder) -> QFuture<void> {
+                  if (!folder) return QtFuture::makeReadyFuture();
+                  const ICloudGrantResult granted = m_grants->authorize(*folder);
+                  if (const auto* refusal = std::get_if<ICloudGrantRefusal>(&granted)) {
+                      // The folder allowed before, and its listing, stay.
+                      m_error = refusal->kind == ICloudGrantRefusal::Case::OutsideICloudDrive
+                                    ? ICloudCleanupTexts::fixed(Fixed::OutsideICloudDrive).in(language())
+                                    : ICloudCleanupTexts::notSavedMessage(refusal->message, language());
+                      Q_EMIT changed();
+                      return QtFuture::makeReadyFuture();
+                  }
+                  m_folder = std::get<std::string>(granted);
+                  // No listing of the previous folder stays on screen.
+                  setReport(std::nullopt);
+                  Q_EMIT changed();
+                  return runScan();
+              })
+        .unwrap();
+}
+
+QFuture<void> ICloudCleanupModel::runScan() {
+    const auto folder = currentFolder();
+    if (!folder) return QtFuture::makeReadyFuture();
+    m_folder = folder;
+    m_lastReceipt.reset();
+    Q_EMIT changed();
+
+    auto context = m_context;
+    TaskSpec spec{ICloudCleanupTexts::fixed(Fixed::ScanTaskTitle), ICloudCleanupTexts::fixed(Fixed::ScanTaskDetail), true};
+    auto task = m_context->tasks().run<EngineScanOutcome, pluginkit::PluginTasks::NoItem>(
+        std::move(spec), nullptr,
+        [context, path = *folder](TaskHandle<pluginkit::PluginTasks::NoItem>& handle) -> PluginResult<EngineScanOutcome> {
+            return pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::iCloud(path), handle.control()));
+        });
+    return task.then(this, [this](TaskOutcome<EngineScanOutcome> outcome) {
+        // A cancelled scan that still delivered a listing shows it.
+        if (outcome.kind == TaskOutcome<EngineScanOutcome>::Case::Failed) return;
+        auto listed = iCloudReportOf(outcome.value);
+        if (!listed) return;
+        setReport(std::move(listed));
+        m_context->settings().set(lastScanDateKey, secondsNow());
+        Q_EMIT changed();
+    });
+}
+
+void ICloudCleanupModel::removeAuthorization() {
+    if (m_context->tasks().current()) return;
+    m_grants->clear();
+    m_folder.reset();
+    setReport(std::nullopt);
+    Q_EMIT changed();
+}
+
+QFuture<void> ICloudCleanupModel::runRemoval(std::vector<std::string> paths) {
+    if (paths.empty()) return QtFuture::makeReadyFuture();
+    const auto folder = currentFolder();
+    if (!folder) return QtFuture::makeReadyFuture();
+    // Only listed files are sent on; any other path is answered here as skipped.
+    std::set<std::string> listed;
+    if (m_report) {
+        for (const auto& entry : m_report->entries()) listed.insert(entry.path);
+    }
+    std::vector<std::string> sent;
+    std::vector<cleanup::CleanupItemReceipt> unlisted;
+    for (auto& path : paths) {
+        if (listed.contains(path)) {
+            sent.push_back(std::move(path));
+        } else {
+            unlisted.push_back({std::move(path), cleanup::CleanupItemResult::Skipped, std::string(notListedReason)});
+        }
+    }
+    const auto requested = static_cast<std::int64_t>(sent.size() + unlisted.size());
+    if (sent.empty()) {
+        cleanup::CleanupExecutionReceipt receipt;
+        receipt.destination = scan::CleanupDestination::Trash;
+        m_lastReceipt = receipt.addingSkipped(unlisted, requested);
+        Q_EMIT changed();
+        return QtFuture::makeReadyFuture();
+    }
+    const std::set<std::string> chosen(sent.begin(), sent.end());
+    // What the scan saw of each chosen file: the host skips one replaced since.
+    std::vector<std::shared_ptr<const scan::ScanItem>> known;
+    for (const auto& entry : m_report->entries()) {
+        if (!chosen.contains(entry.path)) continue;
+        const auto objects = entry.allAccountingObjects();
+        if (!objects.empty()) known.push_back(std::make_shared<const scan::ScanItem>(objects.front().scanItem));
+    }
+    pluginkit::TrashRequest request;
+    request.paths = std::move(sent);
+    request.estimatedBytes = m_report->capacity(chosen).reclaimable;
+    request.scope = cleanup::CleanupPlanScope::ICloud;
+    request.source = scan::ScanItemSource::iCloudCleanup();
+    request.rationale = scan::DeletionRationale::CloudUserSelected;
+    request.knownItems = std::move(known);
+    request.route = ICloudCleanupPlugin::removalRoute;
+    request.carry(*folder);
+
+    auto context = m_context;
+    TaskSpec spec{ICloudCleanupTexts::fixed(Fixed::RemovalTaskTitle), ICloudCleanupTexts::fixed(Fixed::RemovalTaskDetail),
+                  false};
+    auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt, pluginkit::PluginTasks::NoItem>(
+        std::move(spec), nullptr,
+        [context, request = std::move(request)](
+            TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<cleanup::CleanupExecutionReceipt> {
+            auto removal = pluginkit::awaitResult(context->trash().moveToTrash(request));
+            if (!removal.ok()) return removal.error();
+            return removal.value();
+        });
+    return task.then(this, [this, unlisted = std::move(unlisted), requested](
+                               TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
+        if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
+        m_lastReceipt = unlisted.empty() ? *outcome.value : outcome.value->addingSkipped(unlisted, requested);
+        std::set<std::string> removed;
+        for (const auto& item : outcome.value->itemReceipts) {
+            if (item.result == cleanup::CleanupItemResult::Succeeded) removed.insert(item.path);
+        }
+        if (!removed.empty() && m_report) setReport(m_report->removing(removed));
+        Q_EMIT changed();
+    });
+}
+
+void ICloudCleanupModel::authorize() { (void)runAuthorize(); }
+
+void ICloudCleanupModel::scan() { (void)runScan(); }
+
+void ICloudCleanupModel::moveToTrash(const QStringList& paths) {
+    std::vector<std::string> list;
+    list.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) list.push_back(path.toStdString());
+    (void)runRemoval(std::move(list));
+}
+
+void ICloudCleanupModel::clearAuthorizationError() {
+    if (!m_error) return;
+    m_error.reset();
+    Q_EMIT changed();
+}
+
+void ICloudCleanupModel::cancelTask() { m_context->tasks().cancel(); }
+
+void ICloudCleanupModel::openPlugin(const QString& pluginId) {
+    if (!pluginId.isEmpty()) m_context->router().open(pluginkit::PluginID(pluginId.toStdString()), std::nullopt);
+}
+
+void ICloudCleanupModel::setEnglish(bool english) {
+    if (english == m_english) return;
+    m_english = english;
+    Q_EMIT changed();
+}
+
+scan::AppResolvedLanguage ICloudCleanupModel::language() const noexcept {
+    return m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
+}
+
+QString ICloudCleanupModel::folderPath() const { return m_folder ? textOf(*m_folder) : QString(); }
+
+QString ICloudCleanupModel::folderText() const {
+    if (!m_folder) return QStringLiteral("—");
+    const QString path = textOf(*m_folder);
+    if (path == m_home) return QStringLiteral("~");
+    if (path.startsWith(m_home + QLatin1Char('/'))) return QStringLiteral("~") + path.mid(m_home.size());
+    return path;
+}
+
+int ICloudCleanupModel::entryCount() const noexcept {
+    return m_report ? static_cast<int>(m_report->entries().size()) : 0;
+}
+
+QString ICloudCleanupModel::filterLabel(int filter) const {
+    const auto kind = filterAt(filter);
+    return textOf(ICloudCleanupTexts::filterLabel(kind, visibleEntries(m_report ? &*m_report : nullptr, kind).size(), language()));
+}
+
+QVariantList ICloudCleanupModel::entryRows(int filter) const {
+    QVariantList rows;
+    for (const auto* entry : visibleEntries(m_report ? &*m_report : nullptr, filterAt(filter))) {
+        const scan::ScanItem item = entry->reviewScanItem();
+        QVariantMap row{{QStringLiteral("id"), textOf(entry->path)},
+                        {QStringLiteral("path"), textOf(entry->path)},
+                        {QStringLiteral("name"), textOf(entry->name)},
+                        {QStringLiteral("kind"), QStringLiteral("file")},
+                        {QStringLiteral("disposition"), QStringLiteral("allowed")},
+                        {QStringLiteral("rationale"), QStringLiteral("cloudUserSelected")},
+                        {QStringLiteral("risk"), textOf(std::string(scan::rawValue(item.risk())))}};
+        if (auto bytes = entry->capacity.logical.value()) row.insert(QStringLiteral("logicalBytes"), QVariant::fromValue<qint64>(*bytes));
+        if (auto bytes = entry->capacity.allocated.value()) row.insert(QStringLiteral("allocatedBytes"), QVariant::fromValue<qint64>(*bytes));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QStringList ICloudCleanupModel::entryPaths(int filter) const {
+    QStringList paths;
+    for (const auto* entry : visibleEntries(m_report ? &*m_report : nullptr, filterAt(filter))) paths.push_back(textOf(entry->path));
+    return paths;
+}
+
+QString ICloudCleanupModel::listSubtitle(int filter) const {
+    if (!m_report) return {};
+    return textOf(ICloudCleanupTexts::listSubtitle(*m_report, visibleEntries(&*m_report, filterAt(filter)).size(), language()));
+}
+
+QStringList ICloudCleanupModel::narrowed(const QStringList& selected) const {
+    const std::set<std::string> chosen = pathSet(selected);
+    QStringList out;
+    if (!m_report) return out;
+    for (const auto& entry : m_report->entries()) {
+        if (chosen.contains(entry.path)) out.push_back(textOf(entry.path));
+    }
+    return out;
+}
+
+QString ICloudCleanupModel::selectionDetail(const QStringList& selected) const {
+    scan::CapacitySummary capacity{scan::ByteMeasurement::exact(0), scan::ByteMeasurement::exact(0),
+                                   scan::AggregateReclaimable::exact(0)};
+    if (m_report) capacity = m_report->capacity(pathSet(selected));
+    return textOf(ICloudCleanupTexts::selectionDetail(capacity, language()));
+}
+
+QString ICloudCleanupModel::confirmationMessage(const QStringList& selected) const {
+    return textOf(ICloudCleanupTexts::confirmationMessage(static_cast<std::size_t>(selected.size()),
+                                                          selectionDetail(selected).toStdString(), language()));
+}
+
+QVariantMap ICloudCleanupModel::receiptMap() const {
+    return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{};
+}
+
+QString ICloudCleanupModel::authorizationError() const { return m_error ? textOf(*m_error) : QString(); }
+
+bool ICloudCleanupModel::running() const { return m_context->tasks().status().isRunning(); }
+
+bool ICloudCleanupModel::blocked() const { return m_context->tasks().status().isBlocked(); }
+
+QString ICloudCleanupModel::scanTitle() const { return textOf(ICloudCleanupTexts::scanTitle(hasReport()).in(language())); }
+
+QVariantList ICloudCleanupModel::metrics() const {
+    QVariantList out;
+    if (!m_report) return out;
+    for (const auto& metric : ICloudCleanupTexts::metrics(*m_report, language())) {
+        out.push_back(QVariantMap{{QStringLiteral("title"), textOf(metric.title)},
+                                  {QStringLiteral("value"), textOf(metric.value)},
+                                  {QStringLiteral("detail"), textOf(metric.detail)},
+                                  {QStringLiteral("systemImage"), textOf(metric.systemImage)}});
+    }
+    return out;
+}
+
+QString ICloudCleanupModel::emptyListSubtitle() const {
+    return m_report ? textOf(ICloudCleanupTexts::emptyListSubtitle(*m_report).in(language())) : QString();
+}
+
+QVariantMap ICloudCleanupModel::texts() const {
+    static const std::vector<std::pair<const char*, Fixed>> names{
+        {"pageTitle", Fixed::PageTitle},
+        {"pageSubtitle", Fixed::PageSubtitle},
+        {"inviteTitle", Fixed::InviteTitle},
+        {"inviteText", Fixed::InviteText},
+        {"accessRemovable", Fixed::AccessRemovable},
+        {"cloudOnlyIncluded", Fixed::CloudOnlyIncluded},
+        {"confirmDeletion", Fixed::ConfirmDeletion},
+        {"chooseFolder", Fixed::ChooseFolder},
+        {"changeFolder", Fixed::ChangeFolder},
+        {"removeAccess", Fixed::RemoveAccess},
+        {"scanning", Fixed::Scanning},
+        {"allowedFolder", Fixed::AllowedFolder},
+        {"blockedAction", Fixed::BlockedAction},
+        {"progressTitle", Fixed::ProgressTitle},
+        {"progressSubtitle", Fixed::ProgressSubtitle},
+        {"savedTitle", Fixed::SavedTitle},
+        {"savedText", Fixed::SavedText},
+        {"nothingTitle", Fixed::NothingTitle},
+        {"filterEmptyTitle", Fixed::FilterEmptyTitle},
+        {"filterEmptyText", Fixed::FilterEmptyText},
+        {"listTitle", Fixed::ListTitle},
+        {"deleteFromICloud", Fixed::DeleteFromICloud},
+        {"confirmationTitle", Fixed::ConfirmationTitle},
+        {"cancel", Fixed::Cancel},
+        {"alertTitle", Fixed::AlertTitle},
+        {"ok", Fixed::OK},
+    };
+    QVariantMap out;
+    for (const auto& [name, text] : names) out.insert(QString::fromLatin1(name), textOf(ICloudCleanupTexts::fixed(text).in(language())));
+    return out;
+}
+
+QObject* ICloudCleanupModel::statusObject() const { return &m_context->tasks().status(); }
+
+}  // namespace sorvi::icloudcleanup

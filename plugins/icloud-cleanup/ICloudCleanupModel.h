@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app-previews/ICloudCleanupReport.h"
+#include "core/cleanup/CleanupReceipt.h"
+#include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginSettings.h"
+#include "plugins/icloud-cleanup/ICloudCleanupTexts.h"
+
+namespace sorvi::icloudcleanup {
+
+class ICloudFolderGrants;
+
+// The state of the iCloud Cleanup feature: the allowed folder, its last listing, the receipt of
+// the last removal and the error of the last refused folder. Listing is an engine scan and
+// removal a move to the Trash on the feature's removal route, each one host task; the grant is
+// kept by the host's grant keeper. The model never touches files. Main thread only; task bodies
+// work on copies.
+//
+// The page reads the filtered list through the invokable functions below, by filter index
+// (0 all, 1 cloud only, 2 downloaded); they follow `english` and are re-read on `changed`.
+class ICloudCleanupModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY changed)
+    Q_PROPERTY(bool hasFolder READ hasFolder NOTIFY changed)
+    // The folder with the home folder written "~"; "—" without one.
+    Q_PROPERTY(QString folderText READ folderText NOTIFY changed)
+    Q_PROPERTY(QString folderPath READ folderPath NOTIFY changed)
+    Q_PROPERTY(bool hasReport READ hasReport NOTIFY changed)
+    Q_PROPERTY(int entryCount READ entryCount NOTIFY changed)
+    // Grows with every new, narrowed or cleared report: the page narrows its selection when it moves.
+    Q_PROPERTY(int reportRevision READ reportRevision NOTIFY changed)
+    Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY changed)
+    Q_PROPERTY(QVariantMap receipt READ receiptMap NOTIFY changed)
+    Q_PROPERTY(QString authorizationError READ authorizationError NOTIFY changed)
+    Q_PROPERTY(bool running READ running NOTIFY changed)
+    Q_PROPERTY(bool blocked READ blocked NOTIFY changed)
+    Q_PROPERTY(QString scanTitle READ scanTitle NOTIFY changed)
+    // The three tiles ({title, value, detail, systemImage}); empty without a report.
+    Q_PROPERTY(QVariantList metrics READ metrics NOTIFY changed)
+    Q_PROPERTY(QString emptyListSubtitle READ emptyListSubtitle NOTIFY changed)
+    // The fixed texts of the page by name ("pageTitle", "chooseFolder", …), in the language.
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    Q_PROPERTY(QString homePath READ homePath CONSTANT)
+    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+
+public:
+    static const pluginkit::PluginSettingKey<double> lastScanDateKey;
+    // The reason of a requested path that the listing does not hold: it is never sent on.
+    static constexpr std::string_view notListedReason = "not in the listing";
+
+    ICloudCleanupModel(std::shared_ptr<pluginkit::PluginContext> context, std::shared_ptr<ICloudFolderGrants> grants,
+                       QObject* parent = nullptr);
+    ~ICloudCleanupModel() override;
+
+    [[nodiscard]] const std::optional<ICloudCleanupReport>& report() const noexcept { return m_report; }
+    [[nodiscard]] const std::optional<std::string>& authorizedFolder() const noexcept { return m_folder; }
+    [[nodiscard]] const std::optional<cleanup::CleanupExecutionReceipt>& lastReceipt() const noexcept {
+        return m_lastReceipt;
+    }
+    [[nodiscard]] const std::optional<std::string>& authorizationErrorText() const noexcept { return m_error; }
+
+    // The operations; each future finishes after the model took the result.
+    QFuture<void> runAuthorize();
+    QFuture<void> runScan();
+    void removeAuthorization();
+    QFuture<void> runRemoval(std::vector<std::string> paths);
+
+    Q_INVOKABLE void authorize();
+    Q_INVOKABLE void scan();
+    Q_INVOKABLE void removeAccess() { removeAuthorization(); }
+    Q_INVOKABLE void moveToTrash(const QStringList& paths);
+    Q_INVOKABLE void clearAuthorizationError();
+    Q_INVOKABLE void cancelTask();
+    Q_INVOKABLE void openPlugin(const QString& pluginId);
+
+    // Per filter index.
+    Q_INVOKABLE [[nodiscard]] QString filterLabel(int filter) const;
+    // The visible entries as review-list rows ({id, path, name, kind, disposition, rationale,
+    // risk, logicalBytes, allocatedBytes}), in report order.
+    Q_INVOKABLE [[nodiscard]] QVariantList entryRows(int filter) const;
+    Q_INVOKABLE [[nodiscard]] QStringList entryPaths(int filter) const;
+    Q_INVOKABLE [[nodiscard]] QString listSubtitle(int filter) const;
+    // The selection kept when the listing changes: the selected paths still listed, in list order.
+    Q_INVOKABLE [[nodiscard]] QStringList narrowed(const QStringList& selected) const;
+    Q_INVOKABLE [[nodiscard]] QString selectionDetail(const QStringList& selected) const;
+    Q_INVOKABLE [[nodiscard]] QString confirmationMessage(const QStringList& selected) const;
+
+    [[nodiscard]] bool english() const noexcept { return m_english; }
+    void setEnglish(bool english);
+    [[nodiscard]] bool hasFolder() const noexcept { return m_folder.has_value(); }
+    [[nodiscard]] QString folderText() const;
+    [[nodiscard]] QString folderPath() const;
+    [[nodiscard]] bool hasReport() const noexcept { return m_report.has_value(); }
+    [[nodiscard]] int entryCount() const noexcept;
+    [[nodiscard]] int reportRevision() const noexcept { return m_reportRevision; }
+    [[nodiscard]] bool hasReceipt() const noexcept { return m_lastReceipt.has_value(); }
+    [[nodiscard]] QVariantMap receiptMap() const;
+    [[nodiscard]] QString authorizationError() const;
+    [[nodiscard]] bool running() const;
+    [[nodiscard]] bool blocked() const;
+    [[nodiscard]] QString scanTitle() const;
+    [[nodiscard]] QVariantList metrics() const;
+    [[nodiscard]] QString emptyListSubtitle() const;
+    [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] QString homePath() const { return m_home; }
+    [[nodiscard]] QObject* statusObject() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;
+    [[nodiscard]] std::optional<std::string> currentFolder() const;
+    void setReport(std::optional<ICloudCleanupReport> report);
+
+    std::shared_ptr<pluginkit::PluginContext> m_context;
+    std::shared_ptr<ICloudFolderGrants> m_grants;
+    std::optional<ICloudCleanupReport> m_report;
+    std::optional<std::string> m_folder;
+    std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;
+    std::optional<std::string> m_error;
+    int m_reportRevision = 0;
+    bool m_english = true;
+    QString m_home;
+};
+
+// The filter at a filter index (clamped).
+[[nodiscard]] ICloudFileFilter filterAt(int index) noexcept;
+
+}  // namespace sorvi::icloudcleanup

@@ -1,0 +1,65 @@
+#include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
+
+#include <QPointer>
+
+#include "plugins/icloud-cleanup/ICloudCleanupModel.h"
+#include "plugins/icloud-cleanup/ICloudCleanupTexts.h"
+#include "plugins/icloud-cleanup/ICloudFolderGrants.h"
+
+namespace sorvi::icloudcleanup {
+
+ICloudCleanupPlugin::ICloudCleanupPlugin(std::shared_ptr<pluginkit::PluginContext> context,
+                                         std::shared_ptr<ICloudFolderGrants> grants)
+    : m_context(std::move(context)), m_grants(std::move(grants)) {}
+
+ICloudCleanupPlugin::~ICloudCleanupPlugin() = default;
+
+const pluginkit::PluginMetadata& ICloudCleanupPlugin::metadata() {
+    static const pluginkit::PluginMetadata value = [] {
+        pluginkit::PluginMetadata m;
+        m.id = "iCloudCleanup";
+        m.name = {"iCloud 清理", "iCloud Cleanup"};
+        m.summary = {"清理你授权的 iCloud Drive 文件夹里不再需要的文件。",
+                     "Clean files you no longer need from an iCloud Drive folder you authorize."};
+        m.icon = "icloud";
+        m.category = pluginkit::PluginCategory::Clean;
+        m.recommended = false;
+        m.shortcut = pluginkit::PluginShortcut("9");
+        m.hasPage = true;
+        m.settingsSchema = {std::make_shared<pluginkit::PluginSettingKey<double>>(ICloudCleanupModel::lastScanDateKey)};
+        m.disclosure.reads = {{"你授权的 iCloud Drive 文件夹", "The iCloud Drive folder you authorize"}};
+        m.disclosure.changes = {pluginkit::PluginChange::MovesToTrash};
+        m.disclosure.storedData = pluginkit::LocalizedText{"文件夹访问授权", "Access to that folder"};
+        return m;
+    }();
+    return value;
+}
+
+QUrl ICloudCleanupPlugin::pageComponent() {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Sorvi/ICloudCleanup/ICloudCleanupView.qml"));
+}
+
+ICloudCleanupModel& ICloudCleanupPlugin::model() const {
+    if (!m_model) m_model = std::make_unique<ICloudCleanupModel>(m_context, m_grants);
+    return *m_model;
+}
+
+pluginkit::PluginPage ICloudCleanupPlugin::makeView() { return {pageComponent(), &model()}; }
+
+std::optional<pluginkit::PluginAction> ICloudCleanupPlugin::primaryAction() const {
+    ICloudCleanupModel& current = model();
+    pluginkit::PluginAction action;
+    action.title = ICloudCleanupTexts::scanTitle(current.hasReport());
+    action.systemImage = "magnifyingglass";
+    // Never the folder chooser: without an allowed folder the page offers it instead.
+    action.isEnabled = current.hasFolder();
+    QPointer<ICloudCleanupModel> target(&current);
+    action.perform = [target] {
+        if (target) target->scan();
+    };
+    return action;
+}
+
+void ICloudCleanupPlugin::deleteStoredData() { m_grants->clear(); }
+
+}  // namespace sorvi::icloudcleanup

@@ -1,0 +1,342 @@
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "core/scan-model/CapacitySummary.h"
+#include "platform/HomeLayout.h"
+#include "platform/testing/TempDir.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugin-kit/fakes/InMemoryDefaults.h"
+#include "plugins/icloud-cleanup/ICloudCleanupModel.h"
+#include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
+#include "plugins/icloud-cleanup/ICloudCleanupTexts.h"
+#include "plugins/icloud-cleanup/host/HostICloudGrants.h"
+
+namespace sorvi::icloudcleanup {
+namespace {
+
+using cleanup::CleanupItemResult;
+using pluginkit::EngineScanOutcome;
+using pluginkit::FakePluginContext;
+using scan::AppResolvedLanguage;
+
+constexpr auto kEnglish = AppResolvedLanguage::English;
+constexpr auto kChinese = AppResolvedLanguage::Chinese;
+const std::string kDrive = "Library/Mobile Documents/com~apple~CloudDocs";
+
+void settle(QFuture<void> future) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+}
+
+CategoryCleanupEntry entry(const std::string& path, std::int64_t bytes, std::optional<bool> downloaded = true) {
+    return CategoryCleanupEntry::make(std::filesystem::path(path).filename().string(), path, "iCloud Drive", bytes,
+                                      std::nullopt, false, bytes, downloaded, scan::FileIdentity{1, std::hash<std::string>{}(path)},
+                                      std::nullopt);
+}
+
+ICloudCleanupReport report(const std::string& root, std::vector<CategoryCleanupEntry> entries,
+                           std::int64_t inaccessible = 0) {
+    return ICloudCleanupReport::fromAllEntries(root, std::move(entries), inaccessible);
+}
+
+// ---- filter, tiles and texts -----------------------------------------------------------------
+
+TEST(ICloudCleanupTexts, FilterCountsTakeAnUnreportedStateAsDownloaded) {
+    const auto listed = report("/d", {entry("/d/a", 10, true), entry("/d/b", 20, false), entry("/d/c", 30, std::nullopt)});
+    const auto unreported = report("/d", {entry("/d/a", 10, std::nullopt), entry("/d/b", 20, std::nullopt)});
+    struct Case {
+        const ICloudCleanupReport* report;
+        ICloudFileFilter filter;
+        std::vector<std::string> shown;
+        std::string english;
+        std::string chinese;
+    } cases[] = {
+        {&listed, ICloudFileFilter::All, {"/d/a", "/d/b", "/d/c"}, "All 3", "全部 3"},
+        {&listed, ICloudFileFilter::CloudOnly, {"/d/b"}, "Cloud Only 1", "仅云端 1"},
+        {&listed, ICloudFileFilter::Downloaded, {"/d/a", "/d/c"}, "Downloaded 2", "已下载 2"},
+        {&unreported, ICloudFileFilter::CloudOnly, {}, "Cloud Only 0", "仅云端 0"},
+        {&unreported, ICloudFileFilter::Downloaded, {"/d/a", "/d/b"}, "Downloaded 2", "已下载 2"},
+        {nullptr, ICloudFileFilter::All, {}, "All 0", "全部 0"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> shown;
+        for (const auto* e : visibleEntries(c.report, c.filter)) shown.push_back(e->path);
+        EXPECT_EQ(shown, c.shown) << c.english;
+        EXPECT_EQ(ICloudCleanupTexts::filterLabel(c.filter, shown.size(), kEnglish), c.english);
+        EXPECT_EQ(ICloudCleanupTexts::filterLabel(c.filter, shown.size(), kChinese), c.chinese);
+    }
+}
+
+TEST(ICloudCleanupTexts, TilesOfATruncatedPartialListingUseTheOverallCounters) {
+    std::vector<CategoryCleanupEntry> listed;
+    for (int i = 0; i < 500; ++i) listed.push_back(entry("/d/f" + std::to_string(i), 1000, i % 5 != 0));
+    // 700 found, 500 listed; 300 only in iCloud, 400 on this machine.
+    const ICloudCleanupReport truncated("/d", listed, 700'000, 400'000, 700, 300, 400, 2, std::nullopt);
+    ASSERT_TRUE(truncated.isTruncated());
+    const auto english = ICloudCleanupTexts::metrics(truncated, kEnglish);
+    EXPECT_EQ(english[0], (ICloudMetric{"Cloud Files", "700", "Showing largest 500", "doc.on.doc"}));
+    EXPECT_EQ(english[1], (ICloudMetric{"Cloud Size", truncated.logicalSizeText(), "Partial scan; current total may be low", "icloud"}));
+    EXPECT_EQ(english[2], (ICloudMetric{"Storage Status", "300 cloud only", "400 downloaded", "icloud.and.arrow.down"}));
+    const auto chinese = ICloudCleanupTexts::metrics(truncated, kChinese);
+    EXPECT_EQ(chinese[0], (ICloudMetric{"云端文件", "700", "显示最大的 500 项", "doc.on.doc"}));
+    EXPECT_EQ(chinese[1].detail, "部分位置未读取，当前总计可能偏低");
+    EXPECT_EQ(chinese[2], (ICloudMetric{"存储状态", "300 项仅云端", "400 项已下载", "icloud.and.arrow.down"}));
+    // The segments count only what is listed.
+    EXPECT_EQ(visibleEntries(&truncated, ICloudFileFilter::All).size(), 500u);
+    EXPECT_EQ(visibleEntries(&truncated, ICloudFileFilter::CloudOnly).size(), 100u);
+
+    const auto complete = ICloudCleanupTexts::metrics(report("/d", {}), kEnglish);
+    EXPECT_EQ(complete[0].detail, "In allowed folder");
+    EXPECT_EQ(complete[1].value, "0 KB");
+    EXPECT_EQ(complete[1].detail, "Logical file size");
+
+    const std::string size = truncated.logicalSizeText();
+    EXPECT_EQ(ICloudCleanupTexts::listSubtitle(truncated, 500, kEnglish),
+              "Showing 500 items · " + size + " total in iCloud · Showing the largest 500 · Some locations were "
+              "unreadable; the current total may be low");
+    EXPECT_EQ(ICloudCleanupTexts::listSubtitle(truncated, 100, kChinese),
+              "当前显示 100 项 · 云端总计 " + size + " · 显示最大的 500 项 · 部分位置无法读取，当前总计可能偏低");
+    EXPECT_EQ(ICloudCleanupTexts::listSubtitle(report("/d", {entry("/d/a", 10)}), 1, kEnglish),
+              "Showing 1 items · " + report("/d", {entry("/d/a", 10)}).logicalSizeText() + " total in iCloud");
+}
+
+TEST(ICloudCleanupTexts, TheConfirmationCarriesTheSyncWarningInBothLanguages) {
+    EXPECT_EQ(ICloudCleanupTexts::confirmationMessage(2, "DETAIL", kEnglish),
+              "The selected 2 items will move to Trash and be removed from iCloud Drive. DETAIL. The change syncs to "
+              "other devices using the same Apple Account; moving to Trash does not mean local space was immediately "
+              "reclaimed.");
+    EXPECT_EQ(ICloudCleanupTexts::confirmationMessage(1, "DETAIL", kChinese),
+              "会把选中的 1 项移到废纸篓，并从 iCloud Drive 云端移除。DETAIL。更改会同步到使用同一 Apple "
+              "账户的其他设备；移入废纸篓不代表已立即释放本机空间。");
+    const scan::CapacitySummary nothing{scan::ByteMeasurement::exact(0), scan::ByteMeasurement::exact(0),
+                                        scan::AggregateReclaimable::exact(0)};
+    EXPECT_EQ(ICloudCleanupTexts::selectionDetail(nothing, kEnglish),
+              "Cloud file size 0 KB · Disk usage 0 KB, Estimated reclaimable 0 KB");
+}
+
+// ---- the model over in-memory services and a temporary home -----------------------------------
+
+class ICloudCleanupModelTest : public ::testing::Test {
+protected:
+    ICloudCleanupModelTest() {
+        home.writeFile(kDrive + "/Docs/a.pages", "aaaa");
+        home.writeFile(kDrive + "/Docs/b.pages", "bb");
+        home.makeDir("Desktop");
+        home.makeDir(kDrive + "X");
+        home.makeDir("Library/CloudStorage/iCloud Drive");
+        docs = home / (kDrive + "/Docs");
+    }
+
+    std::shared_ptr<HostICloudGrants> grants() const {
+        return std::make_shared<HostICloudGrants>(defaults, home.path());
+    }
+    std::unique_ptr<ICloudCleanupModel> makeModel() const { return std::make_unique<ICloudCleanupModel>(fake.context(), grants()); }
+
+    void primeListing(const std::string& folder, std::vector<CategoryCleanupEntry> entries) const {
+        EngineScanOutcome outcome;
+        outcome.result = engine::AppScanResult(report(folder, std::move(entries)));
+        fake.engine().setOutcome(outcome, engine::ScanKind::iCloud(folder));
+    }
+
+    sorvi::testing::TempDir home{"sorvi-icloud-home"};
+    std::shared_ptr<pluginkit::InMemoryDefaults> defaults = std::make_shared<pluginkit::InMemoryDefaults>();
+    FakePluginContext fake{ICloudCleanupPlugin::metadata()};
+    std::string docs;
+};
+
+TEST_F(ICloudCleanupModelTest, TheLocationRuleDecidesWhichFoldersCanBeAllowed) {
+    struct Case {
+        std::string folder;
+        bool accepted;
+    } cases[] = {
+        {kDrive, true},
+        {kDrive + "/Docs", true},
+        {kDrive + "X", false},
+        {"Library/CloudStorage/iCloud Drive", true},
+        {"Desktop", false},
+    };
+    for (const auto& c : cases) {
+        auto keeper = grants();
+        const auto result = keeper->authorize(home / c.folder);
+        EXPECT_EQ(std::holds_alternative<std::string>(result), c.accepted) << c.folder;
+        if (c.accepted) {
+            EXPECT_EQ(keeper->resolve(), std::get<std::string>(result)) << c.folder;
+        }
+        keeper->clear();
+    }
+}
+
+TEST_F(ICloudCleanupModelTest, AFolderOutsideICloudDriveIsRefusedAndTheEarlierFolderAndListingStay) {
+    auto model = makeModel();
+    EXPECT_FALSE(model->hasFolder());
+    primeListing(docs, {entry(docs + "/a.pages", 4)});
+    fake.files().chosenFolder = docs;
+    settle(model->runAuthorize());
+    ASSERT_EQ(model->authorizedFolder(), docs);
+    ASSERT_TRUE(model->report());
+    EXPECT_GT(fake.settings().get(ICloudCleanupModel::lastScanDateKey), 0.0);
+
+    for (const auto& [english, text] :
+         {std::pair{true, "Choose iCloud Drive or a folder inside it. Other locations are not accepted."},
+          std::pair{false, "请选择 iCloud 云盘或其中的文件夹，其他位置不会被授权。"}}) {
+        model->setEnglish(english);
+        fake.files().chosenFolder = home / "Desktop";
+        settle(model->runAuthorize());
+        EXPECT_EQ(model->authorizationError().toStdString(), text);
+        EXPECT_EQ(model->authorizedFolder(), docs);
+        EXPECT_TRUE(model->report());
+        EXPECT_EQ(grants()->resolve(), docs);
+        model->clearAuthorizationError();
+        EXPECT_TRUE(model->authorizationError().isEmpty());
+    }
+
+    // A cancelled chooser changes nothing; a folder reached through a link is held by its real path.
+    fake.files().chosenFolder.reset();
+    settle(model->runAuthorize());
+    EXPECT_EQ(model->authorizedFolder(), docs);
+    home.makeSymlink(docs, "DocsLink");
+    fake.files().chosenFolder = home / "DocsLink";
+    settle(model->runAuthorize());
+    EXPECT_EQ(model->authorizedFolder(), docs);
+    EXPECT_TRUE(model->authorizationError().isEmpty());
+
+    // The next run starts with the folder; removing access forgets it there too.
+    EXPECT_EQ(makeModel()->authorizedFolder(), docs);
+    model->removeAuthorization();
+    EXPECT_FALSE(model->hasFolder());
+    EXPECT_FALSE(model->report());
+    EXPECT_FALSE(makeModel()->hasFolder());
+}
+
+TEST_F(ICloudCleanupModelTest, AGrantWhoseFolderWasReplacedByALinkIsStale) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
+    EXPECT_TRUE(makeModel()->hasFolder());
+    std::filesystem::rename(docs, home / "Moved");
+    home.makeSymlink(home / "Moved", kDrive + "/Docs");
+    auto model = makeModel();
+    EXPECT_FALSE(model->hasFolder());
+    settle(model->runScan());
+    settle(model->runRemoval({docs + "/a.pages"}));
+    EXPECT_TRUE(fake.engine().scans().empty());
+    EXPECT_TRUE(fake.cleanup().trashRequests().empty());
+}
+
+TEST_F(ICloudCleanupModelTest, AScanKeepsTheOldListingUntilANewOneArrivesAndACancelledOneStillShows) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
+    auto model = makeModel();
+    primeListing(docs, {entry(docs + "/a.pages", 4)});
+    settle(model->runScan());
+    ASSERT_TRUE(model->report());
+    EXPECT_EQ(model->report()->entries().size(), 1u);
+
+    // A failed scan leaves the listing and the scan date alone.
+    fake.settings().set(ICloudCleanupModel::lastScanDateKey, 1.0);
+    fake.engine().setOutcome(EngineScanOutcome{}, engine::ScanKind::iCloud(docs));
+    settle(model->runScan());
+    EXPECT_EQ(model->report()->entries().size(), 1u);
+    EXPECT_EQ(fake.settings().get(ICloudCleanupModel::lastScanDateKey), 1.0);
+
+    // Cancelled after the engine delivered: the listing shows and the date is written.
+    primeListing(docs, {entry(docs + "/a.pages", 4), entry(docs + "/b.pages", 2)});
+    fake.tasks().setCancelAtCheck(1);
+    settle(model->runScan());
+    fake.tasks().setCancelAtCheck(std::nullopt);
+    EXPECT_EQ(model->report()->entries().size(), 2u);
+    EXPECT_GT(fake.settings().get(ICloudCleanupModel::lastScanDateKey), 1.0);
+    ASSERT_EQ(fake.engine().scans().back(), engine::ScanKind::iCloud(docs));
+}
+
+TEST_F(ICloudCleanupModelTest, ARemovalSendsOnlyListedPathsAndDropsWhatWasRemoved) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
+    auto model = makeModel();
+    const std::string a = docs + "/a.pages";
+    const std::string b = docs + "/b.pages";
+    primeListing(docs, {entry(a, 4), entry(b, 2, false)});
+    settle(model->runScan());
+
+    // Nothing chosen: no task.
+    settle(model->runRemoval({}));
+    EXPECT_TRUE(fake.tasks().startedSpecs().size() == 1u);
+
+    const auto estimate = model->report()->capacity({a, b}).reclaimable;
+    fake.cleanup().setFailures({{b, "changed since scan"}});
+    settle(model->runRemoval({b, "/etc/passwd", a}));
+    const auto requests = fake.cleanup().trashRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const pluginkit::TrashRequest& sent = requests[0];
+    EXPECT_EQ(sent.paths, (std::vector<std::string>{b, a}));
+    EXPECT_EQ(sent.route, ICloudCleanupPlugin::removalRoute);
+    ASSERT_NE(sent.payloadAs<std::string>(), nullptr);
+    EXPECT_EQ(*sent.payloadAs<std::string>(), docs);
+    EXPECT_EQ(sent.scope, cleanup::CleanupPlanScope::ICloud);
+    EXPECT_EQ(sent.source, scan::ScanItemSource::iCloudCleanup());
+    EXPECT_EQ(sent.rationale, scan::DeletionRationale::CloudUserSelected);
+    ASSERT_EQ(sent.knownItems.size(), 2u);
+    EXPECT_EQ(sent.knownItems[0]->path(), a);
+    EXPECT_EQ(sent.estimatedBytes, estimate);
+    EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Deleting from iCloud");
+    EXPECT_FALSE(fake.tasks().startedSpecs().back().canCancel);
+
+    // The receipt answers every path; only the removed file leaves the listing.
+    ASSERT_TRUE(model->lastReceipt());
+    EXPECT_EQ(model->lastReceipt()->requestedCount, 3);
+    EXPECT_EQ(model->lastReceipt()->succeededCount, 1);
+    EXPECT_EQ(model->lastReceipt()->skippedCount, 1);
+    std::map<std::string, CleanupItemResult> results;
+    for (const auto& item : model->lastReceipt()->itemReceipts) results[item.path] = item.result;
+    EXPECT_EQ(results["/etc/passwd"], CleanupItemResult::Skipped);
+    ASSERT_EQ(model->report()->entries().size(), 1u);
+    EXPECT_EQ(model->report()->entries()[0].path, b);
+    EXPECT_EQ(model->narrowed({QString::fromStdString(a), QString::fromStdString(b)}),
+              QStringList{QString::fromStdString(b)});
+
+    // A scan clears the receipt banner as it starts.
+    settle(model->runScan());
+    EXPECT_FALSE(model->lastReceipt());
+}
+
+TEST_F(ICloudCleanupModelTest, NothingIsForgottenOrAskedWhileATaskRuns) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
+    auto model = makeModel();
+    fake.tasks().status().setCurrent(scan::TaskState{"Reading iCloud Cloud Files", "", std::nullopt, true});
+    model->removeAuthorization();
+    EXPECT_TRUE(model->hasFolder());
+    fake.files().chosenFolder = home / "Desktop";
+    settle(model->runAuthorize());
+    EXPECT_TRUE(model->authorizationError().isEmpty());
+    fake.tasks().status().setCurrent(std::nullopt);
+
+    // Blocked by another plugin: the scan is refused and nothing changes.
+    fake.tasks().setBlocked(true);
+    settle(model->runScan());
+    EXPECT_FALSE(model->report());
+    fake.tasks().setBlocked(false);
+}
+
+TEST_F(ICloudCleanupModelTest, ThePrimaryActionNeedsAFolderAndDeletingTheDataForgetsIt) {
+    ICloudCleanupPlugin plugin(fake.context(), grants());
+    EXPECT_EQ(&ICloudCleanupPlugin::metadata(), &ICloudCleanupPlugin::metadata());
+    auto action = plugin.primaryAction();
+    ASSERT_TRUE(action);
+    EXPECT_FALSE(action->isEnabled);
+    EXPECT_EQ(action->title.en, "Scan");
+
+    ASSERT_TRUE(std::holds_alternative<std::string>(grants()->authorize(docs)));
+    ICloudCleanupPlugin allowed(fake.context(), grants());
+    action = allowed.primaryAction();
+    EXPECT_TRUE(action->isEnabled);
+    EXPECT_EQ(action->title.en, "Scan");
+    primeListing(docs, {entry(docs + "/a.pages", 4)});
+    settle(allowed.model().runScan());
+    EXPECT_EQ(allowed.primaryAction()->title.en, "Rescan");
+    EXPECT_EQ(allowed.primaryAction()->title.zh, "重新扫描");
+
+    allowed.deleteStoredData();
+    EXPECT_FALSE(ICloudCleanupPlugin(fake.context(), grants()).model().hasFolder());
+}
+
+}  // namespace
+}  // namespace sorvi::icloudcleanup

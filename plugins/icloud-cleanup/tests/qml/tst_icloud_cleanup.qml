@@ -1,0 +1,158 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.ICloudCleanup
+
+// The page's states and its own view state (selection, filter, alerts), worked from the
+// keyboard: Tab visits every control with its ring, Space presses it.
+Item {
+    id: root
+    width: 1100
+    height: 760
+
+    Component {
+        id: pageComponent
+        ICloudCleanupView { anchors.fill: parent; pageModel: iCloudModel }
+    }
+
+    TestCase {
+        name: "ICloudCleanupPage"
+        when: windowShown
+
+        property var page: null
+
+        function init() {
+            Localization.preference = "english"
+            iCloudTestSupport.forget()
+            iCloudTestSupport.answerChooser("")
+            page = createTemporaryObject(pageComponent, root)
+            verify(page !== null)
+            waitForRendering(page)
+        }
+
+        // The controls a Tab can reach, in item-tree order.
+        function tabStops(item, out) {
+            if (!item.visible || !item.enabled) return out
+            if (item.activeFocusOnTab) out.push(item)
+            for (let i = 0; i < item.children.length; ++i) tabStops(item.children[i], out)
+            return out
+        }
+        function walkWithRings(controls) {
+            controls[0].forceActiveFocus(Qt.TabFocusReason)
+            for (let i = 1; i < controls.length; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = page.Window.activeFocusItem
+                verify(item === controls[i], "stop " + i + ": " + item + " for " + controls[i].objectName)
+                const ring = findChild(item, "focusRing")
+                verify(ring !== null && ring.visible, "ring of " + item.objectName)
+            }
+        }
+        function press(objectName) {
+            const item = findChild(page, objectName)
+            verify(item, objectName)
+            item.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+        }
+
+        function test_theInvitationsButtonOpensTheChooser() {
+            compare(page.pageState, "invite")
+            verify(findChild(page, "invitation").visible)
+            const stops = tabStops(page, [])
+            compare(stops.map(c => c.objectName), ["chooseFolderButton"])
+
+            // A folder outside iCloud Drive: the alert, and the page stays on the invitation.
+            iCloudTestSupport.answerChooser("/home/you/Desktop")
+            press("chooseFolderButton")
+            const alert = findChild(page, "authorizationAlert")
+            tryCompare(alert, "opened", true)
+            compare(findChild(alert.contentItem, "alertTitle").text, "Sorvi")
+            compare(findChild(alert.contentItem, "alertMessage").text,
+                    "Choose iCloud Drive or a folder inside it. Other locations are not accepted.")
+            const ok = findChild(alert.contentItem, "alertOK")
+            ok.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryCompare(alert, "opened", false)
+            compare(iCloudModel.authorizationError, "")
+            compare(page.pageState, "invite")
+
+            // The chooser's answer is allowed and listed.
+            iCloudTestSupport.answerChooser(iCloudTestSupport.docsFolder())
+            press("chooseFolderButton")
+            tryVerify(() => page.pageState !== "invite")
+            compare(iCloudModel.hasFolder, true)
+            verify(findChild(page, "folderPath").text.endsWith("/Library/Mobile Documents/com~apple~CloudDocs/Docs"))
+        }
+
+        function test_theListingsControlsAndSelectionRules() {
+            iCloudTestSupport.listFolder()
+            tryCompare(page, "pageState", "list")
+            compare(findChild(page, "metric0").value, "3")
+            compare(findChild(page, "metric2").value, "1 cloud only")
+
+            const stops = tabStops(page, []).map(c => c.objectName)
+            for (const name of ["removeAccessButton", "changeFolderButton", "scanButton", "segment0", "segment1",
+                                "segment2", "selectButton"])
+                verify(stops.indexOf(name) >= 0, name + " in " + stops)
+            walkWithRings(tabStops(page, []))
+
+            // Nothing selected: the delete button is disabled, in the bar and in the alert.
+            compare(page.selectedPaths.length, 0)
+            compare(findChild(page, "commitButton").enabled, false)
+            page.showingTrashConfirmation = true
+            const dialog = findChild(page, "removalConfirmation")
+            tryCompare(dialog, "opened", true)
+            compare(findChild(dialog.contentItem, "confirmRemoval").enabled, false)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "opened", false)
+
+            // Select All selects the visible files; a filter change empties the selection.
+            press("selectButton")
+            compare(page.selectedPaths.length, 3)
+            verify(tabStops(page, []).indexOf(findChild(page, "commitButton")) >= 0)
+            press("segment1")
+            compare(page.filter, 1)
+            compare(page.selectedPaths.length, 0)
+            compare(JSON.parse(page.visiblePathsJson).length, 1)
+            press("selectButton")
+            compare(page.selectedPaths.length, 1)
+
+            // The alert carries the sync warning; Delete from iCloud removes and empties the selection.
+            press("commitButton")
+            tryCompare(dialog, "opened", true)
+            compare(findChild(dialog.contentItem, "confirmationTitle").text, "Delete These Files from iCloud?")
+            verify(findChild(dialog.contentItem, "confirmationMessage").text.indexOf(
+                       "The change syncs to other devices using the same Apple Account") > 0)
+            const confirm = findChild(dialog.contentItem, "confirmRemoval")
+            compare(confirm.enabled, true)
+            confirm.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryCompare(dialog, "opened", false)
+            compare(page.selectedPaths.length, 0)
+            tryCompare(iCloudModel, "hasReceipt", true)
+            tryCompare(page, "pageState", "filterEmpty")
+            verify(findChild(page, "filterEmptyState").visible)
+            verify(findChild(page, "fileFilter").visible)
+            press("segment0")
+            tryCompare(page, "pageState", "list")
+        }
+
+        function test_removeAccessReturnsToTheInvitation() {
+            iCloudTestSupport.listFolder()
+            tryCompare(page, "pageState", "list")
+            compare(findChild(page, "scanButton").title, "Rescan")
+            press("removeAccessButton")
+            tryCompare(page, "pageState", "invite")
+            verify(findChild(page, "invitation").visible)
+            compare(iCloudModel.hasFolder, false)
+        }
+
+        function test_theChineseTextsFollowTheLanguage() {
+            iCloudTestSupport.listFolder()
+            Localization.preference = "chinese"
+            tryCompare(findChild(page, "scanButton"), "title", "重新扫描")
+            compare(findChild(page, "metric0").title, "云端文件")
+            compare(findChild(page, "segment0").option.title, "全部 3")
+            compare(findChild(page, "metric2").detail, "2 项已下载")
+        }
+    }
+}

@@ -59,6 +59,12 @@ void SpaceHistoryModel::setEnglish(bool english) {
     if (m_english == english) return;
     m_english = english;
     Q_EMIT textsChanged();
+    bumpRevision();
+}
+
+void SpaceHistoryModel::bumpRevision() {
+    ++m_revision;
+    Q_EMIT revisionChanged();
 }
 
 void SpaceHistoryModel::setAlert(const std::string& message) {
@@ -69,11 +75,13 @@ void SpaceHistoryModel::setAlert(const std::string& message) {
 void SpaceHistoryModel::setSnapshots(std::vector<StorageHistorySnapshot> snapshots) {
     m_snapshots = std::move(snapshots);
     Q_EMIT snapshotsChanged();
+    bumpRevision();
 }
 
 void SpaceHistoryModel::setCleanupEvents(std::vector<CleanupHistoryEvent> events) {
     m_cleanupEvents = std::move(events);
     Q_EMIT cleanupEventsChanged();
+    bumpRevision();
 }
 
 bool SpaceHistoryModel::autoRecord() const { return m_context->settings().get(autoRecordKey); }

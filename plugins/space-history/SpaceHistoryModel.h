@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <chrono>
 #include <functional>
@@ -18,6 +20,7 @@
 
 namespace sorvi::spacehistory {
 
+struct StorageAvailablePoint;
 using cleanup::CleanupHistoryEvent;
 using status::StorageHistorySnapshot;
 
@@ -45,6 +48,13 @@ class SpaceHistoryModel : public QObject {
     Q_PROPERTY(int snapshotCount READ snapshotCount NOTIFY snapshotsChanged)
     Q_PROPERTY(int cleanupEventCount READ cleanupEventCount NOTIFY cleanupEventsChanged)
     Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    // Grows with every change of the lists or the language: the page recomputes what it shows.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+    // The page's fixed texts by name ("pageTitle", "recordDaily", …), in the language.
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY revisionChanged)
+    Q_PROPERTY(QString latestLine READ latestLine NOTIFY revisionChanged)
+    // [{value: 0 day / 1 week / 2 month, title}]
+    Q_PROPERTY(QVariantList windowOptions READ windowOptions NOTIFY revisionChanged)
 
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -72,6 +82,18 @@ public:
     void deleteStoredData();
     [[nodiscard]] FeatureLabel featureLabel(const CleanupHistoryEvent& event) const;
 
+    // What the page shows for a window (0 day, 1 week, 2 month), read now.
+    // {show, available, change, changeTone, volume, hasChart}
+    Q_INVOKABLE [[nodiscard]] QVariantMap trend(int window) const;
+    // {low, high, xMin, xMax, points, curve (smoothed in the plot's pixels), markers, xMarks, yMarks}
+    Q_INVOKABLE [[nodiscard]] QVariantMap availableChart(int window, double plotWidth, double plotHeight) const;
+    // {subtitle, rows, bars (reverse item order), xMax, xMarks, height, accessibleName}
+    Q_INVOKABLE [[nodiscard]] QVariantMap growth(int window) const;
+    // {cleanups, succeededFailed, observed, observedCaption, hasFreed, bars, xMin, xMax, yMax, xMarks, yMarks}
+    Q_INVOKABLE [[nodiscard]] QVariantMap cleanupTrend(int window) const;
+    // The last 12 events, the last first: {id, symbol, name, detail, time, amount, observed}
+    Q_INVOKABLE [[nodiscard]] QVariantList eventRows() const;
+
     // The page's actions.
     Q_INVOKABLE void reload();
     Q_INVOKABLE void record();
@@ -91,6 +113,11 @@ public:
     [[nodiscard]] int cleanupEventCount() const noexcept { return static_cast<int>(m_cleanupEvents.size()); }
     [[nodiscard]] QObject* statusObject() const;
     [[nodiscard]] bool isRecordingAutomatically() const noexcept { return m_autoRecording; }
+    [[nodiscard]] int revision() const noexcept { return m_revision; }
+    [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] QString latestLine() const;
+    [[nodiscard]] QVariantList windowOptions() const;
+    [[nodiscard]] static int windowIndex(status::StorageHistoryWindow window);
 
 Q_SIGNALS:
     void textsChanged();
@@ -98,12 +125,15 @@ Q_SIGNALS:
     void autoRecordChanged();
     void snapshotsChanged();
     void cleanupEventsChanged();
+    void revisionChanged();
 
 private:
     [[nodiscard]] scan::AppResolvedLanguage language() const noexcept;
     void setAlert(const std::string& message);
     void setSnapshots(std::vector<StorageHistorySnapshot> snapshots);
     void setCleanupEvents(std::vector<CleanupHistoryEvent> events);
+    void bumpRevision();
+    [[nodiscard]] std::vector<StorageAvailablePoint> availablePoints(int window) const;
 
     std::shared_ptr<pluginkit::PluginContext> m_context;
     Clock m_clock;
@@ -112,6 +142,7 @@ private:
     QString m_alertMessage;
     bool m_english = true;
     bool m_autoRecording = false;
+    int m_revision = 0;
     // The automatic recording's file reads and captures: one at a time, at low priority.
     QThreadPool m_background;
 };

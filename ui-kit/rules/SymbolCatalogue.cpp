@@ -9,6 +9,7 @@ namespace {
 
 // Sorted by name (a test checks it), looked up by binary search.
 constexpr auto symbolTable = std::to_array<SymbolEntry>({
+    {"app", "apps", 0xE5C3},
     {"app.badge", "apps", 0xE5C3},
     {"app.dashed", "select_all", 0xE162},
     {"arrow.clockwise", "refresh", 0xE5D5},
@@ -27,6 +28,8 @@ constexpr auto symbolTable = std::to_array<SymbolEntry>({
     {"bolt.batteryblock", "battery_charging_full", 0xE1A3},
     {"bolt.fill", "flash_on", 0xE3E7},
     {"book.closed", "menu_book", 0xEA19},
+    {"camera", "photo_camera", 0xE412},
+    {"chart.bar", "bar_chart", 0xE26B},
     {"chart.line.uptrend.xyaxis", "trending_up", 0xE8E5},
     {"chart.pie", "pie_chart", 0xE6C4},
     {"checklist.checked", "checklist", 0xE6B1},
@@ -91,6 +94,7 @@ constexpr auto symbolTable = std::to_array<SymbolEntry>({
     {"photo.on.rectangle.angled", "photo_library", 0xE413},
     {"photo.stack", "photo_library", 0xE413},
     {"plus", "add", 0xE145},
+    {"plus.circle", "add_circle_outline", 0xE148},
     {"powerplug", "power", 0xE63C},
     {"questionmark.folder.fill", "folder", 0xE2C7},
     {"shield", "shield", 0xE9E0},
@@ -99,6 +103,7 @@ constexpr auto symbolTable = std::to_array<SymbolEntry>({
     {"sparkles", "auto_awesome", 0xE65F},
     {"speedometer", "speed", 0xE9E4},
     {"square.and.arrow.down", "file_download", 0xE2C4},
+    {"square.and.arrow.up", "file_upload", 0xE2C6},
     {"square.grid.2x2", "grid_view", 0xE9B0},
     {"tag", "sell", 0xF05B},
     {"terminal", "terminal", 0xEB8E},

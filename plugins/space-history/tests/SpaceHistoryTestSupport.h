@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QTest>
 
 #include <gtest/gtest.h>

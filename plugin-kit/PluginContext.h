@@ -7,6 +7,7 @@
 #include "plugin-kit/PluginMetadata.h"
 #include "plugin-kit/PluginResult.h"
 #include "plugin-kit/PluginServices.h"
+#include "plugin-kit/PluginStorageHistory.h"
 #include "plugin-kit/TrashRequest.h"
 
 namespace sorvi::pluginkit {
@@ -40,6 +41,7 @@ struct PluginServices {
     std::shared_ptr<PluginDiskSpace> diskSpace;
     std::shared_ptr<PluginSystemStatus> systemStatus;
     std::shared_ptr<PluginScanning> engine;
+    std::shared_ptr<PluginStorageHistory> storageHistory;
 };
 
 // One plugin's view of the host. Immutable. The trash, deletion, file-change, system and
@@ -68,6 +70,7 @@ public:
     [[nodiscard]] PluginDiskSpace& diskSpace() const noexcept { return *m_services.diskSpace; }
     [[nodiscard]] PluginSystemStatus& systemStatus() const noexcept { return *m_services.systemStatus; }
     [[nodiscard]] PluginScanning& engine() const noexcept { return *m_services.engine; }
+    [[nodiscard]] PluginStorageHistory& storageHistory() const noexcept { return *m_services.storageHistory; }
 
 private:
     PluginMetadata m_metadata;

@@ -21,6 +21,7 @@ FakePluginContext::FakePluginContext(const PluginMetadata& metadata, std::string
     services.diskSpace = m_diskSpace;
     services.systemStatus = m_systemStatus;
     services.engine = m_engine;
+    services.storageHistory = m_storageHistory;
     m_context = std::make_shared<PluginContext>(metadata, std::move(services));
 }
 

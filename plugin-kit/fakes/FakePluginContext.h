@@ -9,6 +9,7 @@
 #include "plugin-kit/fakes/FakeScanning.h"
 #include "plugin-kit/fakes/FakeServices.h"
 #include "plugin-kit/fakes/FakeSettings.h"
+#include "plugin-kit/fakes/FakeStorageHistory.h"
 #include "plugin-kit/fakes/FakeTasks.h"
 
 namespace sorvi::pluginkit {
@@ -35,6 +36,7 @@ public:
     [[nodiscard]] FakeDiskSpace& diskSpace() const noexcept { return *m_diskSpace; }
     [[nodiscard]] FakeSystemStatus& systemStatus() const noexcept { return *m_systemStatus; }
     [[nodiscard]] FakeScanning& engine() const noexcept { return *m_engine; }
+    [[nodiscard]] FakeStorageHistory& storageHistory() const noexcept { return *m_storageHistory; }
     [[nodiscard]] const std::shared_ptr<PluginContext>& context() const noexcept { return m_context; }
 
 private:
@@ -49,6 +51,7 @@ private:
     std::shared_ptr<FakeDiskSpace> m_diskSpace = std::make_shared<FakeDiskSpace>();
     std::shared_ptr<FakeSystemStatus> m_systemStatus = std::make_shared<FakeSystemStatus>();
     std::shared_ptr<FakeScanning> m_engine = std::make_shared<FakeScanning>();
+    std::shared_ptr<FakeStorageHistory> m_storageHistory = std::make_shared<FakeStorageHistory>();
     std::shared_ptr<FakeTasks> m_tasks = std::make_shared<FakeTasks>();
     std::shared_ptr<FakeSettings> m_settings;
     std::shared_ptr<FakeStorage> m_storage;

@@ -15,8 +15,9 @@ QFuture<std::optional<std::string>> FakeFiles::chooseFolder(std::optional<Locali
     return QtFuture::makeReadyFuture(chosenFolder);
 }
 
-QFuture<std::optional<std::string>> FakeFiles::chooseSaveLocation(std::string /*suggestedName*/,
-                                                                  std::vector<std::string> /*types*/) {
+QFuture<std::optional<std::string>> FakeFiles::chooseSaveLocation(std::string suggestedName,
+                                                                  std::vector<std::string> types) {
+    saveRequests.push_back({std::move(suggestedName), std::move(types)});
     return QtFuture::makeReadyFuture(chosenSaveLocation);
 }
 
@@ -43,12 +44,25 @@ QFuture<std::vector<CleanupHistoryEvent>> FakeHistory::entries() { return QtFutu
 
 PluginFuture<bool> FakeHistory::clear() {
     std::lock_guard lock(m_mutex);
+    if (m_clearError) return readyFuture<bool>(PluginError::failed(*m_clearError));
     m_events.clear();
     return readyFuture<bool>(true);
 }
 
 PluginFuture<std::vector<std::uint8_t>> FakeHistory::exportData() {
+    std::lock_guard lock(m_mutex);
+    if (m_exportError) return readyFuture<std::vector<std::uint8_t>>(PluginError::failed(*m_exportError));
     return readyFuture<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'[', ']'});
+}
+
+void FakeHistory::setClearError(std::optional<std::string> message) {
+    std::lock_guard lock(m_mutex);
+    m_clearError = std::move(message);
+}
+
+void FakeHistory::setExportError(std::optional<std::string> message) {
+    std::lock_guard lock(m_mutex);
+    m_exportError = std::move(message);
 }
 
 std::vector<PluginHistoryEntry> FakeHistory::recorded() const {

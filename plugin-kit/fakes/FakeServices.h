@@ -20,6 +20,8 @@ public:
     std::vector<std::string> chosenFiles;
     std::optional<std::string> chosenFolder;
     std::optional<std::string> chosenSaveLocation;
+    // Every save panel asked for: the suggested name and the allowed types.
+    std::vector<std::pair<std::string, std::vector<std::string>>> saveRequests;
 
     QFuture<std::vector<std::string>> chooseFiles(std::vector<std::string> types, bool allowsMultiple) override;
     QFuture<std::optional<std::string>> chooseFolder(std::optional<LocalizedText> message,
@@ -34,8 +36,11 @@ public:
     QFuture<void> record(PluginHistoryEntry entry) override;
     QFuture<std::vector<CleanupHistoryEvent>> entries() override;
     PluginFuture<bool> clear() override;
-    // Always "[]".
+    // "[]", or the primed export error.
     PluginFuture<std::vector<std::uint8_t>> exportData() override;
+    // When set, clear() / exportData() fail with it.
+    void setClearError(std::optional<std::string> message);
+    void setExportError(std::optional<std::string> message);
 
     [[nodiscard]] std::vector<PluginHistoryEntry> recorded() const;
     [[nodiscard]] std::vector<CleanupHistoryEvent> events() const;
@@ -45,6 +50,8 @@ private:
     mutable std::mutex m_mutex;
     std::vector<PluginHistoryEntry> m_recorded;
     std::vector<CleanupHistoryEvent> m_events;
+    std::optional<std::string> m_clearError;
+    std::optional<std::string> m_exportError;
 };
 
 // A fresh folder "sorvi-plugin-tests-<id>-<UUID>" under `parent` (the system's temporary

@@ -121,6 +121,8 @@ struct AppModelServices {
     std::optional<pluginhost::HostTrashEnvironment> trashEnvironment;
     std::shared_ptr<pluginhost::FilePanels> filePanels;
     std::shared_ptr<pluginkit::PluginSystem> system;  // nothing: the pending service
+    // The storage snapshots plugins record; nothing: the data folder's own file over homePath.
+    std::shared_ptr<pluginkit::PluginStorageHistory> storageHistory;
     // The application's data folder; plugins keep their files in its "Plugins" folder.
     std::string applicationDataFolder;
     std::function<bool()> isMainWindowVisible;

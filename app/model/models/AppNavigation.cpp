@@ -22,6 +22,7 @@
 #include "plugin-host/HostSettings.h"
 #include "plugin-host/PendingServices.h"
 #include "plugin-host/HostStorage.h"
+#include "plugin-host/HostStorageHistory.h"
 #include "platform/Settings.h"
 
 namespace sorvi::appmodel {
@@ -380,6 +381,14 @@ std::shared_ptr<const cleanup::CleanupHistoryStore> AppNavigation::cleanupHistor
     return m_services.cleanupHistory;
 }
 
+std::shared_ptr<pluginkit::PluginStorageHistory> AppNavigation::storageHistory() {
+    if (!m_services.storageHistory) {
+        m_services.storageHistory = std::make_shared<pluginhost::HostStorageHistory>(
+            applicationDataFolder() + "/storage-history.json", m_services.homePath);
+    }
+    return m_services.storageHistory;
+}
+
 // The removal environment of this user: the home folder, the plan store in the application's
 // data folder, the freedesktop Trash of the data home and the live free-space sampler.
 pluginhost::HostTrashEnvironment AppNavigation::trashEnvironment() {
@@ -431,6 +440,7 @@ std::shared_ptr<pluginkit::PluginContext> AppNavigation::makePluginContext(const
     services.notifications = pending;
     services.diskSpace = m_links.diskSpace;
     services.systemStatus = m_links.systemStatus;
+    services.storageHistory = storageHistory();
     if (m_services.engine) services.engine = std::make_shared<pluginhost::HostScanning>(m_services.engine);
     return std::make_shared<pluginkit::PluginContext>(metadata, std::move(services));
 }

@@ -152,6 +152,7 @@ private:
     [[nodiscard]] std::shared_ptr<pluginkit::PluginContext> makePluginContext(const pluginkit::PluginMetadata& metadata);
     [[nodiscard]] std::string applicationDataFolder() const;
     [[nodiscard]] std::shared_ptr<const cleanup::CleanupHistoryStore> cleanupHistory();
+    [[nodiscard]] std::shared_ptr<pluginkit::PluginStorageHistory> storageHistory();
     [[nodiscard]] pluginhost::HostTrashEnvironment trashEnvironment();
     void coordinatorChanged();
     // Follows the task status of the selected plugin, for its page problem.

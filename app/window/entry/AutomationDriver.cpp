@@ -337,6 +337,20 @@ void AutomationDriver::run(const QString& line) {
             say(QStringLiteral("error cannot write ") + words[2]);
             return;
         }
+    } else if (command == QLatin1String("answer-save") && words.size() >= 2) {
+        // Answers the open save panel with a path, as a user typing it and pressing Save.
+        const QString path = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+        QFileDialog* panel = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog != nullptr && dialog->isVisible() && dialog->acceptMode() == QFileDialog::AcceptSave) panel = dialog;
+        }
+        if (panel == nullptr) {
+            say(QStringLiteral("error no save panel open"));
+            return;
+        }
+        panel->selectFile(path);
+        panel->accept();
     } else if (command == QLatin1String("frames") && words.size() == 1) {
         say(QStringLiteral("frames=%1").arg(m_frames));
     } else if (command == QLatin1String("quit")) {

@@ -34,6 +34,7 @@ namespace sorvi::window {
 //                                lists ("a.0", "a.length")
 //   set <target> <prop> <value>  writes a property (the text converted to its type; a `var`
 //                                property takes a JSON list or object as a list or map)
+//   answer-save <path>           the open save panel chooses that path and is accepted
 //   frames                       prints "frames=<n>", the frames the window has drawn so far
 //   resize <width> <height>      resizes the window
 //   snapshot <file.png>          saves what the window shows

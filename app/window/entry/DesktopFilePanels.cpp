@@ -1,6 +1,7 @@
 #include "app/window/entry/DesktopFilePanels.h"
 
 #include <QFileDialog>
+#include <QMimeDatabase>
 #include <QPromise>
 #include <QStringList>
 
@@ -92,7 +93,11 @@ QFuture<std::optional<std::string>> DesktopFilePanels::chooseSaveLocation(Save r
     auto* dialog = new QFileDialog();
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) dialog->setMimeTypeFilters(filters);
+    if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) {
+        dialog->setMimeTypeFilters(filters);
+        // A name typed without an extension gets the type's own (".json" for JSON).
+        dialog->setDefaultSuffix(QMimeDatabase().mimeTypeForName(filters.first()).preferredSuffix());
+    }
     dialog->selectFile(QString::fromStdString(request.suggestedName));
     openPanel(dialog, [promise](const QStringList& chosen) {
         promise->addResult(chosen.isEmpty() ? std::nullopt : std::optional<std::string>(chosen.first().toStdString()));

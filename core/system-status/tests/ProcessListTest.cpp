@@ -101,5 +101,50 @@ TEST(ProcessListTest, SamplerComputesSharesBetweenListings) {
     EXPECT_DOUBLE_EQ(*sampler.sample().rows[0].cpu, 10.0);
 }
 
+TEST(ProcessListTest, AProcessKeepsItsNameUntilItRunsAnotherProgramOrItsPidIsTakenOver) {
+    sorvi::testing::TempDir root;
+    root.writeFile("uptime", "1000.00 3000.00\n");
+    root.writeFile("meminfo", "MemTotal: 1000000 kB\n");
+    platform::ProcReader proc(root.path());
+    platform::testing::FakeProcessTable table;
+    platform::ProcessRecord shell;
+    shell.pid = 40;
+    shell.comm = "sh";
+    shell.executable = "/usr/bin/sh";
+    shell.startTicks = 1000;
+    table.add(shell);
+    platform::ProcessRecord kernel;
+    kernel.pid = 2;
+    kernel.comm = "kthreadd";
+    table.add(kernel);
+    ProcessListSampler sampler(table, proc);
+    const auto nameOf = [](const ProcessListing& listing, std::int64_t pid) {
+        for (const auto& row : listing.rows) {
+            if (row.pid == pid) return row.command.value_or("") + " | " + row.name.value_or("");
+        }
+        return std::string("absent");
+    };
+
+    const auto first = sampler.sample();
+    EXPECT_EQ(nameOf(first, 40), "/usr/bin/sh | sh");
+    EXPECT_EQ(nameOf(first, 2), "kthreadd | kthreadd");
+    // Seen again unchanged: the same names (the kernel thread without an executable included).
+    const auto second = sampler.sample();
+    EXPECT_EQ(nameOf(second, 40), "/usr/bin/sh | sh");
+    EXPECT_EQ(nameOf(second, 2), "kthreadd | kthreadd");
+
+    // The shell runs another program in place (exec): same pid and start time, new short name.
+    shell.comm = "python3";
+    shell.executable = "/usr/bin/python3";
+    table.add(shell);
+    EXPECT_EQ(nameOf(sampler.sample(), 40), "/usr/bin/python3 | python3");
+
+    // Another process takes the pid over with the same short name: a new start time.
+    shell.startTicks = 2000;
+    shell.executable = "/opt/other/python3";
+    table.add(shell);
+    EXPECT_EQ(nameOf(sampler.sample(), 40), "/opt/other/python3 | python3");
+}
+
 }  // namespace
 }  // namespace sorvi::status

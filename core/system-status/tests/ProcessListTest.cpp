@@ -55,12 +55,23 @@ TEST(ProcessListTest, SortsBusiestFirstKeepingPsOrder) {
     EXPECT_EQ(order, (std::vector<std::int64_t>{1, 3, 2, 4}));
 }
 
-TEST(ProcessListTest, SamplerComputesSharesBetweenListings) {
+// A /proc that says 1,000 s since boot and 1,000,000 kB of memory, and a process table in memory.
+struct SamplerSetup {
     sorvi::testing::TempDir root;
-    root.writeFile("uptime", "1000.00 3000.00\n");
-    root.writeFile("meminfo", "MemTotal: 1000000 kB\n");
-    platform::ProcReader proc(root.path());
+    platform::ProcReader proc{procFiles(root)};
     platform::testing::FakeProcessTable table;
+
+    static std::string procFiles(const sorvi::testing::TempDir& dir) {
+        dir.writeFile("uptime", "1000.00 3000.00\n");
+        dir.writeFile("meminfo", "MemTotal: 1000000 kB\n");
+        return dir.path();
+    }
+};
+
+TEST(ProcessListTest, SamplerComputesSharesBetweenListings) {
+    SamplerSetup setup;
+    platform::ProcReader& proc = setup.proc;
+    platform::testing::FakeProcessTable& table = setup.table;
     platform::ProcessRecord busy;
     busy.pid = 300;
     busy.ppid = 1;
@@ -102,11 +113,9 @@ TEST(ProcessListTest, SamplerComputesSharesBetweenListings) {
 }
 
 TEST(ProcessListTest, AProcessKeepsItsNameUntilItRunsAnotherProgramOrItsPidIsTakenOver) {
-    sorvi::testing::TempDir root;
-    root.writeFile("uptime", "1000.00 3000.00\n");
-    root.writeFile("meminfo", "MemTotal: 1000000 kB\n");
-    platform::ProcReader proc(root.path());
-    platform::testing::FakeProcessTable table;
+    SamplerSetup setup;
+    platform::ProcReader& proc = setup.proc;
+    platform::testing::FakeProcessTable& table = setup.table;
     platform::ProcessRecord shell;
     shell.pid = 40;
     shell.comm = "sh";

@@ -102,11 +102,28 @@ ProcessListing ProcessListSampler::sample() {
     std::optional<std::int64_t> memTotal;
     if (auto text = m_proc.memInfo()) memTotal = parseMemInfo(*text).total;
 
+    std::map<std::int64_t, Previous> known;
+    {
+        std::lock_guard lock(m_mutex);
+        known = m_previous;
+    }
     std::vector<platform::ProcessRecord> records;
     records.reserve(pids->size());
     for (std::int64_t pid : *pids) {
-        auto record = m_table.read(pid, platform::ProcessTable::Detail::Listing);
-        if (record) records.push_back(std::move(record).value());  // a process that just ended is skipped
+        // A process seen before with the same start time and short name keeps its executable:
+        // its exe link and command line are read once, not at every refresh. (A new program
+        // started in place by exec gets a new short name, and so is read again.)
+        auto record = m_table.read(pid, platform::ProcessTable::Detail::Stat);
+        if (!record) continue;  // a process that just ended is skipped
+        const auto seen = known.find(pid);
+        if (seen != known.end() && seen->second.startTicks == record->startTicks && seen->second.comm == record->comm) {
+            record->executable = seen->second.executable;
+            record->firstArgument = seen->second.firstArgument;
+        } else {
+            record = m_table.read(pid, platform::ProcessTable::Detail::Listing);
+            if (!record) continue;
+        }
+        records.push_back(std::move(record).value());
     }
 
     std::map<std::int64_t, Previous> current;
@@ -134,7 +151,8 @@ ProcessListing ProcessListSampler::sample() {
             if (!record.executable && !record.firstArgument) row.name = record.comm;
             listing.rows.push_back(std::move(row));
             listing.startTicks[record.pid] = record.startTicks;
-            current[record.pid] = Previous{record.startTicks, record.cpuTicks};
+            current[record.pid] =
+                Previous{record.startTicks, record.cpuTicks, record.comm, record.executable, record.firstArgument};
         }
         m_previous = std::move(current);
         m_previousAt = now;

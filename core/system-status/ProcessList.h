@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,11 @@ private:
     struct Previous {
         std::uint64_t startTicks = 0;
         std::uint64_t cpuTicks = 0;
+        // What named the process last time, kept for as long as its start time and short name
+        // stay the same, so a refresh reads only each process's stat file.
+        std::string comm;
+        std::optional<std::string> executable;
+        std::optional<std::string> firstArgument;
     };
 
     platform::ProcessTable& m_table;

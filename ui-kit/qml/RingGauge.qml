@@ -25,19 +25,19 @@ Item {
         ColorAnimation { duration: 350; easing.type: Easing.InOutQuad }
     }
 
-    Shape {
-        anchors.fill: parent
-        ShapePath {
-            strokeColor: Qt.rgba(Theme.line.r, Theme.line.g, Theme.line.b, 0.22)
-            strokeWidth: gauge.lineWidth
-            fillColor: "transparent"
-            capStyle: ShapePath.FlatCap
-            PathAngleArc {
-                centerX: gauge.width / 2; centerY: gauge.height / 2
-                radiusX: gauge.radius; radiusY: gauge.radius
-                startAngle: 0; sweepAngle: 360
-            }
-        }
+    // The track is a bordered circle rather than a stroked path: it is redrawn whenever the arc
+    // moves over it, and a circle's border is drawn from cached corner images where a path is
+    // stroked anew each time.
+    Rectangle {
+        objectName: "track"
+        anchors.centerIn: parent
+        width: 2 * gauge.radius + gauge.lineWidth
+        height: width
+        radius: width / 2
+        color: "transparent"
+        border.width: gauge.lineWidth
+        border.color: Qt.rgba(Theme.line.r, Theme.line.g, Theme.line.b, 0.22)
+        antialiasing: true
     }
     Shape {
         objectName: "arc"

@@ -142,6 +142,12 @@ int runApplication(int& argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Sorvi"));
     QApplication::setDesktopFileName(QStringLiteral("sorvi"));
     QApplication::setApplicationVersion(QStringLiteral(SORVI_VERSION));
+    // Where no display refresh paces the frames (no vertical sync: the software renderer, a
+    // virtual or offscreen screen), Qt asks for the next frame 5 ms after the last one, so every
+    // glide of the overview's live figures was drawn at up to 100 frames a second. Asking no
+    // sooner than 16 ms after the last frame draws a glide at a 60 Hz screen's rate, as a
+    // synchronised display shows it anyway. Read once, before the application starts.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "16");
     QApplication app(argc, argv);
     const bool automation = QApplication::arguments().contains(QStringLiteral("--automation"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Sorvi/Window/icons/sorvi.svg")));

@@ -55,12 +55,23 @@ TEST(ProcessListTest, SortsBusiestFirstKeepingPsOrder) {
     EXPECT_EQ(order, (std::vector<std::int64_t>{1, 3, 2, 4}));
 }
 
-TEST(ProcessListTest, SamplerComputesSharesBetweenListings) {
+// A /proc that says 1,000 s since boot and 1,000,000 kB of memory, and a process table in memory.
+struct SamplerSetup {
     sorvi::testing::TempDir root;
-    root.writeFile("uptime", "1000.00 3000.00\n");
-    root.writeFile("meminfo", "MemTotal: 1000000 kB\n");
-    platform::ProcReader proc(root.path());
+    platform::ProcReader proc{procFiles(root)};
     platform::testing::FakeProcessTable table;
+
+    static std::string procFiles(const sorvi::testing::TempDir& dir) {
+        dir.writeFile("uptime", "1000.00 3000.00\n");
+        dir.writeFile("meminfo", "MemTotal: 1000000 kB\n");
+        return dir.path();
+    }
+};
+
+TEST(ProcessListTest, SamplerComputesSharesBetweenListings) {
+    SamplerSetup setup;
+    platform::ProcReader& proc = setup.proc;
+    platform::testing::FakeProcessTable& table = setup.table;
     platform::ProcessRecord busy;
     busy.pid = 300;
     busy.ppid = 1;
@@ -99,6 +110,49 @@ TEST(ProcessListTest, SamplerComputesSharesBetweenListings) {
     busy.cpuTicks = 100;      // 1 s
     table.add(busy);
     EXPECT_DOUBLE_EQ(*sampler.sample().rows[0].cpu, 10.0);
+}
+
+TEST(ProcessListTest, AProcessKeepsItsNameUntilItRunsAnotherProgramOrItsPidIsTakenOver) {
+    SamplerSetup setup;
+    platform::ProcReader& proc = setup.proc;
+    platform::testing::FakeProcessTable& table = setup.table;
+    platform::ProcessRecord shell;
+    shell.pid = 40;
+    shell.comm = "sh";
+    shell.executable = "/usr/bin/sh";
+    shell.startTicks = 1000;
+    table.add(shell);
+    platform::ProcessRecord kernel;
+    kernel.pid = 2;
+    kernel.comm = "kthreadd";
+    table.add(kernel);
+    ProcessListSampler sampler(table, proc);
+    const auto nameOf = [](const ProcessListing& listing, std::int64_t pid) {
+        for (const auto& row : listing.rows) {
+            if (row.pid == pid) return row.command.value_or("") + " | " + row.name.value_or("");
+        }
+        return std::string("absent");
+    };
+
+    const auto first = sampler.sample();
+    EXPECT_EQ(nameOf(first, 40), "/usr/bin/sh | sh");
+    EXPECT_EQ(nameOf(first, 2), "kthreadd | kthreadd");
+    // Seen again unchanged: the same names (the kernel thread without an executable included).
+    const auto second = sampler.sample();
+    EXPECT_EQ(nameOf(second, 40), "/usr/bin/sh | sh");
+    EXPECT_EQ(nameOf(second, 2), "kthreadd | kthreadd");
+
+    // The shell runs another program in place (exec): same pid and start time, new short name.
+    shell.comm = "python3";
+    shell.executable = "/usr/bin/python3";
+    table.add(shell);
+    EXPECT_EQ(nameOf(sampler.sample(), 40), "/usr/bin/python3 | python3");
+
+    // Another process takes the pid over with the same short name: a new start time.
+    shell.startTicks = 2000;
+    shell.executable = "/opt/other/python3";
+    table.add(shell);
+    EXPECT_EQ(nameOf(sampler.sample(), 40), "/opt/other/python3 | python3");
 }
 
 }  // namespace

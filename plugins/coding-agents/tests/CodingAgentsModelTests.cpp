@@ -231,5 +231,58 @@ TEST(CodingAgentsModel, MovingSessionsOfAKeptEntryRefusesWithItsReason) {
     EXPECT_TRUE(fake.tasks().startedSpecs().size() == 1U);  // the scan only
 }
 
+// A Trash that is not there: every move fails.
+class MissingTrash final : public pluginkit::PluginTrash {
+public:
+    using pluginkit::PluginTrash::moveToTrash;
+    pluginkit::PluginFuture<CleanupExecutionReceipt> moveToTrash(const TrashRequest&) override {
+        return pluginkit::readyFuture(PluginResult<CleanupExecutionReceipt>(PluginError::failed("no Trash here")));
+    }
+};
+
+// The fake's services with the Trash replaced (each aliasing the fake's context, which owns them).
+std::shared_ptr<pluginkit::PluginContext> withTrash(const FakePluginContext& fake,
+                                                    std::shared_ptr<pluginkit::PluginTrash> trash) {
+    const auto& owner = fake.context();
+    const auto alias = [&owner](auto& service) {
+        return std::shared_ptr<std::remove_reference_t<decltype(service)>>(owner, &service);
+    };
+    pluginkit::PluginServices services;
+    services.tasks = alias(fake.tasks());
+    services.files = alias(fake.files());
+    services.trash = std::move(trash);
+    services.deletion = alias(fake.cleanup());
+    services.fileChanges = alias(fake.fileChanges());
+    services.history = alias(fake.history());
+    services.settings = alias(fake.settings());
+    services.storage = alias(fake.storage());
+    services.system = alias(fake.system());
+    services.photoLibrary = alias(fake.photoLibrary());
+    services.router = alias(fake.router());
+    services.notifications = alias(fake.notifications());
+    services.diskSpace = alias(fake.diskSpace());
+    services.systemStatus = alias(fake.systemStatus());
+    services.engine = alias(fake.engine());
+    services.storageHistory = alias(fake.storageHistory());
+    return std::make_shared<pluginkit::PluginContext>(CodingAgentsPlugin::metadata(), std::move(services));
+}
+
+TEST(CodingAgentsModel, WhenTheTrashFailsAfterTheDeletionTheDeletionIsShownThenTheError) {
+    FakePluginContext fake(CodingAgentsPlugin::metadata());
+    PlanningChecks planning;
+    CodingAgentsModel model(withTrash(fake, std::make_shared<MissingTrash>()), planning.checks());
+    fake.cleanup().setPreferred(CleanupDestination::Permanent);
+    fake.engine().setOutcome(outcomeWith(mixedReport()), engine::ScanKind::codingAgents());
+    settled(model.runScan());
+
+    settled(model.runClean({"claude-cache", "claude-logs"}));
+    ASSERT_EQ(model.receipts().size(), 1U);
+    EXPECT_EQ(model.receipts()[0].succeededCount, 2);
+    EXPECT_EQ(model.lastCleanedBytes(), 120);
+    EXPECT_EQ(model.report()->entries().front().id(), "claude-logs");  // the cache entry is gone
+    ASSERT_TRUE(fake.tasks().status().problem());
+    EXPECT_NE(fake.tasks().status().problem()->en.find("no Trash here"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sorvi::codingagentsfeature

@@ -88,7 +88,10 @@ bool forget(const std::string& worktree, const std::string& repository, const st
         if (pointed && *pointed == expected) named = true;
     }
     if (!named) return false;
-    return runCommand(runner, git, {"-C", repository, "worktree", "remove", "--force", worktree},
+    // The repository's hooks and file monitor are its owner's programs: none of them runs here.
+    return runCommand(runner, git,
+                      {"-C", repository, "-c", "core.hooksPath=/dev/null", "-c", "core.fsmonitor=false", "worktree",
+                       "remove", "--force", worktree},
                       ExitStatus::MustBeZero)
         .has_value();
 }

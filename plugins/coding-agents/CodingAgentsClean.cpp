@@ -1,0 +1,170 @@
+#include "plugins/coding-agents/CodingAgentsClean.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/scan-model/CapacitySummary.h"
+
+namespace sorvi::codingagentsfeature {
+
+std::int64_t acceptedRetention(std::int64_t stored) noexcept {
+    return std::ranges::find(kRetentionChoices, stored) != std::end(kRetentionChoices) ? stored
+                                                                                        : kDefaultRetentionDays;
+}
+
+ItemIndex itemIndex(const CodingAgentReport& report, std::int64_t retentionDays) {
+    ItemIndex index;
+    for (scan::ScanItem& item : report.scanItems(retentionDays)) {
+        std::string path = item.path();
+        index.try_emplace(std::move(path), std::make_shared<const scan::ScanItem>(std::move(item)));
+    }
+    return index;
+}
+
+TrashRequest stepRequest(const std::vector<std::string>& paths, scan::DeletionRationale rationale,
+                         const ItemIndex& items) {
+    TrashRequest request;
+    request.paths = paths;
+    request.scope = cleanup::CleanupPlanScope::CodingAgents;
+    request.source = scan::ScanItemSource::codingAgentCleanup();
+    request.rationale = rationale;
+    std::vector<scan::ScanItem> known;
+    for (const std::string& path : paths) {
+        const auto found = items.find(path);
+        if (found == items.end()) continue;
+        request.knownItems.push_back(found->second);
+        known.push_back(*found->second);
+    }
+    request.estimatedBytes = scan::CapacitySummary::aggregate(known).reclaimable;
+    return request;
+}
+
+std::vector<CleanupExecutionReceipt> mergingSkipped(std::vector<CleanupExecutionReceipt> receipts,
+                                                    const std::vector<CleanupItemReceipt>& skipped,
+                                                    bool hadRegenerable, CleanupDestination destination) {
+    if (skipped.empty()) return receipts;
+    const auto count = static_cast<std::int64_t>(skipped.size());
+    if (!receipts.empty()) {
+        receipts.front() = receipts.front().addingSkipped(skipped, receipts.front().requestedCount + count);
+        return receipts;
+    }
+    CleanupExecutionReceipt own;
+    own.requestedCount = count;
+    own.skippedCount = count;
+    own.itemReceipts = skipped;
+    own.destination = hadRegenerable ? destination : CleanupDestination::Trash;
+    receipts.push_back(std::move(own));
+    return receipts;
+}
+
+std::vector<CleanupItemReceipt> untakenMembers(const std::vector<CodingAgentEntry::Member>& chosen,
+                                              const CleanPlan& plan) {
+    std::set<std::string> decided(plan.regenerable.begin(), plan.regenerable.end());
+    decided.insert(plan.toTrash.begin(), plan.toTrash.end());
+    for (const CleanupItemReceipt& item : plan.skipped) decided.insert(item.path);
+    std::vector<CleanupItemReceipt> untaken;
+    for (const CodingAgentEntry::Member& member : chosen) {
+        if (!decided.insert(member.path()).second) continue;
+        untaken.push_back({member.path(), cleanup::CleanupItemResult::Skipped,
+                           std::string(member.modified() ? kChangedSinceScan : kUndated)});
+    }
+    return untaken;
+}
+
+std::set<std::string> removedPaths(const std::vector<CleanupExecutionReceipt>& receipts) {
+    std::set<std::string> removed;
+    for (const CleanupExecutionReceipt& receipt : receipts) {
+        for (const CleanupItemReceipt& item : receipt.itemReceipts) {
+            if (item.result == cleanup::CleanupItemResult::Succeeded) removed.insert(item.path);
+        }
+    }
+    return removed;
+}
+
+std::int64_t freedBytes(const std::vector<CodingAgentEntry>& entries, const std::set<std::string>& removed) {
+    std::set<std::string> counted;
+    std::int64_t bytes = 0;
+    for (const CodingAgentEntry& entry : entries) {
+        for (const CodingAgentEntry::Member& member : entry.members()) {
+            if (removed.contains(member.path()) && counted.insert(member.path()).second) bytes += member.bytes();
+        }
+    }
+    return bytes;
+}
+
+CleanRun runClean(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
+                  const ItemIndex& items, CleanupDestination destination, const CleanServices& services,
+                  bool accountForEveryMember) {
+    CleanPlan plan = services.plan(entries, retentionDays, now);
+    if (accountForEveryMember) {
+        for (const CodingAgentEntry& entry : entries) {
+            for (CleanupItemReceipt& untaken : untakenMembers(entry.members(), plan)) {
+                plan.skipped.push_back(std::move(untaken));
+            }
+        }
+    }
+    CleanRun run;
+    const auto finish = [&] {
+        run.receipts = mergingSkipped(std::move(run.receipts), plan.skipped, !plan.regenerable.empty(), destination);
+    };
+    if (!plan.regenerable.empty()) {
+        PluginResult<CleanupExecutionReceipt> deleted =
+            services.remove(stepRequest(plan.regenerable, scan::DeletionRationale::RegenerableData, items), destination);
+        if (!deleted.ok()) {
+            run.error = deleted.error();
+            return run;
+        }
+        run.receipts.push_back(std::move(deleted.value()));
+    }
+    if (!plan.toTrash.empty()) {
+        PluginResult<CleanupExecutionReceipt> moved =
+            services.moveToTrash(stepRequest(plan.toTrash, scan::DeletionRationale::UserSelected, items));
+        if (!moved.ok()) {
+            // The deletion step's receipt stays: what it removed is gone.
+            run.error = moved.error();
+            finish();
+            return run;
+        }
+        const std::set<std::string> trashed = removedPaths({moved.value()});
+        run.receipts.push_back(std::move(moved.value()));
+        if (services.forget) {
+            for (const auto& [worktree, repository] : plan.worktreeRepositories) {
+                if (trashed.contains(worktree)) services.forget(worktree, repository);
+            }
+        }
+    }
+    finish();
+    return run;
+}
+
+std::optional<CodingAgentEntry> sessionTrashEntry(const CodingAgentEntry& entry, const std::set<std::string>& chosen) {
+    std::vector<CodingAgentEntry::Member> members;
+    for (const CodingAgentEntry::Member& member : entry.members()) {
+        if (chosen.contains(member.path())) members.push_back(member);
+    }
+    if (members.empty()) return std::nullopt;
+    return CodingAgentEntry(entry.id(), entry.agentID(), entry.kind(), entry.title(), entry.detail(), std::move(members),
+                            entry.revealPath(), CodingAgentEntry::Handling::review(), entry.repositoryPath(),
+                            entry.requiresAgentStopped());
+}
+
+std::vector<CleanupItemReceipt> keptRefusal(const CodingAgentEntry& entry, const std::set<std::string>& chosen) {
+    std::vector<CleanupItemReceipt> refused;
+    for (const CodingAgentEntry::Member& member : entry.members()) {
+        if (chosen.contains(member.path())) {
+            refused.push_back({member.path(), cleanup::CleanupItemResult::Skipped, entry.handling().reason().en});
+        }
+    }
+    return refused;
+}
+
+std::optional<CleanResult> cleanResult(const std::vector<CodingAgentEntry>& entries,
+                                       const std::vector<CleanupExecutionReceipt>& receipts) {
+    CleanResult result;
+    result.removed = removedPaths(receipts);
+    if (result.removed.empty()) return std::nullopt;
+    result.freedBytes = freedBytes(entries, result.removed);
+    return result;
+}
+
+}  // namespace sorvi::codingagentsfeature

@@ -1,0 +1,200 @@
+#include "plugins/coding-agents/CodingAgentsModel.h"
+
+#include <QPointer>
+#include <QFuture>
+
+#include <chrono>
+#include <utility>
+#include <variant>
+
+#include "plugin-kit/EngineScanOutcome.h"
+#include "plugin-kit/PluginServices.h"
+#include "plugin-kit/PluginTasks.h"
+#include "plugins/coding-agents/CodingAgentsTexts.h"
+
+namespace sorvi::codingagentsfeature {
+
+namespace {
+
+using pluginkit::EngineScanOutcome;
+using pluginkit::TaskHandle;
+using pluginkit::TaskOutcome;
+using pluginkit::TaskSpec;
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+const pluginkit::PluginSettingKey<std::int64_t> CodingAgentsModel::retentionDaysKey{"retentionDays",
+                                                                                    kDefaultRetentionDays, {}};
+const pluginkit::PluginSettingKey<double> CodingAgentsModel::lastCleanDateKey{"lastCleanDate", 0.0, {}};
+const pluginkit::PluginSettingKey<std::int64_t> CodingAgentsModel::lastCleanedBytesKey{"lastCleanedBytes", 0, {}};
+
+CodingAgentsModel::CodingAgentsModel(std::shared_ptr<pluginkit::PluginContext> context, CleanChecks checks,
+                                     QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_checks(std::move(checks)) {
+    pluginkit::PluginSettings& settings = m_context->settings();
+    m_retentionDays = acceptedRetention(settings.get(retentionDaysKey));
+    m_figures.lastCleanDate = settings.get(lastCleanDateKey);
+    m_figures.lastCleanedBytes = settings.get(lastCleanedBytesKey);
+}
+
+CodingAgentsModel::~CodingAgentsModel() = default;
+
+void CodingAgentsModel::setRetentionDays(std::int64_t days) {
+    const bool changed = days != m_retentionDays;
+    m_retentionDays = days;
+    if (changed) Q_EMIT retentionDaysChanged();
+    m_context->settings().set(retentionDaysKey, days);
+}
+
+void CodingAgentsModel::setReceipts(std::vector<CleanupExecutionReceipt> receipts) {
+    const bool changed = receipts != m_receipts;
+    m_receipts = std::move(receipts);
+    if (changed) Q_EMIT receiptsChanged();
+}
+
+QFuture<void> CodingAgentsModel::runScan() {
+    setReceipts({});
+    auto context = m_context;
+    TaskSpec spec{CodingAgentsTexts::scanTaskTitle(), CodingAgentsTexts::scanTaskDetail(), true};
+    auto task = m_context->tasks().run<EngineScanOutcome>(
+        std::move(spec), [context](TaskHandle<pluginkit::PluginTasks::NoItem>& handle) -> PluginResult<EngineScanOutcome> {
+            return pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::codingAgents(), handle.control()));
+        });
+    return task.then(this, [this](TaskOutcome<EngineScanOutcome> outcome) {
+        if (outcome.kind != TaskOutcome<EngineScanOutcome>::Case::Finished || !outcome.value) return;
+        const EngineScanOutcome& scanned = *outcome.value;
+        if (scanned.cancelled || !scanned.result) return;
+        const auto* found = std::get_if<CodingAgentReport>(&*scanned.result);
+        if (found == nullptr) return;
+        m_report = *found;
+        Q_EMIT reportChanged();
+    });
+}
+
+QFuture<void> CodingAgentsModel::runClean(const std::set<std::string>& selection) {
+    if (!m_report) return QtFuture::makeReadyFuture();
+    std::vector<CodingAgentEntry> chosen;
+    for (const CodingAgentEntry& entry : m_report->entries()) {
+        if (selection.contains(entry.id())) chosen.push_back(entry);
+    }
+    return runClean(std::move(chosen), m_retentionDays);
+}
+
+QFuture<void> CodingAgentsModel::runClean(std::vector<CodingAgentEntry> entries, std::int64_t retentionDays) {
+    return cleanWith(std::move(entries), retentionDays, false);
+}
+
+QFuture<void> CodingAgentsModel::cleanWith(std::vector<CodingAgentEntry> entries, std::int64_t retentionDays,
+                                           bool accountForEveryMember) {
+    if (!m_report || entries.empty()) return QtFuture::makeReadyFuture();
+    setReceipts({});
+    ItemIndex items = itemIndex(*m_report, retentionDays);
+    const CleanupDestination destination = m_context->deletion().preferredDestination();
+    const Date now = m_report->generatedAt();
+    CleanServices services;
+    services.plan = m_checks.plan;
+    auto context = m_context;
+    services.remove = [context](const TrashRequest& request, CleanupDestination target) {
+        return pluginkit::awaitResult(context->deletion().remove(request, target));
+    };
+    services.moveToTrash = [context](const TrashRequest& request) {
+        return pluginkit::awaitResult(context->trash().moveToTrash(request));
+    };
+    TaskSpec spec{CodingAgentsTexts::cleanTaskTitle(), CodingAgentsTexts::cleanTaskDetail(), false};
+    auto task = m_context->tasks().run<CleanRun>(
+        std::move(spec),
+        [entries, retentionDays, now, items = std::move(items), destination, services = std::move(services),
+         accountForEveryMember, forgetter = m_checks.forgetter](
+            TaskHandle<pluginkit::PluginTasks::NoItem>&) mutable -> PluginResult<CleanRun> {
+            // Git is looked for off the main thread, once per clean.
+            if (forgetter) services.forget = forgetter();
+            return codingagentsfeature::runClean(entries, retentionDays, now, items, destination, services, accountForEveryMember);
+        });
+    return task.then(this, [this, entries = std::move(entries)](TaskOutcome<CleanRun> outcome) mutable {
+        if (outcome.kind != TaskOutcome<CleanRun>::Case::Finished || !outcome.value) return;
+        applyClean(entries, std::move(*outcome.value));
+    });
+}
+
+void CodingAgentsModel::applyClean(const std::vector<CodingAgentEntry>& entries, CleanRun run) {
+    setReceipts(run.receipts);
+    if (const std::optional<CleanResult> result = cleanResult(entries, m_receipts)) {
+        if (m_report) {
+            m_report = m_report->removing(result->removed);
+            Q_EMIT reportChanged();
+        }
+        const CleanFigures previous = m_figures;
+        m_figures = {secondsNow(), result->freedBytes};
+        m_context->settings().set(lastCleanDateKey, m_figures.lastCleanDate);
+        m_context->settings().set(lastCleanedBytesKey, m_figures.lastCleanedBytes);
+        // Both figures are set before either is announced: a reader sees a consistent pair.
+        if (previous.lastCleanDate != m_figures.lastCleanDate) Q_EMIT lastCleanDateChanged();
+        if (previous.lastCleanedBytes != m_figures.lastCleanedBytes) Q_EMIT lastCleanedBytesChanged();
+    }
+    // A step that failed after another removed data: what was removed is shown, then the error.
+    if (run.error) m_context->tasks().status().setProblem(CodingAgentsTexts::cleanFailure(run.error->description()));
+}
+
+QFuture<SessionTrashOutcome> CodingAgentsModel::trashSessions(std::set<std::string> paths, std::string entryID) {
+    if (!m_report) return QtFuture::makeReadyFuture(SessionTrashOutcome{});
+    const CodingAgentEntry* found = nullptr;
+    for (const CodingAgentEntry& entry : m_report->entries()) {
+        if (entry.id() == entryID) found = &entry;
+    }
+    if (found == nullptr || found->kind() != CodingAgentEntry::Kind::History) {
+        return QtFuture::makeReadyFuture(SessionTrashOutcome{});
+    }
+    if (found->handling().isKept()) {
+        return QtFuture::makeReadyFuture(SessionTrashOutcome{{}, keptRefusal(*found, paths)});
+    }
+    std::optional<CodingAgentEntry> chosen = sessionTrashEntry(*found, paths);
+    if (!chosen) return QtFuture::makeReadyFuture(SessionTrashOutcome{});
+    std::set<std::string> before;
+    for (const CodingAgentEntry& entry : m_report->entries()) {
+        for (const auto& member : entry.members()) before.insert(member.path());
+    }
+    QPointer<CodingAgentsModel> self(this);
+    return cleanWith({std::move(*chosen)}, 0, true)
+        .then(this, [self, paths = std::move(paths), before = std::move(before)] {
+            SessionTrashOutcome outcome;
+            std::set<std::string> after;
+            if (self && self->m_report) {
+                for (const CodingAgentEntry& entry : self->m_report->entries()) {
+                    for (const auto& member : entry.members()) after.insert(member.path());
+                }
+            }
+            for (const std::string& path : before) {
+                if (paths.contains(path) && !after.contains(path)) outcome.moved.insert(path);
+            }
+            if (self) {
+                for (const CleanupExecutionReceipt& receipt : self->m_receipts) {
+                    for (const CleanupItemReceipt& item : receipt.itemReceipts) {
+                        if (paths.contains(item.path)) outcome.receipts.push_back(item);
+                    }
+                }
+            }
+            return outcome;
+        });
+}
+
+std::optional<std::string> CodingAgentsModel::chatDatabase(const CodingAgentEntry& entry) {
+    if (entry.agentID() != "cursor" || entry.kind() != CodingAgentEntry::Kind::Database) return std::nullopt;
+    for (const auto& member : entry.members()) {
+        if (member.path().ends_with("/User/globalStorage/state.vscdb")) return member.path();
+    }
+    return std::nullopt;
+}
+
+void CodingAgentsModel::scan() { (void)runScan(); }
+
+void CodingAgentsModel::clean(const QStringList& entryIDs) {
+    std::set<std::string> selection;
+    for (const QString& id : entryIDs) selection.insert(id.toStdString());
+    (void)runClean(selection);
+}
+
+}  // namespace sorvi::codingagentsfeature

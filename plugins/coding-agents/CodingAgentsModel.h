@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginSettings.h"
+#include "plugins/coding-agents/CodingAgentsClean.h"
+
+namespace sorvi::codingagentsfeature {
+
+// What the host checks for a clean, right before it: the plan of what may go now (running
+// agents, changed history, worktrees with work, files in use) and the forgetting of a removed
+// worktree in its repository (absent without git).
+struct CleanChecks {
+    std::function<CleanPlan(const std::vector<CodingAgentEntry>&, std::int64_t retentionDays, Date now)> plan;
+    std::function<std::function<void(const std::string&, const std::string&)>()> forgetter;
+};
+
+// What a move of sessions to the Trash did: the chosen paths that are gone and the item
+// receipts of the chosen paths.
+struct SessionTrashOutcome {
+    std::set<std::string> moved;
+    std::vector<CleanupItemReceipt> receipts;
+};
+
+// The state of the Coding Agents feature: the last report, the receipts of the last clean, the
+// retention period and the figures of the last clean that removed anything. Scans run through
+// the engine and cleans through the deletion and Trash services, each as one host task; the
+// model never touches files. Main thread only; task bodies work on copies.
+class CodingAgentsModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasReport READ hasReport NOTIFY reportChanged)
+    Q_PROPERTY(int receiptCount READ receiptCount NOTIFY receiptsChanged)
+    Q_PROPERTY(int retentionDays READ retentionDaysValue WRITE setRetentionDaysValue NOTIFY retentionDaysChanged)
+    Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY lastCleanDateChanged)
+    Q_PROPERTY(double lastCleanedBytes READ lastCleanedBytesValue NOTIFY lastCleanedBytesChanged)
+
+public:
+    static const pluginkit::PluginSettingKey<std::int64_t> retentionDaysKey;
+    static const pluginkit::PluginSettingKey<double> lastCleanDateKey;
+    static const pluginkit::PluginSettingKey<std::int64_t> lastCleanedBytesKey;
+
+    CodingAgentsModel(std::shared_ptr<pluginkit::PluginContext> context, CleanChecks checks,
+                      QObject* parent = nullptr);
+    ~CodingAgentsModel() override;
+
+    [[nodiscard]] const std::optional<CodingAgentReport>& report() const noexcept { return m_report; }
+    [[nodiscard]] const std::vector<CleanupExecutionReceipt>& receipts() const noexcept { return m_receipts; }
+    [[nodiscard]] std::int64_t retentionDays() const noexcept { return m_retentionDays; }
+    // Publishes the period, then writes it to the setting as given.
+    void setRetentionDays(std::int64_t days);
+    [[nodiscard]] double lastCleanDate() const noexcept { return m_figures.lastCleanDate; }
+    [[nodiscard]] std::int64_t lastCleanedBytes() const noexcept { return m_figures.lastCleanedBytes; }
+
+    // Runs the scan task; the future finishes after the model took its result.
+    QFuture<void> runScan();
+    // Cleans the report's entries of the given ids with the current retention period.
+    QFuture<void> runClean(const std::set<std::string>& selection);
+    QFuture<void> runClean(std::vector<CodingAgentEntry> entries, std::int64_t retentionDays);
+    // Moves chosen sessions of a history entry to the Trash (always the Trash).
+    QFuture<SessionTrashOutcome> trashSessions(std::set<std::string> paths, std::string entryID);
+
+    // The editor's chat database of an entry: the first member of the editor's database entry
+    // that ends with "/User/globalStorage/state.vscdb".
+    [[nodiscard]] static std::optional<std::string> chatDatabase(const CodingAgentEntry& entry);
+
+    Q_INVOKABLE void scan();
+    Q_INVOKABLE void clean(const QStringList& entryIDs);
+
+    [[nodiscard]] bool hasReport() const noexcept { return m_report.has_value(); }
+    [[nodiscard]] int receiptCount() const noexcept { return static_cast<int>(m_receipts.size()); }
+    [[nodiscard]] int retentionDaysValue() const noexcept { return static_cast<int>(m_retentionDays); }
+    void setRetentionDaysValue(int days) { setRetentionDays(days); }
+    [[nodiscard]] double lastCleanedBytesValue() const noexcept { return static_cast<double>(lastCleanedBytes()); }
+
+Q_SIGNALS:
+    void reportChanged();
+    void receiptsChanged();
+    void retentionDaysChanged();
+    void lastCleanDateChanged();
+    void lastCleanedBytesChanged();
+
+private:
+    QFuture<void> cleanWith(std::vector<CodingAgentEntry> entries, std::int64_t retentionDays,
+                            bool accountForEveryMember);
+    void setReceipts(std::vector<CleanupExecutionReceipt> receipts);
+    void applyClean(const std::vector<CodingAgentEntry>& entries, CleanRun run);
+
+    std::shared_ptr<pluginkit::PluginContext> m_context;
+    CleanChecks m_checks;
+    std::optional<CodingAgentReport> m_report;
+    std::vector<CleanupExecutionReceipt> m_receipts;
+    std::int64_t m_retentionDays = kDefaultRetentionDays;
+    CleanFigures m_figures;
+};
+
+}  // namespace sorvi::codingagentsfeature

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "plugin-host/FeatureRegistry.h"
+#include "plugins/coding-agents/CodingAgentsModel.h"
+
+namespace sorvi::features {
+
+// The live checks of a Coding Agents clean: the checked plan over the process table, the file
+// system and git, and git's forgetting of a removed worktree.
+[[nodiscard]] codingagentsfeature::CleanChecks codingAgentsLiveChecks();
+
+// The Coding Agents plugin, made with the live checks.
+void registerCodingAgents(pluginhost::FeatureRegistry& registry);
+
+}  // namespace sorvi::features

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/coding-agents/CodingAgentEntry.h"
+#include "core/coding-agents/CodingAgentReport.h"
+
+namespace sorvi::codingagentsfeature::testing {
+
+using codingagents::CodingAgentEntry;
+using codingagents::CodingAgentReport;
+using codingagents::Date;
+using Kind = CodingAgentEntry::Kind;
+using Handling = CodingAgentEntry::Handling;
+using Member = CodingAgentEntry::Member;
+
+inline Date scanDate() { return Date{std::chrono::hours(24 * 20000)}; }
+inline Date daysBefore(int days) { return scanDate() - std::chrono::hours(24 * days); }
+
+inline CodingAgentEntry entry(std::string id, std::string agent, Kind kind, Handling handling,
+                              std::vector<Member> members) {
+    return CodingAgentEntry(std::move(id), std::move(agent), kind, {"条目", "Entry"}, std::nullopt, std::move(members),
+                            "/home/u/." + id, std::move(handling), std::nullopt, false);
+}
+
+inline CodingAgentReport report(std::vector<CodingAgentEntry> entries) {
+    return CodingAgentReport({CodingAgentReport::Agent("claude", {"Claude Code", "Claude Code"},
+                                                       CodingAgentReport::Agent::State::Installed, 1000, std::nullopt)},
+                             std::move(entries), scanDate(), true);
+}
+
+}  // namespace sorvi::codingagentsfeature::testing

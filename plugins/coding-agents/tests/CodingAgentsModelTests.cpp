@@ -1,0 +1,288 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugins/coding-agents/CodingAgentsModel.h"
+#include "plugins/coding-agents/CodingAgentsPlugin.h"
+#include "plugins/coding-agents/tests/CodingAgentsFixture.h"
+
+namespace sorvi::codingagentsfeature {
+namespace {
+
+using namespace testing;
+using cleanup::CleanupItemResult;
+using pluginkit::EngineScanOutcome;
+using pluginkit::FakePluginContext;
+
+template <typename T>
+T settled(QFuture<T> future) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+// The plan the live checks would make, from the entries' handling alone; every path is skipped
+// "agent running" while `running` is set.
+struct PlanningChecks {
+    bool running = false;
+    std::vector<std::pair<std::string, std::string>> forgotten;
+
+    CleanChecks checks() {
+        CleanChecks checks;
+        checks.plan = [this](const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now) {
+            CleanPlan plan;
+            for (const CodingAgentEntry& entry : entries) {
+                if (entry.handling().isKept()) continue;
+                for (const auto& member : entry.members(retentionDays, now)) {
+                    if (running) {
+                        plan.skipped.push_back({member.path(), CleanupItemResult::Skipped, "agent running"});
+                    } else {
+                        (entry.goesToTrash() ? plan.toTrash : plan.regenerable).push_back(member.path());
+                    }
+                }
+            }
+            return plan;
+        };
+        checks.forgetter = [this] {
+            return [this](const std::string& worktree, const std::string& repository) {
+                forgotten.emplace_back(worktree, repository);
+            };
+        };
+        return checks;
+    }
+};
+
+CodingAgentReport mixedReport() {
+    return report({entry("claude-cache", "claude", Kind::Cache, Handling::suggested(),
+                         {Member("/h/.claude/cache/a", 100, std::nullopt), Member("/h/.claude/cache/b", 20, std::nullopt)}),
+                   entry("claude-logs", "claude", Kind::Log, Handling::review(), {Member("/h/.claude/logs", 7, std::nullopt)}),
+                   entry("claude-history", "claude", Kind::History, Handling::review(),
+                         {Member("/h/.claude/projects/old.jsonl", 40, daysBefore(40)),
+                          Member("/h/.claude/projects/new.jsonl", 3, daysBefore(3)),
+                          Member("/h/.claude/projects/undated.jsonl", 5, std::nullopt)}),
+                   entry("claude-personal", "claude", Kind::Personal,
+                         Handling::kept({"个人设置", "personal settings"}), {Member("/h/.claude/settings.json", 1, std::nullopt)})});
+}
+
+EngineScanOutcome outcomeWith(CodingAgentReport scanned) {
+    EngineScanOutcome outcome;
+    outcome.result = engine::AppScanResult(std::move(scanned));
+    return outcome;
+}
+
+struct Scanned {
+    FakePluginContext fake{CodingAgentsPlugin::metadata()};
+    PlanningChecks planning;
+    std::unique_ptr<CodingAgentsModel> model;
+
+    Scanned() {
+        model = std::make_unique<CodingAgentsModel>(fake.context(), planning.checks());
+        fake.engine().setOutcome(outcomeWith(mixedReport()), engine::ScanKind::codingAgents());
+        settled(model->runScan());
+    }
+};
+
+TEST(CodingAgentsModel, AStoredRetentionOutsideTheChoicesReadsThirtyAndStaysStored) {
+    FakePluginContext fake(CodingAgentsPlugin::metadata());
+    EXPECT_EQ(CodingAgentsModel(fake.context(), {}).retentionDays(), 30);  // nothing stored
+    fake.settings().set(CodingAgentsModel::retentionDaysKey, std::int64_t{45});
+    EXPECT_EQ(CodingAgentsModel(fake.context(), {}).retentionDays(), 30);
+    EXPECT_EQ(fake.settings().get(CodingAgentsModel::retentionDaysKey), 45);
+
+    CodingAgentsModel chooser(fake.context(), {});
+    QSignalSpy changed(&chooser, &CodingAgentsModel::retentionDaysChanged);
+    chooser.setRetentionDays(90);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(fake.settings().get(CodingAgentsModel::retentionDaysKey), 90);
+    EXPECT_EQ(CodingAgentsModel(fake.context(), {}).retentionDays(), 90);
+    EXPECT_TRUE(fake.settings().undeclaredKeys().empty());
+}
+
+TEST(CodingAgentsModel, TheChatDatabaseIsOnlyTheEditorsStateDatabaseMember) {
+    const Member state("/h/.config/Cursor/User/globalStorage/state.vscdb", 10, std::nullopt);
+    const Member other("/h/.config/Cursor/User/globalStorage/other.db", 10, std::nullopt);
+    EXPECT_EQ(CodingAgentsModel::chatDatabase(entry("db", "cursor", Kind::Database, Handling::review(), {other, state})),
+              state.path());
+    EXPECT_FALSE(CodingAgentsModel::chatDatabase(entry("db", "cursor", Kind::Database, Handling::review(), {other})));
+    EXPECT_FALSE(CodingAgentsModel::chatDatabase(entry("db", "windsurf", Kind::Database, Handling::review(), {state})));
+    EXPECT_FALSE(CodingAgentsModel::chatDatabase(entry("db", "cursor", Kind::Cache, Handling::review(), {state})));
+}
+
+TEST(CodingAgentsModel, OnlyAFinishedUncancelledCodingAgentsScanReplacesTheReport) {
+    Scanned scanned;
+    ASSERT_TRUE(scanned.model->hasReport());
+    const CodingAgentReport first = *scanned.model->report();
+
+    EngineScanOutcome cancelled = outcomeWith(report({}));
+    cancelled.cancelled = true;
+    scanned.fake.engine().setOutcome(cancelled, engine::ScanKind::codingAgents());
+    settled(scanned.model->runScan());
+    EXPECT_EQ(*scanned.model->report(), first);
+
+    scanned.fake.engine().setOutcome(EngineScanOutcome{}, engine::ScanKind::codingAgents());
+    settled(scanned.model->runScan());
+    EXPECT_EQ(*scanned.model->report(), first);
+
+    scanned.fake.tasks().setBlocked(true);
+    scanned.fake.engine().setOutcome(outcomeWith(report({})), engine::ScanKind::codingAgents());
+    settled(scanned.model->runScan());
+    EXPECT_EQ(*scanned.model->report(), first);
+}
+
+TEST(CodingAgentsPlugin, ThePrimaryActionScansAndTheSchemaListsTheThreeSettings) {
+    FakePluginContext fake(CodingAgentsPlugin::metadata());
+    CodingAgentsPlugin plugin(fake.context(), {});
+    EXPECT_EQ(plugin.primaryAction()->title.en, "Scan");
+    EXPECT_EQ(plugin.primaryAction()->title.zh, "开始扫描");
+    fake.engine().setOutcome(outcomeWith(mixedReport()), engine::ScanKind::codingAgents());
+    settled(plugin.model().runScan());
+    EXPECT_EQ(plugin.primaryAction()->title.en, "Rescan");
+    EXPECT_EQ(plugin.primaryAction()->title.zh, "重新扫描");
+
+    const auto& schema = CodingAgentsPlugin::metadata().settingsSchema;
+    ASSERT_EQ(schema.size(), 3U);
+    EXPECT_EQ(schema[0]->name(), "retentionDays");
+    EXPECT_EQ(schema[1]->name(), "lastCleanDate");
+    EXPECT_EQ(schema[2]->name(), "lastCleanedBytes");
+    EXPECT_EQ(CodingAgentsPlugin::metadata().disclosure.changes,
+              (std::set<pluginkit::PluginChange>{pluginkit::PluginChange::MovesToTrash,
+                                                 pluginkit::PluginChange::DeletesPermanently}));
+}
+
+TEST(CodingAgentsModel, SuggestedEntriesAreDeletedWithTheSettingsMethodAndReviewEntriesTrashed) {
+    Scanned scanned;
+    scanned.fake.cleanup().setPreferred(CleanupDestination::Permanent);
+    scanned.fake.cleanup().setFailures({{"/h/.claude/cache/b", "busy"}});
+    QSignalSpy dateChanged(scanned.model.get(), &CodingAgentsModel::lastCleanDateChanged);
+    std::int64_t bytesSeenWithTheDate = -1;
+    QObject::connect(scanned.model.get(), &CodingAgentsModel::lastCleanDateChanged,
+                     [&] { bytesSeenWithTheDate = scanned.model->lastCleanedBytes(); });
+
+    settled(scanned.model->runClean({"claude-cache", "claude-history", "claude-personal"}));
+
+    const auto deletions = scanned.fake.cleanup().deletions();
+    ASSERT_EQ(deletions.size(), 1U);
+    EXPECT_EQ(deletions[0].second, CleanupDestination::Permanent);
+    EXPECT_EQ(deletions[0].first.paths, (std::vector<std::string>{"/h/.claude/cache/a", "/h/.claude/cache/b"}));
+    const auto trashed = scanned.fake.cleanup().trashRequests();
+    ASSERT_EQ(trashed.size(), 1U);
+    EXPECT_EQ(trashed[0].paths, (std::vector<std::string>{"/h/.claude/projects/old.jsonl"}));  // 30 days
+
+    const auto& receipts = scanned.model->receipts();
+    ASSERT_EQ(receipts.size(), 2U);
+    EXPECT_EQ(receipts[0].destination, CleanupDestination::Permanent);
+    EXPECT_EQ(receipts[1].destination, CleanupDestination::Trash);
+    // The failed path stays listed and its bytes are not freed.
+    EXPECT_EQ(scanned.model->lastCleanedBytes(), 140);
+    EXPECT_EQ(scanned.fake.settings().get(CodingAgentsModel::lastCleanedBytesKey), 140);
+    EXPECT_GT(scanned.fake.settings().get(CodingAgentsModel::lastCleanDateKey), 0.0);
+    EXPECT_EQ(dateChanged.count(), 1);
+    EXPECT_EQ(bytesSeenWithTheDate, 140);
+    const auto& left = scanned.model->report()->entries();
+    EXPECT_EQ(left[0].members().size(), 1U);
+    EXPECT_EQ(left[0].members()[0].path(), "/h/.claude/cache/b");
+}
+
+TEST(CodingAgentsModel, WithTheAgentRunningEveryPathIsSkippedInOneReceiptAndTheFiguresStay) {
+    Scanned scanned;
+    scanned.planning.running = true;
+    const CodingAgentReport before = *scanned.model->report();
+    settled(scanned.model->runClean({"claude-cache", "claude-logs"}));
+    ASSERT_EQ(scanned.model->receipts().size(), 1U);
+    const auto& receipt = scanned.model->receipts()[0];
+    EXPECT_EQ(receipt.skippedCount, 3);
+    EXPECT_EQ(receipt.succeededCount, 0);
+    for (const auto& item : receipt.itemReceipts) EXPECT_EQ(item.reason, "agent running");
+    EXPECT_TRUE(scanned.fake.cleanup().deletions().empty());
+    EXPECT_TRUE(scanned.fake.cleanup().trashRequests().empty());
+    EXPECT_EQ(scanned.model->lastCleanDate(), 0.0);
+    EXPECT_EQ(scanned.model->lastCleanedBytes(), 0);
+    EXPECT_EQ(*scanned.model->report(), before);
+}
+
+TEST(CodingAgentsModel, MovingSessionsAlwaysUsesTheTrashAndAccountsForEveryChosenPath) {
+    Scanned scanned;
+    scanned.fake.cleanup().setPreferred(CleanupDestination::Permanent);
+    const SessionTrashOutcome outcome = settled(scanned.model->trashSessions(
+        {"/h/.claude/projects/new.jsonl", "/h/.claude/projects/undated.jsonl", "/h/elsewhere"}, "claude-history"));
+    EXPECT_TRUE(scanned.fake.cleanup().deletions().empty());
+    ASSERT_EQ(scanned.fake.cleanup().trashRequests().size(), 1U);
+    EXPECT_EQ(outcome.moved, (std::set<std::string>{"/h/.claude/projects/new.jsonl"}));
+    EXPECT_EQ(outcome.receipts,
+              (std::vector<CleanupItemReceipt>{
+                  {"/h/.claude/projects/undated.jsonl", CleanupItemResult::Skipped, "undated"},
+                  {"/h/.claude/projects/new.jsonl", CleanupItemResult::Succeeded, std::nullopt}}));
+}
+
+TEST(CodingAgentsModel, MovingSessionsOfAKeptEntryRefusesWithItsReason) {
+    FakePluginContext fake(CodingAgentsPlugin::metadata());
+    PlanningChecks planning;
+    CodingAgentsModel model(fake.context(), planning.checks());
+    fake.engine().setOutcome(
+        outcomeWith(report({entry("h", "claude", Kind::History, Handling::kept({"正在使用", "in use by a project"}),
+                                  {Member("/h/s.jsonl", 4, daysBefore(50))})})),
+        engine::ScanKind::codingAgents());
+    settled(model.runScan());
+    const SessionTrashOutcome outcome = settled(model.trashSessions({"/h/s.jsonl"}, "h"));
+    EXPECT_TRUE(outcome.moved.empty());
+    EXPECT_EQ(outcome.receipts, (std::vector<CleanupItemReceipt>{
+                                    {"/h/s.jsonl", CleanupItemResult::Skipped, "in use by a project"}}));
+    EXPECT_TRUE(fake.cleanup().trashRequests().empty());
+    EXPECT_TRUE(fake.tasks().startedSpecs().size() == 1U);  // the scan only
+}
+
+// A Trash that is not there: every move fails.
+class MissingTrash final : public pluginkit::PluginTrash {
+public:
+    using pluginkit::PluginTrash::moveToTrash;
+    pluginkit::PluginFuture<CleanupExecutionReceipt> moveToTrash(const TrashRequest&) override {
+        return pluginkit::readyFuture(PluginResult<CleanupExecutionReceipt>(PluginError::failed("no Trash here")));
+    }
+};
+
+// The fake's services with the Trash replaced (each aliasing the fake's context, which owns them).
+std::shared_ptr<pluginkit::PluginContext> withTrash(const FakePluginContext& fake,
+                                                    std::shared_ptr<pluginkit::PluginTrash> trash) {
+    const auto& owner = fake.context();
+    const auto alias = [&owner](auto& service) {
+        return std::shared_ptr<std::remove_reference_t<decltype(service)>>(owner, &service);
+    };
+    pluginkit::PluginServices services;
+    services.tasks = alias(fake.tasks());
+    services.files = alias(fake.files());
+    services.trash = std::move(trash);
+    services.deletion = alias(fake.cleanup());
+    services.fileChanges = alias(fake.fileChanges());
+    services.history = alias(fake.history());
+    services.settings = alias(fake.settings());
+    services.storage = alias(fake.storage());
+    services.system = alias(fake.system());
+    services.photoLibrary = alias(fake.photoLibrary());
+    services.router = alias(fake.router());
+    services.notifications = alias(fake.notifications());
+    services.diskSpace = alias(fake.diskSpace());
+    services.systemStatus = alias(fake.systemStatus());
+    services.engine = alias(fake.engine());
+    services.storageHistory = alias(fake.storageHistory());
+    return std::make_shared<pluginkit::PluginContext>(CodingAgentsPlugin::metadata(), std::move(services));
+}
+
+TEST(CodingAgentsModel, WhenTheTrashFailsAfterTheDeletionTheDeletionIsShownThenTheError) {
+    FakePluginContext fake(CodingAgentsPlugin::metadata());
+    PlanningChecks planning;
+    CodingAgentsModel model(withTrash(fake, std::make_shared<MissingTrash>()), planning.checks());
+    fake.cleanup().setPreferred(CleanupDestination::Permanent);
+    fake.engine().setOutcome(outcomeWith(mixedReport()), engine::ScanKind::codingAgents());
+    settled(model.runScan());
+
+    settled(model.runClean({"claude-cache", "claude-logs"}));
+    ASSERT_EQ(model.receipts().size(), 1U);
+    EXPECT_EQ(model.receipts()[0].succeededCount, 2);
+    EXPECT_EQ(model.lastCleanedBytes(), 120);
+    EXPECT_EQ(model.report()->entries().front().id(), "claude-logs");  // the cache entry is gone
+    ASSERT_TRUE(fake.tasks().status().problem());
+    EXPECT_NE(fake.tasks().status().problem()->en.find("no Trash here"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvi::codingagentsfeature

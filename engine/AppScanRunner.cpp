@@ -87,8 +87,6 @@ void categoryScan(const AppScanRun& run) {
     run.finish(partial);
 }
 
-}
-
 void codingAgentScan(const AppScanRun& run) {
     auto environment = codingagents::CodingAgentEnvironment::live(run.home);
     if (!environment) {

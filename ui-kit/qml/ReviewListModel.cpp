@@ -177,15 +177,17 @@ void ReviewListModel::setRows(const QVariantList& rows) {
     for (const QVariant& value : rows) {
         const QVariantMap row = value.toMap();
         const std::string path = row.value(QStringLiteral("path")).toString().toStdString();
-        items.emplace_back(scan::ScanItemFields{
-            .id = scan::ScanItemID(row.value(QStringLiteral("id"), QString::fromStdString(path)).toString().toStdString()),
-            .path = path,
-            .logicalBytes = reviewBytes(row, "logicalBytes"),
-            .allocatedBytes = reviewBytes(row, "allocatedBytes"),
-            .deletionDisposition = reviewDisposition(row),
-            .risk = reviewEnum(row, "risk", scan::DeletionRisk::Safe),
-            .kind = reviewEnum(row, "kind", scan::ScanItemKind::File),
-        });
+        // Filled member by member: GCC 12 at -O3 takes the unnamed temporary of a designated
+        // initialiser for one whose strings may be destroyed uninitialised (a false warning).
+        scan::ScanItemFields fields;
+        fields.id = scan::ScanItemID(row.value(QStringLiteral("id"), QString::fromStdString(path)).toString().toStdString());
+        fields.path = path;
+        fields.logicalBytes = reviewBytes(row, "logicalBytes");
+        fields.allocatedBytes = reviewBytes(row, "allocatedBytes");
+        fields.deletionDisposition = reviewDisposition(row);
+        fields.risk = reviewEnum(row, "risk", scan::DeletionRisk::Safe);
+        fields.kind = reviewEnum(row, "kind", scan::ScanItemKind::File);
+        items.emplace_back(std::move(fields));
     }
     // The selection by path carries over to the new rows.
     const QStringList paths = selectedPaths();

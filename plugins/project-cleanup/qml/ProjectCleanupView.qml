@@ -150,7 +150,7 @@ NativePage {
                 objectName: "receiptBanner"
                 width: parent.width
                 visible: page.pageModel.hasReceipt
-                receipt: page.pageModel.hasReceipt ? page.pageModel.receipt : null
+                receipt: page.pageModel.receipt
             }
             Loader {
                 // A fresh panel after every task: no highlight, a new preview window.

@@ -15,6 +15,7 @@
 #include "plugins/project-cleanup/ProjectCleanupPlugin.h"
 #include "plugins/project-cleanup/ProjectCleanupRules.h"
 #include "plugins/project-cleanup/ProjectCleanupTexts.h"
+#include "plugins/project-cleanup/tools/ProjectCleanupSamples.h"
 
 namespace sorvi::projectcleanup {
 namespace {
@@ -35,29 +36,11 @@ T settled(QFuture<T> future) {
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 
-// One file the scan counted, of `bytes` allocated bytes.
-scan::ScanItem fileItem(const std::string& path, std::int64_t bytes, std::uint64_t inode = 0) {
-    scan::ScanItemFields fields;
-    fields.id = scan::ScanItemID(path);
-    fields.path = path;
-    fields.fileIdentity = scan::FileIdentity{1, inode != 0 ? inode : std::hash<std::string>{}(path)};
-    fields.hardLinkCount = 1;
-    fields.logicalBytes = scan::ByteMeasurement::exact(bytes);
-    fields.allocatedBytes = scan::ByteMeasurement::exact(bytes);
-    fields.reclaimableBytes = scan::ReclaimableBytes::exact(bytes);
-    fields.deletionDisposition =
-        scan::DeletionDisposition::allowed(scan::DeletionMethod::MoveToTrash, scan::DeletionRationale::RegenerableData);
-    fields.risk = scan::DeletionRisk::Safe;
-    fields.source = scan::ScanItemSource::projectCleanup();
-    fields.kind = scan::ScanItemKind::File;
-    return scan::ScanItem(std::move(fields));
-}
-
 // An entry named by its folder (the target), with one counted file of `bytes`.
 PurgePreviewEntry entry(const std::string& path, std::int64_t bytes) {
     const std::string name = std::filesystem::path(path).filename().string();
     return PurgePreviewEntry::make(previews::makePurgeEntryID(), name, path, name, bytes, 1, 0,
-                                   std::vector<scan::ScanItem>{fileItem(path + "/f", bytes)}, true);
+                                   std::vector<scan::ScanItem>{samples::sampleFile(path + "/f", bytes)}, true);
 }
 
 PurgePreviewReport report(std::string root, std::vector<PurgePreviewEntry> entries, bool complete = true) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Sample projects for the page's snapshots and Qt Quick tests: a report as the project scan
-// gives it for a home under /home/you, with one entry of every kind the list shows (safe by
-// default, needing review, incomplete). Nothing on disk is read.
+// Sample projects for the page's snapshots, Qt Quick tests and model tests: a report as the
+// project scan gives it for a home under /home/you, with one entry of every kind the list shows
+// (safe by default, needing review, incomplete), and the counted files behind each entry.
+// Nothing on disk is read.
 #include <string>
 #include <vector>
 

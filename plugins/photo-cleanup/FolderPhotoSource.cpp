@@ -115,6 +115,7 @@ std::optional<PhotoItem> FolderPhotoSource::item(const std::string& path, const 
     photo.byteSize = status.stat.allocatedBytes;
     photo.isScreenshot = PhotoAnalysis::isScreenshot(name, properties.userComment);
     photo.isFavorite = false;
+    photo.fileIdentity = scan::FileIdentity{status.stat.device, status.stat.inode};
     return photo;
 }
 

@@ -26,5 +26,6 @@ std::size_t std::hash<sorvi::photocleanup::PhotoItem>::operator()(const sorvi::p
     seed = combineHash(seed, std::hash<std::int64_t>{}(item.pixelHeight));
     seed = combineHash(seed, hashOptional(item.byteSize));
     seed = combineHash(seed, (item.isScreenshot ? 2u : 0u) | (item.isFavorite ? 1u : 0u));
+    if (item.fileIdentity) seed = combineHash(seed, combineHash(item.fileIdentity->device, item.fileIdentity->inode));
     return seed;
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "core/scan-model/FileIdentity.h"
+
 namespace sorvi::photocleanup {
 
 // An instant as the photo sources report it.
@@ -41,12 +43,15 @@ struct PhotoItem {
     std::optional<std::int64_t> byteSize;
     bool isScreenshot = false;
     bool isFavorite = false;
+    // Device and inode of the file when it was listed; absent for library photos. A removal
+    // hands it on so that a file replaced since the scan is left alone.
+    std::optional<scan::FileIdentity> fileIdentity;
 
     // The text the reference carries, whichever its kind. Every table and set that remembers
     // photos (selection, sharpness and feature-print tables, sizes, removals) is keyed by it.
     [[nodiscard]] const std::string& id() const noexcept { return reference.text; }
 
-    // All eight fields.
+    // All nine fields.
     friend bool operator==(const PhotoItem&, const PhotoItem&) = default;
 };
 
@@ -57,7 +62,7 @@ struct std::hash<sorvi::photocleanup::PhotoItem::Reference> {
     std::size_t operator()(const sorvi::photocleanup::PhotoItem::Reference& reference) const noexcept;
 };
 
-// Covers the same eight fields as equality, so equal photos hash alike.
+// Covers the same nine fields as equality, so equal photos hash alike.
 template <>
 struct std::hash<sorvi::photocleanup::PhotoItem> {
     std::size_t operator()(const sorvi::photocleanup::PhotoItem& item) const noexcept;

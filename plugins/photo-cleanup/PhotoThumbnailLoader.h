@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "plugins/photo-cleanup/PhotoSource.h"
+
+namespace sorvi::photocleanup {
+
+// The preview cache every photo tile and sheet shares. Keyed by "<id>#<pixels>", least recently
+// used first out, bounded by a count and by the bytes of the images it holds (this platform
+// does not evict caches under memory pressure). Thread-safe: the source and the cache are
+// read and replaced under one lock, never held while a source reads an image.
+class PhotoThumbnailLoader {
+public:
+    static constexpr std::size_t defaultCountLimit = 600;
+    static constexpr std::int64_t defaultByteLimit = 256ll * 1024 * 1024;
+
+    explicit PhotoThumbnailLoader(std::size_t countLimit = defaultCountLimit, std::int64_t byteLimit = defaultByteLimit);
+
+    [[nodiscard]] static std::string key(const std::string& id, std::int64_t maxPixel);
+
+    // Replaces the source and empties the cache, so that no preview of a former source shows.
+    void setSource(std::shared_ptr<const PhotoSource> source);
+    [[nodiscard]] std::shared_ptr<const PhotoSource> source() const;
+
+    // A cached preview, or nothing; never reads.
+    [[nodiscard]] std::optional<PhotoPreview> cachedPreview(const std::string& id, std::int64_t maxPixel);
+    // A cached preview, else the source's, cached when there is one. Blocking: call it off the
+    // main thread.
+    [[nodiscard]] std::optional<PhotoPreview> preview(const PhotoItem& item, std::int64_t maxPixel);
+
+    [[nodiscard]] std::size_t count() const;
+    [[nodiscard]] std::int64_t bytes() const;
+
+private:
+    struct Entry {
+        PhotoPreview preview;
+        std::int64_t bytes = 0;
+        std::list<std::string>::iterator use;
+    };
+    void store(const std::string& key, PhotoPreview preview);
+
+    const std::size_t m_countLimit;
+    const std::int64_t m_byteLimit;
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const PhotoSource> m_source;
+    std::unordered_map<std::string, Entry> m_entries;
+    std::list<std::string> m_uses;  // most recent first
+    std::int64_t m_bytes = 0;
+};
+
+}  // namespace sorvi::photocleanup

@@ -1,0 +1,129 @@
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "plugin-host/tests/RouteTestHost.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugins/photo-cleanup/FolderPhotoSource.h"
+#include "plugins/photo-cleanup/PhotoCleanupModel.h"
+#include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
+#include "plugins/photo-cleanup/host/PhotoCleanupRegistration.h"
+#include "plugins/photo-cleanup/testing/PhotoFixtures.h"
+
+namespace sorvi::photocleanup {
+namespace {
+
+namespace fs = std::filesystem;
+
+QByteArray hashOf(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+std::map<std::string, QByteArray> hashesBelow(const std::string& root) {
+    std::map<std::string, QByteArray> hashes;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) hashes[entry.path().string()] = hashOf(entry.path().string());
+    return hashes;
+}
+
+// The plugin's services in memory, but for the host's own Trash over the test host's home.
+std::shared_ptr<pluginkit::PluginContext> contextWithHostTrash(const pluginkit::FakePluginContext& fake,
+                                                               pluginhost::testing::RouteTestHost& host) {
+    const auto keep = fake.context();
+    const auto alias = [&keep](auto& object) { return std::shared_ptr<std::remove_reference_t<decltype(object)>>(keep, &object); };
+    auto trash = std::make_shared<pluginhost::HostTrash>(host.trash("photoCleanup"));
+    pluginkit::PluginServices services;
+    services.tasks = alias(fake.tasks());
+    services.files = alias(fake.files());
+    services.trash = trash;
+    services.deletion = trash;
+    services.fileChanges = alias(fake.fileChanges());
+    services.history = alias(fake.history());
+    services.settings = alias(fake.settings());
+    services.storage = alias(fake.storage());
+    services.system = alias(fake.system());
+    services.photoLibrary = alias(fake.photoLibrary());
+    services.router = alias(fake.router());
+    services.notifications = alias(fake.notifications());
+    services.diskSpace = alias(fake.diskSpace());
+    services.systemStatus = alias(fake.systemStatus());
+    services.engine = alias(fake.engine());
+    services.storageHistory = alias(fake.storageHistory());
+    return std::make_shared<pluginkit::PluginContext>(PhotoCleanupPlugin::metadata(), std::move(services));
+}
+
+void settle(QFuture<void> future) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000)) << "the future never finished";
+}
+
+// A Linux home with a generated Pictures folder: the scan's default selection goes to the
+// host's Trash, a file replaced after the scan stays, and nothing else changes.
+TEST(PhotoCleanupHost, TrashesTheSelectedFilesOfAPicturesFolder) {
+    pluginhost::testing::RouteTestHost host(features::registerPhotoCleanup);
+    const std::string pictures = host.home / "Pictures";
+    fs::create_directories(pictures);
+    fs::create_directories(host.home / "Documents");
+    fixtures::writeImage(host.home / "Documents/keep.png", fixtures::makeScene(3), "png");
+    const QImage scene = fixtures::makeScene(11);
+    const std::vector<std::pair<std::string, QImage>> shots{{"IMG_0001.jpg", scene},
+                                                            {"IMG_0002.jpg", fixtures::shiftedVariant(scene, 4, 3)},
+                                                            {"IMG_0003.jpg", fixtures::brightenedVariant(scene, 20)}};
+    int second = 0;
+    for (const auto& [name, image] : shots) {
+        fixtures::writeImage(pictures + "/" + name, image, "jpeg");
+        fixtures::writeExif(pictures + "/" + name, {"2021:07:04 09:30:0" + std::to_string(second++), std::nullopt, std::nullopt});
+    }
+    fixtures::writeImage(pictures + "/Screenshot from 2020-01-01.png", fixtures::makeScene(40), "png");
+    fixtures::writeExif(pictures + "/Screenshot from 2020-01-01.png", {"2020:01:01 10:00:00", std::nullopt, std::nullopt});
+    fixtures::writeImage(pictures + "/holiday.jpg", fixtures::makeScene(77), "jpeg");
+
+    pluginkit::FakePluginContext fake(PhotoCleanupPlugin::metadata());
+    const auto folders = FolderPhotoSource::defaultFolders(platform::HomeLayout::forHome(host.home.path()));
+    ASSERT_EQ(folders, (std::vector<std::string>{pictures}));
+    PhotoCleanupModel model(contextWithHostTrash(fake, host), nullptr, folders);
+    settle(model.runScan());
+    ASSERT_TRUE(model.hasReport());
+    ASSERT_EQ(model.state().report->similarGroups.size(), 1u);
+    const auto group = model.state().report->similarGroups.front().items;
+    const auto selected = model.state().selection;
+    ASSERT_EQ(selected.size(), 3u) << "two of the group and the old screenshot";
+    EXPECT_FALSE(selected.contains(group[0].id()));
+
+    // One marked file is replaced after the scan: a new file under the same name.
+    const std::string replaced = group[2].id();
+    const std::string replacement = replaced + ".new";
+    fixtures::writeImage(replacement, fixtures::makeScene(500), "jpeg");
+    fs::rename(replacement, replaced);
+    const auto before = hashesBelow(host.home.path());
+
+    settle(model.runRemoval());
+    ASSERT_TRUE(model.state().lastCleanup);
+    EXPECT_EQ(model.state().lastCleanup->count, 2);
+    EXPECT_EQ(model.state().lastCleanup->failed, 1);
+
+    std::set<std::string> trashed;
+    for (const auto& entry : fs::directory_iterator(host.data / "share/Trash/files")) trashed.insert(entry.path().filename());
+    std::set<std::string> expected;
+    for (const auto& id : selected)
+        if (id != replaced) expected.insert(fs::path(id).filename());
+    EXPECT_EQ(trashed, expected);
+
+    auto after = hashesBelow(host.home.path());
+    auto stayed = before;
+    for (const auto& id : selected)
+        if (id != replaced) stayed.erase(id);
+    EXPECT_EQ(after, stayed) << "the replaced file and everything else unchanged";
+    EXPECT_TRUE(fs::exists(replaced));
+    EXPECT_EQ(model.state().selection, (PhotoIdSet{replaced}));
+}
+
+}  // namespace
+}  // namespace sorvi::photocleanup

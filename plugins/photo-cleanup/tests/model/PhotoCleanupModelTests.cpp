@@ -1,0 +1,254 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/FakePhotoLibrary.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugins/photo-cleanup/PhotoCleanupModel.h"
+#include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
+#include "plugins/photo-cleanup/testing/PhotoFixtures.h"
+
+namespace sorvi::photocleanup {
+namespace {
+
+using pluginkit::FakePluginContext;
+
+template <typename T>
+T settled(QFuture<T> future) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000)) << "the future never finished";
+    if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+// A folder with three shots of one scene a second apart and an old screenshot.
+struct PhotoFolder {
+    QTemporaryDir dir;
+    std::string path = dir.path().toStdString();
+
+    PhotoFolder() {
+        const QImage scene = fixtures::makeScene(7);
+        const std::vector<std::pair<std::string, QImage>> shots{
+            {"a.jpg", scene}, {"b.jpg", fixtures::shiftedVariant(scene, 4, 3)}, {"c.jpg", fixtures::brightenedVariant(scene, 20)}};
+        int second = 0;
+        for (const auto& [name, image] : shots) {
+            fixtures::writeImage(path + "/" + name, image, "jpeg");
+            fixtures::writeExif(path + "/" + name, {"2021:07:04 09:30:0" + std::to_string(second++), std::nullopt, std::nullopt});
+        }
+        fixtures::writeImage(path + "/Screenshot 2020-01-01.png", fixtures::makeScene(99), "png");
+        fixtures::writeExif(path + "/Screenshot 2020-01-01.png", {"2020:01:01 10:00:00", std::nullopt, std::nullopt});
+    }
+};
+
+struct ModelFixture {
+    FakePluginContext fake{PhotoCleanupPlugin::metadata()};
+    std::shared_ptr<sorvi::testing::FakePhotoLibrary> library;
+    std::unique_ptr<PhotoCleanupModel> model;
+
+    explicit ModelFixture(std::vector<std::string> defaults = {}, bool withLibrary = false) {
+        if (withLibrary) library = std::make_shared<sorvi::testing::FakePhotoLibrary>();
+        make(std::move(defaults));
+    }
+    void make(std::vector<std::string> defaults = {}) {
+        model = std::make_unique<PhotoCleanupModel>(fake.context(), library, std::move(defaults));
+    }
+};
+
+TEST(PhotoCleanupPlugin, DescribesItselfAndScansFromTheToolbar) {
+    const auto& metadata = PhotoCleanupPlugin::metadata();
+    EXPECT_EQ(metadata.id.rawValue, "photoCleanup");
+    EXPECT_EQ(metadata.name.en, "Photo Cleanup");
+    EXPECT_EQ(metadata.disclosure.changes, (std::set<pluginkit::PluginChange>{
+                                               pluginkit::PluginChange::MovesToTrash,
+                                               pluginkit::PluginChange::MovesPhotosToRecentlyDeleted}));
+    ASSERT_EQ(metadata.settingsSchema.size(), 2u);
+    EXPECT_EQ(metadata.settingsSchema[0]->name(), "source");
+    EXPECT_EQ(metadata.settingsSchema[1]->name(), "folders");
+
+    FakePluginContext fake{metadata};
+    PhotoCleanupPlugin plugin(fake.context(), nullptr, {});
+    EXPECT_FALSE(plugin.hasModel());
+    const auto action = plugin.primaryAction();
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(plugin.hasModel()) << "reading the action makes the model";
+    EXPECT_EQ(action->title, (scan::LocalizedText{"扫描照片", "Scan Photos"}));
+    EXPECT_TRUE(action->isEnabled);
+    plugin.open("anything");
+    EXPECT_EQ(&plugin.model(), plugin.makeView().model);
+}
+
+TEST(PhotoCleanupModel, KeepsSourceAndFoldersInItsSettings) {
+    const auto encoded = pluginkit::settingValueCodec<PhotoSourceKind>().encode(std::any(PhotoSourceKind::Folders));
+    ASSERT_TRUE(encoded);
+    const auto* bytes = encoded->get<platform::SettingValue::Bytes>();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), R"({"value":"folders"})");
+    PhotoSourceKind decoded = PhotoSourceKind::Library;
+    EXPECT_FALSE(fromSettingJson(R"("photos")", decoded));
+
+    ModelFixture f({"/home/u/Desktop", "/home/u/Pictures"}, true);
+    EXPECT_EQ(f.model->source(), PhotoSourceKind::Library) << "the default";
+    EXPECT_EQ(f.model->folders(), (std::vector<std::string>{"/home/u/Desktop", "/home/u/Pictures"}));
+    EXPECT_TRUE(f.fake.settings().get(PhotoCleanupModel::foldersKey).empty()) << "defaults are not stored";
+
+    f.model->setSource(PhotoSourceKind::Folders);
+    EXPECT_EQ(f.fake.settings().get(PhotoCleanupModel::sourceKey), PhotoSourceKind::Folders);
+    f.fake.files().chosenFolder = "/data/photos";
+    settled(f.model->addFolder());
+    settled(f.model->addFolder());  // already listed: no change
+    f.model->removeFolder(std::string("/home/u/Desktop"));
+    EXPECT_EQ(f.fake.settings().get(PhotoCleanupModel::foldersKey),
+              (std::vector<std::string>{"/home/u/Pictures", "/data/photos"}));
+
+    f.make({"/elsewhere"});
+    EXPECT_EQ(f.model->source(), PhotoSourceKind::Folders);
+    EXPECT_EQ(f.model->folders(), (std::vector<std::string>{"/home/u/Pictures", "/data/photos"}));
+
+    ModelFixture noLibrary;
+    EXPECT_EQ(noLibrary.model->source(), PhotoSourceKind::Folders) << "no library here: folders";
+    EXPECT_FALSE(noLibrary.model->canScan()) << "and none chosen";
+}
+
+TEST(PhotoCleanupModel, ScansFoldersAndKeepsOnePhotoPerGroup) {
+    PhotoFolder folder;
+    ModelFixture f({folder.path});
+    settled(f.model->runScan());
+    ASSERT_TRUE(f.model->hasReport());
+    const PhotoCleanupReport report = *f.model->state().report;
+    ASSERT_EQ(report.similarGroups.size(), 1u);
+    const auto group = report.similarGroups.front().items;
+    ASSERT_EQ(group.size(), 3u);
+    EXPECT_EQ(f.model->category(), PhotoCategory::Similar);
+    PhotoIdSet expected{group[1].id(), group[2].id()};
+    expected.insert(report.screenshots.at(0).id());
+    EXPECT_EQ(f.model->state().selection, expected) << "the default selection";
+
+    f.model->toggle(group[0].id());  // the group's last unmarked photo
+    EXPECT_FALSE(f.model->state().selection.contains(group[0].id()));
+    EXPECT_EQ(f.model->state().notice->en, "Each group of similar photos keeps at least one.");
+    EXPECT_EQ(f.model->state().notice->zh, "每组相似照片至少保留一张。");
+
+    // The removal: what the host is told, and what the receipt does to report and selection.
+    f.fake.cleanup().setFailures({{group[2].id(), "denied"}});
+    settled(f.model->runRemoval());
+    const auto requests = f.fake.cleanup().trashRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& request = requests.front();
+    EXPECT_EQ(request.paths.size(), 3u);
+    EXPECT_EQ(request.scope, cleanup::CleanupPlanScope::Analysis);
+    EXPECT_EQ(request.rationale, scan::DeletionRationale::UserSelected);
+    EXPECT_FALSE(request.source);
+    std::int64_t estimate = 0;
+    for (const auto& photo : report.all)
+        if (expected.contains(photo.id())) estimate += photo.byteSize.value_or(0);
+    EXPECT_EQ(request.estimatedBytes, scan::AggregateReclaimable::upperBound(estimate));
+    EXPECT_EQ(request.knownItems.size(), 3u) << "every file as it was listed";
+    ASSERT_TRUE(f.model->state().lastCleanup);
+    EXPECT_EQ(f.model->state().lastCleanup->count, 2);
+    EXPECT_EQ(f.model->state().lastCleanup->failed, 1);
+    EXPECT_EQ(f.model->state().selection, (PhotoIdSet{group[2].id()}));
+    EXPECT_EQ(f.model->state().report->all.size(), 2u);
+}
+
+// A library of two old screenshots, both marked after a scan.
+struct LibraryFixture : ModelFixture {
+    LibraryFixture() : ModelFixture({}, true) {
+        for (const char* id : {"S1/L0/001", "S2/L0/001"}) {
+            auto asset = sorvi::testing::FakePhotoLibrary::asset(id, {1000});
+            asset.record.creationDate = std::chrono::sys_days(std::chrono::year(2020) / 1 / 1);
+            asset.record.pixelWidth = 1170;
+            asset.record.pixelHeight = 2532;
+            asset.record.mediaSubtypes = platform::PhotoLibraryAsset::kScreenshotSubtype;
+            library->assets.push_back(asset);
+        }
+        make();
+        settled(model->runScan());
+    }
+};
+
+TEST(PhotoCleanupModel, LibraryRemovalsDeclinedFailedOrRefused) {
+    LibraryFixture f;
+    ASSERT_TRUE(f.model->hasReport());
+    ASSERT_EQ(f.model->state().selection.size(), 2u);
+    EXPECT_EQ(f.model->category(), PhotoCategory::Screenshots);
+
+    f.fake.photoLibrary().error = pluginkit::PhotoLibraryDeletionError{pluginkit::PhotoLibraryDeletionError::Case::Declined, {}};
+    settled(f.model->runRemoval());
+    EXPECT_EQ(f.model->state().notice->en, "You cancelled in Photos. Nothing was removed.");
+    EXPECT_EQ(f.model->state().notice->zh, "你在「照片」里取消了删除，照片都还在。");
+    EXPECT_EQ(f.model->state().selection.size(), 2u);
+    EXPECT_EQ(f.model->state().report->all.size(), 2u);
+    EXPECT_FALSE(f.model->state().lastCleanup);
+
+    f.fake.tasks().setBlocked(true);
+    settled(f.model->runRemoval());
+    EXPECT_FALSE(f.model->state().notice) << "a busy refusal clears the notice";
+    f.fake.tasks().setBlocked(false);
+
+    f.fake.photoLibrary().error = pluginkit::PhotoLibraryDeletionError{pluginkit::PhotoLibraryDeletionError::Case::Failed, "no disk"};
+    settled(f.model->runRemoval());
+    ASSERT_TRUE(f.model->state().notice);
+    EXPECT_EQ(f.model->state().notice->en.rfind("Cleanup did not finish: ", 0), 0u) << f.model->state().notice->en;
+    EXPECT_EQ(f.model->state().notice->zh.rfind("没有完成清理：", 0), 0u);
+    EXPECT_EQ(f.model->state().selection.size(), 2u);
+
+    f.fake.photoLibrary().error.reset();
+    settled(f.model->runRemoval());
+    EXPECT_EQ(f.fake.photoLibrary().deleted(), (std::vector<std::string>{"S1/L0/001", "S2/L0/001"}));
+    EXPECT_EQ(f.model->state().lastCleanup, (CleanupSummary{2, 2000, 0, PhotoSourceKind::Library}));
+    EXPECT_TRUE(f.model->state().selection.empty());
+}
+
+// A source whose previews are flat images of the asked size.
+class FlatSource final : public PhotoSource {
+public:
+    PhotoSourceKind kind() const override { return PhotoSourceKind::Folders; }
+    std::optional<std::vector<PhotoItem>> loadItems(const PhotoListingControl&) const override { return {}; }
+    QImage thumbnail(const PhotoItem&, std::int64_t) const override { return {}; }
+    std::optional<PhotoPreview> preview(const PhotoItem& item, std::int64_t maxPixel) const override {
+        if (item.id() == "none") return std::nullopt;
+        QImage image(static_cast<int>(maxPixel), static_cast<int>(maxPixel), QImage::Format_RGBA8888);
+        image.fill(Qt::gray);
+        return PhotoPreview{image, false, false};
+    }
+    PhotoByteSizes byteSizes(const std::vector<PhotoItem>&) const override { return {}; }
+};
+
+TEST(PhotoThumbnailLoader, EvictsByCountAndByBytes) {
+    auto photoNamed = [](const std::string& id) {
+        PhotoItem item;
+        item.reference = PhotoItem::Reference::file(id);
+        return item;
+    };
+    EXPECT_EQ(PhotoThumbnailLoader::key("A1", 320), "A1#320");
+
+    PhotoThumbnailLoader empty;
+    EXPECT_FALSE(empty.preview(photoNamed("a"), 10)) << "no source";
+    EXPECT_EQ(empty.count(), 0u);
+
+    PhotoThumbnailLoader byCount(3);
+    byCount.setSource(std::make_shared<FlatSource>());
+    for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(byCount.preview(photoNamed(id), 10));
+    ASSERT_TRUE(byCount.cachedPreview("a", 10));  // a is now the most recent
+    ASSERT_TRUE(byCount.preview(photoNamed("d"), 10));
+    EXPECT_EQ(byCount.count(), 3u);
+    EXPECT_FALSE(byCount.cachedPreview("b", 10)) << "the least recently used goes";
+    EXPECT_TRUE(byCount.cachedPreview("a", 10));
+    EXPECT_FALSE(byCount.preview(photoNamed("none"), 10));
+    EXPECT_EQ(byCount.count(), 3u) << "no answer, nothing cached";
+
+    const std::int64_t one = 10 * 10 * 4;
+    PhotoThumbnailLoader byBytes(600, 2 * one);
+    byBytes.setSource(std::make_shared<FlatSource>());
+    for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(byBytes.preview(photoNamed(id), 10));
+    EXPECT_EQ(byBytes.count(), 2u);
+    EXPECT_EQ(byBytes.bytes(), 2 * one);
+    EXPECT_FALSE(byBytes.cachedPreview("a", 10));
+    ASSERT_TRUE(byBytes.preview(photoNamed("big"), 40));  // larger than the whole cap: not kept
+    EXPECT_FALSE(byBytes.cachedPreview("big", 40));
+    byBytes.setSource(std::make_shared<FlatSource>());
+    EXPECT_EQ(byBytes.count(), 0u) << "a new source empties the cache";
+}
+
+}  // namespace
+}  // namespace sorvi::photocleanup

@@ -73,7 +73,7 @@ std::vector<StorageGrowthBarItem> StorageGrowthBarItem::items(const std::vector<
 
 std::vector<CleanupFreedPoint> CleanupFreedPoint::points(const std::vector<cleanup::CleanupHistoryEvent>& events,
                                                          StorageHistoryWindow window, TimePoint now) {
-    const double start = cleanup::historyTime(now) - status::duration(window);
+    const double start = historySeconds(now) - status::duration(window);
     std::vector<CleanupFreedPoint> points;
     for (const auto& event : events) {
         if (!(event.recordedAt >= start)) continue;
@@ -87,6 +87,8 @@ TimePoint historyDate(cleanup::HistoryTime time) {
     return TimePoint(std::chrono::seconds(978307200)) +
            std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(time));
 }
+
+cleanup::HistoryTime historySeconds(TimePoint time) { return secondsOf(time) - 978307200.0; }
 
 std::string signedSizeText(std::int64_t bytes) {
     if (bytes > 0) return "+" + scan::SizeText::bytes(bytes);
@@ -174,12 +176,10 @@ std::vector<AxisMark> dateMarks(TimePoint start, TimePoint end, StorageHistoryWi
     const double unit = hourly ? 3600.0 : 86400.0;
     const double raw = (secondsOf(end) - secondsOf(start)) / unit / desired;
     const std::vector<int> steps = hourly ? std::vector<int>{1, 2, 3, 4, 6, 12, 24} : std::vector<int>{1, 2, 3, 7, 14, 30};
-    int step = steps.back();
+    // The step nearest the raw one (by ratio), so the axis gets about `desired` marks.
+    int step = steps.front();
     for (const int candidate : steps) {
-        if (candidate >= raw) {
-            step = candidate;
-            break;
-        }
+        if (std::abs(std::log(candidate / raw)) < std::abs(std::log(step / raw))) step = candidate;
     }
     const auto preference =
         language == scan::AppResolvedLanguage::English ? scan::AppLanguagePreference::English : scan::AppLanguagePreference::Chinese;

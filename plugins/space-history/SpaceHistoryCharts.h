@@ -50,6 +50,8 @@ struct CleanupFreedPoint {
 
 // The date of a cleanup-history time (seconds since 2001-01-01T00:00:00Z).
 [[nodiscard]] TimePoint historyDate(cleanup::HistoryTime time);
+// The cleanup-history time of a date.
+[[nodiscard]] cleanup::HistoryTime historySeconds(TimePoint time);
 
 // "+" before a gain, "−" (U+2212) before a loss, no sign for zero.
 [[nodiscard]] std::string signedSizeText(std::int64_t bytes);
@@ -95,7 +97,8 @@ struct AxisMark {
 // the size text of the rounded value.
 [[nodiscard]] std::vector<AxisMark> byteMarks(ChartRange range, int desired);
 // About `desired` dates inside [start, end] on whole hours (day window) or whole days (local
-// time), labelled hour and minute for the day window and month and day otherwise, in the
+// time), the step in hours (1, 2, 3, 4, 6, 12, 24) or days (1, 2, 3, 7, 14, 30) nearest the span
+// divided by `desired`, labelled hour and minute for the day window and month and day otherwise, in the
 // interface language through ICU.
 [[nodiscard]] std::vector<AxisMark> dateMarks(TimePoint start, TimePoint end, status::StorageHistoryWindow window,
                                               int desired, scan::AppResolvedLanguage language);

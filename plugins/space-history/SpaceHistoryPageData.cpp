@@ -149,7 +149,7 @@ QVariantMap SpaceHistoryModel::cleanupTrend(int window) const {
     const TimePoint now = m_clock();
     const StorageHistoryWindow chosen = windowAt(window);
     const auto trend =
-        cleanup::CleanupHistoryStore::trend(m_cleanupEvents, status::duration(chosen), cleanup::historyTime(now));
+        cleanup::CleanupHistoryStore::trend(m_cleanupEvents, status::duration(chosen), historySeconds(now));
     QVariantMap map{
         {"cleanups", QString::number(trend.eventCount)},
         {"succeededFailed", q(SpaceHistoryTexts::succeededFailed(trend.succeededItemCount, trend.failedItemCount))},

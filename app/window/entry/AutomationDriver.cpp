@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QJsonDocument>
@@ -349,8 +350,11 @@ void AutomationDriver::run(const QString& line) {
             say(QStringLiteral("error no save panel open"));
             return;
         }
-        panel->selectFile(path);
-        panel->accept();
+        // Typed into the name field, as a user would: the panel reads its answer from there.
+        auto* nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (nameField != nullptr) nameField->setText(path);
+        else panel->selectFile(path);
+        static_cast<QDialog*>(panel)->accept();  // QFileDialog::accept, through the dialog interface
     } else if (command == QLatin1String("frames") && words.size() == 1) {
         say(QStringLiteral("frames=%1").arg(m_frames));
     } else if (command == QLatin1String("quit")) {

@@ -10,6 +10,7 @@ Item {
     id: chart
     property SpaceHistoryModel pageModel
     property int window: 1
+    property string accessibleName
     readonly property var series: {
         if (!chart.pageModel) return null
         chart.pageModel.revision
@@ -20,7 +21,7 @@ Item {
     implicitHeight: 168
     height: 168
     Accessible.role: Accessible.Chart
-    Accessible.name: chart.pageModel ? chart.pageModel.texts.availableChart : ""
+    Accessible.name: chart.accessibleName
 
     function refill() {
         if (!chart.series || chart.series.curve === undefined) return

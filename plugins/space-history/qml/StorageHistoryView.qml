@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sorvi.Kit
 import Sorvi.SpaceHistory
 
@@ -185,6 +184,7 @@ NativePage {
                     visible: page.trend.hasChart
                     pageModel: page.pageModel
                     window: page.window
+                    accessibleName: page.texts.availableChart
                 }
             }
         }
@@ -210,12 +210,15 @@ NativePage {
                     spacing: 8
                     Repeater {
                         model: page.growth.rows
+                        // The delegate reads the page by id (no bound component behaviour before Qt 6.5).
+                        // qmllint disable unqualified
                         delegate: GrowthRow {
                             required property var modelData
                             width: parent.width
                             row: modelData
                             newTag: page.texts.newTag
                         }
+                        // qmllint enable unqualified
                     }
                 }
             }

@@ -79,6 +79,8 @@ TEST(SpaceHistoryCharts, FreedPointsKeepTheWindowsEventsThatFreedSomething) {
     EXPECT_EQ(ids, (std::vector<std::string>{"edge", "recent"}));
     EXPECT_EQ(points[1].freedBytes, 7);
     EXPECT_EQ(CleanupFreedPoint::points(events, StorageHistoryWindow::week, now).size(), 3u);
+    EXPECT_DOUBLE_EQ(historySeconds(now), cleanup::historyTime(now));
+    EXPECT_EQ(historyDate(historySeconds(now)), now);
 }
 
 TEST(SpaceHistoryCharts, GrowthItemsKeepTheFirstDeltasLabelledAmongThemselves) {

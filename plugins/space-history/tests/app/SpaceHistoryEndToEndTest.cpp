@@ -93,7 +93,7 @@ TEST_F(SpaceHistoryEndToEndTest, ShowsRecordsExportsAndClearsOnlyTheSnapshots) {
     for (int attempt = 0; attempt < 50 && !fs::exists(exported); ++attempt) sorvi.run(QStringLiteral("wait 200"));
     const std::string text = sorvi::testing::readFileText(exported);
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
-    ASSERT_FALSE(document.isNull()) << text;
+    ASSERT_FALSE(document.isNull()) << text << sorvi.transcript();
     EXPECT_NE(text.find("\n  "), std::string::npos) << text;
     EXPECT_NE(text.find("\"recordedAt\": \"20"), std::string::npos) << text;
     EXPECT_NE(text.find("00000000-0000-4000-9000-000000000001"), std::string::npos) << text;
@@ -111,8 +111,13 @@ TEST_F(SpaceHistoryEndToEndTest, ShowsRecordsExportsAndClearsOnlyTheSnapshots) {
 
     // Nothing else changed: the application's own folders aside, only the export is new.
     const TreeState after = describeTree(m_root.path());
-    const auto exportedFile = [](const std::string& relative) { return relative == "exports/cleanup-history.json"; };
-    EXPECT_EQ(m_root.unexpectedChanges(before, after, {}, exportedFile), std::vector<std::string>{});
+    // The save panel (Qt's file dialog) keeps its own state in QtProject.conf and makes the
+    // cache folder.
+    const auto ownedToo = [](const std::string& relative) {
+        return relative == "exports/cleanup-history.json" || relative == "home/.config/QtProject.conf" ||
+               isAtOrBelow(relative, "home/.cache");
+    };
+    EXPECT_EQ(m_root.unexpectedChanges(before, after, {}, ownedToo), std::vector<std::string>{});
     EXPECT_EQ(subtree(after, "home/Documents"), subtree(before, "home/Documents"));
     EXPECT_EQ(subtree(after, "home/Downloads"), subtree(before, "home/Downloads"));
 }

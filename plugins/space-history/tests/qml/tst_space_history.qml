@@ -3,6 +3,8 @@ import QtTest
 import Sorvi.Kit
 import Sorvi.SpaceHistory
 
+// `historyModel` and `historySupport` are context properties of the test's engine.
+// qmllint disable unqualified
 // The page over the real model on in-memory services: the window choice, the switch, recording,
 // both clears (each asks first), the export, and the keyboard.
 Item {

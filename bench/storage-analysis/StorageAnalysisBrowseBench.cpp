@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/worker-client/AnalysisIndexStore.h"
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
     AnalysisIndexStore store(directory);
 
     // A tree ten wide: /r/d0 … /r/d9, each with ten folders, and so on; every folder holds
-    // three large files. Rows are written in batches.
+    // three large files. Rows are written in batches; the folders' rows are written again at
+    // the end with the number of files below them, as an analysis writes them.
     const std::string root = "/r";
     const auto started = Clock::now();
     auto session = store.begin(root);
@@ -58,19 +60,23 @@ int main(int argc, char** argv) {
     long written = 0;
     std::string middle;
     std::string leaf;
+    std::vector<AnalysisIndexRecord> folders;
+    std::unordered_map<std::string, std::int64_t> filesBelow;
     while (written < records && !level.empty()) {
         std::vector<std::string> next;
         for (const auto& parent : level) {
             for (int i = 0; i < 10 && written < records; ++i) {
                 const std::string folder = parent + "/d" + std::to_string(i);
                 batch.push_back(AnalysisIndexRecord::make("d" + std::to_string(i), folder, parent,
-                                                          1'000'000'000 - written, true, 3));
+                                                          1'000'000'000 - written, true, 0));
+                folders.push_back(batch.back());
                 ++written;
                 for (int f = 0; f < 3 && written < records; ++f) {
                     const std::string name = "f" + std::to_string(f) + ".bin";
                     batch.push_back(AnalysisIndexRecord::make(name, folder + "/" + name, folder,
                                                               2'000'000 + (written % 977) * 1024, false, 0));
                     ++written;
+                    ++filesBelow[folder];
                 }
                 next.push_back(folder);
                 if (middle.empty() && parent == root + "/d0") middle = parent;
@@ -84,7 +90,15 @@ int main(int argc, char** argv) {
         level = std::move(next);
     }
     if (!batch.empty() && !session.value()->append(batch).ok()) return 1;
-    if (!session.value()->finish(AnalysisReport{root, false, {}, {}, 1'000'000'000'000, written}, false,
+    // Folders were made parents first, so going backwards adds each one's count to its parent
+    // after everything below it is in.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        it->fileCount = filesBelow[it->path];
+        filesBelow[it->parentPath] += it->fileCount;
+    }
+    const std::int64_t files = filesBelow[root];
+    if (!session.value()->append(folders).ok()) return 1;
+    if (!session.value()->finish(AnalysisReport{root, false, {}, {}, 1'000'000'000'000, files}, false,
                                  std::chrono::system_clock::now())
              .ok()) {
         return 1;

@@ -30,6 +30,14 @@ constexpr const char* kErrorNames[] = {"openFailed", "writeFailed", "sessionFini
 
 std::string directoryPrefix(const std::string& path) { return path.ends_with('/') ? path : path + "/"; }
 
+// The first path past every path that starts with `prefix` (which ends with '/'): paths compare
+// bytewise and '0' is the byte after '/', so the paths below a folder are [folder/, folder0).
+std::string pastPrefix(const std::string& prefix) {
+    std::string past = prefix;
+    past.back() = static_cast<char>('/' + 1);
+    return past;
+}
+
 bool sameFile(int fd, const std::string& path) {
     struct stat opened {};
     struct stat named {};
@@ -390,25 +398,15 @@ std::optional<AnalysisReport> AnalysisIndexStore::State::fileAnswer(const std::s
         children.bind(2, std::int64_t{kQueryLimit});
     }
     auto entries = readEntries(children);
-    const std::string prefix = directoryPrefix(path);
-    Statement files(database.db,
-                    "SELECT name, path, size, is_directory FROM entries WHERE is_directory = 0 AND "
-                    "substr(path, 1, length(?)) = ? ORDER BY size DESC, name COLLATE NOCASE LIMIT ?");
-    if (files) {
-        files.bind(1, prefix);
-        files.bind(2, prefix);
-        files.bind(3, std::int64_t{kQueryLimit});
-    }
-    auto largeFiles = readEntries(files);
 
     std::int64_t totalSize = 0;
     std::int64_t totalFiles = 0;
-    if (path == *root) {
+    bool found = path == *root;
+    if (found) {
         totalSize = sqlite3_column_int64(metadata.get(), 1);
         totalFiles = sqlite3_column_int64(metadata.get(), 2);
     } else {
         Statement directoryRow(database.db, "SELECT size, file_count FROM entries WHERE path = ? AND is_directory = 1");
-        bool found = false;
         if (directoryRow) {
             directoryRow.bind(1, path);
             if (sqlite3_step(directoryRow.get()) == SQLITE_ROW) {
@@ -417,11 +415,35 @@ std::optional<AnalysisReport> AnalysisIndexStore::State::fileAnswer(const std::s
                 totalFiles = sqlite3_column_int64(directoryRow.get(), 1);
             }
         }
-        if (!found) {
-            if (entries.empty() && largeFiles.empty()) return std::nullopt;
-            for (const auto& entry : entries) totalSize += entry.size.value_or(0);
-            totalFiles = static_cast<std::int64_t>(largeFiles.size());
-        }
+    }
+
+    // The files below the folder are the rows whose path lies in [folder/, folder0). Two plans
+    // give the same rows: walking the index's size order until enough of them fall in the range
+    // reads about kQueryLimit * allFiles / folderFiles rows; sorting the range reads folderFiles
+    // rows. A large folder (the root, a top folder) takes the walk, any other folder the range;
+    // the unary plus keeps SQLite from using the index the chosen plan does not want.
+    const std::string prefix = directoryPrefix(path);
+    const std::int64_t allFiles = sqlite3_column_int64(metadata.get(), 2);
+    const bool walkSizeOrder = found && totalFiles > 0 && allFiles > 0 &&
+                               static_cast<double>(totalFiles) * static_cast<double>(totalFiles) >=
+                                   static_cast<double>(kQueryLimit) * static_cast<double>(allFiles);
+    Statement files(database.db,
+                    walkSizeOrder
+                        ? "SELECT name, path, size, is_directory FROM entries WHERE is_directory = 0 AND "
+                          "+path >= ? AND +path < ? ORDER BY size DESC, name COLLATE NOCASE LIMIT ?"
+                        : "SELECT name, path, size, is_directory FROM entries WHERE +is_directory = 0 AND "
+                          "path >= ? AND path < ? ORDER BY size DESC, name COLLATE NOCASE LIMIT ?");
+    if (files) {
+        files.bind(1, prefix);
+        files.bind(2, pastPrefix(prefix));
+        files.bind(3, std::int64_t{kQueryLimit});
+    }
+    auto largeFiles = readEntries(files);
+
+    if (!found) {
+        if (entries.empty() && largeFiles.empty()) return std::nullopt;
+        for (const auto& entry : entries) totalSize += entry.size.value_or(0);
+        totalFiles = static_cast<std::int64_t>(largeFiles.size());
     }
     return AnalysisReport{path, false, std::move(entries), std::move(largeFiles), totalSize, totalFiles};
 }
@@ -516,7 +538,8 @@ void AnalysisIndexStore::remove(const std::set<std::string>& paths) {
     Database database;
     std::optional<Statement> remove;
     if (openExisting(database, state.currentPath(), SQLITE_OPEN_READWRITE)) {
-        remove.emplace(database.db, "DELETE FROM entries WHERE path = ? OR substr(path, 1, length(?)) = ?");
+        // A path range, so the path index finds the rows below a folder.
+        remove.emplace(database.db, "DELETE FROM entries WHERE path = ? OR (path >= ? AND path < ?)");
         (void)exec(database.db, "BEGIN IMMEDIATE");
     }
     for (const std::string& given : paths) {
@@ -527,7 +550,7 @@ void AnalysisIndexStore::remove(const std::set<std::string>& paths) {
             remove->reset();
             remove->bind(1, path);
             remove->bind(2, prefix);
-            remove->bind(3, prefix);
+            remove->bind(3, pastPrefix(prefix));
             (void)sqlite3_step(remove->get());
         }
         const auto gone = [&](std::string_view key) { return key == path || key.starts_with(prefix); };

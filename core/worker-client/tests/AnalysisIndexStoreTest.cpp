@@ -219,6 +219,75 @@ TEST_F(AnalysisIndexStoreTest, QueriesNeverMatchASiblingThatSharesANamePrefix) {
     EXPECT_FALSE(other.snapshot("/x/b/c").has_value());
 }
 
+// The largest files below a folder are the files whose path starts with "folder/", byte for
+// byte: never a sibling whose name continues with a byte sorting right after '/' ("big0",
+// "a%b0") or just before it ("big.", "a%b-"), and '%' and '_' are plain characters. The
+// index answers a large folder (the root, "big") by walking its size order and a small one
+// by its path range; both, and the live view, give exactly the brute-force answer.
+TEST_F(AnalysisIndexStoreTest, LargestFilesBelowAFolderAreExactlyItsOwnAtEveryDepth) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 120; ++i) files.push_back("/r/big/f" + std::to_string(i));
+    for (int i = 0; i < 60; ++i) files.push_back("/r/big/deep/g" + std::to_string(i));
+    for (int i = 0; i < 5; ++i) files.push_back("/r/big/deep/leaf/h" + std::to_string(i));
+    for (const char* path : {"/r/big0/z", "/r/big./y", "/r/big-/x", "/r/a%b/f1", "/r/a%b0/f2", "/r/a%b./f3",
+                             "/r/a%b-/f4", "/r/a%b/0/f5", "/r/a%b/%/f6", "/r/a_c/f7", "/r/abc/f8", "/r/a_c/_/f9",
+                             "/r/norow/x/f10"}) {
+        files.emplace_back(path);
+    }
+    // Distinct sizes, in an order unrelated to the paths.
+    std::vector<AnalysisIndexRecord> records;
+    std::map<std::string, std::int64_t> filesBelow;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        records.push_back(file(files[i], (1 << 20) + static_cast<std::int64_t>((i * 7919) % 1000) * 1024));
+        for (auto slash = files[i].rfind('/'); slash > 2; slash = files[i].rfind('/', slash - 1)) {
+            ++filesBelow[files[i].substr(0, slash)];
+        }
+    }
+    for (const auto& [folder, count] : filesBelow) {
+        if (folder != "/r/norow") records.push_back(dir(folder, count << 20, count));
+    }
+    {
+        auto session = begin("/r");
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->append(records).ok());
+        ASSERT_TRUE(session->finish(AnalysisReport{"/r", false, {}, {}, 1 << 30, static_cast<std::int64_t>(files.size())},
+                                    false, std::chrono::system_clock::now())
+                        .ok());
+    }
+    AnalysisIndexStore live{m_temp / "live"};
+    live.resetLive("/r");
+    live.ingest(records);
+    live.completeLive(1 << 30, static_cast<std::int64_t>(files.size()));
+
+    const auto expected = [&](const std::string& folder) {
+        std::vector<Entry> out;
+        for (const auto& record : records) {
+            if (!record.isDirectory && record.path.starts_with(folder + "/")) {
+                out.push_back(Entry{record.name, record.path, record.size, false});
+            }
+        }
+        std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.size > b.size; });
+        if (out.size() > 80) out.resize(80);
+        return out;
+    };
+    std::vector<std::string> folders{"/r"};
+    for (const auto& [folder, count] : filesBelow) folders.push_back(folder);
+    for (const auto& folder : folders) {
+        const auto want = expected(folder);
+        ASSERT_FALSE(want.empty()) << folder;
+        const auto fromFile = m_store.snapshot(folder);
+        ASSERT_TRUE(fromFile) << folder;
+        EXPECT_EQ(fromFile->largeFiles, want) << folder;
+        const auto fromLive = live.snapshot(folder);
+        ASSERT_TRUE(fromLive) << folder;
+        EXPECT_EQ(fromLive->largeFiles, want) << folder;
+    }
+    EXPECT_EQ(m_store.snapshot("/r/big")->largeFiles.size(), 80u);
+    EXPECT_EQ(m_store.snapshot("/r/a%b")->largeFiles.size(), 3u);
+    EXPECT_EQ(m_store.snapshot("/r/a_c")->largeFiles.size(), 2u);
+    EXPECT_EQ(m_store.snapshot("/r/big/deep/leaf")->largeFiles.size(), 5u);
+}
+
 TEST_F(AnalysisIndexStoreTest, LiveViewAnswersWhileTheFileHasNothingForThePath) {
     writeIndex("/a", {dir("/a/b", 10, 1)});
     m_store.resetLive("/live");

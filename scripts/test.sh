@@ -13,12 +13,12 @@ if [[ "${SORVI_FUZZ:-0}" != 0 || "${CI:-}" = true ]]; then "$root/scripts/fuzz.s
 build_dir=${BUILD_DIR:-$root/build}
 jobs=$(nproc)
 # Every build type builds with warnings as errors; the optimiser of the release type sees more
-# (false or not). CI builds the category previews and the libraries below them, where it found a
-# false one before, once in that type too, in a folder of its own (mostly from the compiler cache
-# after the first run), before the tests run so their summary stays the last lines of the run.
+# (false or not: it found them in the category previews and in the kit's review list). CI builds
+# every library, plugin and executable once in that type too (tests and benchmarks only in the
+# test build), in a folder of its own (mostly from the compiler cache after the first run), before
+# the tests run so their summary stays the last lines of the run.
 if [ "${CI:-}" = true ]; then
-  BUILD_TYPE=Release BUILD_DIR="$build_dir-release" SORVI_PRODUCT_ONLY=1 SORVI_TARGETS=SorviCorePreviews \
-    SORVI_SANITIZE= "$root/scripts/build.sh"
+  BUILD_TYPE=Release BUILD_DIR="$build_dir-release" SORVI_PRODUCT_ONLY=1 SORVI_SANITIZE= "$root/scripts/build.sh"
 fi
 cd "$build_dir"
 ctest --output-on-failure --timeout 600 -j"$jobs" "$@"

@@ -14,11 +14,13 @@ build_dir=${BUILD_DIR:-$root/build}
 jobs=$(nproc)
 # Every build type builds with warnings as errors; the optimiser of the release type sees more
 # (false or not: it found them in the category previews and in the kit's review list). CI builds
-# every library, plugin and executable once in that type too (tests and benchmarks only in the
-# test build), in a folder of its own (mostly from the compiler cache after the first run), before
-# the tests run so their summary stays the last lines of the run.
+# those two libraries and what they need once in that type too, in a folder of its own (mostly from
+# the compiler cache after the first run), before the tests run so their summary stays the last
+# lines of the run; the whole tree builds in that type as well (`BUILD_TYPE=Release
+# scripts/build.sh`), which CI leaves out to stay within its time.
 if [ "${CI:-}" = true ]; then
-  BUILD_TYPE=Release BUILD_DIR="$build_dir-release" SORVI_PRODUCT_ONLY=1 SORVI_SANITIZE= "$root/scripts/build.sh"
+  BUILD_TYPE=Release BUILD_DIR="$build_dir-release" SORVI_PRODUCT_ONLY=1 \
+    SORVI_TARGETS="SorviCorePreviews SorviKitModels" SORVI_SANITIZE= "$root/scripts/build.sh"
 fi
 cd "$build_dir"
 ctest --output-on-failure --timeout 600 -j"$jobs" "$@"

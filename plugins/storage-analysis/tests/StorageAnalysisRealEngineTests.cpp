@@ -101,23 +101,11 @@ struct RealEngineHome {
         auto hostTrash = std::make_shared<pluginhost::HostTrash>(StorageAnalysisPlugin::metadata().id, history,
                                                                  trashEnvironment, nullptr, nullptr);
 
-        pluginkit::PluginServices services;
-        services.tasks = std::shared_ptr<pluginkit::PluginTasks>(fake.context(), &fake.tasks());
-        services.files = std::shared_ptr<pluginkit::PluginFiles>(fake.context(), &fake.files());
+        // The in-memory services, with the host's engine and Trash in place of their fakes.
+        pluginkit::PluginServices services = fake.services();
         services.trash = hostTrash;
         services.deletion = hostTrash;
-        services.fileChanges = std::shared_ptr<pluginkit::PluginFileChanges>(fake.context(), &fake.fileChanges());
-        services.history = std::shared_ptr<pluginkit::PluginHistory>(fake.context(), &fake.history());
-        services.settings = std::shared_ptr<pluginkit::PluginSettings>(fake.context(), &fake.settings());
-        services.storage = std::shared_ptr<pluginkit::PluginStorage>(fake.context(), &fake.storage());
-        services.system = std::shared_ptr<pluginkit::PluginSystem>(fake.context(), &fake.system());
-        services.photoLibrary = std::shared_ptr<pluginkit::PluginPhotoLibrary>(fake.context(), &fake.photoLibrary());
-        services.router = std::shared_ptr<pluginkit::PluginRouter>(fake.context(), &fake.router());
-        services.notifications = std::shared_ptr<pluginkit::PluginNotifications>(fake.context(), &fake.notifications());
-        services.diskSpace = std::shared_ptr<pluginkit::PluginDiskSpace>(fake.context(), &fake.diskSpace());
-        services.systemStatus = std::shared_ptr<pluginkit::PluginSystemStatus>(fake.context(), &fake.systemStatus());
         services.engine = scanning;
-        services.storageHistory = std::shared_ptr<pluginkit::PluginStorageHistory>(fake.context(), &fake.storageHistory());
         context = std::make_shared<pluginkit::PluginContext>(StorageAnalysisPlugin::metadata(), std::move(services));
         analysis = std::make_shared<features::LiveAnalysisServices>(home, workerclient::AnalysisIndexStore(index),
                                                                     *layout, true);

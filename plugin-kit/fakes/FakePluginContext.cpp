@@ -5,6 +5,10 @@ namespace sorvi::pluginkit {
 FakePluginContext::FakePluginContext(const PluginMetadata& metadata, std::string storageParent)
     : m_settings(std::make_shared<FakeSettings>(metadata.settingsSchema)),
       m_storage(std::make_shared<FakeStorage>(metadata.id, std::move(storageParent))) {
+    m_context = std::make_shared<PluginContext>(metadata, services());
+}
+
+PluginServices FakePluginContext::services() const {
     PluginServices services;
     services.tasks = m_tasks;
     services.files = m_files;
@@ -22,7 +26,7 @@ FakePluginContext::FakePluginContext(const PluginMetadata& metadata, std::string
     services.systemStatus = m_systemStatus;
     services.engine = m_engine;
     services.storageHistory = m_storageHistory;
-    m_context = std::make_shared<PluginContext>(metadata, std::move(services));
+    return services;
 }
 
 }  // namespace sorvi::pluginkit

@@ -38,6 +38,8 @@ public:
     [[nodiscard]] FakeScanning& engine() const noexcept { return *m_engine; }
     [[nodiscard]] FakeStorageHistory& storageHistory() const noexcept { return *m_storageHistory; }
     [[nodiscard]] const std::shared_ptr<PluginContext>& context() const noexcept { return m_context; }
+    // The same in-memory services, for a context that replaces some of them with the host's.
+    [[nodiscard]] PluginServices services() const;
 
 private:
     std::shared_ptr<FakeFiles> m_files = std::make_shared<FakeFiles>();

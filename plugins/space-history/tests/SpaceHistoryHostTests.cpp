@@ -55,23 +55,9 @@ struct HostHome {
             EXPECT_TRUE(history.append(event));
         }
         storage = std::make_shared<pluginhost::HostStorageHistory>(snapshotFile, home.path());
-        pluginkit::PluginServices services;
-        services.tasks = std::shared_ptr<pluginkit::PluginTasks>(fake.context(), &fake.tasks());
-        services.files = std::shared_ptr<pluginkit::PluginFiles>(fake.context(), &fake.files());
-        services.trash = std::shared_ptr<pluginkit::PluginTrash>(fake.context(), &fake.cleanup());
-        services.deletion = std::shared_ptr<pluginkit::PluginDeletion>(fake.context(), &fake.cleanup());
-        services.fileChanges = std::shared_ptr<pluginkit::PluginFileChanges>(fake.context(), &fake.fileChanges());
+        pluginkit::PluginServices services = fake.services();
         services.history = std::make_shared<pluginhost::HostHistory>(
             "storageHistory", std::make_shared<const cleanup::CleanupHistoryStore>(historyFile));
-        services.settings = std::shared_ptr<pluginkit::PluginSettings>(fake.context(), &fake.settings());
-        services.storage = std::shared_ptr<pluginkit::PluginStorage>(fake.context(), &fake.storage());
-        services.system = std::shared_ptr<pluginkit::PluginSystem>(fake.context(), &fake.system());
-        services.photoLibrary = std::shared_ptr<pluginkit::PluginPhotoLibrary>(fake.context(), &fake.photoLibrary());
-        services.router = std::shared_ptr<pluginkit::PluginRouter>(fake.context(), &fake.router());
-        services.notifications = std::shared_ptr<pluginkit::PluginNotifications>(fake.context(), &fake.notifications());
-        services.diskSpace = std::shared_ptr<pluginkit::PluginDiskSpace>(fake.context(), &fake.diskSpace());
-        services.systemStatus = std::shared_ptr<pluginkit::PluginSystemStatus>(fake.context(), &fake.systemStatus());
-        services.engine = std::shared_ptr<pluginkit::PluginScanning>(fake.context(), &fake.engine());
         services.storageHistory = storage;
         context = std::make_shared<pluginkit::PluginContext>(SpaceHistoryPlugin::metadata(), std::move(services));
         model = std::make_unique<SpaceHistoryModel>(context);

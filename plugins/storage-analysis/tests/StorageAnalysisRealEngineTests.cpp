@@ -1,0 +1,171 @@
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "app/testing/FeatureEndToEnd.h"
+#include "core/cleanup/CleanupHistory.h"
+#include "core/cleanup/CleanupPlanStore.h"
+#include "core/worker-client/NativeWorkerClient.h"
+#include "engine/LiveEngineDependencies.h"
+#include "engine/SorviEngine.h"
+#include "platform/HomeLayout.h"
+#include "platform/Trash.h"
+#include "platform/testing/BuildPath.h"
+#include "plugin-host/HostScanning.h"
+#include "plugin-host/HostTrash.h"
+#include "plugin-kit/fakes/FakePluginContext.h"
+#include "plugins/storage-analysis/StorageAnalysisModel.h"
+#include "plugins/storage-analysis/StorageAnalysisPlugin.h"
+#include "plugins/storage-analysis/host/LiveAnalysisServices.h"
+
+namespace sorvi::storageanalysis {
+namespace {
+
+using sorvi::testing::automation::FixtureHome;
+using sorvi::testing::automation::describeTree;
+using workerclient::AnalysisReport;
+
+template <typename T>
+void awaited(QFuture<T> future) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 60000)) << "the future never finished";
+}
+
+// The host's engine service, counting every job a caller starts through it.
+class CountingScanning final : public pluginkit::PluginScanning {
+public:
+    explicit CountingScanning(std::shared_ptr<pluginkit::PluginScanning> inner) : m_inner(std::move(inner)) {}
+
+    QFuture<pluginkit::EngineScanOutcome> scan(const pluginkit::ScanKind& kind, pluginkit::TaskControl& task) override {
+        ++jobs;
+        return m_inner->scan(kind, task);
+    }
+    pluginkit::PluginFuture<QFuture<pluginkit::EngineEvent>> events(const pluginkit::ScanKind& kind,
+                                                                    pluginkit::TaskControl& task) override {
+        ++jobs;
+        return m_inner->events(kind, task);
+    }
+
+    std::atomic<int> jobs{0};
+
+private:
+    std::shared_ptr<pluginkit::PluginScanning> m_inner;
+};
+
+const AnalysisReport::Entry* entryAt(const std::vector<AnalysisReport::Entry>& entries, const std::string& path) {
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.path == path; });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+// The model over the real engine (with the scanning worker of this build), the host's analysis
+// services and the host's Trash, all inside a temporary home; tasks, settings and the rest in memory.
+struct RealEngineHome {
+    RealEngineHome() {
+        fixture.writeFile("home/Projects/app/src/main.cpp", "int main", 4000);
+        fixture.writeFile("home/Projects/app/build.log", "log", 9000);
+        fixture.writeFile("home/Projects/notes.txt", "notes", 1200);
+        fixture.writeFile("home/Projects/old.iso", "iso", 5 << 20);
+        fixture.writeFile("home/Music/song.ogg", "ogg", 30000);
+        fixture.writeFile("home/readme.txt", "hello", 10);
+
+        const std::string home = fixture.home();
+        const std::string dataHome = home + "/.local/share";
+        platform::FreedesktopTrashOptions trashOptions;
+        trashOptions.dataHome = dataHome;
+        trashOptions.uid = ::getuid();
+        auto trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
+        auto layout = std::make_shared<const platform::HomeLayout>(platform::HomeLayout::forHome(home));
+        const std::string index = home + "/.cache/Sorvi/analysis-index";
+
+        engine::LiveEngineEnvironment environment;
+        environment.home = home;
+        environment.planStoreRoot = dataHome + "/Sorvi/CleanupPlans";
+        environment.trash = trash;
+        environment.indexStore = workerclient::AnalysisIndexStore(index);
+        environment.layout = layout;
+        engineInstance = std::make_shared<engine::SorviEngine>(engine::SorviEngineConfiguration(2, 2.0),
+                                                               engine::liveEngineDependencies(environment));
+        scanning = std::make_shared<CountingScanning>(std::make_shared<pluginhost::HostScanning>(engineInstance));
+
+        pluginhost::HostTrashEnvironment trashEnvironment;
+        trashEnvironment.home = home;
+        trashEnvironment.planStore = std::make_shared<cleanup::CleanupPlanStore>(dataHome + "/Sorvi/CleanupPlans");
+        trashEnvironment.trash = trash;
+        trashEnvironment.layout = layout;
+        auto history = std::make_shared<cleanup::CleanupHistoryStore>(
+            cleanup::CleanupHistoryStore::defaultFileURL(dataHome + "/Sorvi"));
+        auto hostTrash = std::make_shared<pluginhost::HostTrash>(StorageAnalysisPlugin::metadata().id, history,
+                                                                 trashEnvironment, nullptr, nullptr);
+
+        // The in-memory services, with the host's engine and Trash in place of their fakes.
+        pluginkit::PluginServices services = fake.services();
+        services.trash = hostTrash;
+        services.deletion = hostTrash;
+        services.engine = scanning;
+        context = std::make_shared<pluginkit::PluginContext>(StorageAnalysisPlugin::metadata(), std::move(services));
+        analysis = std::make_shared<features::LiveAnalysisServices>(home, workerclient::AnalysisIndexStore(index),
+                                                                    *layout, true);
+        workerclient::NativeWorkerClient::useWorkerForBenchmarks(sorvi::testing::buildPath(SORVI_WORKER));
+    }
+    ~RealEngineHome() { workerclient::NativeWorkerClient::useWorkerForBenchmarks(std::nullopt); }
+
+    FixtureHome fixture{"sorvi-analysis-engine"};
+    pluginkit::FakePluginContext fake{StorageAnalysisPlugin::metadata()};
+    std::shared_ptr<engine::SorviEngine> engineInstance;
+    std::shared_ptr<CountingScanning> scanning;
+    std::shared_ptr<pluginkit::PluginContext> context;
+    std::shared_ptr<features::LiveAnalysisServices> analysis;
+};
+
+TEST(StorageAnalysisOnTheRealEngine, AFolderOpensFromTheIndexAndAMoveTrashesExactlyOneFile) {
+    RealEngineHome h;
+    const std::string home = h.fixture.home();
+    StorageAnalysisModel model(h.context, h.analysis);
+    ASSERT_EQ(model.path(), home);
+
+    awaited(model.runAnalyze());
+    ASSERT_FALSE(model.alert()) << *model.alert();
+    ASSERT_TRUE(model.report());
+    EXPECT_EQ(h.scanning->jobs.load(), 1);
+    // Sizes are allocated sizes; the home also holds the analysis index itself.
+    EXPECT_GE(model.report()->totalFiles.value_or(0), 6);
+    const auto* projects = entryAt(model.report()->entries, home + "/Projects");
+    ASSERT_NE(projects, nullptr);
+    EXPECT_GE(projects->size.value_or(0), 4000 + 9000 + 1200 + (5 << 20));
+
+    // A folder below the analysed one comes from the index: no new engine job.
+    awaited(model.runOpenFolder(home + "/Projects"));
+    ASSERT_FALSE(model.alert()) << *model.alert();
+    EXPECT_EQ(model.path(), home + "/Projects");
+    ASSERT_TRUE(model.report());
+    EXPECT_EQ(h.scanning->jobs.load(), 1);
+    EXPECT_NE(entryAt(model.report()->entries, home + "/Projects/app"), nullptr);
+    std::vector<std::string> large;
+    for (const auto& entry : model.report()->largeFiles) large.push_back(entry.path.value_or("?"));
+    ASSERT_FALSE(large.empty());
+    EXPECT_EQ(large.front(), home + "/Projects/old.iso");
+    for (const auto& path : large) EXPECT_EQ(path.rfind(home + "/Projects/", 0), 0u) << path;
+
+    // Moving a file: the Trash holds exactly it, nothing else in the home changed.
+    const auto before = describeTree(h.fixture.path());
+    const auto* iso = entryAt(model.report()->largeFiles, home + "/Projects/old.iso");
+    ASSERT_NE(iso, nullptr);
+    awaited(model.runMoveToTrash(*iso));
+    ASSERT_FALSE(model.alert()) << *model.alert();
+    ASSERT_TRUE(model.lastReceipt());
+    EXPECT_EQ(model.lastReceipt()->succeededCount, 1);
+    EXPECT_EQ(h.scanning->jobs.load(), 1);
+    EXPECT_EQ(h.fixture.trashList(), (std::set<std::string>{home + "/Projects/old.iso"}));
+    EXPECT_EQ(entryAt(model.report()->largeFiles, home + "/Projects/old.iso"), nullptr);
+    EXPECT_NE(entryAt(model.report()->entries, home + "/Projects/app"), nullptr);
+    const auto changes = h.fixture.unexpectedChanges(before, describeTree(h.fixture.path()),
+                                                     [&](const std::string& path) { return path == home + "/Projects/old.iso"; });
+    EXPECT_TRUE(changes.empty()) << ::testing::PrintToString(changes);
+}
+
+}  // namespace
+}  // namespace sorvi::storageanalysis

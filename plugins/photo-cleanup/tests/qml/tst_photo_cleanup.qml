@@ -18,6 +18,11 @@ Item {
     property int requestsWhenSheetClosed: -1
 
     Component {
+        id: imageComponent
+        PhotoImage { width: 200; height: 200; pageModel: photoModel }
+    }
+
+    Component {
         id: pageComponent
         PhotoCleanupView { anchors.fill: parent; pageModel: photoModel }
     }
@@ -218,6 +223,16 @@ Item {
             findChild(page, "categoryTile_all").forceActiveFocus()
             keyClick(Qt.Key_Return)
             tryCompare(photoModel, "category", "all")
+        }
+
+        function test_aPhotoWithoutACopyShowsThePlaceholderOrTheFailure() {
+            const small = createTemporaryObject(imageComponent, root, { photoId: "/not/in/the/report.jpg", isLarge: false })
+            const large = createTemporaryObject(imageComponent, root, { photoId: "/not/in/the/report.jpg", isLarge: true })
+            tryCompare(large, "state_", "failed", 5000)
+            verify(findChild(large, "previewFailure").visible)
+            compare(small.state_, "placeholder", "a tile keeps its placeholder")
+            const known = createTemporaryObject(imageComponent, root, { photoId: photoModel.photos("all")[0].id, isLarge: true, pixels: 400 })
+            tryCompare(known, "state_", "picture", 10000)
         }
 
         function test_theNoticeIsDismissed() {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace sorvi::notchoverview {
+namespace sorvi::notch {
 
 std::vector<kit::ChartPoint> NotchGeometry::sparklinePoints(const std::vector<double>& values, double width,
                                                             double height, double peak) {
@@ -72,4 +72,4 @@ std::string NotchGeometry::bezelOutline(double width, double height, double bott
                        r, w - r, h);
 }
 
-}  // namespace sorvi::notchoverview
+}  // namespace sorvi::notch

@@ -8,7 +8,7 @@
 #include "ui-kit/rules/ColorRoles.h"
 #include "ui-kit/rules/SparklineGeometry.h"
 
-namespace sorvi::notchoverview {
+namespace sorvi::notch {
 
 // A colour of the notch drawings: sRGB components and opacity, each 0…1.
 struct NotchColor {
@@ -80,4 +80,4 @@ struct NotchGeometry {
     [[nodiscard]] static std::string bezelOutline(double width, double height, double bottomRadius);
 };
 
-}  // namespace sorvi::notchoverview
+}  // namespace sorvi::notch

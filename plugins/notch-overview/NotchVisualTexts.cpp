@@ -2,7 +2,7 @@
 
 #include "core/scan-model/SizeText.h"
 
-namespace sorvi::notchoverview {
+namespace sorvi::notch {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::string NotchVisualTexts::networkLabel(const std::string& downRateText, cons
     return "Network down " + downRateText + " MB/s up " + upRateText + " MB/s";
 }
 
-}  // namespace sorvi::notchoverview
+}  // namespace sorvi::notch

@@ -6,7 +6,7 @@
 
 #include "core/scan-model/AppLocalization.h"
 
-namespace sorvi::notchoverview {
+namespace sorvi::notch {
 
 using scan::AppResolvedLanguage;
 using scan::LocalizedText;
@@ -63,4 +63,4 @@ struct NotchVisualTexts {
     [[nodiscard]] static const PanelTexts& panel();
 };
 
-}  // namespace sorvi::notchoverview
+}  // namespace sorvi::notch

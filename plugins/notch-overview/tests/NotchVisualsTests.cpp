@@ -7,7 +7,7 @@
 #include "plugins/notch-overview/NotchGeometry.h"
 #include "plugins/notch-overview/NotchVisualTexts.h"
 
-namespace sorvi::notchoverview {
+namespace sorvi::notch {
 namespace {
 
 using kit::ChartPoint;
@@ -186,4 +186,4 @@ TEST(NotchVisualTextsTest, RingMeterProcessorAndNetworkLabelsInBothLanguages) {
 }
 
 }  // namespace
-}  // namespace sorvi::notchoverview
+}  // namespace sorvi::notch

@@ -16,6 +16,8 @@ ColumnLayout {
     readonly property real fraction: NotchDrawing.percentFraction(usage)
     readonly property color loadColor: Theme.color(NotchDrawing.loadRole(usage))
     readonly property var bars: NotchDrawing.coreBars(cores)
+    // The bars share the row's width equally, 2 apart.
+    readonly property real barWidth: bars.length > 0 ? Math.max(0, (barArea.width - 2 * (bars.length - 1)) / bars.length) : 0
 
     spacing: 6
     Accessible.role: Accessible.StaticText
@@ -78,8 +80,6 @@ ColumnLayout {
             id: barArea
             Layout.fillWidth: true
             implicitHeight: 28
-            readonly property real barWidth: cpu.bars.length > 0
-                ? Math.max(0, (width - 2 * (cpu.bars.length - 1)) / cpu.bars.length) : 0
 
             Row {
                 objectName: "coreBars"
@@ -87,11 +87,11 @@ ColumnLayout {
                 spacing: 2
                 visible: cpu.bars.length > 0
                 Repeater {
-                    model: cpu.bars
+                    model: cpu.bars.map(bar => ({ height: bar.height, role: bar.role, width: cpu.barWidth }))
                     Rectangle {
                         required property var modelData
                         anchors.bottom: parent ? parent.bottom : undefined
-                        width: barArea.barWidth
+                        width: modelData.width
                         height: modelData.height
                         radius: 1.5
                         color: Theme.color(modelData.role)

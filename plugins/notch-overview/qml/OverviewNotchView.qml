@@ -100,23 +100,27 @@ Item {
         id: figure
         property string metric
         property real maximumWidth: 64
+        property bool hasReport: false
+        property string valueText
+        property color dotColor: "white"
+        property color textColor: "white"
         readonly property bool showsDot: metric === "health"
         readonly property real textRoom: Math.max(0, maximumWidth - (showsDot ? dot.width + spacing : 0))
 
         spacing: 5
         NotchSpinner {
             anchors.verticalCenter: parent.verticalCenter
-            visible: !view.hasReport
+            visible: !figure.hasReport
         }
         Rectangle {
             id: dot
             objectName: "healthDot"
             anchors.verticalCenter: parent.verticalCenter
-            visible: view.hasReport && figure.showsDot
+            visible: figure.hasReport && figure.showsDot
             width: 5
             height: 5
             radius: 2.5
-            color: view.healthColor
+            color: figure.dotColor
         }
         TextMetrics {
             id: fullWidth
@@ -127,16 +131,21 @@ Item {
             id: value
             objectName: "figure_" + figure.metric
             anchors.verticalCenter: parent.verticalCenter
-            visible: view.hasReport
+            visible: figure.hasReport
             width: Math.min(Math.ceil(fullWidth.advanceWidth), figure.textRoom)
-            text: view.valueTexts[figure.metric] || ""
-            color: figure.metric === "available" && view.isLowSpace ? view.healthColor : Qt.rgba(1, 1, 1, 0.92)
+            text: figure.valueText
+            color: figure.textColor
             font: Typography.system(11, "semibold", "rounded")
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 7
             maximumLineCount: 1
             horizontalAlignment: Text.AlignHCenter
         }
+    }
+
+    // The free-space figure turns amber while space is low; every other figure stays white 92 %.
+    function figureColor(metric) {
+        return metric === "available" && isLowSpace ? healthColor : Qt.rgba(1, 1, 1, 0.92)
     }
 
     Column {
@@ -167,6 +176,10 @@ Item {
                     MetricFigure {
                         objectName: "leftFigure"
                         metric: view.leftMetric
+                        hasReport: view.hasReport
+                        valueText: view.valueTexts[view.leftMetric] || ""
+                        dotColor: view.healthColor
+                        textColor: view.figureColor(view.leftMetric)
                         maximumWidth: view.layout.sideWidth - 8
                         anchors.right: parent.right
                         anchors.rightMargin: 8
@@ -184,6 +197,10 @@ Item {
                     MetricFigure {
                         objectName: "rightFigure"
                         metric: view.rightMetric
+                        hasReport: view.hasReport
+                        valueText: view.valueTexts[view.rightMetric] || ""
+                        dotColor: view.healthColor
+                        textColor: view.figureColor(view.rightMetric)
                         maximumWidth: view.layout.sideWidth - 8
                         anchors.left: parent.left
                         anchors.leftMargin: 8

@@ -1,17 +1,22 @@
 // sorvi-notch-views-snapshot: renders the notch panel's content over a recorded sample.
 //   sorvi-notch-views-snapshot --out FILE.png [--state normal|lowspace|noreport]
 //                              [--expanded yes|no] [--language chinese|english]
-//                              [--theme light|dark] [--reduce-motion yes|no]
+//                              [--theme light|dark] [--left METRIC] [--right METRIC]
+//   sorvi-notch-views-snapshot --grab-screen FILE.png
+// The second form saves what the primary screen shows (the running application's notch panel on
+// an X server, such as Xvfb with the developer override SORVI_NOTCH_HOUSING) and exits.
 // The panel is the real coordinator's (over in-memory services and a 185 × 37 camera housing);
 // it is drawn below a strip of desktop in the theme's canvas colour, so the black band and its
 // corners show. Nothing on disk is read or changed.
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -22,6 +27,7 @@
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/notch-overview/NotchOverviewCoordinator.h"
 #include "plugins/notch-overview/NotchOverviewPlugin.h"
+#include "plugins/notch-overview/NotchOverviewSettings.h"
 #include "plugins/notch-overview/desktop/DesktopPanel.h"
 #include "plugins/notch-overview/tests/NotchTestDoubles.h"
 #include "ui-kit/qml/KitServices.h"
@@ -96,8 +102,20 @@ int main(int argc, char** argv) {
                                       QStringLiteral("language"), QStringLiteral("english"));
     const QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("light or dark."), QStringLiteral("theme"),
                                    QStringLiteral("light"));
-    parser.addOptions({out, state, expanded, language, theme});
+    const QCommandLineOption left(QStringLiteral("left"), QStringLiteral("The left metric's raw value."),
+                                  QStringLiteral("metric"), QStringLiteral("health"));
+    const QCommandLineOption right(QStringLiteral("right"), QStringLiteral("The right metric's raw value."),
+                                   QStringLiteral("metric"), QStringLiteral("available"));
+    const QCommandLineOption grabScreen(QStringLiteral("grab-screen"), QStringLiteral("Save the primary screen."),
+                                        QStringLiteral("file"));
+    parser.addOptions({out, state, expanded, language, theme, left, right, grabScreen});
     parser.process(app);
+    if (parser.isSet(grabScreen)) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QPixmap shot = screen != nullptr ? screen->grabWindow(0) : QPixmap();
+        if (shot.isNull() || !shot.save(parser.value(grabScreen))) return fail(QStringLiteral("cannot grab the screen"));
+        return 0;
+    }
     if (!parser.isSet(out)) return fail(QStringLiteral("--out is required"));
     const bool english = parser.value(language) != QLatin1String("chinese");
 
@@ -120,6 +138,11 @@ int main(int argc, char** argv) {
                                    },
                                    "/"};
     sorvi::notch::NotchOverviewCoordinator coordinator(fake.context(), ports);
+    const auto leftMetric = sorvi::notch::overviewNotchMetricFromRaw(parser.value(left).toStdString());
+    const auto rightMetric = sorvi::notch::overviewNotchMetricFromRaw(parser.value(right).toStdString());
+    if (!leftMetric || !rightMetric) return fail(QStringLiteral("unknown metric"));
+    coordinator.settings().setLeftMetric(*leftMetric);
+    coordinator.settings().setRightMetric(*rightMetric);
     coordinator.start();
     if (parser.value(expanded) == QLatin1String("yes")) coordinator.setExpanded(true);
     const sorvi::notch::NotchLayout layout = coordinator.layout();

@@ -9,43 +9,21 @@ import Sorvi.NotchOverview
 Item {
     id: root
     required property NotchOverviewCoordinator coordinator
-    readonly property var texts: root.coordinator.figureTexts[Localization.english ? "en" : "zh"]
     readonly property var layout: root.coordinator.layout
     readonly property var settings: root.coordinator.settings
 
-    Rectangle {
-        anchors.fill: parent
-        color: "black"
-    }
-
-    Item {
-        id: strip
-        objectName: "notchStrip"
-        width: root.width
-        height: root.layout.stripHeight
-        Text {
-            objectName: "leftFigure"
-            anchors.right: parent.horizontalCenter
-            anchors.rightMargin: root.layout.cameraGapWidth / 2 + 8
-            anchors.verticalCenter: parent.verticalCenter
-            text: root.texts[root.settings.leftMetric]
-            color: Qt.rgba(1, 1, 1, 0.92)
-            font.pixelSize: 11
-            font.weight: Font.DemiBold
-        }
-        Text {
-            objectName: "rightFigure"
-            anchors.left: parent.horizontalCenter
-            anchors.leftMargin: root.layout.cameraGapWidth / 2 + 8
-            anchors.verticalCenter: parent.verticalCenter
-            text: root.texts[root.settings.rightMetric]
-            color: Qt.rgba(1, 1, 1, 0.92)
-            font.pixelSize: 11
-            font.weight: Font.DemiBold
-        }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: root.coordinator.toggleExpanded()
-        }
+    OverviewNotchView {
+        objectName: "notchView"
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        snapshot: root.coordinator.snapshot
+        figureTexts: root.coordinator.figureTexts
+        layout: root.layout
+        expanded: root.coordinator.expanded
+        leftMetric: root.settings.leftMetric
+        rightMetric: root.settings.rightMetric
+        english: Localization.english
+        onToggleRequested: root.coordinator.toggleExpanded()
+        onOpenOverviewRequested: root.coordinator.openOverview()
     }
 }

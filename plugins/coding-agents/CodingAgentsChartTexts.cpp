@@ -27,23 +27,6 @@ LocalizedText CodingAgentsChartTexts::rowHelp(std::int64_t total, std::int64_t c
             size(total) + " used · " + size(cleanable) + " cleanable · " + size(selected) + " selected"};
 }
 
-LocalizedText CodingAgentsChartTexts::stateChip(codingagents::CodingAgentReport::Agent::State state,
-                                                const std::optional<LocalizedText>& lastUsed) {
-    using State = codingagents::CodingAgentReport::Agent::State;
-    switch (state) {
-        case State::Running: return {"正在运行", "Running"};
-        case State::Installed: return {"已安装", "Installed"};
-        case State::NotInstalled: break;
-    }
-    if (!lastUsed) return {"没有安装", "Not installed"};
-    return {"没有安装 · 上次使用 " + lastUsed->zh, "Not installed · last used " + lastUsed->en};
-}
-
-LocalizedText CodingAgentsChartTexts::rowAccessibility(const LocalizedText& name, const LocalizedText& chip,
-                                                       const LocalizedText& help) {
-    return {name.zh + ", " + chip.zh + ", " + help.zh, name.en + ", " + chip.en + ", " + help.en};
-}
-
 LocalizedText CodingAgentsChartTexts::cleanOlderThan() { return {"历史记录只清理早于", "Clean history older than"}; }
 
 LocalizedText CodingAgentsChartTexts::dayChoice(std::int64_t days) {

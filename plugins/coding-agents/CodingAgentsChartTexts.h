@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/coding-agents/CodingAgentReport.h"
 #include "core/scan-model/AppLocalization.h"
 
 // The texts of the agent strata, the retention timeline and the "About This Cleanup" section,
@@ -28,13 +26,6 @@ struct CodingAgentsChartTexts {
     [[nodiscard]] static LocalizedText showFewer();
     // The row's help text: used, cleanable and selected sizes joined by " · ".
     [[nodiscard]] static LocalizedText rowHelp(std::int64_t total, std::int64_t cleanable, std::int64_t selected);
-    // The agent's state as its group header's chip says it; `lastUsed` is the relative time
-    // of the last use of an agent that is not installed, in each language.
-    [[nodiscard]] static LocalizedText stateChip(codingagents::CodingAgentReport::Agent::State state,
-                                                 const std::optional<LocalizedText>& lastUsed);
-    // Name, state chip and help joined by ", ".
-    [[nodiscard]] static LocalizedText rowAccessibility(const LocalizedText& name, const LocalizedText& chip,
-                                                        const LocalizedText& help);
 
     // Retention timeline.
     [[nodiscard]] static LocalizedText cleanOlderThan();

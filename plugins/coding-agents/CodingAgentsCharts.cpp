@@ -15,53 +15,23 @@ std::vector<StripeSegment> stripes(const ChartRect& r, double spacing) {
     return lines;
 }
 
-std::int64_t displayedBytes(const CodingAgentEntry& entry, std::int64_t retentionDays, Date now) {
-    return entry.handling().isKept() ? entry.totalBytes() : entry.bytes(retentionDays, now);
-}
-
-bool isSelectable(const CodingAgentEntry& entry, std::int64_t retentionDays, Date now) {
-    return !entry.handling().isKept() && entry.bytes(retentionDays, now) > 0;
-}
-
-std::int64_t agentCleanableBytes(const CodingAgentReport& report, const std::string& agentID,
-                                 std::int64_t retentionDays) {
-    std::int64_t sum = 0;
-    for (const CodingAgentEntry& entry : report.entries())
-        if (entry.agentID() == agentID && !entry.handling().isKept())
-            sum += entry.bytes(retentionDays, report.generatedAt());
-    return sum;
-}
-
-std::int64_t agentSelectedBytes(const CodingAgentReport& report, const std::string& agentID,
-                                const std::set<std::string>& selection, std::int64_t retentionDays) {
-    std::int64_t sum = 0;
-    const Date now = report.generatedAt();
-    for (const CodingAgentEntry& entry : report.entries())
-        if (entry.agentID() == agentID && selection.contains(entry.id()) && isSelectable(entry, retentionDays, now))
-            sum += displayedBytes(entry, retentionDays, now);
-    return sum;
-}
-
-StrataRows strataRows(const CodingAgentReport& report, const AgentBytes& cleanable, const AgentBytes& selected,
-                      const std::optional<std::string>& filter, bool showsAll) {
-    std::vector<const CodingAgentReport::Agent*> listed;
-    for (const auto& agent : report.agents())
-        if (agent.totalBytes() >= 1) listed.push_back(&agent);
+StrataRows strataRows(const std::vector<StrataAgent>& agents, const std::optional<std::string>& filter,
+                      bool showsAll) {
+    std::vector<std::size_t> listed;
+    for (std::size_t i = 0; i < agents.size(); ++i)
+        if (agents[i].totalBytes >= 1) listed.push_back(i);
 
     StrataRows result;
     result.listedCount = listed.size();
     result.hasFooter = listed.size() > kStrataFoldedRows;
     const std::size_t shown = showsAll ? listed.size() : std::min(listed.size(), kStrataFoldedRows);
-    if (!showsAll) {
-        for (std::size_t i = shown; i < listed.size(); ++i) result.hiddenBytes += listed[i]->totalBytes();
-        result.hiddenCount = listed.size() - shown;
-    }
-    const double top = static_cast<double>(std::max<std::int64_t>(listed.empty() ? 1 : listed.front()->totalBytes(), 1));
+    for (std::size_t i = shown; i < listed.size(); ++i) result.hiddenBytes += agents[listed[i]].totalBytes;
+    result.hiddenCount = listed.size() - shown;
+    const double top = static_cast<double>(listed.empty() ? 1 : std::max<std::int64_t>(agents[listed.front()].totalBytes, 1));
     for (std::size_t i = 0; i < shown; ++i) {
-        const auto& agent = *listed[i];
-        result.rows.push_back(StrataRow{agent, static_cast<double>(agent.totalBytes()) / top, cleanable(agent.id()),
-                                        selected(agent.id()), filter && *filter == agent.id(),
-                                        filter && *filter != agent.id()});
+        const StrataAgent& agent = agents[listed[i]];
+        result.rows.push_back(StrataRow{listed[i], static_cast<double>(agent.totalBytes) / top,
+                                        filter && *filter == agent.id, filter && *filter != agent.id});
     }
     return result;
 }
@@ -88,6 +58,30 @@ StrataBar strataBar(double cellWidth, double height, std::int64_t totalBytes, do
     bar.selected = {trackWidth + cleanableWidth, 0, selectedWidth, height};
     bar.stripes = stripes(bar.cleanable);
     return bar;
+}
+
+std::vector<ChartPoint> roundedLayerOutline(const ChartRect& layer, double barWidth, double radius) {
+    std::vector<ChartPoint> outline;
+    const double left = std::max(layer.x, 0.0);
+    const double right = std::min(layer.x + layer.width, barWidth);
+    if (right <= left || layer.height <= 0) return outline;
+    const double r = std::clamp(radius, 0.0, std::min(barWidth, layer.height) / 2);
+    // How far the rounded corners push the top edge down at x.
+    const auto inset = [&](double x) {
+        const double d = x < r ? r - x : x > barWidth - r ? x - (barWidth - r) : 0;
+        return r - std::sqrt(std::max(r * r - d * d, 0.0));
+    };
+    constexpr int kArcSteps = 8;
+    std::vector<double> xs{left};
+    for (int i = 1; i < kArcSteps; ++i) {
+        for (const double x : {r * i / kArcSteps, barWidth - r + r * i / kArcSteps})
+            if (x > left && x < right) xs.push_back(x);
+    }
+    xs.push_back(right);
+    std::sort(xs.begin(), xs.end());
+    for (const double x : xs) outline.push_back({x, layer.y + inset(x)});
+    for (auto it = xs.rbegin(); it != xs.rend(); ++it) outline.push_back({*it, layer.y + layer.height - inset(*it)});
+    return outline;
 }
 
 int timelineBinIndex(const std::optional<Date>& modified, Date now) {
@@ -151,15 +145,6 @@ TimelineGeometry timelineGeometry(const TimelineBins& bins, double width, std::i
     geometry.threeMonthsX = width - 13 * slot;
     geometry.oneMonthX = timelineX(width, 30);
     return geometry;
-}
-
-std::vector<CodingAgentEntry> historyEntries(const CodingAgentReport& report,
-                                             const std::optional<std::string>& agentFilter) {
-    std::vector<CodingAgentEntry> entries;
-    for (const CodingAgentEntry& entry : report.entries())
-        if (entry.kind() == CodingAgentEntry::Kind::History && (!agentFilter || entry.agentID() == *agentFilter))
-            entries.push_back(entry);
-    return entries;
 }
 
 }  // namespace sorvi::codingagentsfeature

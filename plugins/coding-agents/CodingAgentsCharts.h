@@ -2,14 +2,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "core/coding-agents/CodingAgentEntry.h"
-#include "core/coding-agents/CodingAgentReport.h"
 
 // The geometry of the page's two charts without any drawing: which rows and bins there are,
 // and the rectangles, stripe lines and label anchors the views draw. Lengths in points, origin
@@ -17,7 +14,6 @@
 namespace sorvi::codingagentsfeature {
 
 using codingagents::CodingAgentEntry;
-using codingagents::CodingAgentReport;
 using codingagents::Date;
 
 struct ChartRect {
@@ -37,6 +33,12 @@ struct StripeSegment {
     friend bool operator==(const StripeSegment&, const StripeSegment&) = default;
 };
 
+struct ChartPoint {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const ChartPoint&, const ChartPoint&) = default;
+};
+
 inline constexpr double kStripeSpacing = 4.5;
 inline constexpr double kStripeLineWidth = 1.4;
 
@@ -46,31 +48,23 @@ inline constexpr double kStripeLineWidth = 1.4;
 // less gives no line.
 [[nodiscard]] std::vector<StripeSegment> stripes(const ChartRect& r, double spacing = kStripeSpacing);
 
-// --- Per-agent figures of the page -------------------------------------------------------------
-
-// An entry's bytes as the page counts them: all members of a kept entry, else the members
-// within the retention period.
-[[nodiscard]] std::int64_t displayedBytes(const CodingAgentEntry& entry, std::int64_t retentionDays, Date now);
-// Selectable: not kept and with counted bytes above 0.
-[[nodiscard]] bool isSelectable(const CodingAgentEntry& entry, std::int64_t retentionDays, Date now);
-// The counted bytes of the agent's entries that are not kept.
-[[nodiscard]] std::int64_t agentCleanableBytes(const CodingAgentReport& report, const std::string& agentID,
-                                               std::int64_t retentionDays);
-// The displayed bytes of the agent's entries whose id is in `selection` and that are
-// selectable (identifiers that stopped being selectable are ignored).
-[[nodiscard]] std::int64_t agentSelectedBytes(const CodingAgentReport& report, const std::string& agentID,
-                                              const std::set<std::string>& selection, std::int64_t retentionDays);
-
 // --- Agent strata ------------------------------------------------------------------------------
 
 inline constexpr std::size_t kStrataFoldedRows = 6;
 inline constexpr double kStrataMinimumBar = 4;
 
-struct StrataRow {
-    CodingAgentReport::Agent agent;
-    double scale = 1;  // the agent's total over the first listed agent's total
+// One agent as the page counts it: its total and the bytes counted as cleanable and as
+// selected for it.
+struct StrataAgent {
+    std::string id;
+    std::int64_t totalBytes = 0;
     std::int64_t cleanable = 0;
     std::int64_t selected = 0;
+};
+
+struct StrataRow {
+    std::size_t agent = 0;  // index into the agents given
+    double scale = 1;       // the agent's total over the first listed agent's total
     bool isChosen = false;  // the filter names this agent
     bool isDimmed = false;  // the filter names another agent
 };
@@ -85,13 +79,10 @@ struct StrataRows {
     std::int64_t hiddenBytes = 0;
 };
 
-using AgentBytes = std::function<std::int64_t(const std::string& agentID)>;
-
-// The report's agents with at least 1 byte, in report order; folded, only the first six. The
+// The agents (in the report's order) with at least 1 byte; folded, only the first six. The
 // scale divides by the first listed agent's total (at least 1), so an agent listed after a
 // larger one has a scale above 1.
-[[nodiscard]] StrataRows strataRows(const CodingAgentReport& report, const AgentBytes& cleanable,
-                                    const AgentBytes& selected, const std::optional<std::string>& filter,
+[[nodiscard]] StrataRows strataRows(const std::vector<StrataAgent>& agents, const std::optional<std::string>& filter,
                                     bool showsAll);
 
 // A row click: clears the filter when it names the agent, else sets it to the agent.
@@ -112,6 +103,14 @@ struct StrataBar {
 };
 [[nodiscard]] StrataBar strataBar(double cellWidth, double height, std::int64_t totalBytes, double scale,
                                   std::int64_t cleanable, std::int64_t selected);
+
+inline constexpr double kStrataCornerRadius = 3;
+
+// The outline of one layer of a bar `barWidth` wide and `layer.height` high whose corners are
+// rounded by `radius`: the layer's rectangle cut by the rounded corners, each quarter circle a
+// polyline. Empty for a layer without width.
+[[nodiscard]] std::vector<ChartPoint> roundedLayerOutline(const ChartRect& layer, double barWidth,
+                                                          double radius = kStrataCornerRadius);
 
 // --- Retention timeline ------------------------------------------------------------------------
 
@@ -166,10 +165,5 @@ struct TimelineGeometry {
 // √(bytes / peak) × 32, at least 3; 0 for an empty bin.
 [[nodiscard]] double timelineBarHeight(std::int64_t bytes, std::int64_t peak);
 [[nodiscard]] TimelineGeometry timelineGeometry(const TimelineBins& bins, double width, std::int64_t days);
-
-// The report's history entries (whatever their handling) in report order, of one agent when
-// a filter is set.
-[[nodiscard]] std::vector<CodingAgentEntry> historyEntries(const CodingAgentReport& report,
-                                                           const std::optional<std::string>& agentFilter);
 
 }  // namespace sorvi::codingagentsfeature

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/coding-agents/CodingAgentCatalog.h"
@@ -13,12 +14,7 @@ namespace sorvi::codingagentsfeature {
 namespace {
 
 using namespace testing;
-using Agent = CodingAgentReport::Agent;
 using std::chrono::seconds;
-
-Agent agent(std::string id, std::int64_t bytes) {
-    return Agent(id, {id + " 中", id}, Agent::State::Installed, bytes, std::nullopt);
-}
 
 CodingAgentEntry history(std::string id, Handling handling, std::vector<Member> members, std::string agentID = "claude") {
     return entry(std::move(id), std::move(agentID), Kind::History, std::move(handling), std::move(members));
@@ -141,21 +137,6 @@ TEST(CodingAgentsTimeline, SlotsMarkerAndLabelsStandWhereTheWeeksAre) {
     EXPECT_DOUBLE_EQ(narrow.bars[3].rect.width, 0);
 }
 
-TEST(CodingAgentsTimeline, HistoryEntriesAreEveryHandlingNarrowedToTheFilter) {
-    const CodingAgentReport r({agent("claude", 10), agent("codex", 5)},
-                              {history("a", Handling::review(), {}), entry("c", "claude", Kind::Cache, Handling::suggested(), {}),
-                               history("b", Handling::kept({"x", "x"}), {}, "codex"), history("d", Handling::suggested(), {})},
-                              scanDate(), true);
-    const auto ids = [](const std::vector<CodingAgentEntry>& entries) {
-        std::vector<std::string> out;
-        for (const auto& e : entries) out.push_back(e.id());
-        return out;
-    };
-    EXPECT_EQ(ids(historyEntries(r, std::nullopt)), (std::vector<std::string>{"a", "b", "d"}));
-    EXPECT_EQ(ids(historyEntries(r, "codex")), (std::vector<std::string>{"b"}));
-    EXPECT_TRUE(historyEntries(r, "gone").empty());
-}
-
 TEST(CodingAgentsTimeline, TextsInBothLanguages) {
     EXPECT_EQ(CodingAgentsChartTexts::dayChoice(30).en, "30 days");
     EXPECT_EQ(CodingAgentsChartTexts::dayChoice(30).zh, "30 天");
@@ -167,17 +148,16 @@ TEST(CodingAgentsTimeline, TextsInBothLanguages) {
 
 // --- Agent strata ---
 
-CodingAgentReport agents(std::vector<Agent> list) { return CodingAgentReport(std::move(list), {}, scanDate(), true); }
-
-std::int64_t zero(const std::string&) { return 0; }
+StrataAgent figures(std::string id, std::int64_t total, std::int64_t cleanable = 0, std::int64_t selected = 0) {
+    return {std::move(id), total, cleanable, selected};
+}
 
 TEST(CodingAgentsStrata, SixRowsFoldTheRestIntoTheFooter) {
-    std::vector<Agent> list;
-    for (int i = 0; i < 7; ++i) list.push_back(agent("a" + std::to_string(i), 1'000'000 * (10 - i)));
-    list.push_back(agent("empty", 0));
-    const auto r = agents(list);
+    std::vector<StrataAgent> list;
+    for (int i = 0; i < 7; ++i) list.push_back(figures("a" + std::to_string(i), 1'000'000 * (10 - i)));
+    list.insert(list.begin() + 3, figures("empty", 0));
 
-    const auto folded = strataRows(r, zero, zero, std::nullopt, false);
+    const auto folded = strataRows(list, std::nullopt, false);
     ASSERT_EQ(folded.rows.size(), 6u);
     EXPECT_EQ(folded.listedCount, 7u);
     EXPECT_TRUE(folded.hasFooter);
@@ -187,41 +167,38 @@ TEST(CodingAgentsStrata, SixRowsFoldTheRestIntoTheFooter) {
     EXPECT_EQ(more.en, "1 more agents · " + size(4'000'000));
     EXPECT_EQ(more.zh, "还有 1 个助手 · " + size(4'000'000));
 
-    const auto open = strataRows(r, zero, zero, std::nullopt, true);
+    const auto open = strataRows(list, std::nullopt, true);
     EXPECT_EQ(open.rows.size(), 7u);
     EXPECT_TRUE(open.hasFooter);
     EXPECT_EQ(open.hiddenCount, 0u);
-    for (const auto& row : open.rows) EXPECT_NE(row.agent.id(), "empty");
+    for (const auto& row : open.rows) EXPECT_NE(list[row.agent].id, "empty");
+    EXPECT_EQ(list[open.rows[3].agent].id, "a3");
 
-    list.erase(list.begin() + 6);
-    const auto six = strataRows(agents(list), zero, zero, std::nullopt, false);
+    list.pop_back();
+    const auto six = strataRows(list, std::nullopt, false);
     EXPECT_EQ(six.rows.size(), 6u);
     EXPECT_FALSE(six.hasFooter);
 
-    const auto none = strataRows(agents({agent("empty", 0)}), zero, zero, std::nullopt, false);
+    const auto none = strataRows({figures("empty", 0)}, std::nullopt, false);
     EXPECT_TRUE(none.rows.empty());
     EXPECT_FALSE(none.hasFooter);
 }
 
 TEST(CodingAgentsStrata, RowsScaleByTheFirstListedAgentAndFollowTheFilter) {
-    const auto r = agents({agent("a", 0), agent("b", 400), agent("c", 100)});
-    const auto rows = strataRows(r, [](const std::string& id) { return id == "b" ? 30 : 3; },
-                                 [](const std::string&) { return 1; }, std::string("c"), false);
-    ASSERT_EQ(rows.rows.size(), 2u);
-    EXPECT_EQ(rows.rows[0].agent.id(), "b");
+    const std::vector<StrataAgent> list{figures("a", 0), figures("b", 400), figures("c", 100), figures("d", 800)};
+    const auto rows = strataRows(list, std::string("c"), false);
+    ASSERT_EQ(rows.rows.size(), 3u);
+    EXPECT_EQ(rows.rows[0].agent, 1u);
     EXPECT_DOUBLE_EQ(rows.rows[0].scale, 1);
     EXPECT_DOUBLE_EQ(rows.rows[1].scale, 0.25);
-    EXPECT_EQ(rows.rows[0].cleanable, 30);
-    EXPECT_EQ(rows.rows[1].cleanable, 3);
+    EXPECT_DOUBLE_EQ(rows.rows[2].scale, 2);  // listed after a smaller one: the report's order holds
     EXPECT_TRUE(rows.rows[0].isDimmed);
     EXPECT_FALSE(rows.rows[0].isChosen);
     EXPECT_TRUE(rows.rows[1].isChosen);
     EXPECT_FALSE(rows.rows[1].isDimmed);
 
-    const auto gone = strataRows(r, zero, zero, std::string("nobody"), false);
-    for (const auto& row : gone.rows) EXPECT_TRUE(row.isDimmed);
-    const auto all = strataRows(r, zero, zero, std::nullopt, false);
-    for (const auto& row : all.rows) EXPECT_FALSE(row.isDimmed || row.isChosen);
+    for (const auto& row : strataRows(list, std::string("nobody"), false).rows) EXPECT_TRUE(row.isDimmed);
+    for (const auto& row : strataRows(list, std::nullopt, false).rows) EXPECT_FALSE(row.isDimmed || row.isChosen);
 
     EXPECT_EQ(toggledFilter(std::nullopt, "b"), std::optional<std::string>("b"));
     EXPECT_EQ(toggledFilter(std::string("b"), "b"), std::nullopt);
@@ -273,38 +250,40 @@ TEST(CodingAgentsStrata, StripesRiseEveryFourAndAHalfPointsAcrossTheWholeLayer) 
     EXPECT_TRUE(stripes({0, 0, 10, 11}, 0).empty());
 }
 
-TEST(CodingAgentsStrata, AgentFiguresFollowTheRetentionAndTheEffectiveSelection) {
-    const CodingAgentReport r(
-        {agent("claude", 10'000)},
-        {entry("cache", "claude", Kind::Cache, Handling::suggested(), {Member("/c", 100, daysBefore(1))}),
-         history("old", Handling::review(), {Member("/o", 1'000, daysBefore(40)), Member("/n", 50, daysBefore(2))}),
-         entry("kept", "claude", Kind::Personal, Handling::kept({"x", "x"}), {Member("/k", 5'000, std::nullopt)}),
-         entry("other", "codex", Kind::Cache, Handling::suggested(), {Member("/x", 7, std::nullopt)})},
-        scanDate(), true);
-    EXPECT_EQ(agentCleanableBytes(r, "claude", 30), 1'100);
-    EXPECT_EQ(agentCleanableBytes(r, "claude", 90), 100);
-    const std::set<std::string> chosen{"cache", "old", "kept", "other"};
-    EXPECT_EQ(agentSelectedBytes(r, "claude", chosen, 30), 1'100);
-    // Widened past the history's age the entry stops being selectable and stops counting.
-    EXPECT_EQ(agentSelectedBytes(r, "claude", chosen, 90), 100);
-    EXPECT_EQ(agentSelectedBytes(r, "codex", chosen, 30), 7);
-    EXPECT_EQ(displayedBytes(r.entries()[2], 30, scanDate()), 5'000);
-}
-
 TEST(CodingAgentsStrata, TextsInBothLanguages) {
     const auto help = CodingAgentsChartTexts::rowHelp(3'000'000, 1'000'000, 0);
     EXPECT_EQ(help.en, size(3'000'000) + " used · " + size(1'000'000) + " cleanable · " + size(0) + " selected");
     EXPECT_EQ(help.zh, "占用 " + size(3'000'000) + " · 可清理 " + size(1'000'000) + " · 已选 " + size(0));
-    using State = Agent::State;
-    EXPECT_EQ(CodingAgentsChartTexts::stateChip(State::Running, std::nullopt).en, "Running");
-    EXPECT_EQ(CodingAgentsChartTexts::stateChip(State::NotInstalled, std::nullopt).zh, "没有安装");
-    const auto lastUsed = CodingAgentsChartTexts::stateChip(State::NotInstalled, LocalizedText{"3天前", "3 days ago"});
-    EXPECT_EQ(lastUsed.en, "Not installed · last used 3 days ago");
-    EXPECT_EQ(lastUsed.zh, "没有安装 · 上次使用 3天前");
-    const auto label = CodingAgentsChartTexts::rowAccessibility({"克", "Claude"}, {"已安装", "Installed"}, help);
-    EXPECT_EQ(label.en, "Claude, Installed, " + help.en);
     EXPECT_EQ(CodingAgentsChartTexts::showFewer().en, "Show Fewer");
     EXPECT_EQ(CodingAgentsChartTexts::showAll().zh, "显示全部");
+}
+
+TEST(CodingAgentsStrata, LayerOutlinesFollowTheRoundedCorners) {
+    // A whole bar 20 × 11: its ends are cut by the corners, its middle is square.
+    const auto whole = roundedLayerOutline({0, 0, 20, 11}, 20);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole.front(), (ChartPoint{0, 3}));
+    for (const ChartPoint& p : whole) {
+        EXPECT_GE(p.x, 0);
+        EXPECT_LE(p.x, 20);
+        EXPECT_GE(p.y, 0);
+        EXPECT_LE(p.y, 11);
+        if (p.x >= 3 && p.x <= 17) {
+            EXPECT_TRUE(p.y == 0 || p.y == 11);
+        }
+    }
+    // A middle layer is its plain rectangle.
+    EXPECT_EQ(roundedLayerOutline({5, 0, 10, 11}, 20),
+              (std::vector<ChartPoint>{{5, 0}, {15, 0}, {15, 11}, {5, 11}}));
+    // The trailing layer ends in the right-hand corners.
+    const auto trailing = roundedLayerOutline({15, 0, 5, 11}, 20);
+    EXPECT_EQ(trailing.front(), (ChartPoint{15, 0}));
+    const auto end = std::find_if(trailing.begin(), trailing.end(), [](const ChartPoint& p) { return p.x == 20; });
+    ASSERT_NE(end, trailing.end());
+    EXPECT_DOUBLE_EQ(end->y, 3);
+    EXPECT_TRUE(roundedLayerOutline({5, 0, 0, 11}, 20).empty());
+    // A bar of the 4-point minimum rounds by at most half its width.
+    for (const ChartPoint& p : roundedLayerOutline({0, 0, 4, 11}, 4)) EXPECT_LE(p.y, 11);
 }
 
 // --- About This Cleanup ---

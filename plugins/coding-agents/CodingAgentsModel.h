@@ -44,6 +44,8 @@ class CodingAgentsModel : public QObject {
     Q_PROPERTY(int retentionDays READ retentionDaysValue WRITE setRetentionDaysValue NOTIFY retentionDaysChanged)
     Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY lastCleanDateChanged)
     Q_PROPERTY(double lastCleanedBytes READ lastCleanedBytesValue NOTIFY lastCleanedBytesChanged)
+    // The plugin's task status (PluginTaskStatus).
+    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
 
 public:
     static const pluginkit::PluginSettingKey<std::int64_t> retentionDaysKey;
@@ -55,6 +57,8 @@ public:
     ~CodingAgentsModel() override;
 
     [[nodiscard]] const std::optional<CodingAgentReport>& report() const noexcept { return m_report; }
+    [[nodiscard]] pluginkit::PluginContext& context() const noexcept { return *m_context; }
+    [[nodiscard]] QObject* statusObject() const;
     [[nodiscard]] const std::vector<CleanupExecutionReceipt>& receipts() const noexcept { return m_receipts; }
     [[nodiscard]] std::int64_t retentionDays() const noexcept { return m_retentionDays; }
     // Publishes the period, then writes it to the setting as given.

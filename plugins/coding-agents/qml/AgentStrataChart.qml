@@ -38,7 +38,7 @@ Column {
             x: 6
             anchors.verticalCenter: parent.verticalCenter
             anchors.verticalCenterOffset: -1
-            text: strata.texts.byAgent
+            text: strata.byAgentText
             font: Typography.caption
             color: Theme.muted
         }
@@ -53,10 +53,12 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.ignored: true
                 Repeater {
-                    model: ["stays", "cleanable", "selected"]
+                    model: strata.legend
+                    // The delegates read the layout by id (no bound component behaviour before Qt 6.5).
+                    // qmllint disable unqualified
                     Row {
                         id: item
-                        required property string modelData
+                        required property var modelData
                         spacing: 4
                         Item {
                             width: 12
@@ -66,27 +68,27 @@ Column {
                                 anchors.fill: parent
                                 ShapePath {
                                     strokeWidth: -1
-                                    fillColor: item.modelData === "stays" ? Qt.rgba(Theme.quiet.r, Theme.quiet.g, Theme.quiet.b, 0.32)
-                                        : item.modelData === "cleanable" ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
+                                    fillColor: item.modelData.kind === "stays" ? Qt.rgba(Theme.quiet.r, Theme.quiet.g, Theme.quiet.b, 0.32)
+                                        : item.modelData.kind === "cleanable" ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
                                         : Theme.accent
-                                    PathSvg { path: strata.texts.swatchPath }
+                                    PathSvg { path: strata.swatchPath }
                                 }
                             }
                             Shape {
                                 anchors.fill: parent
-                                visible: item.modelData === "cleanable"
+                                visible: item.modelData.kind === "cleanable"
                                 clip: true
                                 ShapePath {
                                     strokeColor: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5)
                                     strokeWidth: 1.4
                                     capStyle: ShapePath.FlatCap
                                     fillColor: "transparent"
-                                    PathSvg { path: strata.texts.swatchStripes }
+                                    PathSvg { path: strata.swatchStripes }
                                 }
                             }
                         }
                         KitText {
-                            text: strata.texts[item.modelData]
+                            text: item.modelData.text
                             font: Typography.captionFont(10.5)
                             color: Theme.muted
                             anchors.verticalCenter: parent.verticalCenter
@@ -102,7 +104,7 @@ Column {
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 implicitHeight: implicitContentHeight + topPadding + bottomPadding
                 anchors.verticalCenter: parent.verticalCenter
-                text: strata.texts.showAll
+                text: strata.showAllText
                 Accessible.name: text
                 contentItem: KitText { text: showAll.text; font: Typography.captionFont(11.5); color: Theme.accent }
                 background: Item {}
@@ -127,7 +129,9 @@ Column {
             width: rowsArea.width
             spacing: 4
             // One delegate per shown row, kept while the number of rows stays, so that a click
-            // or a key press keeps the row (and its focus) while the figures change.
+            // or a key press keeps the row (and its focus) while the figures change. The
+            // delegates read the layout by id (no bound component behaviour before Qt 6.5).
+            // qmllint disable unqualified
             Repeater {
                 model: strata.rows.length
                 delegate: KitButton {

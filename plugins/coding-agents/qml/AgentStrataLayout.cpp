@@ -116,11 +116,16 @@ void AgentStrataLayout::relayout() {
     m_texts = QVariantMap{
         {QStringLiteral("byAgent"), textIn(Texts::byAgent(), m_english)},
         {QStringLiteral("showAll"), textIn(Texts::showAll(), m_english)},
-        {QStringLiteral("stays"), textIn(Texts::legendStays(), m_english)},
-        {QStringLiteral("cleanable"), textIn(Texts::legendCleanable(), m_english)},
-        {QStringLiteral("selected"), textIn(Texts::legendSelected(), m_english)},
         {QStringLiteral("swatchPath"), polygonPath(roundedLayerOutline({0, 0, 12, 8}, 12, 2))},
         {QStringLiteral("swatchStripes"), stripesPath(stripes({0, 0, 12, 8}))},
+    };
+    m_legend = QVariantList{
+        QVariantMap{{QStringLiteral("kind"), QStringLiteral("stays")},
+                    {QStringLiteral("text"), textIn(Texts::legendStays(), m_english)}},
+        QVariantMap{{QStringLiteral("kind"), QStringLiteral("cleanable")},
+                    {QStringLiteral("text"), textIn(Texts::legendCleanable(), m_english)}},
+        QVariantMap{{QStringLiteral("kind"), QStringLiteral("selected")},
+                    {QStringLiteral("text"), textIn(Texts::legendSelected(), m_english)}},
     };
     Q_EMIT layoutChanged();
 }

@@ -29,8 +29,13 @@ class AgentStrataLayout : public QObject {
     Q_PROPERTY(bool hasFooter READ hasFooter NOTIFY layoutChanged)
     Q_PROPERTY(QString footerText READ footerText NOTIFY layoutChanged)
     Q_PROPERTY(bool filterSet READ filterSet NOTIFY layoutChanged)
-    // {byAgent, showAll, stays, cleanable, selected, swatchStripes}
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY layoutChanged)
+    Q_PROPERTY(QString byAgentText READ byAgentText NOTIFY layoutChanged)
+    Q_PROPERTY(QString showAllText READ showAllText NOTIFY layoutChanged)
+    // The legend's three swatches: [{kind ("stays", "cleanable", "selected"), text}].
+    Q_PROPERTY(QVariantList legend READ legend NOTIFY layoutChanged)
+    // A 12 × 8 swatch with corners of 2 and the stripes across it.
+    Q_PROPERTY(QString swatchPath READ swatchPath NOTIFY layoutChanged)
+    Q_PROPERTY(QString swatchStripes READ swatchStripes NOTIFY layoutChanged)
 
 public:
     explicit AgentStrataLayout(QObject* parent = nullptr);
@@ -52,7 +57,11 @@ public:
     [[nodiscard]] bool hasFooter() const noexcept { return m_hasFooter; }
     [[nodiscard]] QString footerText() const { return m_footerText; }
     [[nodiscard]] bool filterSet() const { return !m_filter.isEmpty(); }
-    [[nodiscard]] QVariantMap texts() const { return m_texts; }
+    [[nodiscard]] QString byAgentText() const { return m_texts.value(QStringLiteral("byAgent")).toString(); }
+    [[nodiscard]] QString showAllText() const { return m_texts.value(QStringLiteral("showAll")).toString(); }
+    [[nodiscard]] QVariantList legend() const { return m_legend; }
+    [[nodiscard]] QString swatchPath() const { return m_texts.value(QStringLiteral("swatchPath")).toString(); }
+    [[nodiscard]] QString swatchStripes() const { return m_texts.value(QStringLiteral("swatchStripes")).toString(); }
 
     // A row was clicked: emits filterRequested with the filter cleared when it names the
     // agent, else set to the agent.
@@ -77,6 +86,7 @@ private:
     bool m_hasFooter = false;
     QString m_footerText;
     QVariantMap m_texts;
+    QVariantList m_legend;
 };
 
 }  // namespace sorvi::codingagentsfeature

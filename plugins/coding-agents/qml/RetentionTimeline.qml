@@ -36,7 +36,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             KitText {
                 id: lead
-                text: geometry.texts.lead
+                text: geometry.leadText
                 font: Typography.captionFont(12)
                 color: Theme.muted
                 anchors.verticalCenter: parent.verticalCenter
@@ -68,11 +68,13 @@ Column {
         width: parent.width
         height: 44
         Rectangle {
-            y: geometry.anchors.baselineY
+            y: geometry.baselineY
             width: parent.width
             height: 1
             color: Theme.line
         }
+        // The bars read the timeline by id (no bound component behaviour before Qt 6.5).
+        // qmllint disable unqualified
         Repeater {
             model: geometry.bars
             delegate: Rectangle {
@@ -94,7 +96,7 @@ Column {
         Rectangle {
             id: marker
             objectName: "timelineMarker"
-            x: geometry.anchors.markerX
+            x: geometry.markerX
             width: 1
             height: 44
             color: Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.55)
@@ -102,9 +104,9 @@ Column {
         }
         KitText {
             objectName: "timelineMarkerLabel"
-            x: geometry.anchors.markerLabelX
-            y: geometry.anchors.markerLabelBottom - implicitHeight
-            text: geometry.texts.marker
+            x: geometry.markerLabelX
+            y: geometry.markerLabelBottom - implicitHeight
+            text: geometry.markerText
             font: Typography.captionFont(10.5)
             color: Theme.ink
             Behavior on x { NumberAnimation { duration: timeline.springDuration; easing.type: Easing.OutCubic } }
@@ -117,27 +119,27 @@ Column {
         width: parent.width
         height: 14
         KitText {
-            text: geometry.texts.sixMonths
+            text: geometry.sixMonthsText
             font: Typography.captionFont(10.5)
             color: Theme.quiet
         }
         KitText {
-            x: geometry.anchors.threeMonthsX - implicitWidth / 2
+            x: geometry.threeMonthsX - implicitWidth / 2
             y: 7 - implicitHeight / 2
-            text: geometry.texts.threeMonths
+            text: geometry.threeMonthsText
             font: Typography.captionFont(10.5)
             color: Theme.quiet
         }
         KitText {
-            x: geometry.anchors.oneMonthX - implicitWidth / 2
+            x: geometry.oneMonthX - implicitWidth / 2
             y: 7 - implicitHeight / 2
-            text: geometry.texts.oneMonth
+            text: geometry.oneMonthText
             font: Typography.captionFont(10.5)
             color: Theme.quiet
         }
         KitText {
             anchors.right: parent.right
-            text: geometry.texts.now
+            text: geometry.nowText
             font: Typography.captionFont(10.5)
             color: Theme.quiet
         }

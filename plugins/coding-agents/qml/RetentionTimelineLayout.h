@@ -28,14 +28,23 @@ class RetentionTimelineLayout : public QObject {
     Q_PROPERTY(bool hasChart READ hasChart NOTIFY layoutChanged)
     // 27 bars [{x, y, width, height, accent}], oldest first.
     Q_PROPERTY(QVariantList bars READ bars NOTIFY layoutChanged)
-    // {markerX, markerLabelX, markerLabelBottom, threeMonthsX, oneMonthX, baselineY}
-    Q_PROPERTY(QVariantMap anchors READ anchors NOTIFY layoutChanged)
+    // Where the baseline, the marker and the labels stand (points, in the chart and axis rows).
+    Q_PROPERTY(double baselineY READ baselineY NOTIFY layoutChanged)
+    Q_PROPERTY(double markerX READ markerX NOTIFY layoutChanged)
+    Q_PROPERTY(double markerLabelX READ markerLabelX NOTIFY layoutChanged)
+    Q_PROPERTY(double markerLabelBottom READ markerLabelBottom NOTIFY layoutChanged)
+    Q_PROPERTY(double threeMonthsX READ threeMonthsX NOTIFY layoutChanged)
+    Q_PROPERTY(double oneMonthX READ oneMonthX NOTIFY layoutChanged)
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY layoutChanged)
     Q_PROPERTY(int summaryCount READ summaryCount NOTIFY layoutChanged)
     // [{value, title}] of 7, 30 and 90 days.
     Q_PROPERTY(QVariantList choices READ choices NOTIFY layoutChanged)
-    // {lead, marker, sixMonths, threeMonths, oneMonth, now}
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY layoutChanged)
+    Q_PROPERTY(QString leadText READ leadText NOTIFY layoutChanged)
+    Q_PROPERTY(QString markerText READ markerText NOTIFY layoutChanged)
+    Q_PROPERTY(QString sixMonthsText READ sixMonthsText NOTIFY layoutChanged)
+    Q_PROPERTY(QString threeMonthsText READ threeMonthsText NOTIFY layoutChanged)
+    Q_PROPERTY(QString oneMonthText READ oneMonthText NOTIFY layoutChanged)
+    Q_PROPERTY(QString nowText READ nowText NOTIFY layoutChanged)
 
 public:
     explicit RetentionTimelineLayout(QObject* parent = nullptr);
@@ -53,11 +62,21 @@ public:
 
     [[nodiscard]] bool hasChart() const noexcept { return m_hasChart; }
     [[nodiscard]] QVariantList bars() const { return m_bars; }
-    [[nodiscard]] QVariantMap anchors() const { return m_anchors; }
     [[nodiscard]] QString summaryText() const { return m_summaryText; }
     [[nodiscard]] int summaryCount() const noexcept { return m_summaryCount; }
     [[nodiscard]] QVariantList choices() const { return m_choices; }
-    [[nodiscard]] QVariantMap texts() const { return m_texts; }
+    [[nodiscard]] double baselineY() const { return m_anchors.value(QStringLiteral("baselineY")).toDouble(); }
+    [[nodiscard]] double markerX() const { return m_anchors.value(QStringLiteral("markerX")).toDouble(); }
+    [[nodiscard]] double markerLabelX() const { return m_anchors.value(QStringLiteral("markerLabelX")).toDouble(); }
+    [[nodiscard]] double markerLabelBottom() const { return m_anchors.value(QStringLiteral("markerLabelBottom")).toDouble(); }
+    [[nodiscard]] double threeMonthsX() const { return m_anchors.value(QStringLiteral("threeMonthsX")).toDouble(); }
+    [[nodiscard]] double oneMonthX() const { return m_anchors.value(QStringLiteral("oneMonthX")).toDouble(); }
+    [[nodiscard]] QString leadText() const { return m_texts.value(QStringLiteral("lead")).toString(); }
+    [[nodiscard]] QString markerText() const { return m_texts.value(QStringLiteral("marker")).toString(); }
+    [[nodiscard]] QString sixMonthsText() const { return m_texts.value(QStringLiteral("sixMonths")).toString(); }
+    [[nodiscard]] QString threeMonthsText() const { return m_texts.value(QStringLiteral("threeMonths")).toString(); }
+    [[nodiscard]] QString oneMonthText() const { return m_texts.value(QStringLiteral("oneMonth")).toString(); }
+    [[nodiscard]] QString nowText() const { return m_texts.value(QStringLiteral("now")).toString(); }
 
 Q_SIGNALS:
     void inputsChanged();

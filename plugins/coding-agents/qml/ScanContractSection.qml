@@ -33,6 +33,9 @@ NativeSection {
             id: columns
             width: parent.width
             spacing: 18
+            // The columns and their lines read their parents by id (no bound component
+            // behaviour before Qt 6.5).
+            // qmllint disable unqualified
             Repeater {
                 model: section.contract.columns
                 Column {

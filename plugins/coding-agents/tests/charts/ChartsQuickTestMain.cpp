@@ -111,4 +111,4 @@ int main(int argc, char** argv) {
     return quick_test_main_with_setup(argc, argv, "SorviCodingAgents", nullptr, &setup);
 }
 
-#include "CodingAgentsQuickTestMain.moc"
+#include "ChartsQuickTestMain.moc"

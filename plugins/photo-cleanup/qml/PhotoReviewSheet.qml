@@ -78,6 +78,7 @@ Popup {
     focus: true
     visible: deck.active
     closePolicy: Popup.NoAutoClose
+    clip: true
     width: parent ? Math.min(820, parent.width - 24) : 820
     height: parent ? Math.min(690, parent.height - 24) : 690
     padding: 22

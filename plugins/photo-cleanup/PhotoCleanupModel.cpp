@@ -105,6 +105,12 @@ PhotoCleanupModel::PhotoCleanupModel(std::shared_ptr<pluginkit::PluginContext> c
     if (m_folders.empty()) m_folders = std::move(defaultFolders);
     pointThumbnailsAt(makeSource());
     m_imagesNumber = PhotoThumbnailLoader::publish(m_thumbnails);
+    // Runs before the page's bindings read the notice (connected first).
+    connect(this, &PhotoCleanupModel::changed, this, [this] {
+        if (m_state.notice == m_noticeSeen) return;
+        m_noticeSeen = m_state.notice;
+        m_noticeShown = m_state.notice ? text(*m_state.notice) : QString();
+    });
 }
 
 PhotoCleanupModel::~PhotoCleanupModel() = default;
@@ -359,7 +365,7 @@ void PhotoCleanupModel::setCategoryText(const QString& text) {
 
 QString PhotoCleanupModel::noticeText() const {
     if (!m_state.notice) return {};
-    return textOf(m_state.notice->in(scan::AppLocalization::currentLanguage()));
+    return m_state.notice == m_noticeSeen ? m_noticeShown : text(*m_state.notice);
 }
 
 int PhotoCleanupModel::selectedCountAll() const {

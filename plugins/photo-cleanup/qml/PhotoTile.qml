@@ -35,9 +35,21 @@ Item {
     Keys.onEnterPressed: tile.previewRequested()
 
     HoverHandler { id: pointer }
-    TapHandler {
-        onTapped: tile.toggleRequested()
-        onDoubleTapped: tile.previewRequested()
+    // A click toggles once it is clear that no second click follows: a double click opens the
+    // preview and leaves the mark alone.
+    Timer {
+        id: singleClick
+        readonly property var hints: Qt.styleHints
+        interval: singleClick.hints.mouseDoubleClickInterval
+        onTriggered: tile.toggleRequested()
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: singleClick.restart()
+        onDoubleClicked: {
+            singleClick.stop()
+            tile.previewRequested()
+        }
     }
 
     Item {

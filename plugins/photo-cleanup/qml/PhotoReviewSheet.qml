@@ -82,7 +82,15 @@ Popup {
     width: parent ? Math.min(820, parent.width - 24) : 820
     height: parent ? Math.min(690, parent.height - 24) : 690
     padding: 22
-    onOpened: { sheet.offset = 0; sheet.isFlying = false; sheet.pending = null; keys.forceActiveFocus() }
+    // Each presentation starts with the card centred. A commit still pending from a review
+    // closed during its fly-out stays scheduled; the deck drops it, as its review is gone.
+    onOpened: {
+        flyOut.stop()
+        springBack.stop()
+        sheet.offset = 0
+        sheet.isFlying = false
+        keys.forceActiveFocus()
+    }
     background: Rectangle { radius: 14; color: Theme.surface; border.color: Theme.line; border.width: Theme.outlineWidth }
 
     FocusScope {

@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
     const std::string path = dir / "state.vscdb";
     editorchats::testing::GeneratedChatDatabase spec;
     spec.logFramesLeft = false;
-    // 2,000 conversations of messages of about 1 KB (a few long ones), with sub-agents.
-    const long messagesInAll = megabytes * 1000;
+    // 2,000 conversations of messages of about 1 KB (a few long ones), with sub-agents; a
+    // message takes about 1.5 KB of the file with its key, its record and the b-tree.
+    const long messagesInAll = megabytes * 650;
     for (std::uint32_t n = 0; n < 2000; ++n) {
         const int messages = static_cast<int>(messagesInAll / 2000) * (n % 50 == 0 ? 3 : 1) * 49 / 53;
         auto c = editorchats::testing::generatedConversation(editorchats::testing::generatedID(n + 1), std::max(messages, 1),

@@ -153,6 +153,7 @@ void generateChatDatabase(const std::string& path, const GeneratedChatDatabase& 
     if (std::filesystem::exists(path)) generatorAbort(path + " exists");
     GeneratorDb db(path);
     if (spec.wal) db.exec("PRAGMA journal_mode = WAL");
+    db.exec("PRAGMA synchronous = OFF");  // a fixture: nothing to keep through a crash
     db.exec("CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB);"
             "CREATE TABLE cursorDiskKV (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB);"
             "CREATE TABLE composerHeaders (composerId TEXT, createdAt INTEGER, lastUpdatedAt INTEGER,"

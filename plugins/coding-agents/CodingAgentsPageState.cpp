@@ -185,16 +185,24 @@ void CodingAgentsPageState::openPlugin(const QString& pluginId) {
     }
 }
 
-QVariantMap CodingAgentsPageState::previewTarget(const QString& id) const {
+const CodingAgentEntry* CodingAgentsPageState::entryWithID(const QString& id) const {
     const CodingAgentReport* current = report();
-    if (current == nullptr) return {};
+    if (current == nullptr) return nullptr;
     const std::string wanted = id.toStdString();
     for (const CodingAgentEntry& entry : current->entries()) {
-        if (entry.id() != wanted) continue;
-        return {{QStringLiteral("path"), textOf(entry.revealPath())},
-                {QStringLiteral("isProtected"), entry.handling().isKept()}};
+        if (entry.id() == wanted) return &entry;
     }
-    return {};
+    return nullptr;
+}
+
+QString CodingAgentsPageState::revealPath(const QString& id) const {
+    const CodingAgentEntry* entry = entryWithID(id);
+    return entry != nullptr ? textOf(entry->revealPath()) : QString();
+}
+
+bool CodingAgentsPageState::isKept(const QString& id) const {
+    const CodingAgentEntry* entry = entryWithID(id);
+    return entry != nullptr && entry->handling().isKept();
 }
 
 QStringList CodingAgentsPageState::selectionList() const {

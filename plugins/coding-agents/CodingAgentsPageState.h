@@ -101,8 +101,10 @@ public:
     Q_INVOKABLE void scan();
     Q_INVOKABLE void cancelTask();
     Q_INVOKABLE void openPlugin(const QString& pluginId);
-    // The entry's path for the preview and whether it is protected (kept); {} for no entry.
-    Q_INVOKABLE [[nodiscard]] QVariantMap previewTarget(const QString& id) const;
+    // The reveal path of the report's first entry with the id ("" for none), and whether that
+    // entry is kept (previewed as protected).
+    Q_INVOKABLE [[nodiscard]] QString revealPath(const QString& id) const;
+    Q_INVOKABLE [[nodiscard]] bool isKept(const QString& id) const;
 
     [[nodiscard]] QObject* modelObject() const { return m_model.data(); }
     void setModelObject(QObject* model);
@@ -152,6 +154,7 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] const CodingAgentReport* report() const;
+    [[nodiscard]] const CodingAgentEntry* entryWithID(const QString& id) const;
     [[nodiscard]] bool movesToTrash() const;
     void onReportChanged();
     void onLastCleanDateChanged();

@@ -105,6 +105,27 @@ TEST_F(CodingAgentGitTest, ForgetsOnlyARemovedWorktreeThatTheRepositoryNames) {
     EXPECT_EQ(clean(second), true);
 }
 
+// The repository's own hooks and file monitor are its owner's programs: git is asked to run
+// neither, by arguments (no shell), with a time limit.
+TEST_F(CodingAgentGitTest, ForgettingRunsGitWithoutTheRepositorysHooksAndFileMonitor) {
+    const auto first = addWorktree("first");
+    std::filesystem::remove_all(first);
+    const std::vector<std::string> expected = {"-C", repo, "-c", "core.hooksPath=/dev/null", "-c",
+                                               "core.fsmonitor=false", "worktree", "remove", "--force", first};
+    platform::testing::FakeCommandRunner recording;
+    platform::CommandOutcome exited;
+    exited.exitCode = 0;
+    recording.respond("/usr/bin/git", expected, exited);
+
+    EXPECT_TRUE(CodingAgentGit::forget(first, repo, "/usr/bin/git", recording));
+    const auto calls = recording.calls();
+    ASSERT_EQ(calls.size(), 1U);
+    EXPECT_EQ(calls[0].program, "/usr/bin/git");
+    EXPECT_EQ(calls[0].arguments, expected);
+    EXPECT_GT(calls[0].timeout.count(), 0);
+    EXPECT_LE(calls[0].timeout, std::chrono::milliseconds(60'000));
+}
+
 TEST(CodingAgentGitLocateTest, TriesLocationsThenTheDeveloperFolder) {
     TempDir dir("agent-git-locate");
     platform::testing::FakeCommandRunner runner;

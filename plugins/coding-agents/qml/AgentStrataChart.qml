@@ -167,9 +167,14 @@ Column {
                                 width: 116
                                 spacing: 7
                                 anchors.verticalCenter: parent.verticalCenter
-                                StrataStateDot {
-                                    agentState: row.modelData.state
+                                Item {
+                                    width: 10
+                                    height: 7
                                     anchors.verticalCenter: parent.verticalCenter
+                                    AgentStateDot {
+                                        anchors.centerIn: parent
+                                        state: row.modelData.state || "installed"
+                                    }
                                 }
                                 KitText {
                                     width: 116 - 17

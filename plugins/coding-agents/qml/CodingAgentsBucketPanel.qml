@@ -89,7 +89,14 @@ Panel {
             objectName: "timelineSlot"
             width: parent.width
             visible: panel.pageState.bucket === 1
-            height: visible ? childrenRect.height : 0
+            height: visible ? timeline.implicitHeight : 0
+            RetentionTimeline {
+                id: timeline
+                objectName: "retentionTimeline"
+                width: parent.width
+                pageModel: panel.pageState.model
+                entryIDs: panel.pageState.timelineEntryIDs
+            }
         }
 
         EmptyState {

@@ -222,6 +222,13 @@ NativePage {
                         objectName: "strataSlot"
                         width: headerRow.width - overview.width - 1 - 2 * headerRow.spacing
                         height: childrenRect.height
+                        AgentStrataChart {
+                            objectName: "agentStrata"
+                            width: parent.width
+                            agents: page.pageState.agents
+                            filter: page.pageState.agentFilter
+                            onFilterRequested: (agentID) => { page.pageState.agentFilter = agentID }
+                        }
                     }
                 }
                 BusyElsewhereNotice {
@@ -243,6 +250,10 @@ NativePage {
             width: parent.width
             visible: !page.hasReport && !page.taskRunning
             height: visible ? childrenRect.height : 0
+            ScanContractSection {
+                objectName: "scanContract"
+                width: parent.width
+            }
         }
 
         NativeSection {

@@ -14,23 +14,19 @@
 
 #include "plugin-kit/PluginContext.h"
 #include "plugin-kit/PluginSettings.h"
+#include "plugins/coding-agents/AgentSessions.h"
 #include "plugins/coding-agents/CodingAgentsClean.h"
 
 namespace sorvi::codingagentsfeature {
 
 // What the host checks for a clean, right before it: the plan of what may go now (running
 // agents, changed history, worktrees with work, files in use) and the forgetting of a removed
-// worktree in its repository (absent without git).
+// worktree in its repository (absent without git). It also hands the readers of session
+// transcripts to the session viewer.
 struct CleanChecks {
     std::function<CleanPlan(const std::vector<CodingAgentEntry>&, std::int64_t retentionDays, Date now)> plan;
     std::function<std::function<void(const std::string&, const std::string&)>()> forgetter;
-};
-
-// What a move of sessions to the Trash did: the chosen paths that are gone and the item
-// receipts of the chosen paths.
-struct SessionTrashOutcome {
-    std::set<std::string> moved;
-    std::vector<CleanupItemReceipt> receipts;
+    SessionReaders sessions;
 };
 
 // The state of the Coding Agents feature: the last report, the receipts of the last clean, the

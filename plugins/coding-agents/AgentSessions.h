@@ -26,6 +26,7 @@ using codingagents::CodingAgentSessions;
 using codingagents::Date;
 using cleanup::CleanupItemReceipt;
 using scan::AppResolvedLanguage;
+using scan::LocalizedText;
 
 // Reading a session's transcript and naming skipped paths; the host hands the live ones.
 struct SessionReaders {

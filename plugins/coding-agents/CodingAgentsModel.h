@@ -16,6 +16,7 @@
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/coding-agents/AgentSessions.h"
 #include "plugins/coding-agents/CodingAgentsClean.h"
+#include "plugins/coding-agents/CodingAgentSessionsModel.h"
 
 namespace sorvi::codingagentsfeature {
 
@@ -40,6 +41,7 @@ class CodingAgentsModel : public QObject {
     Q_PROPERTY(int retentionDays READ retentionDaysValue WRITE setRetentionDaysValue NOTIFY retentionDaysChanged)
     Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY lastCleanDateChanged)
     Q_PROPERTY(double lastCleanedBytes READ lastCleanedBytesValue NOTIFY lastCleanedBytesChanged)
+    Q_PROPERTY(sorvi::codingagentsfeature::CodingAgentSessionsModel* sessions READ openSessions NOTIFY sessionsChanged)
 
 public:
     static const pluginkit::PluginSettingKey<std::int64_t> retentionDaysKey;
@@ -70,6 +72,15 @@ public:
     // that ends with "/User/globalStorage/state.vscdb".
     [[nodiscard]] static std::optional<std::string> chatDatabase(const CodingAgentEntry& entry);
 
+    // A new session viewer model of a history entry, nothing for another kind or without a
+    // report. Its Trash operation holds this model weakly.
+    [[nodiscard]] std::unique_ptr<CodingAgentSessionsModel> sessionsModel(const CodingAgentEntry& entry);
+    // The open session viewer (the page's sheet): opened by "Look Inside" on a history entry
+    // with members, closed (and released) by the sheet.
+    [[nodiscard]] CodingAgentSessionsModel* openSessions() const noexcept { return m_sessions.get(); }
+    Q_INVOKABLE void lookInside(const QString& entryID);
+    Q_INVOKABLE void closeSessions();
+
     Q_INVOKABLE void scan();
     Q_INVOKABLE void clean(const QStringList& entryIDs);
 
@@ -85,6 +96,7 @@ Q_SIGNALS:
     void retentionDaysChanged();
     void lastCleanDateChanged();
     void lastCleanedBytesChanged();
+    void sessionsChanged();
 
 private:
     QFuture<void> cleanWith(std::vector<CodingAgentEntry> entries, std::int64_t retentionDays,
@@ -98,6 +110,7 @@ private:
     std::vector<CleanupExecutionReceipt> m_receipts;
     std::int64_t m_retentionDays = kDefaultRetentionDays;
     CleanFigures m_figures;
+    std::unique_ptr<CodingAgentSessionsModel> m_sessions;
 };
 
 }  // namespace sorvi::codingagentsfeature

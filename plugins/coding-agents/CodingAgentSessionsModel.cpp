@@ -58,6 +58,20 @@ CodingAgentSessionsModel::CodingAgentSessionsModel(const CodingAgentEntry& entry
 
 CodingAgentSessionsModel::~CodingAgentSessionsModel() = default;
 
+void CodingAgentSessionsModel::publish() {
+    ++m_revision;
+    Q_EMIT stateChanged();
+    QStringList ids = listedIDs();
+    if (ids != m_publishedIDs) {
+        m_publishedIDs = std::move(ids);
+        Q_EMIT listedIDsChanged();
+    }
+    if (m_messagesVersion != m_publishedMessages) {
+        m_publishedMessages = m_messagesVersion;
+        Q_EMIT messagesChanged();
+    }
+}
+
 SessionQuery CodingAgentSessionsModel::query() const {
     return {m_filter, m_order, m_search, m_retentionDays, m_scannedAt};
 }
@@ -89,32 +103,32 @@ std::int64_t CodingAgentSessionsModel::markedBytes() const {
 void CodingAgentSessionsModel::setFilter(SessionFilter filter) {
     if (filter == m_filter) return;
     m_filter = filter;
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void CodingAgentSessionsModel::setOrder(SessionOrder order) {
     if (order == m_order) return;
     m_order = order;
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void CodingAgentSessionsModel::setSearch(std::string search) {
     if (search == m_search) return;
     m_search = std::move(search);
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void CodingAgentSessionsModel::setSelectedID(std::optional<std::string> id) {
     if (id == m_selectedID) return;
     m_selectedID = std::move(id);
     loadSelectedMessages();
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void CodingAgentSessionsModel::setMarked(std::set<std::string> marked) {
     if (marked == m_marked) return;
     m_marked = std::move(marked);
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void CodingAgentSessionsModel::start() {
@@ -126,7 +140,7 @@ void CodingAgentSessionsModel::start() {
     }
     auto groups = std::make_shared<std::vector<TitleGroup>>(titleGroups(m_sessions));
     m_summarizing = 0.0;
-    Q_EMIT stateChanged();
+    publish();
     readTitleGroup(std::move(groups), 0, 0);
 }
 
@@ -134,7 +148,7 @@ void CodingAgentSessionsModel::readTitleGroup(std::shared_ptr<std::vector<TitleG
                                               std::size_t done) {
     if (index >= groups->size()) {
         m_summarizing.reset();
-        Q_EMIT stateChanged();
+        publish();
         return;
     }
     const TitleGroup group = (*groups)[index];
@@ -157,7 +171,7 @@ void CodingAgentSessionsModel::readTitleGroup(std::shared_ptr<std::vector<TitleG
         std::size_t total = 0;
         for (const TitleGroup& each : *groups) total += each.size();
         m_summarizing = static_cast<double>(now) / static_cast<double>(std::max<std::size_t>(total, 1));
-        Q_EMIT stateChanged();
+        publish();
         readTitleGroup(groups, index + 1, now);
     });
 }
@@ -169,6 +183,7 @@ void CodingAgentSessionsModel::stop() {
 
 void CodingAgentSessionsModel::loadSelectedMessages() {
     ++m_messageGeneration;
+    ++m_messagesVersion;
     m_messages.clear();
     m_hasMoreMessages = false;
     m_isLoadingMessages = false;
@@ -186,9 +201,10 @@ void CodingAgentSessionsModel::loadSelectedMessages() {
     m_messagesLoaded = load.then(this, [this, generation, remembered](CodingAgentSessions::MessagePage page) {
         if (generation != m_messageGeneration || m_selectedID != remembered) return;
         m_messages = std::move(page.messages);
+        ++m_messagesVersion;
         m_hasMoreMessages = page.hasMore;
         m_isLoadingMessages = false;
-        Q_EMIT stateChanged();
+        publish();
     });
 }
 
@@ -210,7 +226,7 @@ void CodingAgentSessionsModel::clearMarks() { setMarked({}); }
 void CodingAgentSessionsModel::dismissResult() {
     if (!m_lastResult) return;
     m_lastResult.reset();
-    Q_EMIT stateChanged();
+    publish();
 }
 
 void CodingAgentSessionsModel::trashMarked() { (void)runTrash(); }
@@ -226,7 +242,7 @@ QFuture<void> CodingAgentSessionsModel::runTrash() {
         chosen.push_back(session);
         for (const std::string& path : session.paths()) paths.insert(path);
     }
-    Q_EMIT stateChanged();
+    publish();
     return m_trash(std::move(paths)).then(this, [this, chosen = std::move(chosen)](SessionTrashOutcome outcome) {
         m_isTrashing = false;
         TrashApplied applied = applyTrash(m_sessions, chosen, outcome, m_readers, language());
@@ -241,7 +257,7 @@ QFuture<void> CodingAgentSessionsModel::runTrash() {
             m_selectedID = std::move(next);
             loadSelectedMessages();
         }
-        Q_EMIT stateChanged();
+        publish();
     });
 }
 
@@ -336,29 +352,46 @@ QVariantMap CodingAgentSessionsModel::timeline() const {
                        {"markerLabel", q(AgentSessionsTexts::daysAgo(m_retentionDays, language()))}};
 }
 
-QVariantList CodingAgentSessionsModel::rows() const {
-    const auto now = std::chrono::system_clock::now();
-    QVariantList list;
-    for (const AgentSession& session : listed()) {
-        std::vector<std::string> parts;
-        if (session.summary && session.summary->project) {
-            parts.emplace_back(platform::lastPathComponent(*session.summary->project));
-        }
-        if (const std::optional<Date> modified = session.modified()) parts.push_back(kit::relativeTime(*modified, now));
-        if (session.summary && session.summary->title) {
-            parts.emplace_back(platform::lastPathComponent(session.primaryPath()));
-        }
-        std::string subtitle;
-        for (const std::string& part : parts) subtitle += (subtitle.empty() ? "" : " · ") + part;
-        list.append(QVariantMap{{"id", q(session.id)},
-                                {"title", q(session.title())},
-                                {"subtitle", q(subtitle)},
-                                {"sizeText", sizeText(session.bytes())},
-                                {"isOld", isOld(session)},
-                                {"isSelected", m_selectedID == session.id},
-                                {"isMarked", m_marked.contains(session.id)}});
+QVariantMap CodingAgentSessionsModel::rowOf(const AgentSession& session) const {
+    std::vector<std::string> parts;
+    if (session.summary && session.summary->project) {
+        parts.emplace_back(platform::lastPathComponent(*session.summary->project));
     }
+    if (const std::optional<Date> modified = session.modified()) {
+        parts.push_back(kit::relativeTime(*modified, std::chrono::system_clock::now()));
+    }
+    if (session.summary && session.summary->title) {
+        parts.emplace_back(platform::lastPathComponent(session.primaryPath()));
+    }
+    std::string subtitle;
+    for (const std::string& part : parts) subtitle += (subtitle.empty() ? "" : " · ") + part;
+    return QVariantMap{{"id", q(session.id)},
+                       {"title", q(session.title())},
+                       {"subtitle", q(subtitle)},
+                       {"sizeText", sizeText(session.bytes())},
+                       {"isOld", isOld(session)},
+                       {"isSelected", m_selectedID == session.id},
+                       {"isMarked", m_marked.contains(session.id)}};
+}
+
+QVariantList CodingAgentSessionsModel::rows() const {
+    QVariantList list;
+    for (const AgentSession& session : listed()) list.append(rowOf(session));
     return list;
+}
+
+QStringList CodingAgentSessionsModel::listedIDs() const {
+    QStringList ids;
+    for (const AgentSession& session : listed()) ids.append(q(session.id));
+    return ids;
+}
+
+QVariantMap CodingAgentSessionsModel::row(const QString& id) const {
+    const std::string key = id.toStdString();
+    for (const AgentSession& session : m_sessions) {
+        if (session.id == key) return rowOf(session);
+    }
+    return {};
 }
 
 QString CodingAgentSessionsModel::listedLine() const {

@@ -36,10 +36,13 @@ class CodingAgentSessionsModel : public QObject {
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY stateChanged)
     Q_PROPERTY(QVariantMap overview READ overview NOTIFY stateChanged)
     Q_PROPERTY(QVariantMap timeline READ timeline NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
+    // The listed sessions' ids change only when the list does, so rows keep their place and focus;
+    // each row reads its figures through row(id).
+    Q_PROPERTY(QStringList listedIDs READ listedIDs NOTIFY listedIDsChanged)
+    Q_PROPERTY(int revision READ revision NOTIFY stateChanged)
     Q_PROPERTY(QString listedLine READ listedLine NOTIFY stateChanged)
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList messageRows READ messageRows NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList messageRows READ messageRows NOTIFY messagesChanged)
     Q_PROPERTY(int markedCount READ markedCount NOTIFY stateChanged)
     Q_PROPERTY(QString chosenText READ chosenText NOTIFY stateChanged)
     Q_PROPERTY(QString aboutText READ aboutText NOTIFY stateChanged)
@@ -114,6 +117,10 @@ public:
     [[nodiscard]] QVariantMap overview() const;
     [[nodiscard]] QVariantMap timeline() const;
     [[nodiscard]] QVariantList rows() const;
+    [[nodiscard]] QStringList listedIDs() const;
+    [[nodiscard]] int revision() const noexcept { return m_revision; }
+    // The row of a listed session (empty for an unknown id).
+    Q_INVOKABLE [[nodiscard]] QVariantMap row(const QString& id) const;
     [[nodiscard]] QString listedLine() const;
     [[nodiscard]] QVariantMap detail() const;
     [[nodiscard]] QVariantList messageRows() const;
@@ -125,11 +132,16 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void listedIDsChanged();
+    void messagesChanged();
 
 private:
+    // Announces a change: always the state, the list and the messages only when they changed.
+    void publish();
     void loadSelectedMessages();
     void readTitleGroup(std::shared_ptr<std::vector<TitleGroup>> groups, std::size_t index, std::size_t done);
     [[nodiscard]] SessionQuery query() const;
+    [[nodiscard]] QVariantMap rowOf(const AgentSession& session) const;
     [[nodiscard]] bool isOld(const AgentSession& session) const;
 
     std::string m_id;
@@ -158,6 +170,10 @@ private:
     bool m_summariesStarted = false;
     bool m_summariesCancelled = false;
     std::uint64_t m_messageGeneration = 0;
+    int m_revision = 0;
+    QStringList m_publishedIDs;
+    std::uint64_t m_publishedMessages = 0;
+    std::uint64_t m_messagesVersion = 0;
     QFuture<void> m_titlesRead;
     QFuture<void> m_messagesLoaded;
 };

@@ -16,23 +16,23 @@ namespace sorvi::codingagentsfeature {
 
 namespace {
 
-bool isTranscriptExtension(const std::string& extension) {
+bool sessionIsTranscript(const std::string& extension) {
     return extension == "jsonl" || extension == "json" || extension == "ndjson";
 }
 
-double ageSeconds(Date modified, Date scannedAt) {
+double sessionAgeSeconds(Date modified, Date scannedAt) {
     return std::chrono::duration<double>(scannedAt - modified).count();
 }
 
-icu::UnicodeString folded(std::string_view text) {
+icu::UnicodeString sessionFolded(std::string_view text) {
     icu::UnicodeString value =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
     value.foldCase();
     return value;
 }
 
-bool containsFolded(std::string_view text, const icu::UnicodeString& query) {
-    return folded(text).indexOf(query) >= 0;
+bool sessionContainsFolded(std::string_view text, const icu::UnicodeString& query) {
+    return sessionFolded(text).indexOf(query) >= 0;
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ std::optional<Date> AgentSession::modified() const {
 
 std::string AgentSession::primaryPath() const {
     for (const auto& member : members) {
-        if (isTranscriptExtension(sessionExtension(member.path()))) return member.path();
+        if (sessionIsTranscript(sessionExtension(member.path()))) return member.path();
     }
     return members.empty() ? std::string() : members.front().path();
 }
@@ -101,7 +101,7 @@ std::vector<AgentSession> groupSessions(const std::vector<CodingAgentEntry::Memb
 bool isOlder(const AgentSession& session, std::int64_t retentionDays, Date scannedAt) {
     const std::optional<Date> modified = session.modified();
     if (!modified) return true;
-    return ageSeconds(*modified, scannedAt) > static_cast<double>(retentionDays) * 86400.0;
+    return sessionAgeSeconds(*modified, scannedAt) > static_cast<double>(retentionDays) * 86400.0;
 }
 
 bool keeps(SessionFilter filter, const AgentSession& session, std::int64_t retentionDays, Date scannedAt) {
@@ -116,11 +116,11 @@ bool keeps(SessionFilter filter, const AgentSession& session, std::int64_t reten
 bool matches(const AgentSession& session, std::string_view query) {
     const std::string trimmed = scan::trimUnicode(query);
     if (trimmed.empty()) return true;
-    const icu::UnicodeString needle = folded(trimmed);
+    const icu::UnicodeString needle = sessionFolded(trimmed);
     const std::string primary = session.primaryPath();
-    if (containsFolded(session.title(), needle)) return true;
-    if (session.summary && session.summary->project && containsFolded(*session.summary->project, needle)) return true;
-    return containsFolded(platform::lastPathComponent(primary), needle);
+    if (sessionContainsFolded(session.title(), needle)) return true;
+    if (session.summary && session.summary->project && sessionContainsFolded(*session.summary->project, needle)) return true;
+    return sessionContainsFolded(platform::lastPathComponent(primary), needle);
 }
 
 std::vector<AgentSession> listedSessions(const std::vector<AgentSession>& sessions, const SessionQuery& query) {
@@ -166,7 +166,7 @@ TimelineBins sessionTimeline(const std::vector<AgentSession>& sessions, const st
     for (const AgentSession& session : sessions) {
         const std::optional<Date> modified = session.modified();
         const std::optional<double> age =
-            modified ? std::optional<double>(ageSeconds(*modified, scannedAt)) : std::nullopt;
+            modified ? std::optional<double>(sessionAgeSeconds(*modified, scannedAt)) : std::nullopt;
         TimelineBin& bin = bins[static_cast<std::size_t>(timelineBinIndex(age))];
         if (marked.contains(session.id)) {
             bin.marked += session.bytes();

@@ -9,9 +9,9 @@ namespace sorvi::codingagentsfeature {
 
 namespace {
 
-bool chinese(AppResolvedLanguage language) { return language == AppResolvedLanguage::Chinese; }
+bool sessionsChinese(AppResolvedLanguage language) { return language == AppResolvedLanguage::Chinese; }
 
-std::string size(std::int64_t bytes) { return scan::SizeText::bytes(bytes); }
+std::string sessionsSize(std::int64_t bytes) { return scan::SizeText::bytes(bytes); }
 
 }  // namespace
 
@@ -77,69 +77,69 @@ std::string AgentSessionsTexts::pageTitle(const std::string& agentName, const Lo
 }
 
 std::string AgentSessionsTexts::olderThan(std::int64_t days, AppResolvedLanguage language) {
-    return chinese(language) ? "早于 " + std::to_string(days) + " 天" : "Older than " + std::to_string(days) + " days";
+    return sessionsChinese(language) ? "早于 " + std::to_string(days) + " 天" : "Older than " + std::to_string(days) + " days";
 }
 
 std::string AgentSessionsTexts::lastDays(std::int64_t days, AppResolvedLanguage language) {
-    return chinese(language) ? "最近 " + std::to_string(days) + " 天" : "Last " + std::to_string(days) + " days";
+    return sessionsChinese(language) ? "最近 " + std::to_string(days) + " 天" : "Last " + std::to_string(days) + " days";
 }
 
 std::string AgentSessionsTexts::daysAgo(std::int64_t days, AppResolvedLanguage language) {
-    return std::to_string(days) + (chinese(language) ? " 天前" : " days ago");
+    return std::to_string(days) + (sessionsChinese(language) ? " 天前" : " days ago");
 }
 
 std::string AgentSessionsTexts::sessionCount(std::int64_t count, AppResolvedLanguage language) {
-    return chinese(language) ? std::to_string(count) + " 个" : std::to_string(count);
+    return sessionsChinese(language) ? std::to_string(count) + " 个" : std::to_string(count);
 }
 
 std::string AgentSessionsTexts::readingTitles(double fraction, AppResolvedLanguage language) {
     const auto percent = static_cast<std::int64_t>(fraction * 100.0);
-    return (chinese(language) ? "正在读取标题 " : "Reading titles ") + std::to_string(percent) + "%";
+    return (sessionsChinese(language) ? "正在读取标题 " : "Reading titles ") + std::to_string(percent) + "%";
 }
 
 std::string AgentSessionsTexts::listedLine(std::int64_t count, std::int64_t bytes, AppResolvedLanguage language) {
-    return std::to_string(count) + (chinese(language) ? " 个 · " : " · ") + size(bytes);
+    return std::to_string(count) + (sessionsChinese(language) ? " 个 · " : " · ") + sessionsSize(bytes);
 }
 
 std::string AgentSessionsTexts::chosen(std::int64_t count, AppResolvedLanguage language) {
-    return chinese(language) ? "已选 " + std::to_string(count) + " 个会话" : std::to_string(count) + " sessions chosen";
+    return sessionsChinese(language) ? "已选 " + std::to_string(count) + " 个会话" : std::to_string(count) + " sessions chosen";
 }
 
 std::string AgentSessionsTexts::about(std::int64_t bytes, AppResolvedLanguage language) {
-    return (chinese(language) ? "约 " : "About ") + size(bytes);
+    return (sessionsChinese(language) ? "约 " : "About ") + sessionsSize(bytes);
 }
 
 std::string AgentSessionsTexts::lastUsed(const std::string& relative, AppResolvedLanguage language) {
-    return (chinese(language) ? "最后使用 " : "Last used ") + relative;
+    return (sessionsChinese(language) ? "最后使用 " : "Last used ") + relative;
 }
 
 std::string AgentSessionsTexts::showingFirst(std::int64_t count, AppResolvedLanguage language) {
-    return chinese(language) ? "显示前 " + std::to_string(count) + " 条消息"
+    return sessionsChinese(language) ? "显示前 " + std::to_string(count) + " 条消息"
                              : "Showing the first " + std::to_string(count) + " messages";
 }
 
 std::string AgentSessionsTexts::confirmation(std::int64_t count, std::int64_t bytes, const std::string& agentName,
                                              AppResolvedLanguage language) {
-    if (chinese(language)) {
-        return std::to_string(count) + " 个会话，约 " + size(bytes) + "。" + agentName +
+    if (sessionsChinese(language)) {
+        return std::to_string(count) + " 个会话，约 " + sessionsSize(bytes) + "。" + agentName +
                " 里就不能再继续或查看它们了，需要时可以从废纸篓找回。";
     }
-    return std::to_string(count) + " sessions, about " + size(bytes) + ". They can no longer be resumed or viewed in " +
+    return std::to_string(count) + " sessions, about " + sessionsSize(bytes) + ". They can no longer be resumed or viewed in " +
            agentName + "; you can restore them from the Trash.";
 }
 
 std::string AgentSessionsTexts::resultHeadline(const SessionsResult& result, AppResolvedLanguage language) {
     if (result.moved > 0) {
-        return chinese(language)
-                   ? "移到废纸篓 " + std::to_string(result.moved) + " 个会话，约 " + size(result.bytes)
-                   : "Moved " + std::to_string(result.moved) + " sessions to the Trash, about " + size(result.bytes);
+        return sessionsChinese(language)
+                   ? "移到废纸篓 " + std::to_string(result.moved) + " 个会话，约 " + sessionsSize(result.bytes)
+                   : "Moved " + std::to_string(result.moved) + " sessions to the Trash, about " + sessionsSize(result.bytes);
     }
-    return chinese(language) ? "没有会话移到废纸篓" : "No sessions were moved to the Trash";
+    return sessionsChinese(language) ? "没有会话移到废纸篓" : "No sessions were moved to the Trash";
 }
 
 std::string AgentSessionsTexts::stayedLine(const std::string& title, std::int64_t count,
                                            AppResolvedLanguage language) {
-    return std::to_string(count) + (chinese(language) ? " 个没有动：" : " stayed: ") + title;
+    return std::to_string(count) + (sessionsChinese(language) ? " 个没有动：" : " stayed: ") + title;
 }
 
 }  // namespace sorvi::codingagentsfeature

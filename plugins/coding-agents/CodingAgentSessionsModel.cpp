@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <chrono>
 #include <map>
@@ -20,17 +20,31 @@ namespace sorvi::codingagentsfeature {
 
 namespace {
 
-AppResolvedLanguage language() { return scan::AppLocalization::currentLanguage(); }
+AppResolvedLanguage sheetLanguage() { return scan::AppLocalization::currentLanguage(); }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString sheetText(const std::string& text) { return QString::fromStdString(text); }
 
-QString fixedText(const char* key) { return q(AgentSessionsTexts::fixed(key).in(language())); }
+QString sheetFixedText(const char* key) { return sheetText(AgentSessionsTexts::fixed(key).in(sheetLanguage())); }
 
-QString sizeText(std::int64_t bytes) { return q(scan::SizeText::bytes(bytes)); }
+QString sheetSize(std::int64_t bytes) { return sheetText(scan::SizeText::bytes(bytes)); }
 
-constexpr double kBarsHeight = 52;
+constexpr double kSessionBarsHeight = 52;
 
-QFuture<void> finishedFuture() {
+// Runs `work` on the shared thread pool; its result arrives through the future.
+template <typename Work>
+auto sheetInPool(Work work) -> QFuture<std::invoke_result_t<Work>> {
+    using Result = std::invoke_result_t<Work>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<void> sheetReadyFuture() {
     QPromise<void> promise;
     promise.start();
     promise.finish();
@@ -53,8 +67,8 @@ CodingAgentSessionsModel::CodingAgentSessionsModel(const CodingAgentEntry& entry
       m_trash(std::move(trash)),
       m_readers(std::move(readers)),
       m_home(QDir::homePath().toStdString()),
-      m_titlesRead(finishedFuture()),
-      m_messagesLoaded(finishedFuture()) {}
+      m_titlesRead(sheetReadyFuture()),
+      m_messagesLoaded(sheetReadyFuture()) {}
 
 CodingAgentSessionsModel::~CodingAgentSessionsModel() = default;
 
@@ -152,7 +166,7 @@ void CodingAgentSessionsModel::readTitleGroup(std::shared_ptr<std::vector<TitleG
         return;
     }
     const TitleGroup group = (*groups)[index];
-    auto read = QtConcurrent::run([group, summary = m_readers.summary] {
+    auto read = sheetInPool([group, summary = m_readers.summary] {
         std::map<std::string, CodingAgentSessions::Summary> summaries;
         for (const auto& [id, path] : group) {
             summaries[id] = summary ? summary(path) : CodingAgentSessions::Summary{};
@@ -189,13 +203,13 @@ void CodingAgentSessionsModel::loadSelectedMessages() {
     m_isLoadingMessages = false;
     const AgentSession* session = selected();
     if (session == nullptr) {
-        m_messagesLoaded = finishedFuture();
+        m_messagesLoaded = sheetReadyFuture();
         return;
     }
     m_isLoadingMessages = true;
     const std::uint64_t generation = m_messageGeneration;
     const std::string remembered = session->id;
-    auto load = QtConcurrent::run([path = session->primaryPath(), messages = m_readers.messages] {
+    auto load = sheetInPool([path = session->primaryPath(), messages = m_readers.messages] {
         return messages ? messages(path, kMessageLimit) : CodingAgentSessions::MessagePage{};
     });
     m_messagesLoaded = load.then(this, [this, generation, remembered](CodingAgentSessions::MessagePage page) {
@@ -232,7 +246,7 @@ void CodingAgentSessionsModel::dismissResult() {
 void CodingAgentSessionsModel::trashMarked() { (void)runTrash(); }
 
 QFuture<void> CodingAgentSessionsModel::runTrash() {
-    if (m_marked.empty() || m_isTrashing || !m_trash) return finishedFuture();
+    if (m_marked.empty() || m_isTrashing || !m_trash) return sheetReadyFuture();
     m_isTrashing = true;
     m_lastResult.reset();
     std::vector<AgentSession> chosen;
@@ -245,7 +259,7 @@ QFuture<void> CodingAgentSessionsModel::runTrash() {
     publish();
     return m_trash(std::move(paths)).then(this, [this, chosen = std::move(chosen)](SessionTrashOutcome outcome) {
         m_isTrashing = false;
-        TrashApplied applied = applyTrash(m_sessions, chosen, outcome, m_readers, language());
+        TrashApplied applied = applyTrash(m_sessions, chosen, outcome, m_readers, sheetLanguage());
         m_lastResult = applied.result;
         m_sessions = std::move(applied.sessions);
         for (const std::string& id : applied.movedIDs) m_marked.erase(id);
@@ -264,11 +278,11 @@ QFuture<void> CodingAgentSessionsModel::runTrash() {
 // ---- what the sheet shows -----------------------------------------------------------------
 
 QString CodingAgentSessionsModel::pageTitle() const {
-    return q(AgentSessionsTexts::pageTitle(m_agentName, m_entryTitle, language()));
+    return sheetText(AgentSessionsTexts::pageTitle(m_agentName, m_entryTitle, sheetLanguage()));
 }
 
 QString CodingAgentSessionsModel::revealPathText() const {
-    return q(kit::ReviewRowRules::abbreviatedPath(m_revealPath, m_home));
+    return sheetText(kit::ReviewRowRules::abbreviatedPath(m_revealPath, m_home));
 }
 
 QVariantMap CodingAgentSessionsModel::texts() const {
@@ -278,7 +292,7 @@ QVariantMap CodingAgentSessionsModel::texts() const {
           "byLastUse", "others", "filtered", "sixMonths", "threeMonths", "now", "search", "checkListed", "bySize",
           "byDate", "noSuchSessions", "tryAnother", "chooseSession", "chooseSessionDetail", "readingMessages",
           "noMessages", "noMessagesDetail", "clear", "trashButton", "moving", "ok"}) {
-        map.insert(QString::fromLatin1(key), fixedText(key));
+        map.insert(QString::fromLatin1(key), sheetFixedText(key));
     }
     return map;
 }
@@ -293,14 +307,14 @@ void CodingAgentSessionsModel::setOrderValue(int value) {
     setOrder(static_cast<SessionOrder>(value));
 }
 
-QString CodingAgentSessionsModel::selectedIDText() const { return m_selectedID ? q(*m_selectedID) : QString(); }
+QString CodingAgentSessionsModel::selectedIDText() const { return m_selectedID ? sheetText(*m_selectedID) : QString(); }
 
 void CodingAgentSessionsModel::setSelectedIDText(const QString& value) {
     setSelectedID(value.isEmpty() ? std::nullopt : std::optional<std::string>(value.toStdString()));
 }
 
 QVariantList CodingAgentSessionsModel::tiles() const {
-    const AppResolvedLanguage lang = language();
+    const AppResolvedLanguage lang = sheetLanguage();
     struct Tile {
         SessionFilter filter;
         std::string title;
@@ -314,26 +328,26 @@ QVariantList CodingAgentSessionsModel::tiles() const {
     for (const Tile& tile : tiles) {
         const SessionFigures counted = figures(tile.filter);
         list.append(QVariantMap{{"filter", static_cast<int>(tile.filter)},
-                                {"title", q(tile.title)},
+                                {"title", sheetText(tile.title)},
                                 {"icon", QString::fromLatin1(tile.icon)},
                                 {"count", static_cast<qlonglong>(counted.count)},
-                                {"bytesText", sizeText(counted.bytes)},
+                                {"bytesText", sheetSize(counted.bytes)},
                                 {"isCurrent", tile.filter == m_filter}});
     }
     return list;
 }
 
 QVariantMap CodingAgentSessionsModel::overview() const {
-    const AppResolvedLanguage lang = language();
+    const AppResolvedLanguage lang = sheetLanguage();
     const std::int64_t total = totalBytes();
     const std::int64_t marked = markedBytes();
-    QVariantMap map{{"usage", sizeText(total)},
-                    {"sessions", q(AgentSessionsTexts::sessionCount(static_cast<std::int64_t>(m_sessions.size()), lang))},
-                    {"selected", sizeText(marked)},
-                    {"afterwards", sizeText(std::max<std::int64_t>(total - marked, 0))},
+    QVariantMap map{{"usage", sheetSize(total)},
+                    {"sessions", sheetText(AgentSessionsTexts::sessionCount(static_cast<std::int64_t>(m_sessions.size()), lang))},
+                    {"selected", sheetSize(marked)},
+                    {"afterwards", sheetSize(std::max<std::int64_t>(total - marked, 0))},
                     {"isSummarizing", m_summarizing.has_value()},
                     {"progress", m_summarizing.value_or(0.0)},
-                    {"progressText", m_summarizing ? q(AgentSessionsTexts::readingTitles(*m_summarizing, lang)) : QString()}};
+                    {"progressText", m_summarizing ? sheetText(AgentSessionsTexts::readingTitles(*m_summarizing, lang)) : QString()}};
     return map;
 }
 
@@ -342,14 +356,14 @@ QVariantMap CodingAgentSessionsModel::timeline() const {
     const std::int64_t scale = timelineScale(bins);
     QVariantList bars;
     for (const TimelineBin& bin : bins) {
-        const TimelineBar bar = timelineBar(bin, scale, kBarsHeight);
+        const TimelineBar bar = timelineBar(bin, scale, kSessionBarsHeight);
         bars.append(QVariantMap{{"rest", bar.rest}, {"shown", bar.shown}, {"marked", bar.marked}});
     }
     // Horizontal places as shares of the width: the retention marker and the "3 months" label.
     return QVariantMap{{"bars", bars},
                        {"markerShare", timelineDaysX(1.0, static_cast<double>(m_retentionDays))},
                        {"threeMonthsShare", timelineDaysX(1.0, 13 * 7)},
-                       {"markerLabel", q(AgentSessionsTexts::daysAgo(m_retentionDays, language()))}};
+                       {"markerLabel", sheetText(AgentSessionsTexts::daysAgo(m_retentionDays, sheetLanguage()))}};
 }
 
 QVariantMap CodingAgentSessionsModel::rowOf(const AgentSession& session) const {
@@ -365,10 +379,10 @@ QVariantMap CodingAgentSessionsModel::rowOf(const AgentSession& session) const {
     }
     std::string subtitle;
     for (const std::string& part : parts) subtitle += (subtitle.empty() ? "" : " · ") + part;
-    return QVariantMap{{"id", q(session.id)},
-                       {"title", q(session.title())},
-                       {"subtitle", q(subtitle)},
-                       {"sizeText", sizeText(session.bytes())},
+    return QVariantMap{{"id", sheetText(session.id)},
+                       {"title", sheetText(session.title())},
+                       {"subtitle", sheetText(subtitle)},
+                       {"sizeText", sheetSize(session.bytes())},
                        {"isOld", isOld(session)},
                        {"isSelected", m_selectedID == session.id},
                        {"isMarked", m_marked.contains(session.id)}};
@@ -382,7 +396,7 @@ QVariantList CodingAgentSessionsModel::rows() const {
 
 QStringList CodingAgentSessionsModel::listedIDs() const {
     QStringList ids;
-    for (const AgentSession& session : listed()) ids.append(q(session.id));
+    for (const AgentSession& session : listed()) ids.append(sheetText(session.id));
     return ids;
 }
 
@@ -400,18 +414,18 @@ QString CodingAgentSessionsModel::listedLine() const {
         ++shown.count;
         shown.bytes += session.bytes();
     }
-    return q(AgentSessionsTexts::listedLine(shown.count, shown.bytes, language()));
+    return sheetText(AgentSessionsTexts::listedLine(shown.count, shown.bytes, sheetLanguage()));
 }
 
 QVariantMap CodingAgentSessionsModel::detail() const {
     const AgentSession* session = selected();
     if (session == nullptr) return QVariantMap{{"hasSelection", false}};
-    const AppResolvedLanguage lang = language();
-    QStringList tags{sizeText(session->bytes())};
+    const AppResolvedLanguage lang = sheetLanguage();
+    QStringList tags{sheetSize(session->bytes())};
     if (const std::optional<Date> modified = session->modified()) {
-        tags.append(q(AgentSessionsTexts::lastUsed(kit::relativeTime(*modified, std::chrono::system_clock::now()), lang)));
+        tags.append(sheetText(AgentSessionsTexts::lastUsed(kit::relativeTime(*modified, std::chrono::system_clock::now()), lang)));
     }
-    if (isOld(*session)) tags.append(q(AgentSessionsTexts::olderThan(m_retentionDays, lang)));
+    if (isOld(*session)) tags.append(sheetText(AgentSessionsTexts::olderThan(m_retentionDays, lang)));
     const std::string path =
         session->summary && session->summary->project ? *session->summary->project : session->primaryPath();
     QString state = QStringLiteral("empty");
@@ -422,50 +436,50 @@ QVariantMap CodingAgentSessionsModel::detail() const {
     }
     return QVariantMap{
         {"hasSelection", true},
-        {"title", q(session->title())},
+        {"title", sheetText(session->title())},
         {"tags", tags},
-        {"path", q(kit::ReviewRowRules::abbreviatedPath(path, m_home))},
+        {"path", sheetText(kit::ReviewRowRules::abbreviatedPath(path, m_home))},
         {"state", state},
         {"showingLine",
-         m_hasMoreMessages ? q(AgentSessionsTexts::showingFirst(static_cast<std::int64_t>(m_messages.size()), lang))
+         m_hasMoreMessages ? sheetText(AgentSessionsTexts::showingFirst(static_cast<std::int64_t>(m_messages.size()), lang))
                            : QString()}};
 }
 
 QVariantList CodingAgentSessionsModel::messageRows() const {
-    const QString you = fixedText("you");
+    const QString you = sheetFixedText("you");
     QVariantList list;
     for (const CodingAgentSessions::Message& message : m_messages) {
         list.append(QVariantMap{{"id", static_cast<qlonglong>(message.id)},
                                 {"isUser", message.isUser},
-                                {"speaker", message.isUser ? you : q(m_agentName)},
+                                {"speaker", message.isUser ? you : sheetText(m_agentName)},
                                 {"isTool", message.toolName.has_value()},
-                                {"toolName", message.toolName ? q(*message.toolName) : QString()},
-                                {"text", message.toolName ? QString() : q(shownMessageText(message.text))}});
+                                {"toolName", message.toolName ? sheetText(*message.toolName) : QString()},
+                                {"text", message.toolName ? QString() : sheetText(shownMessageText(message.text))}});
     }
     return list;
 }
 
 QString CodingAgentSessionsModel::chosenText() const {
-    return q(AgentSessionsTexts::chosen(static_cast<std::int64_t>(m_marked.size()), language()));
+    return sheetText(AgentSessionsTexts::chosen(static_cast<std::int64_t>(m_marked.size()), sheetLanguage()));
 }
 
-QString CodingAgentSessionsModel::aboutText() const { return q(AgentSessionsTexts::about(markedBytes(), language())); }
+QString CodingAgentSessionsModel::aboutText() const { return sheetText(AgentSessionsTexts::about(markedBytes(), sheetLanguage())); }
 
 QString CodingAgentSessionsModel::confirmationMessage() const {
-    return q(AgentSessionsTexts::confirmation(static_cast<std::int64_t>(m_marked.size()), markedBytes(), m_agentName,
-                                              language()));
+    return sheetText(AgentSessionsTexts::confirmation(static_cast<std::int64_t>(m_marked.size()), markedBytes(), m_agentName,
+                                              sheetLanguage()));
 }
 
 QVariantMap CodingAgentSessionsModel::resultMap() const {
     if (!m_lastResult) return QVariantMap{{"isShown", false}};
-    const AppResolvedLanguage lang = language();
+    const AppResolvedLanguage lang = sheetLanguage();
     QStringList lines;
     for (const StayedReason& reason : m_lastResult->stayed) {
-        lines.append(q(AgentSessionsTexts::stayedLine(reason.title, reason.count, lang)));
+        lines.append(sheetText(AgentSessionsTexts::stayedLine(reason.title, reason.count, lang)));
     }
     return QVariantMap{{"isShown", true},
                        {"isSuccess", m_lastResult->moved > 0},
-                       {"headline", q(AgentSessionsTexts::resultHeadline(*m_lastResult, lang))},
+                       {"headline", sheetText(AgentSessionsTexts::resultHeadline(*m_lastResult, lang))},
                        {"lines", lines}};
 }
 

@@ -43,6 +43,8 @@ CodingAgentsModel::CodingAgentsModel(std::shared_ptr<pluginkit::PluginContext> c
 
 CodingAgentsModel::~CodingAgentsModel() = default;
 
+QObject* CodingAgentsModel::statusObject() const { return &m_context->tasks().status(); }
+
 void CodingAgentsModel::setRetentionDays(std::int64_t days) {
     const bool changed = days != m_retentionDays;
     m_retentionDays = days;
@@ -202,6 +204,16 @@ std::unique_ptr<CodingAgentSessionsModel> CodingAgentsModel::sessionsModel(const
     };
     return std::make_unique<CodingAgentSessionsModel>(entry, std::move(agentName), m_retentionDays,
                                                       m_report->generatedAt(), std::move(trash), m_checks.sessions);
+}
+
+bool CodingAgentsModel::hasSessions(const QString& entryID) const {
+    if (!m_report) return false;
+    for (const CodingAgentEntry& entry : m_report->entries()) {
+        if (entry.id() == entryID.toStdString()) {
+            return entry.kind() == CodingAgentEntry::Kind::History && !entry.members().empty();
+        }
+    }
+    return false;
 }
 
 void CodingAgentsModel::lookInside(const QString& entryID) {

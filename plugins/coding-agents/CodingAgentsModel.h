@@ -42,6 +42,8 @@ class CodingAgentsModel : public QObject {
     Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY lastCleanDateChanged)
     Q_PROPERTY(double lastCleanedBytes READ lastCleanedBytesValue NOTIFY lastCleanedBytesChanged)
     Q_PROPERTY(sorvi::codingagentsfeature::CodingAgentSessionsModel* sessions READ openSessions NOTIFY sessionsChanged)
+    // The plugin's task status (PluginTaskStatus).
+    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
 
 public:
     static const pluginkit::PluginSettingKey<std::int64_t> retentionDaysKey;
@@ -53,6 +55,8 @@ public:
     ~CodingAgentsModel() override;
 
     [[nodiscard]] const std::optional<CodingAgentReport>& report() const noexcept { return m_report; }
+    [[nodiscard]] pluginkit::PluginContext& context() const noexcept { return *m_context; }
+    [[nodiscard]] QObject* statusObject() const;
     [[nodiscard]] const std::vector<CleanupExecutionReceipt>& receipts() const noexcept { return m_receipts; }
     [[nodiscard]] std::int64_t retentionDays() const noexcept { return m_retentionDays; }
     // Publishes the period, then writes it to the setting as given.
@@ -78,6 +82,8 @@ public:
     // The open session viewer (the page's sheet): opened by "Look Inside" on a history entry
     // with members, closed (and released) by the sheet.
     [[nodiscard]] CodingAgentSessionsModel* openSessions() const noexcept { return m_sessions.get(); }
+    // Whether an entry of the report is a history with members (one "Look Inside" opens).
+    Q_INVOKABLE [[nodiscard]] bool hasSessions(const QString& entryID) const;
     Q_INVOKABLE void lookInside(const QString& entryID);
     Q_INVOKABLE void closeSessions();
 

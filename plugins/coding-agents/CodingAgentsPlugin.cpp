@@ -46,7 +46,9 @@ CodingAgentsModel& CodingAgentsPlugin::model() const {
     return *m_model;
 }
 
-pluginkit::PluginPage CodingAgentsPlugin::makeView() { return {QUrl(), &model()}; }
+pluginkit::PluginPage CodingAgentsPlugin::makeView() {
+    return {QUrl(QStringLiteral("qrc:/qt/qml/Sorvi/CodingAgents/CodingAgentsView.qml")), &model()};
+}
 
 std::optional<pluginkit::PluginAction> CodingAgentsPlugin::primaryAction() const {
     CodingAgentsModel& current = model();

@@ -5,6 +5,7 @@
 
 #include "plugins/coding-agents/CodingAgentSessionsModel.h"
 #include "plugins/coding-agents/CodingAgentsModel.h"
+#include "plugins/coding-agents/CodingAgentsPageState.h"
 
 namespace sorvi::codingagentsfeature {
 
@@ -15,6 +16,13 @@ struct CodingAgentsModelForeign {
     QML_FOREIGN(sorvi::codingagentsfeature::CodingAgentsModel)
     QML_NAMED_ELEMENT(CodingAgentsModel)
     QML_UNCREATABLE("The Coding Agents plugin makes its model.")
+};
+
+// The page's own state: the page makes one when it is built.
+struct CodingAgentsPageStateForeign {
+    Q_GADGET
+    QML_FOREIGN(sorvi::codingagentsfeature::CodingAgentsPageState)
+    QML_NAMED_ELEMENT(CodingAgentsPageState)
 };
 
 // The session viewer's model, made by the Coding Agents model for one history entry.

@@ -1,20 +1,56 @@
-// Runs the Coding Agents Qt Quick Test cases: the session viewer sheet over sample sessions in
-// memory (nothing is read or moved), in English.
+// Runs the Coding Agents page's Qt Quick Test cases over in-memory services: the plugin's model
+// on a fake context whose scan yields the sample report, with a temporary home folder; and the
+// session viewer sheet's over sample sessions in memory (nothing is read or moved).
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <chrono>
 #include <memory>
 
+#include "plugin-kit/fakes/FakePluginContext.h"
 #include "core/scan-model/AppLocalization.h"
 #include "plugins/coding-agents/CodingAgentSessionsModel.h"
+#include "plugins/coding-agents/CodingAgentsModel.h"
+#include "plugins/coding-agents/CodingAgentsPlugin.h"
 #include "plugins/coding-agents/tools/AgentSessionsSamples.h"
+#include "plugins/coding-agents/tools/CodingAgentsSamples.h"
 #include "ui-kit/qml/KitServices.h"
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvi_CodingAgentsPlugin)
+
+// Makes a fresh model per test case over the shared fake context, and stands in for a running
+// task of the plugin.
+class CodingAgentsTestSupport : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CodingAgentsTestSupport(sorvi::pluginkit::FakePluginContext& fake) : m_fake(fake) {}
+
+    // Owned by this object (a parent keeps QML from collecting it). Starts as never cleaned.
+    Q_INVOKABLE QObject* newModel() {
+        m_fake.settings().set(sorvi::codingagentsfeature::CodingAgentsModel::lastCleanDateKey, 0.0);
+        m_fake.settings().set(sorvi::codingagentsfeature::CodingAgentsModel::lastCleanedBytesKey, std::int64_t{0});
+        return new sorvi::codingagentsfeature::CodingAgentsModel(
+            m_fake.context(), sorvi::codingagentsfeature::samples::sampleChecks(), this);
+    }
+    Q_INVOKABLE void setRunning(bool running, bool cancellable) {
+        if (running) {
+            m_fake.tasks().status().setCurrent(sorvi::scan::TaskState{"Finding Coding Agent Data", "", std::nullopt, cancellable});
+        } else {
+            m_fake.tasks().status().setCurrent(std::nullopt);
+        }
+    }
+    Q_INVOKABLE int cleanCount() const {
+        return static_cast<int>(m_fake.cleanup().deletions().size() + m_fake.cleanup().trashRequests().size());
+    }
+
+private:
+    sorvi::pluginkit::FakePluginContext& m_fake;
+};
 
 // Makes a fresh session viewer model per test case and counts the moves it asks for.
 class SessionsTestSupport : public QObject {
@@ -47,8 +83,17 @@ class CodingAgentsQuickTestSetup : public QObject {
 
 public:
     CodingAgentsQuickTestSetup() {
+        qputenv("HOME", m_home.path().toUtf8());
         m_services = std::make_unique<sorvi::kit::KitServices>(
             sorvi::kit::KitServices::Options{nullptr, {"en-US"}, sorvi::kit::KitServices::FollowDesktop::No});
+        m_fake = std::make_unique<sorvi::pluginkit::FakePluginContext>(
+            sorvi::codingagentsfeature::CodingAgentsPlugin::metadata(), m_home.path().toStdString());
+        sorvi::pluginkit::EngineScanOutcome outcome;
+        outcome.result = sorvi::engine::AppScanResult(
+            sorvi::codingagentsfeature::samples::sampleReport(std::chrono::system_clock::now()));
+        m_fake->engine().setOutcome(outcome, sorvi::engine::ScanKind::codingAgents());
+        m_fake->cleanup().setPreferred(sorvi::scan::CleanupDestination::Permanent);
+        m_support = std::make_unique<CodingAgentsTestSupport>(*m_fake);
         sorvi::scan::AppLocalization::setStandardSources(
             {[] { return sorvi::scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{"en-US"}; }});
     }
@@ -56,12 +101,16 @@ public:
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine) {
         sorvi::kit::KitServices::prepareEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("sessionsSupport"), &m_support);
+        engine->rootContext()->setContextProperty(QStringLiteral("codingAgentsSupport"), m_support.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("sessionsSupport"), &m_sessions);
     }
 
 private:
+    QTemporaryDir m_home;
     std::unique_ptr<sorvi::kit::KitServices> m_services;
-    SessionsTestSupport m_support;
+    std::unique_ptr<sorvi::pluginkit::FakePluginContext> m_fake;
+    std::unique_ptr<CodingAgentsTestSupport> m_support;
+    SessionsTestSupport m_sessions;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(SorviCodingAgents, CodingAgentsQuickTestSetup)

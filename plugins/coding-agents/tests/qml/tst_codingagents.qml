@@ -1,0 +1,230 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.CodingAgents
+
+// qmllint disable unqualified
+
+// The Coding Agents page: what it shows in each situation, the bucket list worked from the
+// keyboard, the action bar, the confirmation, the tiles and the Tab chain with focus rings.
+Item {
+    id: root
+    width: 1000
+    height: 900
+
+    Component {
+        id: pageComponent
+        CodingAgentsView {
+            width: root.width
+            height: root.height
+        }
+    }
+
+    TestCase {
+        name: "CodingAgentsPage"
+        when: windowShown
+
+        property var codingAgentsModel: null
+
+        function makePage() {
+            codingAgentsSupport.setRunning(false, false)
+            codingAgentsModel = codingAgentsSupport.newModel()
+            const page = createTemporaryObject(pageComponent, root, { pageModel: codingAgentsModel })
+            verify(page)
+            tryVerify(() => page.Window.active, 2000)
+            return page
+        }
+        function scanned(page) {
+            codingAgentsModel.scan()
+            tryCompare(page.pageState, "hasReport", true, 5000)
+            tryCompare(findChild(page, "reportBody"), "visible", true)
+        }
+        function shown(page, name) {
+            const item = findChild(page, name)
+            verify(item, name)
+            return item.visible
+        }
+        function tabStops(page) {
+            const controls = []
+            const collect = (item) => {
+                if (!item.visible || !item.enabled)
+                    return
+                if (item.activeFocusOnTab)
+                    controls.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    collect(item.children[i])
+            }
+            collect(page)
+            return controls
+        }
+        function ringShown(item) {
+            const ring = findChild(item, "focusRing")
+            return ring !== null && ring.visible
+        }
+        function focusOn(page, objectName) {
+            const item = findChild(page, objectName)
+            verify(item, objectName)
+            item.forceActiveFocus(Qt.TabFocusReason)
+            tryVerify(() => page.Window.activeFocusItem === item, 1000, objectName + " has not the focus: " + page.Window.activeFocusItem)
+            return item
+        }
+
+        function test_whatThePageShowsInEachSituation() {
+            const page = makePage()
+            // No report, idle: the start header with Scan (prominent), the scan contract's place.
+            verify(shown(page, "startHeader"))
+            verify(!shown(page, "reportHeader"))
+            verify(shown(page, "scanContractSlot"))
+            verify(!shown(page, "progressSection"))
+            verify(!shown(page, "reportBody"))
+            verify(!page.showsActionBar)
+            const scan = findChild(page, "scanButton")
+            compare(scan.title, "Scan")
+            verify(scan.isPrimary)
+            compare(findChild(page, "startLastClean").text, "Not cleaned yet")
+
+            // The first scan running: progress, no contract, toolbar disabled.
+            codingAgentsSupport.setRunning(true, true)
+            tryCompare(findChild(page, "progressSection"), "visible", true)
+            verify(!shown(page, "scanContractSlot"))
+            verify(!findChild(page, "scanButton").enabled)
+            codingAgentsSupport.setRunning(false, false)
+
+            // A report, idle: report header and body; Rescan is not prominent; the default
+            // selection (the five suggested entries) shows the action bar.
+            scanned(page)
+            verify(shown(page, "reportHeader"))
+            verify(!shown(page, "startHeader"))
+            verify(!shown(page, "scanContractSlot"))
+            compare(findChild(page, "scanButton").title, "Rescan")
+            verify(!findChild(page, "scanButton").isPrimary)
+            compare(page.pageState.selectedCount, 5)
+            verify(page.showsActionBar)
+            compare(findChild(page, "headlineCaption").text, "4 coding agents use")
+            compare(findChild(page, "actionBarCount").text, "5 selected")
+
+            // A rescan or clean running: progress instead of the body, no action bar.
+            codingAgentsSupport.setRunning(true, false)
+            tryCompare(findChild(page, "progressSection"), "visible", true)
+            verify(!shown(page, "reportBody"))
+            verify(shown(page, "reportHeader"))
+            verify(!page.showsActionBar)
+            codingAgentsSupport.setRunning(false, false)
+            tryCompare(findChild(page, "reportBody"), "visible", true)
+        }
+
+        function test_arrowsMoveTheHighlightAndSpaceTicks() {
+            const page = makePage()
+            scanned(page)
+            compare(page.pageState.shownIDs, ["claude-cache", "claude-logs", "claude-versions",
+                                              "cursor-extensions", "codex-cache"])
+            focusOn(page, "entryList")
+            keyClick(Qt.Key_Down)
+            compare(page.highlighted, "claude-cache")
+            keyClick(Qt.Key_Space)
+            compare(page.pageState.isSelected("claude-cache"), false)
+            compare(page.pageState.selectedCount, 4)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            compare(page.highlighted, "claude-versions")
+            keyClick(Qt.Key_Up)
+            compare(page.highlighted, "claude-logs")
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Up)
+            compare(page.highlighted, "claude-cache")  // stays on the first
+            keyClick(Qt.Key_Space)
+            compare(page.pageState.selectedCount, 5)
+            verify(findChild(page, "entryRow-claude-cache").highlighted)
+            keyClick(Qt.Key_Escape)
+            compare(page.highlighted, "")
+
+            // In Needs Review, Space on the history without old sessions does nothing.
+            page.pageState.bucket = 1
+            compare(page.pageState.shownIDs, ["claude-history", "cursor-worktree", "codex-history", "aider-leftover"])
+            focusOn(page, "entryList")
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Up)
+            compare(page.highlighted, "codex-history")
+            keyClick(Qt.Key_Space)
+            compare(page.pageState.isSelected("codex-history"), false)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Space)
+            compare(page.pageState.isSelected("aider-leftover"), true)
+        }
+
+        function test_theActionBarShowsOnlyWithASelectionAndCleansAfterTheConfirmation() {
+            const page = makePage()
+            scanned(page)
+            verify(page.showsActionBar)
+            focusOn(page, "clearButton")
+            keyClick(Qt.Key_Space)
+            compare(page.pageState.selectedCount, 0)
+            verify(!page.showsActionBar)
+            // A click on a row ticks it; the bar comes back.
+            mouseClick(findChild(page, "entryRow-codex-cache"), 200, 10)
+            compare(page.pageState.selectedCount, 1)
+            tryCompare(page, "showsActionBar", true)
+            compare(findChild(page, "actionBarCount").text, "1 selected")
+
+            // Ctrl+Delete opens the confirmation; Clean is enabled and cleans.
+            keyClick(Qt.Key_Delete, Qt.ControlModifier)
+            const dialog = findChild(page, "cleanConfirmation")
+            tryCompare(dialog, "opened", true)
+            verify(dialog.message.indexOf("will be deleted permanently") > 0, dialog.message)
+            const clean = findChild(dialog.contentItem, "confirmClean")
+            verify(clean.enabled)
+            const before = codingAgentsSupport.cleanCount()
+            mouseClick(clean)
+            tryCompare(dialog, "visible", false)
+            tryVerify(() => codingAgentsSupport.cleanCount() === before + 1, 5000)
+            tryVerify(() => page.pageState.freedBytes > 0, 5000)
+            verify(findChild(page, "freedAmount").text.indexOf("\u2212") === 0)
+            verify(findChild(page, "reportLastClean").text.indexOf("Last cleaned ") === 0)
+            // The cleaned entry left the report and the selection: no bar.
+            verify(page.pageState.shownIDs.indexOf("codex-cache") < 0)
+            verify(!page.showsActionBar)
+        }
+
+        function test_theTilesSwitchTheBucket() {
+            const page = makePage()
+            scanned(page)
+            const tiles = JSON.parse(page.tilesJson)
+            compare(tiles.map(t => t.count), [5, 4, 3])
+            compare(tiles[0].selectedText, "5 selected")
+            compare(tiles[1].selectedText, "")
+            mouseClick(findChild(page, "bucketTile1"))
+            compare(page.pageState.bucket, 1)
+            verify(findChild(page, "bucketTile1").isCurrent)
+            verify(shown(page, "timelineSlot"))
+            focusOn(page, "bucketTile2")
+            keyClick(Qt.Key_Space)
+            compare(page.pageState.bucket, 2)
+            verify(!shown(page, "timelineSlot"))
+            verify(!shown(page, "selectAllButton"))  // kept entries cannot be chosen
+            compare(page.pageState.shownIDs, ["claude-settings", "cursor-state", "codex-auth"])
+            // Switching kept the selection.
+            compare(page.pageState.selectedCount, 5)
+        }
+
+        function test_tabReachesEveryControlWithItsRing() {
+            const page = makePage()
+            scanned(page)
+            const controls = tabStops(page)
+            const names = controls.map(c => c.objectName)
+            for (const name of ["scanButton", "protectionListButton", "bucketTile0", "bucketTile1", "bucketTile2",
+                                "selectAllButton", "entryList", "clearButton", "cleanSelectedButton"])
+                verify(names.indexOf(name) >= 0, name + " in " + names)
+            controls[0].forceActiveFocus(Qt.TabFocusReason)
+            let reached = 1
+            for (let i = 0; i < controls.length + 5; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = page.Window.activeFocusItem
+                if (item === controls[0])
+                    break
+                ++reached
+                verify(ringShown(item), "ring of " + item + " " + item.objectName + " in " + item.parent + " " + (item.parent ? item.parent.objectName + " / " + item.parent.parent : ""))
+            }
+            compare(reached, controls.length)
+        }
+    }
+}

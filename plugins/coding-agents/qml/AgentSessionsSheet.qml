@@ -15,6 +15,9 @@ FocusScope {
     readonly property var texts: model.texts
     readonly property var result: model.result
     property alias confirmation: confirmationDialog
+    // For the automation mode, as JSON texts.
+    readonly property string resultJson: JSON.stringify(sheet.result)
+    readonly property string listedJson: JSON.stringify(sheet.model.listedIDs)
     signal closeRequested()
 
     implicitWidth: 1080
@@ -174,6 +177,7 @@ FocusScope {
         message: sheet.model.confirmationMessage
         confirmTitle: sheet.texts.moveToTrash
         cancelTitle: sheet.texts.cancel
+        confirmObjectName: "confirmSessionsTrash"
         onCancelled: sheet.confirming = false
         onConfirmed: {
             sheet.confirming = false

@@ -75,7 +75,7 @@ Item {
             verify(sheet.confirmation.message.endsWith(
                 ". They can no longer be resumed or viewed in Claude Code; you can restore them from the Trash."))
             compare(sessionsSupport.moves(), 0)
-            mouseClick(findChild(sheet.confirmation.contentItem, "confirmButton"))
+            mouseClick(findChild(sheet.confirmation.contentItem, "confirmSessionsTrash"))
             tryVerify(() => findChild(sheet, "sessionsResult").visible)
             compare(sessionsSupport.moves(), 1)
             verify(findChild(sheet, "resultHeadline").text.startsWith("Moved 4 sessions to the Trash, about "))

@@ -5,6 +5,7 @@
 #include "core/coding-agents/CodingAgentCatalog.h"
 #include "core/coding-agents/CodingAgentEnvironment.h"
 #include "core/coding-agents/CodingAgentGit.h"
+#include "core/coding-agents/CodingAgentProcesses.h"
 #include "core/coding-agents/FolderMeasure.h"
 #include "platform/CommandRunner.h"
 #include "platform/TreeWalker.h"
@@ -57,10 +58,23 @@ Plan make(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDa
                 if (current && !(*current < cutoff)) changedUnits.insert(unit(member.path()));
             }
         }
+        std::set<std::string> openUnits;
+        if (entry.kind() == Kind::History && checks.isOpen) {
+            for (const auto& member : considered) {
+                const std::string key = unit(member.path());
+                if (!changedUnits.contains(key) && !openUnits.contains(key) && checks.isOpen(member.path())) {
+                    openUnits.insert(key);
+                }
+            }
+        }
         for (const auto& member : considered) {
             const std::string& path = member.path();
             if (changedUnits.contains(unit(path))) {
                 plan.skipped.push_back(skippedReceipt(path, kChangedSinceScan));
+                continue;
+            }
+            if (openUnits.contains(unit(path))) {
+                plan.skipped.push_back(skippedReceipt(path, kInUse));
                 continue;
             }
             if (entry.kind() == Kind::Worktree) {
@@ -114,6 +128,7 @@ Plan makeChecked(const std::vector<CodingAgentEntry>& entries, std::int64_t rete
         return CodingAgentGit::isClean(path, *git, *runner).value_or(false);
     };
     checks.isInUse = [&](const std::string& path) { return isPathInUse(path, workingDirectories); };
+    checks.isOpen = [](const std::string& path) { return CodingAgentProcesses::hasOpen({path}); };
     return make(entries, retentionDays, now, checks);
 }
 

@@ -47,6 +47,9 @@ struct Checks {
     std::function<std::optional<Date>(const std::string& path)> modifiedDate;
     std::function<bool(const std::string& path)> isWorktreeClean;
     std::function<bool(const std::string& path)> isInUse;
+    // Whether another process holds a history path open (a session still being written):
+    // its whole session stays, "in use". Absent: not asked.
+    std::function<bool(const std::string& path)> isOpen;
 };
 
 [[nodiscard]] Plan make(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,

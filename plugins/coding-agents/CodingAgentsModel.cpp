@@ -201,6 +201,52 @@ editorchats::CursorChatsModel* CodingAgentsModel::chatsModel(const CodingAgentEn
     return model;
 }
 
+std::unique_ptr<CodingAgentSessionsModel> CodingAgentsModel::sessionsModel(const CodingAgentEntry& entry) {
+    if (entry.kind() != CodingAgentEntry::Kind::History || !m_report) return nullptr;
+    std::string agentName = entry.agentID();
+    for (const auto& agent : m_report->agents()) {
+        if (agent.id() == entry.agentID()) agentName = scan::AppLocalization::currentText(agent.name().zh, agent.name().en);
+    }
+    QPointer<CodingAgentsModel> self(this);
+    auto trash = [self, entryID = entry.id()](std::set<std::string> paths) {
+        if (!self) return QtFuture::makeReadyFuture(SessionTrashOutcome{});
+        return self->trashSessions(std::move(paths), entryID);
+    };
+    return std::make_unique<CodingAgentSessionsModel>(entry, std::move(agentName), m_retentionDays,
+                                                      m_report->generatedAt(), std::move(trash), m_checks.sessions);
+}
+
+bool CodingAgentsModel::hasSessions(const QString& entryID) const {
+    if (!m_report) return false;
+    for (const CodingAgentEntry& entry : m_report->entries()) {
+        if (entry.id() == entryID.toStdString()) {
+            return entry.kind() == CodingAgentEntry::Kind::History && !entry.members().empty();
+        }
+    }
+    return false;
+}
+
+void CodingAgentsModel::lookInside(const QString& entryID) {
+    if (!m_report) return;
+    for (const CodingAgentEntry& entry : m_report->entries()) {
+        if (entry.id() != entryID.toStdString() || entry.members().empty()) continue;
+        std::unique_ptr<CodingAgentSessionsModel> made = sessionsModel(entry);
+        if (!made) return;
+        if (m_sessions) m_sessions.release()->deleteLater();
+        m_sessions = std::move(made);
+        Q_EMIT sessionsChanged();
+        return;
+    }
+}
+
+void CodingAgentsModel::closeSessions() {
+    if (!m_sessions) return;
+    m_sessions->stop();
+    // The sheet may still be drawing from it: released once control returns to the event loop.
+    m_sessions.release()->deleteLater();
+    Q_EMIT sessionsChanged();
+}
+
 void CodingAgentsModel::scan() { (void)runScan(); }
 
 void CodingAgentsModel::clean(const QStringList& entryIDs) {

@@ -15,31 +15,28 @@
 
 #include "plugin-kit/PluginContext.h"
 #include "plugin-kit/PluginSettings.h"
+#include "plugins/coding-agents/AgentSessions.h"
 #include "plugins/coding-agents/CodingAgentsClean.h"
 #include "plugins/editor-chats/CursorChatsAccess.h"
 
 namespace sorvi::editorchats {
 class CursorChatsModel;
 }
+#include "plugins/coding-agents/CodingAgentSessionsModel.h"
 
 namespace sorvi::codingagentsfeature {
 
 // What the host checks for a clean, right before it: the plan of what may go now (running
 // agents, changed history, worktrees with work, files in use) and the forgetting of a removed
-// worktree in its repository (absent without git).
+// worktree in its repository (absent without git). It also hands the readers of session
+// transcripts to the session viewer.
 struct CleanChecks {
     std::function<CleanPlan(const std::vector<CodingAgentEntry>&, std::int64_t retentionDays, Date now)> plan;
     std::function<std::function<void(const std::string&, const std::string&)>()> forgetter;
     // What the editor-chat model of a chat database is made with, given the plugin's storage
     // folder (absent: no editor-chat models).
     std::function<editorchats::CursorChatsInputs(const std::string& database, const std::string& storageDirectory)> chats;
-};
-
-// What a move of sessions to the Trash did: the chosen paths that are gone and the item
-// receipts of the chosen paths.
-struct SessionTrashOutcome {
-    std::set<std::string> moved;
-    std::vector<CleanupItemReceipt> receipts;
+    SessionReaders sessions;
 };
 
 // The state of the Coding Agents feature: the last report, the receipts of the last clean, the
@@ -53,6 +50,7 @@ class CodingAgentsModel : public QObject {
     Q_PROPERTY(int retentionDays READ retentionDaysValue WRITE setRetentionDaysValue NOTIFY retentionDaysChanged)
     Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY lastCleanDateChanged)
     Q_PROPERTY(double lastCleanedBytes READ lastCleanedBytesValue NOTIFY lastCleanedBytesChanged)
+    Q_PROPERTY(sorvi::codingagentsfeature::CodingAgentSessionsModel* sessions READ openSessions NOTIFY sessionsChanged)
     // The plugin's task status (PluginTaskStatus).
     Q_PROPERTY(QObject* status READ statusObject CONSTANT)
 
@@ -90,6 +88,17 @@ public:
     // this model) for its whole life; none for any other entry.
     [[nodiscard]] editorchats::CursorChatsModel* chatsModel(const CodingAgentEntry& entry);
 
+    // A new session viewer model of a history entry, nothing for another kind or without a
+    // report. Its Trash operation holds this model weakly.
+    [[nodiscard]] std::unique_ptr<CodingAgentSessionsModel> sessionsModel(const CodingAgentEntry& entry);
+    // The open session viewer (the page's sheet): opened by "Look Inside" on a history entry
+    // with members, closed (and released) by the sheet.
+    [[nodiscard]] CodingAgentSessionsModel* openSessions() const noexcept { return m_sessions.get(); }
+    // Whether an entry of the report is a history with members (one "Look Inside" opens).
+    Q_INVOKABLE [[nodiscard]] bool hasSessions(const QString& entryID) const;
+    Q_INVOKABLE void lookInside(const QString& entryID);
+    Q_INVOKABLE void closeSessions();
+
     Q_INVOKABLE void scan();
     Q_INVOKABLE void clean(const QStringList& entryIDs);
 
@@ -105,6 +114,7 @@ Q_SIGNALS:
     void retentionDaysChanged();
     void lastCleanDateChanged();
     void lastCleanedBytesChanged();
+    void sessionsChanged();
 
 private:
     QFuture<void> cleanWith(std::vector<CodingAgentEntry> entries, std::int64_t retentionDays,
@@ -119,6 +129,7 @@ private:
     std::int64_t m_retentionDays = kDefaultRetentionDays;
     CleanFigures m_figures;
     std::map<std::string, editorchats::CursorChatsModel*> m_chatModels;  // by database path
+    std::unique_ptr<CodingAgentSessionsModel> m_sessions;
 };
 
 }  // namespace sorvi::codingagentsfeature

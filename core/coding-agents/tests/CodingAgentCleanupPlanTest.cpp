@@ -44,6 +44,7 @@ struct RecordingChecks {
     std::map<std::string, Date> modified;
     std::set<std::string> clean;
     std::set<std::string> inUse;
+    std::set<std::string> open;
     std::vector<std::string> asked;
 
     CodingAgentCleanupPlan::Checks checks(std::set<std::string> running = {}) {
@@ -60,6 +61,10 @@ struct RecordingChecks {
                 [this](const std::string& p) {
                     asked.push_back("use " + p);
                     return inUse.contains(p);
+                },
+                [this](const std::string& p) {
+                    asked.push_back("open " + p);
+                    return open.contains(p);
                 }};
     }
 };
@@ -100,6 +105,18 @@ TEST(CodingAgentCleanupPlanTest, HistoryChangedSinceTheScanHoldsBackItsWholeSess
                                                              skipped("/s/c.tar.gz", "changed since scan"),
                                                              skipped("/s/c.tar.bz2", "changed since scan")}));
     EXPECT_TRUE(plan.regenerable.empty());
+}
+
+TEST(CodingAgentCleanupPlanTest, ASessionAnotherProcessHoldsOpenStaysWhole) {
+    const Date now = referenceNow();
+    RecordingChecks live;
+    live.open = {"/s/a"};
+    const auto history = entry(Kind::History, Handling::review(),
+                               {Member("/s/a.jsonl", 1, daysBefore(now, 50)), Member("/s/a", 1, daysBefore(now, 50)),
+                                Member("/s/b.jsonl", 1, daysBefore(now, 45))});
+    const auto plan = CodingAgentCleanupPlan::make({history}, 30, now, live.checks());
+    EXPECT_EQ(plan.toTrash, (std::vector<std::string>{"/s/b.jsonl"}));
+    EXPECT_EQ(plan.skipped, (std::vector<CleanupItemReceipt>{skipped("/s/a.jsonl", "in use"), skipped("/s/a", "in use")}));
 }
 
 TEST(CodingAgentCleanupPlanTest, WorktreesGoOnlyWhenFreeAndClean) {

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "core/coding-agents/CodingAgentCleanupPlan.h"
+#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/coding-agents/CodingAgentGit.h"
+#include "core/coding-agents/CodingAgentSessions.h"
 #include "platform/CommandRunner.h"
 #include "plugins/coding-agents/CodingAgentsPlugin.h"
 #include "plugins/editor-chats/host/CursorChatsLive.h"
@@ -33,7 +35,27 @@ CleanChecks codingAgentsLiveChecks() {
         };
     };
     checks.chats = &editorchats::liveCursorChatsInputs;
+    checks.sessions = codingAgentsSessionReaders();
     return checks;
+}
+
+codingagentsfeature::SessionReaders codingAgentsSessionReaders() {
+    codingagentsfeature::SessionReaders readers;
+    readers.summary = [](const std::string& path) { return codingagents::CodingAgentSessions::summary(path); };
+    readers.messages = [](const std::string& path, std::int64_t limit) {
+        return codingagents::CodingAgentSessions::messages(path, limit);
+    };
+    readers.skipReasons = [](const std::vector<cleanup::CleanupItemReceipt>& skipped) {
+        const auto count = static_cast<std::int64_t>(skipped.size());
+        const cleanup::CleanupExecutionReceipt receipt{count, 0, count, 0, scan::AggregateReclaimable(), skipped,
+                                                       scan::CleanupDestination::Trash};
+        std::vector<std::pair<std::string, std::int64_t>> reasons;
+        for (const cleanup::CleanupSkipGroup& group : cleanup::CleanupSkipClassifier::groups(receipt)) {
+            reasons.emplace_back(group.title(), group.count);
+        }
+        return reasons;
+    };
+    return readers;
 }
 
 void registerCodingAgents(pluginhost::FeatureRegistry& registry) {

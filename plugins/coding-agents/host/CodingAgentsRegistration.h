@@ -9,6 +9,9 @@ namespace sorvi::features {
 // system and git, and git's forgetting of a removed worktree.
 [[nodiscard]] codingagentsfeature::CleanChecks codingAgentsLiveChecks();
 
+// The readers of session transcripts and the grouping of skipped paths by reason.
+[[nodiscard]] codingagentsfeature::SessionReaders codingAgentsSessionReaders();
+
 // The Coding Agents plugin, made with the live checks.
 void registerCodingAgents(pluginhost::FeatureRegistry& registry);
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QtQml/qqml.h>
 
+#include "plugins/coding-agents/CodingAgentSessionsModel.h"
 #include "plugins/coding-agents/CodingAgentsModel.h"
 #include "plugins/coding-agents/CodingAgentsPageState.h"
 
@@ -22,6 +23,14 @@ struct CodingAgentsPageStateForeign {
     Q_GADGET
     QML_FOREIGN(sorvi::codingagentsfeature::CodingAgentsPageState)
     QML_NAMED_ELEMENT(CodingAgentsPageState)
+};
+
+// The session viewer's model, made by the Coding Agents model for one history entry.
+struct CodingAgentSessionsModelForeign {
+    Q_GADGET
+    QML_FOREIGN(sorvi::codingagentsfeature::CodingAgentSessionsModel)
+    QML_NAMED_ELEMENT(CodingAgentSessionsModel)
+    QML_UNCREATABLE("The Coding Agents model makes the session viewer's model.")
 };
 
 }  // namespace sorvi::codingagentsfeature

@@ -44,8 +44,11 @@ NativePage {
     pageScrolls: true
 
     // "Look Inside" of an entry: whether it has one, and what it opens.
-    function canInspect(entryID) { return false }
-    function inspect(entryID) {}
+    function canInspect(entryID) { return page.pageModel.hasSessions(entryID) }
+    function inspect(entryID) {
+        if (page.pageModel.hasSessions(entryID))
+            page.pageModel.lookInside(entryID)
+    }
 
     function selectBucket(index) { page.pageState.bucket = index }
     function askToClean() { page.showingConfirmation = true }
@@ -362,6 +365,33 @@ NativePage {
         ProtectionListSheet {
             homePath: page.pageState.homePath
             onDismissRequested: page.showingProtectionList = false
+        }
+    }
+
+    // The session viewer of a history entry, while the model holds one.
+    Popup {
+        id: sessionsPopup
+        objectName: "sessionsPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        closePolicy: Popup.NoAutoClose
+        width: parent ? Math.min(1080, parent.width - 40) : 1080
+        height: parent ? Math.min(760, parent.height - 40) : 760
+        visible: page.pageModel.sessions !== null
+        Loader {
+            anchors.fill: parent
+            active: page.pageModel.sessions !== null
+            focus: true
+            sourceComponent: Component {
+                AgentSessionsSheet {
+                    objectName: "sessionsSheet"
+                    model: page.pageModel.sessions
+                    onCloseRequested: page.pageModel.closeSessions()
+                    Component.onCompleted: forceActiveFocus()
+                }
+            }
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include "core/coding-agents/CodingAgentEntry.h"
 #include "core/coding-agents/CodingAgentReport.h"
+#include "core/scan-model/AppLocalization.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugins/coding-agents/CodingAgentsModel.h"
 
@@ -34,6 +35,21 @@ inline CodingAgentReport report(std::vector<CodingAgentEntry> entries) {
                                                        CodingAgentReport::Agent::State::Installed, 1000, std::nullopt)},
                              std::move(entries), scanDate(), true);
 }
+
+// Sets the process-wide language for the life of the object.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(scan::AppLanguagePreference preference) : m_saved(scan::AppLocalization::standardSources()) {
+        scan::AppLocalization::setStandardSources(
+            {[preference] { return preference; }, [] { return std::vector<std::string>{"en-US"}; }});
+    }
+    ~ScopedLanguage() { scan::AppLocalization::setStandardSources(m_saved); }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+
+private:
+    scan::LanguageSources m_saved;
+};
 
 inline pluginkit::EngineScanOutcome outcomeWith(CodingAgentReport scanned) {
     pluginkit::EngineScanOutcome outcome;

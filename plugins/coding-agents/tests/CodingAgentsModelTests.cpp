@@ -247,5 +247,45 @@ TEST(CodingAgentsModel, WhenTheTrashFailsAfterTheDeletionTheDeletionIsShownThenT
     EXPECT_NE(fake.tasks().status().problem()->en.find("no Trash here"), std::string::npos);
 }
 
+TEST(CodingAgentsModel, TheSessionViewerOfAHistoryEntryMovesThroughTheTrashOperation) {
+    ScopedLanguage english(scan::AppLanguagePreference::English);
+    FakePluginContext fake(CodingAgentsPlugin::metadata());
+    PlanningChecks planning;
+    auto model = std::make_unique<CodingAgentsModel>(fake.context(), planning.checks());
+    const CodingAgentReport scannedReport = mixedReport();
+    const CodingAgentEntry& historyEntry = scannedReport.entries()[2];
+    EXPECT_FALSE(model->sessionsModel(historyEntry));  // no report yet
+    fake.engine().setOutcome(outcomeWith(scannedReport), engine::ScanKind::codingAgents());
+    settled(model->runScan());
+    EXPECT_FALSE(model->sessionsModel(scannedReport.entries()[0]));  // not a history
+    const CodingAgentEntry stranger = entry("h2", "mystery", Kind::History, Handling::review(), {Member("/h/x", 1, std::nullopt)});
+    EXPECT_EQ(model->sessionsModel(stranger)->agentName(), "mystery");
+
+    std::unique_ptr<CodingAgentSessionsModel> sessions = model->sessionsModel(historyEntry);
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(sessions->agentName(), "Claude Code");
+    EXPECT_EQ(sessions->retentionDays(), 30);
+    EXPECT_EQ(sessions->scannedAt(), scanDate());
+    sessions->setMarked({"/h/.claude/projects/new", "/h/.claude/projects/undated"});
+    settled(sessions->runTrash());
+    ASSERT_TRUE(sessions->lastResult());
+    EXPECT_EQ(sessions->lastResult()->moved, 1);
+    EXPECT_EQ(sessions->lastResult()->stayed.size(), 1u);  // the undated one, with a reason
+    EXPECT_EQ(sessions->marked(), (std::set<std::string>{"/h/.claude/projects/undated"}));
+    EXPECT_TRUE(fake.cleanup().deletions().empty());
+
+    model->lookInside("claude-history");
+    ASSERT_TRUE(model->openSessions());
+    model->closeSessions();
+    EXPECT_FALSE(model->openSessions());
+
+    // Without the Coding Agents model the operation moves nothing.
+    model.reset();
+    sessions->setMarked({"/h/.claude/projects/old"});
+    settled(sessions->runTrash());
+    EXPECT_EQ(sessions->lastResult()->moved, 0);
+    EXPECT_EQ(sessions->lastResult()->stayed, (std::vector<StayedReason>{{"The cleanup didn't finish", 1}}));
+}
+
 }  // namespace
 }  // namespace sorvi::codingagentsfeature

@@ -1,5 +1,6 @@
 // Runs the Coding Agents page's Qt Quick Test cases over in-memory services: the plugin's model
-// on a fake context whose scan yields the sample report, with a temporary home folder.
+// on a fake context whose scan yields the sample report, with a temporary home folder; and the
+// session viewer sheet's over sample sessions in memory (nothing is read or moved).
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -10,8 +11,11 @@
 #include <memory>
 
 #include "plugin-kit/fakes/FakePluginContext.h"
+#include "core/scan-model/AppLocalization.h"
+#include "plugins/coding-agents/CodingAgentSessionsModel.h"
 #include "plugins/coding-agents/CodingAgentsModel.h"
 #include "plugins/coding-agents/CodingAgentsPlugin.h"
+#include "plugins/coding-agents/tools/AgentSessionsSamples.h"
 #include "plugins/coding-agents/tools/CodingAgentsSamples.h"
 #include "ui-kit/qml/KitServices.h"
 
@@ -48,6 +52,32 @@ private:
     sorvi::pluginkit::FakePluginContext& m_fake;
 };
 
+// Makes a fresh session viewer model per test case and counts the moves it asks for.
+class SessionsTestSupport : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Owned by this object (a parent keeps QML from collecting it).
+    Q_INVOKABLE QObject* newSessions() {
+        using namespace sorvi::codingagentsfeature;
+        const Date scannedAt = std::chrono::system_clock::now();
+        auto trash = samples::sessionsTrash();
+        return new CodingAgentSessionsModel(
+            samples::sessionsEntry(scannedAt), "Claude Code", 30, scannedAt,
+            [this, trash](std::set<std::string> paths) {
+                ++m_moves;
+                return trash(std::move(paths));
+            },
+            samples::sessionsReaders(), this);
+    }
+    Q_INVOKABLE int moves() const { return m_moves; }
+
+private:
+    int m_moves = 0;
+};
+
 class CodingAgentsQuickTestSetup : public QObject {
     Q_OBJECT
 
@@ -64,12 +94,15 @@ public:
         m_fake->engine().setOutcome(outcome, sorvi::engine::ScanKind::codingAgents());
         m_fake->cleanup().setPreferred(sorvi::scan::CleanupDestination::Permanent);
         m_support = std::make_unique<CodingAgentsTestSupport>(*m_fake);
+        sorvi::scan::AppLocalization::setStandardSources(
+            {[] { return sorvi::scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{"en-US"}; }});
     }
 
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine) {
         sorvi::kit::KitServices::prepareEngine(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("codingAgentsSupport"), m_support.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("sessionsSupport"), &m_sessions);
     }
 
 private:
@@ -77,6 +110,7 @@ private:
     std::unique_ptr<sorvi::kit::KitServices> m_services;
     std::unique_ptr<sorvi::pluginkit::FakePluginContext> m_fake;
     std::unique_ptr<CodingAgentsTestSupport> m_support;
+    SessionsTestSupport m_sessions;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(SorviCodingAgents, CodingAgentsQuickTestSetup)

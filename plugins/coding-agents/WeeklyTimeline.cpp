@@ -1,0 +1,37 @@
+#include "plugins/coding-agents/WeeklyTimeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvi::codingagentsfeature {
+
+int weeklyBinIndex(std::optional<double> ageSeconds) noexcept {
+    const int last = kWeeklyBins - 1;
+    if (!ageSeconds) return 0;
+    const double days = *ageSeconds / 86400.0;
+    const double weeks = days < 0 ? 0.0 : std::min(days / 7.0, static_cast<double>(last));
+    return last - static_cast<int>(weeks);
+}
+
+std::int64_t weeklyScale(const WeeklyBins& bins) noexcept {
+    std::int64_t scale = 1;
+    for (const WeeklyBin& bin : bins) scale = std::max(scale, bin.total());
+    return scale;
+}
+
+WeeklyBar weeklyBar(const WeeklyBin& bin, std::int64_t scale, double fullHeight) noexcept {
+    const std::int64_t total = bin.total();
+    if (total < 1) return {};
+    const double height =
+        std::max(fullHeight * std::sqrt(static_cast<double>(total) / static_cast<double>(std::max<std::int64_t>(scale, 1))), 3.0);
+    const auto part = [&](std::int64_t value) { return height * static_cast<double>(value) / static_cast<double>(total); };
+    return {part(bin.rest), part(bin.shown), part(bin.marked)};
+}
+
+double weeklyBinWidth(double width) noexcept { return width / kWeeklyBins; }
+
+double weeklyBarInset(double width) noexcept { return std::max(weeklyBinWidth(width) * 0.14, 0.5); }
+
+double weeklyDaysX(double width, double days) noexcept { return width - weeklyBinWidth(width) * days / 7.0; }
+
+}  // namespace sorvi::codingagentsfeature

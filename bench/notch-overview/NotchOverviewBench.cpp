@@ -3,9 +3,10 @@
 //   list), the overview snapshot, the tray content and the icon drawn at 22 and 32 pixels; beside
 //   `top -bn1`, which reads comparable figures (load, processor, memory). Each run does one of
 //   ours and one of top's in turn (paired), and the ratio of processor time per run is printed.
-// - --idle [seconds, default 600]: the Sorvi executable with only this plugin installed, in a
-//   temporary home on the offscreen platform, left alone; its processor time over that span
-//   (from /proc/<pid>/stat) as a share of one processor.
+// - --idle [seconds, default 600]: the Sorvi executable in a temporary home on the offscreen
+//   platform, left alone, once with only this plugin installed and once with nothing installed
+//   (both on the overview page, which has its own live loop); its processor time over that span
+//   (from /proc/<pid>/stat) as a share of one processor, and the difference.
 // Usage: bench_notch_overview [refreshes, default 20] | bench_notch_overview --idle [seconds]
 #include <sys/resource.h>
 
@@ -60,11 +61,12 @@ double processCpu(qint64 pid) {
     return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-int idle(int seconds) {
+// The processor seconds Sorvi used over `seconds`, with `installed` (a JSON array's members).
+double idleRun(int seconds, const std::string& installed) {
     sorvi::testing::TempDir root("sorvi-notch-idle");
     root.writeFile("home/.config/Sorvi/settings.json",
-                   "{\"format\": \"sorvi-settings\", \"version\": 1, \"values\": {\"plugins.installed\": {\"array\": "
-                   "[{\"string\": \"notchOverview\"}]}, \"plugins.onboardingVersion\": {\"int\": 3}}}\n");
+                   "{\"format\": \"sorvi-settings\", \"version\": 1, \"values\": {\"plugins.installed\": {\"array\": [" +
+                       installed + "]}, \"plugins.onboardingVersion\": {\"int\": 3}}}\n");
     root.makeDir("runtime");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", QString::fromStdString(root / "home"));
@@ -77,7 +79,7 @@ int idle(int seconds) {
     sorvi.start(QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE)), {});
     if (!sorvi.waitForStarted(10000)) {
         std::fputs("Sorvi did not start\n", stderr);
-        return 1;
+        return -1;
     }
     std::this_thread::sleep_for(std::chrono::seconds(10));  // past the start-up work
     const double before = processCpu(sorvi.processId());
@@ -85,8 +87,17 @@ int idle(int seconds) {
     const double used = processCpu(sorvi.processId()) - before;
     sorvi.kill();
     sorvi.waitForFinished(10000);
-    std::printf("idle %d s: %.3f s of processor time, %.3f %% of one processor\n", seconds, used,
-                used / seconds * 100.0);
+    return used;
+}
+
+int idle(int seconds) {
+    const double with = idleRun(seconds, "{\"string\": \"notchOverview\"}");
+    const double without = idleRun(seconds, "");
+    if (with < 0 || without < 0) return 1;
+    std::printf("idle %d s with the plugin: %.3f s of processor time, %.3f %% of one processor\n", seconds, with,
+                with / seconds * 100.0);
+    std::printf("idle %d s without plugins: %.3f s, %.3f %%; the plugin's share: %.3f %%\n", seconds, without,
+                without / seconds * 100.0, (with - without) / seconds * 100.0);
     return 0;
 }
 

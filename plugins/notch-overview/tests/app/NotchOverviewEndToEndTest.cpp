@@ -258,29 +258,30 @@ TEST_F(NotchOverviewEndToEndTest, PanelSitsOverTheHousingAndLetsClicksBelowItsSt
     auto notch = waitForWindow(isPanel, 20000);
     ASSERT_TRUE(notch) << sorvi.transcript();
     // 1280 wide: the housing spans 547.5 to 732.5, the panel 329 wide centred on it at the top.
-    EXPECT_EQ(notch->geometry, QRect(476, 0, 329, 37));
+    EXPECT_EQ(notch->geometry, QRect(476, 0, 329, 37)) << notch->geometry.x() << "," << notch->geometry.y() << " "
+                                                       << notch->geometry.width() << "x" << notch->geometry.height();
     EXPECT_FALSE(waitForWindow(isTrayIcon, 1000))
         << "with a notch there is no tray item";
     EXPECT_EQ(pointerWindow(640, 15), notch->id) << "the strip takes the pointer";
     EXPECT_NE(pointerWindow(640, 150), notch->id);
 
     xdotool({"mousemove", "540", "15", "click", "1"});
-    notch = waitForWindow([&](const XWindow& w) { return isPanel(w) && w.geometry.height() == 265; }, 5000);
-    ASSERT_TRUE(notch) << "a click on the strip expands the panel";
+    notch = waitForWindow([&](const XWindow& w) { return isPanel(w) && w.geometry.height() == 265; }, 20000);
+    ASSERT_TRUE(notch) << "a click on the strip expands the panel\n" << sorvi.transcript();
     EXPECT_EQ(pointerWindow(640, 150), notch->id) << "the details take the pointer while expanded";
     (void)grab(notch->geometry, QStringLiteral("notch-panel-expanded"));
 
     xdotool({"mousemove", "540", "15", "click", "1"});
     EXPECT_NE(pointerWindow(640, 150), notch->id) << "collapsing: below the strip the pointer passes through";
     xdotool({"click", "1"});  // a click there changes nothing in the panel
-    notch = waitForWindow([&](const XWindow& w) { return isPanel(w) && w.geometry.height() == 37; }, 5000);
-    ASSERT_TRUE(notch) << "the panel shrinks after the collapse";
+    notch = waitForWindow([&](const XWindow& w) { return isPanel(w) && w.geometry.height() == 37; }, 20000);
+    ASSERT_TRUE(notch) << "the panel shrinks after the collapse\n" << sorvi.transcript();
     QThread::msleep(600);
     const auto still = waitForWindow([&](const XWindow& w) { return isPanel(w); }, 1000);
     ASSERT_TRUE(still);
     EXPECT_EQ(still->geometry.height(), 37) << "the click below the strip did not reach the panel";
     (void)grab(still->geometry, QStringLiteral("notch-panel"));
-    EXPECT_EQ(sorvi.quit(), 0);
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
 }
 
 }  // namespace

@@ -271,8 +271,27 @@ TEST_F(NotchOverviewEndToEndTest, PanelSitsOverTheHousingAndLetsClicksBelowItsSt
     EXPECT_EQ(pointerWindow(640, 150), notch->id) << "the details take the pointer while expanded";
     (void)grab(notch->geometry, QStringLiteral("notch-panel-expanded"));
 
-    xdotool({"mousemove", "540", "15", "click", "1"});
-    EXPECT_NE(pointerWindow(640, 150), notch->id) << "collapsing: below the strip the pointer passes through";
+    // Collapsing: the window keeps its expanded size for 0.46 s while only the strip takes the
+    // pointer. Seen when the pointer below the strip leaves the panel while the panel is still
+    // tall (on a loaded machine the moment can be missed: expand and collapse again).
+    bool passedThrough = false;
+    for (int attempt = 0; attempt < 5 && !passedThrough; ++attempt) {
+        if (attempt > 0) {
+            xdotool({"mousemove", "540", "15", "click", "1"});
+            ASSERT_TRUE(waitForWindow([&](const XWindow& w) { return isPanel(w) && w.geometry.height() == 265; }, 20000));
+        }
+        xdotool({"mousemove", "540", "15", "click", "1"});
+        for (int poll = 0; poll < 20; ++poll) {
+            const QString under = pointerWindow(640, 150);
+            const auto now = waitForWindow(isPanel, 1000);
+            if (!now || now->geometry.height() != 265) break;  // already shrunk: try again
+            if (under != notch->id) {
+                passedThrough = true;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(passedThrough) << "collapsing: below the strip the pointer passes through the tall panel";
     xdotool({"click", "1"});  // a click there changes nothing in the panel
     notch = waitForWindow([&](const XWindow& w) { return isPanel(w) && w.geometry.height() == 37; }, 20000);
     ASSERT_TRUE(notch) << "the panel shrinks after the collapse\n" << sorvi.transcript();

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "core/system-report/SystemReport.h"
+#include "platform/testing/TempDir.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/notch-overview/NotchOverviewCoordinator.h"
 #include "plugins/notch-overview/NotchOverviewPlugin.h"
@@ -28,7 +29,8 @@ pluginkit::SystemStatusSample sampleWith(std::int64_t score, bool lowSpace = fal
 
 // The coordinator over in-memory ports and an in-memory plugin context.
 struct CoordinatorFixture : ::testing::Test {
-    pluginkit::FakePluginContext fake{NotchOverviewPlugin::metadata()};
+    sorvi::testing::TempDir storage{"sorvi-notch-tests"};  // the fake's storage folder, removed after
+    pluginkit::FakePluginContext fake{NotchOverviewPlugin::metadata(), storage.path()};
     std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<FakePanel> panel = std::make_shared<FakePanel>();

@@ -438,7 +438,10 @@ std::shared_ptr<pluginkit::PluginContext> AppNavigation::makePluginContext(const
             if (!route || !(m_selection == wanted)) return;
             if (pluginkit::PluginInstance* plugin = m_registry->instance(other)) plugin->open(*route);
         },
-        [this] { open(ShellSelection::overview()); });
+        [this] {
+            open(ShellSelection::overview());
+            Q_EMIT windowRequested();
+        });
     services.system = m_services.system ? m_services.system : pending;
     services.fileChanges = pending;
     services.notifications = pending;

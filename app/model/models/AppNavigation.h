@@ -140,6 +140,9 @@ public:
 
 Q_SIGNALS:
     void selectionChanged();
+    // A plugin opened the overview through its router: the window comes forward and takes the
+    // keyboard.
+    void windowRequested();
     void onboardingPhaseChanged();
     void installPromptChanged();
     void marketDetailChanged();

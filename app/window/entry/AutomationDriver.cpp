@@ -1,8 +1,10 @@
 #include "app/window/entry/AutomationDriver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QJsonDocument>
@@ -355,6 +357,21 @@ void AutomationDriver::run(const QString& line) {
         if (nameField != nullptr) nameField->setText(path);
         else panel->selectFile(path);
         static_cast<QDialog*>(panel)->accept();  // QFileDialog::accept, through the dialog interface
+    } else if (command == QLatin1String("menus") && words.size() == 1) {
+        // The entries of every open pop-up menu (a tray item's among them).
+        QStringList menus;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(widget);
+            if (menu == nullptr || !menu->isVisible()) continue;
+            QStringList entries;
+            for (QAction* action : menu->actions()) {
+                if (!action->isVisible()) continue;
+                if (action->isSeparator()) entries << QStringLiteral("-");
+                else entries << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+            }
+            menus << entries.join(QLatin1Char('|'));
+        }
+        say(QStringLiteral("menus=") + menus.join(QStringLiteral(" || ")));
     } else if (command == QLatin1String("frames") && words.size() == 1) {
         say(QStringLiteral("frames=%1").arg(m_frames));
     } else if (command == QLatin1String("quit")) {

@@ -35,6 +35,9 @@ namespace sorvi::window {
 //   set <target> <prop> <value>  writes a property (the text converted to its type; a `var`
 //                                property takes a JSON list or object as a list or map)
 //   answer-save <path>           the open save panel chooses that path and is accepted
+//   menus                        prints "menus=<entries>": each open pop-up menu's visible
+//                                entries joined by "|" ("-" a separator, " (disabled)" after a
+//                                disabled one), menus joined by " || "
 //   frames                       prints "frames=<n>", the frames the window has drawn so far
 //   resize <width> <height>      resizes the window
 //   snapshot <file.png>          saves what the window shows

@@ -38,6 +38,17 @@ ApplicationWindow {
     readonly property bool alertDue: window.model.hasAlertMessage !== undefined
         ? window.model.hasAlertMessage : (window.model.alertMessage || "") !== ""
     function select(page) { window.model.navigation.selection = page }
+
+    // A plugin asked for the overview (the tray item's "Open Overview"): bring the window forward.
+    Connections {
+        target: window.model.navigation
+        ignoreUnknownSignals: true
+        function onWindowRequested() {
+            window.show()
+            window.raise()
+            window.requestActivate()
+        }
+    }
     function checkForUpdates() {
         window.model.updates.checkForUpdates(false)
     }

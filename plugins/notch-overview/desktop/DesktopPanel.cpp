@@ -44,6 +44,17 @@ void DesktopPanel::place(const NotchRect& frame, double activeHeight) {
         m_view->setInitialProperties({{QStringLiteral("coordinator"), QVariant::fromValue<QObject*>(m_model.data())}});
         m_view->setSource(contentComponent());
     }
+    // A panel belongs to the application's window: closing that window still ends the
+    // application (a window with a transient parent is never its last window). The window
+    // manager ignores the panel (it bypasses it), so this changes no stacking.
+    if (!m_view->transientParent()) {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window != m_view.get() && window->isVisible() && window->type() == Qt::Window) {
+                m_view->setTransientParent(window);
+                break;
+            }
+        }
+    }
     m_view->setMinimumSize(geometry.size());
     m_view->setMaximumSize(geometry.size());
     m_view->setGeometry(geometry);

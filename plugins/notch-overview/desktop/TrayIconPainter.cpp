@@ -74,6 +74,7 @@ QString compactFigure(const QString& figure) {
         QString number = match.captured(1);
         const double value = QString(number).remove(QLatin1Char(',')).toDouble();
         if (value >= 10) number = QString::number(static_cast<long long>(std::llround(value)));
+        else if (number.size() > 3) number = QString::number(std::round(value * 10) / 10, 'f', 1);
         return number + match.captured(2);
     }
     if (const auto match = percent.match(figure); match.hasMatch()) {

@@ -11,8 +11,8 @@ namespace sorvi::notch {
 // light figures.
 enum class TrayIconVariant { Light, Dark };
 
-// The figure as the icon has room for it: the number (whole from 10 up) and the first letter of
-// its unit ("128.4 GB" -> "128G", "3.5 GB" -> "3.5G"), a percentage without decimals
+// The figure as the icon has room for it: the number (whole from 10 up, one decimal below) and
+// the first letter of its unit ("128.4 GB" -> "128G", "5.29 GB" -> "5.3G"), a percentage without decimals
 // ("63.4%" -> "63%"), the network's download rate alone ("↓1.25 ↑0.04" -> "↓1.25"). Other texts stay.
 [[nodiscard]] QString compactFigure(const QString& figure);
 

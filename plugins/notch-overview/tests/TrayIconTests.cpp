@@ -22,7 +22,7 @@ TEST(TrayIconTest, CompactFiguresFitTheIcon) {
     const struct {
         const char* figure;
         const char* compact;
-    } cases[] = {{"128.4 GB", "128G"}, {"3.5 GB", "3.5G"}, {"1,234.5 GB", "1235G"}, {"63.4%", "63%"},
+    } cases[] = {{"128.4 GB", "128G"}, {"3.5 GB", "3.5G"}, {"5.29 GB", "5.3G"}, {"1,234.5 GB", "1235G"}, {"63.4%", "63%"},
                  {"99.5%", "100%"},    {"87", "87"},       {"—", "—"},          {"↓1.25 ↑0.04", "↓1.25"},
                  {"Loading", "Loading"}};
     for (const auto& c : cases)

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "core/system-report/SystemReport.h"
+#include "plugin-host/HostSettings.h"
 #include "plugin-kit/fakes/FakeSettings.h"
+#include "plugin-kit/fakes/InMemoryDefaults.h"
 #include "plugins/notch-overview/NotchOverviewPlugin.h"
 #include "plugins/notch-overview/NotchOverviewSettings.h"
 #include "plugins/notch-overview/NotchTrayContent.h"
@@ -238,6 +240,24 @@ TEST_F(SettingsFixture, UnknownStoredStringsReadAsDefaultsAndStayStored) {
     NotchOverviewSettings settings(store);
     EXPECT_EQ(settings.leftMetric(), OverviewNotchMetric::Cpu);
     EXPECT_EQ(settings.rightMetric(), OverviewNotchMetric::Network);
+}
+
+TEST(NotchOverviewSettingsHost, PlainMigratedValuesAreReadAndChoicesStoredUnderThePluginKeys) {
+    // The settings migration copies the former application keys as plain strings.
+    auto defaults = std::make_shared<pluginkit::InMemoryDefaults>();
+    ASSERT_TRUE(defaults->setValue("plugin.notchOverview.leftMetric", platform::SettingValue(std::string("memory"))));
+    ASSERT_TRUE(defaults->setValue("plugin.notchOverview.rightMetric", platform::SettingValue(std::string("CPU"))));
+    auto store = std::make_shared<pluginhost::HostSettings>(NotchOverviewPlugin::metadata().id,
+                                                            NotchOverviewPlugin::metadata().settingsSchema, defaults);
+    NotchOverviewSettings settings(store);
+    EXPECT_EQ(settings.leftMetric(), OverviewNotchMetric::Memory);
+    EXPECT_EQ(settings.rightMetric(), OverviewNotchMetric::Available);
+    const auto kept = defaults->value("plugin.notchOverview.rightMetric");
+    ASSERT_TRUE(kept);
+    ASSERT_NE(kept->get<std::string>(), nullptr);
+    EXPECT_EQ(*kept->get<std::string>(), "CPU") << "the unknown string stays stored";
+    settings.setLeftMetric(OverviewNotchMetric::Cpu);
+    EXPECT_EQ(NotchOverviewSettings(store).leftMetric(), OverviewNotchMetric::Cpu);
 }
 
 TEST_F(SettingsFixture, EveryChoiceIsWrittenAndBothSidesMayMatch) {

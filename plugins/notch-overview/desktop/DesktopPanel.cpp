@@ -39,6 +39,8 @@ void DesktopPanel::place(const NotchRect& frame, double activeHeight) {
                          Qt::X11BypassWindowManagerHint);
         m_view->setColor(Qt::transparent);
         m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        // The statically linked modules (Sorvi.Kit's QML components among them) live below qrc:/qt/qml.
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_view->setInitialProperties({{QStringLiteral("coordinator"), QVariant::fromValue<QObject*>(m_model.data())}});
         m_view->setSource(contentComponent());
     }

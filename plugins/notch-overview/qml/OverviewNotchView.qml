@@ -140,6 +140,8 @@ Item {
             minimumPixelSize: 7
             maximumLineCount: 1
             horizontalAlignment: Text.AlignHCenter
+            // The strip speaks for its figures.
+            Accessible.ignored: true
         }
     }
 
@@ -225,6 +227,7 @@ Item {
             visible: view.expansion > 0
             enabled: view.expanded
             clip: true
+            Accessible.role: Accessible.Grouping
             Accessible.ignored: !view.expanded
 
             ColumnLayout {

@@ -2,7 +2,7 @@
 //   sorvi-notch-views-snapshot --out FILE.png [--state normal|lowspace|noreport]
 //                              [--expanded yes|no] [--language chinese|english]
 //                              [--theme light|dark] [--left METRIC] [--right METRIC]
-//   sorvi-notch-views-snapshot --grab-screen FILE.png
+//   sorvi-notch-views-snapshot --grab-screen FILE.png [--region X,Y,W,H] [--zoom N]
 // The second form saves what the primary screen shows (the running application's notch panel on
 // an X server, such as Xvfb with the developer override SORVI_NOTCH_HOUSING) and exits.
 // The panel is the real coordinator's (over in-memory services and a 185 × 37 camera housing);
@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -108,11 +109,23 @@ int main(int argc, char** argv) {
                                    QStringLiteral("metric"), QStringLiteral("available"));
     const QCommandLineOption grabScreen(QStringLiteral("grab-screen"), QStringLiteral("Save the primary screen."),
                                         QStringLiteral("file"));
-    parser.addOptions({out, state, expanded, language, theme, left, right, grabScreen});
+    const QCommandLineOption region(QStringLiteral("region"), QStringLiteral("Grab only X,Y,W,H of the screen."),
+                                    QStringLiteral("rect"));
+    const QCommandLineOption zoom(QStringLiteral("zoom"), QStringLiteral("Enlarge the grab N times."), QStringLiteral("n"),
+                                  QStringLiteral("1"));
+    parser.addOptions({out, state, expanded, language, theme, left, right, grabScreen, region, zoom});
     parser.process(app);
     if (parser.isSet(grabScreen)) {
         QScreen* screen = QGuiApplication::primaryScreen();
-        const QPixmap shot = screen != nullptr ? screen->grabWindow(0) : QPixmap();
+        const QStringList rect = parser.value(region).split(QLatin1Char(','));
+        QPixmap shot;
+        if (screen != nullptr && rect.size() == 4) {
+            shot = screen->grabWindow(0, rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt());
+        } else if (screen != nullptr) {
+            shot = screen->grabWindow(0);
+        }
+        const int factor = std::max(1, parser.value(zoom).toInt());
+        if (!shot.isNull() && factor > 1) shot = shot.scaled(shot.size() * factor, Qt::KeepAspectRatio, Qt::FastTransformation);
         if (shot.isNull() || !shot.save(parser.value(grabScreen))) return fail(QStringLiteral("cannot grab the screen"));
         return 0;
     }

@@ -33,13 +33,21 @@ JSON
       TMPDIR="$base" DISPLAY="$display" QT_QPA_PLATFORM=xcb SORVI_NOTCH_HOUSING="$housing" \
       "$build/bin/Sorvi" >"$base/sorvi.log" 2>&1 &
     sorvi=$!
-    sleep 6
+    # Wait for the panel's window (the application starts its plugins after its first frame).
+    for _ in $(seq 60); do
+      DISPLAY="$display" xdotool search --name "Sorvi Notch Overview" >/dev/null 2>&1 && break
+      sleep 0.5
+    done
+    sleep 2
     shot=$out/notch-xvfb-$theme-$language
     DISPLAY="$display" QT_QPA_PLATFORM=xcb "$grab" --grab-screen "$shot-collapsed.png"
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb "$grab" --grab-screen "$shot-collapsed-zoom.png" --region 440,0,400,60 --zoom 3
     # The strip's middle: the camera gap at the top centre of the screen.
     DISPLAY="$display" xdotool mousemove 640 10 click 1
     sleep 1.5
     DISPLAY="$display" QT_QPA_PLATFORM=xcb "$grab" --grab-screen "$shot-expanded.png"
+    # The panel and a margin around it, three times as large, to judge the corners and the figures.
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb "$grab" --grab-screen "$shot-expanded-zoom.png" --region 440,0,400,290 --zoom 3
     kill "$sorvi" 2>/dev/null || true
     wait "$sorvi" 2>/dev/null || true
     kill "$xvfb" 2>/dev/null || true

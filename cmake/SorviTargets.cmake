@@ -90,8 +90,15 @@ function(sorvi_add_test)
   # Tests never read the developer's own settings (a saved language would change their texts):
   # the configuration folder they see holds nothing.
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
-    ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config")
+    ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config" ${SORVI_TEST_LOCK_PROPERTIES})
 endfunction()
+
+# Tests of a folder that set SORVI_TEST_the lock (sorvi_test_resource_lock) before adding their tests run one at a time
+# with every other test holding the same lock (tests that start processes other tests' live
+# checks would see, and the tests running those checks).
+macro(sorvi_test_resource_lock name)
+  set(SORVI_TEST_LOCK_PROPERTIES RESOURCE_LOCK ${name})
+endmacro()
 
 # sorvi_add_core_domain(NAME target ALIAS alias LIBS ... [TEST_LIBS ...] [PLATFORM target]
 # [EXCLUDE files...]): one static library for a core/ domain folder, built from the folder's .cpp

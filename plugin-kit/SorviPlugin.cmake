@@ -193,7 +193,8 @@ function(sorvi_add_feature)
     target_compile_options(${_plugin}_tests PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
     target_link_libraries(${_plugin}_tests PRIVATE ${_plugin} ${_plugin}Host ${ARG_TEST_LIBS} Qt6::Test
                           sorvi_test_support GTest::gtest GTest::gmock sorvi_warnings)
-    gtest_discover_tests(${_plugin}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+    # The lock goes before ENVIRONMENT: the discovery flattens the properties into one list.
+    gtest_discover_tests(${_plugin}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${SORVI_TEST_LOCK_PROPERTIES}
       ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config;QT_QPA_PLATFORM=offscreen")
   endif()
 

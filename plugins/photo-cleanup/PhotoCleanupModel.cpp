@@ -374,6 +374,13 @@ int PhotoCleanupModel::selectedCountAll() const {
 
 qint64 PhotoCleanupModel::selectedBytes() const { return m_state.selectedBytes(); }
 
+QStringList PhotoCleanupModel::selectedIds() const {
+    QStringList ids;
+    for (const auto& id : m_state.selection) ids.append(textOf(id));
+    ids.sort();
+    return ids;
+}
+
 void PhotoCleanupModel::startReview(const QString& category) {
     if (const auto named = categoryNamed(category)) startReview(*named);
 }

@@ -53,6 +53,8 @@ class PhotoCleanupModel : public QObject {
     Q_PROPERTY(QString notice READ noticeText NOTIFY changed)
     Q_PROPERTY(int selectedCount READ selectedCountAll NOTIFY changed)
     Q_PROPERTY(qint64 selectedBytes READ selectedBytes NOTIFY changed)
+    // The marked photos' ids (paths for files), sorted: for automation and tests.
+    Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY changed)
 
     // What the page reads. The texts follow `english`, which the page binds to the kit's
     // language. `reportRevision` changes with the report (scan, sizes, removal),
@@ -186,6 +188,7 @@ public:
     [[nodiscard]] QString noticeText() const;
     [[nodiscard]] int selectedCountAll() const;
     [[nodiscard]] qint64 selectedBytes() const;
+    [[nodiscard]] QStringList selectedIds() const;
 
     [[nodiscard]] bool english() const noexcept { return m_english; }
     void setEnglish(bool english);

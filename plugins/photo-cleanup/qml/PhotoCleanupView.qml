@@ -24,6 +24,8 @@ Item {
     property var preview: null
 
     readonly property bool showsActionBar: page.pageModel.hasReport && page.pageModel.selectedCount > 0 && !page.isBusy
+    // What the page shows, for automation: the marked photos' paths.
+    readonly property string selectedPathsJson: JSON.stringify(page.pageModel.selectedIds)
     // The height the page needs to show everything without scrolling (for screenshots).
     readonly property real fullHeight: column.height + 170
 

@@ -184,23 +184,25 @@ Item {
         }
     }
 
-    Row {
+    Item {
         id: caption
         y: tile.width + 6
         width: tile.width
-        spacing: 4
+        implicitHeight: captionText.implicitHeight
+        height: implicitHeight
         KitText {
+            id: captionText
             objectName: "tileCaption"
-            width: Math.max(0, caption.width - sizeLabel.implicitWidth - (sizeLabel.visible ? 8 : 0))
+            width: Math.max(0, caption.width - (sizeLabel.visible ? sizeLabel.implicitWidth + 8 : 0))
             text: tile.item.caption
             elide: Text.ElideMiddle
             maximumLineCount: 1
             font: Typography.captionFont(11)
             color: tile.isSelected ? Theme.danger : Theme.muted
         }
-        Item { width: sizeLabel.visible ? 4 : 0; height: 1 }
         KitText {
             id: sizeLabel
+            anchors.right: parent.right
             visible: text !== ""
             text: tile.item.sizeText
             font: Typography.captionFont(11)

@@ -173,6 +173,12 @@ TEST(PhotoCleanupModel, LibraryRemovalsDeclinedFailedOrRefused) {
     ASSERT_TRUE(f.model->hasReport());
     ASSERT_EQ(f.model->state().selection.size(), 2u);
     EXPECT_EQ(f.model->category(), PhotoCategory::Screenshots);
+    // The sheet and the bar speak of Recently Deleted for a report of the library.
+    const QVariantMap sheet = f.model->removalSheet();
+    EXPECT_TRUE(sheet.value("library").toBool());
+    EXPECT_EQ(sheet.value("icon").toString(), "photo.on.rectangle.angled");
+    EXPECT_EQ(sheet.value("confirmTitle").toString(), "Move to Recently Deleted");
+    EXPECT_EQ(f.model->actionBar().value("buttonTitle").toString(), "Move to Recently Deleted…");
 
     f.fake.photoLibrary().error = pluginkit::PhotoLibraryDeletionError{pluginkit::PhotoLibraryDeletionError::Case::Declined, {}};
     settled(f.model->runRemoval());
@@ -199,6 +205,8 @@ TEST(PhotoCleanupModel, LibraryRemovalsDeclinedFailedOrRefused) {
     EXPECT_EQ(f.fake.photoLibrary().deleted(), (std::vector<std::string>{"S1/L0/001", "S2/L0/001"}));
     EXPECT_EQ(f.model->state().lastCleanup, (CleanupSummary{2, 2000, 0, PhotoSourceKind::Library}));
     EXPECT_TRUE(f.model->state().selection.empty());
+    EXPECT_EQ(f.model->lastCleanup().value("where").toString(),
+              "They are in Recently Deleted in Photos for 30 days; space frees up once that is emptied.");
 }
 
 // A source whose previews are flat images of the asked size.

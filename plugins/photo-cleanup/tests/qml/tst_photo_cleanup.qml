@@ -18,6 +18,11 @@ Item {
     property int requestsWhenSheetClosed: -1
 
     Component {
+        id: imageComponent
+        PhotoImage { width: 200; height: 200; pageModel: photoModel }
+    }
+
+    Component {
         id: pageComponent
         PhotoCleanupView { anchors.fill: parent; pageModel: photoModel }
     }
@@ -135,6 +140,34 @@ Item {
             watch.destroy()
         }
 
+        function test_theSheetsButtonsAreReachedByTab() {
+            mouseClick(findChild(page, "actionBarRemove"))
+            const sheet = findChild(page, "removalSheet")
+            tryCompare(sheet, "opened", true)
+            const cancel = findChild(sheet.contentItem, "removalCancel")
+            const confirm = findChild(sheet.contentItem, "removalConfirm")
+            cancel.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(confirm.activeFocus)
+            verify(findChild(confirm, "focusRing").visible)
+            keyClick(Qt.Key_Tab)
+            verify(cancel.activeFocus, "the focus stays in the sheet")
+            verify(findChild(cancel, "focusRing").visible)
+            keyClick(Qt.Key_Space)
+            tryCompare(page, "confirmingRemoval", false)
+            compare(photoModel.hasLastCleanup, false, "Cancel removed nothing")
+
+            page.preview = photoModel.photos("all")[0]
+            const preview = findChild(page, "previewSheet")
+            tryCompare(preview, "opened", true)
+            const done = findChild(preview.contentItem, "previewDone")
+            keyClick(Qt.Key_Tab)
+            verify(done.activeFocus)
+            verify(findChild(done, "focusRing").visible)
+            keyClick(Qt.Key_Space)
+            tryCompare(page, "preview", null)
+        }
+
         function test_escapeCancelsTheRemovalSheet() {
             mouseClick(findChild(page, "actionBarRemove"))
             tryCompare(findChild(page, "removalSheet"), "opened", true)
@@ -218,6 +251,16 @@ Item {
             findChild(page, "categoryTile_all").forceActiveFocus()
             keyClick(Qt.Key_Return)
             tryCompare(photoModel, "category", "all")
+        }
+
+        function test_aPhotoWithoutACopyShowsThePlaceholderOrTheFailure() {
+            const small = createTemporaryObject(imageComponent, root, { photoId: "/not/in/the/report.jpg", isLarge: false })
+            const large = createTemporaryObject(imageComponent, root, { photoId: "/not/in/the/report.jpg", isLarge: true })
+            tryCompare(large, "state_", "failed", 5000)
+            verify(findChild(large, "previewFailure").visible)
+            compare(small.state_, "placeholder", "a tile keeps its placeholder")
+            const known = createTemporaryObject(imageComponent, root, { photoId: photoModel.photos("all")[0].id, isLarge: true, pixels: 400 })
+            tryCompare(known, "state_", "picture", 10000)
         }
 
         function test_theNoticeIsDismissed() {

@@ -64,7 +64,6 @@ Popup {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     kind: "prominent"
-                    focus: true
                     text: sheet.texts.done
                     onClicked: sheet.closeRequested()
                 }

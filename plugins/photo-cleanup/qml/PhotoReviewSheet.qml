@@ -351,7 +351,7 @@ Popup {
                         objectName: "reviewEndTitle"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: sheet.texts.allReviewed
-                        font: Typography.system(20, "semibold", "default")
+                        font: Typography.bodyStrong
                         color: Theme.ink
                     }
                     KitText {

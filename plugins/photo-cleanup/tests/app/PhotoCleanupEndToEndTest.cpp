@@ -144,4 +144,62 @@ TEST_F(PhotoCleanupEndToEndTest, TheMarkedPhotosGoToTheTrashAndNothingElseChange
     EXPECT_EQ(fs::read_symlink(link).string(), m_root / "outside/photo.jpg");
 }
 
+// The burst reviewed one by one with the arrow keys: Left on each of its three photos marks the
+// first two and keeps the last (every group keeps one); Return on the end screen goes back to
+// the list, and the removal moves exactly the two marked photos to the Trash.
+TEST_F(PhotoCleanupEndToEndTest, AReviewWithTheKeysMarksAllButOneOfTheBurstForTheTrash) {
+    const TreeState before = describeTree(m_root.path());
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(m_root.environment())) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("sidebarRow-plugin:photoCleanup"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("intro"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
+        << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("scanButton"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.hasReport"), QStringLiteral("true"), 120000))
+        << sorvi.transcript();
+    ASSERT_EQ(sorvi.print(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.category")), QStringLiteral("similar"));
+    EXPECT_EQ(selected(sorvi).size(), 2u) << "the burst's two photos after its best";
+
+    ASSERT_TRUE(sorvi.click(QStringLiteral("reviewButton"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("reviewPosition"), QStringLiteral("text"), QStringLiteral("1 / 3"), 10000))
+        << sorvi.transcript();
+    for (const char* position : {"2 / 3", "3 / 3"}) {
+        ASSERT_FALSE(sorvi.run(QStringLiteral("key Left")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("reviewPosition"), QStringLiteral("text"), QString::fromLatin1(position), 10000))
+            << sorvi.transcript();
+    }
+    ASSERT_FALSE(sorvi.run(QStringLiteral("key Left")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("reviewEnd"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
+        << sorvi.transcript();
+    EXPECT_TRUE(sorvi.print(QStringLiteral("reviewSummary"), QStringLiteral("text")).startsWith(QStringLiteral("Marked 2 items, about ")))
+        << sorvi.transcript();
+    ASSERT_FALSE(sorvi.run(QStringLiteral("key Return")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.hasReview"), QStringLiteral("false"), 10000))
+        << sorvi.transcript();
+
+    const std::set<std::string> burst{pictures() + "/IMG_1001.jpg", pictures() + "/IMG_1002.jpg", pictures() + "/IMG_1003.jpg"};
+    const std::set<std::string> marked = selected(sorvi);
+    ASSERT_EQ(marked.size(), 2u) << sorvi.transcript();
+    for (const auto& path : marked) EXPECT_TRUE(burst.contains(path)) << path;
+
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("actionBar"), QStringLiteral("opacity"), QStringLiteral("1"), 10000)) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("actionBarRemove"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("removalTitle"), QStringLiteral("text"), QStringLiteral("Remove 2 items?"), 10000))
+        << sorvi.transcript();
+    ASSERT_TRUE(sorvi.click(QStringLiteral("removalConfirm"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.hasLastCleanup"), QStringLiteral("true"), 60000))
+        << sorvi.transcript();
+    EXPECT_EQ(m_root.trashList(), marked);
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+
+    // One photo of the burst stays, and every other file is as it was.
+    int kept = 0;
+    for (const auto& path : burst) kept += fs::exists(path) ? 1 : 0;
+    EXPECT_EQ(kept, 1);
+    const TreeState after = describeTree(m_root.path());
+    EXPECT_EQ(m_root.unexpectedChanges(before, after, [&](const std::string& path) { return marked.contains(path); },
+                                       [](const std::string& relative) { return isAtOrBelow(relative, "home/.cache"); }),
+              std::vector<std::string>{});
+}
+
 }  // namespace

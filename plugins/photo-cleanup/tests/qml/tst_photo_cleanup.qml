@@ -140,6 +140,34 @@ Item {
             watch.destroy()
         }
 
+        function test_theSheetsButtonsAreReachedByTab() {
+            mouseClick(findChild(page, "actionBarRemove"))
+            const sheet = findChild(page, "removalSheet")
+            tryCompare(sheet, "opened", true)
+            const cancel = findChild(sheet.contentItem, "removalCancel")
+            const confirm = findChild(sheet.contentItem, "removalConfirm")
+            cancel.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(confirm.activeFocus)
+            verify(findChild(confirm, "focusRing").visible)
+            keyClick(Qt.Key_Tab)
+            verify(cancel.activeFocus, "the focus stays in the sheet")
+            verify(findChild(cancel, "focusRing").visible)
+            keyClick(Qt.Key_Space)
+            tryCompare(page, "confirmingRemoval", false)
+            compare(photoModel.hasLastCleanup, false, "Cancel removed nothing")
+
+            page.preview = photoModel.photos("all")[0]
+            const preview = findChild(page, "previewSheet")
+            tryCompare(preview, "opened", true)
+            const done = findChild(preview.contentItem, "previewDone")
+            keyClick(Qt.Key_Tab)
+            verify(done.activeFocus)
+            verify(findChild(done, "focusRing").visible)
+            keyClick(Qt.Key_Space)
+            tryCompare(page, "preview", null)
+        }
+
         function test_escapeCancelsTheRemovalSheet() {
             mouseClick(findChild(page, "actionBarRemove"))
             tryCompare(findChild(page, "removalSheet"), "opened", true)

@@ -23,6 +23,29 @@ Item {
             height: root.height
         }
     }
+    // The content as the page holds it: below other blocks in a page that scrolls.
+    Component {
+        id: pageComponent
+        Flickable {
+            id: page
+            property alias content: embedded
+            required property PhotoCleanupModel pageModel
+            width: root.width
+            height: root.height
+            contentHeight: column.height
+            Column {
+                id: column
+                width: page.width
+                Rectangle { width: page.width; height: 300; color: "grey" }
+                PhotoCategoryContent {
+                    id: embedded
+                    width: page.width
+                    model: page.pageModel
+                    category: "all"
+                }
+            }
+        }
+    }
     Component {
         id: sheetComponent
         ApplicationWindow {
@@ -270,6 +293,23 @@ Item {
             verify(content.tilesMade < 400, "tiles made: " + content.tilesMade)
             // Undated photos come last.
             compare(titles()[titles().length - 1], "No Date")
+        }
+
+        function test_inAScrollingPageTheGridBuildsTheRowsInTheViewOnly() {
+            photoModel = photoContentSupport.newModel("many")
+            const page = createTemporaryObject(pageComponent, root, { pageModel: photoModel })
+            verify(page)
+            const content = page.content
+            compare(content.viewport, page)
+            tryVerify(() => content.tilesAlive > 0)
+            verify(content.height > 100000, "content height " + content.height)
+            verify(content.tilesAlive < 200, "tiles alive: " + content.tilesAlive)
+            // Half-way down the page: the list shows the rows there.
+            page.contentY = content.height / 2
+            tryVerify(() => content.list.y > 0)
+            const first = content.list.indexAt(10, content.list.contentY + 10)
+            verify(first > 1000, "first row in view " + first)
+            verify(content.tilesAlive < 200, "tiles alive: " + content.tilesAlive)
         }
 
         function test_aCategoryWithoutPhotosShowsNoneFound() {

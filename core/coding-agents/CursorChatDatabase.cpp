@@ -37,20 +37,4 @@ std::int64_t CursorChatDatabase::volumeFreeSpace(const std::string& database) {
     return space ? space->availableBytes : 0;
 }
 
-std::string_view rawValue(CursorChatListing listing) {
-    switch (listing) {
-    case CursorChatListing::Current: return "current";
-    case CursorChatListing::Project: return "project";
-    case CursorChatListing::None: return "none";
-    }
-    return {};
-}
-
-std::optional<CursorChatListing> cursorChatListingFromRaw(std::string_view raw) {
-    for (const auto listing : {CursorChatListing::Current, CursorChatListing::Project, CursorChatListing::None}) {
-        if (rawValue(listing) == raw) return listing;
-    }
-    return std::nullopt;
-}
-
 }  // namespace sorvi::codingagents

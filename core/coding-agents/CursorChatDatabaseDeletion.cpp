@@ -134,9 +134,11 @@ platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::
 CursorChatDeletionError deletionReleaseError(const CursorChatDeletionError& error) {
     if (const auto* failure = std::get_if<CursorChatDeletionFailure>(&error)) {
         switch (failure->kind()) {
-        case CursorChatDeletionFailure::Kind::VerificationFailed:
         case CursorChatDeletionFailure::Kind::Failed:
             return CursorChatDeletionFailure::notReleased(failure->detail());
+        // A file that fails its check after the rows went is a fault of its own, not lost room:
+        // it is reported as the check's failure, and nothing was punched (the check comes first).
+        case CursorChatDeletionFailure::Kind::VerificationFailed:
         case CursorChatDeletionFailure::Kind::InUse:
             return *failure;
         default:

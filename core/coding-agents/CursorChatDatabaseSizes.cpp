@@ -8,7 +8,6 @@
 #include "core/coding-agents/CursorChatDatabase.h"
 #include "core/coding-agents/SQLiteFile.h"
 #include "core/scan-model/ScanCancellationToken.h"
-#include "platform/Json.h"
 #include "platform/ParallelFor.h"
 
 namespace sorvi::codingagents {
@@ -178,76 +177,6 @@ platform::Result<CursorChatSizes, CursorChatFailure> CursorChatDatabase::sizes(c
     if (cancellation != nullptr && cancellation->isCancelled()) return CursorChatFailure::cancelled();
     if (onProgress) onProgress(1.0);
     return std::move(shared.sizes);
-}
-
-std::string_view rawValue(CursorChatPart part) {
-    switch (part) {
-    case CursorChatPart::Messages: return "messages";
-    case CursorChatPart::AgentContent: return "agentContent";
-    case CursorChatPart::Checkpoints: return "checkpoints";
-    case CursorChatPart::RequestContext: return "requestContext";
-    case CursorChatPart::CodeChanges: return "codeChanges";
-    case CursorChatPart::FileSnapshots: return "fileSnapshots";
-    case CursorChatPart::ConversationState: return "conversationState";
-    case CursorChatPart::Other: return "other";
-    }
-    return {};
-}
-
-std::optional<CursorChatPart> cursorChatPartFromRaw(std::string_view raw) {
-    for (const CursorChatPart part : allCursorChatParts) {
-        if (rawValue(part) == raw) return part;
-    }
-    return std::nullopt;
-}
-
-std::string CursorChatSizes::toJson() const {
-    using platform::json::Json;
-    Json partsJson = Json::object();
-    for (const auto& [part, bytes] : parts) partsJson[std::string(rawValue(part))] = bytes;
-    Json conversationsJson = Json::object();
-    for (const auto& [id, bytes] : conversations) conversationsJson[id] = bytes;
-    Json countsJson = Json::object();
-    for (const auto& [id, count] : messageCounts) countsJson[id] = count;
-    Json document = {{"conversations", conversationsJson}, {"messageCounts", countsJson}, {"parts", partsJson},
-                     {"orphanedBytes", orphanedBytes}, {"totalBytes", totalBytes}};
-    // Conversation ids come from the editor's file; one that is not UTF-8 cannot be written.
-    auto written = platform::json::writeCanonical(document);
-    return written ? std::move(written).value() : std::string();
-}
-
-platform::Result<CursorChatSizes, std::string> CursorChatSizes::fromJson(std::string_view text) {
-    using platform::json::Json;
-    auto parsed = platform::json::parseStrict(text);
-    if (!parsed) return parsed.error().describe();
-    const Json& document = *parsed;
-    CursorChatSizes sizes;
-    auto readMap = [&document](std::string_view key, std::map<std::string, std::int64_t>& into) -> std::optional<std::string> {
-        auto object = platform::json::readObject(document, key);
-        if (!object) return object.error().describe();
-        for (const auto& [id, value] : (*object)->items()) {
-            auto number = platform::json::readInt64(**object, id);
-            if (!number) return number.error().describe();
-            into[id] = *number;
-        }
-        return std::nullopt;
-    };
-    if (auto error = readMap("conversations", sizes.conversations)) return *error;
-    if (auto error = readMap("messageCounts", sizes.messageCounts)) return *error;
-    std::map<std::string, std::int64_t> parts;
-    if (auto error = readMap("parts", parts)) return *error;
-    for (const auto& [raw, bytes] : parts) {
-        const auto part = cursorChatPartFromRaw(raw);
-        if (!part) return "unknown part \"" + raw + "\"";
-        sizes.parts[*part] = bytes;
-    }
-    auto orphaned = platform::json::readInt64(document, "orphanedBytes");
-    if (!orphaned) return orphaned.error().describe();
-    auto total = platform::json::readInt64(document, "totalBytes");
-    if (!total) return total.error().describe();
-    sizes.orphanedBytes = *orphaned;
-    sizes.totalBytes = *total;
-    return sizes;
 }
 
 }  // namespace sorvi::codingagents

@@ -145,6 +145,8 @@ platform::Result<std::int64_t, CursorChatDeletionError> CursorChatFreePages::rel
     if (!settled) return settled.error();
     // Opened before the connection and closed after it (declaration order), so the descriptor's
     // close cannot drop the write lock while it is still needed.
+    // Punched through a plain descriptor too: only the regular file the connection opened.
+    if (!SQLiteFile::isPlainFile(database)) return CursorChatDeletionError(CursorChatDeletionFailure::failed("can't open the database file"));
     auto file = platform::RandomAccessFile::open(database, platform::RandomAccessFile::Access::ReadWrite);
     if (!file) return CursorChatDeletionError(CursorChatDeletionFailure::failed("can't open the database file"));
     const auto figures = file->figures();

@@ -1,6 +1,9 @@
 #include "core/coding-agents/SQLiteFile.h"
 
+#include <algorithm>
 #include <set>
+
+#include <sys/stat.h>
 #include <utility>
 
 #include <sqlite3.h>
@@ -57,9 +60,27 @@ platform::Result<SQLiteFile, CursorChatFailure> SQLiteFile::openReadOnly(const s
     return CursorChatFailure::cannotOpen();
 }
 
+bool SQLiteFile::isPlainFile(const std::string& path) {
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return false;
+    std::string prefix;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view name(path.data() + start, end - start);
+        if (name.empty() || name == "." || name == "..") return false;
+        prefix = path.substr(0, end);
+        struct stat status {};
+        if (::lstat(prefix.c_str(), &status) != 0) return false;
+        if (end == path.size()) return S_ISREG(status.st_mode);
+        if (!S_ISDIR(status.st_mode)) return false;
+        start = end + 1;
+    }
+    return false;
+}
+
 platform::Result<SQLiteFile, CursorChatFailure> SQLiteFile::openReadWrite(const std::string& path) {
-    if (path.find('\0') != std::string::npos) return CursorChatFailure::cannotOpen();
-    sqlite3* handle = sqliteFileOpenAttempt(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    if (!isPlainFile(path)) return CursorChatFailure::cannotOpen();
+    sqlite3* handle = sqliteFileOpenAttempt(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW);
     if (handle == nullptr) return CursorChatFailure::cannotOpen();
     return SQLiteFile(handle);
 }

@@ -28,8 +28,14 @@ public:
     // folder name can neither name another file nor add URI parameters. CannotOpen when both fail.
     [[nodiscard]] static platform::Result<SQLiteFile, CursorChatFailure> openReadOnly(const std::string& path);
 
-    // Read-write by plain path, never creating the file. CannotOpen on failure.
+    // Read-write by plain path, never creating the file, and only a regular file reached
+    // without links (isPlainFile; SQLite itself refuses a link as the last component).
+    // CannotOpen on failure.
     [[nodiscard]] static platform::Result<SQLiteFile, CursorChatFailure> openReadWrite(const std::string& path);
+
+    // True when `path` is absolute, names a regular file, and no component of it is a link
+    // (nor ".", ".." or an empty one): what a writer may open.
+    [[nodiscard]] static bool isPlainFile(const std::string& path);
 
     // The URI of a read-only opening of `path` with the query `query` (exposed for tests).
     [[nodiscard]] static std::string readOnlyUri(std::string_view path, std::string_view query);

@@ -15,6 +15,7 @@
 #include "plugins/photo-cleanup/FolderPhotoSource.h"
 #include "plugins/photo-cleanup/LibraryPhotoSource.h"
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
+#include "plugins/photo-cleanup/PhotoReviewRules.h"
 #include "plugins/photo-cleanup/PhotoScanPipeline.h"
 
 namespace sorvi::photocleanup {
@@ -300,6 +301,7 @@ void PhotoCleanupModel::deselectAll(PhotoCategory category) {
 
 void PhotoCleanupModel::startReview(PhotoCategory category) {
     if (!m_state.report || m_state.report->items(category).empty()) return;
+    ++m_reviewNumber;
     m_state.review = ReviewSession::starting(category, *m_state.report);
     Q_EMIT changed();
 }
@@ -649,6 +651,25 @@ QVariantMap PhotoCleanupModel::previewNotice(const QString& id, int pixels) {
     if (!notice) return {};
     return {{QStringLiteral("text"), text(*notice)},
             {QStringLiteral("symbol"), cached->originalInICloud ? QStringLiteral("icloud") : QStringLiteral("photo")}};
+}
+
+void PhotoCleanupModel::keepBestOnly(const QString& groupId) {
+    if (!m_state.report) return;
+    const std::string id = groupId.toStdString();
+    for (const SimilarGroup& group : m_state.report->similarGroups) {
+        if (group.id() != id) continue;
+        photocleanup::keepBestOnly(group, m_state.selection);
+        selectionDidChange();
+        Q_EMIT changed();
+        return;
+    }
+}
+
+void PhotoCleanupModel::showReport(PhotoCleanupReport report, Instant now) {
+    m_category = m_state.applyScan(std::move(report), now);
+    reportDidChange();
+    selectionDidChange();
+    Q_EMIT changed();
 }
 
 }  // namespace sorvi::photocleanup

@@ -148,6 +148,13 @@ public:
     Q_INVOKABLE void measureSelection() { (void)loadSelectedSizes(); }
     Q_INVOKABLE void cancelTask();
     Q_INVOKABLE void openPlugin(const QString& pluginId);
+    // Keep Best Only on the group whose best photo has this id: the best photo leaves the
+    // selection and every other photo of the group joins it, written straight in.
+    Q_INVOKABLE void keepBestOnly(const QString& groupId);
+    // The reviews started so far: a decision waiting for its card names its review by it.
+    [[nodiscard]] std::uint64_t reviewNumber() const noexcept { return m_reviewNumber; }
+    // Shows a report made elsewhere (snapshots, benchmarks, tests) as a finished scan at `now`.
+    void showReport(PhotoCleanupReport report, Instant now);
 
     // Readers for the page (see reportRevision and selectionRevision).
     // The photos of a category, each {id, caption, accessibleName, sizeText, isFavorite}.
@@ -239,6 +246,7 @@ private:
     bool m_english = true;
     int m_reportRevision = 0;
     int m_selectionRevision = 0;
+    std::uint64_t m_reviewNumber = 0;
     // Photo id to its index in the report's `all`, and the ids of the groups' first photos.
     std::unordered_map<std::string, std::size_t> m_index;
     std::unordered_set<std::string> m_best;

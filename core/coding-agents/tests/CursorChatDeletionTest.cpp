@@ -1,4 +1,5 @@
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -12,6 +13,7 @@
 
 #include "core/coding-agents/CursorChatDatabase.h"
 #include "core/coding-agents/CursorChatFreePages.h"
+#include "core/coding-agents/SQLiteFile.h"
 #include "core/coding-agents/tests/ChatFixture.h"
 #include "core/scan-model/AppLocalization.h"
 #include "platform/RandomAccessFile.h"
@@ -211,17 +213,56 @@ TEST_F(CursorChatDeletionTest, WithoutAnInUseCheckNothingIsTouched) {
     EXPECT_EQ(readFileText(m_database), original);
 }
 
-// The database reached through a link: the freed bytes are those of the file behind it.
-TEST_F(CursorChatDeletionTest, ADatabaseReachedThroughALinkReportsItsRealFreedBytes) {
-    if (!testing::canPunchHoles(m_dir.path())) GTEST_SKIP() << "this file system cannot punch holes";
+// A writer opens only a regular file reached without links: a link as the database, or a
+// linked folder on the way to it, is refused before anything changes.
+TEST_F(CursorChatDeletionTest, ADatabaseReachedThroughALinkIsRefusedUnchanged) {
     const std::string link = m_dir / "link.vscdb";
     ASSERT_EQ(::symlink(m_database.c_str(), link.c_str()), 0);
+    const std::string linkedFolder = m_dir / "linked";
+    ASSERT_EQ(::symlink(m_dir.path().c_str(), linkedFolder.c_str()), 0);
+    const std::string original = readFileText(m_database);
+    for (const std::string& path : {link, linkedFolder + "/" + std::filesystem::path(m_database).filename().string()}) {
+        EXPECT_FALSE(SQLiteFile::isPlainFile(path)) << path;
+        auto refused = CursorChatDatabase::deleteConversations(path, doomed, hooks());
+        ASSERT_FALSE(refused.ok()) << path;
+        EXPECT_EQ(readFileText(m_database), original) << path;
+    }
+    EXPECT_TRUE(SQLiteFile::isPlainFile(m_database));
+    EXPECT_FALSE(SQLiteFile::isPlainFile(m_dir.path()));
+    EXPECT_FALSE(SQLiteFile::isPlainFile("relative.vscdb"));
+    EXPECT_FALSE(SQLiteFile::isPlainFile(m_dir / "../" + std::filesystem::path(m_dir.path()).filename().string() + "/state.vscdb"));
+}
+
+// A file whose check fails once the rows are gone reports the check's own failure, not lost
+// room, and nothing is punched: the check comes before any release.
+TEST_F(CursorChatDeletionTest, ACheckFailingAfterTheRowsWentIsReportedAsSuchAndReleasesNothing) {
+    std::int64_t root = 0;
+    std::int64_t pageSize = 0;
+    {
+        FixtureDb db(m_database);
+        db.exec("CREATE TABLE filler (value BLOB)");
+        db.exec("BEGIN");
+        for (int i = 0; i < 400; ++i) db.exec("INSERT INTO filler VALUES (randomblob(1500))");
+        db.exec("COMMIT");
+        root = db.count("SELECT rootpage FROM sqlite_master WHERE name = 'filler'");
+        pageSize = db.count("PRAGMA page_size");
+    }
+    {
+        // The table's root page gets a page type SQLite does not know.
+        std::fstream file(m_database, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((root - 1) * pageSize);
+        file.put(static_cast<char>(0x55));
+    }
     const auto before = testing::fileSizes(m_database);
-    auto result = CursorChatDatabase::deleteConversations(link, doomed, hooks());
-    ASSERT_TRUE(result.ok()) << errorDescription(result.error());
-    const auto after = testing::fileSizes(m_database);
-    ASSERT_LT(after.allocated, before.allocated);
-    EXPECT_EQ(result->freedBytes, before.allocated - after.allocated);
+    auto result = CursorChatDatabase::deleteConversations(m_database, doomed, hooks());
+    ASSERT_FALSE(result.ok());
+    const auto* failure = std::get_if<CursorChatDeletionFailure>(&result.error());
+    ASSERT_NE(failure, nullptr) << errorDescription(result.error());
+    EXPECT_EQ(failure->kind(), CursorChatDeletionFailure::Kind::VerificationFailed) << failure->errorDescription();
+    EXPECT_EQ(failure->errorDescription().rfind("A check failed (", 0), 0U) << failure->errorDescription();
+    EXPECT_TRUE(CursorChatDatabase::listed(doomed, m_database).value().empty()) << "the rows were gone first";
+    EXPECT_EQ(testing::fileSizes(m_database).allocated, before.allocated) << "nothing was punched";
+    EXPECT_TRUE(std::none_of(m_stages.begin(), m_stages.end(), [](const Stage& s) { return s == Stage::releasing(); }));
 }
 
 TEST_F(CursorChatDeletionTest, ResumesAfterRunningOutOfRoomBetweenBatches) {

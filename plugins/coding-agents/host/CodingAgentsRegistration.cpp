@@ -7,6 +7,7 @@
 #include "core/coding-agents/CodingAgentGit.h"
 #include "platform/CommandRunner.h"
 #include "plugins/coding-agents/CodingAgentsPlugin.h"
+#include "plugins/editor-chats/host/CursorChatsLive.h"
 
 namespace sorvi::features {
 
@@ -31,6 +32,7 @@ CleanChecks codingAgentsLiveChecks() {
             (void)codingagents::CodingAgentGit::forget(worktree, repository, git, *runner);
         };
     };
+    checks.chats = &editorchats::liveCursorChatsInputs;
     return checks;
 }
 

@@ -1,7 +1,8 @@
 // sorvi-photo-cleanup-snapshot: renders the Photo Cleanup page over in-memory services and a
 // generated photo folder (in a temporary folder, removed afterwards).
 //   sorvi-photo-cleanup-snapshot --out FILE.png
-//       [--state intro|scanning|empty|nofindings|report|preview|removal|done|notice|review]
+//       [--state intro|scanning|empty|nofindings|report|preview|removal|done|notice|review|
+//                reviewdrag|reviewend]
 //       [--category similar|screenshots|blurry|all] [--language chinese|english]
 //       [--theme light|dark] [--width N]
 // The page is rendered at its full height so every block shows (sheets over a 900-point window).
@@ -88,6 +89,16 @@ int main(int argc, char** argv) {
         }
     }
     if (state == QLatin1String("review")) model.startReview(QStringLiteral("similar"));
+    // The review mid-drag (the card held 95 points to the left), or at its end after one
+    // removal and keeping the rest.
+    if (state == QLatin1String("reviewdrag") || state == QLatin1String("reviewend")) {
+        model.startReview(QStringLiteral("similar"));
+        if (state == QLatin1String("reviewend")) {
+            model.decideReview(true);
+            while (model.state().review && model.state().review->index < model.state().review->items.size())
+                model.decideReview(false);
+        }
+    }
     if (state == QLatin1String("scanning")) {
         const auto chosen = parser.value(language) == QLatin1String("chinese") ? sorvi::scan::AppResolvedLanguage::Chinese
                                                                                 : sorvi::scan::AppResolvedLanguage::English;
@@ -123,7 +134,8 @@ int main(int argc, char** argv) {
     auto* item = qobject_cast<QQuickItem*>(object.get());
     auto* backdrop = qobject_cast<QQuickItem*>(backdropObject.get());
     if (item == nullptr || backdrop == nullptr) return fail(QStringLiteral("the page is not an item"));
-    const bool sheet = state == QLatin1String("preview") || state == QLatin1String("removal") || state == QLatin1String("review");
+    const bool sheet = state == QLatin1String("preview") || state == QLatin1String("removal") ||
+                       state.startsWith(QLatin1String("review"));
 
     QQuickWindow view;
     backdrop->setParentItem(view.contentItem());
@@ -140,6 +152,9 @@ int main(int argc, char** argv) {
             if (!all.isEmpty()) item->setProperty("preview", all.front());
         }
         if (state == QLatin1String("removal")) item->setProperty("confirmingRemoval", true);
+        if (state == QLatin1String("reviewdrag")) {
+            if (auto* review = item->findChild<QObject*>(QStringLiteral("reviewSheet"))) review->setProperty("offset", -95);
+        }
         if (sheet) return;
         // Grow the window to the page's whole height so the image shows every block.
         const int h = std::max(900, item->property("fullHeight").toInt());

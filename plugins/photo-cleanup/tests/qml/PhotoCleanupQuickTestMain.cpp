@@ -14,6 +14,7 @@
 #include "plugins/photo-cleanup/PhotoCleanupModel.h"
 #include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
 #include "plugins/photo-cleanup/testing/PhotoPageSamples.h"
+#include "plugins/photo-cleanup/tests/qml/PhotoContentTestSupport.h"
 #include "ui-kit/qml/KitServices.h"
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
@@ -84,6 +85,7 @@ public Q_SLOTS:
         sorvi::kit::KitServices::prepareEngine(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("photoModel"), m_model.get());
         engine->rootContext()->setContextProperty(QStringLiteral("photoSupport"), m_support.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("photoContentSupport"), m_contentSupport.get());
     }
 
 private:
@@ -92,6 +94,9 @@ private:
     sorvi::pluginkit::FakePluginContext m_fake;
     std::unique_ptr<sorvi::photocleanup::PhotoCleanupModel> m_model;
     std::unique_ptr<PhotoTestSupport> m_support;
+    // Models over fixed reports, for the category lists and the review.
+    std::unique_ptr<sorvi::photocleanup::tests::PhotoContentTestSupport> m_contentSupport =
+        std::make_unique<sorvi::photocleanup::tests::PhotoContentTestSupport>(m_fake.context());
 };
 
 int main(int argc, char** argv) {

@@ -11,7 +11,6 @@
 #include "plugin-kit/PluginServices.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/coding-agents/CodingAgentsTexts.h"
-#include "plugins/editor-chats/CursorChatsModel.h"
 
 namespace sorvi::codingagentsfeature {
 
@@ -43,6 +42,15 @@ CodingAgentsModel::CodingAgentsModel(std::shared_ptr<pluginkit::PluginContext> c
 }
 
 CodingAgentsModel::~CodingAgentsModel() = default;
+
+editorchats::CursorChatsModel* CodingAgentsModel::chatsModel(const CodingAgentEntry& entry) {
+    const std::optional<std::string> database = chatDatabase(entry);
+    if (!database || !m_checks.chats) return nullptr;
+    if (const auto found = m_chatModels.find(*database); found != m_chatModels.end()) return found->second;
+    auto* model = new editorchats::CursorChatsModel(m_checks.chats(*database, m_context->storage().directory()), m_context, this);
+    m_chatModels.emplace(*database, model);
+    return model;
+}
 
 void CodingAgentsModel::setRetentionDays(std::int64_t days) {
     const bool changed = days != m_retentionDays;
@@ -188,15 +196,6 @@ std::optional<std::string> CodingAgentsModel::chatDatabase(const CodingAgentEntr
         if (member.path().ends_with("/User/globalStorage/state.vscdb")) return member.path();
     }
     return std::nullopt;
-}
-
-editorchats::CursorChatsModel* CodingAgentsModel::chatsModel(const CodingAgentEntry& entry) {
-    const std::optional<std::string> database = chatDatabase(entry);
-    if (!database || !m_checks.chats) return nullptr;
-    if (const auto found = m_chatModels.find(*database); found != m_chatModels.end()) return found->second;
-    auto* model = new editorchats::CursorChatsModel(m_checks.chats(*database, m_context->storage().directory()), m_context, this);
-    m_chatModels.emplace(*database, model);
-    return model;
 }
 
 void CodingAgentsModel::scan() { (void)runScan(); }

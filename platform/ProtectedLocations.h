@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +38,11 @@ struct ProtectedLocations {
     // True when `path` (standardised) is one of the locations above.
     [[nodiscard]] bool protects(std::string_view path) const;
 };
+
+// Folders of a home (relative to it) that the system guards behind a per-application
+// permission; an analysis of the home itself leaves them out so it never runs into that
+// guard. This platform guards none: Desktop, Documents and Downloads are ordinary folders
+// and are measured like any other.
+[[nodiscard]] inline std::span<const std::string_view> permissionGuardedHomeFolders() { return {}; }
 
 }  // namespace sorvi::platform

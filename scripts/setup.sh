@@ -39,6 +39,9 @@ packages=(
   dbus-daemon
   # A virtual X server to try the application on a display as a person would.
   xvfb xauth
+  # The Notch Overview: the X11 shape extension for its panel's input region, and a system tray
+  # host with a pointer driver for its end-to-end test.
+  libx11-dev libxext-dev trayer xdotool
   # clang and its libFuzzer runtime for the fuzz targets (scripts/fuzz.sh).
   clang libclang-rt-14-dev
 )

@@ -82,11 +82,11 @@ std::string AppLaunchAgentError::errorDescription() const {
     case Kind::DestinationExists:
         return scan::AppLocalization::currentText("目标已存在：" + path, "Destination already exists: " + path);
     case Kind::SystemDomainForbidden:
-        return scan::AppLocalization::currentText("只能停用用户目录下的 LaunchAgent，系统服务不会被修改。",
-                                                  "Only user-domain LaunchAgents can be disabled. System services are never modified.");
+        return scan::AppLocalization::currentText("只能停用用户目录下的自启动项，系统服务不会被修改。",
+                                                  "Only user autostart entries can be disabled. System services are never modified.");
     case Kind::NotManagedArchive:
-        return scan::AppLocalization::currentText("只能恢复 Sorvi 归档的 LaunchAgent。",
-                                                  "Only LaunchAgents archived by Sorvi can be restored.");
+        return scan::AppLocalization::currentText("只能恢复 Sorvi 归档的自启动项。",
+                                                  "Only autostart entries archived by Sorvi can be restored.");
     case Kind::LinkedEntry:
         return scan::AppLocalization::currentText("该自启动项是一个链接，未作任何更改：" + path,
                                                   "This autostart entry is a link, nothing was changed: " + path);

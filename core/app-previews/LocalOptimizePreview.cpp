@@ -73,8 +73,8 @@ OptimizePreviewReport LocalOptimizePreview::snapshot(const OptimizeSystemFacts& 
             }
         } else if (item.id == OptimizePreviewCatalog::thumbnailStepID) {
             const std::string size = optimizeSizeText(folderBytes({facts.thumbnailCache}, road));
-            entry.detail = scan::AppLocalization::currentText("QuickLook 缩略图缓存：" + size,
-                                                              "QuickLook thumbnail cache: " + size);
+            entry.detail = scan::AppLocalization::currentText("缩略图缓存：" + size,
+                                                              "Thumbnail cache: " + size);
         } else if (item.id == OptimizePreviewCatalog::dockStepID) {
             entry.safe = false;
             entry.detail = OptimizePreviewCatalog::unavailableDetail();

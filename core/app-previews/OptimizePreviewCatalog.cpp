@@ -14,11 +14,11 @@ OptimizePreviewEntry OptimizePreviewCatalog::Item::localizedEntry() const {
 const std::vector<OptimizePreviewCatalog::Item>& OptimizePreviewCatalog::items() {
     static const std::vector<Item> rows = {
         {std::string(dnsStepID), "DNS 缓存刷新", "DNS Cache Refresh",
-         "清空本机的目录服务与 DNS 解析缓存；网站换了地址但仍打不开时有用。",
-         "Clear the local directory-service and DNS resolver cache; useful when a site moved but still won't load."},
-        {std::string(thumbnailStepID), "QuickLook 缩略图重置", "QuickLook Thumbnail Reset",
-         "清空 QuickLook 缩略图缓存；预览图显示错误或旧内容时有用。",
-         "Reset the QuickLook thumbnail cache; useful when previews show wrong or stale content."},
+         "清空本机的 DNS 解析缓存；网站换了地址但仍打不开时有用。",
+         "Clear the local DNS resolver cache; useful when a site moved but still won't load."},
+        {std::string(thumbnailStepID), "缩略图缓存重置", "Thumbnail Cache Reset",
+         "清空缩略图缓存；预览图显示错误或旧内容时有用。",
+         "Reset the thumbnail cache; useful when previews show wrong or stale content."},
         {std::string(dockStepID), "重启 Dock", "Restart Dock", "重新启动 Dock；图标或徽标显示异常时有用。",
          "Relaunch the Dock; useful when icons or badges look wrong."},
     };

@@ -27,20 +27,20 @@ KindTexts textsOf(CleanupSkipKind kind) {
     switch (kind) {
     case CleanupSkipKind::SystemUpdateCache:
         return {"系统更新缓存", "System update cache",
-                "这些是 macOS 软件更新缓存（/Library/Updates），例如 Command Line Tools 安装包。文件属于系统，你的账户没有写权限。Sorvi 不会移动它们。不要在访达里手动删除，以免打断正在进行的更新。",
-                "These are macOS Software Update files in /Library/Updates, such as Command Line Tools packages. They are owned by the system, and your account cannot write them. Sorvi will not move them. Do not delete them in Finder; that can interrupt an in-progress update."};
+                "这些是 macOS 软件更新缓存（/Library/Updates），例如 Command Line Tools 安装包。文件属于系统，你的账户没有写权限。Sorvi 不会移动它们。不要在文件管理器里手动删除，以免打断正在进行的更新。",
+                "These are macOS Software Update files in /Library/Updates, such as Command Line Tools packages. They are owned by the system, and your account cannot write them. Sorvi will not move them. Do not delete them in the file manager; that can interrupt an in-progress update."};
     case CleanupSkipKind::ProtectedSystemPath:
         return {"受保护的系统路径", "Protected system path",
-                "这些路径在系统保护范围内，例如 /System 或 /Library。Sorvi 不会移动它们。不要在访达里手动删除。",
-                "These paths are inside a protected system location such as /System or /Library. Sorvi will not move them. Do not delete them in Finder."};
+                "这些路径在系统保护范围内，例如 /System 或 /Library。Sorvi 不会移动它们。不要在文件管理器里手动删除。",
+                "These paths are inside a protected system location such as /System or /Library. Sorvi will not move them. Do not delete them in the file manager."};
     case CleanupSkipKind::OutsideAllowedScope:
         return {"超出允许范围", "Outside allowed scope",
-                "这些文件不在 Sorvi 允许移到废纸篓的范围内。如果它们是你自己的文件，可以在访达中打开后自行删除。",
-                "These files are outside the locations Sorvi is allowed to move to Trash. If they are your files, you can delete them in Finder."};
+                "这些文件不在 Sorvi 允许移到废纸篓的范围内。如果它们是你自己的文件，可以在文件管理器中打开后自行删除。",
+                "These files are outside the locations Sorvi is allowed to move to Trash. If they are your files, you can delete them in the file manager."};
     case CleanupSkipKind::SymbolicLink:
         return {"符号链接", "Symbolic link",
-                "Sorvi 会跳过符号链接，避免跟着链接删掉真正的文件。可在访达中查看它指向哪里，再决定要不要删目标。",
-                "Sorvi skips symbolic links so it does not follow them and delete the real file. Check the link target in Finder before you delete anything."};
+                "Sorvi 会跳过符号链接，避免跟着链接删掉真正的文件。可在文件管理器中查看它指向哪里，再决定要不要删目标。",
+                "Sorvi skips symbolic links so it does not follow them and delete the real file. Check the link target in the file manager before you delete anything."};
     case CleanupSkipKind::Whitelist:
         return {"清理保护名单", "Cleanup protection list",
                 "这些路径在你的清理保护名单里，或者里面有名单保护的内容，因此被跳过。可在设置中修改保护名单后再清理。",

@@ -14,16 +14,14 @@ scan::LocalizedText errorDescription(TrashItemFailure failure) {
         return {"应用仍在运行，无法移到废纸篓。请先退出后再试。",
                 "The app is still running, so it could not be moved to Trash. Quit it and try again."};
     case TrashItemFailure::PermissionDenied:
-        return {"没有权限移到废纸篓。macOS 可能会要求确认。",
-                "Permission denied when moving to Trash. macOS may ask for confirmation."};
+        return {"没有权限移到废纸篓。", "Permission denied when moving to Trash."};
     case TrashItemFailure::ContainerProtected:
-        return {"没有权限清理应用容器。请在系统设置里给 Sorvi 打开完整磁盘访问后重试。",
-                "Permission denied when cleaning this app container. Grant Sorvi Full Disk Access in System Settings and try again."};
+        return {"没有权限清理应用容器。请确认你的账户可以写入这个位置后重试。",
+                "Permission denied when cleaning this app container. Check that your account can write to it and try again."};
     case TrashItemFailure::CouldNotMove:
         break;
     }
-    return {"无法移到废纸篓。iPhone/iPad 应用有时需要在启动台里删除。",
-            "The item could not be moved to Trash. iPhone/iPad apps sometimes have to be deleted from Launchpad."};
+    return {"无法移到废纸篓。", "The item could not be moved to Trash."};
 }
 
 RemovalError RemovalError::from(TrashItemFailure failure) {

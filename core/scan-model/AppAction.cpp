@@ -111,7 +111,7 @@ AppAction AppActionFactory::uninstall(bool dryRun, bool debug) {
 AppAction AppActionFactory::optimize(bool dryRun, bool debug) {
     if (dryRun) {
         return make({"预览优化项目", "Preview Optimization Items", "预览可优化的项目，不会改动电脑。",
-                     "Preview optimization items without changing your Mac."},
+                     "Preview optimization items without changing your computer."},
                     AppActionKind::optimizePreview(debug), false);
     }
     return make({"开始优化", "Start Optimizing", "确认后刷新系统服务、重建缓存并整理诊断数据。",

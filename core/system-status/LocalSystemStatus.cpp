@@ -288,7 +288,7 @@ SystemReport LocalSystemStatus::snapshot(const std::optional<std::vector<SystemR
     const std::int64_t score = healthScore(cpu.usage, memory.usedPercent, mainDisk.usedPercent);
     const LocalSystemOverview overview = systemOverview();
     const std::string base = m_sources.hostName ? *m_sources.hostName
-                                                : scan::LocalizedText{"这台 Mac", "This Mac"}.in(language);
+                                                : scan::LocalizedText{"这台电脑", "This Computer"}.in(language);
     double uptime = 0;
     if (auto text = m_sources.proc.uptime()) {
         uptime = parseDecimal(std::string_view(*text).substr(0, text->find(' '))).value_or(0.0);

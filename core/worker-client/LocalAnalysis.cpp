@@ -10,6 +10,7 @@
 #include "core/worker-client/NativeWorkerSnapshotBridge.h"
 #include "platform/FileTimes.h"
 #include "platform/Paths.h"
+#include "platform/ProtectedLocations.h"
 #include "platform/TreeWalker.h"
 #include "platform/Saturating.h"
 
@@ -282,8 +283,8 @@ AnalysisReport snapshot(std::string_view rootPath, bool preferNativeScanner, Ana
     std::set<std::string> excluded;
     const std::string home = homeFolder.empty() ? std::string() : standardizedIndexPath(homeFolder);
     if (!home.empty() && root == home) {
-        for (const char* relative : {"Desktop", "Documents", "Downloads", "Library/Mobile Documents"}) {
-            excluded.insert(platform::standardizePath(home + "/" + relative));
+        for (const std::string_view relative : platform::permissionGuardedHomeFolders()) {
+            excluded.insert(platform::standardizePath(home + "/" + std::string(relative)));
         }
     }
 

@@ -128,8 +128,8 @@ CategoryReviewArea CategoryCleanupTexts::reviewArea(const previews::CategoryClea
 const std::string& CategoryCleanupTexts::emptyStateText(const previews::CategoryCleanupSummary& summary,
                                                         AppResolvedLanguage language) {
     static const LocalizedText unreadable{
-        "部分位置当前无法读取；可以在系统设置中给 Sorvi 完全磁盘访问权限后重试。",
-        "Some locations could not be read. Grant Sorvi Full Disk Access in System Settings, then try again."};
+        "部分位置当前无法读取；请确认你的账户可以读取这些位置后重试。",
+        "Some locations could not be read. Check that your account can read them, then try again."};
     if (summary.inaccessibleRootCount > 0) return unreadable.in(language);
     return emptyMessage(summary.kind).in(language);
 }

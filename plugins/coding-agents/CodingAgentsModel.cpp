@@ -11,6 +11,7 @@
 #include "plugin-kit/PluginServices.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/coding-agents/CodingAgentsTexts.h"
+#include "plugins/editor-chats/CursorChatsModel.h"
 
 namespace sorvi::codingagentsfeature {
 
@@ -43,14 +44,7 @@ CodingAgentsModel::CodingAgentsModel(std::shared_ptr<pluginkit::PluginContext> c
 
 CodingAgentsModel::~CodingAgentsModel() = default;
 
-editorchats::CursorChatsModel* CodingAgentsModel::chatsModel(const CodingAgentEntry& entry) {
-    const std::optional<std::string> database = chatDatabase(entry);
-    if (!database || !m_checks.chats) return nullptr;
-    if (const auto found = m_chatModels.find(*database); found != m_chatModels.end()) return found->second;
-    auto* model = new editorchats::CursorChatsModel(m_checks.chats(*database, m_context->storage().directory()), m_context, this);
-    m_chatModels.emplace(*database, model);
-    return model;
-}
+QObject* CodingAgentsModel::statusObject() const { return &m_context->tasks().status(); }
 
 void CodingAgentsModel::setRetentionDays(std::int64_t days) {
     const bool changed = days != m_retentionDays;
@@ -196,6 +190,15 @@ std::optional<std::string> CodingAgentsModel::chatDatabase(const CodingAgentEntr
         if (member.path().ends_with("/User/globalStorage/state.vscdb")) return member.path();
     }
     return std::nullopt;
+}
+
+editorchats::CursorChatsModel* CodingAgentsModel::chatsModel(const CodingAgentEntry& entry) {
+    const std::optional<std::string> database = chatDatabase(entry);
+    if (!database || !m_checks.chats) return nullptr;
+    if (const auto found = m_chatModels.find(*database); found != m_chatModels.end()) return found->second;
+    auto* model = new editorchats::CursorChatsModel(m_checks.chats(*database, m_context->storage().directory()), m_context, this);
+    m_chatModels.emplace(*database, model);
+    return model;
 }
 
 void CodingAgentsModel::scan() { (void)runScan(); }

@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "plugins/editor-chats/CursorChatsModel.h"
 #include "plugin-kit/PluginContext.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/coding-agents/CodingAgentsClean.h"
+#include "plugins/editor-chats/CursorChatsAccess.h"
+
+namespace sorvi::editorchats {
+class CursorChatsModel;
+}
 
 namespace sorvi::codingagentsfeature {
 
@@ -25,10 +29,10 @@ namespace sorvi::codingagentsfeature {
 // worktree in its repository (absent without git).
 struct CleanChecks {
     std::function<CleanPlan(const std::vector<CodingAgentEntry>&, std::int64_t retentionDays, Date now)> plan;
+    std::function<std::function<void(const std::string&, const std::string&)>()> forgetter;
     // What the editor-chat model of a chat database is made with, given the plugin's storage
     // folder (absent: no editor-chat models).
     std::function<editorchats::CursorChatsInputs(const std::string& database, const std::string& storageDirectory)> chats;
-    std::function<std::function<void(const std::string&, const std::string&)>()> forgetter;
 };
 
 // What a move of sessions to the Trash did: the chosen paths that are gone and the item
@@ -49,6 +53,8 @@ class CodingAgentsModel : public QObject {
     Q_PROPERTY(int retentionDays READ retentionDaysValue WRITE setRetentionDaysValue NOTIFY retentionDaysChanged)
     Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY lastCleanDateChanged)
     Q_PROPERTY(double lastCleanedBytes READ lastCleanedBytesValue NOTIFY lastCleanedBytesChanged)
+    // The plugin's task status (PluginTaskStatus).
+    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
 
 public:
     static const pluginkit::PluginSettingKey<std::int64_t> retentionDaysKey;
@@ -60,6 +66,8 @@ public:
     ~CodingAgentsModel() override;
 
     [[nodiscard]] const std::optional<CodingAgentReport>& report() const noexcept { return m_report; }
+    [[nodiscard]] pluginkit::PluginContext& context() const noexcept { return *m_context; }
+    [[nodiscard]] QObject* statusObject() const;
     [[nodiscard]] const std::vector<CleanupExecutionReceipt>& receipts() const noexcept { return m_receipts; }
     [[nodiscard]] std::int64_t retentionDays() const noexcept { return m_retentionDays; }
     // Publishes the period, then writes it to the setting as given.
@@ -75,12 +83,12 @@ public:
     // Moves chosen sessions of a history entry to the Trash (always the Trash).
     QFuture<SessionTrashOutcome> trashSessions(std::set<std::string> paths, std::string entryID);
 
-    // The editor-chat model of an entry's chat database, made on first use and kept (owned by
-    // this model) for its whole life; none for any other entry.
-    [[nodiscard]] editorchats::CursorChatsModel* chatsModel(const CodingAgentEntry& entry);
     // The editor's chat database of an entry: the first member of the editor's database entry
     // that ends with "/User/globalStorage/state.vscdb".
     [[nodiscard]] static std::optional<std::string> chatDatabase(const CodingAgentEntry& entry);
+    // The editor-chat model of an entry's chat database, made on first use and kept (owned by
+    // this model) for its whole life; none for any other entry.
+    [[nodiscard]] editorchats::CursorChatsModel* chatsModel(const CodingAgentEntry& entry);
 
     Q_INVOKABLE void scan();
     Q_INVOKABLE void clean(const QStringList& entryIDs);
@@ -109,8 +117,8 @@ private:
     std::optional<CodingAgentReport> m_report;
     std::vector<CleanupExecutionReceipt> m_receipts;
     std::int64_t m_retentionDays = kDefaultRetentionDays;
-    std::map<std::string, editorchats::CursorChatsModel*> m_chatModels;  // by database path
     CleanFigures m_figures;
+    std::map<std::string, editorchats::CursorChatsModel*> m_chatModels;  // by database path
 };
 
 }  // namespace sorvi::codingagentsfeature

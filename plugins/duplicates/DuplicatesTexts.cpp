@@ -79,6 +79,16 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
     return table[static_cast<std::size_t>(text)];
 }
 
+namespace {
+
+// English counts take the singular for exactly one.
+template <typename Count>
+std::string englishNoun(Count count, const char* one, const char* many) {
+    return count == 1 ? one : many;
+}
+
+}  // namespace
+
 const LocalizedText& DuplicatesTexts::scanButtonTitle(bool hasReport) {
     static const LocalizedText scan{"开始扫描", "Scan"};
     static const LocalizedText rescan{"重新扫描", "Rescan"};
@@ -86,14 +96,15 @@ const LocalizedText& DuplicatesTexts::scanButtonTitle(bool hasReport) {
 }
 
 std::string DuplicatesTexts::extraCopies(int count, AppResolvedLanguage language) {
-    return std::to_string(count) + (isEnglish(language) ? " extra copies" : " 个多余副本");
+    return std::to_string(count) + (isEnglish(language) ? englishNoun(count, " extra copy", " extra copies") : " 个多余副本");
 }
 
 std::string DuplicatesTexts::scopeDetail(const apppreviews::DuplicateScanReport& report, AppResolvedLanguage language) {
     const bool english = isEnglish(language);
     std::string out;
     if (report.inaccessibleDirectoryCount >= 1) {
-        out = std::to_string(report.inaccessibleDirectoryCount) + (english ? " unreadable directories" : " 个目录不可读");
+        out = std::to_string(report.inaccessibleDirectoryCount) + (english ? englishNoun(report.inaccessibleDirectoryCount, " unreadable directory", " unreadable directories")
+                                                                          : " 个目录不可读");
     }
     if (report.cloudOnlySkippedCount >= 1) {
         if (!out.empty()) out += english ? "; " : "；";
@@ -105,28 +116,30 @@ std::string DuplicatesTexts::scopeDetail(const apppreviews::DuplicateScanReport&
 }
 
 std::string DuplicatesTexts::groupsSubtitle(std::size_t groups, std::int64_t bytes, AppResolvedLanguage language) {
-    return std::to_string(groups) + (isEnglish(language) ? " groups · Estimated reclaimable " : " 组 · 预计可回收 ") +
+    return std::to_string(groups) + (isEnglish(language) ? englishNoun(groups, " group", " groups") + " · Estimated reclaimable "
+                                                          : std::string(" 组 · 预计可回收 ")) +
            scan::SizeText::bytes(bytes);
 }
 
 std::optional<std::string> DuplicatesTexts::selectionDetail(std::size_t selected, AppResolvedLanguage language) {
     if (selected == 0) return std::nullopt;
     const std::string n = std::to_string(selected);
-    return isEnglish(language) ? n + " duplicate copies selected" : "已选 " + n + " 项副本";
+    return isEnglish(language) ? n + englishNoun(selected, " duplicate copy", " duplicate copies") + " selected"
+                               : "已选 " + n + " 项副本";
 }
 
 std::string DuplicatesTexts::confirmationMessage(std::size_t selected, AppResolvedLanguage language) {
     const std::string n = std::to_string(selected);
     if (isEnglish(language)) {
-        return "The selected " + n +
-               " duplicate copies will move to Trash. Each group keeps at least one file; hard-linked inodes are not "
+        return "The selected " + n + englishNoun(selected, " duplicate copy", " duplicate copies") +
+               " will move to Trash. Each group keeps at least one file; hard-linked inodes are not "
                "counted as reclaimable space.";
     }
     return "会把选中的 " + n + " 个重复副本移到废纸篓。每组已保留至少一个文件；同 inode 硬链接不会被算作可回收空间。";
 }
 
 std::string DuplicatesTexts::showMore(std::size_t more, AppResolvedLanguage language) {
-    return isEnglish(language) ? "Show " + std::to_string(more) + " more groups" : "再显示 " + std::to_string(more) + " 组";
+    return isEnglish(language) ? "Show " + std::to_string(more) + englishNoun(more, " more group", " more groups") : "再显示 " + std::to_string(more) + " 组";
 }
 
 std::string DuplicatesTexts::copies(int count, AppResolvedLanguage language) {
@@ -136,7 +149,7 @@ std::string DuplicatesTexts::copies(int count, AppResolvedLanguage language) {
 std::string DuplicatesTexts::space(std::int64_t reclaimable, int uniqueIdentities, AppResolvedLanguage language) {
     const std::string size = scan::SizeText::bytes(reclaimable);
     const std::string unique = std::to_string(uniqueIdentities);
-    return isEnglish(language) ? "Reclaimable " + size + " · " + unique + " unique allocations"
+    return isEnglish(language) ? "Reclaimable " + size + " · " + unique + englishNoun(uniqueIdentities, " unique allocation", " unique allocations")
                                : "可回收 " + size + " · 独立占用 " + unique;
 }
 

@@ -122,13 +122,13 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
     static const std::map<Fixed, LocalizedText> texts{
         {Fixed::PageTitle, {"iCloud 清理", "iCloud Cleanup"}},
         {Fixed::PageSubtitle,
-         {"管理 iCloud Drive 中的云端文件，包括尚未下载到这台 Mac 的内容。",
-          "Manage files in iCloud Drive, including items that have not been downloaded to this Mac."}},
+         {"管理 iCloud Drive 中的云端文件，包括尚未下载到这台电脑 的内容。",
+          "Manage files in iCloud Drive, including items that have not been downloaded to this computer."}},
         {Fixed::InviteTitle, {"授权管理 iCloud Drive", "Allow iCloud Drive Management"}},
         {Fixed::InviteText,
-         {"Sorvi 会列出你明确授权文件夹中的云端文件，包括仅保存在 iCloud、尚未下载到 Mac 的内容。扫描只读取元数据，不会自动下载或删除。",
+         {"Sorvi 会列出你明确授权文件夹中的云端文件，包括仅保存在 iCloud、尚未下载到这台电脑的内容。扫描只读取元数据，不会自动下载或删除。",
           "Sorvi lists cloud files in the folder you explicitly allow, including items stored only in iCloud and not "
-          "downloaded to this Mac. Scanning reads metadata only and never downloads or deletes content "
+          "downloaded to this computer. Scanning reads metadata only and never downloads or deletes content "
           "automatically."}},
         {Fixed::AccessRemovable, {"权限可随时移除", "Access is removable"}},
         {Fixed::CloudOnlyIncluded, {"可查看仅云端文件", "Cloud-only files included"}},
@@ -143,8 +143,8 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
         {Fixed::ProgressSubtitle, {"只读取云端元数据，不会下载文件。", "Reads cloud metadata only; files are not downloaded."}},
         {Fixed::SavedTitle, {"云端访问已经授权", "Cloud Access Is Saved"}},
         {Fixed::SavedText,
-         {"开始扫描后会列出云端文件元数据，不会先把文件下载到 Mac。",
-          "Start a scan to list cloud file metadata without downloading the files to this Mac first."}},
+         {"开始扫描后会列出云端文件元数据，不会先把文件下载到这台电脑。",
+          "Start a scan to list cloud file metadata without downloading the files to this computer first."}},
         {Fixed::NothingTitle, {"没有可列出的 iCloud 文件", "No iCloud Files to Show"}},
         {Fixed::FilterEmptyTitle, {"这个筛选中没有文件", "No Files in This Filter"}},
         {Fixed::FilterEmptyText,

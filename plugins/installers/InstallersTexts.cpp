@@ -31,7 +31,7 @@ const LocalizedText& InstallersTexts::fixed(Fixed text) {
         {"安装包整理", "Installer Cleanup"},
         {"查找下载的安装包文件，帮你释放磁盘空间。", "Find downloaded installer files and help free disk space."},
         {"还没整理过", "Not cleaned yet"},
-        {"预览只列出文件，不会改动电脑。", "Preview only lists files and does not change your Mac."},
+        {"预览只列出文件，不会改动电脑。", "Preview only lists files and does not change your computer."},
         {"选择文件", "Choose Files"},
         {"完成选择", "Done Selecting"},
         {"预览", "preview"},

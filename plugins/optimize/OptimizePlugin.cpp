@@ -17,7 +17,7 @@ const pluginkit::PluginMetadata& OptimizePlugin::metadata() {
         pluginkit::PluginMetadata m;
         m.id = "optimize";
         m.name = {"优化", "Optimize"};
-        m.summary = {"刷新 DNS、Quick Look 缓存和程序坞。", "Refresh DNS, the Quick Look cache, and the Dock."};
+        m.summary = {"刷新 DNS 缓存和缩略图缓存。", "Refresh the DNS and thumbnail caches."};
         m.icon = "speedometer";
         m.category = pluginkit::PluginCategory::Apps;
         m.recommended = false;

@@ -123,12 +123,12 @@ const LocalizedText& OptimizeTexts::taskDetail() {
 const OptimizeTexts::PageTexts& OptimizeTexts::page() {
     static const PageTexts texts{
         {"优化", "Optimize"},
-        {"重置几个常见的系统缓存，解决网络解析、缩略图或 Dock 显示异常。不会让 Mac 变快，也不会删除你的文件。",
-         "Reset a few common system caches to fix name resolution, thumbnail, or Dock glitches. It won't speed up "
-         "your Mac and doesn't delete your files."},
+        {"重置几个常见的系统缓存，解决网络解析或缩略图显示异常。不会让电脑变快，也不会删除你的文件。",
+         "Reset a few common system caches to fix name resolution or thumbnail glitches. It won't speed up "
+         "your computer and doesn't delete your files."},
         {"还没优化过", "Not optimized yet"},
         {"预览只展示会处理的内容，不会立刻改动电脑。",
-         "Preview only shows what would be handled and does not change your Mac right away."},
+         "Preview only shows what would be handled and does not change your computer right away."},
         {"开始优化", "Start Optimizing"},
         {"优化保护项", "Optimization Safeguards"},
         {"预览或优化", "preview or optimize"},

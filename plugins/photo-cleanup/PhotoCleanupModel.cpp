@@ -1,17 +1,21 @@
 #include "plugins/photo-cleanup/PhotoCleanupModel.h"
 
+#include <QFileInfo>
 #include <QPointer>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
 
 #include "core/scan-model/RawValue.h"
+#include "core/scan-model/SizeText.h"
 #include "platform/PhotoLibrary.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/photo-cleanup/FolderPhotoSource.h"
 #include "plugins/photo-cleanup/LibraryPhotoSource.h"
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
+#include "plugins/photo-cleanup/PhotoReviewRules.h"
 #include "plugins/photo-cleanup/PhotoScanPipeline.h"
 
 namespace sorvi::photocleanup {
@@ -100,6 +104,13 @@ PhotoCleanupModel::PhotoCleanupModel(std::shared_ptr<pluginkit::PluginContext> c
     }
     if (m_folders.empty()) m_folders = std::move(defaultFolders);
     pointThumbnailsAt(makeSource());
+    m_imagesNumber = PhotoThumbnailLoader::publish(m_thumbnails);
+    // Runs before the page's bindings read the notice (connected first).
+    connect(this, &PhotoCleanupModel::changed, this, [this] {
+        if (m_state.notice == m_noticeSeen) return;
+        m_noticeSeen = m_state.notice;
+        m_noticeShown = m_state.notice ? text(*m_state.notice) : QString();
+    });
 }
 
 PhotoCleanupModel::~PhotoCleanupModel() = default;
@@ -113,6 +124,8 @@ void PhotoCleanupModel::setSource(PhotoSourceKind source) {
     m_source = source;
     m_context->settings().set(sourceKey, source);
     m_state.clearForSourceChange();
+    reportDidChange();
+    selectionDidChange();
     Q_EMIT changed();
 }
 
@@ -129,7 +142,30 @@ bool PhotoCleanupModel::canScan() const {
 }
 
 void PhotoCleanupModel::pointThumbnailsAt(std::shared_ptr<const PhotoSource> source) {
-    m_thumbnails.setSource(std::move(source));
+    m_thumbnails->setSource(std::move(source));
+}
+
+void PhotoCleanupModel::reportDidChange() {
+    m_index.clear();
+    m_best.clear();
+    auto known = std::make_shared<PhotoThumbnailLoader::KnownItems>();
+    if (m_state.report) {
+        const auto& all = m_state.report->all;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            m_index.emplace(all[i].id(), i);
+            known->emplace(all[i].id(), all[i]);
+        }
+        for (const auto& group : m_state.report->similarGroups)
+            if (!group.items.empty()) m_best.insert(group.items.front().id());
+    }
+    m_thumbnails->setKnownItems(std::move(known));
+    ++m_reportRevision;
+    Q_EMIT reportChanged();
+}
+
+void PhotoCleanupModel::selectionDidChange() {
+    ++m_selectionRevision;
+    Q_EMIT selectionChanged();
 }
 
 QFuture<void> PhotoCleanupModel::addFolder() {
@@ -144,6 +180,7 @@ QFuture<void> PhotoCleanupModel::addFolder() {
             self->m_folders.push_back(*chosen);
             self->saveFolders();
             self->m_state.report.reset();
+            self->reportDidChange();
             Q_EMIT self->changed();
         });
 }
@@ -152,6 +189,7 @@ void PhotoCleanupModel::removeFolder(const std::string& folder) {
     std::erase(m_folders, folder);
     saveFolders();
     m_state.report.reset();
+    reportDidChange();
     Q_EMIT changed();
 }
 
@@ -179,6 +217,8 @@ QFuture<void> PhotoCleanupModel::runScan() {
     return task.then(this, [this](TaskOutcome<PhotoCleanupReport> outcome) {
         if (outcome.kind != TaskOutcome<PhotoCleanupReport>::Case::Finished || !outcome.value) return;
         m_category = m_state.applyScan(std::move(*outcome.value), std::chrono::system_clock::now());
+        reportDidChange();
+        selectionDidChange();
         Q_EMIT changed();
     });
 }
@@ -200,6 +240,8 @@ QFuture<void> PhotoCleanupModel::runRemoval() {
         using Case = TaskOutcome<RemovalResult>::Case;
         if (outcome.kind == Case::Finished && outcome.value) {
             m_state.applyRemoval(plan, *outcome.value);
+            reportDidChange();
+            selectionDidChange();
         } else if (outcome.kind == Case::Failed && outcome.failure) {
             m_state.applyRemovalFailure(outcome.failure->kind == pluginkit::TaskFailure::Kind::busy(),
                                         outcome.failure->message);
@@ -209,7 +251,7 @@ QFuture<void> PhotoCleanupModel::runRemoval() {
 }
 
 QFuture<void> PhotoCleanupModel::loadSelectedSizes() {
-    const auto source = m_thumbnails.source();
+    const auto source = m_thumbnails->source();
     if (!source) return QtFuture::makeReadyFuture();
     auto pending = m_state.takePendingSizeRequests();
     if (pending.empty()) return QtFuture::makeReadyFuture();
@@ -217,38 +259,49 @@ QFuture<void> PhotoCleanupModel::loadSelectedSizes() {
     return QtConcurrent::run([source, pending = std::move(pending)] { return source->byteSizes(pending); })
         .then(this, [self](PhotoByteSizes sizes) {
             if (!self) return;
+            // Only sizes that were unknown change what the page lists.
+            const bool news = std::any_of(sizes.begin(), sizes.end(), [&](const auto& entry) {
+                const PhotoItem* photo = self->photoOf(entry.first);
+                return photo != nullptr && !photo->byteSize;
+            });
+            if (!news) return;
             self->m_state.applySizes(sizes);
+            self->reportDidChange();
             Q_EMIT self->changed();
         });
 }
 
 const PhotoItem* PhotoCleanupModel::photoOf(const std::string& id) const {
     if (!m_state.report) return nullptr;
-    const auto& all = m_state.report->all;
-    const auto found = std::find_if(all.begin(), all.end(), [&](const PhotoItem& p) { return p.id() == id; });
-    return found == all.end() ? nullptr : &*found;
+    const auto found = m_index.find(id);
+    if (found == m_index.end() || found->second >= m_state.report->all.size()) return nullptr;
+    return &m_state.report->all[found->second];
 }
 
 void PhotoCleanupModel::toggle(const std::string& id) {
     if (const PhotoItem* photo = photoOf(id)) {
         const PhotoItem copy = *photo;
         m_state.toggle(copy);
+        selectionDidChange();
         Q_EMIT changed();
     }
 }
 
 void PhotoCleanupModel::selectAll(PhotoCategory category) {
     m_state.selectAll(category);
+    selectionDidChange();
     Q_EMIT changed();
 }
 
 void PhotoCleanupModel::deselectAll(PhotoCategory category) {
     m_state.deselectAll(category);
+    selectionDidChange();
     Q_EMIT changed();
 }
 
 void PhotoCleanupModel::startReview(PhotoCategory category) {
     if (!m_state.report || m_state.report->items(category).empty()) return;
+    ++m_reviewNumber;
     m_state.review = ReviewSession::starting(category, *m_state.report);
     Q_EMIT changed();
 }
@@ -260,11 +313,13 @@ void PhotoCleanupModel::endReview() {
 
 void PhotoCleanupModel::decideReview(bool remove) {
     m_state.decideReview(remove);
+    selectionDidChange();
     Q_EMIT changed();
 }
 
 void PhotoCleanupModel::undoReview() {
     m_state.undoReview();
+    selectionDidChange();
     Q_EMIT changed();
 }
 
@@ -310,7 +365,7 @@ void PhotoCleanupModel::setCategoryText(const QString& text) {
 
 QString PhotoCleanupModel::noticeText() const {
     if (!m_state.notice) return {};
-    return textOf(m_state.notice->in(scan::AppLocalization::currentLanguage()));
+    return m_state.notice == m_noticeSeen ? m_noticeShown : text(*m_state.notice);
 }
 
 int PhotoCleanupModel::selectedCountAll() const {
@@ -318,5 +373,303 @@ int PhotoCleanupModel::selectedCountAll() const {
 }
 
 qint64 PhotoCleanupModel::selectedBytes() const { return m_state.selectedBytes(); }
+
+QStringList PhotoCleanupModel::selectedIds() const {
+    QStringList ids;
+    for (const auto& id : m_state.selection) ids.append(textOf(id));
+    ids.sort();
+    return ids;
+}
+
+void PhotoCleanupModel::startReview(const QString& category) {
+    if (const auto named = categoryNamed(category)) startReview(*named);
+}
+
+void PhotoCleanupModel::cancelTask() { m_context->tasks().cancel(); }
+
+void PhotoCleanupModel::openPlugin(const QString& pluginId) {
+    if (!pluginId.isEmpty()) m_context->router().open(pluginId.toStdString(), std::nullopt);
+}
+
+void PhotoCleanupModel::setEnglish(bool english) {
+    if (m_english == english) return;
+    m_english = english;
+    // Every text and every photo entry (dates) is written again.
+    ++m_reportRevision;
+    Q_EMIT reportChanged();
+    Q_EMIT changed();
+}
+
+QObject* PhotoCleanupModel::statusObject() const { return &m_context->tasks().status(); }
+
+scan::AppResolvedLanguage PhotoCleanupModel::language() const noexcept {
+    return m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
+}
+
+QString PhotoCleanupModel::text(const scan::LocalizedText& localized) const { return textOf(localized.in(language())); }
+
+QVariantMap PhotoCleanupModel::texts() const {
+    QVariantMap map;
+    for (const auto& [key, localized] : PhotoCleanupTexts::pageTexts()) map.insert(textOf(key), text(localized));
+    return map;
+}
+
+QString PhotoCleanupModel::reportSourceText() const {
+    const PhotoSourceKind kind = m_state.report ? m_state.report->source : source();
+    return textOf(std::string(scan::rawValue(kind)));
+}
+
+int PhotoCleanupModel::photoCount() const {
+    return m_state.report ? static_cast<int>(m_state.report->all.size()) : 0;
+}
+
+bool PhotoCleanupModel::hasFindings() const { return m_state.report && m_state.report->hasFindings(); }
+
+QString PhotoCleanupModel::noFindingsText() const {
+    return text(PhotoCleanupTexts::noFindings(m_state.report ? m_state.report->scannedCount : 0));
+}
+
+QString PhotoCleanupModel::emptySubtitle() const { return text(PhotoCleanupTexts::emptySubtitle(source())); }
+
+QString PhotoCleanupModel::scanTitle() const {
+    return text(PhotoCleanupTexts::pageText(m_state.report ? "rescan" : "scan"));
+}
+
+QVariantList PhotoCleanupModel::introCards() const {
+    QVariantList cards;
+    for (const PhotoCategory category : findingCategories) {
+        cards.append(QVariantMap{
+            {QStringLiteral("category"), textOf(std::string(scan::rawValue(category)))},
+            {QStringLiteral("symbol"), textOf(std::string(photoCategorySymbol(category)))},
+            {QStringLiteral("title"), text(photoCategoryTitle(category))},
+            {QStringLiteral("description"), text(PhotoCleanupTexts::introDescription(category))},
+            {QStringLiteral("defaultLine"), text(PhotoCleanupTexts::introDefaultLine(category))},
+            {QStringLiteral("selectedByDefault"), PhotoCleanupTexts::selectedByDefault(category)},
+        });
+    }
+    return cards;
+}
+
+QVariantList PhotoCleanupModel::summaryTiles() const {
+    QVariantList tiles;
+    for (const PhotoCategory category :
+         {PhotoCategory::Similar, PhotoCategory::Screenshots, PhotoCategory::Blurry, PhotoCategory::All}) {
+        std::int64_t count = 0;
+        if (m_state.report)
+            count = category == PhotoCategory::Similar
+                        ? static_cast<std::int64_t>(m_state.report->similarGroups.size())
+                        : static_cast<std::int64_t>(m_state.report->items(category).size());
+        const std::int64_t bytes = m_state.totalBytes(category);
+        const std::int64_t selected = m_state.selectedCount(category);
+        tiles.append(QVariantMap{
+            {QStringLiteral("category"), textOf(std::string(scan::rawValue(category)))},
+            {QStringLiteral("symbol"), textOf(std::string(photoCategorySymbol(category)))},
+            {QStringLiteral("title"), text(photoCategoryTitle(category))},
+            {QStringLiteral("count"), QString::number(count)},
+            {QStringLiteral("countIsZero"), count == 0},
+            {QStringLiteral("unit"), text(PhotoCleanupTexts::countUnit(category))},
+            {QStringLiteral("bytesText"), bytes >= 1 ? textOf(scan::SizeText::bytes(bytes)) : QString()},
+            {QStringLiteral("selectedText"), selected >= 1 ? text(PhotoCleanupTexts::tileSelected(selected)) : QString()},
+            {QStringLiteral("isCurrent"), category == m_category},
+        });
+    }
+    return tiles;
+}
+
+QVariantMap PhotoCleanupModel::header(const QString& category) const {
+    const auto named = categoryNamed(category).value_or(PhotoCategory::All);
+    const bool hasItems = m_state.report && !m_state.report->items(named).empty();
+    return {
+        {QStringLiteral("title"), text(photoCategoryTitle(named))},
+        {QStringLiteral("detail"), text(PhotoCleanupTexts::categoryDetail(named))},
+        {QStringLiteral("hasItems"), hasItems},
+        {QStringLiteral("showSelectAll"), named != PhotoCategory::All},
+        {QStringLiteral("canSelectNone"), m_state.selectedCount(named) > 0},
+    };
+}
+
+QVariantMap PhotoCleanupModel::actionBar() const {
+    const auto count = static_cast<std::int64_t>(m_state.selection.size());
+    const PhotoSourceKind kind = m_state.report ? m_state.report->source : source();
+    return {
+        {QStringLiteral("count"), static_cast<qint64>(count)},
+        {QStringLiteral("countLine"), text(PhotoCleanupTexts::actionBarCount(count))},
+        {QStringLiteral("bytesLine"), text(PhotoCleanupTexts::actionBarBytes(m_state.selectedBytes()))},
+        {QStringLiteral("buttonTitle"), text(PhotoCleanupTexts::actionBarButton(kind))},
+    };
+}
+
+QVariantMap PhotoCleanupModel::removalSheet() const {
+    // The library's wording only for a report of the library; the Trash's otherwise.
+    const PhotoSourceKind kind =
+        m_state.report && m_state.report->source == PhotoSourceKind::Library ? PhotoSourceKind::Library
+                                                                              : PhotoSourceKind::Folders;
+    const auto count = static_cast<std::int64_t>(m_state.selection.size());
+    const std::int64_t bytes = m_state.selectedBytes();
+    QVariantList rows;
+    std::int64_t counted = 0;
+    for (const PhotoCategory category : findingCategories) {
+        const std::int64_t n = m_state.selectedCount(category);
+        counted += n;
+        if (n >= 1)
+            rows.append(QVariantMap{{QStringLiteral("symbol"), textOf(std::string(photoCategorySymbol(category)))},
+                                    {QStringLiteral("title"), text(photoCategoryTitle(category))},
+                                    {QStringLiteral("count"), QString::number(n)}});
+    }
+    if (count - counted > 0)
+        rows.append(QVariantMap{{QStringLiteral("symbol"), QStringLiteral("photo.on.rectangle")},
+                                {QStringLiteral("title"), text(PhotoCleanupTexts::pageText("otherPhotos"))},
+                                {QStringLiteral("count"), QString::number(count - counted)}});
+    return {
+        {QStringLiteral("library"), kind == PhotoSourceKind::Library},
+        {QStringLiteral("icon"), kind == PhotoSourceKind::Library ? QStringLiteral("photo.on.rectangle.angled")
+                                                                  : QStringLiteral("trash")},
+        {QStringLiteral("title"), text(PhotoCleanupTexts::removalTitle(count))},
+        {QStringLiteral("aboutLine"), bytes >= 1 ? text(PhotoCleanupTexts::about(bytes)) : QString()},
+        {QStringLiteral("rows"), rows},
+        {QStringLiteral("explanation"), text(PhotoCleanupTexts::removalExplanation(kind))},
+        {QStringLiteral("confirmTitle"), text(PhotoCleanupTexts::removalConfirm(kind))},
+    };
+}
+
+QVariantMap PhotoCleanupModel::lastCleanup() const {
+    if (!m_state.lastCleanup) return {};
+    const CleanupSummary& summary = *m_state.lastCleanup;
+    return {
+        {QStringLiteral("title"), text(PhotoCleanupTexts::doneTitle(summary.count, summary.bytes))},
+        {QStringLiteral("where"), text(PhotoCleanupTexts::doneWhere(summary.source))},
+        {QStringLiteral("failedLine"), summary.failed >= 1 ? text(PhotoCleanupTexts::doneFailed(summary.failed)) : QString()},
+    };
+}
+
+QVariantMap PhotoCleanupModel::reviewMap() const {
+    if (!m_state.review) return {};
+    const ReviewSession& session = *m_state.review;
+    static constexpr const char* outcomes[] = {"plain", "keptNextInGroup", "keptLastInGroup"};
+    return {
+        {QStringLiteral("category"), textOf(std::string(scan::rawValue(session.category)))},
+        {QStringLiteral("index"), static_cast<int>(session.index)},
+        {QStringLiteral("count"), static_cast<int>(session.items.size())},
+        {QStringLiteral("historyCount"), static_cast<int>(session.history.size())},
+        {QStringLiteral("lastOutcome"), QString::fromLatin1(outcomes[static_cast<int>(session.lastOutcome)])},
+        {QStringLiteral("items"), photoEntries(session.items)},
+    };
+}
+
+QVariantList PhotoCleanupModel::folderEntries() const {
+    QVariantList entries;
+    for (const auto& folder : m_folders) {
+        const QString path = textOf(folder);
+        const QString name = QFileInfo(path).fileName();
+        entries.append(QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("name"), name.isEmpty() ? path : name}});
+    }
+    return entries;
+}
+
+QVariantMap PhotoCleanupModel::photoEntry(const PhotoItem& item) const {
+    return {
+        {QStringLiteral("id"), textOf(item.id())},
+        {QStringLiteral("caption"), textOf(PhotoCleanupTexts::tileCaption(item, language()))},
+        {QStringLiteral("accessibleName"),
+         textOf(PhotoCleanupTexts::tileAccessibleName(item, m_best.contains(item.id()), language()))},
+        {QStringLiteral("sizeText"), item.byteSize ? textOf(scan::SizeText::bytes(*item.byteSize)) : QString()},
+        {QStringLiteral("isFavorite"), item.isFavorite},
+    };
+}
+
+QVariantList PhotoCleanupModel::photoEntries(const std::vector<PhotoItem>& items) const {
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(items.size()));
+    for (const auto& item : items) list.append(photoEntry(item));
+    return list;
+}
+
+QVariantList PhotoCleanupModel::photos(const QString& category) const {
+    const auto named = categoryNamed(category);
+    if (!m_state.report || !named) return {};
+    return photoEntries(m_state.report->items(*named));
+}
+
+QVariantList PhotoCleanupModel::groups() const {
+    QVariantList list;
+    if (!m_state.report) return list;
+    for (const auto& group : m_state.report->similarGroups)
+        list.append(QVariantMap{{QStringLiteral("id"), textOf(group.id())},
+                                {QStringLiteral("count"), static_cast<int>(group.items.size())},
+                                {QStringLiteral("items"), photoEntries(group.items)}});
+    return list;
+}
+
+QVariantList PhotoCleanupModel::months() const {
+    QVariantList list;
+    if (!m_state.report) return list;
+    for (const auto& month : m_state.report->months) {
+        QVariant start;
+        if (month.start)
+            start = static_cast<qint64>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(month.start->time_since_epoch()).count());
+        list.append(QVariantMap{{QStringLiteral("id"), textOf(month.id())},
+                                {QStringLiteral("start"), start},
+                                {QStringLiteral("items"), photoEntries(month.items)}});
+    }
+    return list;
+}
+
+bool PhotoCleanupModel::isSelected(const QString& id) const { return m_state.selection.contains(id.toStdString()); }
+
+bool PhotoCleanupModel::isBest(const QString& id) const { return m_best.contains(id.toStdString()); }
+
+QVariantMap PhotoCleanupModel::photo(const QString& id) const {
+    const PhotoItem* item = photoOf(id.toStdString());
+    return item ? photoEntry(*item) : QVariantMap();
+}
+
+QVariantMap PhotoCleanupModel::details(const QString& id) const {
+    const PhotoItem* item = photoOf(id.toStdString());
+    if (!item) return {};
+    return {{QStringLiteral("title"), textOf(PhotoCleanupTexts::detailsTitle(*item, language()))},
+            {QStringLiteral("facts"), textOf(PhotoCleanupTexts::detailsFacts(*item, language()))}};
+}
+
+QString PhotoCleanupModel::imageUrl(const QString& id, int pixels) const {
+    if (id.isEmpty()) return {};
+    // image://sorvi-photo/<loader>/<pixels>/<id percent-encoded, "/" included>
+    return QStringLiteral("image://sorvi-photo/%1/%2/%3")
+        .arg(m_imagesNumber)
+        .arg(pixels)
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(id)));
+}
+
+QString PhotoCleanupModel::cachedImageUrl(const QString& id, int pixels) {
+    return m_thumbnails->cachedPreview(id.toStdString(), pixels) ? imageUrl(id, pixels) : QString();
+}
+
+QVariantMap PhotoCleanupModel::previewNotice(const QString& id, int pixels) {
+    const auto cached = m_thumbnails->cachedPreview(id.toStdString(), pixels);
+    if (!cached) return {};
+    const auto notice = PhotoCleanupTexts::previewNotice(cached->isReduced, cached->originalInICloud);
+    if (!notice) return {};
+    return {{QStringLiteral("text"), text(*notice)},
+            {QStringLiteral("symbol"), cached->originalInICloud ? QStringLiteral("icloud") : QStringLiteral("photo")}};
+}
+
+void PhotoCleanupModel::keepBestOnly(const QString& groupId) {
+    if (!m_state.report) return;
+    const std::string id = groupId.toStdString();
+    for (const SimilarGroup& group : m_state.report->similarGroups) {
+        if (group.id() != id) continue;
+        photocleanup::keepBestOnly(group, m_state.selection);
+        selectionDidChange();
+        Q_EMIT changed();
+        return;
+    }
+}
+
+void PhotoCleanupModel::showReport(PhotoCleanupReport report, Instant now) {
+    m_category = m_state.applyScan(std::move(report), now);
+    reportDidChange();
+    selectionDidChange();
+    Q_EMIT changed();
+}
 
 }  // namespace sorvi::photocleanup

@@ -1,5 +1,6 @@
 #include "plugins/photo-cleanup/PhotoThumbnailLoader.h"
 
+#include <map>
 #include <utility>
 
 namespace sorvi::photocleanup {
@@ -65,6 +66,54 @@ void PhotoThumbnailLoader::store(const std::string& cacheKey, PhotoPreview previ
         m_entries.erase(oldest);
         m_uses.pop_back();
     }
+}
+
+void PhotoThumbnailLoader::setKnownItems(std::shared_ptr<const KnownItems> items) {
+    const std::lock_guard lock(m_mutex);
+    m_known = std::move(items);
+}
+
+std::optional<PhotoPreview> PhotoThumbnailLoader::previewOfKnown(const std::string& id, std::int64_t maxPixel) {
+    std::shared_ptr<const KnownItems> known;
+    {
+        const std::lock_guard lock(m_mutex);
+        known = m_known;
+    }
+    if (!known) return std::nullopt;
+    const auto found = known->find(id);
+    if (found == known->end()) return std::nullopt;
+    return preview(found->second, maxPixel);
+}
+
+namespace {
+
+struct Published {
+    std::mutex mutex;
+    int next = 1;
+    std::map<int, std::weak_ptr<PhotoThumbnailLoader>> loaders;
+};
+
+Published& publishedLoaders() {
+    static Published published;
+    return published;
+}
+
+}  // namespace
+
+int PhotoThumbnailLoader::publish(const std::shared_ptr<PhotoThumbnailLoader>& loader) {
+    auto& published = publishedLoaders();
+    const std::lock_guard lock(published.mutex);
+    std::erase_if(published.loaders, [](const auto& entry) { return entry.second.expired(); });
+    const int number = published.next++;
+    published.loaders.emplace(number, loader);
+    return number;
+}
+
+std::shared_ptr<PhotoThumbnailLoader> PhotoThumbnailLoader::published(int number) {
+    auto& published = publishedLoaders();
+    const std::lock_guard lock(published.mutex);
+    const auto found = published.loaders.find(number);
+    return found == published.loaders.end() ? nullptr : found->second.lock();
 }
 
 std::size_t PhotoThumbnailLoader::count() const {

@@ -36,6 +36,17 @@ public:
     // main thread.
     [[nodiscard]] std::optional<PhotoPreview> preview(const PhotoItem& item, std::int64_t maxPixel);
 
+    // The photos the loader may be asked for by id (the current report's): a page asks for
+    // previews by id only, and an id outside this table gets nothing.
+    using KnownItems = std::unordered_map<std::string, PhotoItem>;
+    void setKnownItems(std::shared_ptr<const KnownItems> items);
+    // The preview of a known photo (see preview); nothing for an unknown id. Blocking.
+    [[nodiscard]] std::optional<PhotoPreview> previewOfKnown(const std::string& id, std::int64_t maxPixel);
+
+    // Loaders the page's image provider can reach by a number, for as long as they live.
+    [[nodiscard]] static int publish(const std::shared_ptr<PhotoThumbnailLoader>& loader);
+    [[nodiscard]] static std::shared_ptr<PhotoThumbnailLoader> published(int number);
+
     [[nodiscard]] std::size_t count() const;
     [[nodiscard]] std::int64_t bytes() const;
 
@@ -51,6 +62,7 @@ private:
     const std::int64_t m_byteLimit;
     mutable std::mutex m_mutex;
     std::shared_ptr<const PhotoSource> m_source;
+    std::shared_ptr<const KnownItems> m_known;
     std::unordered_map<std::string, Entry> m_entries;
     std::list<std::string> m_uses;  // most recent first
     std::int64_t m_bytes = 0;

@@ -20,8 +20,8 @@ const std::vector<std::pair<std::string, LocalizedText>>& StorageAnalysisTexts::
           "After one scan you can open any folder without scanning again. Only directory info is read; nothing is "
           "changed or deleted."}},
         {"explainerTitle",
-         {"为什么和访达、关于本机的数字对不上？", "Why don't these numbers match Finder or About This Mac?"}},
-        {"upHelp", {"返回上一级（⌘↑）", "Go to Parent Folder (⌘↑)"}},
+         {"为什么和文件管理器、系统显示的数字对不上？", "Why don't these numbers match your file manager or system monitor?"}},
+        {"upHelp", {"返回上一级（Ctrl+↑）", "Go to Parent Folder (Ctrl+↑)"}},
         {"choose", {"选择", "Choose"}},
         {"currentPath", {"当前路径", "Current Path"}},
         {"noticesLoading", {"正在查找容易漏掉的空间…", "Looking for easy-to-miss space…"}},
@@ -33,10 +33,10 @@ const std::vector<std::pair<std::string, LocalizedText>>& StorageAnalysisTexts::
         {"contentsHint", {"点文件夹进入，← 返回上一级", "Click a folder to open it, ← to go up"}},
         {"largeFilesHint", {"这个位置下所有子文件夹里最大的文件", "The largest files anywhere in this location"}},
         {"upOneLevel", {"上一级", "Up One Level"}},
-        {"parentRowHelp", {"返回上一级（← 或 ⌘↑）", "Go to Parent Folder (← or ⌘↑)"}},
+        {"parentRowHelp", {"返回上一级（← 或 Ctrl+↑）", "Go to Parent Folder (← or Ctrl+↑)"}},
         {"untitled", {"未命名", "Untitled"}},
         {"openFolder", {"进入这个文件夹", "Open This Folder"}},
-        {"reveal", {"在访达中显示", "Show in Finder"}},
+        {"reveal", {"在文件管理器中显示", "Show in File Manager"}},
         {"open", {"打开", "Open"}},
         {"share", {"占比", "Share"}},
         {"emptyContentsTitle", {"这里没有可显示的项目", "Nothing to Show Here"}},
@@ -58,20 +58,20 @@ const LocalizedText& StorageAnalysisTexts::pageText(std::string_view name) {
 
 const std::vector<LocalizedText>& StorageAnalysisTexts::explainerReasons() {
     static const std::vector<LocalizedText> reasons{
-        {"「可用空间」里包含可清除空间：系统在需要时会自动释放的缓存等。访达和关于本机把它算作可用，文件夹合计里却看得到这些文件。",
-         "\u201CAvailable\u201D includes purgeable space: caches and similar data macOS frees on its own when needed. "
-         "Finder and About This Mac count it as available, yet the files still show up in folder totals."},
-        {"Time Machine 本地快照占用磁盘，但不在任何文件夹里。它由系统管理，Sorvi 只提示、不删除。",
-         "Time Machine local snapshots use disk space but aren't in any folder. macOS manages them; Sorvi only points "
-         "them out and never deletes them."},
-        {"Sorvi 统计的是磁盘实际占用。硬链接只算一次；APFS 克隆共用数据块，删掉一份通常释放不了多少。",
-         "Sorvi measures actual disk usage. Hard links count once, and APFS clones share data blocks, so removing one "
-         "copy often frees little."},
-        {"仅在 iCloud 的文件在访达里显示完整大小，但不占本机空间，Sorvi 按本机占用计算。",
-         "iCloud-only files show their full size in Finder but take no space on this Mac; Sorvi counts local usage."},
-        {"系统文件、其他用户的文件和未授权的受保护位置读不到，不计入合计。给 Sorvi 完全磁盘访问权限后能统计得更完整。",
-         "System files, other users' files, and protected locations Sorvi can't read are left out of totals. Full "
-         "Disk Access lets Sorvi count more."},
+        {"「可用空间」不含文件系统留给管理员的保留空间（常见为 5%），所以已用加可用会小于磁盘容量。",
+         "\u201CAvailable\u201D leaves out the space the file system reserves for the administrator (often 5%), so "
+         "used and available add up to less than the disk's size."},
+        {"文件系统快照（例如 Btrfs 快照）占用磁盘，但不在任何文件夹合计里。它们由系统管理，Sorvi 不会删除。",
+         "File system snapshots (such as Btrfs snapshots) use disk space but aren't in any folder's total. The system "
+         "manages them; Sorvi never deletes them."},
+        {"Sorvi 统计的是磁盘实际占用。硬链接只算一次；reflink 副本（Btrfs、XFS）共用数据块，删掉一份通常释放不了多少。",
+         "Sorvi measures actual disk usage. Hard links count once, and reflinked copies (Btrfs, XFS) share data blocks, "
+         "so removing one copy often frees little."},
+        {"稀疏文件在文件管理器里显示完整大小，但只占实际写入的部分，Sorvi 按磁盘实际占用计算。",
+         "Sparse files show their full size in the file manager but take only the space actually written; Sorvi counts "
+         "actual disk usage."},
+        {"系统文件、其他用户的文件和你的账户读不到的位置不计入合计。",
+         "System files, other users' files, and locations your account can't read are left out of totals."},
     };
     return reasons;
 }

@@ -16,8 +16,8 @@ const pluginkit::PluginMetadata& UninstallPlugin::metadata() {
         pluginkit::PluginMetadata m;
         m.id = "uninstall";
         m.name = {"卸载应用", "Uninstall Apps"};
-        m.summary = {"移除应用和它留下的缓存、偏好设置与登录项。",
-                     "Remove apps with their leftover caches, preferences, and login items."};
+        m.summary = {"移除应用和它留下的缓存、偏好设置与自启动项。",
+                     "Remove apps with their leftover caches, preferences, and autostart entries."};
         m.icon = "app.dashed";
         m.category = pluginkit::PluginCategory::Apps;
         m.recommended = true;
@@ -26,12 +26,12 @@ const pluginkit::PluginMetadata& UninstallPlugin::metadata() {
         m.settingsSchema = {
             std::make_shared<pluginkit::PluginSettingKey<double>>(UninstallModel::lastUninstallDateKey),
             std::make_shared<pluginkit::PluginSettingKey<std::int64_t>>(UninstallModel::lastUninstallCountKey)};
-        m.disclosure.reads = {{"已安装的应用，以及资源库里属于它们的文件", "Installed apps and their files in your Library"}};
+        m.disclosure.reads = {{"已安装的应用，以及主文件夹里属于它们的文件", "Installed apps and their files in your home folder"}};
         // Applications and leftovers go to the Trash; login agents are disabled and restored.
         // Nothing is ever deleted permanently.
         m.disclosure.changes = {pluginkit::PluginChange::MovesToTrash, pluginkit::PluginChange::ModifiesSystemConfiguration};
-        m.disclosure.storedData = scan::LocalizedText{"停用的登录项，以便恢复；删除插件数据时也会保留",
-                                                      "Disabled login items, so they can be restored. Kept even when you "
+        m.disclosure.storedData = scan::LocalizedText{"停用的自启动项，以便恢复；删除插件数据时也会保留",
+                                                      "Disabled autostart entries, so they can be restored. Kept even when you "
                                                       "delete this plugin's data"};
         return m;
     }();

@@ -160,8 +160,8 @@ std::string UninstallTexts::lifecycleNote(const UninstallPreviewEntry& entry, Ap
                     "System apps are view-only here and are never uninstalled or disabled by default.");
     }
     if (entry.isOrphanLeftover) {
-        return pick(language, "对应的应用已经不在本机。这里只列出还能核对的残留，移到废纸篓前请先展开确认。",
-                    "The app is no longer on this Mac. These leftovers are listed for review — expand the row before "
+        return pick(language, "对应的应用已经不在这台电脑上。这里只列出还能核对的残留，移到废纸篓前请先展开确认。",
+                    "The app is no longer on this computer. These leftovers are listed for review — expand the row before "
                     "moving them to Trash.");
     }
     return {};
@@ -234,24 +234,24 @@ const UninstallTexts::PageTexts& UninstallTexts::page() {
         .cancel = {"取消", "Cancel"},
         .moveToTrash = {"移到废纸篓", "Move to Trash"},
         .ok = {"好", "OK"},
-        .permissionsHint = {"系统设置里可能还留着这个应用的权限，比如本地网络、完全磁盘访问、辅助功能。Sorvi 不会改动系统权限，需要的话可以在「隐私与安全性」里手动移除。",
-                            "System Settings may still list permissions for this app, such as Local Network, Full Disk "
-                            "Access, or Accessibility. Sorvi doesn't change system permissions; remove them in Privacy & "
-                            "Security if you like."},
+        .permissionsHint = {"桌面环境的设置里可能还留着这个应用的权限，比如 Flatpak 权限或通知。Sorvi 不会改动系统权限，需要的话可以在系统设置里手动移除。",
+                            "Your desktop's settings may still list permissions for this app, such as Flatpak "
+                            "permissions or notifications. Sorvi doesn't change system permissions; remove them in your "
+                            "desktop's settings if you like."},
         .openPrivacy = {"打开隐私与安全性", "Open Privacy & Security"},
         .contractTitle = {"扫描说明", "About This Scan"},
         .contractSubtitle = {"检查以下位置的应用及残留", "Checks apps and leftovers in these locations"},
-        .contractNote = {"系统应用与系统 LaunchDaemon 默认不会被选中或停用；用户 LaunchAgent 可单独停用并恢复。应用已经不在时，仍会列出可核对的无主残留。后台助手不会出现在应用列表里。",
-                         "System apps and system LaunchDaemons are never selected or disabled by default. User "
-                         "LaunchAgents can be disabled and restored individually. Leftovers from apps that are already "
+        .contractNote = {"系统应用与系统服务默认不会被选中或停用；用户自启动项可单独停用并恢复。应用已经不在时，仍会列出可核对的无主残留。后台助手不会出现在应用列表里。",
+                         "System apps and system services are never selected or disabled by default. User "
+                         "autostart entries can be disabled and restored individually. Leftovers from apps that are already "
                          "gone stay listed for review. Background-only helpers are omitted from the app list."},
         .lifecycleHeading = {"生命周期组成", "Lifecycle Components"},
-        .agentsHeading = {"用户 LaunchAgent（可停用/恢复）", "User LaunchAgents (disable / restore)"},
+        .agentsHeading = {"用户自启动项（可停用/恢复）", "User Autostart Entries (disable / restore)"},
         .agentDisabled = {"已停用（可恢复）", "Disabled (restorable)"},
         .agentEnabled = {"当前启用", "Currently enabled"},
         .disable = {"停用", "Disable"},
         .restore = {"恢复", "Restore"},
-        .reveal = {"在访达中显示", "Reveal in Finder"},
+        .reveal = {"在文件管理器中显示", "Show in File Manager"},
         .showComponents = {"展开组成明细", "Show Components"},
         .hideComponents = {"收起组成明细", "Hide Components"},
         .systemViewOnly = {"系统应用只供查看", "System apps are view-only"},

@@ -240,20 +240,21 @@ TEST(FolderAnalysisTest, MountPointsInsideTheFolderAreNotEntered) {
     }
 }
 
-TEST(FolderAnalysisTest, HomeFolderHidesPersonalFoldersOnlyWhenNamedExactly) {
+TEST(FolderAnalysisTest, TheHomeFolderIsMeasuredWholeHereWithItsPersonalFolders) {
+    // Nothing guards Desktop, Documents or Downloads on this platform: analysing the home
+    // itself lists and counts them like any other folder.
     TempDir dir;
     dir.writeFile("Desktop/a", "x");
     dir.writeFile("Documents/b", "x");
-    dir.writeFile("Library/Mobile Documents/c", "x");
+    dir.writeFile("Downloads/c", "x");
     dir.writeFile("Music/d", "x");
-    const WorkerRun exact = runAnalysis(dir.path(), {}, {"HOME=" + dir.path()});
-    std::set<std::string> names;
-    for (const auto& entry : testing::member(exact.analysis(), "entries")->items) names.insert(testing::text(testing::member(&entry, "name")));
-    EXPECT_EQ(names, (std::set<std::string>{"Library", "Music"})) << exact.describe;
-    EXPECT_EQ(testing::integer(testing::member(exact.analysis(), "total_files")), 1);
-
-    const WorkerRun slash = runAnalysis(dir.path() + "/", {}, {"HOME=" + dir.path()});
-    EXPECT_EQ(testing::integer(testing::member(slash.analysis(), "total_files")), 4) << slash.describe;
+    for (const std::string& root : {dir.path(), dir.path() + "/"}) {
+        const WorkerRun run = runAnalysis(root, {}, {"HOME=" + dir.path()});
+        std::set<std::string> names;
+        for (const auto& entry : testing::member(run.analysis(), "entries")->items) names.insert(testing::text(testing::member(&entry, "name")));
+        EXPECT_EQ(names, (std::set<std::string>{"Desktop", "Documents", "Downloads", "Music"})) << run.describe;
+        EXPECT_EQ(testing::integer(testing::member(run.analysis(), "total_files")), 4) << run.describe;
+    }
 }
 
 // The application's staging index: schema created, committed and closed before the worker.

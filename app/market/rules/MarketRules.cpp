@@ -87,7 +87,7 @@ constexpr std::array kChangeTexts = std::to_array<ChangeTextEntry>({
      "Deletes cache items permanently when the cleanup method says so"},
     {"writesNewFiles", "写入新文件", "Writes new files"},
     {"replacesFiles", "替换原文件，原文件先移到废纸篓", "Replaces files; originals go to the Trash first"},
-    {"modifiesSystemConfiguration", "停用或恢复登录项", "Disables or restores login items"},
+    {"modifiesSystemConfiguration", "停用或恢复自启动项", "Disables or restores autostart entries"},
     {"runsSystemCommands", "运行系统维护命令", "Runs system maintenance commands"},
     {"movesPhotosToRecentlyDeleted", "把照片移到「照片」App 的「最近删除」，30 天内可恢复",
      "Moves photos to Recently Deleted in Photos, recoverable for 30 days"},

@@ -265,10 +265,14 @@ void AppNavigation::coordinatorChanged() {
     Q_EMIT taskStateChanged();
 }
 
-QVariantList AppNavigation::pagePlugins() const {
+QVariantList AppNavigation::pagePlugins() const { return pluginRows(true); }
+
+QVariantList AppNavigation::settingsPlugins() const { return pluginRows(false); }
+
+QVariantList AppNavigation::pluginRows(bool pagesOnly) const {
     QVariantList list;
     for (const auto& metadata : m_registry->installedMetadata()) {
-        if (!metadata.hasPage) continue;
+        if (pagesOnly && !metadata.hasPage) continue;
         list.append(QVariantMap{{QStringLiteral("id"), qs(metadata.id.rawValue)},
                                 {QStringLiteral("name"), text(metadata.name)},
                                 {QStringLiteral("icon"), qs(metadata.icon)},

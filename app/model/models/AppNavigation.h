@@ -41,6 +41,9 @@ class AppNavigation : public QObject {
     Q_PROPERTY(QString installPrompt READ installPrompt WRITE setInstallPrompt NOTIFY installPromptChanged)
     Q_PROPERTY(QString marketDetail READ marketDetail WRITE setMarketDetail NOTIFY marketDetailChanged)
     Q_PROPERTY(QVariantList pagePlugins READ pagePlugins NOTIFY pluginsChanged)
+    // Every installed plugin, with a page or not, as pagePlugins lists them: the settings page
+    // shows the sections of background plugins too.
+    Q_PROPERTY(QVariantList settingsPlugins READ settingsPlugins NOTIFY pluginsChanged)
     // Every registered plugin in market order: {id, name, summary, icon, category (raw),
     // hasPage, recommended, installed, disclosure: {reads, changes (raw), background,
     // storedData, network}}; disclosure texts are {zh, en}, the others in the interface language.
@@ -97,6 +100,7 @@ public:
     Q_INVOKABLE void dismissUpgradeNotice();
 
     [[nodiscard]] QVariantList pagePlugins() const;
+    [[nodiscard]] QVariantList settingsPlugins() const;
     [[nodiscard]] QVariantList marketPlugins() const;
     [[nodiscard]] QStringList installedPlugins() const;
     [[nodiscard]] bool isInstalled(const std::string& id) const;
@@ -147,6 +151,8 @@ Q_SIGNALS:
     void alertRaised(const QString& message);
 
 private:
+    // The installed plugins as the sidebar and the settings page list them.
+    [[nodiscard]] QVariantList pluginRows(bool pagesOnly) const;
     [[nodiscard]] QString text(const scan::LocalizedText& localized) const;
     void deletePluginData(const pluginkit::PluginMetadata& metadata);
     [[nodiscard]] std::shared_ptr<pluginkit::PluginContext> makePluginContext(const pluginkit::PluginMetadata& metadata);

@@ -33,7 +33,7 @@ std::string HeroCard::hostSummaryText(const status::SystemReport& report, Langua
         const std::string separator = " \xC2\xB7 ";
         parts.push_back(report.host->substr(0, report.host->find(separator)));
     } else {
-        parts.push_back(pick(language, "这台 Mac", "This Mac"));
+        parts.push_back(pick(language, "这台电脑", "This Computer"));
     }
 
     if (auto chip = StatusCards::processorSummary(report)) parts.push_back(*chip);

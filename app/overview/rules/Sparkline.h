@@ -2,13 +2,11 @@
 
 #include <vector>
 
+#include "ui-kit/rules/SparklineGeometry.h"
+
 namespace sorvi::overview {
 
-struct ChartPoint {
-    double x = 0;
-    double y = 0;
-    friend bool operator==(const ChartPoint&, const ChartPoint&) = default;
-};
+using kit::ChartPoint;
 
 struct ChartSegment {
     ChartPoint from;
@@ -20,19 +18,24 @@ struct ChartSegment {
 struct Sparkline {
     static constexpr std::size_t visibleSamples = 60;
 
-    // One point per value, spread from x = 0 to x = w; each value's share of `peak` (a peak of
-    // 0.0001 or less counts as 0.0001) limited to 0 … 1 and drawn from y = h − 2 (zero) up to
-    // y = 2 (the peak). Fewer than 2 values give no points. A value that is not a finite number
-    // is drawn as 0, so no coordinate is ever NaN.
-    [[nodiscard]] static std::vector<ChartPoint> points(const std::vector<double>& values, double w, double h, double peak);
+    // The kit's sparkline points (kit::SparklineGeometry::points).
+    [[nodiscard]] static std::vector<ChartPoint> points(const std::vector<double>& values, double w, double h, double peak) {
+        return kit::SparklineGeometry::points(values, w, h, peak);
+    }
     // The newest `visibleSamples` values (all of them when there are fewer).
-    [[nodiscard]] static std::vector<double> visibleValues(const std::vector<double>& history);
+    [[nodiscard]] static std::vector<double> visibleValues(const std::vector<double>& history) {
+        return kit::SparklineGeometry::newest(history, visibleSamples);
+    }
     // The shared top of both charts: the largest sample of both whole histories, or the larger
     // current rate when both are empty; never below 0.01.
     [[nodiscard]] static double sharedPeak(const std::vector<double>& rx, const std::vector<double>& tx, double downRate,
-                                           double upRate);
+                                           double upRate) {
+        return kit::SparklineGeometry::sharedPeak(rx, tx, downRate, upRate);
+    }
     // The closed area under the curve: (0, h), the points, (w, h). Empty without points.
-    [[nodiscard]] static std::vector<ChartPoint> area(const std::vector<ChartPoint>& points, double w, double h);
+    [[nodiscard]] static std::vector<ChartPoint> area(const std::vector<ChartPoint>& points, double w, double h) {
+        return kit::SparklineGeometry::area(points, w, h);
+    }
     [[nodiscard]] static ChartSegment middleGuide(double w, double h) { return {{0, h * 0.5}, {w, h * 0.5}}; }
     [[nodiscard]] static ChartSegment baseGuide(double w, double h) { return {{0, h - 1}, {w, h - 1}}; }
 };

@@ -132,7 +132,10 @@ NativePage {
             // Read again when the language changes: the model picks names when the list is read.
             model: {
                 page.english
-                return page.appModel ? page.appModel.navigation.pagePlugins : []
+                if (!page.appModel)
+                    return []
+                const navigation = page.appModel.navigation
+                return navigation.settingsPlugins !== undefined ? navigation.settingsPlugins : navigation.pagePlugins
             }
             delegate: Loader {
                 id: featureSection

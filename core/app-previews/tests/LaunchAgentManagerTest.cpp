@@ -84,7 +84,7 @@ TEST_F(LaunchAgentManagerTest, RefusesAnythingButTheUsersOwnAgentsBeforeChanging
         ASSERT_FALSE(result.ok()) << path;
         EXPECT_EQ(result.error().kind, AppLaunchAgentError::Kind::SystemDomainForbidden) << path;
         EXPECT_EQ(result.error().errorDescription(),
-                  "Only user-domain LaunchAgents can be disabled. System services are never modified.");
+                  "Only user autostart entries can be disabled. System services are never modified.");
     }
     EXPECT_FALSE(fs::exists(archive));
     EXPECT_TRUE(fs::exists(fx.home + "/Library/LaunchAgentsOld/x.plist"));

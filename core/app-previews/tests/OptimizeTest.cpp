@@ -69,8 +69,8 @@ TEST(OptimizePreviewTest, TextsFollowThePreferenceOverTheSystemLanguage) {
         EXPECT_EQ(report.entries[0].detail, "Runs resolvectl flush-caches.");
         EXPECT_TRUE(report.entries[0].safe);
         EXPECT_EQ(report.entries[1].description,
-                  "Reset the QuickLook thumbnail cache; useful when previews show wrong or stale content.");
-        EXPECT_EQ(report.entries[1].detail, "QuickLook thumbnail cache: 0 KB") << "a missing cache is empty";
+                  "Reset the thumbnail cache; useful when previews show wrong or stale content.");
+        EXPECT_EQ(report.entries[1].detail, "Thumbnail cache: 0 KB") << "a missing cache is empty";
         EXPECT_TRUE(report.entries[1].safe);
         EXPECT_FALSE(report.entries[2].safe) << "this system has no Dock";
         EXPECT_EQ(report.entries[2].detail, "Not available on this system.");
@@ -82,7 +82,7 @@ TEST(OptimizePreviewTest, TextsFollowThePreferenceOverTheSystemLanguage) {
     EXPECT_EQ(report.entries[0].name, "DNS 缓存刷新");
     EXPECT_FALSE(report.entries[0].safe) << "no resolver service to flush";
     EXPECT_EQ(report.entries[1].detail,
-              "QuickLook 缩略图缓存：" + scan::SizeText::bytes(sorvi::testing::allocatedBytes(dir / "thumbnails/normal/a.png")));
+              "缩略图缓存：" + scan::SizeText::bytes(sorvi::testing::allocatedBytes(dir / "thumbnails/normal/a.png")));
 }
 
 TEST(OptimizePreviewTest, WorkerAndInProcessSizingAgree) {
@@ -260,9 +260,9 @@ TEST(LocalOptimizeExecutorTest, TheResultLineNamesOnlyStepsThatRanAndFailed) {
     result.skipped = {entry("x")};
     result.failed = {entry("cache_refresh"), entry("slow_step")};
     EXPECT_EQ(optimizeResultLine(result, false),
-              "Completed 1, skipped 1 safeguarded, QuickLook Thumbnail Reset, slow_step did not succeed.");
+              "Completed 1, skipped 1 safeguarded, Thumbnail Cache Reset, slow_step did not succeed.");
     EXPECT_EQ(optimizeResultLine(result, true),
-              "已完成 1 项，按保护项跳过 1 项，QuickLook Thumbnail Reset、slow_step 没有成功。");
+              "已完成 1 项，按保护项跳过 1 项，Thumbnail Cache Reset、slow_step 没有成功。");
     EXPECT_EQ(optimizeResultLine({}, false), "Completed 0.");
 }
 

@@ -172,15 +172,14 @@ TEST(CleanupConformanceTest, TrashFailureTextsInBothLanguages) {
          "The app is still running, so it could not be moved to Trash. Quit it and try again.",
          "应用仍在运行，无法移到废纸篓。请先退出后再试。"},
         {TrashItemFailure::PermissionDenied,
-         "Permission denied when moving to Trash. macOS may ask for confirmation.",
-         "没有权限移到废纸篓。macOS 可能会要求确认。"},
+         "Permission denied when moving to Trash.",
+         "没有权限移到废纸篓。"},
         {TrashItemFailure::ContainerProtected,
-         "Permission denied when cleaning this app container. Grant Sorvi Full Disk Access in System Settings and "
-         "try again.",
-         "没有权限清理应用容器。请在系统设置里给 Sorvi 打开完整磁盘访问后重试。"},
+         "Permission denied when cleaning this app container. Check that your account can write to it and try again.",
+         "没有权限清理应用容器。请确认你的账户可以写入这个位置后重试。"},
         {TrashItemFailure::CouldNotMove,
-         "The item could not be moved to Trash. iPhone/iPad apps sometimes have to be deleted from Launchpad.",
-         "无法移到废纸篓。iPhone/iPad 应用有时需要在启动台里删除。"},
+         "The item could not be moved to Trash.",
+         "无法移到废纸篓。"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(errorDescription(row.failure).en, row.en);
@@ -237,9 +236,9 @@ TEST(CleanupConformanceTest, ExecutorTellsRemovalErrorsAsTrimmedReasons) {
         {"padded message", platform::Error{EIO, "remove", "", "  disk on fire\n"}, scan::AppLanguagePreference::English,
          "disk on fire"},
         {"blank message, Chinese", platform::Error{0, "remove", "", " \t\n"}, scan::AppLanguagePreference::Chinese,
-         "无法移到废纸篓。iPhone/iPad 应用有时需要在启动台里删除。"},
+         "无法移到废纸篓。"},
         {"blank message, English", platform::Error{0, "remove", "", ""}, scan::AppLanguagePreference::English,
-         "The item could not be moved to Trash. iPhone/iPad apps sometimes have to be deleted from Launchpad."},
+         "The item could not be moved to Trash."},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -134,7 +134,7 @@ TEST(SkipReasonClassifierTest, ReceiptTextsFollowTheLanguageInForce) {
 
     preference = scan::AppLanguagePreference::System;  // zh-Hans first
     EXPECT_EQ(groups[0].title(), "符号链接");
-    EXPECT_EQ(groups[0].detail(), "Sorvi 会跳过符号链接，避免跟着链接删掉真正的文件。可在访达中查看它指向哪里，再决定要不要删目标。");
+    EXPECT_EQ(groups[0].detail(), "Sorvi 会跳过符号链接，避免跟着链接删掉真正的文件。可在文件管理器中查看它指向哪里，再决定要不要删目标。");
     const std::string inChinese = CleanupSkipClassifier::tooltip(receipt).value();
     EXPECT_EQ(inChinese.substr(inChinese.rfind('\n') + 1), "例如：kept");
     scan::AppLocalization::setStandardSources(saved);

@@ -285,12 +285,12 @@ TEST(TrashItemFailureTest, ReasonsScriptsAndEscalation) {
     EXPECT_EQ(noMessage.description, localizedDescription(TrashItemFailure::CouldNotMove));
 
     EXPECT_EQ(userFacingReason(RemovalError{"x", 3, " \n\t ", {}}, moverEnglish),
-              "The item could not be moved to Trash. iPhone/iPad apps sometimes have to be deleted from Launchpad.");
-    EXPECT_EQ(userFacingReason(RemovalError{"x", 3, " \n\t ", {}}, moverChinese), "无法移到废纸篓。iPhone/iPad 应用有时需要在启动台里删除。");
+              "The item could not be moved to Trash.");
+    EXPECT_EQ(userFacingReason(RemovalError{"x", 3, " \n\t ", {}}, moverChinese), "无法移到废纸篓。");
     EXPECT_EQ(userFacingReason(RemovalError::from(TrashItemFailure::AppInUse), moverChinese),
               "应用仍在运行，无法移到废纸篓。请先退出后再试。");
     EXPECT_EQ(userFacingReason(RemovalError::from(TrashItemFailure::ContainerProtected), moverEnglish),
-              "Permission denied when cleaning this app container. Grant Sorvi Full Disk Access in System Settings and try again.");
+              "Permission denied when cleaning this app container. Check that your account can write to it and try again.");
     EXPECT_EQ(userFacingReason(posixError(EACCES), moverEnglish), "posix failure");
 
     EXPECT_FALSE(isEscalatable(RemovalError{std::string(removal_domain::finderTrash), EPERM, "", {}}));

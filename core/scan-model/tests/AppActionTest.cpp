@@ -66,7 +66,7 @@ std::vector<CatalogueRow> catalogue() {
     // optimize, dry run
         {[] { return AppActionFactory::optimize(true, true); }, AppActionKind::optimizePreview(true), false,
          {"预览优化项目", "Preview Optimization Items", "预览可优化的项目，不会改动电脑。",
-     "Preview optimization items without changing your Mac."}},
+     "Preview optimization items without changing your computer."}},
     // optimize, real
         {[] { return AppActionFactory::optimize(false, true); }, AppActionKind::plain(C::Optimize), true,
          {"开始优化", "Start Optimizing", "确认后刷新系统服务、重建缓存并整理诊断数据。",

@@ -20,28 +20,24 @@ protected:
     AnalysisIndexStore m_store{m_cache / "AnalysisIndex"};
 };
 
-TEST_F(LocalAnalysisTest, HomeFolderLeavesOutItsPersonalFoldersEntirely) {
+TEST_F(LocalAnalysisTest, TheHomeFolderIsWalkedWholeWithItsPersonalFolders) {
+    // Nothing guards Desktop, Documents or Downloads here: the home's own analysis counts them
+    // and indexes them like any other folder.
     const std::string home = m_tree / "home";
-    for (const char* personal : {"Desktop/a", "Documents/b", "Downloads/c", "Library/Mobile Documents/d"}) {
+    for (const char* personal : {"Desktop/a", "Documents/b", "Downloads/c"}) {
         m_tree.writeFile(std::string("home/") + personal, std::string(2 << 20, 'p'));
     }
-    m_tree.writeFile("home/Library/Caches/e", "cache");
     m_tree.writeFile("home/Music/f", "music");
 
     const AnalysisReport report = LocalAnalysis::snapshot(home, false, m_store, home);
     std::set<std::string> names;
     for (const auto& entry : report.entries) names.insert(*entry.name);
-    EXPECT_EQ(names, (std::set<std::string>{"Library", "Music"}));
-    EXPECT_EQ(report.totalFiles, 2);
-    EXPECT_EQ(report.totalSize, 10);  // "cache" and "music": file lengths, not blocks on disk
-    EXPECT_FALSE(m_store.snapshot(home + "/Documents").has_value());
-    auto library = m_store.snapshot(home + "/Library");
-    ASSERT_TRUE(library);
-    for (const auto& entry : library->entries) EXPECT_NE(entry.name, "Mobile Documents");
-
-    // Inside the home folder nothing is excluded.
-    const AnalysisReport inside = LocalAnalysis::snapshot(home + "/Library", false, m_store, home);
-    EXPECT_EQ(inside.totalFiles, 2);
+    EXPECT_EQ(names, (std::set<std::string>{"Desktop", "Documents", "Downloads", "Music"}));
+    EXPECT_EQ(report.totalFiles, 4);
+    EXPECT_EQ(report.totalSize, 3 * (2 << 20) + 5);
+    auto downloads = m_store.snapshot(home + "/Downloads");
+    ASSERT_TRUE(downloads);
+    EXPECT_EQ(downloads->totalSize, 2 << 20);
 }
 
 TEST_F(LocalAnalysisTest, CountsRegularFilesOnlyAndSkipsHiddenOnes) {

@@ -116,7 +116,7 @@ TEST(CategoryCleanupTexts, ReviewAreaAndEmptyStateFollowTheSummary) {
     EXPECT_EQ(CategoryCleanupTexts::emptyStateText(nothing, kEnglish), "No downloaded mail attachments were found.");
     EXPECT_EQ(CategoryCleanupTexts::emptyStateText(nothing, kChinese), "没有发现已下载的邮件附件。");
     EXPECT_EQ(CategoryCleanupTexts::emptyStateText(unreadable, kEnglish),
-              "Some locations could not be read. Grant Sorvi Full Disk Access in System Settings, then try again.");
+              "Some locations could not be read. Check that your account can read them, then try again.");
 }
 
 TEST(CategoryCleanupTexts, CategoriesInTabOrderWithTheirSymbolsAndTints) {

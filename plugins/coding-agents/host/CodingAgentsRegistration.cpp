@@ -5,9 +5,9 @@
 
 #include "core/coding-agents/CodingAgentCleanupPlan.h"
 #include "core/coding-agents/CodingAgentGit.h"
-#include "plugins/editor-chats/host/CursorChatsLive.h"
 #include "platform/CommandRunner.h"
 #include "plugins/coding-agents/CodingAgentsPlugin.h"
+#include "plugins/editor-chats/host/CursorChatsLive.h"
 
 namespace sorvi::features {
 
@@ -16,7 +16,6 @@ using codingagentsfeature::CleanPlan;
 
 CleanChecks codingAgentsLiveChecks() {
     CleanChecks checks;
-    checks.chats = &editorchats::liveCursorChatsInputs;
     checks.plan = [](const std::vector<codingagents::CodingAgentEntry>& entries, std::int64_t retentionDays,
                      codingagents::Date now) {
         codingagents::CodingAgentCleanupPlan::Plan checked =
@@ -33,6 +32,7 @@ CleanChecks codingAgentsLiveChecks() {
             (void)codingagents::CodingAgentGit::forget(worktree, repository, git, *runner);
         };
     };
+    checks.chats = &editorchats::liveCursorChatsInputs;
     return checks;
 }
 

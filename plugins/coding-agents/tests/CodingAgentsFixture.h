@@ -8,6 +8,8 @@
 
 #include "core/coding-agents/CodingAgentEntry.h"
 #include "core/coding-agents/CodingAgentReport.h"
+#include "plugin-kit/EngineScanOutcome.h"
+#include "plugins/coding-agents/CodingAgentsModel.h"
 
 namespace sorvi::codingagentsfeature::testing {
 
@@ -32,5 +34,42 @@ inline CodingAgentReport report(std::vector<CodingAgentEntry> entries) {
                                                        CodingAgentReport::Agent::State::Installed, 1000, std::nullopt)},
                              std::move(entries), scanDate(), true);
 }
+
+inline pluginkit::EngineScanOutcome outcomeWith(CodingAgentReport scanned) {
+    pluginkit::EngineScanOutcome outcome;
+    outcome.result = engine::AppScanResult(std::move(scanned));
+    return outcome;
+}
+
+// The plan the live checks would make, from the entries' handling alone; every path is skipped
+// "agent running" while `running` is set.
+struct PlanningChecks {
+    bool running = false;
+    std::vector<std::pair<std::string, std::string>> forgotten;
+
+    CleanChecks checks() {
+        CleanChecks checks;
+        checks.plan = [this](const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now) {
+            CleanPlan plan;
+            for (const CodingAgentEntry& entry : entries) {
+                if (entry.handling().isKept()) continue;
+                for (const auto& member : entry.members(retentionDays, now)) {
+                    if (running) {
+                        plan.skipped.push_back({member.path(), cleanup::CleanupItemResult::Skipped, "agent running"});
+                    } else {
+                        (entry.goesToTrash() ? plan.toTrash : plan.regenerable).push_back(member.path());
+                    }
+                }
+            }
+            return plan;
+        };
+        checks.forgetter = [this] {
+            return [this](const std::string& worktree, const std::string& repository) {
+                forgotten.emplace_back(worktree, repository);
+            };
+        };
+        return checks;
+    }
+};
 
 }  // namespace sorvi::codingagentsfeature::testing

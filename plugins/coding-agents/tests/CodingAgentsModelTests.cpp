@@ -21,37 +21,6 @@ T settled(QFuture<T> future) {
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 
-// The plan the live checks would make, from the entries' handling alone; every path is skipped
-// "agent running" while `running` is set.
-struct PlanningChecks {
-    bool running = false;
-    std::vector<std::pair<std::string, std::string>> forgotten;
-
-    CleanChecks checks() {
-        CleanChecks checks;
-        checks.plan = [this](const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now) {
-            CleanPlan plan;
-            for (const CodingAgentEntry& entry : entries) {
-                if (entry.handling().isKept()) continue;
-                for (const auto& member : entry.members(retentionDays, now)) {
-                    if (running) {
-                        plan.skipped.push_back({member.path(), CleanupItemResult::Skipped, "agent running"});
-                    } else {
-                        (entry.goesToTrash() ? plan.toTrash : plan.regenerable).push_back(member.path());
-                    }
-                }
-            }
-            return plan;
-        };
-        checks.forgetter = [this] {
-            return [this](const std::string& worktree, const std::string& repository) {
-                forgotten.emplace_back(worktree, repository);
-            };
-        };
-        return checks;
-    }
-};
-
 CodingAgentReport mixedReport() {
     return report({entry("claude-cache", "claude", Kind::Cache, Handling::suggested(),
                          {Member("/h/.claude/cache/a", 100, std::nullopt), Member("/h/.claude/cache/b", 20, std::nullopt)}),
@@ -62,12 +31,6 @@ CodingAgentReport mixedReport() {
                           Member("/h/.claude/projects/undated.jsonl", 5, std::nullopt)}),
                    entry("claude-personal", "claude", Kind::Personal,
                          Handling::kept({"个人设置", "personal settings"}), {Member("/h/.claude/settings.json", 1, std::nullopt)})});
-}
-
-EngineScanOutcome outcomeWith(CodingAgentReport scanned) {
-    EngineScanOutcome outcome;
-    outcome.result = engine::AppScanResult(std::move(scanned));
-    return outcome;
 }
 
 struct Scanned {

@@ -139,6 +139,14 @@ TEST(DuplicatesTexts, TilesCardAndKeepReasons) {
     EXPECT_EQ(DuplicatesTexts::keepReason(pair.keeping("/d/q"), kChinese), "保留「q」：你选择的。");
     EXPECT_EQ(DuplicatesTexts::selectionDetail(0, kEnglish), std::nullopt);
     EXPECT_EQ(DuplicatesTexts::selectionDetail(3, kEnglish), "3 duplicate copies selected");
+    // One of a thing reads in the singular in English; Chinese has no plural.
+    EXPECT_EQ(DuplicatesTexts::selectionDetail(1, kEnglish), "1 duplicate copy selected");
+    EXPECT_EQ(DuplicatesTexts::extraCopies(1, kEnglish), "1 extra copy");
+    EXPECT_EQ(DuplicatesTexts::extraCopies(2, kEnglish), "2 extra copies");
+    EXPECT_EQ(DuplicatesTexts::groupsSubtitle(1, 0, kEnglish), "1 group · Estimated reclaimable " + scan::SizeText::bytes(0));
+    EXPECT_EQ(DuplicatesTexts::groupsSubtitle(1, 0, kChinese), "1 组 · 预计可回收 " + scan::SizeText::bytes(0));
+    EXPECT_EQ(DuplicatesTexts::showMore(1, kEnglish), "Show 1 more group");
+    EXPECT_EQ(DuplicatesTexts::confirmationMessage(1, kEnglish).rfind("The selected 1 duplicate copy will move to Trash.", 0), 0u);
     const auto date = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
     EXPECT_NE(DuplicatesTexts::modified(date, kEnglish).find("2023"), std::string::npos);
     EXPECT_EQ(DuplicatesTexts::modified(date, kChinese).rfind("修改于 2023", 0), 0u) << DuplicatesTexts::modified(date, kChinese);

@@ -214,7 +214,7 @@ TEST_F(OptimizeModelTest, TheCountStoresCompletedStepsOnly) {
     EXPECT_EQ(storedCount(), 1) << "the DNS step; the thumbnail reset failed and the Dock is unavailable";
     EXPECT_EQ(model().lastOptimizeCount(), 1);
     EXPECT_EQ(model().lastResultDetail(),
-              QStringLiteral("Completed 1, QuickLook Thumbnail Reset did not succeed, Restart Dock not available on this "
+              QStringLiteral("Completed 1, Thumbnail Cache Reset did not succeed, Restart Dock not available on this "
                              "system."));
 }
 

@@ -225,14 +225,20 @@ TEST(StorageAnalysisRules, KeyboardDecisions) {
 TEST(StorageAnalysisTexts, ExplainerTypographyIsExact) {
     const auto& reasons = StorageAnalysisTexts::explainerReasons();
     ASSERT_EQ(reasons.size(), 5u);
-    EXPECT_TRUE(reasons[0].en.starts_with("\xE2\x80\x9C" "Available" "\xE2\x80\x9D includes purgeable space"));
+    EXPECT_TRUE(reasons[0].en.starts_with("\xE2\x80\x9C" "Available" "\xE2\x80\x9D leaves out the space the file system reserves"));
     EXPECT_TRUE(reasons[0].zh.starts_with("\xE3\x80\x8C" "可用空间" "\xE3\x80\x8D"));
     EXPECT_NE(reasons[1].en.find("aren't in any folder"), std::string::npos);
-    EXPECT_NE(reasons[4].en.find("Sorvi can't read"), std::string::npos);
+    EXPECT_NE(reasons[4].en.find("your account can't read"), std::string::npos);
+    // Only what this platform has: no Finder, no Mac, no purgeable space.
+    for (const auto& reason : reasons) {
+        for (const char* foreign : {"Finder", "Mac", "purgeable", "Time Machine", "APFS", "Full Disk Access"}) {
+            EXPECT_EQ(reason.en.find(foreign), std::string::npos) << foreign << " in " << reason.en;
+        }
+    }
     for (const auto& reason : reasons) {
         EXPECT_EQ(reason.en.find("\xE2\x80\x99"), std::string::npos) << "typographic apostrophe in " << reason.en;
     }
-    EXPECT_EQ(StorageAnalysisTexts::pageText("explainerTitle").en, "Why don't these numbers match Finder or About This Mac?");
+    EXPECT_EQ(StorageAnalysisTexts::pageText("explainerTitle").en, "Why don't these numbers match your file manager or system monitor?");
 }
 
 TEST(StorageAnalysisTexts, ListModeTitlesAndNoticeSymbols) {

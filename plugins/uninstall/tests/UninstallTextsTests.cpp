@@ -145,7 +145,7 @@ TEST(UninstallTextsTest, RowsNameTheirKindDateAndComponents) {
     EXPECT_TRUE(UninstallTexts::accessibilityLabel(system, now, kEnglish).starts_with("Viewer. System app. Last opened: Never. "));
     EXPECT_TRUE(UninstallTexts::accessibilityLabel(orphan, now, kChinese).starts_with("gone. 无主残留. 上次打开：从未. "));
     EXPECT_TRUE(UninstallTexts::lifecycleNote(system, kEnglish).starts_with("System apps are view-only here"));
-    EXPECT_TRUE(UninstallTexts::lifecycleNote(orphan, kEnglish).starts_with("The app is no longer on this Mac."));
+    EXPECT_TRUE(UninstallTexts::lifecycleNote(orphan, kEnglish).starts_with("The app is no longer on this computer."));
     EXPECT_EQ(UninstallTexts::lifecycleNote(app, kEnglish), "");
 
     using apppreviews::AppLifecycleKind;

@@ -14,6 +14,7 @@
 #include "worker/src/lib/PathText.h"
 #include "worker/src/lib/ScanBoundary.h"
 #include "platform/Saturating.h"
+#include "platform/ProtectedLocations.h"
 #include "worker/src/worker/EventWriter.h"
 
 namespace sorvi::worker {
@@ -72,7 +73,7 @@ public:
             return std::move(m_snapshot);
         }
         if (m_options.home && *m_options.home == m_root) {
-            for (const char* name : {"Desktop", "Documents", "Downloads", "Library/Mobile Documents"}) {
+            for (const std::string_view name : platform::permissionGuardedHomeFolders()) {
                 m_protected.insert(joinPath(*m_options.home, name));
             }
         }

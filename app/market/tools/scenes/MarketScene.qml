@@ -40,9 +40,9 @@ Item {
                 scene.plugin("codingAgents", "编程助手清理", "Coding Agents", "clean", false, true, "清理编程助手攒下的缓存、日志、旧版本和旧对话。", "Cleans the caches, logs, old versions and old conversations coding agents pile up.", "wand.and.stars"),
                 scene.plugin("storageAnalysis", "空间分析", "Storage Analysis", "analyze", true, true, "按大小浏览文件夹，找出占空间的文件。", "Browse a folder by size and find what takes up space.", "chart.pie"),
                 scene.plugin("storageHistory", "空间变化", "Space History", "analyze", false, true, "每天记录一次空间快照，看空间怎么变化。", "Records a daily snapshot so you can see how space changes.", "clock.arrow.circlepath"),
-                scene.plugin("uninstall", "卸载应用", "Uninstall Apps", "apps", true, true, "卸载应用，连同它留下的文件和登录项。", "Removes apps together with their leftovers and login items.", "app.badge"),
+                scene.plugin("uninstall", "卸载应用", "Uninstall Apps", "apps", true, true, "卸载应用，连同它留下的文件和自启动项。", "Removes apps together with their leftovers and autostart entries.", "app.badge"),
                 scene.plugin("optimize", "优化", "Optimize", "apps", false, true, "运行三项维护步骤。", "Runs three maintenance steps.", "gauge"),
-                scene.plugin("notchOverview", "刘海概览", "Notch Overview", "apps", false, false, "在菜单栏显示两个状态数字。", "Shows two status figures in the menu bar.", "cpu"),
+                scene.plugin("notchOverview", "刘海概览", "Notch Overview", "apps", false, false, "在系统托盘显示两个状态数字。", "Shows two status figures in the system tray.", "cpu"),
             ]
         property var installedPlugins: ["smartClean", "uninstall", "notchOverview"]
         property var upgradeNoticeKept: ["smartClean", "storageAnalysis", "duplicates"]

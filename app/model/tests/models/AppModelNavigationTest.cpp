@@ -47,6 +47,8 @@ TEST(AppModelNavigationTest, FirstRunChoosesThenOnboardingInstallsInMarketOrder)
     EXPECT_EQ(f.defaults->int64Value("plugins.onboardingVersion"), 3);
     ASSERT_EQ(model->navigation()->pagePlugins().size(), 2);
     EXPECT_EQ(model->navigation()->pagePlugins()[1].toMap().value("id"), "uninstall");
+    ASSERT_EQ(model->navigation()->settingsPlugins().size(), 3) << "the settings page also lists pageless plugins";
+    EXPECT_EQ(model->navigation()->settingsPlugins()[2].toMap().value("id"), "notchOverview");
 }
 
 TEST(AppModelNavigationTest, UpgradeNoticeFromEarlierReleaseAndItsDismissal) {

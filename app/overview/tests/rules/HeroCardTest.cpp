@@ -71,8 +71,8 @@ TEST(HeroCardTest, InputsFromRecordedReports) {
     const status::SystemReport empty;
     const auto none = HeroCard::from(empty, false, Language::Chinese);
     EXPECT_EQ(none.availableDiskText, std::nullopt);
-    EXPECT_EQ(none.hostSummary, "这台 Mac");  // no size part when both are unknown
-    EXPECT_EQ(HeroCard::from(empty, false, Language::English).hostSummary, "This Mac");
+    EXPECT_EQ(none.hostSummary, "这台电脑");  // no size part when both are unknown
+    EXPECT_EQ(HeroCard::from(empty, false, Language::English).hostSummary, "This Computer");
 
     // This machine's sampler already joins the host with its chip, sizes and system: without a
     // hardware model only its name is taken, each other part shows once, and the sizes are the

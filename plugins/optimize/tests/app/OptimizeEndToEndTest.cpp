@@ -109,9 +109,9 @@ TEST_F(OptimizeEndToEndTest, ASafeguardedStepNeverStartsAndTheOthersRun) {
     ASSERT_EQ(run.entries.size(), 3) << transcript;
     EXPECT_EQ(run.entries[0][QStringLiteral("id")].toString(), QStringLiteral("system_maintenance"));
     EXPECT_EQ(run.entries[0][QStringLiteral("detail")].toString(), QStringLiteral("Runs resolvectl flush-caches.")) << transcript;
-    EXPECT_TRUE(run.entries[1][QStringLiteral("detail")].toString().startsWith(QStringLiteral("QuickLook thumbnail cache: ")))
+    EXPECT_TRUE(run.entries[1][QStringLiteral("detail")].toString().startsWith(QStringLiteral("Thumbnail cache: ")))
         << transcript;
-    EXPECT_NE(run.entries[1][QStringLiteral("detail")].toString(), QStringLiteral("QuickLook thumbnail cache: 0 KB"));
+    EXPECT_NE(run.entries[1][QStringLiteral("detail")].toString(), QStringLiteral("Thumbnail cache: 0 KB"));
     EXPECT_EQ(run.entries[2][QStringLiteral("detail")].toString(), QStringLiteral("Not available on this system.")) << transcript;
 
     EXPECT_TRUE(run.sheetSaved) << transcript;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/scan-model/SizeText.h"
 #include "platform/testing/FakePhotoLibrary.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/photo-cleanup/PhotoCleanupModel.h"
 #include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
 #include "plugins/photo-cleanup/testing/PhotoFixtures.h"
+#include "plugins/photo-cleanup/testing/PhotoPageSamples.h"
 
 namespace sorvi::photocleanup {
 namespace {
@@ -171,6 +173,12 @@ TEST(PhotoCleanupModel, LibraryRemovalsDeclinedFailedOrRefused) {
     ASSERT_TRUE(f.model->hasReport());
     ASSERT_EQ(f.model->state().selection.size(), 2u);
     EXPECT_EQ(f.model->category(), PhotoCategory::Screenshots);
+    // The sheet and the bar speak of Recently Deleted for a report of the library.
+    const QVariantMap sheet = f.model->removalSheet();
+    EXPECT_TRUE(sheet.value("library").toBool());
+    EXPECT_EQ(sheet.value("icon").toString(), "photo.on.rectangle.angled");
+    EXPECT_EQ(sheet.value("confirmTitle").toString(), "Move to Recently Deleted");
+    EXPECT_EQ(f.model->actionBar().value("buttonTitle").toString(), "Move to Recently Deleted…");
 
     f.fake.photoLibrary().error = pluginkit::PhotoLibraryDeletionError{pluginkit::PhotoLibraryDeletionError::Case::Declined, {}};
     settled(f.model->runRemoval());
@@ -197,6 +205,8 @@ TEST(PhotoCleanupModel, LibraryRemovalsDeclinedFailedOrRefused) {
     EXPECT_EQ(f.fake.photoLibrary().deleted(), (std::vector<std::string>{"S1/L0/001", "S2/L0/001"}));
     EXPECT_EQ(f.model->state().lastCleanup, (CleanupSummary{2, 2000, 0, PhotoSourceKind::Library}));
     EXPECT_TRUE(f.model->state().selection.empty());
+    EXPECT_EQ(f.model->lastCleanup().value("where").toString(),
+              "They are in Recently Deleted in Photos for 30 days; space frees up once that is emptied.");
 }
 
 // A source whose previews are flat images of the asked size.
@@ -248,6 +258,107 @@ TEST(PhotoThumbnailLoader, EvictsByCountAndByBytes) {
     EXPECT_FALSE(byBytes.cachedPreview("big", 40));
     byBytes.setSource(std::make_shared<FlatSource>());
     EXPECT_EQ(byBytes.count(), 0u) << "a new source empties the cache";
+}
+
+// What the page reads after a scan of the sample folder, and after a removal.
+TEST(PhotoCleanupModel, GivesThePageItsTilesSheetBarAndBanner) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    samples::writeSampleFolder(folder);
+    ModelFixture f({folder});
+    settled(f.model->runScan());
+    ASSERT_TRUE(f.model->hasReport());
+    const auto size = [](std::int64_t bytes) { return QString::fromStdString(scan::SizeText::bytes(bytes)); };
+
+    const QVariantList tiles = f.model->summaryTiles();
+    ASSERT_EQ(tiles.size(), 4);
+    const std::vector<std::tuple<const char*, const char*, const char*, PhotoCategory>> expectedTiles{
+        {"similar", "2", "groups", PhotoCategory::Similar},
+        {"screenshots", "2", "photos", PhotoCategory::Screenshots},
+        {"blurry", "1", "photos", PhotoCategory::Blurry},
+        {"all", "10", "photos", PhotoCategory::All}};
+    for (int i = 0; i < 4; ++i) {
+        const QVariantMap tile = tiles[i].toMap();
+        const auto& [category, count, unit, named] = expectedTiles[static_cast<std::size_t>(i)];
+        EXPECT_EQ(tile.value("category").toString(), category);
+        EXPECT_EQ(tile.value("count").toString(), count) << category;
+        EXPECT_EQ(tile.value("unit").toString(), unit) << category;
+        EXPECT_EQ(tile.value("bytesText").toString(), size(f.model->state().totalBytes(named))) << category;
+        EXPECT_EQ(tile.value("isCurrent").toBool(), i == 0);
+    }
+    EXPECT_EQ(tiles[2].toMap().value("selectedText").toString(), "") << "nothing blurry is marked by default";
+    EXPECT_EQ(tiles[0].toMap().value("selectedText").toString(), "3 selected");
+
+    // One plain photo marked as well: a row of other photos in the sheet.
+    const QVariantList all = f.model->photos("all");
+    ASSERT_EQ(all.size(), 10);
+    QString plain;
+    for (const auto& entry : all)
+        if (entry.toMap().value("caption").toString() == "IMG_4001.jpg") plain = entry.toMap().value("id").toString();
+    ASSERT_FALSE(plain.isEmpty());
+    f.model->toggle(plain);
+    EXPECT_TRUE(f.model->isSelected(plain));
+    const std::int64_t selectedBytes = f.model->selectedBytes();
+    ASSERT_GT(selectedBytes, 0);
+
+    const QVariantMap sheet = f.model->removalSheet();
+    EXPECT_EQ(sheet.value("title").toString(), "Remove 5 items?");
+    EXPECT_EQ(sheet.value("aboutLine").toString(), "About " + size(selectedBytes));
+    EXPECT_EQ(sheet.value("icon").toString(), "trash");
+    EXPECT_EQ(sheet.value("confirmTitle").toString(), "Move to Trash");
+    QStringList rows;
+    for (const auto& row : sheet.value("rows").toList())
+        rows << row.toMap().value("title").toString() + "=" + row.toMap().value("count").toString();
+    EXPECT_EQ(rows, (QStringList{"Similar Shots=3", "Screenshots=1", "Other Photos=1"}));
+
+    const QVariantMap bar = f.model->actionBar();
+    EXPECT_EQ(bar.value("countLine").toString(), "5 selected");
+    EXPECT_EQ(bar.value("bytesLine").toString(), "About " + size(selectedBytes) + " to free");
+    EXPECT_EQ(bar.value("buttonTitle").toString(), "Move to Trash…");
+    f.model->setEnglish(false);
+    EXPECT_EQ(f.model->removalSheet().value("title").toString(), "清理 5 项？");
+    EXPECT_EQ(f.model->actionBar().value("countLine").toString(), "已选 5 项");
+    f.model->setEnglish(true);
+
+    EXPECT_FALSE(f.model->hasLastCleanup());
+    settled(f.model->runRemoval());
+    ASSERT_TRUE(f.model->hasLastCleanup());
+    const QVariantMap done = f.model->lastCleanup();
+    EXPECT_EQ(done.value("title").toString(), "Cleaned 5 items, about " + size(selectedBytes));
+    EXPECT_EQ(done.value("where").toString(), "They are in the Trash; space frees up once you empty it.");
+    EXPECT_EQ(done.value("failedLine").toString(), "");
+    EXPECT_EQ(f.model->photoCount(), 5);
+    EXPECT_FALSE(f.model->isSelected(plain));
+    EXPECT_TRUE(f.model->photo(plain).isEmpty()) << "the removed photo left the report";
+}
+
+// The page's image provider reaches previews by id: only photos of the current report.
+TEST(PhotoCleanupModel, ServesPreviewsOfItsReportOnly) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    samples::writePlainFolder(folder);
+    QTemporaryDir elsewhere;
+    const std::string outside = elsewhere.path().toStdString() + "/outside.jpg";
+    fixtures::writeImage(outside, fixtures::makeScene(3), "jpeg");
+    ModelFixture f({folder});
+    auto loader = PhotoThumbnailLoader::published(f.model->imagesNumber());
+    ASSERT_TRUE(loader);
+    const std::string inside = folder + "/IMG_5001.jpg";
+    EXPECT_FALSE(loader->previewOfKnown(inside, 64)) << "no report yet";
+    settled(f.model->runScan());
+    const auto preview = loader->previewOfKnown(inside, 64);
+    ASSERT_TRUE(preview);
+    EXPECT_LE(std::max(preview->image.width(), preview->image.height()), 64);
+    EXPECT_FALSE(loader->previewOfKnown(outside, 64)) << "an image outside the report";
+    EXPECT_EQ(f.model->imageUrl(QString::fromStdString(inside), 320),
+              QStringLiteral("image://sorvi-photo/%1/320/").arg(f.model->imagesNumber()) +
+                  QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(inside))));
+    EXPECT_EQ(f.model->cachedImageUrl(QString::fromStdString(inside), 320), "") << "not read at 320 yet";
+    EXPECT_NE(f.model->cachedImageUrl(QString::fromStdString(inside), 64), "");
+    const int number = f.model->imagesNumber();
+    loader.reset();
+    f.model.reset();
+    EXPECT_FALSE(PhotoThumbnailLoader::published(number)) << "gone with its model";
 }
 
 }  // namespace

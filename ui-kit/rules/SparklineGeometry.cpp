@@ -1,11 +1,12 @@
-#include "app/overview/rules/Sparkline.h"
+#include "ui-kit/rules/SparklineGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace sorvi::overview {
+namespace sorvi::kit {
 
-std::vector<ChartPoint> Sparkline::points(const std::vector<double>& values, double w, double h, double peak) {
+std::vector<ChartPoint> SparklineGeometry::points(const std::vector<double>& values, double w, double h,
+                                                  double peak) {
     std::vector<ChartPoint> out;
     if (values.size() < 2) return out;
     const double step = w / static_cast<double>(values.size() - 1);
@@ -20,12 +21,13 @@ std::vector<ChartPoint> Sparkline::points(const std::vector<double>& values, dou
     return out;
 }
 
-std::vector<double> Sparkline::visibleValues(const std::vector<double>& history) {
-    if (history.size() <= visibleSamples) return history;
-    return {history.end() - static_cast<std::ptrdiff_t>(visibleSamples), history.end()};
+std::vector<double> SparklineGeometry::newest(const std::vector<double>& history, std::size_t count) {
+    if (history.size() <= count) return history;
+    return {history.end() - static_cast<std::ptrdiff_t>(count), history.end()};
 }
 
-double Sparkline::sharedPeak(const std::vector<double>& rx, const std::vector<double>& tx, double downRate, double upRate) {
+double SparklineGeometry::sharedPeak(const std::vector<double>& rx, const std::vector<double>& tx, double downRate,
+                                     double upRate) {
     double peak = 0;
     auto consider = [&peak](double value) {
         if (std::isfinite(value)) peak = std::max(peak, value);
@@ -40,7 +42,7 @@ double Sparkline::sharedPeak(const std::vector<double>& rx, const std::vector<do
     return std::max(peak, 0.01);
 }
 
-std::vector<ChartPoint> Sparkline::area(const std::vector<ChartPoint>& points, double w, double h) {
+std::vector<ChartPoint> SparklineGeometry::area(const std::vector<ChartPoint>& points, double w, double h) {
     if (points.empty()) return {};
     std::vector<ChartPoint> out;
     out.reserve(points.size() + 2);
@@ -50,4 +52,4 @@ std::vector<ChartPoint> Sparkline::area(const std::vector<ChartPoint>& points, d
     return out;
 }
 
-}  // namespace sorvi::overview
+}  // namespace sorvi::kit

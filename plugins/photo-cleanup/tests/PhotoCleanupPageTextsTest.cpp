@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "core/scan-model/SizeText.h"
+#include "plugins/photo-cleanup/PhotoCleanupTexts.h"
+#include "plugins/photo-cleanup/tests/PhotoTestItems.h"
+
+namespace sorvi::photocleanup {
+namespace {
+
+using namespace tests;
+using Language = scan::AppResolvedLanguage;
+using Texts = PhotoCleanupTexts;
+
+struct TextCase {
+    LocalizedText text;
+    std::string zh;
+    std::string en;
+};
+
+TEST(PhotoCleanupPageTexts, ComposedTextsInBothLanguages) {
+    const std::string kb = scan::SizeText::bytes(5'000);
+    const std::vector<TextCase> cases{
+        {Texts::removalTitle(3), "清理 3 项？", "Remove 3 items?"},
+        {Texts::about(5'000), "约 " + kb, "About " + kb},
+        {Texts::actionBarCount(3), "已选 3 项", "3 selected"},
+        {Texts::actionBarBytes(5'000), "可释放约 " + kb, "About " + kb + " to free"},
+        // Without a known size the line keeps its height with a single space.
+        {Texts::actionBarBytes(0), " ", " "},
+        {Texts::doneTitle(4, 5'000), "清理了 4 项，约 " + kb, "Cleaned 4 items, about " + kb},
+        {Texts::doneTitle(4, 0), "清理了 4 项", "Cleaned 4 items"},
+        {Texts::doneFailed(2), "另有 2 项没有移走。", "2 items could not be moved."},
+        {Texts::doneWhere(PhotoSourceKind::Folders), "它们在废纸篓里，清倒废纸篓后释放空间。",
+         "They are in the Trash; space frees up once you empty it."},
+        {Texts::actionBarButton(PhotoSourceKind::Folders), "移到废纸篓…", "Move to Trash…"},
+        {Texts::actionBarButton(PhotoSourceKind::Library), "移到「最近删除」…", "Move to Recently Deleted…"},
+        {Texts::removalConfirm(PhotoSourceKind::Folders), "移到废纸篓", "Move to Trash"},
+        {Texts::tileSelected(1), "已选 1", "1 selected"},
+        {Texts::countUnit(PhotoCategory::Similar), "组", "groups"},
+        {Texts::countUnit(PhotoCategory::Blurry), "张", "photos"},
+        {Texts::noFindings(12), "检查了 12 张，没有找到相似照片、截图或模糊照片。可以在「全部照片」里自己挑。",
+         "Checked 12 photos and found no similar shots, screenshots, or blurry photos. Pick any in All Photos."},
+        {Texts::pageText("otherPhotos"), "其他照片", "Other Photos"},
+        {Texts::pageText("no such text"), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text.zh, c.zh);
+        EXPECT_EQ(c.text.en, c.en);
+    }
+}
+
+TEST(PhotoCleanupPageTexts, NameNoOtherSystemsPlaces) {
+    // This computer's own words: no other system's places or settings panes.
+    for (const auto& [key, text] : Texts::pageTexts()) {
+        for (const char* word : {"Mac", "Finder", "System Settings"}) EXPECT_EQ(text.en.find(word), std::string::npos) << key;
+        for (const char* word : {"Mac", "访达", "系统设置"}) EXPECT_EQ(text.zh.find(word), std::string::npos) << key;
+        EXPECT_FALSE(text.en.empty()) << key;
+        EXPECT_FALSE(text.zh.empty()) << key;
+    }
+}
+
+// Sets TZ for one test and puts the old value back.
+struct ZoneForTest {
+    std::optional<std::string> saved;
+    explicit ZoneForTest(const char* zone) {
+        if (const char* old = std::getenv("TZ")) saved = old;
+        setenv("TZ", zone, 1);
+    }
+    ~ZoneForTest() {
+        if (saved) setenv("TZ", saved->c_str(), 1);
+        else unsetenv("TZ");
+    }
+};
+
+TEST(PhotoCleanupPageTexts, PhotoCaptionsDetailsAndNames) {
+    const ZoneForTest zone("UTC");
+    PhotoItem named = photo("IMG_1", utc(2024, 5, 4, 9, 30));
+    named.byteSize = 2'500'000;
+    named.isFavorite = true;
+    PhotoItem dated = named;
+    dated.name.reset();
+    PhotoItem bare = dated;
+    bare.date.reset();
+    bare.byteSize.reset();
+    bare.pixelWidth = 0;
+    bare.isFavorite = false;
+    const std::string mb = scan::SizeText::bytes(2'500'000);
+
+    EXPECT_EQ(Texts::tileCaption(named, Language::English), "IMG_1.jpg");
+    EXPECT_EQ(Texts::tileCaption(dated, Language::English), "May 4, 2024, 9:30\u202FAM");
+    EXPECT_EQ(Texts::tileCaption(bare, Language::English), " ") << "the caption row keeps its height";
+    EXPECT_EQ(Texts::detailsTitle(dated, Language::English), "May 4, 2024 at 9:30\u202FAM");
+    EXPECT_EQ(Texts::detailsTitle(bare, Language::Chinese), "照片");
+    EXPECT_EQ(Texts::detailsFacts(named, Language::English), "May 4, 2024, 9:30\u202FAM · 4032 × 3024 · " + mb + " · Favorite");
+    EXPECT_EQ(Texts::detailsFacts(dated, Language::Chinese), "4032 × 3024 · " + mb + " · 已收藏")
+        << "the title already shows the date";
+    EXPECT_EQ(Texts::detailsFacts(bare, Language::English), "");
+    EXPECT_EQ(Texts::tileAccessibleName(named, true, Language::English), "IMG_1.jpg, Best, " + mb);
+    EXPECT_EQ(Texts::tileAccessibleName(bare, false, Language::Chinese), "照片");
+    EXPECT_NE(Texts::photoDate(utc(2024, 5, 4, 9, 30), Language::Chinese).find("2024"), std::string::npos);
+}
+
+TEST(PhotoCleanupPageTexts, PreviewNoticeFollowsTheFlags) {
+    EXPECT_FALSE(Texts::previewNotice(false, false));
+    EXPECT_FALSE(Texts::previewNotice(false, true)) << "only a reduced copy has a notice";
+    EXPECT_EQ(Texts::previewNotice(true, false)->en, "This is a smaller copy and may look softer than the photo.");
+    EXPECT_EQ(Texts::previewNotice(true, true)->zh, "原图在 iCloud，这里是本机的较小预览，清晰度仅供参考");
+}
+
+}  // namespace
+}  // namespace sorvi::photocleanup

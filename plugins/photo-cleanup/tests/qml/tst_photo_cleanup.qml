@@ -1,0 +1,250 @@
+import QtQuick
+import QtTest
+import Sorvi.Kit
+import Sorvi.PhotoCleanup
+
+// `photoModel` and `photoSupport` are context properties of the test's engine.
+// qmllint disable unqualified
+// The page over the real model on in-memory services and a generated folder of ten photos
+// (two similar groups, an old and a recent screenshot, a blurred photo, three others):
+// the header's Select All and Select None, a tile's mark, the preview and removal sheets, the
+// removal's key, the folder chips and the keyboard.
+Item {
+    id: root
+    width: 1100
+    height: 1600
+
+    // How many trash requests there were when the removal sheet closed.
+    property int requestsWhenSheetClosed: -1
+
+    Component {
+        id: imageComponent
+        PhotoImage { width: 200; height: 200; pageModel: photoModel }
+    }
+
+    Component {
+        id: pageComponent
+        PhotoCleanupView { anchors.fill: parent; pageModel: photoModel }
+    }
+
+    TestCase {
+        name: "PhotoCleanupPage"
+        when: windowShown
+
+        property var page: null
+
+        function init() {
+            Localization.preference = "english"
+            photoSupport.reset()
+            page = createTemporaryObject(pageComponent, root)
+            verify(page !== null)
+            tryCompare(photoModel, "hasReport", true)
+            waitForRendering(page)
+        }
+
+        function tileCount() { return photoModel.photos(photoModel.category).length }
+        function firstTile() {
+            const content = findChild(page, "categoryContent")
+            for (let i = 0; i < 200; ++i) {
+                const tile = findChildOfType(content, "PhotoTile")
+                if (tile) return tile
+            }
+            return null
+        }
+        function findChildOfType(item, typeName) {
+            if (!item) return null
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.toggleRequested !== undefined && child.previewRequested !== undefined) return child
+                const found = findChildOfType(child, typeName)
+                if (found) return found
+            }
+            return null
+        }
+
+        function test_theHeaderSelectsAllAndNone() {
+            photoModel.category = "screenshots"
+            const header = findChild(page, "categoryHeader")
+            tryCompare(findChild(header, "headerTitle"), "text", "Screenshots")
+            compare(header.info.canSelectNone, true, "the old screenshot is selected by default")
+            mouseClick(findChild(header, "selectNoneButton"))
+            tryCompare(findChild(header, "selectNoneButton"), "enabled", false)
+            compare(findChild(page, "categoryTile_screenshots").tile.selectedText, "")
+            mouseClick(findChild(header, "selectAllButton"))
+            tryCompare(findChild(page, "categoryTile_screenshots").tile, "selectedText", "2 selected")
+            compare(findChild(header, "selectNoneButton").enabled, true)
+            photoModel.category = "all"
+            tryCompare(findChild(header, "selectAllButton"), "visible", false)
+            verify(findChild(header, "reviewButton").visible)
+        }
+
+        function test_aTileTogglesItsMark() {
+            photoModel.category = "all"
+            waitForRendering(page)
+            const tile = firstTile()
+            verify(tile !== null)
+            const id = tile.item.id
+            const was = photoModel.isSelected(id)
+            compare(tile.isSelected, was)
+            mouseClick(tile, 20, 20)
+            tryCompare(tile, "isSelected", !was)
+            compare(photoModel.isSelected(id), !was)
+            compare(tile.Accessible.description, !was ? "Will be removed" : "Kept")
+            mouseClick(tile, 20, 20)
+            tryCompare(tile, "isSelected", was)
+        }
+
+        function test_thePreviewSheetClosesOnReturnAndEscape() {
+            photoModel.category = "all"
+            waitForRendering(page)
+            const tile = firstTile()
+            tile.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return page.preview !== null })
+            compare(page.preview.id, tile.item.id)
+            const sheet = findChild(page, "previewSheet")
+            tryCompare(sheet, "opened", true)
+            tryCompare(findChild(sheet.contentItem, "photoPicture"), "status", Image.Ready, 10000)
+            keyClick(Qt.Key_Return)
+            tryCompare(page, "preview", null)
+            mouseDoubleClickSequence(tile, 20, 20)
+            tryVerify(function() { return page.preview !== null })
+            tryCompare(sheet, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(page, "preview", null)
+        }
+
+        function test_theRemovalSheetClosesBeforeTheRemovalStarts() {
+            const before = photoSupport.trashRequests()
+            compare(photoModel.selectedCount, 4)
+            const bar = findChild(page, "actionBar")
+            tryCompare(bar, "opacity", 1)
+            compare(findChild(bar, "actionBarCount").text, "4 selected")
+            mouseClick(findChild(bar, "actionBarRemove"))
+            tryCompare(page, "confirmingRemoval", true)
+            const sheet = findChild(page, "removalSheet")
+            tryCompare(sheet, "opened", true)
+            compare(findChild(sheet.contentItem, "removalTitle").text, "Remove 4 items?")
+            root.requestsWhenSheetClosed = -1
+            const watch = Qt.createQmlObject("import QtQuick; Connections { function onConfirmingRemovalChanged() { if (!target.confirmingRemoval) root.requestsWhenSheetClosed = photoSupport.trashRequests() } }", root)
+            watch.target = page
+            keyClick(Qt.Key_Return)
+            tryCompare(page, "confirmingRemoval", false)
+            compare(root.requestsWhenSheetClosed, before, "the sheet closed before the removal was asked")
+            tryCompare(photoModel, "hasLastCleanup", true, 10000)
+            compare(photoSupport.trashRequests(), before + 1)
+            tryCompare(findChild(page, "doneBanner"), "visible", true)
+            compare(findChild(page, "doneTitle").text.indexOf("Cleaned 4 items"), 0)
+            compare(photoModel.selectedCount, 0)
+            tryCompare(findChild(page, "actionBar"), "visible", false)
+            watch.destroy()
+        }
+
+        function test_escapeCancelsTheRemovalSheet() {
+            mouseClick(findChild(page, "actionBarRemove"))
+            tryCompare(findChild(page, "removalSheet"), "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(page, "confirmingRemoval", false)
+            compare(photoModel.hasLastCleanup, false)
+        }
+
+        function test_ctrlDeleteOpensTheRemovalSheetOnlyWithASelection() {
+            page.forceActiveFocus()
+            keyClick(Qt.Key_Delete, Qt.ControlModifier)
+            tryCompare(page, "confirmingRemoval", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(page, "confirmingRemoval", false)
+            photoModel.deselectAll("all")
+            compare(photoModel.selectedCount, 0)
+            page.forceActiveFocus()
+            keyClick(Qt.Key_Delete, Qt.ControlModifier)
+            wait(50)
+            compare(page.confirmingRemoval, false)
+        }
+
+        function test_foldersAreAddedAndRemovedAsChips() {
+            const chips = findChild(page, "folderChips")
+            compare(photoModel.folderEntries.length, 1)
+            photoSupport.answerChooserWithOtherFolder()
+            mouseClick(findChild(page, "addFolderButton"))
+            tryCompare(photoModel.folderEntries, "length", 2)
+            compare(photoModel.folderEntries[1].name, "Other")
+            compare(photoModel.hasReport, false, "a new folder clears the report")
+            tryVerify(function() { return findChild(chips, "folderName") !== null })
+            // The second chip's remove button.
+            let removeButtons = []
+            function collect(item) {
+                for (let i = 0; i < item.children.length; ++i) {
+                    if (item.children[i].objectName === "removeFolderButton") removeButtons.push(item.children[i])
+                    collect(item.children[i])
+                }
+            }
+            collect(chips)
+            compare(removeButtons.length, 2)
+            mouseClick(removeButtons[1])
+            tryCompare(photoModel.folderEntries, "length", 1)
+            compare(photoModel.folders[0].indexOf("Pictures") > 0, true)
+        }
+
+        function test_everyControlIsReachedByTabWithAFocusRing() {
+            photoModel.category = "screenshots"
+            waitForRendering(page)
+            const scan = findChild(page, "scanButton")
+            scan.forceActiveFocus()
+            verify(scan.activeFocus)
+            const names = ["removeFolderButton", "addFolderButton", "categoryTile_similar", "categoryTile_screenshots",
+                           "categoryTile_blurry", "categoryTile_all", "reviewButton", "selectAllButton", "selectNoneButton"]
+            for (const name of names) {
+                keyClick(Qt.Key_Tab)
+                const control = findChild(page, name)
+                verify(control.activeFocus, name)
+                verify(findChild(control, "focusRing").visible, name + " shows its focus ring")
+            }
+            keyClick(Qt.Key_Tab)
+            const tile = firstTile()
+            verify(tile.activeFocus, "then the photos")
+            compare(tile.isSelected, true, "the old screenshot comes first")
+            verify(findChild(tile, "focusRing").visible)
+            const was = tile.isSelected
+            keyClick(Qt.Key_Space)
+            tryCompare(tile, "isSelected", !was)
+            for (let i = 0; i < 20 && !findChild(page, "actionBarRemove").activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(findChild(page, "actionBarRemove").activeFocus, "the action bar's button")
+            keyClick(Qt.Key_Space)
+            tryCompare(page, "confirmingRemoval", true)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Escape)
+            tryCompare(page, "confirmingRemoval", false)
+            // A category tile opens its category from the keyboard.
+            findChild(page, "categoryTile_blurry").forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            tryCompare(photoModel, "category", "blurry")
+            findChild(page, "categoryTile_all").forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryCompare(photoModel, "category", "all")
+        }
+
+        function test_aPhotoWithoutACopyShowsThePlaceholderOrTheFailure() {
+            const small = createTemporaryObject(imageComponent, root, { photoId: "/not/in/the/report.jpg", isLarge: false })
+            const large = createTemporaryObject(imageComponent, root, { photoId: "/not/in/the/report.jpg", isLarge: true })
+            tryCompare(large, "state_", "failed", 5000)
+            verify(findChild(large, "previewFailure").visible)
+            compare(small.state_, "placeholder", "a tile keeps its placeholder")
+            const known = createTemporaryObject(imageComponent, root, { photoId: photoModel.photos("all")[0].id, isLarge: true, pixels: 400 })
+            tryCompare(known, "state_", "picture", 10000)
+        }
+
+        function test_theNoticeIsDismissed() {
+            photoModel.category = "similar"
+            const groups = photoModel.groups()
+            // The best photo of a group whose others are marked: it stays, with the notice.
+            photoModel.toggle(groups[0].items[0].id)
+            const banner = findChild(page, "noticeBanner")
+            tryCompare(banner, "visible", true)
+            compare(findChild(banner, "noticeText").text, "Each group of similar photos keeps at least one.")
+            mouseClick(findChild(banner, "noticeDismiss"))
+            tryCompare(banner, "visible", false)
+        }
+    }
+}

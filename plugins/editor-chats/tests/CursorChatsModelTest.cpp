@@ -311,6 +311,8 @@ TEST_F(CursorChatsModelTest, OutcomesDecideTheRecordAndTheFailureShown) {
         EXPECT_EQ(model->unfinished().has_value(), c.recordKept) << c.name;
         EXPECT_EQ(model->lastDeletion(), std::nullopt) << c.name;
         EXPECT_EQ(model->marked().empty(), c.someGone) << c.name << ": marks of conversations still listed stay";
+        // The reload measures again; it ends before the next case primes the database anew.
+        settled(model->measurement());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "plugins/coding-agents/CodingAgentsCharts.h"
+#include "plugins/coding-agents/WeeklyTimeline.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,12 +86,10 @@ std::vector<ChartPoint> roundedLayerOutline(const ChartRect& layer, double barWi
 }
 
 int timelineBinIndex(const std::optional<Date>& modified, Date now) {
-    double weeks = kTimelineBins - 1;
-    if (modified) {
-        const double days = std::chrono::duration<double>(now - *modified).count() / 86'400.0;
-        weeks = days < 0 ? 0 : std::min(days / 7.0, static_cast<double>(kTimelineBins - 1));
-    }
-    return kTimelineBins - 1 - static_cast<int>(weeks);
+    // The session viewer's weekly bins, counted the same way.
+    static_assert(kTimelineBins == kWeeklyBins);
+    if (!modified) return weeklyBinIndex(std::nullopt);
+    return weeklyBinIndex(std::chrono::duration<double>(now - *modified).count());
 }
 
 TimelineBins timelineBins(const std::vector<CodingAgentEntry>& entries, Date now) {

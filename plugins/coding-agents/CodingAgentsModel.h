@@ -51,6 +51,8 @@ class CodingAgentsModel : public QObject {
     Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY lastCleanDateChanged)
     Q_PROPERTY(double lastCleanedBytes READ lastCleanedBytesValue NOTIFY lastCleanedBytesChanged)
     Q_PROPERTY(sorvi::codingagentsfeature::CodingAgentSessionsModel* sessions READ openSessions NOTIFY sessionsChanged)
+    Q_PROPERTY(sorvi::editorchats::CursorChatsModel* chats READ openChats NOTIFY chatsChanged)
+    Q_MOC_INCLUDE("plugins/editor-chats/CursorChatsModel.h")
     // The plugin's task status (PluginTaskStatus).
     Q_PROPERTY(QObject* status READ statusObject CONSTANT)
 
@@ -96,8 +98,15 @@ public:
     [[nodiscard]] CodingAgentSessionsModel* openSessions() const noexcept { return m_sessions.get(); }
     // Whether an entry of the report is a history with members (one "Look Inside" opens).
     Q_INVOKABLE [[nodiscard]] bool hasSessions(const QString& entryID) const;
+    // The open editor chats sheet: opened by "Look Inside" on the editor's chat database entry,
+    // closed by the sheet. The model stays in `chatsModel`'s keeping after it closes.
+    [[nodiscard]] editorchats::CursorChatsModel* openChats() const noexcept { return m_chats; }
+    // Whether "Look Inside" opens something for an entry: the editor chats of its chat database
+    // or the sessions of a history with members.
+    Q_INVOKABLE [[nodiscard]] bool canLookInside(const QString& entryID) const;
     Q_INVOKABLE void lookInside(const QString& entryID);
     Q_INVOKABLE void closeSessions();
+    Q_INVOKABLE void closeChats();
 
     Q_INVOKABLE void scan();
     Q_INVOKABLE void clean(const QStringList& entryIDs);
@@ -115,6 +124,7 @@ Q_SIGNALS:
     void lastCleanDateChanged();
     void lastCleanedBytesChanged();
     void sessionsChanged();
+    void chatsChanged();
 
 private:
     QFuture<void> cleanWith(std::vector<CodingAgentEntry> entries, std::int64_t retentionDays,
@@ -130,6 +140,7 @@ private:
     CleanFigures m_figures;
     std::map<std::string, editorchats::CursorChatsModel*> m_chatModels;  // by database path
     std::unique_ptr<CodingAgentSessionsModel> m_sessions;
+    editorchats::CursorChatsModel* m_chats = nullptr;  // one of m_chatModels while its sheet shows
 };
 
 }  // namespace sorvi::codingagentsfeature

@@ -44,9 +44,9 @@ NativePage {
     pageScrolls: true
 
     // "Look Inside" of an entry: whether it has one, and what it opens.
-    function canInspect(entryID) { return page.pageModel.hasSessions(entryID) }
+    function canInspect(entryID) { return page.pageModel.canLookInside(entryID) }
     function inspect(entryID) {
-        if (page.pageModel.hasSessions(entryID))
+        if (page.pageModel.canLookInside(entryID))
             page.pageModel.lookInside(entryID)
     }
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <sys/resource.h>
+
 #include "core/app-previews/DuplicateKeepPolicy.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
@@ -17,6 +19,7 @@
 #include "platform/PackageNames.h"
 #include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
+#include "platform/UniqueFd.h"
 
 namespace sorvi::apppreviews {
 
@@ -32,6 +35,27 @@ struct DigestHash {
         std::memcpy(&value, digest.data(), sizeof(value));
         return value;
     }
+};
+
+// How many folders one scan holds open for reading their files by name: a quarter of the
+// descriptors the process may open, at most 4,096. Files of folders beyond that are read by path.
+int heldFolderLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY) return 4096;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 4, 4096));
+}
+
+// Where the walk found a candidate: the index of its folder among the folders the scan holds
+// open (-1: none), and where its name starts in its path.
+struct CandidatePlace {
+    std::int32_t folder = -1;
+    std::uint32_t nameOffset = 0;
+};
+
+struct FileJob {
+    const DuplicateFileSnapshot* snapshot;
+    DuplicateDetector::FilePlace place;
 };
 
 int detectorReaderThreads(const DuplicateDetector::Options& options) {
@@ -131,7 +155,8 @@ public:
           m_onProgress(onProgress),
           m_files(options.files != nullptr ? *options.files : platform::systemFileInspector()),
           m_readerThreads(detectorReaderThreads(options)),
-          m_askCloudOnly(m_files.mayHoldDatalessFiles()) {}
+          m_askCloudOnly(m_files.mayHoldDatalessFiles()),
+          m_folderLimit(heldFolderLimit()) {}
 
     DuplicateScanReport run() {
         for (const std::string& root : m_scope.roots) {
@@ -173,6 +198,9 @@ private:
     // What one part of the walk found; parts are merged in a fixed order.
     struct WalkSink {
         std::vector<DuplicateFileSnapshot> candidates;
+        std::vector<CandidatePlace> places;      // one per candidate
+        std::vector<platform::UniqueFd> folders;  // the folders `places` name, held open or not
+        std::string lastFolder;                   // the path of folders.back(), with its final "/"
         int inaccessible = 0;  // files without a snapshot, folders that could not be read
         int cloudOnly = 0;
         bool onCallingThread = false;
@@ -233,6 +261,7 @@ private:
         std::size_t total = m_candidates.size() + own.candidates.size();
         for (const WalkSink& part : parts) total += part.candidates.size();
         m_candidates.reserve(total);
+        m_places.reserve(total);
         mergeSink(std::move(own));
         for (WalkSink& part : parts) mergeSink(std::move(part));
         m_visited = m_visitedSoFar.load();
@@ -245,6 +274,13 @@ private:
             m_candidates.insert(m_candidates.end(), std::make_move_iterator(sink.candidates.begin()),
                                 std::make_move_iterator(sink.candidates.end()));
         }
+        const auto firstFolder = static_cast<std::int32_t>(m_folders.size());
+        for (CandidatePlace place : sink.places) {
+            if (place.folder >= 0) place.folder += firstFolder;
+            m_places.push_back(place);
+        }
+        m_folders.insert(m_folders.end(), std::make_move_iterator(sink.folders.begin()),
+                         std::make_move_iterator(sink.folders.end()));
         m_inaccessible += sink.inaccessible;
         m_cloudOnly += sink.cloudOnly;
         m_visited = m_visitedSoFar.load();
@@ -288,6 +324,7 @@ private:
                 return platform::TreeWalker::Visit::SkipDescendants;
             }
             sink.candidates.push_back(std::move(*snapshot));
+            sink.places.push_back(placeFound(entry, sink));
             const int visited = ++m_visitedSoFar;
             // Progress comes from the calling thread only, once per 64 candidates collected.
             if (sink.onCallingThread && visited / 64 > m_reportedBlocks) {
@@ -301,6 +338,31 @@ private:
                                                        [&](const platform::TreeWalker::Failure&) { ++errors; });
         sink.inaccessible += errors;
         return status.ok() || (identity && status.error().code == EXDEV);
+    }
+
+    // The place of a file the walk has just found: its folder is the last one of the sink unless
+    // the walk has moved to another, which the sink then holds open while the limit allows.
+    CandidatePlace placeFound(const platform::TreeWalker::Entry& entry, WalkSink& sink) {
+        const std::size_t nameOffset = entry.path.size() - entry.name.size();
+        const std::string_view folder(entry.path.data(), nameOffset);
+        if (sink.folders.empty() || folder != sink.lastFolder) {
+            sink.lastFolder.assign(folder);
+            platform::UniqueFd held;
+            if (entry.parentFd >= 0 && m_heldFolders.fetch_add(1) < m_folderLimit) {
+                if (auto copy = platform::duplicateHandle(entry.parentFd)) held = std::move(copy).value();
+            }
+            sink.folders.push_back(std::move(held));
+        }
+        return CandidatePlace{static_cast<std::int32_t>(sink.folders.size() - 1), static_cast<std::uint32_t>(nameOffset)};
+    }
+
+    // Where a reading finds candidate `index`: in its folder held open, else by its path.
+    [[nodiscard]] FileJob fileJob(std::size_t index) const {
+        const DuplicateFileSnapshot& snapshot = m_candidates[index];
+        const CandidatePlace& place = m_places[index];
+        const int folderFd = place.folder >= 0 ? m_folders[static_cast<std::size_t>(place.folder)].get() : -1;
+        if (folderFd < 0) return FileJob{&snapshot, {}};
+        return FileJob{&snapshot, {folderFd, std::string_view(snapshot.path).substr(place.nameOffset)}};
     }
 
     // Counts a reading's outcome; true for evidence.
@@ -334,23 +396,22 @@ private:
         });
         // Runs of one size with two or more files: [begin, end) in bySize.
         std::vector<std::pair<std::size_t, std::size_t>> sizeGroups;
-        std::vector<const DuplicateFileSnapshot*> jobs;
+        std::vector<FileJob> jobs;
         for (std::size_t begin = 0; begin < bySize.size();) {
             const std::int64_t size = m_candidates[bySize[begin]].byteCount;
             std::size_t end = begin + 1;
             while (end < bySize.size() && m_candidates[bySize[end]].byteCount == size) ++end;
             if (size >= 1 && end - begin >= 2) {
                 sizeGroups.emplace_back(begin, end);
-                for (std::size_t i = begin; i < end; ++i) jobs.push_back(&m_candidates[bySize[i]]);
+                for (std::size_t i = begin; i < end; ++i) jobs.push_back(fileJob(bySize[i]));
             }
             begin = end;
         }
         const std::size_t jobCount = jobs.size();
-        const auto readFingerprint = [](const DuplicateFileSnapshot* const& snapshot) {
-            return DuplicateDetector::readGroupingFingerprint(*snapshot);
+        const auto readFingerprint = [](const FileJob& file) {
+            return DuplicateDetector::readGroupingFingerprint(*file.snapshot, file.place);
         };
-        DetectorReadPool<const DuplicateFileSnapshot*, Reading> pool(std::move(jobs), readFingerprint, m_cancellation,
-                                                                     m_readerThreads);
+        DetectorReadPool<FileJob, Reading> pool(std::move(jobs), readFingerprint, m_cancellation, m_readerThreads);
         m_knownContent.resize(m_candidates.size());
         // Each fingerprint read becomes (entry of its digest, candidate), entries numbered in the
         // order their digest was first seen within its size.
@@ -386,7 +447,7 @@ private:
     }
 
     struct ContentJob {
-        const DuplicateFileSnapshot* snapshot;
+        FileJob file;
         const std::optional<platform::Sha256Digest>* content;
     };
 
@@ -402,13 +463,14 @@ private:
             entries.emplace_back(begin, end);
             for (std::size_t i = begin; i < end; ++i) {
                 const std::size_t index = m_fingerprintMembers[i];
-                jobs.push_back(ContentJob{&m_candidates[index], &m_knownContent[index]});
+                jobs.push_back(ContentJob{fileJob(index), &m_knownContent[index]});
             }
         }
         // A small file's content digest came with its fingerprint: only its path is checked again.
-        const auto readContent = [](const ContentJob& file) {
-            return *file.content ? DuplicateDetector::checkKnownContent(*file.snapshot, **file.content)
-                                 : DuplicateDetector::readContent(*file.snapshot);
+        const auto readContent = [](const ContentJob& job) {
+            const FileJob& file = job.file;
+            return *job.content ? DuplicateDetector::checkKnownContent(*file.snapshot, **job.content, file.place)
+                                : DuplicateDetector::readContent(*file.snapshot, file.place);
         };
         DetectorReadPool<ContentJob, Reading> pool(std::move(jobs), readContent, m_cancellation, m_readerThreads);
         std::size_t job = 0;
@@ -463,8 +525,12 @@ private:
     const platform::FileInspector& m_files;
     int m_readerThreads;
     bool m_askCloudOnly;
+    int m_folderLimit;
 
     std::vector<DuplicateFileSnapshot> m_candidates;
+    std::vector<CandidatePlace> m_places;      // one per candidate
+    std::vector<platform::UniqueFd> m_folders;  // folders of candidates, held open until the scan ends
+    std::atomic<int> m_heldFolders{0};         // folders the walk tried to hold open
     // Candidate indices per fingerprint digest, digests first seen first: entry e holds
     // m_fingerprintMembers[m_fingerprintStarts[e] .. m_fingerprintStarts[e + 1]).
     std::vector<std::size_t> m_fingerprintStarts;

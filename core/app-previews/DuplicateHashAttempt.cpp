@@ -17,10 +17,13 @@ namespace {
 constexpr std::size_t kFingerprintEdgeBytes = 4096;
 constexpr std::size_t kContentChunkBytes = 1 << 20;
 
+using Place = DuplicateDetector::FilePlace;
+
 // The path still leads to the snapshot's file. The path is the snapshot's own, standardised
-// already, so it is examined as it is.
-bool hashSnapshotHolds(const DuplicateFileSnapshot& expected) {
-    const auto status = platform::lstatPath(expected.path);
+// already, so it is examined as it is; with a folder, only the name is looked up in it.
+bool hashSnapshotHolds(const DuplicateFileSnapshot& expected, const Place& place) {
+    const auto status =
+        place.folderFd >= 0 ? platform::lstatAt(place.folderFd, place.name) : platform::lstatPath(expected.path);
     return status && expected.matches(*status);
 }
 
@@ -28,8 +31,10 @@ bool hashSnapshotHolds(const DuplicateFileSnapshot& expected) {
 // path may have been swapped for another file, a link or a FIFO since the walk saw it, and the
 // open neither follows a link nor waits on a FIFO. This check takes the place of a separate
 // look at the path before opening, with the same outcome: anything else is `changed`.
-std::optional<platform::RegularFileReader> hashOpenSnapshot(const DuplicateFileSnapshot& expected) {
-    auto file = platform::RegularFileReader::open(expected.path);
+std::optional<platform::RegularFileReader> hashOpenSnapshot(const DuplicateFileSnapshot& expected,
+                                                            const Place& place) {
+    auto file = place.folderFd >= 0 ? platform::RegularFileReader::openAt(place.folderFd, place.name)
+                                    : platform::RegularFileReader::open(expected.path);
     if (!file || !expected.matches(file->status())) return std::nullopt;
     return std::move(file).value();
 }
@@ -57,7 +62,8 @@ Reading failedReading(DuplicateHashAttempt::Outcome outcome) {
 // only files of one size are compared) its content digest.
 enum class FingerprintOfWholeFile { fingerprint, content };
 
-Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile);
+Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile,
+                               const Place& place);
 
 }  // namespace
 
@@ -83,17 +89,18 @@ DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(cons
 }
 
 Reading DuplicateDetector::readFingerprint(const DuplicateFileSnapshot& expected) {
-    return readFingerprintHashing(expected, FingerprintOfWholeFile::fingerprint);
+    return readFingerprintHashing(expected, FingerprintOfWholeFile::fingerprint, Place{});
 }
 
-Reading DuplicateDetector::readGroupingFingerprint(const DuplicateFileSnapshot& expected) {
-    return readFingerprintHashing(expected, FingerprintOfWholeFile::content);
+Reading DuplicateDetector::readGroupingFingerprint(const DuplicateFileSnapshot& expected, const FilePlace& place) {
+    return readFingerprintHashing(expected, FingerprintOfWholeFile::content, place);
 }
 
 namespace {
 
-Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile) {
-    auto file = hashOpenSnapshot(expected);
+Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile,
+                               const Place& place) {
+    auto file = hashOpenSnapshot(expected, place);
     if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
 
     // The handle holds the snapshot's size, so the head is min(size, 4,096) bytes and the tail
@@ -146,7 +153,7 @@ Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, Fingerprin
         hash.update(tail);
         reading.digest = hash.finish();
     }
-    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    if (!hashSnapshotHolds(expected, place)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
     reading.bytesRead = static_cast<std::int64_t>(head.size() + tail.size());
     return reading;
@@ -160,8 +167,8 @@ DuplicateHashAttempt DuplicateDetector::knownContentAttempt(const DuplicateFileS
 }
 
 Reading DuplicateDetector::checkKnownContent(const DuplicateFileSnapshot& expected,
-                                             const platform::Sha256Digest& content) {
-    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+                                             const platform::Sha256Digest& content, const FilePlace& place) {
+    if (!hashSnapshotHolds(expected, place)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
     Reading reading;
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
     reading.digest = content;
@@ -173,8 +180,8 @@ DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSn
     return readContent(expected).attempt(expected);
 }
 
-Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected) {
-    auto file = hashOpenSnapshot(expected);
+Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected, const FilePlace& place) {
+    auto file = hashOpenSnapshot(expected, place);
     if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
 
     // One chunk per reading thread, reused from file to file: a fresh 1 MiB allocation would be
@@ -200,7 +207,7 @@ Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected) {
     }
     Reading reading;
     reading.digest = hash.finish();
-    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    if (!hashSnapshotHolds(expected, place)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
     reading.bytesRead = total;
     return reading;

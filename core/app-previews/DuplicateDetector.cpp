@@ -446,49 +446,78 @@ private:
         for (const auto& [entry, index] : sightings) m_fingerprintMembers[counts[entry]++] = index;
     }
 
+    // A run of members of one fingerprint entry, read one after the other by one thread.
     struct ContentJob {
-        FileJob file;
-        const std::optional<platform::Sha256Digest>* content;
+        const DetectorRun* run;
+        std::size_t begin;  // [begin, end) in m_fingerprintMembers
+        std::size_t end;
     };
+    using ContentReadings = std::vector<std::optional<Reading>>;
+
+    // Members a content job takes at most: files up to the content memory's size are read by one
+    // thread in runs of this many, so the copies after the first are compared, not hashed; larger
+    // files one by one, so the longest reads spread over the threads.
+    static constexpr std::size_t kMembersPerContentJob = 16;
+
+    // Reads the members of one job; a member left unread for cancellation has no reading. A small
+    // file's content digest came with its fingerprint: only its path is checked again.
+    [[nodiscard]] ContentReadings readMembers(std::size_t begin, std::size_t end) const {
+        thread_local DuplicateDetector::ContentMemory memory;
+        ContentReadings readings(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (cancelled()) break;
+            const std::size_t index = m_fingerprintMembers[i];
+            const FileJob file = fileJob(index);
+            const std::optional<platform::Sha256Digest>& known = m_knownContent[index];
+            readings[i - begin] = known ? DuplicateDetector::checkKnownContent(*file.snapshot, *known, file.place)
+                                        : DuplicateDetector::readContent(*file.snapshot, file.place, memory);
+        }
+        return readings;
+    }
 
     // Stage 3: files sharing a fingerprint are hashed whole; equal digests make a group unless
     // every other copy shares storage with the kept one.
     void confirm() {
         std::vector<std::pair<std::size_t, std::size_t>> entries;  // [begin, end) in m_fingerprintMembers
         std::vector<ContentJob> jobs;
+        std::vector<std::size_t> jobSizes;
         for (std::size_t entry = 0; entry + 1 < m_fingerprintStarts.size(); ++entry) {
             const std::size_t begin = m_fingerprintStarts[entry];
             const std::size_t end = m_fingerprintStarts[entry + 1];
             if (end - begin < 2) continue;
             entries.emplace_back(begin, end);
-            for (std::size_t i = begin; i < end; ++i) {
-                const std::size_t index = m_fingerprintMembers[i];
-                jobs.push_back(ContentJob{fileJob(index), &m_knownContent[index]});
+            const bool remembered =
+                m_candidates[m_fingerprintMembers[begin]].byteCount <= DuplicateDetector::kContentMemoryBytes;
+            const std::size_t step = remembered ? kMembersPerContentJob : 1;
+            for (std::size_t first = begin; first < end; first += step) {
+                const std::size_t last = std::min(end, first + step);
+                jobs.push_back(ContentJob{this, first, last});
+                jobSizes.push_back(last - first);
             }
         }
-        // A small file's content digest came with its fingerprint: only its path is checked again.
-        const auto readContent = [](const ContentJob& job) {
-            const FileJob& file = job.file;
-            return *job.content ? DuplicateDetector::checkKnownContent(*file.snapshot, **job.content, file.place)
-                                : DuplicateDetector::readContent(*file.snapshot, file.place);
-        };
-        DetectorReadPool<ContentJob, Reading> pool(std::move(jobs), readContent, m_cancellation, m_readerThreads);
+        const auto readContents = [](const ContentJob& job) { return job.run->readMembers(job.begin, job.end); };
+        DetectorReadPool<ContentJob, ContentReadings> pool(std::move(jobs), readContents, m_cancellation,
+                                                           m_readerThreads);
         std::size_t job = 0;
         int processed = 0;
         std::vector<std::pair<platform::Sha256Digest, std::vector<std::size_t>>> byDigest;
         for (const auto& [begin, end] : entries) {
             if (cancelled()) return;
             byDigest.clear();
-            for (std::size_t i = begin; i < end; ++i) {
-                const std::size_t index = m_fingerprintMembers[i];
-                const auto& reading = pool.wait(job++);
-                if (!reading || !tally(*reading)) continue;
-                const auto same = std::find_if(byDigest.begin(), byDigest.end(),
-                                               [&](const auto& entry) { return entry.first == reading->digest; });
-                if (same != byDigest.end()) {
-                    same->second.push_back(index);
-                } else {
-                    byDigest.emplace_back(reading->digest, std::vector<std::size_t>{index});
+            for (std::size_t first = begin; first < end; first += jobSizes[job++]) {
+                const auto& readings = pool.wait(job);
+                if (!readings) continue;
+                for (std::size_t i = first; i < first + jobSizes[job]; ++i) {
+                    const auto& reading = (*readings)[i - first];
+                    if (!reading || !tally(*reading)) continue;
+                    const std::size_t index = m_fingerprintMembers[i];
+                    const auto same = std::find_if(byDigest.begin(), byDigest.end(),
+                                                   [&](const auto& entry) { return entry.first == reading->digest; });
+                    if (same != byDigest.end()) {
+                        same->second.push_back(index);
+                    } else {
+                        byDigest.emplace_back(reading->digest, std::vector<std::size_t>{index});
+                    }
                 }
             }
             for (auto& [digest, indices] : byDigest) {

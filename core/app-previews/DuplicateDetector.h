@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,21 @@ struct DuplicateDetector {
     [[nodiscard]] static DigestReading checkKnownContent(const DuplicateFileSnapshot& expected,
                                                          const platform::Sha256Digest& content,
                                                          const FilePlace& place = {});
+
+    // The bytes of the last file of at most kContentMemoryBytes one thread read for its content
+    // digest, with that digest (always the SHA-256 of exactly these bytes). The copies of a
+    // group are read one after the other: a file of the same size whose bytes are equal has that
+    // same digest, so it is compared instead of hashed again. One object per thread.
+    struct ContentMemory {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        bool holds = false;
+        platform::Sha256Digest digest{};
+    };
+    static constexpr std::int64_t kContentMemoryBytes = 1 << 20;
+    // As readContent, with the same outcome, digest and bytes read.
+    [[nodiscard]] static DigestReading readContent(const DuplicateFileSnapshot& expected, const FilePlace& place,
+                                                   ContentMemory& memory);
 
     // The fingerprint attempt and, for a file of at most kWholeFingerprintBytes whose fingerprint
     // succeeded, the SHA-256 of its whole content taken from the same bytes: the fingerprint of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -180,29 +181,33 @@ DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSn
     return readContent(expected).attempt(expected);
 }
 
-Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected, const FilePlace& place) {
-    auto file = hashOpenSnapshot(expected, place);
-    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+namespace {
 
-    // One chunk per reading thread, reused from file to file: a fresh 1 MiB allocation would be
-    // mapped and faulted in anew for every file.
+// One chunk per reading thread, reused from file to file: a fresh 1 MiB allocation would be
+// mapped and faulted in anew for every file.
+char* threadChunk() {
     thread_local std::unique_ptr<char[]> chunk;
     if (!chunk) chunk = std::make_unique_for_overwrite<char[]>(kContentChunkBytes);
+    return chunk.get();
+}
 
-    // Reads up to the snapshot's size: a file that grew or shrank meanwhile fails the check
-    // after reading, so no extra read is spent on confirming the end.
+// Streams the open file through the hash in 1 MiB reads, up to the snapshot's size: a file that
+// grew or shrank meanwhile fails the check after reading, so no extra read is spent on
+// confirming the end.
+Reading hashOpenContent(platform::RegularFileReader& file, const DuplicateFileSnapshot& expected, const Place& place) {
+    char* const chunk = threadChunk();
     platform::Sha256& hash = threadHash();
     std::int64_t total = 0;
     while (total < expected.byteCount) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(expected.byteCount - total, static_cast<std::int64_t>(kContentChunkBytes)));
-        const auto count = file->read(chunk.get(), want);
+        const auto count = file.read(chunk, want);
         if (!count) {
             (void)hash.finish();  // starts over empty for the next file
             return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
         }
         if (*count == 0) break;
-        hash.update(std::string_view(chunk.get(), *count));
+        hash.update(std::string_view(chunk, *count));
         total += static_cast<std::int64_t>(*count);
     }
     Reading reading;
@@ -210,6 +215,49 @@ Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected, co
     if (!hashSnapshotHolds(expected, place)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
     reading.bytesRead = total;
+    return reading;
+}
+
+}  // namespace
+
+Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected, const FilePlace& place) {
+    auto file = hashOpenSnapshot(expected, place);
+    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    return hashOpenContent(*file, expected, place);
+}
+
+Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected, const FilePlace& place,
+                                       ContentMemory& memory) {
+    static_assert(kContentMemoryBytes <= static_cast<std::int64_t>(kContentChunkBytes));
+    auto file = hashOpenSnapshot(expected, place);
+    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    if (expected.byteCount > kContentMemoryBytes) return hashOpenContent(*file, expected, place);
+
+    // A file of the remembered size is read beside the remembered bytes; any other replaces them.
+    const auto size = static_cast<std::size_t>(expected.byteCount);
+    const bool compare = memory.holds && memory.size == size;
+    if (!memory.bytes) memory.bytes = std::make_unique_for_overwrite<char[]>(kContentMemoryBytes);
+    char* const target = compare ? threadChunk() : memory.bytes.get();
+    if (!compare) memory.holds = false;
+    const auto count = file->read(target, size);
+    if (!count) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
+    const std::string_view bytes(target, *count);
+    Reading reading;
+    if (compare && *count == size && std::memcmp(target, memory.bytes.get(), size) == 0) {
+        reading.digest = memory.digest;
+    } else {
+        platform::Sha256& hash = threadHash();
+        hash.update(bytes);
+        reading.digest = hash.finish();
+        if (!compare) {
+            memory.size = *count;
+            memory.digest = reading.digest;
+            memory.holds = true;
+        }
+    }
+    if (!hashSnapshotHolds(expected, place)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
+    reading.bytesRead = static_cast<std::int64_t>(*count);
     return reading;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "core/app-previews/DuplicateDetector.h"
@@ -205,6 +206,54 @@ TEST(DuplicateHashAttemptTest, ReadingInTheHeldFolderGivesWhatReadingByPathGives
         EXPECT_EQ(DuplicateDetector::readContent(snapshot).outcome, DuplicateHashAttempt::Outcome::Changed) << size;
         EXPECT_EQ(DuplicateDetector::readContent(snapshot, place).digest, content.digest) << size;
         ASSERT_EQ(::rename((dir / "moved").c_str(), (dir / "a").c_str()), 0);
+    }
+}
+
+// Copies read one after the other are compared with the bytes remembered from the last file
+// instead of hashed again: every reading must still be what reading the file alone gives, the
+// SHA-256 of its own bytes, whatever came before it.
+TEST(DuplicateHashAttemptTest, ContentReadBesideRememberedBytesGivesItsOwnDigest) {
+    const TempDir dir("sorvi-dup-hash");
+    const std::string a = patterned(20'000);
+    std::string b = a;
+    b[10'000] = static_cast<char>(b[10'000] + 1);  // same size, head and tail, other middle
+    std::string c = a;
+    c.back() = '!';
+    const std::string big = patterned((1 << 20) + 5);
+    dir.writeFile("a1", a);
+    dir.writeFile("a2", a);
+    dir.writeFile("b", b);
+    dir.writeFile("a3", a);
+    dir.writeFile("c", c);
+    dir.writeFile("short", a.substr(0, 19'999));
+    dir.writeFile("big1", big);
+    dir.writeFile("big2", big);
+    dir.writeFile("gone", a);
+    dir.writeFile("touched", a);
+    const std::map<std::string, std::string> contents = {
+        {"a1", a}, {"a2", a}, {"b", b}, {"a3", a}, {"c", c}, {"short", a.substr(0, 19'999)}, {"big1", big}, {"big2", big}};
+    const DuplicateFileSnapshot gone = snapshotOf(dir / "gone");
+    const DuplicateFileSnapshot touched = snapshotOf(dir / "touched");
+    ASSERT_EQ(::unlink((dir / "gone").c_str()), 0);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "touched").c_str(), times, 0), 0);
+
+    DuplicateDetector::ContentMemory memory;
+    const std::vector<std::string> order = {"a1", "a2", "b",  "a3",      "gone", "a1",   "touched",
+                                            "c",  "a2", "short", "big1", "big2", "a3"};
+    for (const std::string& name : order) {
+        if (name == "gone" || name == "touched") {
+            const auto reading = DuplicateDetector::readContent(name == "gone" ? gone : touched, {}, memory);
+            EXPECT_EQ(reading.outcome, DuplicateHashAttempt::Outcome::Changed) << name;
+            continue;
+        }
+        const DuplicateFileSnapshot snapshot = snapshotOf(dir / name);
+        const auto alone = DuplicateDetector::readContent(snapshot);
+        const auto beside = DuplicateDetector::readContent(snapshot, {}, memory);
+        ASSERT_EQ(beside.outcome, DuplicateHashAttempt::Outcome::Evidence) << name;
+        EXPECT_EQ(beside.digest, platform::sha256(contents.at(name))) << name;
+        EXPECT_EQ(beside.digest, alone.digest) << name;
+        EXPECT_EQ(beside.bytesRead, alone.bytesRead) << name;
     }
 }
 

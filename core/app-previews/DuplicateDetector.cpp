@@ -180,6 +180,17 @@ public:
     }
 
 private:
+    // A run of files read one after the other by one thread: [begin, end) in m_bySize (the
+    // fingerprint stage) or in m_fingerprintMembers (the content stage).
+    struct MemberJob {
+        const DetectorRun* run;
+        std::size_t begin;
+        std::size_t end;
+    };
+    using Readings = std::vector<std::optional<Reading>>;
+    // Files of one size read side by side and compared at most (the buffers of one thread).
+    static constexpr std::size_t kFilesComparedBySize = 64;
+
     [[nodiscard]] bool cancelled() const { return scan::isCancelled(m_cancellation); }
 
     void report(bool complete, bool isCancelled) const {
@@ -387,31 +398,36 @@ private:
     // one size alike). Larger sizes go first so the longest reads start early; files of one size
     // in the order the walk found them.
     void fingerprint() {
-        std::vector<std::size_t> bySize(m_candidates.size());
-        for (std::size_t i = 0; i < bySize.size(); ++i) bySize[i] = i;
-        std::sort(bySize.begin(), bySize.end(), [&](std::size_t a, std::size_t b) {
+        m_bySize.resize(m_candidates.size());
+        for (std::size_t i = 0; i < m_bySize.size(); ++i) m_bySize[i] = i;
+        std::sort(m_bySize.begin(), m_bySize.end(), [&](std::size_t a, std::size_t b) {
             const std::int64_t sizeA = m_candidates[a].byteCount;
             const std::int64_t sizeB = m_candidates[b].byteCount;
             return sizeA != sizeB ? sizeA > sizeB : a < b;
         });
-        // Runs of one size with two or more files: [begin, end) in bySize.
+        // Runs of one size with two or more files: [begin, end) in m_bySize. A run of up to
+        // kFilesComparedBySize files is one job, whose files are compared with each other; the
+        // files of a longer run are fingerprinted one job each.
         std::vector<std::pair<std::size_t, std::size_t>> sizeGroups;
-        std::vector<FileJob> jobs;
-        for (std::size_t begin = 0; begin < bySize.size();) {
-            const std::int64_t size = m_candidates[bySize[begin]].byteCount;
+        std::vector<MemberJob> jobs;
+        std::vector<std::size_t> jobSizes;
+        for (std::size_t begin = 0; begin < m_bySize.size();) {
+            const std::int64_t size = m_candidates[m_bySize[begin]].byteCount;
             std::size_t end = begin + 1;
-            while (end < bySize.size() && m_candidates[bySize[end]].byteCount == size) ++end;
+            while (end < m_bySize.size() && m_candidates[m_bySize[end]].byteCount == size) ++end;
             if (size >= 1 && end - begin >= 2) {
                 sizeGroups.emplace_back(begin, end);
-                for (std::size_t i = begin; i < end; ++i) jobs.push_back(fileJob(bySize[i]));
+                const std::size_t step = end - begin <= kFilesComparedBySize ? end - begin : 1;
+                for (std::size_t first = begin; first < end; first += step) {
+                    jobs.push_back(MemberJob{this, first, first + step});
+                    jobSizes.push_back(step);
+                }
             }
             begin = end;
         }
         const std::size_t jobCount = jobs.size();
-        const auto readFingerprint = [](const FileJob& file) {
-            return DuplicateDetector::readGroupingFingerprint(*file.snapshot, file.place);
-        };
-        DetectorReadPool<FileJob, Reading> pool(std::move(jobs), readFingerprint, m_cancellation, m_readerThreads);
+        const auto readFingerprints = [](const MemberJob& job) { return job.run->readSizeRun(job.begin, job.end); };
+        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readFingerprints, m_cancellation, m_readerThreads);
         m_knownContent.resize(m_candidates.size());
         // Each fingerprint read becomes (entry of its digest, candidate), entries numbered in the
         // order their digest was first seen within its size.
@@ -425,14 +441,18 @@ private:
             // A table of its own for each size (clearing one grown by a large size would cost
             // its whole bucket array for every later size).
             std::unordered_map<platform::Sha256Digest, std::size_t, DigestHash> entryOfDigest;
-            for (std::size_t i = begin; i < end; ++i) {
-                const std::size_t index = bySize[i];
-                const auto& reading = pool.wait(job++);
-                if (!reading || !tally(*reading)) continue;
-                if (reading->hasContent) m_knownContent[index] = reading->content;
-                const auto [found, inserted] = entryOfDigest.try_emplace(reading->digest, entries);
-                if (inserted) ++entries;
-                sightings.emplace_back(found->second, index);
+            for (std::size_t first = begin; first < end; first += jobSizes[job++]) {
+                const auto& readings = pool.wait(job);
+                if (!readings) continue;
+                for (std::size_t i = first; i < first + jobSizes[job]; ++i) {
+                    const std::size_t index = m_bySize[i];
+                    const auto& reading = (*readings)[i - first];
+                    if (!reading || !tally(*reading)) continue;
+                    if (reading->hasContent) m_knownContent[index] = reading->content;
+                    const auto [found, inserted] = entryOfDigest.try_emplace(reading->digest, entries);
+                    if (inserted) ++entries;
+                    sightings.emplace_back(found->second, index);
+                }
             }
             if (m_candidateGroups % 32 == 0) report(false, false);
         }
@@ -446,13 +466,66 @@ private:
         for (const auto& [entry, index] : sightings) m_fingerprintMembers[counts[entry]++] = index;
     }
 
-    // A run of members of one fingerprint entry, read one after the other by one thread.
-    struct ContentJob {
-        const DetectorRun* run;
-        std::size_t begin;  // [begin, end) in m_fingerprintMembers
-        std::size_t end;
-    };
-    using ContentReadings = std::vector<std::optional<Reading>>;
+    // Fingerprints the files m_bySize[begin, end) of one size; a file left unread for
+    // cancellation has no reading. A single file is fingerprinted alone (the digest groups the
+    // files of one size, see readGroupingFingerprint). Several are read side by side and
+    // compared byte for byte instead: each reading's digest then only names the files whose
+    // bytes are equal, and the content digest of a file read whole is taken once for all
+    // files equal to it, and only when there are two or more of them.
+    [[nodiscard]] Readings readSizeRun(std::size_t begin, std::size_t end) const {
+        Readings readings(end - begin);
+        if (end - begin == 1) {
+            if (!cancelled()) {
+                const FileJob file = fileJob(m_bySize[begin]);
+                readings.front() = DuplicateDetector::readGroupingFingerprint(*file.snapshot, file.place);
+            }
+            return readings;
+        }
+        thread_local std::vector<DuplicateDetector::FingerprintBuffer> buffers;
+        if (buffers.size() < end - begin) buffers.resize(end - begin);
+        std::vector<DuplicateDetector::FingerprintBytes> bytes(end - begin);
+        std::size_t read = 0;
+        for (; read < end - begin && !cancelled(); ++read) {
+            const FileJob file = fileJob(m_bySize[begin + read]);
+            bytes[read] = DuplicateDetector::readFingerprintBytes(*file.snapshot, file.place, buffers[read]);
+        }
+        const auto same = [](const DuplicateDetector::FingerprintBytes& a, const DuplicateDetector::FingerprintBytes& b) {
+            return a.isWhole ? a.whole == b.whole : a.head == b.head && a.tail == b.tail;
+        };
+        // The first file of equal bytes stands for them all.
+        std::vector<std::size_t> first(read);
+        std::vector<std::size_t> equalCount(read, 0);
+        for (std::size_t i = 0; i < read; ++i) {
+            if (bytes[i].outcome != DuplicateHashAttempt::Outcome::Evidence) continue;
+            first[i] = i;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (bytes[j].outcome == DuplicateHashAttempt::Outcome::Evidence && first[j] == j && same(bytes[j], bytes[i])) {
+                    first[i] = j;
+                    break;
+                }
+            }
+            ++equalCount[first[i]];
+        }
+        std::vector<std::optional<platform::Sha256Digest>> contentOf(read);
+        for (std::size_t i = 0; i < read; ++i) {
+            Reading reading;
+            reading.outcome = bytes[i].outcome;
+            if (reading.outcome == DuplicateHashAttempt::Outcome::Evidence) {
+                const std::size_t stand = first[i];
+                const auto name = static_cast<std::uint64_t>(stand);
+                std::memcpy(reading.digest.data(), &name, sizeof(name));
+                reading.bytesRead = bytes[i].bytesRead;
+                if (bytes[i].isWhole && equalCount[stand] >= 2) {
+                    if (!contentOf[stand]) contentOf[stand] = platform::sha256(bytes[stand].whole);
+                    reading.hasContent = true;
+                    reading.content = *contentOf[stand];
+                }
+            }
+            readings[i] = reading;
+        }
+        return readings;
+    }
+
 
     // Members a content job takes at most: files up to the content memory's size are read by one
     // thread in runs of this many, so the copies after the first are compared, not hashed; larger
@@ -461,9 +534,9 @@ private:
 
     // Reads the members of one job; a member left unread for cancellation has no reading. A small
     // file's content digest came with its fingerprint: only its path is checked again.
-    [[nodiscard]] ContentReadings readMembers(std::size_t begin, std::size_t end) const {
+    [[nodiscard]] Readings readMembers(std::size_t begin, std::size_t end) const {
         thread_local DuplicateDetector::ContentMemory memory;
-        ContentReadings readings(end - begin);
+        Readings readings(end - begin);
         for (std::size_t i = begin; i < end; ++i) {
             if (cancelled()) break;
             const std::size_t index = m_fingerprintMembers[i];
@@ -479,7 +552,7 @@ private:
     // every other copy shares storage with the kept one.
     void confirm() {
         std::vector<std::pair<std::size_t, std::size_t>> entries;  // [begin, end) in m_fingerprintMembers
-        std::vector<ContentJob> jobs;
+        std::vector<MemberJob> jobs;
         std::vector<std::size_t> jobSizes;
         for (std::size_t entry = 0; entry + 1 < m_fingerprintStarts.size(); ++entry) {
             const std::size_t begin = m_fingerprintStarts[entry];
@@ -491,12 +564,12 @@ private:
             const std::size_t step = remembered ? kMembersPerContentJob : 1;
             for (std::size_t first = begin; first < end; first += step) {
                 const std::size_t last = std::min(end, first + step);
-                jobs.push_back(ContentJob{this, first, last});
+                jobs.push_back(MemberJob{this, first, last});
                 jobSizes.push_back(last - first);
             }
         }
-        const auto readContents = [](const ContentJob& job) { return job.run->readMembers(job.begin, job.end); };
-        DetectorReadPool<ContentJob, ContentReadings> pool(std::move(jobs), readContents, m_cancellation,
+        const auto readContents = [](const MemberJob& job) { return job.run->readMembers(job.begin, job.end); };
+        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readContents, m_cancellation,
                                                            m_readerThreads);
         std::size_t job = 0;
         int processed = 0;
@@ -557,6 +630,7 @@ private:
     int m_folderLimit;
 
     std::vector<DuplicateFileSnapshot> m_candidates;
+    std::vector<std::size_t> m_bySize;  // candidate indices, larger sizes first, then in walk order
     std::vector<CandidatePlace> m_places;      // one per candidate
     std::vector<platform::UniqueFd> m_folders;  // folders of candidates, held open until the scan ends
     std::atomic<int> m_heldFolders{0};         // folders the walk tried to hold open

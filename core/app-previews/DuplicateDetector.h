@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -126,6 +127,23 @@ struct DuplicateDetector {
     [[nodiscard]] static DigestReading checkKnownContent(const DuplicateFileSnapshot& expected,
                                                          const platform::Sha256Digest& content,
                                                          const FilePlace& place = {});
+
+    // The bytes a fingerprint covers, read under the checks of every attempt (before opening and
+    // after reading) into `buffer`: all of a file of at most kWholeFingerprintBytes (`whole`),
+    // else its head and tail. Files of one size have equal fingerprints exactly when these bytes
+    // are equal, so a scan compares them directly instead of hashing each; the views point into
+    // `buffer` and are empty unless the outcome is evidence.
+    using FingerprintBuffer = std::array<char, 2 * 4096>;
+    struct FingerprintBytes {
+        DuplicateHashAttempt::Outcome outcome = DuplicateHashAttempt::Outcome::Changed;
+        bool isWhole = false;
+        std::string_view whole;
+        std::string_view head;
+        std::string_view tail;
+        std::int64_t bytesRead = 0;  // head and tail, as the fingerprint counts them
+    };
+    [[nodiscard]] static FingerprintBytes readFingerprintBytes(const DuplicateFileSnapshot& expected,
+                                                               const FilePlace& place, FingerprintBuffer& buffer);
 
     // The bytes of the last file of at most kContentMemoryBytes one thread read for its content
     // digest, with that digest (always the SHA-256 of exactly these bytes). The copies of a

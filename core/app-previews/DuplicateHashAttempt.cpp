@@ -101,38 +101,9 @@ namespace {
 
 Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile,
                                const Place& place) {
-    auto file = hashOpenSnapshot(expected, place);
-    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
-
-    // The handle holds the snapshot's size, so the head is min(size, 4,096) bytes and the tail
-    // of a file of at most 4,096 bytes is empty without asking. A file of at most 8,192 bytes is
-    // read whole in one read and its head and tail taken from those bytes. Should the file grow
-    // or shrink meanwhile, the check after reading reports it changed.
-    const auto edge = static_cast<std::int64_t>(kFingerprintEdgeBytes);
-    const bool whole = expected.byteCount <= DuplicateDetector::kWholeFingerprintBytes;
-    std::array<char, 2 * kFingerprintEdgeBytes> bytes;  // filled by the reads; only what they return is used
-    std::string_view head;
-    std::string_view tail;
-    std::size_t wholeCount = 0;
-    if (whole) {
-        const auto count = file->read(bytes.data(), static_cast<std::size_t>(expected.byteCount));
-        if (!count) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
-        wholeCount = *count;
-        const auto read = static_cast<std::int64_t>(*count);
-        head = std::string_view(bytes.data(), static_cast<std::size_t>(std::min(read, edge)));
-        const std::int64_t tailStart = expected.byteCount - edge;
-        if (expected.byteCount > edge && read > tailStart) {
-            tail = std::string_view(bytes.data() + tailStart, static_cast<std::size_t>(read - tailStart));
-        }
-    } else {
-        const auto headCount = file->read(bytes.data(), kFingerprintEdgeBytes);
-        if (!headCount) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
-        const auto tailCount =
-            file->readAt(bytes.data() + kFingerprintEdgeBytes, kFingerprintEdgeBytes, expected.byteCount - edge);
-        if (!tailCount) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
-        head = std::string_view(bytes.data(), *headCount);
-        tail = std::string_view(bytes.data() + kFingerprintEdgeBytes, *tailCount);
-    }
+    DuplicateDetector::FingerprintBuffer buffer;  // filled by the reads; only what they return is used
+    const auto bytes = DuplicateDetector::readFingerprintBytes(expected, place, buffer);
+    if (bytes.outcome != DuplicateHashAttempt::Outcome::Evidence) return failedReading(bytes.outcome);
 
     std::array<char, 8> size{};
     const auto unsignedSize = static_cast<std::uint64_t>(expected.byteCount);
@@ -141,26 +112,73 @@ Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, Fingerprin
     }
     Reading reading;
     platform::Sha256& hash = threadHash();
-    if (whole) {
-        hash.update(std::string_view(bytes.data(), wholeCount));
+    if (bytes.isWhole) {
+        hash.update(bytes.whole);
         reading.content = hash.finish();
         reading.hasContent = true;
     }
-    if (whole && ofWholeFile == FingerprintOfWholeFile::content) {
+    if (bytes.isWhole && ofWholeFile == FingerprintOfWholeFile::content) {
         reading.digest = reading.content;
     } else {
         hash.update(std::string_view(size.data(), size.size()));
-        hash.update(head);
-        hash.update(tail);
+        hash.update(bytes.head);
+        hash.update(bytes.tail);
         reading.digest = hash.finish();
     }
-    if (!hashSnapshotHolds(expected, place)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
-    reading.bytesRead = static_cast<std::int64_t>(head.size() + tail.size());
+    reading.bytesRead = bytes.bytesRead;
     return reading;
 }
 
 }  // namespace
+
+DuplicateDetector::FingerprintBytes DuplicateDetector::readFingerprintBytes(const DuplicateFileSnapshot& expected,
+                                                                            const FilePlace& place,
+                                                                            FingerprintBuffer& buffer) {
+    static_assert(sizeof(FingerprintBuffer) == 2 * kFingerprintEdgeBytes);
+    FingerprintBytes result;
+    auto file = hashOpenSnapshot(expected, place);
+    if (!file) return result;
+
+    // The handle holds the snapshot's size, so the head is min(size, 4,096) bytes and the tail
+    // of a file of at most 4,096 bytes is empty without asking. A file of at most 8,192 bytes is
+    // read whole in one read and its head and tail taken from those bytes. Should the file grow
+    // or shrink meanwhile, the check after reading reports it changed.
+    const auto edge = static_cast<std::int64_t>(kFingerprintEdgeBytes);
+    const bool whole = expected.byteCount <= kWholeFingerprintBytes;
+    std::string_view head;
+    std::string_view tail;
+    std::string_view all;
+    result.outcome = DuplicateHashAttempt::Outcome::Unreadable;
+    if (whole) {
+        const auto count = file->read(buffer.data(), static_cast<std::size_t>(expected.byteCount));
+        if (!count) return result;
+        all = std::string_view(buffer.data(), *count);
+        const auto read = static_cast<std::int64_t>(*count);
+        head = std::string_view(buffer.data(), static_cast<std::size_t>(std::min(read, edge)));
+        const std::int64_t tailStart = expected.byteCount - edge;
+        if (expected.byteCount > edge && read > tailStart) {
+            tail = std::string_view(buffer.data() + tailStart, static_cast<std::size_t>(read - tailStart));
+        }
+    } else {
+        const auto headCount = file->read(buffer.data(), kFingerprintEdgeBytes);
+        if (!headCount) return result;
+        const auto tailCount =
+            file->readAt(buffer.data() + kFingerprintEdgeBytes, kFingerprintEdgeBytes, expected.byteCount - edge);
+        if (!tailCount) return result;
+        head = std::string_view(buffer.data(), *headCount);
+        tail = std::string_view(buffer.data() + kFingerprintEdgeBytes, *tailCount);
+    }
+    result.outcome = DuplicateHashAttempt::Outcome::Changed;
+    if (!hashSnapshotHolds(expected, place)) return result;
+    result.outcome = DuplicateHashAttempt::Outcome::Evidence;
+    result.isWhole = whole;
+    result.whole = all;
+    result.head = head;
+    result.tail = tail;
+    result.bytesRead = static_cast<std::int64_t>(head.size() + tail.size());
+    return result;
+}
 
 DuplicateHashAttempt DuplicateDetector::knownContentAttempt(const DuplicateFileSnapshot& expected,
                                                             const platform::Sha256Digest& content) {

@@ -27,7 +27,7 @@ HostSystem::HostSystem(std::shared_ptr<const apppreviews::AppLaunchAgentManager>
 
 pluginkit::PluginFuture<pluginkit::AppLoginItemState> HostSystem::disableLoginItem(std::string label,
                                                                                   std::string plistPath) {
-    return runInBackground<pluginkit::PluginResult<pluginkit::AppLoginItemState>>(
+    return runOffMainThread<pluginkit::PluginResult<pluginkit::AppLoginItemState>>(
         [manager = m_loginItems, label = std::move(label), plistPath = std::move(plistPath)] {
             return hostSystemResult(manager->disable(label, plistPath));
         });
@@ -35,7 +35,7 @@ pluginkit::PluginFuture<pluginkit::AppLoginItemState> HostSystem::disableLoginIt
 
 pluginkit::PluginFuture<pluginkit::AppLoginItemState> HostSystem::restoreLoginItem(std::string label,
                                                                                   std::string disabledArchivePath) {
-    return runInBackground<pluginkit::PluginResult<pluginkit::AppLoginItemState>>(
+    return runOffMainThread<pluginkit::PluginResult<pluginkit::AppLoginItemState>>(
         [manager = m_loginItems, label = std::move(label), archived = std::move(disabledArchivePath)] {
             return hostSystemResult(manager->restore(label, archived));
         });
@@ -43,7 +43,7 @@ pluginkit::PluginFuture<pluginkit::AppLoginItemState> HostSystem::restoreLoginIt
 
 pluginkit::PluginFuture<pluginkit::LocalOptimizeResult> HostSystem::runMaintenance(pluginkit::OptimizePreviewReport report,
                                                                                   std::set<std::string> skipping) {
-    return runInBackground<pluginkit::PluginResult<pluginkit::LocalOptimizeResult>>(
+    return runOffMainThread<pluginkit::PluginResult<pluginkit::LocalOptimizeResult>>(
         [executor = m_maintenance, report = std::move(report), skipping = std::move(skipping)] {
             return pluginkit::PluginResult<pluginkit::LocalOptimizeResult>(executor->run(report, skipping));
         });

@@ -17,7 +17,7 @@ using scan::CleanupDestination;
 // The uninstall preview of the current user's home, the scanning worker preferred.
 void uninstallScan(const engine::AppScanRun& run) {
     const auto progress = [&run](const scan::ScanProgress& value) { run.progress(value); };
-    auto report = apppreviews::UninstallPreviewService::snapshot(run.token, progress).get();
+    auto report = apppreviews::UninstallPreviewService::snapshot(run.token, progress);
     if (run.token->isCancelled()) return run.finish(false);
     run.publish(std::move(report));
     run.finish(false);

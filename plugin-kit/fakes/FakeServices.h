@@ -66,27 +66,23 @@ private:
     std::string m_directory;
 };
 
+// The system operations a test answers itself (a feature's tests answer their own operations):
+// every call is recorded; a call whose operation the test answered gets that answer, any other
+// fails with featureUnsupportedError().
 class FakeSystem final : public PluginSystem {
 public:
-    struct DisableLoginItem { std::string label; friend bool operator==(const DisableLoginItem&, const DisableLoginItem&) = default; };
-    struct RestoreLoginItem { std::string label; friend bool operator==(const RestoreLoginItem&, const RestoreLoginItem&) = default; };
-    struct RunMaintenance { std::set<std::string> skipping; friend bool operator==(const RunMaintenance&, const RunMaintenance&) = default; };
-    using Call = std::variant<DisableLoginItem, RestoreLoginItem, RunMaintenance>;
+    using Answer = std::function<PluginResult<SystemOperationValue>(const SystemOperationCall&)>;
 
-    // Both login-item actions record the call and fail with featureUnsupportedError().
-    PluginFuture<AppLoginItemState> disableLoginItem(std::string label, std::string plistPath) override;
-    PluginFuture<AppLoginItemState> restoreLoginItem(std::string label, std::string disabledArchivePath) override;
-    // Skipped entries by the set; as the executor, an entry that is not safe is unavailable;
-    // an entry named by setFailingSteps failed; every other entry completed.
-    PluginFuture<LocalOptimizeResult> runMaintenance(OptimizePreviewReport report, std::set<std::string> skipping) override;
-    void setFailingSteps(std::set<std::string> ids);
+    PluginFuture<SystemOperationValue> perform(SystemOperationCall call) override;
+    // Answers (from now on) every call of `operation` with `answer`.
+    void answer(std::string operation, Answer answer);
 
-    [[nodiscard]] std::vector<Call> calls() const;
+    [[nodiscard]] std::vector<SystemOperationCall> calls() const;
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<Call> m_calls;
-    std::set<std::string> m_failing;
+    std::vector<SystemOperationCall> m_calls;
+    std::map<std::string, Answer> m_answers;
 };
 
 class FakeRouter final : public PluginRouter {

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QUuid>
 
+#include <filesystem>
+#include <system_error>
+
 namespace sorvi::pluginkit {
 
 QFuture<std::vector<std::string>> FakeFiles::chooseFiles(std::vector<std::string> /*types*/, bool allowsMultiple) {
@@ -86,6 +89,12 @@ FakeStorage::FakeStorage(const PluginID& plugin, std::string parent) {
     const QString path = QDir(base).filePath(name);
     (void)QDir().mkpath(path);  // a failure leaves the location reported all the same
     m_directory = path.toStdString();
+}
+
+FakeStorage::~FakeStorage() {
+    // remove_all deletes links themselves, never what they point at.
+    std::error_code ignored;
+    std::filesystem::remove_all(m_directory, ignored);
 }
 
 PluginFuture<SystemOperationValue> FakeSystem::perform(SystemOperationCall call) {

@@ -56,10 +56,14 @@ private:
 
 // A fresh folder "sorvi-plugin-tests-<id>-<UUID>" under `parent` (the system's temporary
 // folder by default). An identifier that validatePluginId refuses is never used in the name:
-// the folder is then named "sorvi-plugin-tests-invalid-<UUID>". The folder is left behind.
+// the folder is then named "sorvi-plugin-tests-invalid-<UUID>". The folder goes, with everything
+// in it, when the storage does (its last holder lets it go); links in it are removed, never followed.
 class FakeStorage final : public PluginStorage {
 public:
     explicit FakeStorage(const PluginID& plugin, std::string parent = {});
+    ~FakeStorage() override;
+    FakeStorage(const FakeStorage&) = delete;
+    FakeStorage& operator=(const FakeStorage&) = delete;
     std::string directory() const override { return m_directory; }
 
 private:

@@ -163,6 +163,21 @@ public:
         return false;
     }
 
+    // Asks every 200 ms until the property reads the same twice running: an item sliding or
+    // fading in has come to rest, so a point taken from it (or from what it may cover) holds.
+    bool waitUntilStill(const QString& object, const QString& property, int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        QString before = print(object, property);
+        while (clock.elapsed() < timeoutMs) {
+            (void)run(QStringLiteral("wait 200"));
+            const QString now = print(object, property);
+            if (now == before && !now.startsWith(QLatin1Char('<'))) return true;
+            before = now;
+        }
+        return false;
+    }
+
     int quit() {
         (void)run(QStringLiteral("quit"));
         if (!m_process.waitForFinished(20000)) return -1;

@@ -116,6 +116,8 @@ Panel {
                             width: 16
                             height: 16
                             padding: 0
+                            // The spinner's dots in the accent, readable in both themes.
+                            palette.dark: Theme.accent
                         }
                         KitText {
                             anchors.centerIn: parent

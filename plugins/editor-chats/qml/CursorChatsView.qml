@@ -110,6 +110,7 @@ FocusScope {
                 width: 24
                 height: 24
                 padding: 0
+                palette.dark: Theme.muted
             }
             KitText {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -153,20 +153,28 @@ Panel {
                     activeFocusOnTab: true
                     model: detail.shown.messages || []
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar { id: messageScroll; policy: ScrollBar.AsNeeded }
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     Accessible.role: Accessible.List
                     Accessible.name: detail.shown.title || ""
-                    Keys.onUpPressed: messageScroll.decrease()
-                    Keys.onDownPressed: messageScroll.increase()
+                    // Scrolls to `y`, kept within the messages.
+                    function scrollTo(y) {
+                        const first = originY - topMargin
+                        const last = Math.max(first, originY + contentHeight + bottomMargin - height)
+                        contentY = Math.max(first, Math.min(y, last))
+                    }
                     Keys.onPressed: (event) => {
-                        if (event.key === Qt.Key_PageDown) {
-                            contentY = Math.min(contentY + height, Math.max(contentHeight - height, 0) - topMargin)
+                        if (event.key === Qt.Key_Down) {
+                            scrollTo(contentY + 40)
+                        } else if (event.key === Qt.Key_Up) {
+                            scrollTo(contentY - 40)
+                        } else if (event.key === Qt.Key_PageDown) {
+                            scrollTo(contentY + height)
                         } else if (event.key === Qt.Key_PageUp) {
-                            contentY = Math.max(contentY - height, -topMargin)
+                            scrollTo(contentY - height)
                         } else if (event.key === Qt.Key_Home) {
-                            positionViewAtBeginning()
+                            scrollTo(-Infinity)
                         } else if (event.key === Qt.Key_End) {
-                            positionViewAtEnd()
+                            scrollTo(Infinity)
                         } else {
                             return
                         }

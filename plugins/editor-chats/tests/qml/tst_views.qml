@@ -226,6 +226,35 @@ Item {
             verify(second.activeFocus)
         }
 
+        function test_theDetailIsATabStopThatScrollsFromTheKeyboard() {
+            const page = makePage(false)
+            const rows = findChild(page.list, "chatRows")
+            tryCompare(rows, "count", 8)
+            const billing = findChild(rows.itemAtIndex(0), "chatRowButton")
+            billing.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const messages = findChild(page.detail, "messageRows")
+            tryCompare(messages, "count", 4)
+            waitForRendering(messages)
+            verify(messages.contentHeight > messages.height, "the long message scrolls")
+            // The title, summary and project are selectable but no Tab stops: Tab goes on from
+            // the rows to the messages.
+            tabTo(messages)
+            verify(messages.atYBeginning)
+            keyClick(Qt.Key_End)
+            verify(messages.atYEnd)
+            keyClick(Qt.Key_Home)
+            verify(messages.atYBeginning)
+            keyClick(Qt.Key_PageDown)
+            verify(!messages.atYBeginning)
+            keyClick(Qt.Key_PageUp)
+            verify(messages.atYBeginning)
+            keyClick(Qt.Key_Down)
+            verify(!messages.atYBeginning)
+            keyClick(Qt.Key_Up)
+            verify(messages.atYBeginning)
+        }
+
         function test_rowsAndDetailShowWhatApplies() {
             const page = makePage(false)
             const rows = findChild(page.list, "chatRows")

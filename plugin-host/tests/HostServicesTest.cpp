@@ -5,7 +5,6 @@
 
 #include <fstream>
 
-#include "core/app-previews/LaunchAgentManager.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/TreeWalker.h"
@@ -100,7 +99,7 @@ TEST(PendingServices, FailWithTheMissingServiceOrAnswerAsDismissed) {
     ASSERT_FALSE(batch.ok());
     EXPECT_EQ(batch.error().message, "The fileChanges service is not available yet.");
     EXPECT_EQ(batch.error(), ServiceNotAvailableError{"fileChanges"}.toPluginError());
-    const auto login = settle(pending.disableLoginItem("a", "/b"));
+    const auto login = settle(pending.perform({"a", pluginkit::PluginChange::ModifiesSystemConfiguration, {}}));
     ASSERT_FALSE(login.ok());
     EXPECT_EQ(login.error().message, "The system service is not available yet.");
     EXPECT_EQ(ServiceNotAvailableError{""}.description(), "The  service is not available yet.");
@@ -213,26 +212,47 @@ TEST(HostPhotoLibrary, MovesWhatExistsAndRecordsOnlyAChange) {
     EXPECT_EQ(PhotoLibraryDeletionError::from(notAuthorised.error())->kind, PhotoLibraryDeletionError::Case::NotAuthorized);
 }
 
-TEST(HostSystem, DisablesAndRestoresALoginItemInTheBackground) {
-    TempDir home{"sorvi-host-system"};
-    home.writeFile("Library/LaunchAgents/com.example.agent.plist",
-                   R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>Label</key>)"
-                   R"(<string>com.example.agent</string></dict></plist>)");
-    auto manager = std::make_shared<apppreviews::AppLaunchAgentManager>(
-        apppreviews::UninstallHomeLayout::designed(home.path()), std::nullopt);
-    HostSystem system(manager, nullptr);
-    const auto disabled = settle(system.disableLoginItem("com.example.agent", home / "Library/LaunchAgents/com.example.agent.plist"));
-    ASSERT_TRUE(disabled.ok()) << disabled.error().message;
-    EXPECT_TRUE(disabled.value().isDisabled);
-    ASSERT_TRUE(disabled.value().disabledArchivePath.has_value());
-    EXPECT_FALSE(platform::pathExists(home / "Library/LaunchAgents/com.example.agent.plist"));
+TEST(HostSystem, RunsARegisteredOperationWithTheFoldersAndRefusesUnknownOrMislabelledCalls) {
+    using pluginkit::PluginChange;
+    using pluginkit::SystemOperationValue;
+    auto operations = std::make_shared<SystemOperations>();
+    SystemOperation archive;
+    archive.change = PluginChange::ModifiesSystemConfiguration;
+    archive.perform = [](const SystemOperationValue& input, const SystemOperationContext& context)
+        -> pluginkit::PluginResult<SystemOperationValue> {
+        const auto* name = input.as<std::string>();
+        if (name == nullptr || name->empty()) return pluginkit::PluginError::failed("no name", "feature", 3);
+        return SystemOperationValue::of(context.folders.configHome + "/autostart/" + *name);
+    };
+    operations->add("feature.archive", archive);
+    platform::UserFolders folders;
+    folders.home = "/h";
+    folders.configHome = "/h/.config";
+    HostSystem system(operations, folders, nullptr);
 
-    const auto restored = settle(system.restoreLoginItem("com.example.agent", *disabled.value().disabledArchivePath));
-    ASSERT_TRUE(restored.ok());
-    EXPECT_TRUE(platform::pathExists(home / "Library/LaunchAgents/com.example.agent.plist"));
-    const auto again = settle(system.restoreLoginItem("com.example.agent", *disabled.value().disabledArchivePath));
-    ASSERT_FALSE(again.ok());  // the manager's error passes through
-    EXPECT_EQ(again.error().domain, HostSystem::kLoginItemDomain);
+    const auto done = settle(system.perform(
+        {"feature.archive", PluginChange::ModifiesSystemConfiguration, SystemOperationValue::of(std::string("a.desktop"))}));
+    ASSERT_TRUE(done.ok()) << done.error().message;
+    EXPECT_EQ(*done.value().as<std::string>(), "/h/.config/autostart/a.desktop");
+    // The operation's own failure passes through.
+    const auto failed = system.performNow(
+        {"feature.archive", PluginChange::ModifiesSystemConfiguration, SystemOperationValue::of(std::string())});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), pluginkit::PluginError::failed("no name", "feature", 3));
+
+    struct Refused {
+        std::string operation;
+        PluginChange change;
+    };
+    for (const auto& [operation, change] : {Refused{"feature.unknown", PluginChange::ModifiesSystemConfiguration},
+                                            Refused{"feature.archive", PluginChange::RunsSystemCommands}}) {
+        SCOPED_TRACE(operation);
+        const auto refused = settle(system.perform({operation, change, SystemOperationValue::of(std::string("a"))}));
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().domain, pluginkit::kSystemOperationDomain);
+    }
+    HostSystem empty(nullptr, folders, nullptr);
+    EXPECT_FALSE(empty.performNow({"feature.archive", PluginChange::ModifiesSystemConfiguration, {}}).ok());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/optimize/OptimizeModel.h"
 #include "plugins/optimize/OptimizePlugin.h"
+#include "plugins/optimize/fakes/FakeMaintenance.h"
 #include "plugins/optimize/host/LiveOptimizeHost.h"
 #include "ui-kit/qml/KitServices.h"
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
 
     sorvi::pluginkit::FakePluginContext fake(sorvi::optimize::OptimizePlugin::metadata(), QDir::tempPath().toStdString());
     sorvi::optimize::OptimizePlugin plugin(fake.context(), host);
+    sorvi::optimize::answerMaintenance(fake.system());
     auto& model = plugin.model();
     model.setEnglish(english);
     auto settle = [&app](QFuture<void> future) {
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
                             shown == QLatin1String("sheet-error");
     if (withReport) settle(model.runPreview());
     if (shown == QLatin1String("run")) {
-        fake.system().setFailingSteps({"cache_refresh"});
+        sorvi::optimize::answerMaintenance(fake.system(), {"cache_refresh"});
         settle(model.runOptimize());
     }
     if (shown == QLatin1String("previewing")) {

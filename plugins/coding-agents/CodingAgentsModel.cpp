@@ -262,6 +262,8 @@ void CodingAgentsModel::closeSessions() {
     Q_EMIT sessionsChanged();
 }
 
+QObject* CodingAgentsModel::openChatsObject() const { return m_chats; }
+
 void CodingAgentsModel::closeChats() {
     if (m_chats == nullptr) return;
     // Closing stops nothing: a measuring or a deletion goes on in the model, which stays.

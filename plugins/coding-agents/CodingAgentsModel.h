@@ -51,8 +51,8 @@ class CodingAgentsModel : public QObject {
     Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY lastCleanDateChanged)
     Q_PROPERTY(double lastCleanedBytes READ lastCleanedBytesValue NOTIFY lastCleanedBytesChanged)
     Q_PROPERTY(sorvi::codingagentsfeature::CodingAgentSessionsModel* sessions READ openSessions NOTIFY sessionsChanged)
-    Q_PROPERTY(sorvi::editorchats::CursorChatsModel* chats READ openChats NOTIFY chatsChanged)
-    Q_MOC_INCLUDE("plugins/editor-chats/CursorChatsModel.h")
+    // The open editor chats (a CursorChatsModel of the editor chats module), or null.
+    Q_PROPERTY(QObject* chats READ openChatsObject NOTIFY chatsChanged)
     // The plugin's task status (PluginTaskStatus).
     Q_PROPERTY(QObject* status READ statusObject CONSTANT)
 
@@ -101,6 +101,7 @@ public:
     // The open editor chats sheet: opened by "Look Inside" on the editor's chat database entry,
     // closed by the sheet. The model stays in `chatsModel`'s keeping after it closes.
     [[nodiscard]] editorchats::CursorChatsModel* openChats() const noexcept { return m_chats; }
+    [[nodiscard]] QObject* openChatsObject() const;
     // Whether "Look Inside" opens something for an entry: the editor chats of its chat database
     // or the sessions of a history with members.
     Q_INVOKABLE [[nodiscard]] bool canLookInside(const QString& entryID) const;

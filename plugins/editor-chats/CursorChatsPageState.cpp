@@ -44,7 +44,9 @@ void CursorChatsPageState::setModel(CursorChatsModel* model) {
     if (m_model) {
         for (auto signal : {&CursorChatsModel::overviewChanged, &CursorChatsModel::sizesChanged,
                             &CursorChatsModel::failureChanged, &CursorChatsModel::markedChanged,
-                            &CursorChatsModel::deletionChanged, &CursorChatsModel::unfinishedChanged}) {
+                            &CursorChatsModel::deletionChanged, &CursorChatsModel::unfinishedChanged,
+                            &CursorChatsModel::filterChanged, &CursorChatsModel::searchChanged,
+                            &CursorChatsModel::orderChanged}) {
             m_connections.append(connect(m_model, signal, this, &CursorChatsPageState::modelStateChanged));
         }
     }
@@ -214,7 +216,14 @@ bool CursorChatsPageState::canContinue() const {
     return plan.availableBytes >= plan.neededBytes && !plan.cursorIsRunning && !plan.isProtected && !plan.groups.empty();
 }
 
-double CursorChatsPageState::fillWidth(double width, double fraction) { return texts::progressFillWidth(width, fraction); }
+QStringList CursorChatsPageState::shownIDs() const {
+    QStringList ids;
+    if (!m_model) return ids;
+    for (const CursorChatConversation& conversation : m_model->shown()) ids << q(conversation.id);
+    return ids;
+}
+
+double CursorChatsPageState::fillWidth(double width, double fraction) const { return texts::progressFillWidth(width, fraction); }
 
 void CursorChatsPageState::load() {
     if (m_model) (void)m_model->load();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
@@ -52,6 +53,8 @@ class CursorChatsPageState : public QObject {
     Q_PROPERTY(QString unfinishedBody READ unfinishedBody NOTIFY changed)
     Q_PROPERTY(QString unfinishedBlocker READ unfinishedBlocker NOTIFY changed)
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY changed)
+    // The ids of the conversations the list shows, in its order (for the automation mode).
+    Q_PROPERTY(QStringList shownIDs READ shownIDs NOTIFY changed)
 
 public:
     explicit CursorChatsPageState(QObject* parent = nullptr);
@@ -86,9 +89,10 @@ public:
     [[nodiscard]] QString unfinishedBody() const;
     [[nodiscard]] QString unfinishedBlocker() const;
     [[nodiscard]] bool canContinue() const;
+    [[nodiscard]] QStringList shownIDs() const;
 
     // The progress bar's fill for a bar of `width`.
-    Q_INVOKABLE [[nodiscard]] static double fillWidth(double width, double fraction);
+    Q_INVOKABLE [[nodiscard]] double fillWidth(double width, double fraction) const;
 
     // The model's operations the sheet starts.
     Q_INVOKABLE void load();

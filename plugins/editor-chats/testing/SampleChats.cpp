@@ -28,24 +28,24 @@ struct Sample {
 
 const std::vector<Sample>& table() {
     static const std::vector<Sample> samples{
-        {"a1f3c2", "Fix the login redirect loop", "Session cookie lost after the OAuth callback", "/home/ann/code/portal", 1,
+        {"a1f3c2", "Fix the login redirect loop", "Session cookie lost after the OAuth callback", "~/code/portal", 1,
          412'000'000, 186, false, CursorChatListing::Current, {"a1f3c2-s1"}},
-        {"b7d9e4", "重构支付模块的重试逻辑", "把重试改成指数退避", "/home/ann/code/pay", 3, 268'000'000, 97, false,
+        {"b7d9e4", "重构支付模块的重试逻辑", "把重试改成指数退避", "~/code/pay", 3, 268'000'000, 97, false,
          CursorChatListing::Current, {}},
-        {"c2e8f1", "Write migration for the orders table", nullptr, "/home/ann/code/shop", 12, 96'000'000, 44, false,
+        {"c2e8f1", "Write migration for the orders table", nullptr, "~/code/shop", 12, 96'000'000, 44, false,
          CursorChatListing::Current, {}},
-        {"d4a6b3", "Speed up the image thumbnail worker", "Profiling showed the resize dominating", "/home/ann/code/media", 26,
+        {"d4a6b3", "Speed up the image thumbnail worker", "Profiling showed the resize dominating", "~/code/media", 26,
          734'000'000, 312, false, CursorChatListing::Current, {"d4a6b3-s1", "d4a6b3-s2", "d4a6b3-s3"}},
-        {"e9c1d7", "Explain the flaky websocket test", nullptr, "/home/ann/code/portal", 41, 58'000'000, 23, true,
+        {"e9c1d7", "Explain the flaky websocket test", nullptr, "~/code/portal", 41, 58'000'000, 23, true,
          CursorChatListing::Current, {}},
-        {"f3b5a8", "Set up the CI cache for Rust builds", "sccache with a shared bucket", "/home/ann/code/engine", 64,
+        {"f3b5a8", "Set up the CI cache for Rust builds", "sccache with a shared bucket", "~/code/engine", 64,
          183'000'000, 71, false, CursorChatListing::Current, {}},
-        {"a8e2c6", "翻译帮助文档", nullptr, "/home/ann/code/docs", 97, 22'000'000, 12, false, CursorChatListing::None, {}},
-        {"b1d4f9", "Draft the release notes for 2.4", nullptr, "/home/ann/code/portal", 131, 14'500'000, 9, true,
+        {"a8e2c6", "翻译帮助文档", nullptr, "~/code/docs", 97, 22'000'000, 12, false, CursorChatListing::None, {}},
+        {"b1d4f9", "Draft the release notes for 2.4", nullptr, "~/code/portal", 131, 14'500'000, 9, true,
          CursorChatListing::Current, {}},
-        {"c6f7a2", "Parse the vendor CSV export", "Quoted fields with line breaks", "/home/ann/code/tools", 204,
+        {"c6f7a2", "Parse the vendor CSV export", "Quoted fields with line breaks", "~/code/tools", 204,
          341'000'000, 140, false, CursorChatListing::None, {}},
-        {"d2c8e5", "Old project chat about the map view", nullptr, "/home/ann/code/legacy", 260, 41'000'000, 18, false,
+        {"d2c8e5", "Old project chat about the map view", nullptr, "~/code/legacy", 260, 41'000'000, 18, false,
          CursorChatListing::Project, {}},
         {"e5a3b1", "Untitled conversation", nullptr, nullptr, std::nullopt, 7'200'000, 3, false, CursorChatListing::None, {}},
     };
@@ -54,8 +54,9 @@ const std::vector<Sample>& table() {
 
 }  // namespace
 
-SampleChatsDatabase::SampleChatsDatabase(CursorChatTime now) {
-    m_overview.databasePath = std::string(path);
+SampleChatsDatabase::SampleChatsDatabase(CursorChatTime now, std::string home)
+    : m_home(std::move(home)), m_database(m_home + "/.config/Cursor/User/globalStorage/state.vscdb") {
+    m_overview.databasePath = m_database;
     m_overview.fileBytes = 3'180'000'000;
     std::int64_t total = 0;
     for (const Sample& sample : table()) {
@@ -63,7 +64,7 @@ SampleChatsDatabase::SampleChatsDatabase(CursorChatTime now) {
         conversation.id = sample.id;
         conversation.title = sample.title;
         if (sample.summary != nullptr) conversation.summary = sample.summary;
-        if (sample.project != nullptr) conversation.project = sample.project;
+        if (sample.project != nullptr) conversation.project = m_home + std::string(sample.project).substr(1);
         if (sample.daysAgo) {
             conversation.lastUpdatedAt = now - std::chrono::hours(24 * *sample.daysAgo);
             conversation.createdAt = now - std::chrono::hours(24 * (*sample.daysAgo + 3));
@@ -111,6 +112,7 @@ void SampleChatsDatabase::holdDeletion(bool hold) {
     {
         const std::lock_guard guard(m_lock);
         m_holdDeletion = hold;
+        m_allowedStage = 0;
     }
     m_changed.notify_all();
 }
@@ -202,7 +204,6 @@ std::shared_ptr<const CursorChatsAccess> SampleChatsDatabase::access() {
         };
         {
             const std::lock_guard guard(self->m_lock);
-            self->m_allowedStage = 0;
             self->m_reportedStages = 0;
         }
         for (std::size_t i = 0; i < stages.size(); ++i) {
@@ -233,10 +234,10 @@ std::shared_ptr<const CursorChatsAccess> SampleChatsDatabase::access() {
 
 CursorChatsInputs SampleChatsDatabase::inputs(const std::string& storage) {
     CursorChatsInputs inputs;
-    inputs.database = std::string(path);
-    inputs.workspaces = "/home/ann/.config/Cursor/User/workspaceStorage";
+    inputs.database = m_database;
+    inputs.workspaces = m_home + "/.config/Cursor/User/workspaceStorage";
     inputs.cacheFile = storage + "/" + std::string(sizeCacheFileName);
-    inputs.unfinishedFile = storage + "/" + unfinishedFileName(path);
+    inputs.unfinishedFile = storage + "/" + unfinishedFileName(m_database);
     inputs.access = access();
     std::weak_ptr<SampleChatsDatabase> weak = weak_from_this();
     inputs.isCursorRunning = [weak] {

@@ -19,10 +19,11 @@ namespace sorvi::editorchats::samples {
 // deletion where a picture or a test wants it. Every call is thread-safe; nothing touches a file.
 class SampleChatsDatabase : public std::enable_shared_from_this<SampleChatsDatabase> {
 public:
-    static constexpr std::string_view path = "/home/ann/.config/Cursor/User/globalStorage/state.vscdb";
+    // The conversations are dated back from `now`; the database lies where the editor keeps it
+    // in `home` (nothing is there: the path only names it).
+    explicit SampleChatsDatabase(CursorChatTime now, std::string home = "/home/ann");
 
-    // The conversations are dated back from `now`.
-    explicit SampleChatsDatabase(CursorChatTime now);
+    [[nodiscard]] const std::string& database() const noexcept { return m_database; }
 
     [[nodiscard]] std::shared_ptr<const CursorChatsAccess> access();
     // The model's inputs: the sample access, records in `storage`, free space and the editor as set below.
@@ -32,8 +33,9 @@ public:
     void holdOverview(bool hold);
     // Measuring reports `fraction` and waits until released or stopped.
     void holdSizesAt(std::optional<double> fraction);
-    // A deletion reports its stages one by one, each only after `advance()`; the run finishes
-    // on the advance after the last stage. Without the hold it runs straight through.
+    // A deletion reports its stages one by one, the first at once and each further one after an
+    // `advance()` (counted from the hold, so advancing before the run starts counts too); the run
+    // finishes on the advance after the last stage. Without the hold it runs straight through.
     void holdDeletion(bool hold);
     void advance();
     // How many stages the running deletion has reported.
@@ -48,6 +50,8 @@ public:
     [[nodiscard]] std::vector<std::string> ids() const;
 
 private:
+    std::string m_home;
+    std::string m_database;
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     CursorChatOverview m_overview;

@@ -140,10 +140,10 @@ TEST_F(CursorChatsPageStateTest, ADeletionRunsThroughItsStepsHidingTheBarAndEnds
 }
 
 TEST_F(CursorChatsPageStateTest, TheUnfinishedBannerHasItsOwnPlanAndDismissOnlyForgetsTheRecord) {
-    const std::string record = temp.path() + "/" + unfinishedFileName(SampleChatsDatabase::path);
+    const std::string record = temp.path() + "/" + unfinishedFileName(db->database());
     {
         std::ofstream out(record);
-        out << R"({"databasePath":")" << SampleChatsDatabase::path << R"(","groups":{"gone1":["gone1"],"gone2":["gone2","gone2-s"]}})";
+        out << R"({"databasePath":")" << db->database() << R"(","groups":{"gone1":["gone1"],"gone2":["gone2","gone2-s"]}})";
     }
     loadAndMeasure();
     wait([&] { return state.showsUnfinished(); });

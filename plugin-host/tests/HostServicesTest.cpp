@@ -13,6 +13,7 @@
 #include "plugin-host/HostFiles.h"
 #include "plugin-host/HostHistory.h"
 #include "plugin-host/HostPhotoLibrary.h"
+#include "plugin-host/HostProtectionList.h"
 #include "plugin-host/HostStorage.h"
 #include "plugin-host/HostSystem.h"
 #include "plugin-host/PendingServices.h"
@@ -253,6 +254,32 @@ TEST(HostSystem, RunsARegisteredOperationWithTheFoldersAndRefusesUnknownOrMislab
     }
     HostSystem empty(nullptr, folders, nullptr);
     EXPECT_FALSE(empty.performNow({"feature.archive", PluginChange::ModifiesSystemConfiguration, {}}).ok());
+}
+
+TEST(HostProtectionList, LoadsTheDefaultsSavesAtomicallyAndNamesAnUnreadableFile) {
+    TempDir home{"sorvi-host-protection"};
+    HostProtectionList list;
+    const auto fresh = list.load(home.path());
+    EXPECT_FALSE(fresh.error.has_value());
+    EXPECT_EQ(fresh.patterns, list.defaultPatterns());
+    EXPECT_FALSE(list.defaultPatterns().empty());
+
+    EXPECT_EQ(list.save(home.path(), {"~/Keep Me", "#note", "~/Keep Me"}), std::nullopt);
+    const std::string written = sorvi::testing::readFileText(home / ".config/sorvi/whitelist");
+    EXPECT_TRUE(written.starts_with("# Sorvi Whitelist - Protected paths won't be deleted\n")) << written;
+    EXPECT_TRUE(written.ends_with("\n~/Keep Me\n#note\n")) << written;
+    EXPECT_EQ(list.load(home.path()).patterns, std::vector<std::string>{"~/Keep Me"});
+
+    TempDir legacy{"sorvi-host-protection-legacy"};
+    legacy.writeFile(".config/quarn/whitelist", "ok\n\xff\xfe bad");
+    const auto unreadable = list.load(legacy.path());
+    ASSERT_TRUE(unreadable.error.has_value());
+    EXPECT_TRUE(unreadable.patterns.empty());
+    EXPECT_EQ(unreadable.unreadableFile, legacy / ".config/quarn/whitelist");
+    // A folder where the list's folder should be: the write fails and says why.
+    TempDir blocked{"sorvi-host-protection-blocked"};
+    blocked.writeFile(".config/sorvi", "a file, not a folder");
+    EXPECT_TRUE(list.save(blocked.path(), {"~/x"}).has_value());
 }
 
 }  // namespace

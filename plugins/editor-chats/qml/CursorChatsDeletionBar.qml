@@ -51,7 +51,8 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 NumericText {
                     objectName: "chosenText"
-                    text: bar.shown.chosen || ""
+                    // Empty while the bar is hidden, so it shows with its figures in place.
+                    text: bar.isShown ? bar.shown.chosen || "" : ""
                     font: Typography.system(14, "semibold", "default")
                     color: Theme.ink
                     duration: views.motionDuration
@@ -59,7 +60,7 @@ Rectangle {
                 }
                 NumericText {
                     objectName: "aboutText"
-                    text: bar.shown.about || " "
+                    text: bar.isShown ? bar.shown.about || " " : ""
                     font: Typography.caption
                     color: Theme.muted
                     duration: views.motionDuration

@@ -3,7 +3,8 @@ import Sorvi.Kit
 
 // A figure whose new value rolls in from below while the old one leaves upwards, over
 // `duration` ms with `easing`; with no duration (or reduce motion) it changes at once. Nothing
-// runs between changes, and the first value shows as it is.
+// runs between changes; the first value, and a value after or before an empty text, show as
+// they are.
 Item {
     id: figure
     property string text
@@ -20,7 +21,7 @@ Item {
     clip: roll.running
 
     onTextChanged: {
-        if (ready && duration > 0 && !Motion.reduceMotion && previousText !== text) {
+        if (ready && duration > 0 && !Motion.reduceMotion && previousText !== text && previousText !== "" && text !== "") {
             roll.stop()
             previous.text = previousText
             roll.start()

@@ -197,6 +197,8 @@ Item {
             verify(selected.rolling, "the selected figure rolls in its new value")
             verify(movingBins(page.overview).length > 0, "a bar moves its marked share")
             compare(usage.rolling, false)
+            // The deletion bar appears with its figures in place.
+            compare(findChild(page.bar, "chosenText").rolling, false)
             tryVerify(() => movingBins(page.overview).length === 0 && !selected.rolling, 3000)
 
             // An age filter fades the marker in; another filter fades it out with its label kept.

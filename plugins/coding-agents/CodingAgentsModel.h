@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/coding-agents/AgentSessions.h"
 #include "plugins/coding-agents/CodingAgentsClean.h"
@@ -52,7 +53,7 @@ class CodingAgentsModel : public QObject {
     Q_PROPERTY(double lastCleanedBytes READ lastCleanedBytesValue NOTIFY lastCleanedBytesChanged)
     Q_PROPERTY(sorvi::codingagentsfeature::CodingAgentSessionsModel* sessions READ openSessions NOTIFY sessionsChanged)
     // The plugin's task status (PluginTaskStatus).
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
 public:
     static const pluginkit::PluginSettingKey<std::int64_t> retentionDaysKey;
@@ -65,7 +66,7 @@ public:
 
     [[nodiscard]] const std::optional<CodingAgentReport>& report() const noexcept { return m_report; }
     [[nodiscard]] pluginkit::PluginContext& context() const noexcept { return *m_context; }
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
     [[nodiscard]] const std::vector<CleanupExecutionReceipt>& receipts() const noexcept { return m_receipts; }
     [[nodiscard]] std::int64_t retentionDays() const noexcept { return m_retentionDays; }
     // Publishes the period, then writes it to the setting as given.

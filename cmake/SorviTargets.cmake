@@ -93,8 +93,8 @@ function(sorvi_add_test)
     ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config" ${SORVI_TEST_LOCK_PROPERTIES})
 endfunction()
 
-# Tests of a folder that set SORVI_TEST_the lock (sorvi_test_resource_lock) before adding their tests run one at a time
-# with every other test holding the same lock (tests that start processes other tests' live
+# Tests of a folder that takes a lock (sorvi_test_resource_lock) before adding its tests run one
+# at a time with every other test holding the same lock (tests that start processes other tests' live
 # checks would see, and the tests running those checks).
 macro(sorvi_test_resource_lock name)
   set(SORVI_TEST_LOCK_PROPERTIES RESOURCE_LOCK ${name})

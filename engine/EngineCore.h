@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,9 @@ struct SorviEngine::Core : std::enable_shared_from_this<SorviEngine::Core> {
         // True while the job has ended (cancelled) but the work it started still runs: the job
         // keeps its slot until that work has ended.
         std::shared_ptr<std::atomic<bool>> workLingers = std::make_shared<std::atomic<bool>>(false);
+        // Set for a job run on its caller's thread (`run`): its events go here, in order, on
+        // that thread and outside the table's lock, instead of to the stream.
+        std::shared_ptr<const std::function<void(EngineEvent)>> sink;
     };
     // A job thread whose job has ended; joined once it has returned, never by itself.
     struct EndedThread {
@@ -50,6 +54,7 @@ struct SorviEngine::Core : std::enable_shared_from_this<SorviEngine::Core> {
     void shutdown();
 
     OperationResult<SorviJob> start(SorviCommand command, RequestID requestID);
+    OperationResult<JobID> run(SorviCommand command, RequestID requestID, std::function<void(EngineEvent)> onEvent);
     void cancel(const JobID& jobID);
     std::size_t activeJobCount() const;
     SorviCapabilities capabilities() const;
@@ -65,20 +70,34 @@ struct SorviEngine::Core : std::enable_shared_from_this<SorviEngine::Core> {
     // waiting then.
     std::stop_token shutdownToken() const { return m_shutdown.get_token(); }
 
-    // The job runner (JobRunner.cpp): the body of each job's thread.
-    void runJob(const SorviCommand& command, const JobID& jobID, const std::stop_token& stop);
+    // An operation that a job run on its caller's thread left running when it was cancelled:
+    // it holds a job slot until it ends.
+    void holdSlotUntilEnded(SignalStreamPointer operation);
+
+    // The job runner (JobRunner.cpp): the body of each job's thread, or of `run` on the caller's.
+    void runJob(const SorviCommand& command, const JobID& jobID, const std::stop_token& stop, bool onCallersThread);
 
     const SorviEngineConfiguration configuration;
     const SorviEngineDependencies dependencies;
 
 private:
-    void emitLocked(const JobID& jobID, EngineEventKind kind);  // with m_lock held
+    // An event for a job's sink, handed over once the lock is released.
+    struct SinkDelivery {
+        std::shared_ptr<const std::function<void(EngineEvent)>> sink;
+        EngineEvent event;
+    };
+    // Admits a new job (with m_lock held), or the busy refusal.
+    OperationResult<std::pair<JobID, std::shared_ptr<JobState>>> admitLocked(const RequestID& requestID);
+    std::optional<SinkDelivery> emitLocked(const JobID& jobID, EngineEventKind kind);  // with m_lock held
+    // Takes the threads whose runner has returned out of the ended list (with m_lock held).
+    std::vector<EndedThread> takeReturnedLocked();
     void timerLoop(const std::stop_token& stop);
     void joinEndedThreads(std::vector<EndedThread>& threads);
 
     mutable std::mutex m_lock;  // the job table and the ended threads
     std::map<JobID, std::shared_ptr<JobState>> m_jobs;
     std::vector<EndedThread> m_ended;
+    std::vector<SignalStreamPointer> m_lingering;  // see holdSlotUntilEnded
 
     std::mutex m_timerLock;
     std::condition_variable_any m_timerWake;

@@ -61,8 +61,17 @@ using EngineOperationSignal = std::variant<signal::Progress, signal::Items, sign
 // The signals of one streaming operation: any number of progress, items and warning signals,
 // at most one completed, then the end, normal or with a failure. Unbounded: the producer never
 // waits. Producer and consumer may be on any threads; nothing is yielded after the end.
+//
+// A stream made with a listener queues nothing: each signal goes to the listener on the
+// producer's thread as it is yielded (an operation run on its consumer's own thread), and only
+// the end is kept for `next`.
 class EngineSignalStream {
 public:
+    using Listener = std::function<void(EngineOperationSignal)>;
+
+    EngineSignalStream() = default;
+    explicit EngineSignalStream(Listener listener) : m_listener(std::move(listener)) {}
+
     struct End {
         std::optional<EngineFailure> failure;  // none: the stream ended normally
     };
@@ -80,6 +89,7 @@ public:
     [[nodiscard]] bool isFinished() const;
 
 private:
+    Listener m_listener;
     mutable std::mutex m_mutex;
     std::condition_variable_any m_ready;
     std::deque<EngineOperationSignal> m_queue;
@@ -111,6 +121,9 @@ struct SorviEngineDependencies {
     std::function<OperationResult<EngineOperationOutput>(ScannerBackend, const CancellationPointer&)> status;
     std::function<SignalStreamPointer(const std::string& path, ScannerBackend, const CancellationPointer&)> analysis;
     std::function<SignalStreamPointer(const ScanKind&, const CancellationPointer&)> appScan;
+    // The blocking form of `appScan`, preferred when set: runs the scan on the calling thread (the
+    // job's own) and ends the given stream before it returns, so a job needs no second thread.
+    std::function<void(const ScanKind&, const CancellationPointer&, const SignalStreamPointer&)> appScanHere;
     std::function<OperationResult<cleanup::CleanupPlan>(const CleanupPrepareRequest&)> cleanupPrepare;
     std::function<OperationResult<cleanup::CleanupPlanRecord>(const cleanup::CleanupPlanID&)> cleanupShow;
     std::function<OperationResult<cleanup::CleanupPlanExecutionReceipt>(const CleanupApplyRequest&)> cleanupApply;

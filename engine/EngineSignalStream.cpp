@@ -5,6 +5,10 @@
 namespace sorvi::engine {
 
 void EngineSignalStream::yield(EngineOperationSignal signal) {
+    if (m_listener) {
+        if (!isFinished()) m_listener(std::move(signal));
+        return;
+    }
     {
         const std::lock_guard lock(m_mutex);
         if (m_end) return;

@@ -66,8 +66,10 @@ namespace {
 
 class JobRun {
 public:
-    JobRun(SorviEngine::Core& core, const JobID& jobID, CancellationPointer token, const std::stop_token& stop)
-        : m_core(core), m_jobID(jobID), m_token(std::move(token)), m_stop(stop), m_lingers(core.workLingersOf(jobID)) {}
+    JobRun(SorviEngine::Core& core, const JobID& jobID, CancellationPointer token, const std::stop_token& stop,
+           bool onCallersThread)
+        : m_core(core), m_jobID(jobID), m_token(std::move(token)), m_stop(stop), m_lingers(core.workLingersOf(jobID)),
+          m_onCallersThread(onCallersThread) {}
 
     void run(const SorviCommand& command) {
         if (isCancelled(m_stop, m_token)) {
@@ -162,7 +164,9 @@ private:
             emit(event::Completed{{output.value().isPartial}});
             return std::nullopt;
         }
-        default: return forwardSignals(m_core.dependencies.appScan(request.kind, m_token));
+        default:
+            if (m_core.dependencies.appScanHere) return runAppScanHere(request.kind);
+            return forwardSignals(m_core.dependencies.appScan(request.kind, m_token));
         }
     }
 
@@ -175,36 +179,67 @@ private:
         for (;;) {
             auto next = stream->next(m_stop);
             if (std::holds_alternative<EngineSignalStream::Interrupted>(next)) return interrupted();
-            if (auto* end = std::get_if<EngineSignalStream::End>(&next)) {
-                if (end->failure) return end->failure;
-                if (sawCompletion) return std::nullopt;
-                if (isCancelled(m_stop, m_token)) return EngineFailure(CancellationError{});
-                return EngineFailure(SorviError(SorviErrorCode::ProtocolViolation,
-                                                "Scan backend ended without completion.", true, std::nullopt));
-            }
+            if (auto* end = std::get_if<EngineSignalStream::End>(&next)) return endOf(*end, sawCompletion);
             if (m_stop.stop_requested()) return interrupted();
-            auto& signal = std::get<EngineOperationSignal>(next);
-            const bool tokenCancelled = m_token->isCancelled();
-            if (auto* items = std::get_if<signal::Items>(&signal)) {
-                // Results found before the cancel still reach the consumer.
-                emit(event::Items{std::move(items->result)});
-            } else if (tokenCancelled) {
-                continue;
-            } else if (auto* progress = std::get_if<signal::Progress>(&signal)) {
-                emit(event::Progress{progress->progress});
-            } else if (auto* warning = std::get_if<signal::Warning>(&signal)) {
-                emit(event::Warning{std::move(warning->warning)});
-            } else if (auto* completed = std::get_if<signal::Completed>(&signal)) {
-                emit(event::Completed{completed->completion});
-                sawCompletion = true;
-            }
+            forwardSignal(std::get<EngineOperationSignal>(next), sawCompletion);
         }
     }
 
+    // Runs an application scan on this thread, forwarding each signal as it is yielded. A stop
+    // cannot interrupt the operation here: the job ends when the operation, told by the token,
+    // returns.
+    std::optional<EngineFailure> runAppScanHere(const ScanKind& kind) {
+        bool sawCompletion = false;
+        auto stream = std::make_shared<EngineSignalStream>([this, &sawCompletion](EngineOperationSignal signal) {
+            if (!m_stop.stop_requested()) forwardSignal(signal, sawCompletion);
+        });
+        m_core.dependencies.appScanHere(kind, m_token, stream);
+        if (!stream->isFinished()) {
+            return EngineFailure(SorviError(SorviErrorCode::ProtocolViolation,
+                                            "Scan backend returned without ending its stream.", true, std::nullopt));
+        }
+        if (m_stop.stop_requested()) return EngineFailure(CancellationError{});
+        auto next = stream->next(m_stop);
+        return endOf(std::get<EngineSignalStream::End>(next), sawCompletion);
+    }
+
+    void forwardSignal(EngineOperationSignal& signal, bool& sawCompletion) {
+        const bool tokenCancelled = m_token->isCancelled();
+        if (auto* items = std::get_if<signal::Items>(&signal)) {
+            // Results found before the cancel still reach the consumer.
+            emit(event::Items{std::move(items->result)});
+        } else if (tokenCancelled) {
+            return;
+        } else if (auto* progress = std::get_if<signal::Progress>(&signal)) {
+            emit(event::Progress{progress->progress});
+        } else if (auto* warning = std::get_if<signal::Warning>(&signal)) {
+            emit(event::Warning{std::move(warning->warning)});
+        } else if (auto* completed = std::get_if<signal::Completed>(&signal)) {
+            emit(event::Completed{completed->completion});
+            sawCompletion = true;
+        }
+    }
+
+    std::optional<EngineFailure> endOf(const EngineSignalStream::End& end, bool sawCompletion) const {
+        if (end.failure) return end.failure;
+        if (sawCompletion) return std::nullopt;
+        if (isCancelled(m_stop, m_token)) return EngineFailure(CancellationError{});
+        return EngineFailure(
+            SorviError(SorviErrorCode::ProtocolViolation, "Scan backend ended without completion.", true, std::nullopt));
+    }
+
     // The job is cancelled before its operation ended: it keeps its slot (the flag is read when
-    // a new job asks for one) until awaitCancelledWork has seen the operation end.
+    // a new job asks for one) until awaitCancelledWork has seen the operation end. A job run on
+    // its caller's thread returns at once instead, and the engine holds the slot for the
+    // operation until it ends.
     EngineFailure interrupted() {
-        if (m_operation && !m_operation->isFinished() && m_lingers) m_lingers->store(true);
+        if (m_operation && !m_operation->isFinished()) {
+            if (m_onCallersThread) {
+                m_core.holdSlotUntilEnded(m_operation);
+            } else if (m_lingers) {
+                m_lingers->store(true);
+            }
+        }
         return EngineFailure(CancellationError{});
     }
 
@@ -236,15 +271,17 @@ private:
     CancellationPointer m_token;
     const std::stop_token& m_stop;
     std::shared_ptr<std::atomic<bool>> m_lingers;
+    bool m_onCallersThread;
     SignalStreamPointer m_operation;  // the streaming operation this job forwards, once started
 };
 
 }  // namespace
 
-void SorviEngine::Core::runJob(const SorviCommand& command, const JobID& jobID, const std::stop_token& stop) {
+void SorviEngine::Core::runJob(const SorviCommand& command, const JobID& jobID, const std::stop_token& stop,
+                               bool onCallersThread) {
     CancellationPointer token = cancellationOf(jobID);
     if (!token) return;
-    JobRun(*this, jobID, std::move(token), stop).run(command);
+    JobRun(*this, jobID, std::move(token), stop, onCallersThread).run(command);
 }
 
 }  // namespace sorvi::engine

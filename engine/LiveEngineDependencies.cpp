@@ -387,16 +387,17 @@ SorviEngineDependencies dependenciesOver(std::shared_ptr<LiveContext> context) {
         context->environment && context->environment->scans
             ? context->environment->scans
             : std::make_shared<const AppScanOperations>(AppScanRunner::builtIn());
-    dependencies.appScan = [context, scans](const ScanKind& kind, const CancellationPointer& token) {
-        auto stream = std::make_shared<EngineSignalStream>();
+    // The registered operation runs on the job's own thread: the job forwards its signals as
+    // they are yielded.
+    dependencies.appScanHere = [context, scans](const ScanKind& kind, const CancellationPointer& token,
+                                                const SignalStreamPointer& stream) {
         AppScanRun run{kind, token, stream, context->environment ? context->environment->home : std::string(), {}};
         if (context->environment) {
             run.places.layout = context->environment->layout;
             if (const auto* trash = dynamic_cast<const platform::FreedesktopTrash*>(context->environment->trash.get()))
                 run.places.freedesktopTrash = trash->homeTrashRoot();
         }
-        std::thread([scans, run = std::move(run)] { scans->runHere(run); }).detach();
-        return stream;
+        scans->runHere(run);
     };
     dependencies.cleanupPrepare = [context](const CleanupPrepareRequest& request) { return livePrepare(*context, request); };
     dependencies.cleanupShow = [context](const cleanup::CleanupPlanID& id) { return liveShow(*context, id); };

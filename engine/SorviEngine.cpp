@@ -39,6 +39,11 @@ SorviCapabilities SorviEngine::capabilities() const { return m_core->capabilitie
 OperationResult<SorviJob> SorviEngine::start(SorviCommand command, RequestID requestID) {
     return m_core->start(std::move(command), std::move(requestID));
 }
+OperationResult<JobID> SorviEngine::run(SorviCommand command, RequestID requestID,
+                                        std::function<void(EngineEvent)> onEvent) {
+    const std::shared_ptr<Core> core = m_core;
+    return core->run(std::move(command), std::move(requestID), std::move(onEvent));
+}
 void SorviEngine::cancel(const JobID& jobID) { m_core->cancel(jobID); }
 std::size_t SorviEngine::activeJobCount() const { return m_core->activeJobCount(); }
 
@@ -53,41 +58,59 @@ SorviCapabilities SorviEngine::Core::capabilities() const {
                              configuration.maxConcurrentJobs(), true);
 }
 
+std::vector<SorviEngine::Core::EndedThread> SorviEngine::Core::takeReturnedLocked() {
+    std::vector<EndedThread> returned;
+    for (auto it = m_ended.begin(); it != m_ended.end();) {
+        if (it->done->load()) {
+            returned.push_back(std::move(*it));
+            it = m_ended.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return returned;
+}
+
+OperationResult<std::pair<JobID, std::shared_ptr<SorviEngine::Core::JobState>>> SorviEngine::Core::admitLocked(
+    const RequestID& requestID) {
+    // A cancelled job whose work still runs holds its slot until that work has ended.
+    std::erase_if(m_lingering, [](const SignalStreamPointer& operation) { return operation->isFinished(); });
+    const auto lingering = std::count_if(m_ended.begin(), m_ended.end(),
+                                         [](const EndedThread& entry) { return entry.workLingers->load(); }) +
+                           static_cast<std::ptrdiff_t>(m_lingering.size());
+    if (static_cast<std::int64_t>(m_jobs.size() + static_cast<std::size_t>(lingering)) >=
+        configuration.maxConcurrentJobs()) {
+        return EngineFailure(SorviError(SorviErrorCode::Busy, "The maximum number of concurrent jobs is already running.",
+                                        true, std::nullopt));
+    }
+    const JobID jobID = dependencies.makeJobID();
+    auto state = std::make_shared<JobState>();
+    state->requestID = requestID;
+    std::weak_ptr<Core> weakCore = weak_from_this();
+    state->stream->setOnAbandon([weakCore, jobID] {
+        if (auto core = weakCore.lock()) core->cancel(jobID);
+    });
+    m_jobs.emplace(jobID, state);
+    return std::pair{jobID, std::move(state)};
+}
+
 OperationResult<SorviJob> SorviEngine::Core::start(SorviCommand command, RequestID requestID) {
     std::vector<EndedThread> ended;
     std::optional<OperationResult<SorviJob>> outcome;
     {
         const std::lock_guard lock(m_lock);
         // Threads whose runner has returned are joined below, off the lock.
-        for (auto it = m_ended.begin(); it != m_ended.end();) {
-            if (it->done->load()) {
-                ended.push_back(std::move(*it));
-                it = m_ended.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        // A cancelled job whose work still runs holds its slot until that work has ended.
-        const auto lingering = std::count_if(m_ended.begin(), m_ended.end(),
-                                             [](const EndedThread& entry) { return entry.workLingers->load(); });
-        if (static_cast<std::int64_t>(m_jobs.size() + static_cast<std::size_t>(lingering)) >=
-            configuration.maxConcurrentJobs()) {
-            outcome.emplace(SorviError(SorviErrorCode::Busy, "The maximum number of concurrent jobs is already running.",
-                                       true, std::nullopt));
+        ended = takeReturnedLocked();
+        auto admitted = admitLocked(requestID);
+        if (!admitted.ok()) {
+            outcome.emplace(admitted.error());
         } else {
-            const JobID jobID = dependencies.makeJobID();
-            auto state = std::make_shared<JobState>();
-            state->requestID = requestID;
-            std::weak_ptr<Core> weakCore = weak_from_this();
-            state->stream->setOnAbandon([weakCore, jobID] {
-                if (auto core = weakCore.lock()) core->cancel(jobID);
-            });
-            m_jobs.emplace(jobID, state);
+            auto [jobID, state] = std::move(admitted.value());
             // Under the lock the new thread cannot emit before its handle is stored.
-            emitLocked(jobID, event::Accepted{});
+            (void)emitLocked(jobID, event::Accepted{});
             auto done = state->threadDone;
             state->thread = std::jthread([this, command = std::move(command), jobID, done](std::stop_token stop) {
-                runJob(command, jobID, stop);
+                runJob(command, jobID, stop, false);
                 done->store(true);
             });
             state->stop = state->thread.get_stop_source();
@@ -96,6 +119,31 @@ OperationResult<SorviJob> SorviEngine::Core::start(SorviCommand command, Request
     }
     joinEndedThreads(ended);
     return std::move(*outcome);
+}
+
+OperationResult<JobID> SorviEngine::Core::run(SorviCommand command, RequestID requestID,
+                                              std::function<void(EngineEvent)> onEvent) {
+    std::vector<EndedThread> ended;
+    std::optional<std::pair<JobID, std::shared_ptr<JobState>>> admitted;
+    std::optional<EngineFailure> refusal;
+    {
+        const std::lock_guard lock(m_lock);
+        ended = takeReturnedLocked();
+        auto admission = admitLocked(requestID);
+        if (admission.ok()) {
+            admitted = std::move(admission.value());
+            admitted->second->sink = std::make_shared<const std::function<void(EngineEvent)>>(std::move(onEvent));
+        } else {
+            refusal = admission.error();
+        }
+    }
+    joinEndedThreads(ended);
+    if (refusal) return *refusal;
+    const auto& [jobID, state] = *admitted;
+    emit(jobID, event::Accepted{});
+    const std::stop_token stop = state->stop.get_token();
+    runJob(command, jobID, stop, true);
+    return jobID;
 }
 
 void SorviEngine::Core::cancel(const JobID& jobID) {
@@ -120,23 +168,39 @@ std::size_t SorviEngine::Core::activeJobCount() const {
 }
 
 void SorviEngine::Core::emit(const JobID& jobID, EngineEventKind kind) {
-    const std::lock_guard lock(m_lock);
-    emitLocked(jobID, std::move(kind));
+    std::optional<SinkDelivery> delivery;
+    {
+        const std::lock_guard lock(m_lock);
+        delivery = emitLocked(jobID, std::move(kind));
+    }
+    // A job with a sink emits only from its caller's thread, so its events keep their order.
+    if (delivery) (*delivery->sink)(std::move(delivery->event));
 }
 
-void SorviEngine::Core::emitLocked(const JobID& jobID, EngineEventKind kind) {
+std::optional<SorviEngine::Core::SinkDelivery> SorviEngine::Core::emitLocked(const JobID& jobID, EngineEventKind kind) {
     const auto found = m_jobs.find(jobID);
-    if (found == m_jobs.end() || found->second->isTerminal) return;
+    if (found == m_jobs.end() || found->second->isTerminal) return std::nullopt;
     JobState& state = *found->second;
     const bool terminal = isTerminal(kind);
     EngineEvent event{state.requestID, jobID, state.sequence, dependencies.now(), std::move(kind)};
     ++state.sequence;
-    state.stream->push(std::move(event));
-    if (!terminal) return;
+    std::optional<SinkDelivery> delivery;
+    if (state.sink) {
+        delivery = SinkDelivery{state.sink, std::move(event)};
+    } else {
+        state.stream->push(std::move(event));
+    }
+    if (!terminal) return delivery;
     state.isTerminal = true;
     state.stream->finish();
     if (state.thread.joinable()) m_ended.push_back({std::move(state.thread), state.threadDone, state.workLingers});
     m_jobs.erase(found);
+    return delivery;
+}
+
+void SorviEngine::Core::holdSlotUntilEnded(SignalStreamPointer operation) {
+    const std::lock_guard lock(m_lock);
+    m_lingering.push_back(std::move(operation));
 }
 
 CancellationPointer SorviEngine::Core::cancellationOf(const JobID& jobID) const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/EngineCommand.h"
@@ -56,6 +57,16 @@ public:
     // already holds the configured number of jobs; a refused start makes no job identifier and
     // sends no event. The failure is always a SorviError.
     [[nodiscard]] OperationResult<SorviJob> start(SorviCommand command, RequestID requestID);
+
+    // The blocking form of start, for a caller already off the main thread: admits the command
+    // as start does (the same busy refusal, job identifier and events; cancel works from any
+    // thread), then runs the job on the calling thread and returns after its terminal event.
+    // Each event goes to `onEvent` on the calling thread as it is made, `accepted` first, never
+    // under the engine's lock (the handler may call cancel). An application scan runs on this
+    // thread too, so its cancel ends the job when the scan, told by the token, returns; a
+    // streaming operation that outlives the grace is left to end on its own, holding its slot.
+    [[nodiscard]] OperationResult<JobID> run(SorviCommand command, RequestID requestID,
+                                             std::function<void(EngineEvent)> onEvent);
 
     // Sets the job's token now and stops its thread after the grace. No effect for a job that
     // is unknown or has ended. Sends no event: the job reports `cancelled` itself.

@@ -11,12 +11,22 @@
 
 namespace sorvi::platform {
 
+namespace {
+
+constexpr int kReaderFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+}  // namespace
+
 Result<RegularFileReader> RegularFileReader::open(std::string_view path) {
-    const TerminatedPath text(path);
-    if (text.holdsNul()) {
+    return openAt(AT_FDCWD, path);
+}
+
+Result<RegularFileReader> RegularFileReader::openAt(int folderFd, std::string_view name) {
+    const TerminatedPath text(name);
+    if (text.holdsNul() || (folderFd != AT_FDCWD && name.find('/') != std::string_view::npos)) {
         return Error::fromErrno(EINVAL, "open", text.text());
     }
-    UniqueFd fd(::open(text.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    UniqueFd fd(::openat(folderFd, text.c_str(), kReaderFlags));
     if (!fd) {
         return Error::fromErrno(errno, "open", text.text());
     }

@@ -21,6 +21,9 @@ namespace sorvi::platform {
 class RegularFileReader {
 public:
     [[nodiscard]] static Result<RegularFileReader> open(std::string_view path);
+    // The same for the entry `name` (one component, no "/") of the folder open at `folderFd`:
+    // one name looked up instead of a whole path.
+    [[nodiscard]] static Result<RegularFileReader> openAt(int folderFd, std::string_view name);
 
     // fstat of the open handle, taken when it was opened.
     [[nodiscard]] const TreeEntryStat& status() const noexcept { return m_status; }

@@ -62,6 +62,18 @@ Result<TreeEntryStat> lstatPath(std::string_view path) {
     return TreeEntryStat::fromStat(s);
 }
 
+Result<TreeEntryStat> lstatAt(int folderFd, std::string_view name) {
+    const TerminatedPath text(name);
+    if (text.holdsNul() || name.find('/') != std::string_view::npos) {
+        return Error::fromErrno(EINVAL, "fstatat", text.text());
+    }
+    struct stat s {};
+    if (::fstatat(folderFd, text.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) {
+        return Error::fromErrno(errno, "fstatat", text.text());
+    }
+    return TreeEntryStat::fromStat(s);
+}
+
 bool pathExists(std::string_view path) {
     const std::string text(path);
     struct stat s {};

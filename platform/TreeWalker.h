@@ -36,6 +36,8 @@ struct TreeEntryStat {
 
 // lstat of a path.
 [[nodiscard]] Result<TreeEntryStat> lstatPath(std::string_view path);
+// The same for the entry `name` (one component, no "/") of the folder open at `folderFd`.
+[[nodiscard]] Result<TreeEntryStat> lstatAt(int folderFd, std::string_view name);
 // True when anything stands at the path, a symbolic link included (whose target may be missing).
 [[nodiscard]] bool pathExists(std::string_view path);
 // True when something exists at the path, following a final link the way "file exists" checks

@@ -16,7 +16,7 @@ HostPhotoLibrary::HostPhotoLibrary(pluginkit::PluginID plugin,
 
 pluginkit::PluginFuture<PhotoLibraryDeletionReceipt> HostPhotoLibrary::moveToRecentlyDeleted(
     std::vector<std::string> localIdentifiers, std::optional<std::int64_t> estimatedBytes) {
-    return runInBackground<pluginkit::PluginResult<PhotoLibraryDeletionReceipt>>(
+    return runOffMainThread<pluginkit::PluginResult<PhotoLibraryDeletionReceipt>>(
         [self = *this, ids = std::move(localIdentifiers), estimatedBytes] { return self.moveNow(ids, estimatedBytes); });
 }
 

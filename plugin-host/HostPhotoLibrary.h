@@ -15,8 +15,8 @@ namespace sorvi::pluginhost {
 // library in the cleanup history. No identifiers: (0, 0) at once. Without read-and-write
 // access: notAuthorized, the library untouched (always so on this platform). Identifiers that
 // match no asset count as requested and skipped. A change the user cancelled: declined; any
-// other failure: failed with the library's text; neither writes history. Runs on a thread of
-// its own.
+// other failure: failed with the library's text; neither writes history. Runs off the
+// main thread (runOffMainThread).
 class HostPhotoLibrary final : public pluginkit::PluginPhotoLibrary {
 public:
     HostPhotoLibrary(pluginkit::PluginID plugin, std::shared_ptr<const cleanup::CleanupHistoryStore> historyStore,

@@ -34,15 +34,13 @@ engine::OperationResult<engine::SorviJob> hostScanningStart(engine::SorviEngine&
                         engine::RequestID(platform::makeUuid(platform::UuidLetters::Lower)));
 }
 
-// Cancelling the task cancels the job, from a thread of its own. A handler that runs after the
-// job ended finds it finished: the engine ignores it.
+// Cancelling the task cancels the job; the engine's cancel only marks the job and never waits
+// for it. A handler that runs after the job ended finds it finished: the engine ignores it.
 void hostScanningCancelWith(TaskControl& task, const std::shared_ptr<engine::SorviEngine>& engine,
                             const engine::JobID& job) {
     std::weak_ptr<engine::SorviEngine> weak = engine;
     task.onCancel([weak, job] {
-        std::thread([weak, job] {
-            if (auto live = weak.lock()) live->cancel(job);
-        }).detach();
+        if (auto live = weak.lock()) live->cancel(job);
     });
 }
 
@@ -71,29 +69,30 @@ pluginkit::LocalizedText HostScanning::progressDetail(const scan::ScanProgress& 
 
 QFuture<EngineScanOutcome> HostScanning::scan(const pluginkit::ScanKind& kind, TaskControl& task) {
     EngineScanOutcome outcome;
-    auto started = hostScanningStart(*m_engine, kind);
-    if (!started.ok()) {
-        const engine::SorviError error = hostScanningStartError(started.error());
-        outcome.errorMessage = error.message();
-        task.reportProblem(pluginkit::EngineProblem::message(error));
-        return QtFuture::makeReadyFuture(std::move(outcome));
-    }
-    engine::SorviJob job = std::move(started.value());
-    hostScanningCancelWith(task, m_engine, job.id());
-
     const bool showsProgress = pluginkit::reportsProgressInStatusLine(kind);
+    const auto clock = [this] { return m_now ? m_now() : std::chrono::steady_clock::now(); };
     // Never sent yet: the first progress always gives a line.
     std::optional<std::chrono::steady_clock::time_point> lastDetail;
-    while (auto event = job.events().next()) {
-        outcome.reduce(*event);
-        hostScanningReportProblem(*event, task);
-        const auto* progress = std::get_if<engine::event::Progress>(&event->kind);
-        if (!showsProgress || progress == nullptr || task.isCancelled()) continue;
-        const auto clock = [this] { return m_now ? m_now() : std::chrono::steady_clock::now(); };
-        const auto now = clock();
-        if (lastDetail && now - *lastDetail < kDetailInterval) continue;
-        lastDetail = clock();
-        task.detail(progressDetail(progress->progress));
+    const std::shared_ptr<engine::SorviEngine> engine = m_engine;
+    // The job runs here, on the task body's thread: each event is handled as the job makes it.
+    auto ran = engine->run(engine::ScanRequest{kind, engine::ScannerBackend::Automatic},
+                           engine::RequestID(platform::makeUuid(platform::UuidLetters::Lower)),
+                           [&](EngineEvent event) {
+                               if (std::holds_alternative<engine::event::Accepted>(event.kind))
+                                   hostScanningCancelWith(task, engine, event.jobID);
+                               outcome.reduce(event);
+                               hostScanningReportProblem(event, task);
+                               const auto* progress = std::get_if<engine::event::Progress>(&event.kind);
+                               if (!showsProgress || progress == nullptr || task.isCancelled()) return;
+                               const auto now = clock();
+                               if (lastDetail && now - *lastDetail < kDetailInterval) return;
+                               lastDetail = clock();
+                               task.detail(progressDetail(progress->progress));
+                           });
+    if (!ran.ok()) {
+        const engine::SorviError error = hostScanningStartError(ran.error());
+        outcome.errorMessage = error.message();
+        task.reportProblem(pluginkit::EngineProblem::message(error));
     }
     return QtFuture::makeReadyFuture(std::move(outcome));
 }

@@ -13,14 +13,16 @@ class SorviEngine;
 namespace sorvi::pluginhost {
 
 // The engine as plugins reach it inside a task. Each call starts one scan job (backend
-// automatic), ties the task's cancellation to the engine's cancel of that job (sent from a
-// thread of its own, so the cancelling thread never waits for the engine), turns failures and
+// automatic), ties the task's cancellation to the engine's cancel of that job (which only marks
+// the job, so the cancelling thread never waits for the engine), turns failures and
 // authorisation needs into the task's problem, and either folds the job's events into an
 // EngineScanOutcome (with at most one progress line per 0.25 s in the task's detail, for the
-// kinds that show one) or hands the events on. Both calls run the job on the caller's thread,
-// which is a task body's, never the main thread; `scan` returns when the job's stream has
-// ended, which follows a cancel shortly. A consumer that stops reading `events` early does not
-// cancel the job: the job runs to its end and its remaining events are dropped.
+// kinds that show one) or hands the events on. `scan` runs the job, and an application scan's
+// operation with it, on the caller's thread, which is a task body's, never the main thread, and
+// returns when the job has ended, which follows a cancel shortly. `events` starts the job on the
+// engine's thread and forwards its events to the returned stream as they come; a consumer that
+// stops reading early does not cancel the job: the job runs to its end and its remaining events
+// are dropped.
 class HostScanning final : public pluginkit::PluginScanning {
 public:
     using Now = std::function<std::chrono::steady_clock::time_point()>;

@@ -1,52 +1,41 @@
 #include "plugin-host/HostSystem.h"
 
-#include "core/app-previews/LaunchAgentManager.h"
-#include "core/app-previews/LocalOptimizeExecutor.h"
-#include "core/app-previews/UninstallPreview.h"
+#include "platform/Settings.h"
 #include "plugin-host/BackgroundCall.h"
 
 namespace sorvi::pluginhost {
 
-namespace {
+void SystemOperations::add(std::string name, SystemOperation operation) {
+    m_operations[std::move(name)] = std::move(operation);
+}
 
-pluginkit::PluginResult<pluginkit::AppLoginItemState> hostSystemResult(const apppreviews::AppLaunchAgentResult& result) {
-    if (result.ok()) {
-        // The agent no longer lies where the cached uninstall preview saw it.
-        apppreviews::LocalUninstallPreview::invalidateCache();
-        return result.value();
+const SystemOperation* SystemOperations::find(std::string_view name) const {
+    const auto found = m_operations.find(name);
+    return found == m_operations.end() ? nullptr : &found->second;
+}
+
+HostSystem::HostSystem(std::shared_ptr<const SystemOperations> operations, platform::UserFolders folders,
+                       std::shared_ptr<const platform::SettingsStore> settings)
+    : m_operations(std::move(operations)), m_folders(std::move(folders)), m_settings(std::move(settings)) {}
+
+pluginkit::PluginFuture<pluginkit::SystemOperationValue> HostSystem::perform(pluginkit::SystemOperationCall call) {
+    return runOffMainThread<pluginkit::PluginResult<pluginkit::SystemOperationValue>>(
+        [self = *this, call = std::move(call)] { return self.performNow(call); });
+}
+
+pluginkit::PluginResult<pluginkit::SystemOperationValue> HostSystem::performNow(
+    const pluginkit::SystemOperationCall& call) const {
+    const SystemOperation* operation = m_operations ? m_operations->find(call.operation) : nullptr;
+    if (operation == nullptr || !operation->perform) {
+        return pluginkit::PluginError::failed("No system operation \"" + call.operation + "\" is available.",
+                                              pluginkit::kSystemOperationDomain);
     }
-    return pluginkit::PluginError::failed(result.error().errorDescription(), HostSystem::kLoginItemDomain,
-                                          static_cast<int>(result.error().kind));
-}
-
-}  // namespace
-
-HostSystem::HostSystem(std::shared_ptr<const apppreviews::AppLaunchAgentManager> loginItems,
-                       std::shared_ptr<const apppreviews::LocalOptimizeExecutor> maintenance)
-    : m_loginItems(std::move(loginItems)), m_maintenance(std::move(maintenance)) {}
-
-pluginkit::PluginFuture<pluginkit::AppLoginItemState> HostSystem::disableLoginItem(std::string label,
-                                                                                  std::string plistPath) {
-    return runInBackground<pluginkit::PluginResult<pluginkit::AppLoginItemState>>(
-        [manager = m_loginItems, label = std::move(label), plistPath = std::move(plistPath)] {
-            return hostSystemResult(manager->disable(label, plistPath));
-        });
-}
-
-pluginkit::PluginFuture<pluginkit::AppLoginItemState> HostSystem::restoreLoginItem(std::string label,
-                                                                                  std::string disabledArchivePath) {
-    return runInBackground<pluginkit::PluginResult<pluginkit::AppLoginItemState>>(
-        [manager = m_loginItems, label = std::move(label), archived = std::move(disabledArchivePath)] {
-            return hostSystemResult(manager->restore(label, archived));
-        });
-}
-
-pluginkit::PluginFuture<pluginkit::LocalOptimizeResult> HostSystem::runMaintenance(pluginkit::OptimizePreviewReport report,
-                                                                                  std::set<std::string> skipping) {
-    return runInBackground<pluginkit::PluginResult<pluginkit::LocalOptimizeResult>>(
-        [executor = m_maintenance, report = std::move(report), skipping = std::move(skipping)] {
-            return pluginkit::PluginResult<pluginkit::LocalOptimizeResult>(executor->run(report, skipping));
-        });
+    if (operation->change != call.change) {
+        return pluginkit::PluginError::failed(
+            "The system operation \"" + call.operation + "\" makes another change than the call declares.",
+            pluginkit::kSystemOperationDomain);
+    }
+    return operation->perform(call.input, SystemOperationContext{m_folders, m_settings.get()});
 }
 
 }  // namespace sorvi::pluginhost

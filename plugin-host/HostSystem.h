@@ -1,39 +1,69 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "platform/Paths.h"
 #include "plugin-kit/PluginServices.h"
 
-namespace sorvi::apppreviews {
-class AppLaunchAgentManager;
-class LocalOptimizeExecutor;
-}  // namespace sorvi::apppreviews
+namespace sorvi::platform {
+class SettingsStore;
+}
 
 namespace sorvi::pluginhost {
 
-// Login items through the launch-agent manager (a change that succeeds drops the uninstall
-// preview's cache, since the agent moved) and maintenance through the Optimize executor,
-// each call on a thread of its own. The manager's errors pass through (their message as the
-// error's text, domain kLoginItemDomain, code the error's kind); maintenance never fails, its
-// failures are in the result. The application builds both for the current user; plugins reach
-// this only behind their declared changes.
-class HostSystem final : public pluginkit::PluginSystem {
+// What a system operation works with besides its input: the user's folders and the
+// application's settings (null: none).
+struct SystemOperationContext {
+    const platform::UserFolders& folders;
+    const platform::SettingsStore* settings;
+};
+
+// A feature's change to the system. `perform` runs on the calling thread (never the main
+// thread), answers with a value of the type the operation documents, and fails with its own
+// errors, which pass through to the plugin.
+struct SystemOperation {
+    pluginkit::PluginChange change = pluginkit::PluginChange::ModifiesSystemConfiguration;
+    std::function<pluginkit::PluginResult<pluginkit::SystemOperationValue>(const pluginkit::SystemOperationValue& input,
+                                                                           const SystemOperationContext& context)>
+        perform;
+};
+
+// The system operations by name, as the features registered them when the application was put
+// together.
+class SystemOperations {
 public:
-    static constexpr const char* kLoginItemDomain = "sorvi.loginItems";
-
-    HostSystem(std::shared_ptr<const apppreviews::AppLaunchAgentManager> loginItems,
-               std::shared_ptr<const apppreviews::LocalOptimizeExecutor> maintenance);
-
-    [[nodiscard]] pluginkit::PluginFuture<pluginkit::AppLoginItemState> disableLoginItem(std::string label,
-                                                                                       std::string plistPath) override;
-    [[nodiscard]] pluginkit::PluginFuture<pluginkit::AppLoginItemState> restoreLoginItem(
-        std::string label, std::string disabledArchivePath) override;
-    [[nodiscard]] pluginkit::PluginFuture<pluginkit::LocalOptimizeResult> runMaintenance(
-        pluginkit::OptimizePreviewReport report, std::set<std::string> skipping) override;
+    // Registers (or replaces) the operation of `name`.
+    void add(std::string name, SystemOperation operation);
+    [[nodiscard]] const SystemOperation* find(std::string_view name) const;
 
 private:
-    std::shared_ptr<const apppreviews::AppLaunchAgentManager> m_loginItems;
-    std::shared_ptr<const apppreviews::LocalOptimizeExecutor> m_maintenance;
+    std::map<std::string, SystemOperation, std::less<>> m_operations;
+};
+
+// The host's system service: each call is looked up among the registered operations and run
+// off the main thread (runOffMainThread) with the user's folders and the application's settings.
+// A call naming an operation nobody registered, or one registered with another change than the
+// call declares, changes nothing and fails (domain pluginkit::kSystemOperationDomain).
+class HostSystem final : public pluginkit::PluginSystem {
+public:
+    HostSystem(std::shared_ptr<const SystemOperations> operations, platform::UserFolders folders,
+               std::shared_ptr<const platform::SettingsStore> settings);
+
+    [[nodiscard]] pluginkit::PluginFuture<pluginkit::SystemOperationValue> perform(
+        pluginkit::SystemOperationCall call) override;
+
+    // The same, on the calling thread.
+    [[nodiscard]] pluginkit::PluginResult<pluginkit::SystemOperationValue> performNow(
+        const pluginkit::SystemOperationCall& call) const;
+
+private:
+    std::shared_ptr<const SystemOperations> m_operations;
+    platform::UserFolders m_folders;
+    std::shared_ptr<const platform::SettingsStore> m_settings;
 };
 
 }  // namespace sorvi::pluginhost

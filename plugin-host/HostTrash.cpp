@@ -5,7 +5,6 @@
 
 #include <map>
 #include <set>
-#include <thread>
 
 #include "core/app-previews/FlatpakUninstaller.h"
 #include "core/cleanup/CleanupHistory.h"
@@ -23,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/Trash.h"
+#include "plugin-host/BackgroundCall.h"
 
 namespace sorvi::pluginhost {
 
@@ -238,19 +238,22 @@ pluginkit::PluginFuture<CleanupExecutionReceipt> HostTrash::remove(const TrashRe
     auto promise = std::make_shared<QPromise<pluginkit::PluginResult<CleanupExecutionReceipt>>>();
     promise->start();
     auto future = promise->future();
-    // The removal runs on a thread of its own: a caller that stops waiting does not stop it.
-    HostTrash self = *this;
-    std::thread([self = std::move(self), request, destination, promise]() mutable {
-        CleanupExecutionReceipt receipt = self.removeNow(request, destination);
+    // The receipt is delivered on the main thread, after `onRecorded`.
+    auto deliver = [onRecorded = m_onRecorded, promise](CleanupExecutionReceipt receipt) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [onRecorded = self.m_onRecorded, promise, receipt = std::move(receipt)]() mutable {
+            [onRecorded, promise, receipt = std::move(receipt)]() mutable {
                 if (onRecorded) onRecorded();
                 promise->addResult(pluginkit::PluginResult<CleanupExecutionReceipt>(std::move(receipt)));
                 promise->finish();
             },
             Qt::QueuedConnection);
-    }).detach();
+    };
+    // A task body removes on its own thread; the main thread hands the removal to a thread of
+    // its own. Either way a caller that stops waiting does not stop it.
+    (void)runOffMainThread<void>([self = *this, request, destination, deliver = std::move(deliver)] {
+        deliver(self.removeNow(request, destination));
+    });
     return future;
 }
 

@@ -50,8 +50,9 @@ struct HostTrashEnvironment {
     std::shared_ptr<const RemovalRoutes> routes;
 };
 
-// The host's trash and deletion service for one plugin. Every removal runs on a thread of its
-// own (the caller never waits) and is routed: a request naming a removal route to that route
+// The host's trash and deletion service for one plugin. A removal asked for off the main thread
+// (a task body) runs on the caller's thread before the call returns; one asked for on the main
+// thread runs in the background (the main thread never waits). Every removal is routed: a request naming a removal route to that route
 // (see RemovalRoutes; a route nobody registered fails every path); a path inside the user's Flatpak installation to Flatpak's uninstall (an
 // application's folder) or a refusal (anything else there); every other request to the guarded road (allowed roots, protected paths, the
 // protection list, a sealed plan re-checked before each removal) into the freedesktop Trash or,

@@ -17,17 +17,8 @@ pluginkit::PluginFuture<std::shared_ptr<pluginkit::FileChangeBatch>> PendingServ
     return pendingFailure<std::shared_ptr<pluginkit::FileChangeBatch>>("fileChanges");
 }
 
-pluginkit::PluginFuture<pluginkit::AppLoginItemState> PendingServices::disableLoginItem(std::string, std::string) {
-    return pendingFailure<pluginkit::AppLoginItemState>("system");
-}
-
-pluginkit::PluginFuture<pluginkit::AppLoginItemState> PendingServices::restoreLoginItem(std::string, std::string) {
-    return pendingFailure<pluginkit::AppLoginItemState>("system");
-}
-
-pluginkit::PluginFuture<pluginkit::LocalOptimizeResult> PendingServices::runMaintenance(pluginkit::OptimizePreviewReport,
-                                                                                        std::set<std::string>) {
-    return pendingFailure<pluginkit::LocalOptimizeResult>("system");
+pluginkit::PluginFuture<pluginkit::SystemOperationValue> PendingServices::perform(pluginkit::SystemOperationCall) {
+    return pendingFailure<pluginkit::SystemOperationValue>("system");
 }
 
 QFuture<void> PendingServices::post(pluginkit::LocalizedText, pluginkit::LocalizedText) {

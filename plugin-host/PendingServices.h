@@ -31,12 +31,8 @@ public:
     [[nodiscard]] pluginkit::PluginFuture<std::shared_ptr<pluginkit::FileChangeBatch>> beginBatch(
         pluginkit::FileChangeDestination destination, pluginkit::FileChangeMode mode,
         pluginkit::FileCollisionPolicy onCollision, pluginkit::FileAttributesToPreserve preserve) override;
-    [[nodiscard]] pluginkit::PluginFuture<pluginkit::AppLoginItemState> disableLoginItem(std::string label,
-                                                                                       std::string plistPath) override;
-    [[nodiscard]] pluginkit::PluginFuture<pluginkit::AppLoginItemState> restoreLoginItem(
-        std::string label, std::string disabledArchivePath) override;
-    [[nodiscard]] pluginkit::PluginFuture<pluginkit::LocalOptimizeResult> runMaintenance(
-        pluginkit::OptimizePreviewReport report, std::set<std::string> skipping) override;
+    [[nodiscard]] pluginkit::PluginFuture<pluginkit::SystemOperationValue> perform(
+        pluginkit::SystemOperationCall call) override;
     [[nodiscard]] QFuture<void> post(pluginkit::LocalizedText title, pluginkit::LocalizedText body) override;
 };
 

@@ -66,20 +66,9 @@ private:
 class CheckedSystem final : public PluginSystem {
 public:
     CheckedSystem(std::shared_ptr<PluginSystem> base, DisclosureCheck check) : m_base(std::move(base)), m_check(std::move(check)) {}
-    PluginFuture<AppLoginItemState> disableLoginItem(std::string label, std::string plistPath) override {
-        if (auto s = m_check.require(PluginChange::ModifiesSystemConfiguration); !s.ok())
-            return refusedPluginCall<AppLoginItemState>(s);
-        return m_base->disableLoginItem(std::move(label), std::move(plistPath));
-    }
-    PluginFuture<AppLoginItemState> restoreLoginItem(std::string label, std::string disabledArchivePath) override {
-        if (auto s = m_check.require(PluginChange::ModifiesSystemConfiguration); !s.ok())
-            return refusedPluginCall<AppLoginItemState>(s);
-        return m_base->restoreLoginItem(std::move(label), std::move(disabledArchivePath));
-    }
-    PluginFuture<LocalOptimizeResult> runMaintenance(OptimizePreviewReport report, std::set<std::string> skipping) override {
-        if (auto s = m_check.require(PluginChange::RunsSystemCommands); !s.ok())
-            return refusedPluginCall<LocalOptimizeResult>(s);
-        return m_base->runMaintenance(std::move(report), std::move(skipping));
+    PluginFuture<SystemOperationValue> perform(SystemOperationCall call) override {
+        if (auto s = m_check.require(call.change); !s.ok()) return refusedPluginCall<SystemOperationValue>(s);
+        return m_base->perform(std::move(call));
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "core/system-report/SystemReport.h"
 #include "plugin-kit/PluginResult.h"
 #include "plugin-kit/PluginSubscription.h"
+#include "plugin-kit/SystemOperation.h"
 
 namespace sorvi::pluginkit {
 
@@ -115,14 +116,12 @@ public:
     [[nodiscard]] virtual std::string directory() const = 0;
 };
 
+// The system operations the features registered (see SystemOperationCall). The answer holds the
+// operation's result, of the type it documents; its failures pass through.
 class PluginSystem {
 public:
     virtual ~PluginSystem() = default;
-    [[nodiscard]] virtual PluginFuture<AppLoginItemState> disableLoginItem(std::string label, std::string plistPath) = 0;
-    [[nodiscard]] virtual PluginFuture<AppLoginItemState> restoreLoginItem(std::string label,
-                                                                           std::string disabledArchivePath) = 0;
-    [[nodiscard]] virtual PluginFuture<LocalOptimizeResult> runMaintenance(OptimizePreviewReport report,
-                                                                           std::set<std::string> skipping) = 0;
+    [[nodiscard]] virtual PluginFuture<SystemOperationValue> perform(SystemOperationCall call) = 0;
 };
 
 // Main thread only.

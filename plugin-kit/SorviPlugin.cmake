@@ -10,7 +10,7 @@
 set(SORVI_PLUGIN_FORBIDDEN_LINKS
   SorviCoreCleanup Sorvi::CoreCleanup SorviCoreAppPreviews Sorvi::CoreAppPreviews
   SorviCoreCodingAgents Sorvi::CoreCodingAgents SorviCore Sorvi::Core SorviPluginHost Sorvi::PluginHost
-  SorviCoreWorkerClient Sorvi::CoreWorkerClient SorviPlatform Sorvi::Platform
+  SorviCoreWorkerClient Sorvi::CoreWorkerClient SorviPlatform Sorvi::Platform SorviHostProtectionList
   CACHE INTERNAL "Targets a plugin may not link")
 
 set(SORVI_PLUGIN_SYMBOL_CHECK ${CMAKE_CURRENT_LIST_DIR}/PluginSymbolCheck.sh CACHE INTERNAL "The plugin symbol check")

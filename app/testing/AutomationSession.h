@@ -26,7 +26,8 @@ namespace sorvi::testing::automation {
 namespace fs = std::filesystem;
 
 // One file-system tree as path (relative to its root) -> what lies there: a folder, a file's
-// size and digest, or a link's target. Links are never followed.
+// size and digest, or a link's target text. Links are never followed: a link is listed under its
+// own name, so one removed or pointed elsewhere shows as a change.
 using TreeState = std::map<std::string, std::string>;
 
 inline TreeState describeTree(const std::string& root) {
@@ -35,7 +36,8 @@ inline TreeState describeTree(const std::string& root) {
     if (!fs::exists(fs::symlink_status(root, error))) return state;
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
-        const std::string relative = fs::relative(path, root).generic_string();
+        // Lexical: fs::relative would resolve a link and name it by its target.
+        const std::string relative = path.lexically_relative(root).generic_string();
         const fs::file_status status = fs::symlink_status(path);
         if (fs::is_symlink(status)) {
             state[relative] = "link " + fs::read_symlink(path).string();
@@ -157,6 +159,21 @@ public:
             const QString now = print(object, property);
             if (now != before && !now.startsWith(QLatin1Char('<'))) return true;
             (void)run(QStringLiteral("wait 200"));
+        }
+        return false;
+    }
+
+    // Asks every 200 ms until the property reads the same twice running: an item sliding or
+    // fading in has come to rest, so a point taken from it (or from what it may cover) holds.
+    bool waitUntilStill(const QString& object, const QString& property, int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        QString before = print(object, property);
+        while (clock.elapsed() < timeoutMs) {
+            (void)run(QStringLiteral("wait 200"));
+            const QString now = print(object, property);
+            if (now == before && !now.startsWith(QLatin1Char('<'))) return true;
+            before = now;
         }
         return false;
     }

@@ -1,6 +1,7 @@
 // Duplicate detection beside jdupes, fdupes and rmlint on one generated tree, warm cache.
 //
 //   build/bench/duplicates/bench_duplicates [rounds] [files]      (defaults: 5, 100000)
+//   build/bench/duplicates/bench_duplicates --once [files]
 //   build/bench/duplicates/bench_duplicates --profile [helper threads] [files]
 //
 // The tree is generated once under $SORVI_BENCH_DIR (default: the temporary folder) and reused
@@ -211,37 +212,9 @@ void profileDetector(const std::string& tree, int threads) {
                 walked, fingerprinted, since(), report.visitedFiles, static_cast<long long>(report.contentBytesRead));
 }
 
-int main(int argc, char** argv) {
-    // One detector run as a whole process (start-up included), so an outside timer can pair it
-    // with a peer run the same way: prints the number of groups found.
-    if (argc > 1 && std::string(argv[1]) == "--once") {
-        const int files = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100'000;
-        const char* base = std::getenv("SORVI_BENCH_DIR");
-        std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
-        root += "/sorvi-bench-duplicates-" + std::to_string(::getuid()) + "-" + std::to_string(files);
-        Tool sorvi{"sorvi", "", {}, {}, {}};
-        runDetector(root + "/tree", sorvi);
-        std::printf("%zu groups\n", sorvi.groups.size());
-        return 0;
-    }
-    if (argc > 1 && std::string(argv[1]) == "--dump") {
-        const int files = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100'000;
-        const char* base = std::getenv("SORVI_BENCH_DIR");
-        std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
-        dumpReport(root + "/sorvi-bench-duplicates-" + std::to_string(::getuid()) + "-" + std::to_string(files) + "/tree");
-        return 0;
-    }
-    if (argc > 1 && std::string(argv[1]) == "--profile") {
-        const int threads = argc > 2 ? std::atoi(argv[2]) : -1;
-        const int files = argc > 3 ? std::max(100, std::atoi(argv[3])) : 100'000;
-        const char* base = std::getenv("SORVI_BENCH_DIR");
-        std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
-        root += "/sorvi-bench-duplicates-" + std::to_string(::getuid()) + "-" + std::to_string(files);
-        for (int i = 0; i < 3; ++i) profileDetector(root + "/tree", threads);
-        return 0;
-    }
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int files = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100'000;
+// The folder of the generated tree of `files` files: generated here unless a complete one is
+// there already (a run stopped half-way leaves no marker and is generated again).
+std::string benchTree(int files) {
     const char* base = std::getenv("SORVI_BENCH_DIR");
     std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
     root += "/sorvi-bench-duplicates-" + std::to_string(::getuid()) + "-" + std::to_string(files);
@@ -249,10 +222,48 @@ int main(int argc, char** argv) {
     const std::string marker = root + "/complete";
     struct stat s {};
     if (::stat(marker.c_str(), &s) != 0) {
-        std::printf("generating %d files under %s …\n", files, tree.c_str());
+        std::fprintf(stderr, "generating %d files under %s …\n", files, tree.c_str());
         generateTree(tree, files);
-        std::ofstream(marker) << "ok\n";
+        std::ofstream out(marker);
+        out << "ok\n";
+        if (!out.flush()) {
+            std::perror(marker.c_str());
+            std::exit(1);
+        }
     }
+    return tree;
+}
+
+int main(int argc, char** argv) {
+    // One detector run as a whole process (start-up included), so an outside timer can pair it
+    // with a peer run the same way: prints the number of groups found.
+    if (argc > 1 && std::string(argv[1]) == "--once") {
+        const int files = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100'000;
+        const std::string tree = benchTree(files);
+        Tool sorvi{"sorvi", "", {}, {}, {}};
+        runDetector(tree, sorvi);
+        std::printf("%zu groups\n", sorvi.groups.size());
+        if (sorvi.groups.empty()) {
+            std::fprintf(stderr, "no duplicate groups under %s: the tree is not the generated one\n", tree.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--dump") {
+        const int files = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100'000;
+        dumpReport(benchTree(files));
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--profile") {
+        const int threads = argc > 2 ? std::atoi(argv[2]) : -1;
+        const int files = argc > 3 ? std::max(100, std::atoi(argv[3])) : 100'000;
+        const std::string tree = benchTree(files);
+        for (int i = 0; i < 3; ++i) profileDetector(tree, threads);
+        return 0;
+    }
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int files = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100'000;
+    const std::string tree = benchTree(files);
 
     platform::LinuxCommandRunner runner;
     Tool sorvi{"sorvi", "", {}, {}, {}};

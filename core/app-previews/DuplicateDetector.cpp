@@ -10,6 +10,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <sys/resource.h>
+
 #include "core/app-previews/DuplicateKeepPolicy.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
@@ -17,6 +19,7 @@
 #include "platform/PackageNames.h"
 #include "platform/Saturating.h"
 #include "platform/TreeWalker.h"
+#include "platform/UniqueFd.h"
 
 namespace sorvi::apppreviews {
 
@@ -32,6 +35,27 @@ struct DigestHash {
         std::memcpy(&value, digest.data(), sizeof(value));
         return value;
     }
+};
+
+// How many folders one scan holds open for reading their files by name: a quarter of the
+// descriptors the process may open, at most 4,096. Files of folders beyond that are read by path.
+int heldFolderLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY) return 4096;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 4, 4096));
+}
+
+// Where the walk found a candidate: the index of its folder among the folders the scan holds
+// open (-1: none), and where its name starts in its path.
+struct CandidatePlace {
+    std::int32_t folder = -1;
+    std::uint32_t nameOffset = 0;
+};
+
+struct FileJob {
+    const DuplicateFileSnapshot* snapshot;
+    DuplicateDetector::FilePlace place;
 };
 
 int detectorReaderThreads(const DuplicateDetector::Options& options) {
@@ -131,7 +155,8 @@ public:
           m_onProgress(onProgress),
           m_files(options.files != nullptr ? *options.files : platform::systemFileInspector()),
           m_readerThreads(detectorReaderThreads(options)),
-          m_askCloudOnly(m_files.mayHoldDatalessFiles()) {}
+          m_askCloudOnly(m_files.mayHoldDatalessFiles()),
+          m_folderLimit(heldFolderLimit()) {}
 
     DuplicateScanReport run() {
         for (const std::string& root : m_scope.roots) {
@@ -155,6 +180,17 @@ public:
     }
 
 private:
+    // A run of files read one after the other by one thread: [begin, end) in m_bySize (the
+    // fingerprint stage) or in m_fingerprintMembers (the content stage).
+    struct MemberJob {
+        const DetectorRun* run;
+        std::size_t begin;
+        std::size_t end;
+    };
+    using Readings = std::vector<std::optional<Reading>>;
+    // Files of one size read side by side and compared at most (the buffers of one thread).
+    static constexpr std::size_t kFilesComparedBySize = 64;
+
     [[nodiscard]] bool cancelled() const { return scan::isCancelled(m_cancellation); }
 
     void report(bool complete, bool isCancelled) const {
@@ -173,6 +209,9 @@ private:
     // What one part of the walk found; parts are merged in a fixed order.
     struct WalkSink {
         std::vector<DuplicateFileSnapshot> candidates;
+        std::vector<CandidatePlace> places;      // one per candidate
+        std::vector<platform::UniqueFd> folders;  // the folders `places` name, held open or not
+        std::string lastFolder;                   // the path of folders.back(), with its final "/"
         int inaccessible = 0;  // files without a snapshot, folders that could not be read
         int cloudOnly = 0;
         bool onCallingThread = false;
@@ -233,6 +272,7 @@ private:
         std::size_t total = m_candidates.size() + own.candidates.size();
         for (const WalkSink& part : parts) total += part.candidates.size();
         m_candidates.reserve(total);
+        m_places.reserve(total);
         mergeSink(std::move(own));
         for (WalkSink& part : parts) mergeSink(std::move(part));
         m_visited = m_visitedSoFar.load();
@@ -245,6 +285,13 @@ private:
             m_candidates.insert(m_candidates.end(), std::make_move_iterator(sink.candidates.begin()),
                                 std::make_move_iterator(sink.candidates.end()));
         }
+        const auto firstFolder = static_cast<std::int32_t>(m_folders.size());
+        for (CandidatePlace place : sink.places) {
+            if (place.folder >= 0) place.folder += firstFolder;
+            m_places.push_back(place);
+        }
+        m_folders.insert(m_folders.end(), std::make_move_iterator(sink.folders.begin()),
+                         std::make_move_iterator(sink.folders.end()));
         m_inaccessible += sink.inaccessible;
         m_cloudOnly += sink.cloudOnly;
         m_visited = m_visitedSoFar.load();
@@ -288,6 +335,7 @@ private:
                 return platform::TreeWalker::Visit::SkipDescendants;
             }
             sink.candidates.push_back(std::move(*snapshot));
+            sink.places.push_back(placeFound(entry, sink));
             const int visited = ++m_visitedSoFar;
             // Progress comes from the calling thread only, once per 64 candidates collected.
             if (sink.onCallingThread && visited / 64 > m_reportedBlocks) {
@@ -301,6 +349,31 @@ private:
                                                        [&](const platform::TreeWalker::Failure&) { ++errors; });
         sink.inaccessible += errors;
         return status.ok() || (identity && status.error().code == EXDEV);
+    }
+
+    // The place of a file the walk has just found: its folder is the last one of the sink unless
+    // the walk has moved to another, which the sink then holds open while the limit allows.
+    CandidatePlace placeFound(const platform::TreeWalker::Entry& entry, WalkSink& sink) {
+        const std::size_t nameOffset = entry.path.size() - entry.name.size();
+        const std::string_view folder(entry.path.data(), nameOffset);
+        if (sink.folders.empty() || folder != sink.lastFolder) {
+            sink.lastFolder.assign(folder);
+            platform::UniqueFd held;
+            if (entry.parentFd >= 0 && m_heldFolders.fetch_add(1) < m_folderLimit) {
+                if (auto copy = platform::duplicateHandle(entry.parentFd)) held = std::move(copy).value();
+            }
+            sink.folders.push_back(std::move(held));
+        }
+        return CandidatePlace{static_cast<std::int32_t>(sink.folders.size() - 1), static_cast<std::uint32_t>(nameOffset)};
+    }
+
+    // Where a reading finds candidate `index`: in its folder held open, else by its path.
+    [[nodiscard]] FileJob fileJob(std::size_t index) const {
+        const DuplicateFileSnapshot& snapshot = m_candidates[index];
+        const CandidatePlace& place = m_places[index];
+        const int folderFd = place.folder >= 0 ? m_folders[static_cast<std::size_t>(place.folder)].get() : -1;
+        if (folderFd < 0) return FileJob{&snapshot, {}};
+        return FileJob{&snapshot, {folderFd, std::string_view(snapshot.path).substr(place.nameOffset)}};
     }
 
     // Counts a reading's outcome; true for evidence.
@@ -325,32 +398,36 @@ private:
     // one size alike). Larger sizes go first so the longest reads start early; files of one size
     // in the order the walk found them.
     void fingerprint() {
-        std::vector<std::size_t> bySize(m_candidates.size());
-        for (std::size_t i = 0; i < bySize.size(); ++i) bySize[i] = i;
-        std::sort(bySize.begin(), bySize.end(), [&](std::size_t a, std::size_t b) {
+        m_bySize.resize(m_candidates.size());
+        for (std::size_t i = 0; i < m_bySize.size(); ++i) m_bySize[i] = i;
+        std::sort(m_bySize.begin(), m_bySize.end(), [&](std::size_t a, std::size_t b) {
             const std::int64_t sizeA = m_candidates[a].byteCount;
             const std::int64_t sizeB = m_candidates[b].byteCount;
             return sizeA != sizeB ? sizeA > sizeB : a < b;
         });
-        // Runs of one size with two or more files: [begin, end) in bySize.
+        // Runs of one size with two or more files: [begin, end) in m_bySize. A run of up to
+        // kFilesComparedBySize files is one job, whose files are compared with each other; the
+        // files of a longer run are fingerprinted one job each.
         std::vector<std::pair<std::size_t, std::size_t>> sizeGroups;
-        std::vector<const DuplicateFileSnapshot*> jobs;
-        for (std::size_t begin = 0; begin < bySize.size();) {
-            const std::int64_t size = m_candidates[bySize[begin]].byteCount;
+        std::vector<MemberJob> jobs;
+        std::vector<std::size_t> jobSizes;
+        for (std::size_t begin = 0; begin < m_bySize.size();) {
+            const std::int64_t size = m_candidates[m_bySize[begin]].byteCount;
             std::size_t end = begin + 1;
-            while (end < bySize.size() && m_candidates[bySize[end]].byteCount == size) ++end;
+            while (end < m_bySize.size() && m_candidates[m_bySize[end]].byteCount == size) ++end;
             if (size >= 1 && end - begin >= 2) {
                 sizeGroups.emplace_back(begin, end);
-                for (std::size_t i = begin; i < end; ++i) jobs.push_back(&m_candidates[bySize[i]]);
+                const std::size_t step = end - begin <= kFilesComparedBySize ? end - begin : 1;
+                for (std::size_t first = begin; first < end; first += step) {
+                    jobs.push_back(MemberJob{this, first, first + step});
+                    jobSizes.push_back(step);
+                }
             }
             begin = end;
         }
         const std::size_t jobCount = jobs.size();
-        const auto readFingerprint = [](const DuplicateFileSnapshot* const& snapshot) {
-            return DuplicateDetector::readGroupingFingerprint(*snapshot);
-        };
-        DetectorReadPool<const DuplicateFileSnapshot*, Reading> pool(std::move(jobs), readFingerprint, m_cancellation,
-                                                                     m_readerThreads);
+        const auto readFingerprints = [](const MemberJob& job) { return job.run->readSizeRun(job.begin, job.end); };
+        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readFingerprints, m_cancellation, m_readerThreads);
         m_knownContent.resize(m_candidates.size());
         // Each fingerprint read becomes (entry of its digest, candidate), entries numbered in the
         // order their digest was first seen within its size.
@@ -364,14 +441,18 @@ private:
             // A table of its own for each size (clearing one grown by a large size would cost
             // its whole bucket array for every later size).
             std::unordered_map<platform::Sha256Digest, std::size_t, DigestHash> entryOfDigest;
-            for (std::size_t i = begin; i < end; ++i) {
-                const std::size_t index = bySize[i];
-                const auto& reading = pool.wait(job++);
-                if (!reading || !tally(*reading)) continue;
-                if (reading->hasContent) m_knownContent[index] = reading->content;
-                const auto [found, inserted] = entryOfDigest.try_emplace(reading->digest, entries);
-                if (inserted) ++entries;
-                sightings.emplace_back(found->second, index);
+            for (std::size_t first = begin; first < end; first += jobSizes[job++]) {
+                const auto& readings = pool.wait(job);
+                if (!readings) continue;
+                for (std::size_t i = first; i < first + jobSizes[job]; ++i) {
+                    const std::size_t index = m_bySize[i];
+                    const auto& reading = (*readings)[i - first];
+                    if (!reading || !tally(*reading)) continue;
+                    if (reading->hasContent) m_knownContent[index] = reading->content;
+                    const auto [found, inserted] = entryOfDigest.try_emplace(reading->digest, entries);
+                    if (inserted) ++entries;
+                    sightings.emplace_back(found->second, index);
+                }
             }
             if (m_candidateGroups % 32 == 0) report(false, false);
         }
@@ -385,48 +466,131 @@ private:
         for (const auto& [entry, index] : sightings) m_fingerprintMembers[counts[entry]++] = index;
     }
 
-    struct ContentJob {
-        const DuplicateFileSnapshot* snapshot;
-        const std::optional<platform::Sha256Digest>* content;
-    };
+    // Fingerprints the files m_bySize[begin, end) of one size; a file left unread for
+    // cancellation has no reading. A single file is fingerprinted alone (the digest groups the
+    // files of one size, see readGroupingFingerprint). Several are read side by side and
+    // compared byte for byte instead: each reading's digest then only names the files whose
+    // bytes are equal, and the content digest of a file read whole is taken once for all
+    // files equal to it, and only when there are two or more of them.
+    [[nodiscard]] Readings readSizeRun(std::size_t begin, std::size_t end) const {
+        Readings readings(end - begin);
+        if (end - begin == 1) {
+            if (!cancelled()) {
+                const FileJob file = fileJob(m_bySize[begin]);
+                readings.front() = DuplicateDetector::readGroupingFingerprint(*file.snapshot, file.place);
+            }
+            return readings;
+        }
+        thread_local std::vector<DuplicateDetector::FingerprintBuffer> buffers;
+        if (buffers.size() < end - begin) buffers.resize(end - begin);
+        std::vector<DuplicateDetector::FingerprintBytes> bytes(end - begin);
+        std::size_t read = 0;
+        for (; read < end - begin && !cancelled(); ++read) {
+            const FileJob file = fileJob(m_bySize[begin + read]);
+            bytes[read] = DuplicateDetector::readFingerprintBytes(*file.snapshot, file.place, buffers[read]);
+        }
+        const auto same = [](const DuplicateDetector::FingerprintBytes& a, const DuplicateDetector::FingerprintBytes& b) {
+            return a.isWhole ? a.whole == b.whole : a.head == b.head && a.tail == b.tail;
+        };
+        // The first file of equal bytes stands for them all.
+        std::vector<std::size_t> first(read);
+        std::vector<std::size_t> equalCount(read, 0);
+        for (std::size_t i = 0; i < read; ++i) {
+            if (bytes[i].outcome != DuplicateHashAttempt::Outcome::Evidence) continue;
+            first[i] = i;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (bytes[j].outcome == DuplicateHashAttempt::Outcome::Evidence && first[j] == j && same(bytes[j], bytes[i])) {
+                    first[i] = j;
+                    break;
+                }
+            }
+            ++equalCount[first[i]];
+        }
+        std::vector<std::optional<platform::Sha256Digest>> contentOf(read);
+        for (std::size_t i = 0; i < read; ++i) {
+            Reading reading;
+            reading.outcome = bytes[i].outcome;
+            if (reading.outcome == DuplicateHashAttempt::Outcome::Evidence) {
+                const std::size_t stand = first[i];
+                const auto name = static_cast<std::uint64_t>(stand);
+                std::memcpy(reading.digest.data(), &name, sizeof(name));
+                reading.bytesRead = bytes[i].bytesRead;
+                if (bytes[i].isWhole && equalCount[stand] >= 2) {
+                    if (!contentOf[stand]) contentOf[stand] = platform::sha256(bytes[stand].whole);
+                    reading.hasContent = true;
+                    reading.content = *contentOf[stand];
+                }
+            }
+            readings[i] = reading;
+        }
+        return readings;
+    }
+
+
+    // Members a content job takes at most: files up to the content memory's size are read by one
+    // thread in runs of this many, so the copies after the first are compared, not hashed; larger
+    // files one by one, so the longest reads spread over the threads.
+    static constexpr std::size_t kMembersPerContentJob = 16;
+
+    // Reads the members of one job; a member left unread for cancellation has no reading. A small
+    // file's content digest came with its fingerprint: only its path is checked again.
+    [[nodiscard]] Readings readMembers(std::size_t begin, std::size_t end) const {
+        thread_local DuplicateDetector::ContentMemory memory;
+        Readings readings(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (cancelled()) break;
+            const std::size_t index = m_fingerprintMembers[i];
+            const FileJob file = fileJob(index);
+            const std::optional<platform::Sha256Digest>& known = m_knownContent[index];
+            readings[i - begin] = known ? DuplicateDetector::checkKnownContent(*file.snapshot, *known, file.place)
+                                        : DuplicateDetector::readContent(*file.snapshot, file.place, memory);
+        }
+        return readings;
+    }
 
     // Stage 3: files sharing a fingerprint are hashed whole; equal digests make a group unless
     // every other copy shares storage with the kept one.
     void confirm() {
         std::vector<std::pair<std::size_t, std::size_t>> entries;  // [begin, end) in m_fingerprintMembers
-        std::vector<ContentJob> jobs;
+        std::vector<MemberJob> jobs;
+        std::vector<std::size_t> jobSizes;
         for (std::size_t entry = 0; entry + 1 < m_fingerprintStarts.size(); ++entry) {
             const std::size_t begin = m_fingerprintStarts[entry];
             const std::size_t end = m_fingerprintStarts[entry + 1];
             if (end - begin < 2) continue;
             entries.emplace_back(begin, end);
-            for (std::size_t i = begin; i < end; ++i) {
-                const std::size_t index = m_fingerprintMembers[i];
-                jobs.push_back(ContentJob{&m_candidates[index], &m_knownContent[index]});
+            const bool remembered =
+                m_candidates[m_fingerprintMembers[begin]].byteCount <= DuplicateDetector::kContentMemoryBytes;
+            const std::size_t step = remembered ? kMembersPerContentJob : 1;
+            for (std::size_t first = begin; first < end; first += step) {
+                const std::size_t last = std::min(end, first + step);
+                jobs.push_back(MemberJob{this, first, last});
+                jobSizes.push_back(last - first);
             }
         }
-        // A small file's content digest came with its fingerprint: only its path is checked again.
-        const auto readContent = [](const ContentJob& file) {
-            return *file.content ? DuplicateDetector::checkKnownContent(*file.snapshot, **file.content)
-                                 : DuplicateDetector::readContent(*file.snapshot);
-        };
-        DetectorReadPool<ContentJob, Reading> pool(std::move(jobs), readContent, m_cancellation, m_readerThreads);
+        const auto readContents = [](const MemberJob& job) { return job.run->readMembers(job.begin, job.end); };
+        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readContents, m_cancellation,
+                                                           m_readerThreads);
         std::size_t job = 0;
         int processed = 0;
         std::vector<std::pair<platform::Sha256Digest, std::vector<std::size_t>>> byDigest;
         for (const auto& [begin, end] : entries) {
             if (cancelled()) return;
             byDigest.clear();
-            for (std::size_t i = begin; i < end; ++i) {
-                const std::size_t index = m_fingerprintMembers[i];
-                const auto& reading = pool.wait(job++);
-                if (!reading || !tally(*reading)) continue;
-                const auto same = std::find_if(byDigest.begin(), byDigest.end(),
-                                               [&](const auto& entry) { return entry.first == reading->digest; });
-                if (same != byDigest.end()) {
-                    same->second.push_back(index);
-                } else {
-                    byDigest.emplace_back(reading->digest, std::vector<std::size_t>{index});
+            for (std::size_t first = begin; first < end; first += jobSizes[job++]) {
+                const auto& readings = pool.wait(job);
+                if (!readings) continue;
+                for (std::size_t i = first; i < first + jobSizes[job]; ++i) {
+                    const auto& reading = (*readings)[i - first];
+                    if (!reading || !tally(*reading)) continue;
+                    const std::size_t index = m_fingerprintMembers[i];
+                    const auto same = std::find_if(byDigest.begin(), byDigest.end(),
+                                                   [&](const auto& entry) { return entry.first == reading->digest; });
+                    if (same != byDigest.end()) {
+                        same->second.push_back(index);
+                    } else {
+                        byDigest.emplace_back(reading->digest, std::vector<std::size_t>{index});
+                    }
                 }
             }
             for (auto& [digest, indices] : byDigest) {
@@ -463,8 +627,13 @@ private:
     const platform::FileInspector& m_files;
     int m_readerThreads;
     bool m_askCloudOnly;
+    int m_folderLimit;
 
     std::vector<DuplicateFileSnapshot> m_candidates;
+    std::vector<std::size_t> m_bySize;  // candidate indices, larger sizes first, then in walk order
+    std::vector<CandidatePlace> m_places;      // one per candidate
+    std::vector<platform::UniqueFd> m_folders;  // folders of candidates, held open until the scan ends
+    std::atomic<int> m_heldFolders{0};         // folders the walk tried to hold open
     // Candidate indices per fingerprint digest, digests first seen first: entry e holds
     // m_fingerprintMembers[m_fingerprintStarts[e] .. m_fingerprintStarts[e + 1]).
     std::vector<std::size_t> m_fingerprintStarts;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/app-previews/DuplicateHashAttempt.h"
@@ -34,6 +37,15 @@ struct DuplicateScanProgress {
     friend bool operator==(const DuplicateScanProgress&, const DuplicateScanProgress&) = default;
 };
 
+// Where a reading finds a snapshot's file: by the snapshot's path (no folder), or as the entry
+// `name` of the folder the walk listed it in, held open as `folderFd`. The checks before opening
+// and after reading then look up that one name in that folder instead of the whole path, and
+// find the file the walk saw even when a folder above was renamed.
+struct DuplicateFilePlace {
+    int folderFd = -1;
+    std::string_view name;
+};
+
 // Finds files with identical content under the roots of a scope, in three stages: equal size,
 // an equal fingerprint (size, first and last 4,096 bytes), an equal SHA-256 of the whole
 // content. Names never count. It only reads: nothing is written, moved or removed.
@@ -41,7 +53,9 @@ struct DuplicateScanProgress {
 // A file is read only while it is still the file the walk saw: every attempt checks the
 // snapshot before opening, opens without following links and without blocking (a FIFO swapped
 // in can never hang the scan), checks the open handle with fstat, and checks the path again
-// after reading. A file that changes is counted and left out of every group.
+// after reading. A scan opens and checks each file by its name in the folder the walk listed it
+// in, which it holds open (within a limit of descriptors), instead of looking its whole path up
+// again. A file that changes is counted and left out of every group.
 struct DuplicateDetector {
     DuplicateDetector() = delete;
 
@@ -100,16 +114,51 @@ struct DuplicateDetector {
 
         [[nodiscard]] DuplicateHashAttempt attempt(const DuplicateFileSnapshot& snapshot) const;
     };
+    using FilePlace = DuplicateFilePlace;
     [[nodiscard]] static DigestReading readFingerprint(const DuplicateFileSnapshot& expected);
     // As readFingerprint, for grouping the files of one size: a file of at most
     // kWholeFingerprintBytes gets its content digest as its digest, without the fingerprint's own
     // hash. Head and tail cover all of such a file, so two files of that size have equal
     // fingerprints exactly when their contents, and so their content digests, are equal: the
     // files of one size are grouped as their fingerprints would group them.
-    [[nodiscard]] static DigestReading readGroupingFingerprint(const DuplicateFileSnapshot& expected);
-    [[nodiscard]] static DigestReading readContent(const DuplicateFileSnapshot& expected);
+    [[nodiscard]] static DigestReading readGroupingFingerprint(const DuplicateFileSnapshot& expected,
+                                                               const FilePlace& place = {});
+    [[nodiscard]] static DigestReading readContent(const DuplicateFileSnapshot& expected, const FilePlace& place = {});
     [[nodiscard]] static DigestReading checkKnownContent(const DuplicateFileSnapshot& expected,
-                                                         const platform::Sha256Digest& content);
+                                                         const platform::Sha256Digest& content,
+                                                         const FilePlace& place = {});
+
+    // The bytes a fingerprint covers, read under the checks of every attempt (before opening and
+    // after reading) into `buffer`: all of a file of at most kWholeFingerprintBytes (`whole`),
+    // else its head and tail. Files of one size have equal fingerprints exactly when these bytes
+    // are equal, so a scan compares them directly instead of hashing each; the views point into
+    // `buffer` and are empty unless the outcome is evidence.
+    using FingerprintBuffer = std::array<char, 2 * 4096>;
+    struct FingerprintBytes {
+        DuplicateHashAttempt::Outcome outcome = DuplicateHashAttempt::Outcome::Changed;
+        bool isWhole = false;
+        std::string_view whole;
+        std::string_view head;
+        std::string_view tail;
+        std::int64_t bytesRead = 0;  // head and tail, as the fingerprint counts them
+    };
+    [[nodiscard]] static FingerprintBytes readFingerprintBytes(const DuplicateFileSnapshot& expected,
+                                                               const FilePlace& place, FingerprintBuffer& buffer);
+
+    // The bytes of the last file of at most kContentMemoryBytes one thread read for its content
+    // digest, with that digest (always the SHA-256 of exactly these bytes). The copies of a
+    // group are read one after the other: a file of the same size whose bytes are equal has that
+    // same digest, so it is compared instead of hashed again. One object per thread.
+    struct ContentMemory {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        bool holds = false;
+        platform::Sha256Digest digest{};
+    };
+    static constexpr std::int64_t kContentMemoryBytes = 1 << 20;
+    // As readContent, with the same outcome, digest and bytes read.
+    [[nodiscard]] static DigestReading readContent(const DuplicateFileSnapshot& expected, const FilePlace& place,
+                                                   ContentMemory& memory);
 
     // The fingerprint attempt and, for a file of at most kWholeFingerprintBytes whose fingerprint
     // succeeded, the SHA-256 of its whole content taken from the same bytes: the fingerprint of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -17,10 +18,13 @@ namespace {
 constexpr std::size_t kFingerprintEdgeBytes = 4096;
 constexpr std::size_t kContentChunkBytes = 1 << 20;
 
+using Place = DuplicateDetector::FilePlace;
+
 // The path still leads to the snapshot's file. The path is the snapshot's own, standardised
-// already, so it is examined as it is.
-bool hashSnapshotHolds(const DuplicateFileSnapshot& expected) {
-    const auto status = platform::lstatPath(expected.path);
+// already, so it is examined as it is; with a folder, only the name is looked up in it.
+bool hashSnapshotHolds(const DuplicateFileSnapshot& expected, const Place& place) {
+    const auto status =
+        place.folderFd >= 0 ? platform::lstatAt(place.folderFd, place.name) : platform::lstatPath(expected.path);
     return status && expected.matches(*status);
 }
 
@@ -28,8 +32,10 @@ bool hashSnapshotHolds(const DuplicateFileSnapshot& expected) {
 // path may have been swapped for another file, a link or a FIFO since the walk saw it, and the
 // open neither follows a link nor waits on a FIFO. This check takes the place of a separate
 // look at the path before opening, with the same outcome: anything else is `changed`.
-std::optional<platform::RegularFileReader> hashOpenSnapshot(const DuplicateFileSnapshot& expected) {
-    auto file = platform::RegularFileReader::open(expected.path);
+std::optional<platform::RegularFileReader> hashOpenSnapshot(const DuplicateFileSnapshot& expected,
+                                                            const Place& place) {
+    auto file = place.folderFd >= 0 ? platform::RegularFileReader::openAt(place.folderFd, place.name)
+                                    : platform::RegularFileReader::open(expected.path);
     if (!file || !expected.matches(file->status())) return std::nullopt;
     return std::move(file).value();
 }
@@ -57,7 +63,8 @@ Reading failedReading(DuplicateHashAttempt::Outcome outcome) {
 // only files of one size are compared) its content digest.
 enum class FingerprintOfWholeFile { fingerprint, content };
 
-Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile);
+Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile,
+                               const Place& place);
 
 }  // namespace
 
@@ -83,48 +90,20 @@ DuplicateDetector::FingerprintReading DuplicateDetector::fingerprintReading(cons
 }
 
 Reading DuplicateDetector::readFingerprint(const DuplicateFileSnapshot& expected) {
-    return readFingerprintHashing(expected, FingerprintOfWholeFile::fingerprint);
+    return readFingerprintHashing(expected, FingerprintOfWholeFile::fingerprint, Place{});
 }
 
-Reading DuplicateDetector::readGroupingFingerprint(const DuplicateFileSnapshot& expected) {
-    return readFingerprintHashing(expected, FingerprintOfWholeFile::content);
+Reading DuplicateDetector::readGroupingFingerprint(const DuplicateFileSnapshot& expected, const FilePlace& place) {
+    return readFingerprintHashing(expected, FingerprintOfWholeFile::content, place);
 }
 
 namespace {
 
-Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile) {
-    auto file = hashOpenSnapshot(expected);
-    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
-
-    // The handle holds the snapshot's size, so the head is min(size, 4,096) bytes and the tail
-    // of a file of at most 4,096 bytes is empty without asking. A file of at most 8,192 bytes is
-    // read whole in one read and its head and tail taken from those bytes. Should the file grow
-    // or shrink meanwhile, the check after reading reports it changed.
-    const auto edge = static_cast<std::int64_t>(kFingerprintEdgeBytes);
-    const bool whole = expected.byteCount <= DuplicateDetector::kWholeFingerprintBytes;
-    std::array<char, 2 * kFingerprintEdgeBytes> bytes;  // filled by the reads; only what they return is used
-    std::string_view head;
-    std::string_view tail;
-    std::size_t wholeCount = 0;
-    if (whole) {
-        const auto count = file->read(bytes.data(), static_cast<std::size_t>(expected.byteCount));
-        if (!count) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
-        wholeCount = *count;
-        const auto read = static_cast<std::int64_t>(*count);
-        head = std::string_view(bytes.data(), static_cast<std::size_t>(std::min(read, edge)));
-        const std::int64_t tailStart = expected.byteCount - edge;
-        if (expected.byteCount > edge && read > tailStart) {
-            tail = std::string_view(bytes.data() + tailStart, static_cast<std::size_t>(read - tailStart));
-        }
-    } else {
-        const auto headCount = file->read(bytes.data(), kFingerprintEdgeBytes);
-        if (!headCount) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
-        const auto tailCount =
-            file->readAt(bytes.data() + kFingerprintEdgeBytes, kFingerprintEdgeBytes, expected.byteCount - edge);
-        if (!tailCount) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
-        head = std::string_view(bytes.data(), *headCount);
-        tail = std::string_view(bytes.data() + kFingerprintEdgeBytes, *tailCount);
-    }
+Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, FingerprintOfWholeFile ofWholeFile,
+                               const Place& place) {
+    DuplicateDetector::FingerprintBuffer buffer;  // filled by the reads; only what they return is used
+    const auto bytes = DuplicateDetector::readFingerprintBytes(expected, place, buffer);
+    if (bytes.outcome != DuplicateHashAttempt::Outcome::Evidence) return failedReading(bytes.outcome);
 
     std::array<char, 8> size{};
     const auto unsignedSize = static_cast<std::uint64_t>(expected.byteCount);
@@ -133,26 +112,73 @@ Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, Fingerprin
     }
     Reading reading;
     platform::Sha256& hash = threadHash();
-    if (whole) {
-        hash.update(std::string_view(bytes.data(), wholeCount));
+    if (bytes.isWhole) {
+        hash.update(bytes.whole);
         reading.content = hash.finish();
         reading.hasContent = true;
     }
-    if (whole && ofWholeFile == FingerprintOfWholeFile::content) {
+    if (bytes.isWhole && ofWholeFile == FingerprintOfWholeFile::content) {
         reading.digest = reading.content;
     } else {
         hash.update(std::string_view(size.data(), size.size()));
-        hash.update(head);
-        hash.update(tail);
+        hash.update(bytes.head);
+        hash.update(bytes.tail);
         reading.digest = hash.finish();
     }
-    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
-    reading.bytesRead = static_cast<std::int64_t>(head.size() + tail.size());
+    reading.bytesRead = bytes.bytesRead;
     return reading;
 }
 
 }  // namespace
+
+DuplicateDetector::FingerprintBytes DuplicateDetector::readFingerprintBytes(const DuplicateFileSnapshot& expected,
+                                                                            const FilePlace& place,
+                                                                            FingerprintBuffer& buffer) {
+    static_assert(sizeof(FingerprintBuffer) == 2 * kFingerprintEdgeBytes);
+    FingerprintBytes result;
+    auto file = hashOpenSnapshot(expected, place);
+    if (!file) return result;
+
+    // The handle holds the snapshot's size, so the head is min(size, 4,096) bytes and the tail
+    // of a file of at most 4,096 bytes is empty without asking. A file of at most 8,192 bytes is
+    // read whole in one read and its head and tail taken from those bytes. Should the file grow
+    // or shrink meanwhile, the check after reading reports it changed.
+    const auto edge = static_cast<std::int64_t>(kFingerprintEdgeBytes);
+    const bool whole = expected.byteCount <= kWholeFingerprintBytes;
+    std::string_view head;
+    std::string_view tail;
+    std::string_view all;
+    result.outcome = DuplicateHashAttempt::Outcome::Unreadable;
+    if (whole) {
+        const auto count = file->read(buffer.data(), static_cast<std::size_t>(expected.byteCount));
+        if (!count) return result;
+        all = std::string_view(buffer.data(), *count);
+        const auto read = static_cast<std::int64_t>(*count);
+        head = std::string_view(buffer.data(), static_cast<std::size_t>(std::min(read, edge)));
+        const std::int64_t tailStart = expected.byteCount - edge;
+        if (expected.byteCount > edge && read > tailStart) {
+            tail = std::string_view(buffer.data() + tailStart, static_cast<std::size_t>(read - tailStart));
+        }
+    } else {
+        const auto headCount = file->read(buffer.data(), kFingerprintEdgeBytes);
+        if (!headCount) return result;
+        const auto tailCount =
+            file->readAt(buffer.data() + kFingerprintEdgeBytes, kFingerprintEdgeBytes, expected.byteCount - edge);
+        if (!tailCount) return result;
+        head = std::string_view(buffer.data(), *headCount);
+        tail = std::string_view(buffer.data() + kFingerprintEdgeBytes, *tailCount);
+    }
+    result.outcome = DuplicateHashAttempt::Outcome::Changed;
+    if (!hashSnapshotHolds(expected, place)) return result;
+    result.outcome = DuplicateHashAttempt::Outcome::Evidence;
+    result.isWhole = whole;
+    result.whole = all;
+    result.head = head;
+    result.tail = tail;
+    result.bytesRead = static_cast<std::int64_t>(head.size() + tail.size());
+    return result;
+}
 
 DuplicateHashAttempt DuplicateDetector::knownContentAttempt(const DuplicateFileSnapshot& expected,
                                                             const platform::Sha256Digest& content) {
@@ -160,8 +186,8 @@ DuplicateHashAttempt DuplicateDetector::knownContentAttempt(const DuplicateFileS
 }
 
 Reading DuplicateDetector::checkKnownContent(const DuplicateFileSnapshot& expected,
-                                             const platform::Sha256Digest& content) {
-    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+                                             const platform::Sha256Digest& content, const FilePlace& place) {
+    if (!hashSnapshotHolds(expected, place)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
     Reading reading;
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
     reading.digest = content;
@@ -173,36 +199,83 @@ DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSn
     return readContent(expected).attempt(expected);
 }
 
-Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected) {
-    auto file = hashOpenSnapshot(expected);
-    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+namespace {
 
-    // One chunk per reading thread, reused from file to file: a fresh 1 MiB allocation would be
-    // mapped and faulted in anew for every file.
+// One chunk per reading thread, reused from file to file: a fresh 1 MiB allocation would be
+// mapped and faulted in anew for every file.
+char* threadChunk() {
     thread_local std::unique_ptr<char[]> chunk;
     if (!chunk) chunk = std::make_unique_for_overwrite<char[]>(kContentChunkBytes);
+    return chunk.get();
+}
 
-    // Reads up to the snapshot's size: a file that grew or shrank meanwhile fails the check
-    // after reading, so no extra read is spent on confirming the end.
+// Streams the open file through the hash in 1 MiB reads, up to the snapshot's size: a file that
+// grew or shrank meanwhile fails the check after reading, so no extra read is spent on
+// confirming the end.
+Reading hashOpenContent(platform::RegularFileReader& file, const DuplicateFileSnapshot& expected, const Place& place) {
+    char* const chunk = threadChunk();
     platform::Sha256& hash = threadHash();
     std::int64_t total = 0;
     while (total < expected.byteCount) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(expected.byteCount - total, static_cast<std::int64_t>(kContentChunkBytes)));
-        const auto count = file->read(chunk.get(), want);
+        const auto count = file.read(chunk, want);
         if (!count) {
             (void)hash.finish();  // starts over empty for the next file
             return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
         }
         if (*count == 0) break;
-        hash.update(std::string_view(chunk.get(), *count));
+        hash.update(std::string_view(chunk, *count));
         total += static_cast<std::int64_t>(*count);
     }
     Reading reading;
     reading.digest = hash.finish();
-    if (!hashSnapshotHolds(expected)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    if (!hashSnapshotHolds(expected, place)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
     reading.bytesRead = total;
+    return reading;
+}
+
+}  // namespace
+
+Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected, const FilePlace& place) {
+    auto file = hashOpenSnapshot(expected, place);
+    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    return hashOpenContent(*file, expected, place);
+}
+
+Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected, const FilePlace& place,
+                                       ContentMemory& memory) {
+    static_assert(kContentMemoryBytes <= static_cast<std::int64_t>(kContentChunkBytes));
+    auto file = hashOpenSnapshot(expected, place);
+    if (!file) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    if (expected.byteCount > kContentMemoryBytes) return hashOpenContent(*file, expected, place);
+
+    // A file of the remembered size is read beside the remembered bytes; any other replaces them.
+    const auto size = static_cast<std::size_t>(expected.byteCount);
+    const bool compare = memory.holds && memory.size == size;
+    if (!memory.bytes) memory.bytes = std::make_unique_for_overwrite<char[]>(kContentMemoryBytes);
+    char* const target = compare ? threadChunk() : memory.bytes.get();
+    if (!compare) memory.holds = false;
+    const auto count = file->read(target, size);
+    if (!count) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
+    const std::string_view bytes(target, *count);
+    Reading reading;
+    if (compare && *count == size && std::memcmp(target, memory.bytes.get(), size) == 0) {
+        reading.digest = memory.digest;
+    } else {
+        platform::Sha256& hash = threadHash();
+        hash.update(bytes);
+        reading.digest = hash.finish();
+        if (!compare) {
+            memory.size = *count;
+            memory.digest = reading.digest;
+            memory.holds = true;
+        }
+    }
+    if (!hashSnapshotHolds(expected, place)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
+    reading.bytesRead = static_cast<std::int64_t>(*count);
     return reading;
 }
 

@@ -445,13 +445,11 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
     return report;
 }
 
-std::future<UninstallPreviewReport> UninstallPreviewService::snapshot(
-    std::shared_ptr<const scan::ScanCancellationToken> cancellation, UninstallProgressHandler onProgress) {
-    return std::async(std::launch::async, [cancellation = std::move(cancellation), onProgress = std::move(onProgress)] {
-        auto setup = UninstallScanSetup::currentUser();
-        if (!setup) return UninstallPreviewReport{};
-        return LocalUninstallPreview::snapshot(setup.value(), true, cancellation, onProgress);
-    });
+UninstallPreviewReport UninstallPreviewService::snapshot(const std::shared_ptr<const scan::ScanCancellationToken>& cancellation,
+                                                        const UninstallProgressHandler& onProgress) {
+    auto setup = UninstallScanSetup::currentUser();
+    if (!setup) return UninstallPreviewReport{};
+    return LocalUninstallPreview::snapshot(setup.value(), true, cancellation, onProgress);
 }
 
 }  // namespace sorvi::apppreviews

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,12 +87,12 @@ struct LocalUninstallPreview {
 };
 
 // The entry point of the engine's uninstall scan: the current user's home, the worker
-// preferred, on a thread of its own. Never fails: every outcome is a report.
+// preferred, on the calling thread (the scan job's own). Never fails: every outcome is a report.
 struct UninstallPreviewService {
     UninstallPreviewService() = delete;
 
-    [[nodiscard]] static std::future<UninstallPreviewReport> snapshot(
-        std::shared_ptr<const scan::ScanCancellationToken> cancellation, UninstallProgressHandler onProgress);
+    [[nodiscard]] static UninstallPreviewReport snapshot(
+        const std::shared_ptr<const scan::ScanCancellationToken>& cancellation, const UninstallProgressHandler& onProgress);
 };
 
 }  // namespace sorvi::apppreviews

@@ -30,6 +30,20 @@ std::optional<Date> currentModifiedDate(const std::string& path) {
     return FolderMeasure::toDate(stat->modified);
 }
 
+// Whether any history a clean may take is open in another process. Each look goes through every
+// process of this user and its descriptors; asking once for all the sessions keeps a clean of
+// a thousand of them on a busy machine from looking a thousand times.
+bool anyHistoryOpen(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,
+                    const Checks& checks) {
+    if (!checks.anyOpen) return true;
+    std::vector<std::string> paths;
+    for (const auto& entry : entries) {
+        if (entry.kind() != Kind::History || entry.handling().kind() == Case::Kept) continue;
+        for (const auto& member : entry.members(retentionDays, now)) paths.push_back(member.path());
+    }
+    return !paths.empty() && checks.anyOpen(paths);
+}
+
 }  // namespace
 
 std::string unit(const std::string& path) {
@@ -42,6 +56,7 @@ std::string unit(const std::string& path) {
 
 Plan make(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now, const Checks& checks) {
     const Date cutoff = CodingAgentEntry::cutoff(retentionDays, now);
+    const bool askEachSession = checks.isOpen && anyHistoryOpen(entries, retentionDays, now, checks);
     Plan plan;
     for (const auto& entry : entries) {
         const Case handling = entry.handling().kind();
@@ -59,7 +74,7 @@ Plan make(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDa
             }
         }
         std::set<std::string> openUnits;
-        if (entry.kind() == Kind::History && checks.isOpen) {
+        if (entry.kind() == Kind::History && askEachSession) {
             for (const auto& member : considered) {
                 const std::string key = unit(member.path());
                 if (!changedUnits.contains(key) && !openUnits.contains(key) && checks.isOpen(member.path())) {
@@ -129,6 +144,7 @@ Plan makeChecked(const std::vector<CodingAgentEntry>& entries, std::int64_t rete
     };
     checks.isInUse = [&](const std::string& path) { return isPathInUse(path, workingDirectories); };
     checks.isOpen = [](const std::string& path) { return CodingAgentProcesses::hasOpen({path}); };
+    checks.anyOpen = [](const std::vector<std::string>& paths) { return CodingAgentProcesses::hasOpen(paths); };
     return make(entries, retentionDays, now, checks);
 }
 

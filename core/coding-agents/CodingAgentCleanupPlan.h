@@ -50,6 +50,10 @@ struct Checks {
     // Whether another process holds a history path open (a session still being written):
     // its whole session stays, "in use". Absent: not asked.
     std::function<bool(const std::string& path)> isOpen;
+    // Whether another process holds any of `paths` open, in one look at every process (doubt:
+    // true). Asked once for all the history of a clean first; only when it says yes is each
+    // session asked about on its own. Absent: each session is asked about directly.
+    std::function<bool(const std::vector<std::string>& paths)> anyOpen;
 };
 
 [[nodiscard]] Plan make(const std::vector<CodingAgentEntry>& entries, std::int64_t retentionDays, Date now,

@@ -4,7 +4,6 @@
 #include <limits>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -655,34 +654,21 @@ void LocalCleanPreview::invalidateCache() {
     previewCache().reset();
 }
 
-std::future<CleanPreviewReport> CleanPreviewService::snapshot(
-    LocalCleanPreview::Options options, std::shared_ptr<const scan::ScanCancellationToken> cancellation) {
-    auto promise = std::make_shared<std::promise<CleanPreviewReport>>();
-    std::future<CleanPreviewReport> future = promise->get_future();
-    // A thread of its own that nobody joins: dropping the future neither waits for nor stops the
-    // preview; only the token does. The token is kept alive by the thread.
-    std::thread([promise, options = std::move(options), cancellation = std::move(cancellation)]() mutable {
-        options.cancellation = cancellation.get();
-        try {
-            promise->set_value(LocalCleanPreview::snapshot(options));
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    }).detach();
-    return future;
+CleanPreviewReport CleanPreviewService::snapshot(LocalCleanPreview::Options options,
+                                                std::shared_ptr<const scan::ScanCancellationToken> cancellation) {
+    options.cancellation = cancellation.get();
+    return LocalCleanPreview::snapshot(options);
 }
 
-std::future<CleanPreviewReport> CleanPreviewService::snapshot(
-    std::shared_ptr<const scan::ScanCancellationToken> cancellation, LocalCleanPreview::ProgressCallback onProgress) {
+CleanPreviewReport CleanPreviewService::snapshot(std::shared_ptr<const scan::ScanCancellationToken> cancellation,
+                                                LocalCleanPreview::ProgressCallback onProgress) {
     LocalCleanPreview::Options options;
     options.onProgress = std::move(onProgress);
     const auto folders = platform::UserFolders::fromEnvironment(platform::processEnvironment());
     if (!folders) {
         // Without a home folder there is nothing to look at; the answer is an empty, partial report.
-        std::promise<CleanPreviewReport> promise;
-        promise.set_value(CleanPreviewReport({}, std::chrono::system_clock::now(), std::nullopt,
-                                             scan::AggregateReclaimable::unavailable(), std::nullopt, true));
-        return promise.get_future();
+        return CleanPreviewReport({}, std::chrono::system_clock::now(), std::nullopt,
+                                  scan::AggregateReclaimable::unavailable(), std::nullopt, true);
     }
     options.home = folders->home;
     if (auto layout = platform::HomeLayout::forThisMachine(platform::processEnvironment())) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -139,16 +138,15 @@ struct LocalCleanPreview {
 
 // The entry point of the engine's Smart Clean job: the preview of the current user's home
 // (from $HOME, in this machine's home layout, with the freedesktop trash of $XDG_DATA_HOME),
-// worker preferred, on a thread of
-// its own. Only the token stops it; dropping the future does not. The future always holds a report.
+// worker preferred, on the calling thread (the job's own). Only the token stops it early.
 struct CleanPreviewService {
     CleanPreviewService() = delete;
 
-    [[nodiscard]] static std::future<CleanPreviewReport> snapshot(
-        std::shared_ptr<const scan::ScanCancellationToken> cancellation, LocalCleanPreview::ProgressCallback onProgress);
+    [[nodiscard]] static CleanPreviewReport snapshot(std::shared_ptr<const scan::ScanCancellationToken> cancellation,
+                                                     LocalCleanPreview::ProgressCallback onProgress);
     // The same with every input given (tests inject home or layout, trash, running set and worker).
-    [[nodiscard]] static std::future<CleanPreviewReport> snapshot(
-        LocalCleanPreview::Options options, std::shared_ptr<const scan::ScanCancellationToken> cancellation);
+    [[nodiscard]] static CleanPreviewReport snapshot(LocalCleanPreview::Options options,
+                                                     std::shared_ptr<const scan::ScanCancellationToken> cancellation);
 };
 
 }  // namespace sorvi::previews

@@ -175,14 +175,11 @@ PurgeWorkerRun nativePurgeWorkerRun() {
     };
 }
 
-std::future<PurgePreviewReport> PurgePreviewService::snapshot(std::string rootPath,
-                                                              const scan::ScanCancellationToken* cancellation,
-                                                              LocalPurgePreview::ProgressCallback onProgress,
-                                                              PurgeWorkerRun worker) {
-    return std::async(std::launch::async, [rootPath = std::move(rootPath), worker = std::move(worker), cancellation,
-                                           onProgress = std::move(onProgress)] {
-        return LocalPurgePreview::snapshot(rootPath, maximumDepth, cancellation, onProgress, worker);
-    });
+PurgePreviewReport PurgePreviewService::snapshot(const std::string& rootPath,
+                                                 const scan::ScanCancellationToken* cancellation,
+                                                 const LocalPurgePreview::ProgressCallback& onProgress,
+                                                 const PurgeWorkerRun& worker) {
+    return LocalPurgePreview::snapshot(rootPath, maximumDepth, cancellation, onProgress, worker);
 }
 
 }  // namespace sorvi::previews

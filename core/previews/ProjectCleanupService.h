@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,10 +43,9 @@ using NativePurgeReport = workerclient::NativePurgeReport;
 // worker client, with the process environment; nothing when the worker is missing or fails.
 [[nodiscard]] PurgeWorkerRun nativePurgeWorkerRun();
 
-// The asynchronous entry point of a full project-folder scan: the in-process preview with the
-// worker preferred and a depth of 6, run on a thread of its own. Cancelling is only through
-// the token, which the caller keeps alive until the future is ready; the future always gives
-// a report.
+// The entry point of a full project-folder scan: the in-process preview with the worker
+// preferred and a depth of 6, on the calling thread (the scan job's own). Cancelling is only
+// through the token; the answer is always a report.
 class PurgePreviewService {
 public:
     PurgePreviewService() = delete;
@@ -55,10 +53,11 @@ public:
     static constexpr int maximumDepth = 6;
 
     // `worker` defaults to the real scanning worker (nativePurgeWorkerRun).
-    [[nodiscard]] static std::future<PurgePreviewReport> snapshot(std::string rootPath,
-                                                                  const scan::ScanCancellationToken* cancellation,
-                                                                  LocalPurgePreview::ProgressCallback onProgress,
-                                                                  PurgeWorkerRun worker = nativePurgeWorkerRun());
+    // On the calling thread (the scan job's own), at the maximum depth.
+    [[nodiscard]] static PurgePreviewReport snapshot(const std::string& rootPath,
+                                                     const scan::ScanCancellationToken* cancellation,
+                                                     const LocalPurgePreview::ProgressCallback& onProgress,
+                                                     const PurgeWorkerRun& worker = nativePurgeWorkerRun());
 };
 
 }  // namespace sorvi::previews

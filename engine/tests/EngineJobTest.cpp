@@ -464,3 +464,111 @@ TEST(SorviEngineTest, DestroyingTheEngineEndsRunningJobsAsCancelled) {
 
 }  // namespace
 }  // namespace sorvi::engine
+
+namespace sorvi::engine {
+namespace {
+
+// A job run on its caller's thread: what each event saw when it arrived.
+struct CallerRun {
+    std::vector<EngineEvent> events;
+    std::vector<std::thread::id> threads;
+    std::function<void(EngineEvent)> sink() {
+        return [this](EngineEvent event) {
+            threads.push_back(std::this_thread::get_id());
+            events.push_back(std::move(event));
+        };
+    }
+};
+
+TEST(SorviEngineRunTest, RunsTheJobAndItsScanOnTheCallersThreadHandingOverEachSignalAsItIsYielded) {
+    auto dependencies = strictDependencies();
+    std::vector<std::size_t> seenWhenYielding;
+    CallerRun run;
+    std::optional<std::thread::id> scanThread;
+    dependencies.appScanHere = [&](const ScanKind& kind, const CancellationPointer&, const SignalStreamPointer& stream) {
+        scanThread = std::this_thread::get_id();
+        EXPECT_EQ(kind, ScanKind::smartClean());
+        stream->yield(signal::Progress{scan::ScanProgress(1, 2, 3, 4, false, false)});
+        // The progress reached the caller before the scan went on.
+        seenWhenYielding.push_back(run.events.size());
+        stream->yield(signal::Completed{{false}});
+        stream->finish();
+        stream->yield(signal::Progress{scan::ScanProgress(9, 9, 9, 9, false, false)});  // after the end: dropped
+    };
+    SorviEngine engine(SorviEngineConfiguration(1, 2.0), dependencies);
+    const auto ran = engine.run(smartScan(), RequestID("here"), run.sink());
+    ASSERT_TRUE(ran.ok());
+    EXPECT_EQ(kindsOf(run.events), (Names{"accepted", "started", "progress", "completed"}));
+    EXPECT_EQ(seenWhenYielding, (std::vector<std::size_t>{3}));
+    EXPECT_EQ(scanThread, std::this_thread::get_id());
+    for (std::size_t i = 0; i < run.events.size(); ++i) {
+        EXPECT_EQ(run.events[i].sequence, i);
+        EXPECT_EQ(run.events[i].jobID, ran.value());
+        EXPECT_EQ(run.threads[i], std::this_thread::get_id());
+    }
+    EXPECT_EQ(engine.activeJobCount(), 0u);
+
+    // A scan that returns without ending its stream breaks the protocol.
+    dependencies.appScanHere = [](const ScanKind&, const CancellationPointer&, const SignalStreamPointer&) {};
+    SorviEngine careless(SorviEngineConfiguration(1, 2.0), dependencies);
+    CallerRun broken;
+    ASSERT_TRUE(careless.run(smartScan(), RequestID("careless"), broken.sink()).ok());
+    ASSERT_EQ(kindsOf({broken.events.back()}), Names{"failed"});
+    EXPECT_EQ(std::get<event::Failed>(broken.events.back().kind).error.code(), SorviErrorCode::ProtocolViolation);
+}
+
+TEST(SorviEngineRunTest, SharesTheJobLimitWithStartedJobsAndIsCancelledFromAnotherThread) {
+    auto dependencies = strictDependencies();
+    std::atomic<bool> scanning{false};
+    dependencies.appScanHere = [&](const ScanKind&, const CancellationPointer& token, const SignalStreamPointer& stream) {
+        scanning = true;
+        while (!token->isCancelled()) std::this_thread::sleep_for(1ms);
+        stream->finish(CancellationError{});
+    };
+    SorviEngine engine(SorviEngineConfiguration(1, 2.0), dependencies);
+    CallerRun run;
+    std::thread canceller([&] {
+        while (!scanning) std::this_thread::sleep_for(1ms);
+        // The engine is full while the job runs on the caller's thread.
+        const auto refused = engine.start(smartScan(), RequestID("second"));
+        EXPECT_FALSE(refused.ok());
+        CallerRun other;
+        const auto alsoRefused = engine.run(smartScan(), RequestID("third"), other.sink());
+        ASSERT_FALSE(alsoRefused.ok());
+        EXPECT_EQ(std::get<SorviError>(alsoRefused.error()).code(), SorviErrorCode::Busy);
+        EXPECT_TRUE(other.events.empty());
+        engine.cancel(run.events.front().jobID);
+    });
+    ASSERT_TRUE(engine.run(smartScan(), RequestID("first"), run.sink()).ok());
+    canceller.join();
+    EXPECT_EQ(kindsOf(run.events), (Names{"accepted", "started", "cancelled"}));
+    EXPECT_EQ(engine.activeJobCount(), 0u);
+    EXPECT_TRUE(engine.start(smartScan(), RequestID("after")).ok());
+}
+
+TEST(SorviEngineRunTest, AStreamingOperationThatIgnoresTheCancelIsLeftAfterTheGraceAndHoldsItsSlot) {
+    auto dependencies = strictDependencies();
+    auto held = std::make_shared<GatedScan>();
+    dependencies.appScan = [held](const ScanKind&, const CancellationPointer& token) {
+        held->token = token;
+        return held->stream;  // ends only when the test finishes it
+    };
+    SorviEngine engine(SorviEngineConfiguration(1, 0.1), dependencies);
+    CallerRun run;
+    std::thread canceller([&] {
+        while (!held->token) std::this_thread::sleep_for(1ms);
+        engine.cancel(JobID(JobID::Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    });
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(engine.run(smartScan(), RequestID("stuck"), run.sink()).ok());
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_EQ(kindsOf({run.events.back()}), Names{"cancelled"});
+    // The operation still runs: no new job until it ends.
+    EXPECT_FALSE(engine.start(smartScan(), RequestID("blocked")).ok());
+    held->stream->finish(CancellationError{});
+    EXPECT_TRUE(engine.start(smartScan(), RequestID("free")).ok());
+}
+
+}  // namespace
+}  // namespace sorvi::engine

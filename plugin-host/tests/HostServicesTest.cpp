@@ -5,7 +5,6 @@
 
 #include <fstream>
 
-#include "core/app-previews/LaunchAgentManager.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/TreeWalker.h"
@@ -14,6 +13,7 @@
 #include "plugin-host/HostFiles.h"
 #include "plugin-host/HostHistory.h"
 #include "plugin-host/HostPhotoLibrary.h"
+#include "plugin-host/HostProtectionList.h"
 #include "plugin-host/HostStorage.h"
 #include "plugin-host/HostSystem.h"
 #include "plugin-host/PendingServices.h"
@@ -100,7 +100,7 @@ TEST(PendingServices, FailWithTheMissingServiceOrAnswerAsDismissed) {
     ASSERT_FALSE(batch.ok());
     EXPECT_EQ(batch.error().message, "The fileChanges service is not available yet.");
     EXPECT_EQ(batch.error(), ServiceNotAvailableError{"fileChanges"}.toPluginError());
-    const auto login = settle(pending.disableLoginItem("a", "/b"));
+    const auto login = settle(pending.perform({"a", pluginkit::PluginChange::ModifiesSystemConfiguration, {}}));
     ASSERT_FALSE(login.ok());
     EXPECT_EQ(login.error().message, "The system service is not available yet.");
     EXPECT_EQ(ServiceNotAvailableError{""}.description(), "The  service is not available yet.");
@@ -213,26 +213,73 @@ TEST(HostPhotoLibrary, MovesWhatExistsAndRecordsOnlyAChange) {
     EXPECT_EQ(PhotoLibraryDeletionError::from(notAuthorised.error())->kind, PhotoLibraryDeletionError::Case::NotAuthorized);
 }
 
-TEST(HostSystem, DisablesAndRestoresALoginItemInTheBackground) {
-    TempDir home{"sorvi-host-system"};
-    home.writeFile("Library/LaunchAgents/com.example.agent.plist",
-                   R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>Label</key>)"
-                   R"(<string>com.example.agent</string></dict></plist>)");
-    auto manager = std::make_shared<apppreviews::AppLaunchAgentManager>(
-        apppreviews::UninstallHomeLayout::designed(home.path()), std::nullopt);
-    HostSystem system(manager, nullptr);
-    const auto disabled = settle(system.disableLoginItem("com.example.agent", home / "Library/LaunchAgents/com.example.agent.plist"));
-    ASSERT_TRUE(disabled.ok()) << disabled.error().message;
-    EXPECT_TRUE(disabled.value().isDisabled);
-    ASSERT_TRUE(disabled.value().disabledArchivePath.has_value());
-    EXPECT_FALSE(platform::pathExists(home / "Library/LaunchAgents/com.example.agent.plist"));
+TEST(HostSystem, RunsARegisteredOperationWithTheFoldersAndRefusesUnknownOrMislabelledCalls) {
+    using pluginkit::PluginChange;
+    using pluginkit::SystemOperationValue;
+    auto operations = std::make_shared<SystemOperations>();
+    SystemOperation archive;
+    archive.change = PluginChange::ModifiesSystemConfiguration;
+    archive.perform = [](const SystemOperationValue& input, const SystemOperationContext& context)
+        -> pluginkit::PluginResult<SystemOperationValue> {
+        const auto* name = input.as<std::string>();
+        if (name == nullptr || name->empty()) return pluginkit::PluginError::failed("no name", "feature", 3);
+        return SystemOperationValue::of(context.folders.configHome + "/autostart/" + *name);
+    };
+    operations->add("feature.archive", archive);
+    platform::UserFolders folders;
+    folders.home = "/h";
+    folders.configHome = "/h/.config";
+    HostSystem system(operations, folders, nullptr);
 
-    const auto restored = settle(system.restoreLoginItem("com.example.agent", *disabled.value().disabledArchivePath));
-    ASSERT_TRUE(restored.ok());
-    EXPECT_TRUE(platform::pathExists(home / "Library/LaunchAgents/com.example.agent.plist"));
-    const auto again = settle(system.restoreLoginItem("com.example.agent", *disabled.value().disabledArchivePath));
-    ASSERT_FALSE(again.ok());  // the manager's error passes through
-    EXPECT_EQ(again.error().domain, HostSystem::kLoginItemDomain);
+    const auto done = settle(system.perform(
+        {"feature.archive", PluginChange::ModifiesSystemConfiguration, SystemOperationValue::of(std::string("a.desktop"))}));
+    ASSERT_TRUE(done.ok()) << done.error().message;
+    EXPECT_EQ(*done.value().as<std::string>(), "/h/.config/autostart/a.desktop");
+    // The operation's own failure passes through.
+    const auto failed = system.performNow(
+        {"feature.archive", PluginChange::ModifiesSystemConfiguration, SystemOperationValue::of(std::string())});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), pluginkit::PluginError::failed("no name", "feature", 3));
+
+    struct Refused {
+        std::string operation;
+        PluginChange change;
+    };
+    for (const auto& [operation, change] : {Refused{"feature.unknown", PluginChange::ModifiesSystemConfiguration},
+                                            Refused{"feature.archive", PluginChange::RunsSystemCommands}}) {
+        SCOPED_TRACE(operation);
+        const auto refused = settle(system.perform({operation, change, SystemOperationValue::of(std::string("a"))}));
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().domain, pluginkit::kSystemOperationDomain);
+    }
+    HostSystem empty(nullptr, folders, nullptr);
+    EXPECT_FALSE(empty.performNow({"feature.archive", PluginChange::ModifiesSystemConfiguration, {}}).ok());
+}
+
+TEST(HostProtectionList, LoadsTheDefaultsSavesAtomicallyAndNamesAnUnreadableFile) {
+    TempDir home{"sorvi-host-protection"};
+    HostProtectionList list;
+    const auto fresh = list.load(home.path());
+    EXPECT_FALSE(fresh.error.has_value());
+    EXPECT_EQ(fresh.patterns, list.defaultPatterns());
+    EXPECT_FALSE(list.defaultPatterns().empty());
+
+    EXPECT_EQ(list.save(home.path(), {"~/Keep Me", "#note", "~/Keep Me"}), std::nullopt);
+    const std::string written = sorvi::testing::readFileText(home / ".config/sorvi/whitelist");
+    EXPECT_TRUE(written.starts_with("# Sorvi Whitelist - Protected paths won't be deleted\n")) << written;
+    EXPECT_TRUE(written.ends_with("\n~/Keep Me\n#note\n")) << written;
+    EXPECT_EQ(list.load(home.path()).patterns, std::vector<std::string>{"~/Keep Me"});
+
+    TempDir legacy{"sorvi-host-protection-legacy"};
+    legacy.writeFile(".config/quarn/whitelist", "ok\n\xff\xfe bad");
+    const auto unreadable = list.load(legacy.path());
+    ASSERT_TRUE(unreadable.error.has_value());
+    EXPECT_TRUE(unreadable.patterns.empty());
+    EXPECT_EQ(unreadable.unreadableFile, legacy / ".config/quarn/whitelist");
+    // A folder where the list's folder should be: the write fails and says why.
+    TempDir blocked{"sorvi-host-protection-blocked"};
+    blocked.writeFile(".config/sorvi", "a file, not a folder");
+    EXPECT_TRUE(list.save(blocked.path(), {"~/x"}).has_value());
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QUuid>
 
+#include <filesystem>
+#include <system_error>
+
 namespace sorvi::pluginkit {
 
 QFuture<std::vector<std::string>> FakeFiles::chooseFiles(std::vector<std::string> /*types*/, bool allowsMultiple) {
@@ -88,41 +91,29 @@ FakeStorage::FakeStorage(const PluginID& plugin, std::string parent) {
     m_directory = path.toStdString();
 }
 
-PluginFuture<AppLoginItemState> FakeSystem::disableLoginItem(std::string label, std::string /*plistPath*/) {
+FakeStorage::~FakeStorage() {
+    // remove_all deletes links themselves, never what they point at.
+    std::error_code ignored;
+    std::filesystem::remove_all(m_directory, ignored);
+}
+
+PluginFuture<SystemOperationValue> FakeSystem::perform(SystemOperationCall call) {
+    Answer answer;
     {
         std::lock_guard lock(m_mutex);
-        m_calls.emplace_back(DisableLoginItem{std::move(label)});
+        if (const auto found = m_answers.find(call.operation); found != m_answers.end()) answer = found->second;
+        m_calls.push_back(call);
     }
-    return readyFuture<AppLoginItemState>(featureUnsupportedError());
+    if (!answer) return readyFuture<SystemOperationValue>(featureUnsupportedError());
+    return readyFuture<SystemOperationValue>(answer(call));
 }
 
-PluginFuture<AppLoginItemState> FakeSystem::restoreLoginItem(std::string label, std::string /*disabledArchivePath*/) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls.emplace_back(RestoreLoginItem{std::move(label)});
-    }
-    return readyFuture<AppLoginItemState>(featureUnsupportedError());
-}
-
-PluginFuture<LocalOptimizeResult> FakeSystem::runMaintenance(OptimizePreviewReport report, std::set<std::string> skipping) {
-    LocalOptimizeResult result;
+void FakeSystem::answer(std::string operation, Answer answer) {
     std::lock_guard lock(m_mutex);
-    for (const auto& entry : report.entries) {
-        if (skipping.contains(entry.id)) result.skipped.push_back(entry);
-        else if (!entry.safe) result.unavailable.push_back(entry);
-        else if (m_failing.contains(entry.id)) result.failed.push_back(entry);
-        else result.completed.push_back(entry);
-    }
-    m_calls.emplace_back(RunMaintenance{std::move(skipping)});
-    return readyFuture<LocalOptimizeResult>(std::move(result));
+    m_answers[std::move(operation)] = std::move(answer);
 }
 
-void FakeSystem::setFailingSteps(std::set<std::string> ids) {
-    std::lock_guard lock(m_mutex);
-    m_failing = std::move(ids);
-}
-
-std::vector<FakeSystem::Call> FakeSystem::calls() const {
+std::vector<SystemOperationCall> FakeSystem::calls() const {
     std::lock_guard lock(m_mutex);
     return m_calls;
 }

@@ -56,37 +56,37 @@ private:
 
 // A fresh folder "sorvi-plugin-tests-<id>-<UUID>" under `parent` (the system's temporary
 // folder by default). An identifier that validatePluginId refuses is never used in the name:
-// the folder is then named "sorvi-plugin-tests-invalid-<UUID>". The folder is left behind.
+// the folder is then named "sorvi-plugin-tests-invalid-<UUID>". The folder goes, with everything
+// in it, when the storage does (its last holder lets it go); links in it are removed, never followed.
 class FakeStorage final : public PluginStorage {
 public:
     explicit FakeStorage(const PluginID& plugin, std::string parent = {});
+    ~FakeStorage() override;
+    FakeStorage(const FakeStorage&) = delete;
+    FakeStorage& operator=(const FakeStorage&) = delete;
     std::string directory() const override { return m_directory; }
 
 private:
     std::string m_directory;
 };
 
+// The system operations a test answers itself (a feature's tests answer their own operations):
+// every call is recorded; a call whose operation the test answered gets that answer, any other
+// fails with featureUnsupportedError().
 class FakeSystem final : public PluginSystem {
 public:
-    struct DisableLoginItem { std::string label; friend bool operator==(const DisableLoginItem&, const DisableLoginItem&) = default; };
-    struct RestoreLoginItem { std::string label; friend bool operator==(const RestoreLoginItem&, const RestoreLoginItem&) = default; };
-    struct RunMaintenance { std::set<std::string> skipping; friend bool operator==(const RunMaintenance&, const RunMaintenance&) = default; };
-    using Call = std::variant<DisableLoginItem, RestoreLoginItem, RunMaintenance>;
+    using Answer = std::function<PluginResult<SystemOperationValue>(const SystemOperationCall&)>;
 
-    // Both login-item actions record the call and fail with featureUnsupportedError().
-    PluginFuture<AppLoginItemState> disableLoginItem(std::string label, std::string plistPath) override;
-    PluginFuture<AppLoginItemState> restoreLoginItem(std::string label, std::string disabledArchivePath) override;
-    // Skipped entries by the set; as the executor, an entry that is not safe is unavailable;
-    // an entry named by setFailingSteps failed; every other entry completed.
-    PluginFuture<LocalOptimizeResult> runMaintenance(OptimizePreviewReport report, std::set<std::string> skipping) override;
-    void setFailingSteps(std::set<std::string> ids);
+    PluginFuture<SystemOperationValue> perform(SystemOperationCall call) override;
+    // Answers (from now on) every call of `operation` with `answer`.
+    void answer(std::string operation, Answer answer);
 
-    [[nodiscard]] std::vector<Call> calls() const;
+    [[nodiscard]] std::vector<SystemOperationCall> calls() const;
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<Call> m_calls;
-    std::set<std::string> m_failing;
+    std::vector<SystemOperationCall> m_calls;
+    std::map<std::string, Answer> m_answers;
 };
 
 class FakeRouter final : public PluginRouter {

@@ -34,17 +34,9 @@ struct SpyChanges final : PluginTrash, PluginDeletion, PluginFileChanges, Plugin
                         (c == FileCollisionPolicy::Skip ? " skip " : " number ") + std::to_string(p.rawValue));
         return readyFuture<std::shared_ptr<FileChangeBatch>>(kSpyError);
     }
-    PluginFuture<AppLoginItemState> disableLoginItem(std::string label, std::string plist) override {
-        calls.push_back("disable " + label + " " + plist);
-        return readyFuture<AppLoginItemState>(kSpyError);
-    }
-    PluginFuture<AppLoginItemState> restoreLoginItem(std::string label, std::string archive) override {
-        calls.push_back("restore " + label + " " + archive);
-        return readyFuture<AppLoginItemState>(kSpyError);
-    }
-    PluginFuture<LocalOptimizeResult> runMaintenance(OptimizePreviewReport report, std::set<std::string> skip) override {
-        calls.push_back("maintenance " + std::to_string(report.entries.size()) + " " + *skip.begin());
-        return readyFuture<LocalOptimizeResult>(kSpyError);
+    PluginFuture<SystemOperationValue> perform(SystemOperationCall call) override {
+        calls.push_back(call.operation + " " + *call.input.as<std::string>());
+        return readyFuture<SystemOperationValue>(kSpyError);
     }
     PluginFuture<PhotoLibraryDeletionReceipt> moveToRecentlyDeleted(std::vector<std::string> ids,
                                                                     std::optional<std::int64_t> bytes) override {
@@ -91,18 +83,24 @@ std::vector<CheckedOperation> checkedOperations() {
                                                        FileCollisionPolicy::AutoNumber, FileAttributesToPreserve{1}));
          },
          "beginBatch -x replace number 1"},
-        {"disable login item", PluginChange::ModifiesSystemConfiguration,
-         [](PluginContext& c) { return errorOf(c.system().disableLoginItem("agent", "/p.plist")); }, "disable agent /p.plist"},
-        {"restore login item", PluginChange::ModifiesSystemConfiguration,
-         [](PluginContext& c) { return errorOf(c.system().restoreLoginItem("agent", "/archive.plist")); },
-         "restore agent /archive.plist"},
-        {"maintenance", PluginChange::RunsSystemCommands,
+        {"system configuration", PluginChange::ModifiesSystemConfiguration,
          [](PluginContext& c) {
-             OptimizePreviewReport report;
-             report.entries.resize(2);
-             return errorOf(c.system().runMaintenance(report, {"b"}));
+             return errorOf(c.system().perform({"feature.disable", PluginChange::ModifiesSystemConfiguration,
+                                                SystemOperationValue::of(std::string("agent /p.plist"))}));
          },
-         "maintenance 2 b"},
+         "feature.disable agent /p.plist"},
+        {"system configuration restored", PluginChange::ModifiesSystemConfiguration,
+         [](PluginContext& c) {
+             return errorOf(c.system().perform({"feature.restore", PluginChange::ModifiesSystemConfiguration,
+                                                SystemOperationValue::of(std::string("agent /archive.plist"))}));
+         },
+         "feature.restore agent /archive.plist"},
+        {"system commands", PluginChange::RunsSystemCommands,
+         [](PluginContext& c) {
+             return errorOf(c.system().perform(
+                 {"feature.maintain", PluginChange::RunsSystemCommands, SystemOperationValue::of(std::string("2 b"))}));
+         },
+         "feature.maintain 2 b"},
         {"photos", PluginChange::MovesPhotosToRecentlyDeleted,
          [](PluginContext& c) { return errorOf(c.photoLibrary().moveToRecentlyDeleted({"p1"}, 42)); }, "photos p1 42"},
     };

@@ -1,7 +1,11 @@
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "platform/testing/TempDir.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugin-kit/tests/TestSupport.h"
 
@@ -127,6 +131,27 @@ TEST(FakeStorage, MakesAFreshFolderPerContextAndNeverUsesAnUnsafeIdentifier) {
     FakeStorage escaping("../../etc", parent);
     EXPECT_TRUE(QString::fromStdString(escaping.directory()).startsWith(QString::fromStdString(parent)));
     EXPECT_TRUE(QString::fromStdString(escaping.directory()).contains(QStringLiteral("sorvi-plugin-tests-invalid-")));
+}
+
+TEST(FakeStorage, TakesItsFolderAlongWhenItGoesButNotWhatALinkInItPointsAt) {
+    sorvi::testing::TempDir parent("sorvi-fake-storage");
+    parent.writeFile("kept/elsewhere.txt", "kept");
+    std::string directory;
+    {
+        FakePluginContext fake(SamplePlugin::metadata(), parent.path());
+        directory = fake.storage().directory();
+        sorvi::testing::writeFileAt(directory + "/cache/state.json", "{}");
+        ASSERT_EQ(::symlink((parent / "kept").c_str(), (directory + "/kept-link").c_str()), 0);
+        // A holder of the context keeps the folder after the fake itself has gone.
+        const std::shared_ptr<PluginContext> context = fake.context();
+        {
+            FakePluginContext other(SamplePlugin::metadata(), parent.path());
+        }
+        EXPECT_EQ(sorvi::testing::sortedNames(parent.path()).size(), 2U);
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(directory)));
+    EXPECT_EQ(sorvi::testing::sortedNames(parent.path()), std::vector<std::string>{"kept"});
+    EXPECT_EQ(sorvi::testing::readFileText(parent / "kept/elsewhere.txt"), "kept");
 }
 
 TEST(FakeFileChanges, OutputPlacementFailuresAndCollisions) {

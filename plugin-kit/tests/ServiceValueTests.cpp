@@ -95,18 +95,27 @@ TEST(FakeServices, FilesHistorySystemRouterNotificationsAndPhotos) {
     EXPECT_EQ(history.recorded(), (std::vector<PluginHistoryEntry>{{1, 2, 3}}));
     EXPECT_EQ(settle(history.exportData()).value(), (std::vector<std::uint8_t>{'[', ']'}));
 
+    // Unanswered operations are refused as unsupported; answered ones get the test's answer,
+    // which a task body reads as the type the operation documents.
     FakeSystem system;
-    const auto refused = settle(system.disableLoginItem("agent", "/p"));
+    const auto refused = settle(system.perform(
+        {"feature.disable", PluginChange::ModifiesSystemConfiguration, SystemOperationValue::of(std::string("agent"))}));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().domain, kFeatureUnsupportedDomain);
-    OptimizePreviewReport report;
-    for (const char* id : {"a", "b", "c"}) report.entries.push_back({id, id, id, true, std::nullopt});
-    const auto maintenance = settle(system.runMaintenance(report, {"b", "x"}));
-    ASSERT_TRUE(maintenance.ok());
-    EXPECT_EQ(maintenance.value().completed.size(), 2u);
-    EXPECT_EQ(maintenance.value().skipped.at(0).id, "b");
-    EXPECT_EQ(system.calls(), (std::vector<FakeSystem::Call>{FakeSystem::DisableLoginItem{"agent"},
-                                                             FakeSystem::RunMaintenance{{"b", "x"}}}));
+    system.answer("feature.count", [](const SystemOperationCall& call) -> PluginResult<SystemOperationValue> {
+        return SystemOperationValue::of(call.input.as<std::set<std::string>>()->size());
+    });
+    const SystemOperationCall count{"feature.count", PluginChange::RunsSystemCommands,
+                                    SystemOperationValue::of(std::set<std::string>{"b", "x"})};
+    EXPECT_EQ(awaitAnswer<std::size_t>(system.perform(count)).value(), 2u);
+    const auto mistyped = awaitAnswer<int>(system.perform(count));
+    ASSERT_FALSE(mistyped.ok());
+    EXPECT_EQ(mistyped.error().domain, kSystemOperationDomain);
+    EXPECT_EQ(awaitAnswer<int>(readyFuture<SystemOperationValue>(featureUnsupportedError())).error().domain,
+              kFeatureUnsupportedDomain);
+    std::vector<std::string> called;
+    for (const auto& call : system.calls()) called.push_back(call.operation);
+    EXPECT_EQ(called, (std::vector<std::string>{"feature.disable", "feature.count", "feature.count"}));
 
     FakeRouter router;
     router.open("elsewhere", std::string("r"));

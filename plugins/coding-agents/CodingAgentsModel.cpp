@@ -226,10 +226,25 @@ bool CodingAgentsModel::hasSessions(const QString& entryID) const {
     return false;
 }
 
+bool CodingAgentsModel::canLookInside(const QString& entryID) const {
+    if (!m_report) return false;
+    for (const CodingAgentEntry& entry : m_report->entries()) {
+        if (entry.id() == entryID.toStdString() && m_checks.chats && chatDatabase(entry)) return true;
+    }
+    return hasSessions(entryID);
+}
+
 void CodingAgentsModel::lookInside(const QString& entryID) {
     if (!m_report) return;
     for (const CodingAgentEntry& entry : m_report->entries()) {
-        if (entry.id() != entryID.toStdString() || entry.members().empty()) continue;
+        if (entry.id() != entryID.toStdString()) continue;
+        if (editorchats::CursorChatsModel* chats = chatsModel(entry)) {
+            if (m_chats == chats) return;
+            m_chats = chats;
+            Q_EMIT chatsChanged();
+            return;
+        }
+        if (entry.members().empty()) continue;
         std::unique_ptr<CodingAgentSessionsModel> made = sessionsModel(entry);
         if (!made) return;
         if (m_sessions) m_sessions.release()->deleteLater();
@@ -245,6 +260,15 @@ void CodingAgentsModel::closeSessions() {
     // The sheet may still be drawing from it: released once control returns to the event loop.
     m_sessions.release()->deleteLater();
     Q_EMIT sessionsChanged();
+}
+
+QObject* CodingAgentsModel::openChatsObject() const { return m_chats; }
+
+void CodingAgentsModel::closeChats() {
+    if (m_chats == nullptr) return;
+    // Closing stops nothing: a measuring or a deletion goes on in the model, which stays.
+    m_chats = nullptr;
+    Q_EMIT chatsChanged();
 }
 
 void CodingAgentsModel::scan() { (void)runScan(); }

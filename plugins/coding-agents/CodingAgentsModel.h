@@ -52,6 +52,8 @@ class CodingAgentsModel : public QObject {
     Q_PROPERTY(double lastCleanDate READ lastCleanDate NOTIFY lastCleanDateChanged)
     Q_PROPERTY(double lastCleanedBytes READ lastCleanedBytesValue NOTIFY lastCleanedBytesChanged)
     Q_PROPERTY(sorvi::codingagentsfeature::CodingAgentSessionsModel* sessions READ openSessions NOTIFY sessionsChanged)
+    // The open editor chats (a CursorChatsModel of the editor chats module), or null.
+    Q_PROPERTY(QObject* chats READ openChatsObject NOTIFY chatsChanged)
     // The plugin's task status (PluginTaskStatus).
     Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
@@ -97,8 +99,16 @@ public:
     [[nodiscard]] CodingAgentSessionsModel* openSessions() const noexcept { return m_sessions.get(); }
     // Whether an entry of the report is a history with members (one "Look Inside" opens).
     Q_INVOKABLE [[nodiscard]] bool hasSessions(const QString& entryID) const;
+    // The open editor chats sheet: opened by "Look Inside" on the editor's chat database entry,
+    // closed by the sheet. The model stays in `chatsModel`'s keeping after it closes.
+    [[nodiscard]] editorchats::CursorChatsModel* openChats() const noexcept { return m_chats; }
+    [[nodiscard]] QObject* openChatsObject() const;
+    // Whether "Look Inside" opens something for an entry: the editor chats of its chat database
+    // or the sessions of a history with members.
+    Q_INVOKABLE [[nodiscard]] bool canLookInside(const QString& entryID) const;
     Q_INVOKABLE void lookInside(const QString& entryID);
     Q_INVOKABLE void closeSessions();
+    Q_INVOKABLE void closeChats();
 
     Q_INVOKABLE void scan();
     Q_INVOKABLE void clean(const QStringList& entryIDs);
@@ -116,6 +126,7 @@ Q_SIGNALS:
     void lastCleanDateChanged();
     void lastCleanedBytesChanged();
     void sessionsChanged();
+    void chatsChanged();
 
 private:
     QFuture<void> cleanWith(std::vector<CodingAgentEntry> entries, std::int64_t retentionDays,
@@ -131,6 +142,7 @@ private:
     CleanFigures m_figures;
     std::map<std::string, editorchats::CursorChatsModel*> m_chatModels;  // by database path
     std::unique_ptr<CodingAgentSessionsModel> m_sessions;
+    editorchats::CursorChatsModel* m_chats = nullptr;  // one of m_chatModels while its sheet shows
 };
 
 }  // namespace sorvi::codingagentsfeature

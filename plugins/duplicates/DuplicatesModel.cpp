@@ -42,9 +42,10 @@ QStringList listOf(const Selection& paths) {
     return out;
 }
 
-std::optional<DuplicateScanReport> duplicateReportOf(const std::optional<EngineScanOutcome>& outcome) {
+// Moves the report out of the outcome: a report of many groups is costly to copy.
+std::optional<DuplicateScanReport> duplicateReportOf(std::optional<EngineScanOutcome>&& outcome) {
     if (!outcome || !outcome->result) return std::nullopt;
-    if (const auto* report = std::get_if<DuplicateScanReport>(&*outcome->result)) return *report;
+    if (auto* report = std::get_if<DuplicateScanReport>(&*outcome->result)) return std::move(*report);
     return std::nullopt;
 }
 
@@ -92,7 +93,7 @@ QFuture<void> DuplicatesModel::runChooseFolder() {
 
 QFuture<void> DuplicatesModel::runScan() {
     m_lastReceipt.reset();
-    std::optional<DuplicateScanReport> previous = m_report;
+    std::optional<DuplicateScanReport> previous = std::move(m_report);
     setReport(std::nullopt);
     Q_EMIT changed();
     auto context = m_context;
@@ -107,8 +108,8 @@ QFuture<void> DuplicatesModel::runScan() {
         // A cancelled scan still publishes the groups it confirmed; a failure brings back the
         // report from before.
         std::optional<EngineScanOutcome> scanned;
-        if (outcome.kind != TaskOutcome<EngineScanOutcome>::Case::Failed) scanned = outcome.value;
-        auto report = duplicateReportOf(scanned);
+        if (outcome.kind != TaskOutcome<EngineScanOutcome>::Case::Failed) scanned = std::move(outcome.value);
+        auto report = duplicateReportOf(std::move(scanned));
         setReport(report ? std::move(report) : std::move(previous));
         Q_EMIT changed();
     });

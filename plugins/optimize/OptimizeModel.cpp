@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "plugin-kit/PluginTasks.h"
+#include "plugins/optimize/OptimizeSystemCalls.h"
 
 namespace sorvi::optimize {
 
@@ -66,7 +67,7 @@ QFuture<void> OptimizeModel::runOptimize() {
         [context, report = std::move(report), skipping = std::move(skipping),
          refusal](TaskHandle<PluginTasks::NoItem>&) -> PluginResult<LocalOptimizeResult> {
             if (refusal) return pluginkit::PluginError::failed(*refusal);
-            return pluginkit::awaitResult(context->system().runMaintenance(report, skipping));
+            return pluginkit::awaitAnswer<LocalOptimizeResult>(context->system().perform(maintenanceCall(report, skipping)));
         });
     return task.then(this, [this](TaskOutcome<LocalOptimizeResult> outcome) {
         if (outcome.kind != TaskOutcome<LocalOptimizeResult>::Case::Finished || !outcome.value) return;

@@ -11,6 +11,7 @@
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/uninstall/UninstallPlugin.h"
+#include "plugins/uninstall/UninstallSystemCalls.h"
 #include "plugins/uninstall/UninstallTexts.h"
 #include "ui-kit/qml/ReceiptVariant.h"
 
@@ -194,14 +195,16 @@ QFuture<void> UninstallModel::runLoginAgentTask(
 QFuture<void> UninstallModel::runDisableLoginAgent(std::string label, std::string plistPath) {
     auto context = m_context;
     return runLoginAgentTask({"正在停用启动项", "Disabling Login Agent"}, [context, label, plistPath] {
-        return pluginkit::awaitResult(context->system().disableLoginItem(label, plistPath));
+        return pluginkit::awaitAnswer<pluginkit::AppLoginItemState>(
+            context->system().perform(loginItemCall(kDisableLoginItem, label, plistPath)));
     });
 }
 
 QFuture<void> UninstallModel::runRestoreLoginAgent(std::string label, std::string disabledArchivePath) {
     auto context = m_context;
     return runLoginAgentTask({"正在恢复启动项", "Restoring Login Agent"}, [context, label, disabledArchivePath] {
-        return pluginkit::awaitResult(context->system().restoreLoginItem(label, disabledArchivePath));
+        return pluginkit::awaitAnswer<pluginkit::AppLoginItemState>(
+            context->system().perform(loginItemCall(kRestoreLoginItem, label, disabledArchivePath)));
     });
 }
 

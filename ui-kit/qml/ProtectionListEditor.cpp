@@ -1,6 +1,6 @@
 #include "ui-kit/qml/ProtectionListEditor.h"
 
-#include "core/cleanup/CleanupProtectionListStore.h"
+#include "plugin-kit/ProtectionList.h"
 #include "ui-kit/rules/ProtectionListEditing.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
@@ -12,9 +12,25 @@ scan::AppResolvedLanguage editorLanguage(bool english) {
     return english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
 }
 
+std::shared_ptr<const pluginkit::PluginProtectionList>& protectionListService() {
+    static std::shared_ptr<const pluginkit::PluginProtectionList> service;
+    return service;
+}
+
+constexpr const char* kServiceMissing = "The protection list service is not available.";
+
 }  // namespace
 
 ProtectionListEditor::ProtectionListEditor(QObject* parent) : QObject(parent) {}
+
+void ProtectionListEditor::setService(std::shared_ptr<const pluginkit::PluginProtectionList> service) {
+    protectionListService() = std::move(service);
+}
+
+std::vector<std::string> ProtectionListEditor::defaultPatterns() {
+    const auto& service = protectionListService();
+    return service ? service->defaultPatterns() : std::vector<std::string>{};
+}
 
 void ProtectionListEditor::setHomePath(const QString& home) {
     if (home != m_home) {
@@ -56,26 +72,32 @@ QString ProtectionListEditor::confirmation() const {
 
 void ProtectionListEditor::load() {
     const std::string home = m_home.toStdString();
-    const auto loaded = cleanup::CleanWhitelistStore::load(home);
-    if (loaded) {
-        setText(QString::fromStdString(ProtectionListEditing::editorText(loaded.value().patterns)));
+    const auto& service = protectionListService();
+    pluginkit::ProtectionListRead read;
+    if (service) {
+        read = service->load(home);
+    } else {
+        read.error = kServiceMissing;
+    }
+    if (!read.error) {
+        setText(QString::fromStdString(ProtectionListEditing::editorText(read.patterns)));
         return;
     }
-    m_readError = QString::fromStdString(loaded.error().describe());
-    if (const auto active = cleanup::CleanWhitelistStore::activeConfigURL(home)) {
-        m_unreadablePath = QString::fromStdString(ReviewRowRules::abbreviatedPath(*active, home));
+    m_readError = QString::fromStdString(*read.error);
+    if (read.unreadableFile) {
+        m_unreadablePath = QString::fromStdString(ReviewRowRules::abbreviatedPath(*read.unreadableFile, home));
     }
     emit stateChanged();
     emit textChanged();
 }
 
 void ProtectionListEditor::restoreDefaults() {
-    setText(QString::fromStdString(ProtectionListEditing::editorText(cleanup::CleanWhitelistStore::defaultPatterns())));
+    setText(QString::fromStdString(ProtectionListEditing::editorText(defaultPatterns())));
 }
 
 bool ProtectionListEditor::save() {
     const auto lines = ProtectionListEditing::linesToSave(m_text.toStdString());
-    const auto check = ProtectionListEditing::saveCheck(lines, cleanup::CleanWhitelistStore::defaultPatterns());
+    const auto check = ProtectionListEditing::saveCheck(lines, defaultPatterns());
     if (check != ProtectionListEditing::SaveCheck::Direct) {
         m_pendingCheck = static_cast<int>(check);
         emit stateChanged();
@@ -101,11 +123,12 @@ bool ProtectionListEditor::write() {
     if (!saveEnabled()) {
         return false;
     }
-    cleanup::CleanWhitelistState state;
-    state.patterns = ProtectionListEditing::linesToSave(m_text.toStdString());
-    const auto saved = cleanup::CleanWhitelistStore::save(state, m_home.toStdString());
-    if (!saved) {
-        m_errorMessage = QString::fromStdString(saved.error().describe());
+    const auto& service = protectionListService();
+    const std::optional<std::string> failure =
+        service ? service->save(m_home.toStdString(), ProtectionListEditing::linesToSave(m_text.toStdString()))
+                : std::optional<std::string>(kServiceMissing);
+    if (failure) {
+        m_errorMessage = QString::fromStdString(*failure);
         emit stateChanged();
         return false;
     }

@@ -4,12 +4,21 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sorvi::pluginkit {
+class PluginProtectionList;
+}
+
 namespace sorvi::kit {
 
-// The state of the protection-list sheet over the protection-list store of the home folder it
-// is given: load when shown, Restore Defaults, and Save, which asks for confirmation before
+// The state of the protection-list sheet over the protection list of the home folder it is
+// given: load when shown, Restore Defaults, and Save, which asks for confirmation before
 // writing an empty list or one that leaves out a default pattern. Load and save read and write
-// only through the store. Main thread only (the list is a small file).
+// only through the host's protection-list service (setService); the kit links nothing that
+// writes the file. Main thread only (the list is a small file).
 class ProtectionListEditor : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -25,6 +34,11 @@ class ProtectionListEditor : public QObject {
 
 public:
     explicit ProtectionListEditor(QObject* parent = nullptr);
+
+    // The service every editor reads and writes through, set by the application when it is put
+    // together (or by a test) before any sheet is shown. None: the list is reported unreadable
+    // and nothing is saved.
+    static void setService(std::shared_ptr<const pluginkit::PluginProtectionList> service);
 
     [[nodiscard]] QString homePath() const { return m_home; }
     void setHomePath(const QString& home);
@@ -49,13 +63,14 @@ public:
     Q_INVOKABLE bool confirmSave();
     Q_INVOKABLE void cancelConfirmation();
 
-signals:
+Q_SIGNALS:
     void homePathChanged();
     void textChanged();
     void stateChanged();
 
 private:
     bool write();
+    [[nodiscard]] static std::vector<std::string> defaultPatterns();
 
     QString m_home;
     QString m_text;

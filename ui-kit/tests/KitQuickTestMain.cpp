@@ -18,8 +18,10 @@
 #include <memory>
 
 #include "platform/testing/FakeSettingsStore.h"
+#include "plugin-host/HostProtectionList.h"
 #include "ui-kit/qml/DesktopAppearance.h"
 #include "ui-kit/qml/KitServices.h"
+#include "ui-kit/qml/ProtectionListEditor.h"
 #include "ui-kit/rules/SymbolCatalogue.h"
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
@@ -129,7 +131,10 @@ public:
         : m_store(std::make_shared<sorvi::platform::testing::FakeSettingsStore>()),
           m_services(std::make_unique<sorvi::kit::KitServices>(
               sorvi::kit::KitServices::Options{m_store, {"en-US"}, sorvi::kit::KitServices::FollowDesktop::No})),
-          m_support(m_store, *m_services) {}
+          m_support(m_store, *m_services) {
+        // The protection-list sheet reads and writes through the host's service, as in the application.
+        sorvi::kit::ProtectionListEditor::setService(std::make_shared<const sorvi::pluginhost::HostProtectionList>());
+    }
 
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {

@@ -24,8 +24,10 @@
 #include <memory>
 
 #include "platform/testing/BuildPath.h"
+#include "plugin-host/HostProtectionList.h"
 #include "ui-kit/qml/KitServices.h"
 #include "ui-kit/qml/Localization.h"
+#include "ui-kit/qml/ProtectionListEditor.h"
 #include "ui-kit/qml/Theme.h"
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
     }
 
     sorvi::kit::KitServices services({nullptr, {}, sorvi::kit::KitServices::FollowDesktop::No});
+    // The protection-list sheet shows the list through the host's service, as in the application.
+    sorvi::kit::ProtectionListEditor::setService(std::make_shared<const sorvi::pluginhost::HostProtectionList>());
     services.theme().setTheme(parser.value(theme));
     services.theme().setDark(parser.value(scheme) == QLatin1String("dark"));
     services.localization().setPreference(parser.value(language));

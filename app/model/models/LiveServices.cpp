@@ -8,10 +8,6 @@
 #include "app/model/models/EngineStatusCollector.h"
 #include "app/model/models/FreedesktopNotifier.h"
 #include "app/model/models/GuiClipboard.h"
-#include "core/app-previews/LaunchAgentManager.h"
-#include "core/app-previews/LocalOptimizeExecutor.h"
-#include "core/app-previews/OptimizeSystemFacts.h"
-#include "core/app-previews/UninstallHomeLayout.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
 #include "core/scan-model/VolumeCapacity.h"
@@ -20,7 +16,6 @@
 #include "core/updates/AgentToolsStoreError.h"
 #include "engine/LiveEngineDependencies.h"
 #include "engine/SorviEngine.h"
-#include "platform/CommandRunner.h"
 #include "platform/HomeLayout.h"
 #include "platform/HttpClient.h"
 #include "platform/Paths.h"
@@ -120,14 +115,6 @@ private:
     updates::UpdateInstaller m_installer;
 };
 
-// The maintenance executor with the command runner it borrows, kept alive together.
-struct LiveMaintenance {
-    platform::LinuxCommandRunner runner;
-    apppreviews::LocalOptimizeExecutor executor;
-    explicit LiveMaintenance(const apppreviews::OptimizeSystemFacts& facts)
-        : executor(apppreviews::LocalOptimizeExecutor::linuxCommandTable(facts), runner) {}
-};
-
 platform::UserFolders liveUserFolders(const LiveServiceOptions& options) {
     platform::UserFolders folders;
     folders.home = options.homePath;
@@ -135,23 +122,6 @@ platform::UserFolders liveUserFolders(const LiveServiceOptions& options) {
     folders.configHome = options.configHome.empty() ? options.homePath + "/.config" : options.configHome;
     folders.cacheHome = options.cacheHome.empty() ? options.homePath + "/.cache" : options.cacheHome;
     return folders;
-}
-
-// Login items in the autostart folder of these folders and the maintenance steps of this
-// machine (the thumbnail cache of the given cache folder; the resolver stand-in of the settings
-// while a test sets one).
-std::shared_ptr<pluginkit::PluginSystem> liveSystemService(const platform::UserFolders& folders,
-                                                           const platform::SettingsStore* settings) {
-    auto loginItems = std::make_shared<const apppreviews::AppLaunchAgentManager>(
-        apppreviews::UninstallHomeLayout::linuxDesktop(folders), std::nullopt);
-    apppreviews::OptimizeSystemFacts facts;
-    if (auto current = apppreviews::OptimizeSystemFacts::current()) facts = std::move(current).value();
-    facts.thumbnailCache = folders.cacheHome + "/thumbnails";
-    if (settings != nullptr) facts = facts.withTestingSettings(*settings);
-    auto maintenance = std::make_shared<const LiveMaintenance>(facts);
-    return std::make_shared<pluginhost::HostSystem>(
-        std::move(loginItems),
-        std::shared_ptr<const apppreviews::LocalOptimizeExecutor>(maintenance, &maintenance->executor));
 }
 
 // The one home layout of this run, from the given folders (and the user-dirs file of their
@@ -258,7 +228,8 @@ AppModelServices makeLiveServices(const LiveServiceOptions& options) {
     services.engine = engine;
     services.cleanupHistory = std::make_shared<cleanup::CleanupHistoryStore>(options.cleanupHistoryPath);
     services.trashEnvironment = liveTrashEnvironment(folders, layout, options.defaults, options.routes);
-    services.system = liveSystemService(folders, options.defaults.get());
+    // The features' system operations, with these folders and the application's settings.
+    services.system = std::make_shared<pluginhost::HostSystem>(options.systemOperations, folders, options.defaults);
     services.notifier = std::make_shared<FreedesktopNotifier>();
     services.clipboard = std::make_shared<GuiClipboard>();
     auto client = std::make_shared<platform::HttpClient>(platform::HttpClientOptions{});

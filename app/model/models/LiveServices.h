@@ -13,6 +13,7 @@ class AppScanOperations;
 }
 namespace sorvi::pluginhost {
 class RemovalRoutes;
+class SystemOperations;
 }
 
 namespace sorvi::appmodel {
@@ -29,10 +30,12 @@ struct LiveServiceOptions {
     updates::BundleInfo bundle;      // the application's feed keys and version
     updates::UpdateInstaller::Configuration updateInstaller;
     updates::AgentToolsPackageInstaller::Configuration agentToolsInstaller;
-    // What the features registered: the scan operations the engine runs and the removal routes
-    // the host's removals take. None: the engine's and the host's built-in ones.
+    // What the features registered: the scan operations the engine runs, the removal routes
+    // the host's removals take and the system operations of the host's system service. None:
+    // the engine's and the host's built-in ones (no system operation).
     std::shared_ptr<const engine::AppScanOperations> scans;
     std::shared_ptr<const pluginhost::RemovalRoutes> routes;
+    std::shared_ptr<const pluginhost::SystemOperations> systemOperations;
 };
 
 // The real services: the engine (two jobs at once, two-second cancel grace) behind the status

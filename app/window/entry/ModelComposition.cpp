@@ -74,10 +74,11 @@ ApplicationModels makeApplicationModels(std::shared_ptr<platform::SettingsStore>
     options.agentToolsInstaller.temporaryFolder = QDir::tempPath().toStdString();
 
     // The features of this executable's registration list: their plugins (and page modules),
-    // scan operations and removal routes.
+    // scan operations, removal routes and system operations.
     pluginhost::FeatureRegistry features = pluginhost::registeredFeatures();
     options.scans = std::make_shared<const engine::AppScanOperations>(std::move(features.scans));
     options.routes = std::make_shared<const pluginhost::RemovalRoutes>(std::move(features.routes));
+    options.systemOperations = std::make_shared<const pluginhost::SystemOperations>(std::move(features.systemOperations));
 
     ApplicationModels models;
     models.parts = std::make_unique<ApplicationModels::Parts>();

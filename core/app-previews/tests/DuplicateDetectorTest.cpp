@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/scan-model/ScanCancellationToken.h"
+#include "platform/Sha256.h"
 #include "platform/testing/FakeFileInspector.h"
 #include "platform/testing/TempDir.h"
 
@@ -270,6 +271,52 @@ TEST(DuplicateDetectorTest, SmallFilesAreReadOnceLargerOnesAgainForTheirContent)
     std::int64_t expectedBytes = 2 * 8192 + 2 * 8192 + 2 * 8192 + 2 * 8193;  // fingerprints, contents
     for (int i = 0; i < 30; ++i) expectedBytes += 4 * (i + 100);
     EXPECT_EQ(report.contentBytesRead, expectedBytes);
+}
+
+// Files of one size are compared by the bytes their fingerprints cover: only equal bytes go on
+// to the content stage, and only equal contents make a group, whether a size has a few files
+// (read side by side) or many (fingerprinted one by one).
+TEST(DuplicateDetectorTest, FilesOfOneSizeGoOnOnlyWithEqualFingerprintBytes) {
+    const TempDir dir("sorvi-dup-scan");
+    const std::string small(100, 'x');
+    for (const char* name : {"s/x1", "s/x2", "t/x3"}) dir.writeFile(name, small);
+    dir.writeFile("s/y", std::string(99, 'x') + "y");
+    std::string large(20'000, 'p');
+    for (std::size_t i = 0; i < large.size(); i += 7) large[i] = static_cast<char>('a' + i % 23);
+    std::string middle = large;
+    middle[10'000] = '#';  // same head and tail: the same fingerprint, another content
+    std::string head = large;
+    head[0] = '#';
+    dir.writeFile("l/p1", large);
+    dir.writeFile("m/p2", large);
+    dir.writeFile("l/q", middle);
+    dir.writeFile("l/r", head);
+    for (int i = 0; i < 70; ++i) {
+        std::string text(300, 'm');
+        text.replace(0, 3, std::to_string(100 + (i < 2 ? 0 : i)));
+        dir.writeFile("many/" + std::to_string(i), text);
+    }
+    for (const int threads : {0, 4}) {
+        DuplicateDetector::Options options;
+        options.readerThreads = threads;
+        const auto report = scanFolder(dir.path(), options);
+        EXPECT_EQ(groupPaths(report), (PathSets{{dir / "s/x1", dir / "s/x2", dir / "t/x3"},
+                                                {dir / "l/p1", dir / "m/p2"},
+                                                {dir / "many/0", dir / "many/1"}}))
+            << threads;
+        // Fingerprints: 4 × 100, 4 × 8,192 (head and tail), 70 × 300; contents: the three equal
+        // small files again, the three large ones of one fingerprint, the two equal of 300.
+        EXPECT_EQ(report.contentBytesRead, 400 + 4 * 8192 + 70 * 300 + 300 + 3 * 20'000 + 600) << threads;
+        EXPECT_EQ(report.changedFileCount, 0) << threads;
+        for (const DuplicateGroup& group : report.groups) {
+            const std::string& member = group.members.front().path;
+            const std::string expected = member.ends_with("x1") || member.ends_with("x2") || member.ends_with("x3")
+                                             ? small
+                                             : (member.find("/many/") != std::string::npos ? "100" + std::string(297, 'm')
+                                                                                         : large);
+            EXPECT_EQ(group.contentHash, platform::sha256Hex(expected)) << member;
+        }
+    }
 }
 
 TEST(DuplicateDetectorTest, ReportIsTheSameWhateverTheNumberOfReadingThreads) {

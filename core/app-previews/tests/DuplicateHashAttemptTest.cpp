@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "core/app-previews/DuplicateDetector.h"
 #include "platform/Sha256.h"
+#include "platform/UniqueFd.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::apppreviews {
@@ -144,6 +146,9 @@ TEST(DuplicateHashAttemptTest, FileNoLongerMatchingItsSnapshotIsChangedAndNeverR
          }},
         {"removed", [](const TempDir& d) { ASSERT_EQ(::unlink((d / "f").c_str()), 0); }},
     };
+    const platform::UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    const DuplicateDetector::FilePlace inFolder{folder.get(), "f"};
     for (const Case& c : cases) {
         std::remove((dir / "f").c_str());
         std::remove((dir / "g").c_str());
@@ -152,6 +157,103 @@ TEST(DuplicateHashAttemptTest, FileNoLongerMatchingItsSnapshotIsChangedAndNeverR
         c.change(dir);
         EXPECT_EQ(DuplicateDetector::fingerprintAttempt(snapshot), DuplicateHashAttempt::changed()) << c.name;
         EXPECT_EQ(DuplicateDetector::contentHashAttempt(snapshot), DuplicateHashAttempt::changed()) << c.name;
+        // The same checks made by name in the folder held open.
+        const auto known = platform::sha256("abcdefghij");
+        for (const auto& reading : {DuplicateDetector::readGroupingFingerprint(snapshot, inFolder),
+                                    DuplicateDetector::readContent(snapshot, inFolder),
+                                    DuplicateDetector::checkKnownContent(snapshot, known, inFolder)}) {
+            EXPECT_EQ(reading.outcome, DuplicateHashAttempt::Outcome::Changed) << c.name;
+            EXPECT_EQ(reading.bytesRead, 0) << c.name;
+        }
+    }
+}
+
+// A scan reads each file by its name in the folder the walk listed it in, held open: the same
+// readings as by path, and the file the walk saw is still found after a folder above it moved.
+TEST(DuplicateHashAttemptTest, ReadingInTheHeldFolderGivesWhatReadingByPathGives) {
+    const TempDir dir("sorvi-dup-hash");
+    dir.makeDir("a");
+    dir.makeDir("a/b");
+    for (const std::size_t size : {std::size_t{10}, std::size_t{8192}, std::size_t{8193}, std::size_t{70'000}}) {
+        const std::string name = "f" + std::to_string(size);
+        const std::string text = patterned(size);
+        dir.writeFile("a/b/" + name, text);
+        const DuplicateFileSnapshot snapshot = snapshotOf(dir / ("a/b/" + name));
+        const platform::UniqueFd folder(::open((dir / "a/b").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(folder);
+        const DuplicateDetector::FilePlace place{folder.get(), name};
+        const auto byPath = DuplicateDetector::readGroupingFingerprint(snapshot);
+        const auto inFolder = DuplicateDetector::readGroupingFingerprint(snapshot, place);
+        ASSERT_EQ(inFolder.outcome, DuplicateHashAttempt::Outcome::Evidence) << size;
+        EXPECT_EQ(inFolder.digest, byPath.digest) << size;
+        EXPECT_EQ(inFolder.bytesRead, byPath.bytesRead) << size;
+        EXPECT_EQ(inFolder.hasContent, size <= 8192) << size;
+        const auto content = DuplicateDetector::readContent(snapshot, place);
+        ASSERT_EQ(content.outcome, DuplicateHashAttempt::Outcome::Evidence) << size;
+        EXPECT_EQ(content.digest, platform::sha256(text)) << size;
+        EXPECT_EQ(content.bytesRead, static_cast<std::int64_t>(size)) << size;
+        if (inFolder.hasContent) {
+            EXPECT_EQ(inFolder.content, content.digest) << size;
+        }
+
+        // A name that is not one entry of the folder is refused, never looked up as a path.
+        const std::string nested = "b/" + name;
+        const platform::UniqueFd above(::open((dir / "a").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        EXPECT_EQ(DuplicateDetector::readContent(snapshot, {above.get(), nested}).outcome,
+                  DuplicateHashAttempt::Outcome::Changed);
+
+        ASSERT_EQ(::rename((dir / "a").c_str(), (dir / "moved").c_str()), 0);
+        EXPECT_EQ(DuplicateDetector::readContent(snapshot).outcome, DuplicateHashAttempt::Outcome::Changed) << size;
+        EXPECT_EQ(DuplicateDetector::readContent(snapshot, place).digest, content.digest) << size;
+        ASSERT_EQ(::rename((dir / "moved").c_str(), (dir / "a").c_str()), 0);
+    }
+}
+
+// Copies read one after the other are compared with the bytes remembered from the last file
+// instead of hashed again: every reading must still be what reading the file alone gives, the
+// SHA-256 of its own bytes, whatever came before it.
+TEST(DuplicateHashAttemptTest, ContentReadBesideRememberedBytesGivesItsOwnDigest) {
+    const TempDir dir("sorvi-dup-hash");
+    const std::string a = patterned(20'000);
+    std::string b = a;
+    b[10'000] = static_cast<char>(b[10'000] + 1);  // same size, head and tail, other middle
+    std::string c = a;
+    c.back() = '!';
+    const std::string big = patterned((1 << 20) + 5);
+    dir.writeFile("a1", a);
+    dir.writeFile("a2", a);
+    dir.writeFile("b", b);
+    dir.writeFile("a3", a);
+    dir.writeFile("c", c);
+    dir.writeFile("short", a.substr(0, 19'999));
+    dir.writeFile("big1", big);
+    dir.writeFile("big2", big);
+    dir.writeFile("gone", a);
+    dir.writeFile("touched", a);
+    const std::map<std::string, std::string> contents = {
+        {"a1", a}, {"a2", a}, {"b", b}, {"a3", a}, {"c", c}, {"short", a.substr(0, 19'999)}, {"big1", big}, {"big2", big}};
+    const DuplicateFileSnapshot gone = snapshotOf(dir / "gone");
+    const DuplicateFileSnapshot touched = snapshotOf(dir / "touched");
+    ASSERT_EQ(::unlink((dir / "gone").c_str()), 0);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "touched").c_str(), times, 0), 0);
+
+    DuplicateDetector::ContentMemory memory;
+    const std::vector<std::string> order = {"a1", "a2", "b",  "a3",      "gone", "a1",   "touched",
+                                            "c",  "a2", "short", "big1", "big2", "a3"};
+    for (const std::string& name : order) {
+        if (name == "gone" || name == "touched") {
+            const auto reading = DuplicateDetector::readContent(name == "gone" ? gone : touched, {}, memory);
+            EXPECT_EQ(reading.outcome, DuplicateHashAttempt::Outcome::Changed) << name;
+            continue;
+        }
+        const DuplicateFileSnapshot snapshot = snapshotOf(dir / name);
+        const auto alone = DuplicateDetector::readContent(snapshot);
+        const auto beside = DuplicateDetector::readContent(snapshot, {}, memory);
+        ASSERT_EQ(beside.outcome, DuplicateHashAttempt::Outcome::Evidence) << name;
+        EXPECT_EQ(beside.digest, platform::sha256(contents.at(name))) << name;
+        EXPECT_EQ(beside.digest, alone.digest) << name;
+        EXPECT_EQ(beside.bytesRead, alone.bytesRead) << name;
     }
 }
 

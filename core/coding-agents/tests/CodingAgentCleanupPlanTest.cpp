@@ -65,7 +65,8 @@ struct RecordingChecks {
                 [this](const std::string& p) {
                     asked.push_back("open " + p);
                     return open.contains(p);
-                }};
+                },
+                nullptr};
     }
 };
 
@@ -117,6 +118,45 @@ TEST(CodingAgentCleanupPlanTest, ASessionAnotherProcessHoldsOpenStaysWhole) {
     const auto plan = CodingAgentCleanupPlan::make({history}, 30, now, live.checks());
     EXPECT_EQ(plan.toTrash, (std::vector<std::string>{"/s/b.jsonl"}));
     EXPECT_EQ(plan.skipped, (std::vector<CleanupItemReceipt>{skipped("/s/a.jsonl", "in use"), skipped("/s/a", "in use")}));
+}
+
+TEST(CodingAgentCleanupPlanTest, OneLookAtTheProcessesForAllTheHistoryAndEachSessionOnlyWhenOneIsOpen) {
+    const Date now = referenceNow();
+    std::vector<Member> sessions;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) {
+        paths.push_back("/p/s" + std::to_string(i) + ".jsonl");
+        sessions.emplace_back(paths.back(), 1, daysBefore(now, 40));
+    }
+    sessions.emplace_back("/p/recent.jsonl", 1, daysBefore(now, 2));  // within the retention: not taken
+    const auto history = entry(Kind::History, Handling::review(), sessions);
+    const auto kept = entry(Kind::History, Handling::kept({"z", "e"}), {Member("/k/old.jsonl", 1, daysBefore(now, 90))});
+
+    RecordingChecks live;
+    std::vector<std::vector<std::string>> looks;
+    auto checks = live.checks();
+    checks.anyOpen = [&](const std::vector<std::string>& asked) {
+        looks.push_back(asked);
+        return std::any_of(asked.begin(), asked.end(), [&](const std::string& p) { return live.open.contains(p); });
+    };
+    const auto quiet = CodingAgentCleanupPlan::make({history, kept}, 30, now, checks);
+    EXPECT_EQ(looks, std::vector<std::vector<std::string>>{paths});
+    EXPECT_EQ(std::count_if(live.asked.begin(), live.asked.end(), [](const std::string& q) { return q.starts_with("open "); }), 0);
+    EXPECT_EQ(quiet.toTrash, paths);
+    EXPECT_TRUE(quiet.skipped.empty());
+
+    // One session open: each is asked about on its own, and only that one stays.
+    live.open = {"/p/s7.jsonl"};
+    live.asked.clear();
+    const auto busy = CodingAgentCleanupPlan::make({history, kept}, 30, now, checks);
+    EXPECT_EQ(looks.size(), 2U);
+    EXPECT_EQ(std::count_if(live.asked.begin(), live.asked.end(), [](const std::string& q) { return q.starts_with("open "); }), 300);
+    EXPECT_EQ(busy.skipped, (std::vector<CleanupItemReceipt>{skipped("/p/s7.jsonl", "in use")}));
+    EXPECT_EQ(busy.toTrash.size(), 299U);
+
+    // Doubt in the one look (it says open) falls back to the same per-session answers.
+    checks.anyOpen = [](const std::vector<std::string>&) { return true; };
+    EXPECT_EQ(CodingAgentCleanupPlan::make({history, kept}, 30, now, checks), busy);
 }
 
 TEST(CodingAgentCleanupPlanTest, WorktreesGoOnlyWhenFreeAndClean) {

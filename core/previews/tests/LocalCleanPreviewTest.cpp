@@ -261,8 +261,7 @@ TEST_F(LocalCleanPreviewTest, CancellationGivesTheCancelledReport) {
     auto o = options();
     std::vector<scan::ScanProgress> reports;
     o.onProgress = [&](const scan::ScanProgress& p) { reports.push_back(p); };
-    auto future = CleanPreviewService::snapshot(o, cancelledToken);
-    const auto report = future.get();
+    const auto report = CleanPreviewService::snapshot(o, cancelledToken);
     EXPECT_TRUE(report.entries().empty());
     EXPECT_EQ(report.summary(), "Preview cancelled");
     EXPECT_EQ(report.estimatedReclaimable(), scan::AggregateReclaimable::unavailable());

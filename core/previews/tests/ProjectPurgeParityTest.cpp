@@ -67,7 +67,7 @@ TEST_F(ProjectPurgeParityTest, WorkerAndInProcessWalkOfferTheSameFolders) {
         workerAnswered = payload.has_value();
         return payload;
     };
-    const auto fromWorker = PurgePreviewService::snapshot(root, nullptr, nullptr, worker).get();
+    const auto fromWorker = PurgePreviewService::snapshot(root, nullptr, nullptr, worker);
     ASSERT_TRUE(workerAnswered);
 
     EXPECT_EQ(sizes(fromWorker), sizes(inProcess));

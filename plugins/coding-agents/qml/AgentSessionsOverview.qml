@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Sorvi.Kit
 import Sorvi.CodingAgents
+import Sorvi.EditorChats
 
 // How much the sessions take, how many there are, what is marked and what would be left, the
 // title-reading progress, and the weekly timeline with the retention marker.

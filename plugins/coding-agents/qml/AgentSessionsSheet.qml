@@ -1,6 +1,7 @@
 import QtQuick
 import Sorvi.Kit
 import Sorvi.CodingAgents
+import Sorvi.EditorChats
 // Delegates read the file's root and their own model data.
 // qmllint disable unqualified
 
@@ -103,7 +104,7 @@ FocusScope {
                 spacing: 8
                 Repeater {
                     model: sheet.model.tiles
-                    delegate: FilterTile {
+                    delegate: CursorChatFilterTile {
                         id: tileDelegate
                         required property var modelData
                         objectName: "filterTile" + tileDelegate.modelData.filter

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Sorvi.Kit
 import Sorvi.CodingAgents
+import Sorvi.EditorChats
 
 // Delegates and the toolbar read the page by id (no bound component behaviour before Qt 6.5).
 // qmllint disable unqualified
@@ -38,15 +39,16 @@ NativePage {
     readonly property string shownJson: JSON.stringify(page.pageState.shownIDs)
     readonly property string rowsJson: JSON.stringify(page.pageState.rows)
     readonly property bool scanFinished: page.hasReport && !page.taskRunning
+    readonly property bool chatsOpen: page.pageModel.chats !== null
 
     title: page.texts.pageTitle
     subtitle: page.texts.pageSubtitle
     pageScrolls: true
 
     // "Look Inside" of an entry: whether it has one, and what it opens.
-    function canInspect(entryID) { return page.pageModel.hasSessions(entryID) }
+    function canInspect(entryID) { return page.pageModel.canLookInside(entryID) }
     function inspect(entryID) {
-        if (page.pageModel.hasSessions(entryID))
+        if (page.pageModel.canLookInside(entryID))
             page.pageModel.lookInside(entryID)
     }
 
@@ -387,6 +389,34 @@ NativePage {
                     objectName: "sessionsSheet"
                     model: page.pageModel.sessions
                     onCloseRequested: page.pageModel.closeSessions()
+                    Component.onCompleted: forceActiveFocus()
+                }
+            }
+        }
+    }
+
+    // The editor chats of the editor's chat database, while the model has them open: at least
+    // 1000 × 680, ideally 1080 × 760. Done or Escape closes it; its model stays with the page's.
+    Popup {
+        id: chatsPopup
+        objectName: "chatsPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        closePolicy: Popup.NoAutoClose
+        width: parent ? Math.max(1000, Math.min(1080, parent.width - 40)) : 1080
+        height: parent ? Math.max(680, Math.min(760, parent.height - 40)) : 760
+        visible: page.chatsOpen
+        Loader {
+            anchors.fill: parent
+            active: page.chatsOpen
+            focus: true
+            sourceComponent: Component {
+                CursorChatsView {
+                    objectName: "chatsSheet"
+                    model: page.pageModel.chats
+                    onCloseRequested: page.pageModel.closeChats()
                     Component.onCompleted: forceActiveFocus()
                 }
             }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/coding-agents/CodingAgentsModel.h"
 #include "plugins/coding-agents/CodingAgentsPlugin.h"
 #include "plugins/coding-agents/host/CodingAgentsRegistration.h"
+#include "plugins/coding-agents/tests/CodingAgentsFixture.h"
 #include "plugins/editor-chats/CursorChatsModel.h"
+#include "plugins/editor-chats/tests/EditorChatsTestSupport.h"
 
 namespace sorvi::editorchats {
 namespace {
@@ -47,6 +51,51 @@ TEST(CodingAgentsChatsModel, OneModelPerChatDatabaseWithItsFoldersBesideIt) {
     EXPECT_EQ(agents.chatsModel(entry("cursor", CodingAgentEntry::Kind::Database, {other})), nullptr);
     CodingAgentsModel withoutChats(fake.context(), {});
     EXPECT_EQ(withoutChats.chatsModel(entry("cursor", CodingAgentEntry::Kind::Database, {state})), nullptr);
+}
+
+TEST(CodingAgentsChatsModel, LookInsideOpensTheChatsOfTheEditorsDatabaseEntryAndTheSessionsOfAHistory) {
+    using codingagentsfeature::testing::outcomeWith;
+    using codingagentsfeature::testing::report;
+    pluginkit::FakePluginContext fake(CodingAgentsPlugin::metadata());
+    CodingAgentsModel agents(fake.context(), features::codingAgentsLiveChecks());
+    const std::string database = "/h/.config/Cursor/User/globalStorage/state.vscdb";
+    CodingAgentEntry chats("cursor-db", "cursor", CodingAgentEntry::Kind::Database, {"聊天记录", "Chat history"},
+                           std::nullopt, {Member(database, 10, std::nullopt)}, "/h", CodingAgentEntry::Handling::review(),
+                           std::nullopt, false);
+    CodingAgentEntry history("claude-history", "claude", CodingAgentEntry::Kind::History, {"会话", "Sessions"},
+                             std::nullopt, {Member("/h/.claude/projects/a.jsonl", 10, std::nullopt)}, "/h",
+                             CodingAgentEntry::Handling::review(), std::nullopt, false);
+    CodingAgentEntry other("other-db", "windsurf", CodingAgentEntry::Kind::Database, {"库", "Database"}, std::nullopt,
+                           {Member(database, 10, std::nullopt)}, "/h", CodingAgentEntry::Handling::review(), std::nullopt,
+                           false);
+    fake.engine().setOutcome(outcomeWith(report({chats, history, other})), engine::ScanKind::codingAgents());
+    testing::settled(agents.runScan());
+
+    EXPECT_TRUE(agents.canLookInside("cursor-db"));
+    EXPECT_TRUE(agents.canLookInside("claude-history"));
+    EXPECT_FALSE(agents.canLookInside("other-db"));
+    EXPECT_FALSE(agents.canLookInside("no-such-entry"));
+
+    QSignalSpy opened(&agents, &CodingAgentsModel::chatsChanged);
+    agents.lookInside("cursor-db");
+    ASSERT_NE(agents.openChats(), nullptr);
+    EXPECT_EQ(agents.openChats(), agents.chatsModel(chats)) << "the kept model of that database";
+    EXPECT_EQ(agents.openSessions(), nullptr);
+    EXPECT_EQ(opened.count(), 1);
+    CursorChatsModel* shown = agents.openChats();
+    agents.closeChats();
+    EXPECT_EQ(agents.openChats(), nullptr);
+    agents.lookInside("cursor-db");
+    EXPECT_EQ(agents.openChats(), shown) << "reopening shows the same model";
+    agents.closeChats();
+
+    agents.lookInside("claude-history");
+    EXPECT_NE(agents.openSessions(), nullptr);
+    EXPECT_EQ(agents.openChats(), nullptr);
+    agents.closeSessions();
+    agents.lookInside("other-db");
+    EXPECT_EQ(agents.openChats(), nullptr);
+    EXPECT_EQ(agents.openSessions(), nullptr);
 }
 
 }  // namespace

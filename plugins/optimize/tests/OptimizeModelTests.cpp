@@ -14,7 +14,9 @@
 #include "plugins/optimize/OptimizeModel.h"
 #include "plugins/optimize/OptimizePlugin.h"
 #include "plugins/optimize/OptimizeTexts.h"
+#include "plugins/optimize/fakes/FakeMaintenance.h"
 #include "plugins/optimize/host/LiveOptimizeHost.h"
+#include "plugins/optimize/host/OptimizeRegistration.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::optimize {
@@ -52,6 +54,7 @@ protected:
         options.sizing = apppreviews::OptimizeSizingRoad::InProcessOnly;
         m_host = std::make_shared<const LiveOptimizeHost>(std::move(options));
         m_plugin = std::make_unique<OptimizePlugin>(m_fake.context(), m_host);
+        answerMaintenance(m_fake.system());
     }
 
     [[nodiscard]] std::string listPath() const { return m_dir / "config/sorvi/whitelist_optimize"; }
@@ -60,7 +63,7 @@ protected:
     [[nodiscard]] std::optional<std::set<std::string>> lastSkipping() const {
         const auto calls = m_fake.system().calls();
         if (calls.empty()) return std::nullopt;
-        return std::get<FakeSystem::RunMaintenance>(calls.back()).skipping;
+        return calls.back().input.as<MaintenanceCall>()->skipping;
     }
     [[nodiscard]] double storedDate() const { return m_fake.settings().get(OptimizeModel::lastOptimizeDateKey); }
     [[nodiscard]] std::int64_t storedCount() const { return m_fake.settings().get(OptimizeModel::lastOptimizeCountKey); }
@@ -70,6 +73,26 @@ protected:
     std::shared_ptr<const LiveOptimizeHost> m_host;
     std::unique_ptr<OptimizePlugin> m_plugin;
 };
+
+TEST(OptimizeMaintenanceTest, TheRegisteredOperationAndTheTestsAnswerFollowTheExecutorsRule) {
+    pluginhost::FeatureRegistry registry;
+    features::registerOptimize(registry);
+    ASSERT_NE(registry.systemOperations.find(kRunMaintenance), nullptr);
+    EXPECT_EQ(registry.systemOperations.find(kRunMaintenance)->change, pluginkit::PluginChange::RunsSystemCommands);
+
+    FakeSystem system;
+    answerMaintenance(system, {"c"});
+    OptimizePreviewReport report;
+    for (const char* id : {"a", "b", "c"}) report.entries.push_back({id, id, id, true, std::nullopt});
+    report.entries.push_back({"d", "d", "d", false, std::nullopt});
+    const auto result = pluginkit::awaitAnswer<LocalOptimizeResult>(system.perform(maintenanceCall(report, {"b", "x"})));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value().completed.size(), 1u);
+    EXPECT_EQ(result.value().skipped.at(0).id, "b");
+    EXPECT_EQ(result.value().failed.at(0).id, "c");
+    EXPECT_EQ(result.value().unavailable.at(0).id, "d");
+    EXPECT_EQ(system.calls().at(0).input.as<MaintenanceCall>()->skipping, (std::set<std::string>{"b", "x"}));
+}
 
 TEST(OptimizeTextsTest, ResultLineInBothLanguages) {
     struct Case {
@@ -209,7 +232,7 @@ TEST_F(OptimizeModelTest, RunSkipsWhatTheFileSaysNotTheWorkingCopy) {
 
 TEST_F(OptimizeModelTest, TheCountStoresCompletedStepsOnly) {
     settled(model().runPreview());
-    m_fake.system().setFailingSteps({kThumbnails});
+    answerMaintenance(m_fake.system(), {kThumbnails});
     settled(model().runOptimize());
     EXPECT_EQ(storedCount(), 1) << "the DNS step; the thumbnail reset failed and the Dock is unavailable";
     EXPECT_EQ(model().lastOptimizeCount(), 1);

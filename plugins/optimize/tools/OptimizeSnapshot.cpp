@@ -17,6 +17,7 @@
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/optimize/OptimizeModel.h"
 #include "plugins/optimize/OptimizePlugin.h"
+#include "plugins/optimize/fakes/FakeMaintenance.h"
 #include "plugins/optimize/host/LiveOptimizeHost.h"
 #include "ui-kit/tools/PageSnapshot.h"
 
@@ -57,13 +58,14 @@ int main(int argc, char** argv) {
 
     sorvi::pluginkit::FakePluginContext fake(sorvi::optimize::OptimizePlugin::metadata(), QDir::tempPath().toStdString());
     sorvi::optimize::OptimizePlugin plugin(fake.context(), host);
+    sorvi::optimize::answerMaintenance(fake.system());
     auto& model = plugin.model();
     model.setEnglish(english);
     const bool withReport = snapshot.isState("preview") || snapshot.isState("confirming") || snapshot.isState("run") ||
                             snapshot.isState("sheet") || snapshot.isState("sheet-error");
     if (withReport) snapshot.settle(model.runPreview());
     if (snapshot.isState("run")) {
-        fake.system().setFailingSteps({"cache_refresh"});
+        sorvi::optimize::answerMaintenance(fake.system(), {"cache_refresh"});
         snapshot.settle(model.runOptimize());
     }
     if (snapshot.isState("previewing")) {

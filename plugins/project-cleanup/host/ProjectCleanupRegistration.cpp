@@ -32,7 +32,7 @@ void projectScan(const engine::AppScanRun& run) {
     auto fast = previews::LocalPurgePreview::fastSnapshot(path, kProjectScanDepth, run.token.get(), progress, worker);
     if (fast && !fast->entries.empty()) run.publish(std::move(*fast));
     if (run.token->isCancelled()) return run.finish(false);
-    auto full = previews::PurgePreviewService::snapshot(path, run.token.get(), progress, worker).get();
+    auto full = previews::PurgePreviewService::snapshot(path, run.token.get(), progress, worker);
     if (run.token->isCancelled()) return run.finish(false);
     const bool partial = !full.isComplete();
     run.publish(std::move(full));

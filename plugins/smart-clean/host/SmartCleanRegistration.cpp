@@ -25,17 +25,18 @@ using scan::CleanupDestination;
 // (each row re-identified, the sealed plan re-checked), so the estimate of what succeeded is the
 // executor's own.
 
-// The Smart Clean preview of the run's layout; without one, of the process environment's.
+// The Smart Clean preview of the run's layout (without one, of the process environment's), on
+// the job's thread.
 void smartCleanScan(const engine::AppScanRun& run) {
     const auto progress = [&run](const scan::ScanProgress& value) { run.progress(value); };
     previews::CleanPreviewReport report = [&] {
-        if (!run.places.layout) return previews::CleanPreviewService::snapshot(run.token, progress).get();
+        if (!run.places.layout) return previews::CleanPreviewService::snapshot(run.token, progress);
         previews::LocalCleanPreview::Options options;
         options.home = run.home;
         options.layout = *run.places.layout;
         options.freedesktopTrash = run.places.freedesktopTrash;
         options.onProgress = progress;
-        return previews::CleanPreviewService::snapshot(std::move(options), run.token).get();
+        return previews::CleanPreviewService::snapshot(std::move(options), run.token);
     }();
     const bool partial = report.hasPartialCapacityEvidence();
     run.publish(std::move(report));

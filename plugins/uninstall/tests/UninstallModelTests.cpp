@@ -6,6 +6,7 @@
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/uninstall/UninstallModel.h"
 #include "plugins/uninstall/UninstallPlugin.h"
+#include "plugins/uninstall/UninstallSystemCalls.h"
 #include "plugins/uninstall/tests/UninstallFixtures.h"
 
 namespace sorvi::uninstall {
@@ -190,7 +191,9 @@ TEST_F(UninstallModelTest, AFailedAgentChangeShowsTheServicesMessageAndKeepsTheR
     EXPECT_EQ(fake.engine().scans().size(), scansBefore) << "no rescan after a failed change";
     EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Disabling Login Agent");
     ASSERT_FALSE(fake.system().calls().empty());
-    EXPECT_EQ(fake.system().calls().back(), pluginkit::FakeSystem::Call(pluginkit::FakeSystem::DisableLoginItem{"org.example.Tool"}));
+    EXPECT_EQ(fake.system().calls().back().operation, kDisableLoginItem);
+    ASSERT_NE(fake.system().calls().back().input.as<LoginItemCall>(), nullptr);
+    EXPECT_EQ(fake.system().calls().back().input.as<LoginItemCall>()->label, "org.example.Tool");
 
     model->clearAlert();
     settled(model->runRestoreLoginAgent("org.example.Tool", kHome + "/.local/share/sorvi/DisabledLaunchAgents/tool.desktop"));

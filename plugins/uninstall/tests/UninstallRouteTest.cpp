@@ -3,11 +3,15 @@
 #include <filesystem>
 
 #include "core/app-previews/FlatpakUninstaller.h"
+#include "core/app-previews/LaunchAgentManager.h"
+#include "platform/TreeWalker.h"
+#include "platform/testing/TempDir.h"
 #include "platform/CommandRunner.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
 #include "plugin-host/tests/RouteTestHost.h"
 #include "plugins/uninstall/UninstallPlugin.h"
+#include "plugins/uninstall/UninstallSystemCalls.h"
 #include "plugins/uninstall/host/UninstallRegistration.h"
 
 namespace sorvi::uninstall {
@@ -27,6 +31,39 @@ TEST(UninstallRegistrationTest, AddsThePluginItsScanAndItsRemovalRoute) {
     EXPECT_TRUE(registry.scans.contains(engine::ScanKind::Case::Uninstall));
     ASSERT_NE(registry.routes.find(UninstallPlugin::removalRoute), nullptr);
     EXPECT_FALSE(registry.routes.find(UninstallPlugin::removalRoute)->measuresItself);
+    for (const char* operation : {kDisableLoginItem, kRestoreLoginItem}) {
+        ASSERT_NE(registry.systemOperations.find(operation), nullptr) << operation;
+        EXPECT_EQ(registry.systemOperations.find(operation)->change, pluginkit::PluginChange::ModifiesSystemConfiguration);
+    }
+}
+
+TEST(UninstallLoginItemsTest, DisablesAndRestoresALoginItemThroughTheHostsSystemService) {
+    sorvi::testing::TempDir home{"sorvi-login-items"};
+    home.writeFile("Library/LaunchAgents/com.example.agent.plist",
+                   R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>Label</key>)"
+                   R"(<string>com.example.agent</string></dict></plist>)");
+    auto operations = std::make_shared<pluginhost::SystemOperations>();
+    features::addLoginItemOperations(*operations, [&home](const pluginhost::SystemOperationContext&) {
+        return apppreviews::AppLaunchAgentManager(apppreviews::UninstallHomeLayout::designed(home.path()), std::nullopt);
+    });
+    platform::UserFolders folders;
+    folders.home = home.path();
+    pluginhost::HostSystem system(operations, folders, nullptr);
+    const auto settleAnswer = [&system](const char* operation, const std::string& label, const std::string& path) {
+        return pluginkit::awaitAnswer<pluginkit::AppLoginItemState>(system.perform(loginItemCall(operation, label, path)));
+    };
+    const auto disabled = settleAnswer(kDisableLoginItem, "com.example.agent", home / "Library/LaunchAgents/com.example.agent.plist");
+    ASSERT_TRUE(disabled.ok()) << disabled.error().message;
+    EXPECT_TRUE(disabled.value().isDisabled);
+    ASSERT_TRUE(disabled.value().disabledArchivePath.has_value());
+    EXPECT_FALSE(platform::pathExists(home / "Library/LaunchAgents/com.example.agent.plist"));
+
+    const auto restored = settleAnswer(kRestoreLoginItem, "com.example.agent", *disabled.value().disabledArchivePath);
+    ASSERT_TRUE(restored.ok());
+    EXPECT_TRUE(platform::pathExists(home / "Library/LaunchAgents/com.example.agent.plist"));
+    const auto again = settleAnswer(kRestoreLoginItem, "com.example.agent", *disabled.value().disabledArchivePath);
+    ASSERT_FALSE(again.ok());  // the manager's error passes through
+    EXPECT_EQ(again.error().domain, kLoginItemDomain);
 }
 
 // The uninstall route over a temporary home whose user Flatpak installation has a recording

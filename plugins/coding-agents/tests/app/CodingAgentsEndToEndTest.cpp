@@ -93,7 +93,10 @@ TEST_F(CodingAgentsEndToEndTest, CleansTheSuggestedDataAndMovesTheChosenConversa
         QJsonDocument::fromJson(sorvi.print(QStringLiteral("codingAgentsPage"), QStringLiteral("selectionJson")).toUtf8()).array()));
     EXPECT_EQ(chosen.size(), suggested.size());
 
-    // Needs Review: the conversation history, chosen by a click on its row.
+    // Needs Review: the conversation history, chosen by a click on its row. The action bar
+    // slides in over the bottom of the list once the scan ends: a row pointed at while it still
+    // moves may lie under its Clear button, so the bar comes to rest first.
+    ASSERT_TRUE(sorvi.waitUntilStill(QStringLiteral("actionBar"), QStringLiteral("y"), 10000)) << sorvi.transcript();
     ASSERT_TRUE(sorvi.click(QStringLiteral("bucketTile1"))) << sorvi.transcript();
     std::string history;
     for (const auto& [id, path] : entries(sorvi)) {
@@ -101,6 +104,11 @@ TEST_F(CodingAgentsEndToEndTest, CleansTheSuggestedDataAndMovesTheChosenConversa
     }
     ASSERT_FALSE(history.empty()) << sorvi.transcript();
     ASSERT_TRUE(sorvi.click(QString::fromStdString("entryRow-" + history))) << sorvi.transcript();
+    // The click chose the history and kept the suggested choice.
+    auto chosenNow = stringSet(jsonStrings(
+        QJsonDocument::fromJson(sorvi.print(QStringLiteral("codingAgentsPage"), QStringLiteral("selectionJson")).toUtf8()).array()));
+    ASSERT_TRUE(chosenNow.erase(history) == 1) << sorvi.transcript();
+    EXPECT_EQ(chosenNow, chosen);
 
     ASSERT_TRUE(sorvi.click(QStringLiteral("cleanSelectedButton"))) << sorvi.transcript();
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("confirmClean"), QStringLiteral("visible"), QStringLiteral("true"), 10000))

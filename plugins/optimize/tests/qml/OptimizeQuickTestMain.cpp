@@ -16,6 +16,7 @@
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/optimize/OptimizeModel.h"
 #include "plugins/optimize/OptimizePlugin.h"
+#include "plugins/optimize/fakes/FakeMaintenance.h"
 #include "plugins/optimize/host/LiveOptimizeHost.h"
 #include "ui-kit/qml/KitServices.h"
 
@@ -30,6 +31,7 @@ public:
     OptimizeTestSupport() {
         m_fake = std::make_unique<sorvi::pluginkit::FakePluginContext>(sorvi::optimize::OptimizePlugin::metadata(),
                                                                        m_dir.path().toStdString());
+        sorvi::optimize::answerMaintenance(m_fake->system());
         QDir(m_dir.path()).mkpath(QStringLiteral("config"));
         QDir(m_dir.path()).mkpath(QStringLiteral("cache/thumbnails"));
         sorvi::features::LiveOptimizeHost::Options options;

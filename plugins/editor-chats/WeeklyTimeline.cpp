@@ -1,9 +1,9 @@
-#include "plugins/coding-agents/WeeklyTimeline.h"
+#include "plugins/editor-chats/WeeklyTimeline.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace sorvi::codingagentsfeature {
+namespace sorvi::editorchats {
 
 int weeklyBinIndex(std::optional<double> ageSeconds) noexcept {
     const int last = kWeeklyBins - 1;
@@ -34,4 +34,12 @@ double weeklyBarInset(double width) noexcept { return std::max(weeklyBinWidth(wi
 
 double weeklyDaysX(double width, double days) noexcept { return width - weeklyBinWidth(width) * days / 7.0; }
 
-}  // namespace sorvi::codingagentsfeature
+std::vector<StripeLine> stripeLines(double minX, double minY, double maxX, double maxY) {
+    std::vector<StripeLine> lines;
+    const double height = maxY - minY;
+    if (!(maxX > minX) || !(height > 0)) return lines;
+    for (double x = minX - height; x < maxX; x += kStripeStep) lines.push_back({x, maxY, x + height, minY});
+    return lines;
+}
+
+}  // namespace sorvi::editorchats

@@ -3,9 +3,11 @@ import Sorvi.Kit
 // Delegates read the file's root and their own model data.
 // qmllint disable unqualified
 
-// The weekly last-use timeline: a title with a legend (others, filtered, selected), 27 bars,
-// oldest at the left, split into the three shares, an optional day marker and the axis labels.
-// Every figure comes from the model (bar heights in points, places as shares of the width).
+// The weekly last-use timeline of the editor chats page and the agent sessions sheet: a title
+// with a legend (others, filtered, selected), 27 bars, oldest at the left, split into the three
+// shares (the filtered one striped), an optional day marker and the axis labels (one or two in
+// the middle). Every figure comes from the owner's model (bar heights in points, places as
+// shares of the width).
 Column {
     id: timeline
     // [{rest, shown, marked}] x 27, heights in points
@@ -18,6 +20,8 @@ Column {
     property string oldestLabel
     property string middleLabel
     property real middleShare: 0.5
+    property string secondMiddleLabel: ""
+    property real secondMiddleShare: 0.5
     property string newestLabel
     // The marker's place as a share of the width (from the left) and its label; no label, no marker.
     property real markerShare: 1
@@ -142,6 +146,14 @@ Column {
             x: timeline.width * timeline.middleShare - implicitWidth / 2
             y: 7 - implicitHeight / 2
             text: timeline.middleLabel
+            font: Typography.captionFont(10.5)
+            color: Theme.quiet
+        }
+        KitText {
+            visible: timeline.secondMiddleLabel !== ""
+            x: timeline.width * timeline.secondMiddleShare - implicitWidth / 2
+            y: 7 - implicitHeight / 2
+            text: timeline.secondMiddleLabel
             font: Typography.captionFont(10.5)
             color: Theme.quiet
         }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvi::pluginkit {
+
+// What reading a home's protection list gave: its patterns (the defaults when there is no
+// list), or why it cannot be read and which file that is.
+struct ProtectionListRead {
+    std::vector<std::string> patterns;
+    std::optional<std::string> error;           // set: unreadable, `patterns` empty
+    std::optional<std::string> unreadableFile;  // the file in use, when one could be named
+};
+
+// The cleanup protection list of a home folder, kept by the host. Pages and the kit read and
+// write it only through this service and link nothing that writes the file. Any thread; each
+// call is one small file.
+class PluginProtectionList {
+public:
+    virtual ~PluginProtectionList() = default;
+    [[nodiscard]] virtual ProtectionListRead load(const std::string& home) const = 0;
+    // Writes the list (atomically, with its header); the failure's text, or nothing.
+    [[nodiscard]] virtual std::optional<std::string> save(const std::string& home,
+                                                          const std::vector<std::string>& patterns) const = 0;
+    [[nodiscard]] virtual std::vector<std::string> defaultPatterns() const = 0;
+};
+
+}  // namespace sorvi::pluginkit

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqml.h>
+
+#include "plugins/editor-chats/CursorChatsPageState.h"
+
+namespace sorvi::editorchats {
+
+// The sheet's own state: the sheet makes one over its model.
+struct CursorChatsPageStateForeign {
+    Q_GADGET
+    QML_FOREIGN(sorvi::editorchats::CursorChatsPageState)
+    QML_NAMED_ELEMENT(CursorChatsPageState)
+};
+
+}  // namespace sorvi::editorchats

@@ -14,6 +14,11 @@ double PluginTaskStatus::currentProgress() const {
     return m_current && m_current->progress ? *m_current->progress : -1.0;
 }
 
+QVariant PluginTaskStatus::progress() const {
+    const double fraction = currentProgress();
+    return fraction >= 0 ? QVariant(fraction) : QVariant();
+}
+
 QString PluginTaskStatus::blockingPluginText() const {
     return m_blockingPlugin ? QString::fromStdString(m_blockingPlugin->rawValue) : QString();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <any>
 #include <cstdint>
@@ -124,6 +125,11 @@ class PluginTaskStatus : public QObject {
     Q_PROPERTY(QString blockingPlugin READ blockingPluginText NOTIFY blockingPluginChanged)
     Q_PROPERTY(QString blockingTaskTitle READ blockingTaskTitleText NOTIFY blockingTaskTitleChanged)
     Q_PROPERTY(bool hasProblem READ hasProblem NOTIFY problemChanged)
+    // The running task as the kit's status view reads it: title, detail, progress (the fraction,
+    // undefined while none is known) and canCancel.
+    Q_PROPERTY(QString title READ currentTitle NOTIFY currentChanged)
+    Q_PROPERTY(QString detail READ currentDetail NOTIFY currentChanged)
+    Q_PROPERTY(QVariant progress READ progress NOTIFY currentChanged)
 
 public:
     explicit PluginTaskStatus(QObject* parent = nullptr) : QObject(parent) {}
@@ -139,6 +145,8 @@ public:
     [[nodiscard]] QString currentDetail() const;
     // -1 while no fraction is known.
     [[nodiscard]] double currentProgress() const;
+    // The fraction, or nothing (undefined in QML) while none is known.
+    [[nodiscard]] QVariant progress() const;
     [[nodiscard]] bool canCancel() const noexcept { return m_current && m_current->canCancel; }
     [[nodiscard]] QString blockingPluginText() const;
     [[nodiscard]] QString blockingTaskTitleText() const;

@@ -117,6 +117,35 @@ TEST(FakeTasks, ItemsProgressAndDetailsArriveInOrderEvenWhenTheBodyFails) {
     EXPECT_EQ(current.count(), 2);  // set at the start, cleared at the end; reports never touch it
 }
 
+// What the kit's status view reads of the status, through the meta-object as QML does: the fraction
+// only while one is known (undefined otherwise), and nothing once the task has ended.
+TEST(PluginTaskStatus, ShowsTheRunningTaskAsTheStatusViewReadsIt) {
+    struct Case {
+        std::optional<scan::TaskState> current;
+        QString title;
+        QString detail;
+        QVariant progress;
+        bool canCancel;
+    };
+    const std::vector<Case> cases{
+        {scan::TaskState{"Scanning", "Downloads", 0.42, true}, "Scanning", "Downloads", QVariant(0.42), true},
+        {scan::TaskState{"Preparing", "", 0.0, false}, "Preparing", "", QVariant(0.0), false},
+        {scan::TaskState{"Preparing", "Waiting", std::nullopt, true}, "Preparing", "Waiting", QVariant(), true},
+        {std::nullopt, "", "", QVariant(), false},
+    };
+    PluginTaskStatus status;
+    for (const Case& c : cases) {
+        QSignalSpy changed(&status, &PluginTaskStatus::currentChanged);
+        status.setCurrent(scan::TaskState{"before", "before", 0.5, true});
+        status.setCurrent(c.current);
+        EXPECT_EQ(changed.count(), 2);
+        EXPECT_EQ(status.property("title").toString(), c.title);
+        EXPECT_EQ(status.property("detail").toString(), c.detail);
+        EXPECT_EQ(status.property("progress"), c.progress) << c.title.toStdString();
+        EXPECT_EQ(status.property("canCancel").toBool(), c.canCancel);
+    }
+}
+
 TEST(FakeTasks, OnCancelRunsAtOnceOnlyWhenAlreadyCancelled) {
     FakeTaskHandle handle(std::nullopt);
     int calls = 0;

@@ -360,6 +360,6 @@ QVariantMap CategoryCleanupModel::texts() const {
     return out;
 }
 
-QObject* CategoryCleanupModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* CategoryCleanupModel::statusObject() const { return &m_context->tasks().status(); }
 
 }  // namespace sorvi::categorycleanup

@@ -15,6 +15,7 @@
 #include "core/previews/CategoryCleanupReport.h"
 #include "core/scan-model/ScanProgress.h"
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 
 namespace sorvi::categorycleanup {
@@ -52,7 +53,7 @@ class CategoryCleanupModel : public QObject {
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
     Q_PROPERTY(int categoryCount READ categoryCount CONSTANT)
     Q_PROPERTY(QString homePath READ homePath CONSTANT)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
 public:
     static const pluginkit::PluginSettingKey<double> lastScanDateKey;
@@ -117,7 +118,7 @@ public:
     [[nodiscard]] QVariantMap texts() const;
     [[nodiscard]] static int categoryCount() noexcept { return 8; }
     [[nodiscard]] QString homePath() const { return m_home; }
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
 
 Q_SIGNALS:
     void changed();

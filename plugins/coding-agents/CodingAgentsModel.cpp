@@ -44,7 +44,7 @@ CodingAgentsModel::CodingAgentsModel(std::shared_ptr<pluginkit::PluginContext> c
 
 CodingAgentsModel::~CodingAgentsModel() = default;
 
-QObject* CodingAgentsModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* CodingAgentsModel::statusObject() const { return &m_context->tasks().status(); }
 
 void CodingAgentsModel::setRetentionDays(std::int64_t days) {
     const bool changed = days != m_retentionDays;

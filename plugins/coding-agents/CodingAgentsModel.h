@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/coding-agents/AgentSessions.h"
 #include "plugins/coding-agents/CodingAgentsClean.h"
@@ -54,7 +55,7 @@ class CodingAgentsModel : public QObject {
     // The open editor chats (a CursorChatsModel of the editor chats module), or null.
     Q_PROPERTY(QObject* chats READ openChatsObject NOTIFY chatsChanged)
     // The plugin's task status (PluginTaskStatus).
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
 public:
     static const pluginkit::PluginSettingKey<std::int64_t> retentionDaysKey;
@@ -67,7 +68,7 @@ public:
 
     [[nodiscard]] const std::optional<CodingAgentReport>& report() const noexcept { return m_report; }
     [[nodiscard]] pluginkit::PluginContext& context() const noexcept { return *m_context; }
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
     [[nodiscard]] const std::vector<CleanupExecutionReceipt>& receipts() const noexcept { return m_receipts; }
     [[nodiscard]] std::int64_t retentionDays() const noexcept { return m_retentionDays; }
     // Publishes the period, then writes it to the setting as given.

@@ -361,6 +361,6 @@ QString DuplicatesModel::groupsJson() const {
     return QString::fromUtf8(QJsonDocument(groups).toJson(QJsonDocument::Compact));
 }
 
-QObject* DuplicatesModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* DuplicatesModel::statusObject() const { return &m_context->tasks().status(); }
 
 }  // namespace sorvi::duplicates

@@ -15,6 +15,7 @@
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/scan-model/AppLocalization.h"
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 
 namespace sorvi::duplicates {
 
@@ -53,7 +54,7 @@ class DuplicatesModel : public QObject {
     Q_PROPERTY(QString scopeDetail READ scopeDetail NOTIFY changed)
     Q_PROPERTY(QString groupsSubtitle READ groupsSubtitle NOTIFY changed)
     Q_PROPERTY(QString emptySubtitle READ emptySubtitle NOTIFY changed)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
     // Every group's member paths as JSON (an array per group, in member order): what automation
     // and the benchmark compare with other duplicate finders. Built when read.
     Q_PROPERTY(QString groupsJson READ groupsJson NOTIFY changed)
@@ -121,7 +122,7 @@ public:
     [[nodiscard]] QString scopeDetail() const;
     [[nodiscard]] QString groupsSubtitle() const;
     [[nodiscard]] QString emptySubtitle() const;
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
     [[nodiscard]] QString groupsJson() const;
 
     // The folder a new model starts with: the XDG download folder of this user.

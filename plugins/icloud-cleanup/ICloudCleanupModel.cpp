@@ -251,6 +251,14 @@ QString ICloudCleanupModel::filterLabel(int filter) const {
     return textOf(ICloudCleanupTexts::filterLabel(kind, visibleEntries(m_report ? &*m_report : nullptr, kind).size(), language()));
 }
 
+QVariantList ICloudCleanupModel::filterOptions() const {
+    QVariantList options;
+    for (int filter = 0; filter < 3; ++filter) {
+        options.push_back(QVariantMap{{QStringLiteral("value"), filter}, {QStringLiteral("title"), filterLabel(filter)}});
+    }
+    return options;
+}
+
 QVariantList ICloudCleanupModel::entryRows(int filter) const {
     QVariantList rows;
     for (const auto* entry : visibleEntries(m_report ? &*m_report : nullptr, filterAt(filter))) {
@@ -330,40 +338,38 @@ QString ICloudCleanupModel::emptyListSubtitle() const {
     return m_report ? textOf(ICloudCleanupTexts::emptyListSubtitle(*m_report).in(language())) : QString();
 }
 
-QVariantMap ICloudCleanupModel::texts() const {
-    static const std::vector<std::pair<const char*, Fixed>> names{
-        {"pageTitle", Fixed::PageTitle},
-        {"pageSubtitle", Fixed::PageSubtitle},
-        {"inviteTitle", Fixed::InviteTitle},
-        {"inviteText", Fixed::InviteText},
-        {"accessRemovable", Fixed::AccessRemovable},
-        {"cloudOnlyIncluded", Fixed::CloudOnlyIncluded},
-        {"confirmDeletion", Fixed::ConfirmDeletion},
-        {"chooseFolder", Fixed::ChooseFolder},
-        {"changeFolder", Fixed::ChangeFolder},
-        {"removeAccess", Fixed::RemoveAccess},
-        {"scanning", Fixed::Scanning},
-        {"allowedFolder", Fixed::AllowedFolder},
-        {"blockedAction", Fixed::BlockedAction},
-        {"progressTitle", Fixed::ProgressTitle},
-        {"progressSubtitle", Fixed::ProgressSubtitle},
-        {"savedTitle", Fixed::SavedTitle},
-        {"savedText", Fixed::SavedText},
-        {"nothingTitle", Fixed::NothingTitle},
-        {"filterEmptyTitle", Fixed::FilterEmptyTitle},
-        {"filterEmptyText", Fixed::FilterEmptyText},
-        {"listTitle", Fixed::ListTitle},
-        {"deleteFromICloud", Fixed::DeleteFromICloud},
-        {"confirmationTitle", Fixed::ConfirmationTitle},
-        {"cancel", Fixed::Cancel},
-        {"alertTitle", Fixed::AlertTitle},
-        {"ok", Fixed::OK},
-    };
-    QVariantMap out;
-    for (const auto& [name, text] : names) out.insert(QString::fromLatin1(name), textOf(ICloudCleanupTexts::fixed(text).in(language())));
+ICloudCleanupPageTexts ICloudCleanupModel::texts() const {
+    const auto in = [this](Fixed text) { return textOf(ICloudCleanupTexts::fixed(text).in(language())); };
+    ICloudCleanupPageTexts out;
+    out.pageTitle = in(Fixed::PageTitle);
+    out.pageSubtitle = in(Fixed::PageSubtitle);
+    out.inviteTitle = in(Fixed::InviteTitle);
+    out.inviteText = in(Fixed::InviteText);
+    out.accessRemovable = in(Fixed::AccessRemovable);
+    out.cloudOnlyIncluded = in(Fixed::CloudOnlyIncluded);
+    out.confirmDeletion = in(Fixed::ConfirmDeletion);
+    out.chooseFolder = in(Fixed::ChooseFolder);
+    out.changeFolder = in(Fixed::ChangeFolder);
+    out.removeAccess = in(Fixed::RemoveAccess);
+    out.scanning = in(Fixed::Scanning);
+    out.allowedFolder = in(Fixed::AllowedFolder);
+    out.blockedAction = in(Fixed::BlockedAction);
+    out.progressTitle = in(Fixed::ProgressTitle);
+    out.progressSubtitle = in(Fixed::ProgressSubtitle);
+    out.savedTitle = in(Fixed::SavedTitle);
+    out.savedText = in(Fixed::SavedText);
+    out.nothingTitle = in(Fixed::NothingTitle);
+    out.filterEmptyTitle = in(Fixed::FilterEmptyTitle);
+    out.filterEmptyText = in(Fixed::FilterEmptyText);
+    out.listTitle = in(Fixed::ListTitle);
+    out.deleteFromICloud = in(Fixed::DeleteFromICloud);
+    out.confirmationTitle = in(Fixed::ConfirmationTitle);
+    out.cancel = in(Fixed::Cancel);
+    out.alertTitle = in(Fixed::AlertTitle);
+    out.ok = in(Fixed::OK);
     return out;
 }
 
-QObject* ICloudCleanupModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* ICloudCleanupModel::statusObject() const { return &m_context->tasks().status(); }
 
 }  // namespace sorvi::icloudcleanup

@@ -15,12 +15,72 @@
 #include "core/app-previews/ICloudCleanupReport.h"
 #include "core/cleanup/CleanupReceipt.h"
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/icloud-cleanup/ICloudCleanupTexts.h"
 
 namespace sorvi::icloudcleanup {
 
 class ICloudFolderGrants;
+
+// The page's fixed texts in one language.
+struct ICloudCleanupPageTexts {
+    Q_GADGET
+    Q_PROPERTY(QString pageTitle MEMBER pageTitle CONSTANT)
+    Q_PROPERTY(QString pageSubtitle MEMBER pageSubtitle CONSTANT)
+    Q_PROPERTY(QString inviteTitle MEMBER inviteTitle CONSTANT)
+    Q_PROPERTY(QString inviteText MEMBER inviteText CONSTANT)
+    Q_PROPERTY(QString accessRemovable MEMBER accessRemovable CONSTANT)
+    Q_PROPERTY(QString cloudOnlyIncluded MEMBER cloudOnlyIncluded CONSTANT)
+    Q_PROPERTY(QString confirmDeletion MEMBER confirmDeletion CONSTANT)
+    Q_PROPERTY(QString chooseFolder MEMBER chooseFolder CONSTANT)
+    Q_PROPERTY(QString changeFolder MEMBER changeFolder CONSTANT)
+    Q_PROPERTY(QString removeAccess MEMBER removeAccess CONSTANT)
+    Q_PROPERTY(QString scanning MEMBER scanning CONSTANT)
+    Q_PROPERTY(QString allowedFolder MEMBER allowedFolder CONSTANT)
+    Q_PROPERTY(QString blockedAction MEMBER blockedAction CONSTANT)
+    Q_PROPERTY(QString progressTitle MEMBER progressTitle CONSTANT)
+    Q_PROPERTY(QString progressSubtitle MEMBER progressSubtitle CONSTANT)
+    Q_PROPERTY(QString savedTitle MEMBER savedTitle CONSTANT)
+    Q_PROPERTY(QString savedText MEMBER savedText CONSTANT)
+    Q_PROPERTY(QString nothingTitle MEMBER nothingTitle CONSTANT)
+    Q_PROPERTY(QString filterEmptyTitle MEMBER filterEmptyTitle CONSTANT)
+    Q_PROPERTY(QString filterEmptyText MEMBER filterEmptyText CONSTANT)
+    Q_PROPERTY(QString listTitle MEMBER listTitle CONSTANT)
+    Q_PROPERTY(QString deleteFromICloud MEMBER deleteFromICloud CONSTANT)
+    Q_PROPERTY(QString confirmationTitle MEMBER confirmationTitle CONSTANT)
+    Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+    Q_PROPERTY(QString alertTitle MEMBER alertTitle CONSTANT)
+    Q_PROPERTY(QString ok MEMBER ok CONSTANT)
+
+public:
+    QString pageTitle;
+    QString pageSubtitle;
+    QString inviteTitle;
+    QString inviteText;
+    QString accessRemovable;
+    QString cloudOnlyIncluded;
+    QString confirmDeletion;
+    QString chooseFolder;
+    QString changeFolder;
+    QString removeAccess;
+    QString scanning;
+    QString allowedFolder;
+    QString blockedAction;
+    QString progressTitle;
+    QString progressSubtitle;
+    QString savedTitle;
+    QString savedText;
+    QString nothingTitle;
+    QString filterEmptyTitle;
+    QString filterEmptyText;
+    QString listTitle;
+    QString deleteFromICloud;
+    QString confirmationTitle;
+    QString cancel;
+    QString alertTitle;
+    QString ok;
+};
 
 // The state of the iCloud Cleanup feature: the allowed folder, its last listing, the receipt of
 // the last removal and the error of the last refused folder. Listing is an engine scan and
@@ -50,10 +110,12 @@ class ICloudCleanupModel : public QObject {
     // The three tiles ({title, value, detail, systemImage}); empty without a report.
     Q_PROPERTY(QVariantList metrics READ metrics NOTIFY changed)
     Q_PROPERTY(QString emptyListSubtitle READ emptyListSubtitle NOTIFY changed)
-    // The fixed texts of the page by name ("pageTitle", "chooseFolder", …), in the language.
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // The filter control's options ({value, title}: all, cloud only, downloaded, with their counts).
+    Q_PROPERTY(QVariantList filterOptions READ filterOptions NOTIFY changed)
+    // The page's fixed texts in the language.
+    Q_PROPERTY(sorvi::icloudcleanup::ICloudCleanupPageTexts texts READ texts NOTIFY changed)
     Q_PROPERTY(QString homePath READ homePath CONSTANT)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
 public:
     static const pluginkit::PluginSettingKey<double> lastScanDateKey;
@@ -87,6 +149,7 @@ public:
 
     // Per filter index.
     Q_INVOKABLE [[nodiscard]] QString filterLabel(int filter) const;
+    [[nodiscard]] QVariantList filterOptions() const;
     // The visible entries as review-list rows ({id, path, name, kind, disposition, rationale,
     // risk, logicalBytes, allocatedBytes}), in report order.
     Q_INVOKABLE [[nodiscard]] QVariantList entryRows(int filter) const;
@@ -113,9 +176,9 @@ public:
     [[nodiscard]] QString scanTitle() const;
     [[nodiscard]] QVariantList metrics() const;
     [[nodiscard]] QString emptyListSubtitle() const;
-    [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] ICloudCleanupPageTexts texts() const;
     [[nodiscard]] QString homePath() const { return m_home; }
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
 
 Q_SIGNALS:
     void changed();

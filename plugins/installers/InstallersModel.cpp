@@ -303,6 +303,6 @@ QString InstallersModel::emptySymbol() const {
     return m_report ? textOf(std::string(InstallersTexts::emptySymbol(*m_report))) : QString();
 }
 
-QObject* InstallersModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* InstallersModel::statusObject() const { return &m_context->tasks().status(); }
 
 }  // namespace sorvi::installers

@@ -16,6 +16,7 @@
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/scan-model/AppLocalization.h"
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 
 namespace sorvi::installers {
@@ -56,7 +57,7 @@ class InstallersModel : public QObject {
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(QString emptySymbol READ emptySymbol NOTIFY changed)
     Q_PROPERTY(int entryCount READ entryCount NOTIFY changed)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
 public:
     static const pluginkit::PluginSettingKey<double> lastScanDateKey;
@@ -128,7 +129,7 @@ public:
     [[nodiscard]] QString emptyText() const;
     [[nodiscard]] QString emptySymbol() const;
     [[nodiscard]] int entryCount() const noexcept { return m_report ? static_cast<int>(m_report->entries().size()) : 0; }
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
 
 Q_SIGNALS:
     void changed();

@@ -34,4 +34,4 @@ endif()
 qt_add_executable(sorvi-notch-views-snapshot ${CMAKE_CURRENT_LIST_DIR}/tools/NotchViewsSnapshot.cpp)
 target_compile_options(sorvi-notch-views-snapshot PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
 target_link_libraries(sorvi-notch-views-snapshot PRIVATE SorviNotchOverview SorviNotchOverviewQml
-  SorviNotchOverviewQmlplugin SorviKit SorviKitplugin Qt6::Quick Qt6::Gui sorvi_warnings)
+  SorviNotchOverviewQmlplugin SorviKit SorviKitplugin SorviPageSnapshot Qt6::Quick Qt6::Gui sorvi_warnings)

@@ -199,7 +199,7 @@ QString OptimizeModel::customKeysLine() const {
     return textOf(OptimizeTexts::customKeysLine(m_customKeys.size(), language()));
 }
 
-QObject* OptimizeModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* OptimizeModel::statusObject() const { return &m_context->tasks().status(); }
 
 OptimizePageTexts OptimizeModel::texts() const {
     const auto& page = OptimizeTexts::page();

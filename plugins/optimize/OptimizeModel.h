@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/optimize/OptimizeHost.h"
 #include "plugins/optimize/OptimizeTexts.h"
@@ -88,7 +89,7 @@ class OptimizeModel : public QObject {
     Q_PROPERTY(QString safeguardError READ safeguardError NOTIFY safeguardsChanged)
     // False while the loaded list could not be read: a save would replace what is there.
     Q_PROPERTY(bool canSaveSafeguards READ canSaveSafeguards NOTIFY safeguardsChanged)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
     // Texts, all in the language of `english`.
     Q_PROPERTY(sorvi::optimize::OptimizePageTexts texts READ texts NOTIFY textsChanged)
@@ -156,7 +157,7 @@ public:
     [[nodiscard]] QString customKeysLine() const;
     [[nodiscard]] QString safeguardError() const { return m_safeguardError; }
     [[nodiscard]] bool canSaveSafeguards() const noexcept { return m_listReadable; }
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
 
     [[nodiscard]] OptimizePageTexts texts() const;
     [[nodiscard]] QString headerTitle() const;

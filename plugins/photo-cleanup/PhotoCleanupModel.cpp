@@ -400,7 +400,7 @@ void PhotoCleanupModel::setEnglish(bool english) {
     Q_EMIT changed();
 }
 
-QObject* PhotoCleanupModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* PhotoCleanupModel::statusObject() const { return &m_context->tasks().status(); }
 
 scan::AppResolvedLanguage PhotoCleanupModel::language() const noexcept {
     return m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;

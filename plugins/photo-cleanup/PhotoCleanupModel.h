@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/photo-cleanup/PhotoCleanupState.h"
 #include "plugins/photo-cleanup/PhotoThumbnailLoader.h"
@@ -60,7 +61,7 @@ class PhotoCleanupModel : public QObject {
     // language. `reportRevision` changes with the report (scan, sizes, removal),
     // `selectionRevision` with the marks; bindings over the invokable readers name them.
     Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY changed)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
     Q_PROPERTY(int reportRevision READ reportRevision NOTIFY reportChanged)
     Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY selectionChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
@@ -192,7 +193,7 @@ public:
 
     [[nodiscard]] bool english() const noexcept { return m_english; }
     void setEnglish(bool english);
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
     [[nodiscard]] int reportRevision() const noexcept { return m_reportRevision; }
     [[nodiscard]] int selectionRevision() const noexcept { return m_selectionRevision; }
     [[nodiscard]] QVariantMap texts() const;

@@ -421,19 +421,27 @@ QVariantList ProjectCleanupModel::rows() const {
 
 QStringList ProjectCleanupModel::displayPaths() const { return listOf(ProjectCleanupRules::displayOrder(m_groups)); }
 
-QVariantMap ProjectCleanupModel::texts() const {
-    static const std::vector<std::pair<const char*, Fixed>> names{
-        {"pageTitle", Fixed::PageTitle},         {"pageSubtitle", Fixed::PageSubtitle},
-        {"previewNote", Fixed::PreviewNote},     {"chooseFolder", Fixed::ChooseFolder},
-        {"blockedAction", Fixed::BlockedAction}, {"resultsTitle", Fixed::ResultsTitle},
-        {"confirmTitle", Fixed::ConfirmTitle},   {"cancel", Fixed::Cancel},
-        {"moveToTrash", Fixed::MoveToTrash},     {"emptyTitle", Fixed::EmptyTitle},
-        {"emptySubtitle", Fixed::EmptySubtitle}, {"review", Fixed::Review},
-        {"showInFileManager", Fixed::ShowInFileManager}, {"open", Fixed::Open},
-        {"columnName", Fixed::ColumnName},       {"columnType", Fixed::ColumnType},
-        {"columnSize", Fixed::ColumnSize},       {"projectToggleTip", Fixed::ProjectToggleTip}};
-    QVariantMap out;
-    for (const auto& [name, text] : names) out.insert(QString::fromLatin1(name), textOf(ProjectCleanupTexts::fixed(text).in(language())));
+ProjectCleanupPageTexts ProjectCleanupModel::texts() const {
+    const auto in = [this](Fixed text) { return textOf(ProjectCleanupTexts::fixed(text).in(language())); };
+    ProjectCleanupPageTexts out;
+    out.pageTitle = in(Fixed::PageTitle);
+    out.pageSubtitle = in(Fixed::PageSubtitle);
+    out.previewNote = in(Fixed::PreviewNote);
+    out.chooseFolder = in(Fixed::ChooseFolder);
+    out.blockedAction = in(Fixed::BlockedAction);
+    out.resultsTitle = in(Fixed::ResultsTitle);
+    out.confirmTitle = in(Fixed::ConfirmTitle);
+    out.cancel = in(Fixed::Cancel);
+    out.moveToTrash = in(Fixed::MoveToTrash);
+    out.emptyTitle = in(Fixed::EmptyTitle);
+    out.emptySubtitle = in(Fixed::EmptySubtitle);
+    out.review = in(Fixed::Review);
+    out.showInFileManager = in(Fixed::ShowInFileManager);
+    out.open = in(Fixed::Open);
+    out.columnName = in(Fixed::ColumnName);
+    out.columnType = in(Fixed::ColumnType);
+    out.columnSize = in(Fixed::ColumnSize);
+    out.projectToggleTip = in(Fixed::ProjectToggleTip);
     return out;
 }
 
@@ -466,6 +474,6 @@ QVariantMap ProjectCleanupModel::explanation() const {
             {QStringLiteral("badges"), badges}};
 }
 
-QObject* ProjectCleanupModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* ProjectCleanupModel::statusObject() const { return &m_context->tasks().status(); }
 
 }  // namespace sorvi::projectcleanup

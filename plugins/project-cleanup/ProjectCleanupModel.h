@@ -19,12 +19,56 @@
 #include "core/previews/ProjectCleanupGrouping.h"
 #include "core/previews/ProjectCleanupReport.h"
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 
 namespace sorvi::projectcleanup {
 
 using previews::PurgePreviewReport;
 using previews::PurgeProjectGroup;
+
+// The page's fixed texts in one language.
+struct ProjectCleanupPageTexts {
+    Q_GADGET
+    Q_PROPERTY(QString pageTitle MEMBER pageTitle CONSTANT)
+    Q_PROPERTY(QString pageSubtitle MEMBER pageSubtitle CONSTANT)
+    Q_PROPERTY(QString previewNote MEMBER previewNote CONSTANT)
+    Q_PROPERTY(QString chooseFolder MEMBER chooseFolder CONSTANT)
+    Q_PROPERTY(QString blockedAction MEMBER blockedAction CONSTANT)
+    Q_PROPERTY(QString resultsTitle MEMBER resultsTitle CONSTANT)
+    Q_PROPERTY(QString confirmTitle MEMBER confirmTitle CONSTANT)
+    Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+    Q_PROPERTY(QString moveToTrash MEMBER moveToTrash CONSTANT)
+    Q_PROPERTY(QString emptyTitle MEMBER emptyTitle CONSTANT)
+    Q_PROPERTY(QString emptySubtitle MEMBER emptySubtitle CONSTANT)
+    Q_PROPERTY(QString review MEMBER review CONSTANT)
+    Q_PROPERTY(QString showInFileManager MEMBER showInFileManager CONSTANT)
+    Q_PROPERTY(QString open MEMBER open CONSTANT)
+    Q_PROPERTY(QString columnName MEMBER columnName CONSTANT)
+    Q_PROPERTY(QString columnType MEMBER columnType CONSTANT)
+    Q_PROPERTY(QString columnSize MEMBER columnSize CONSTANT)
+    Q_PROPERTY(QString projectToggleTip MEMBER projectToggleTip CONSTANT)
+
+public:
+    QString pageTitle;
+    QString pageSubtitle;
+    QString previewNote;
+    QString chooseFolder;
+    QString blockedAction;
+    QString resultsTitle;
+    QString confirmTitle;
+    QString cancel;
+    QString moveToTrash;
+    QString emptyTitle;
+    QString emptySubtitle;
+    QString review;
+    QString showInFileManager;
+    QString open;
+    QString columnName;
+    QString columnType;
+    QString columnSize;
+    QString projectToggleTip;
+};
 
 // The state and work of the Project Cleanup feature: the folder to preview, the last preview of
 // its regenerable project artifacts, the receipt of the last move to the Trash and the three
@@ -64,11 +108,11 @@ class ProjectCleanupModel : public QObject {
     Q_PROPERTY(QStringList displayPaths READ displayPaths NOTIFY changed)
     // True once the shown projects carry their last-change dates.
     Q_PROPERTY(bool dated READ dated NOTIFY changed)
-    // The fixed texts by name ("pageTitle", "chooseFolder", …), in the language.
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // The page's fixed texts in the language.
+    Q_PROPERTY(sorvi::projectcleanup::ProjectCleanupPageTexts texts READ texts NOTIFY changed)
     // The explanation: {title, subtitle, ecosystems: [{title, tags}], markers, badges: [{text, symbol}]}.
     Q_PROPERTY(QVariantMap explanation READ explanation NOTIFY changed)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
 public:
     static const pluginkit::PluginSettingKey<double> lastScanDateKey;
@@ -136,9 +180,9 @@ public:
     [[nodiscard]] QVariantList rows() const;
     [[nodiscard]] QStringList displayPaths() const;
     [[nodiscard]] bool dated() const noexcept { return m_datedFor.has_value() && m_datedFor == currentPaths(); }
-    [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] ProjectCleanupPageTexts texts() const;
     [[nodiscard]] QVariantMap explanation() const;
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
 
 Q_SIGNALS:
     void changed();

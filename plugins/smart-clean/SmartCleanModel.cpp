@@ -366,7 +366,7 @@ QString SmartCleanModel::destination() const {
     return m_destination == scan::CleanupDestination::Trash ? QStringLiteral("trash") : QStringLiteral("permanent");
 }
 
-QObject* SmartCleanModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* SmartCleanModel::statusObject() const { return &m_context->tasks().status(); }
 
 SmartCleanPageTexts SmartCleanModel::texts() const {
     const auto& page = SmartCleanTexts::page();

@@ -15,12 +15,9 @@
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/previews/SmartCleanReviewPlan.h"
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "ui-kit/qml/ReviewListModel.h"
-
-namespace sorvi::pluginkit {
-class PluginTaskStatus;
-}
 
 namespace sorvi::smartclean {
 
@@ -91,7 +88,7 @@ class SmartCleanModel : public QObject {
     // The cleanup method chosen in Settings, "trash" or "permanent", as last read.
     Q_PROPERTY(QString destination READ destination NOTIFY textsChanged)
     Q_PROPERTY(QString homePath READ homePath CONSTANT)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
     // Texts, all in the language of `english`.
     // The page's fixed texts, and the preview's checked categories and safeguards as lists of
@@ -166,7 +163,7 @@ public:
     [[nodiscard]] QVariantMap receiptMap() const;
     [[nodiscard]] QString destination() const;
     [[nodiscard]] QString homePath() const { return m_home; }
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
 
     [[nodiscard]] SmartCleanPageTexts texts() const;
     [[nodiscard]] QVariantList checkedCategories() const;

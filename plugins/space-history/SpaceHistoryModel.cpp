@@ -86,7 +86,7 @@ void SpaceHistoryModel::setCleanupEvents(std::vector<CleanupHistoryEvent> events
 
 bool SpaceHistoryModel::autoRecord() const { return m_context->settings().get(autoRecordKey); }
 
-QObject* SpaceHistoryModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* SpaceHistoryModel::statusObject() const { return &m_context->tasks().status(); }
 
 QFuture<void> SpaceHistoryModel::load() {
     setSnapshots(m_context->storageHistory().load());

@@ -16,6 +16,7 @@
 #include "core/cleanup/CleanupHistory.h"
 #include "core/system-status/StorageHistory.h"
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 
 namespace sorvi::spacehistory {
@@ -47,7 +48,7 @@ class SpaceHistoryModel : public QObject {
     Q_PROPERTY(bool autoRecord READ autoRecord NOTIFY autoRecordChanged)
     Q_PROPERTY(int snapshotCount READ snapshotCount NOTIFY snapshotsChanged)
     Q_PROPERTY(int cleanupEventCount READ cleanupEventCount NOTIFY cleanupEventsChanged)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
     // Grows with every change of the lists or the language: the page recomputes what it shows.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     // The page's fixed texts by name ("pageTitle", "recordDaily", …), in the language.
@@ -111,7 +112,7 @@ public:
     [[nodiscard]] bool autoRecord() const;
     [[nodiscard]] int snapshotCount() const noexcept { return static_cast<int>(m_snapshots.size()); }
     [[nodiscard]] int cleanupEventCount() const noexcept { return static_cast<int>(m_cleanupEvents.size()); }
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
     [[nodiscard]] bool isRecordingAutomatically() const noexcept { return m_autoRecording; }
     [[nodiscard]] int revision() const noexcept { return m_revision; }
     [[nodiscard]] QVariantMap texts() const;

@@ -465,6 +465,6 @@ QVariantMap StorageAnalysisModel::texts() const {
     return map;
 }
 
-QObject* StorageAnalysisModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* StorageAnalysisModel::statusObject() const { return &m_context->tasks().status(); }
 
 }  // namespace sorvi::storageanalysis

@@ -18,6 +18,7 @@
 #include "core/scan-model/CapacitySummary.h"
 #include "core/worker-client/AnalysisReport.h"
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/storage-analysis/AnalysisServices.h"
 
@@ -59,7 +60,7 @@ class StorageAnalysisModel : public QObject {
     Q_PROPERTY(QString noticesChip READ noticesChip NOTIFY changed)
     Q_PROPERTY(QStringList explainerReasons READ explainerReasons NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
 public:
     using TimePoint = std::chrono::system_clock::time_point;
@@ -148,7 +149,7 @@ public:
     [[nodiscard]] QString noticesChip() const;
     [[nodiscard]] QStringList explainerReasons() const;
     [[nodiscard]] QVariantMap texts() const;
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
 
 Q_SIGNALS:
     void changed();

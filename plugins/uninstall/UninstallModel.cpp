@@ -433,7 +433,7 @@ QVariantMap UninstallModel::receiptMap() const { return m_lastReceipt ? kit::rec
 
 bool UninstallModel::showsPermissionsHint() const { return m_lastReceipt && m_lastReceipt->succeededCount >= 1; }
 
-QObject* UninstallModel::statusObject() const { return &m_context->tasks().status(); }
+pluginkit::PluginTaskStatus* UninstallModel::statusObject() const { return &m_context->tasks().status(); }
 
 UninstallPageTexts UninstallModel::texts() const {
     const auto& p = UninstallTexts::page();

@@ -15,6 +15,7 @@
 #include "core/app-previews/UninstallPreviewReport.h"
 #include "core/cleanup/CleanupReceipt.h"
 #include "plugin-kit/PluginContext.h"
+#include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/uninstall/UninstallListing.h"
 
@@ -95,7 +96,7 @@ class UninstallModel : public QObject {
     Q_PROPERTY(qint64 lastUninstallCount READ lastUninstallCount NOTIFY receiptChanged)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertChanged)
     Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertChanged)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
     // Texts, all in the language of `english`.
     Q_PROPERTY(sorvi::uninstall::UninstallPageTexts texts READ texts NOTIFY textsChanged)
@@ -177,7 +178,7 @@ public:
     [[nodiscard]] bool showsPermissionsHint() const;
     [[nodiscard]] QString alertMessage() const { return m_alertMessage.value_or(QString()); }
     [[nodiscard]] bool hasAlert() const noexcept { return m_alertMessage.has_value(); }
-    [[nodiscard]] QObject* statusObject() const;
+    [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
 
     [[nodiscard]] UninstallPageTexts texts() const;
     [[nodiscard]] QVariantList checkedPlaces() const;

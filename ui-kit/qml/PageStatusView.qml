@@ -7,7 +7,8 @@ import Sorvi.Kit
 // the task reported a finite fraction, else the endless sliding bar.
 ColumnLayout {
     id: view
-    // {title, detail, progress (number or undefined), canCancel}
+    // {title, detail, progress (number or undefined), canCancel}: a map, or a plugin's task status
+    // (`pageModel.status`), which has these properties.
     property var taskState: ({ title: "", detail: "", progress: undefined, canCancel: false })
     // Called by the cancel button; without one no button is shown.
     property var cancelAction: null

@@ -157,9 +157,7 @@ NativePage {
             PageStatusView {
                 width: parent.width
                 visible: page.status.currentTitle.length > 0
-                taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,
-                              progress: page.status.currentProgress >= 0 ? page.status.currentProgress : undefined,
-                              canCancel: page.status.canCancel })
+                taskState: page.status
                 cancelAction: page.status.canCancel ? function() { page.pageModel.cancelTask() } : null
             }
         }

@@ -16,7 +16,7 @@ NativePage {
     objectName: "codingAgentsPage"
     required property CodingAgentsModel pageModel
     // The plugin's task status (the plugin kit's PluginTaskStatus).
-    readonly property var status: pageModel.status
+    readonly property PluginTaskStatus status: pageModel.status
     readonly property bool taskRunning: page.status.isRunning
     readonly property CodingAgentsPageState pageState: CodingAgentsPageState {
         model: page.pageModel
@@ -268,9 +268,7 @@ NativePage {
             title: page.texts.progressTitle
             PageStatusView {
                 width: parent.width
-                taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,
-                              progress: page.status.currentProgress >= 0 ? page.status.currentProgress : undefined,
-                              canCancel: page.status.canCancel })
+                taskState: page.status
                 cancelAction: page.status.canCancel ? function() { page.pageState.cancelTask() } : null
             }
         }

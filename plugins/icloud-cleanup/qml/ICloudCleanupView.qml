@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Sorvi.Kit
+import Sorvi.ICloudCleanup
 
 // The iCloud Cleanup page. Without an allowed folder it invites the user to allow one; with a
 // folder it shows the folder bar, the notice of a task that runs elsewhere, and, by state, the
@@ -10,8 +11,8 @@ NativePage {
     id: page
     objectName: "iCloudCleanupPage"
     // The plugin's ICloudCleanupModel.
-    required property QtObject pageModel
-    readonly property QtObject status: pageModel.status
+    required property ICloudCleanupModel pageModel
+    readonly property PluginTaskStatus status: pageModel.status
     readonly property bool taskRunning: pageModel.running
 
     // Page-local state.
@@ -108,12 +109,13 @@ NativePage {
                             { symbol: "icloud", text: page.pageModel.texts.cloudOnlyIncluded },
                             { symbol: "checkmark.circle", text: page.pageModel.texts.confirmDeletion }]
                     Row {
+                        id: badge
                         required property var modelData
                         required property int index
                         objectName: "badge" + index
                         spacing: 5
-                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: modelData.symbol; size: 12; color: Theme.muted }
-                        KitText { anchors.verticalCenter: parent.verticalCenter; text: modelData.text; font: Typography.caption; color: Theme.muted }
+                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: badge.modelData.symbol; size: 12; color: Theme.muted }
+                        KitText { anchors.verticalCenter: parent.verticalCenter; text: badge.modelData.text; font: Typography.caption; color: Theme.muted }
                     }
                 }
             }
@@ -216,9 +218,7 @@ NativePage {
             PageStatusView {
                 width: parent.width
                 visible: page.status.currentTitle.length > 0
-                taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,
-                              progress: page.status.currentProgress >= 0 ? page.status.currentProgress : undefined,
-                              canCancel: page.status.canCancel })
+                taskState: page.status
                 cancelAction: page.status.canCancel ? function() { page.pageModel.cancelTask() } : null
             }
         }
@@ -243,6 +243,8 @@ NativePage {
             spacing: 10
             Repeater {
                 model: page.pageModel.metrics
+                // The delegate reads the row by id (no bound component behaviour before Qt 6.5).
+                // qmllint disable unqualified
                 ICloudMetricTile {
                     required property var modelData
                     required property int index
@@ -253,6 +255,7 @@ NativePage {
                     detail: modelData.detail
                     systemImage: modelData.systemImage
                 }
+                // qmllint enable unqualified
             }
         }
 
@@ -279,8 +282,7 @@ NativePage {
             objectName: "fileFilter"
             visible: page.pageState === "filterEmpty" || page.pageState === "list"
             width: Math.min(parent.width, Math.max(implicitWidth, 420))
-            options: { page.pageModel.reportRevision; page.pageModel.english
-                       return [0, 1, 2].map(i => ({ value: i, title: page.pageModel.filterLabel(i) })) }
+            options: page.pageModel.filterOptions
             selection: page.filter
             onSelectionRequested: (value) => page.chooseFilter(value)
         }

@@ -8,20 +8,13 @@
 // The panel is the real coordinator's (over in-memory services and a 185 × 37 camera housing);
 // it is drawn below a strip of desktop in the theme's canvas colour, so the black band and its
 // corners show. Nothing on disk is read or changed.
-#include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPixmap>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QScreen>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "core/system-report/SystemReport.h"
@@ -31,19 +24,13 @@
 #include "plugins/notch-overview/NotchOverviewSettings.h"
 #include "plugins/notch-overview/desktop/DesktopPanel.h"
 #include "plugins/notch-overview/tests/NotchTestDoubles.h"
-#include "ui-kit/qml/KitServices.h"
+#include "ui-kit/tools/PageSnapshot.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvi_NotchOverviewPlugin)
 
 namespace {
 
 using sorvi::status::SystemReport;
-
-int fail(const QString& message) {
-    std::fprintf(stderr, "sorvi-notch-views-snapshot: %s\n", qPrintable(message));
-    return 1;
-}
 
 std::vector<double> history(double base, double swing, int count) {
     std::vector<double> values;
@@ -93,16 +80,8 @@ std::shared_ptr<const SystemReport> recordedReport(bool lowSpace) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));
-    const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("normal, lowspace or noreport."),
-                                   QStringLiteral("state"), QStringLiteral("normal"));
     const QCommandLineOption expanded(QStringLiteral("expanded"), QStringLiteral("yes or no."), QStringLiteral("expanded"),
                                       QStringLiteral("no"));
-    const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("chinese or english."),
-                                      QStringLiteral("language"), QStringLiteral("english"));
-    const QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("light or dark."), QStringLiteral("theme"),
-                                   QStringLiteral("light"));
     const QCommandLineOption left(QStringLiteral("left"), QStringLiteral("The left metric's raw value."),
                                   QStringLiteral("metric"), QStringLiteral("health"));
     const QCommandLineOption right(QStringLiteral("right"), QStringLiteral("The right metric's raw value."),
@@ -113,29 +92,26 @@ int main(int argc, char** argv) {
                                     QStringLiteral("rect"));
     const QCommandLineOption zoom(QStringLiteral("zoom"), QStringLiteral("Enlarge the grab N times."), QStringLiteral("n"),
                                   QStringLiteral("1"));
-    parser.addOptions({out, state, expanded, language, theme, left, right, grabScreen, region, zoom});
-    parser.process(app);
-    if (parser.isSet(grabScreen)) {
+    sorvi::kit::PageSnapshot snapshot(app, "sorvi-notch-views-snapshot", QStringLiteral("normal"), {expanded, left, right, grabScreen, region, zoom});
+    if (snapshot.isSet(grabScreen)) {
         QScreen* screen = QGuiApplication::primaryScreen();
-        const QStringList rect = parser.value(region).split(QLatin1Char(','));
+        const QStringList rect = snapshot.value(region).split(QLatin1Char(','));
         QPixmap shot;
         if (screen != nullptr && rect.size() == 4) {
             shot = screen->grabWindow(0, rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt());
         } else if (screen != nullptr) {
             shot = screen->grabWindow(0);
         }
-        const int factor = std::max(1, parser.value(zoom).toInt());
+        const int factor = std::max(1, snapshot.value(zoom).toInt());
         if (!shot.isNull() && factor > 1) shot = shot.scaled(shot.size() * factor, Qt::KeepAspectRatio, Qt::FastTransformation);
-        if (shot.isNull() || !shot.save(parser.value(grabScreen))) return fail(QStringLiteral("cannot grab the screen"));
+        if (shot.isNull() || !shot.save(snapshot.value(grabScreen))) return snapshot.fail(QStringLiteral("cannot grab the screen"));
         return 0;
     }
-    if (!parser.isSet(out)) return fail(QStringLiteral("--out is required"));
-    const bool english = parser.value(language) != QLatin1String("chinese");
+    const bool english = snapshot.english();
 
-    sorvi::kit::KitServices services({nullptr, {}, sorvi::kit::KitServices::FollowDesktop::No});
     sorvi::pluginkit::FakePluginContext fake(sorvi::notch::NotchOverviewPlugin::metadata(), "/home/you");
-    if (parser.value(state) != QLatin1String("noreport")) {
-        const bool lowSpace = parser.value(state) == QLatin1String("lowspace");
+    if (!snapshot.isState("noreport")) {
+        const bool lowSpace = snapshot.isState("lowspace");
         fake.systemStatus().send({recordedReport(lowSpace), lowSpace});
     }
     auto screens = std::make_shared<sorvi::notch::testing::FakeScreens>();
@@ -151,59 +127,26 @@ int main(int argc, char** argv) {
                                    },
                                    "/"};
     sorvi::notch::NotchOverviewCoordinator coordinator(fake.context(), ports);
-    const auto leftMetric = sorvi::notch::overviewNotchMetricFromRaw(parser.value(left).toStdString());
-    const auto rightMetric = sorvi::notch::overviewNotchMetricFromRaw(parser.value(right).toStdString());
-    if (!leftMetric || !rightMetric) return fail(QStringLiteral("unknown metric"));
+    const auto leftMetric = sorvi::notch::overviewNotchMetricFromRaw(snapshot.value(left).toStdString());
+    const auto rightMetric = sorvi::notch::overviewNotchMetricFromRaw(snapshot.value(right).toStdString());
+    if (!leftMetric || !rightMetric) return snapshot.fail(QStringLiteral("unknown metric"));
     coordinator.settings().setLeftMetric(*leftMetric);
     coordinator.settings().setRightMetric(*rightMetric);
     coordinator.start();
-    if (parser.value(expanded) == QLatin1String("yes")) coordinator.setExpanded(true);
+    if (snapshot.value(expanded) == QLatin1String("yes")) coordinator.setExpanded(true);
     const sorvi::notch::NotchLayout layout = coordinator.layout();
     const double height = layout.activeHeight(coordinator.isExpanded());
 
-    QQmlEngine engine;
-    sorvi::kit::KitServices::prepareEngine(engine);
-    QQmlComponent backdropComponent(&engine);
-    backdropComponent.setData(QByteArrayLiteral("import QtQuick\nimport Sorvi.Kit\n"
-                                                "Rectangle {\n"
-                                                "  required property string language\n"
-                                                "  required property bool dark\n"
-                                                "  color: Theme.canvas\n"
-                                                "  Component.onCompleted: { Localization.preference = language; Theme.dark = dark }\n"
-                                                "}\n"),
-                              QUrl(QStringLiteral("backdrop.qml")));
-    std::unique_ptr<QObject> backdropObject(backdropComponent.createWithInitialProperties(
-        {{QStringLiteral("language"), english ? QStringLiteral("english") : QStringLiteral("chinese")},
-         {QStringLiteral("dark"), parser.value(theme) == QLatin1String("dark")}}));
-    if (!backdropObject) return fail(backdropComponent.errorString());
-    QQmlComponent rootComponent(&engine, sorvi::notch::DesktopPanel::contentComponent());
-    if (rootComponent.isError()) return fail(rootComponent.errorString());
-    std::unique_ptr<QObject> rootObject(rootComponent.createWithInitialProperties(
-        {{QStringLiteral("coordinator"), QVariant::fromValue<QObject*>(&coordinator)}}));
-    if (!rootObject) return fail(rootComponent.errorString());
-    auto* backdrop = qobject_cast<QQuickItem*>(backdropObject.get());
-    auto* root = qobject_cast<QQuickItem*>(rootObject.get());
-    if (backdrop == nullptr || root == nullptr) return fail(QStringLiteral("the panel's content is not an item"));
-
+    QQuickItem* panel = snapshot.load(sorvi::notch::DesktopPanel::contentComponent(),
+                                      {{QStringLiteral("coordinator"), QVariant::fromValue<QObject*>(&coordinator)}});
+    if (panel == nullptr) return 1;
     // The panel at the top edge, with desktop around it on the sides and below.
     const int margin = 40;
-    QQuickWindow view;
-    const int w = static_cast<int>(layout.panelWidth) + 2 * margin;
-    const int h = static_cast<int>(layout.stripHeight + layout.expandedExtra) + margin;
-    view.resize(w, h);
-    backdrop->setParentItem(view.contentItem());
-    backdrop->setSize(QSizeF(w, h));
-    root->setParentItem(backdrop);
-    root->setPosition(QPointF(margin, 0));
-    root->setSize(QSizeF(layout.panelWidth, height));
-    view.show();
-    int status = 0;
-    QTimer::singleShot(1200, &app, [&] {
-        const QImage image = view.grabWindow();
-        if (image.isNull() || !image.save(parser.value(out))) status = fail(QStringLiteral("cannot write ") + parser.value(out));
-        app.quit();
-    });
-    app.exec();
+    snapshot.resize(static_cast<int>(layout.panelWidth) + 2 * margin,
+                    static_cast<int>(layout.stripHeight + layout.expandedExtra) + margin);
+    panel->setPosition(QPointF(margin, 0));
+    panel->setSize(QSizeF(layout.panelWidth, height));
+    const int status = snapshot.render(1200);
     coordinator.stop();
     return status;
 }

@@ -12,7 +12,7 @@ NativePage {
     objectName: "optimizePage"
     required property OptimizeModel pageModel
     // The plugin's task status (the plugin kit's PluginTaskStatus).
-    readonly property var status: pageModel.status
+    readonly property PluginTaskStatus status: pageModel.status
     readonly property bool taskRunning: page.status.isRunning
 
     // For the automation mode: the preview's entries as JSON, and whether the sheet is open.
@@ -127,9 +127,7 @@ NativePage {
             title: page.pageModel.texts.previewTitle
             PageStatusView {
                 width: parent.width
-                taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,
-                              progress: page.status.currentProgress >= 0 ? page.status.currentProgress : undefined,
-                              canCancel: false })
+                taskState: page.status
             }
         }
 

@@ -14,7 +14,7 @@ Item {
     // {message, dismiss} or null: set by the host, shown by the page's heading.
     property alias problem: nativePage.problem
     // The plugin's task status (the plugin kit's PluginTaskStatus).
-    readonly property var status: page.pageModel.status
+    readonly property PluginTaskStatus status: page.pageModel.status
     readonly property bool isBusy: page.status.isRunning
     readonly property var texts: page.pageModel.texts
 
@@ -89,9 +89,7 @@ Item {
                 title: page.texts.progressTitle
                 PageStatusView {
                     width: parent.width
-                    taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,
-                                  progress: page.status.currentProgress >= 0 ? page.status.currentProgress : undefined,
-                                  canCancel: page.status.canCancel })
+                    taskState: page.status
                     cancelAction: page.status.canCancel ? function() { page.pageModel.cancelTask() } : null
                 }
             }

@@ -10,8 +10,8 @@ import Sorvi.ProjectCleanup
 NativePage {
     id: page
     objectName: "projectCleanupPage"
-    required property QtObject pageModel
-    readonly property var status: pageModel.status
+    required property ProjectCleanupModel pageModel
+    readonly property PluginTaskStatus status: pageModel.status
     readonly property bool taskRunning: page.status.isRunning
 
     // Page-local state.
@@ -133,9 +133,7 @@ NativePage {
             title: page.pageModel.texts.resultsTitle
             PageStatusView {
                 width: parent.width
-                taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,
-                              progress: page.status.currentProgress >= 0 ? page.status.currentProgress : undefined,
-                              canCancel: page.status.canCancel })
+                taskState: page.status
                 cancelAction: page.status.canCancel ? function() { page.pageModel.cancelTask() } : null
             }
         }
@@ -157,6 +155,8 @@ NativePage {
                 active: resultsArea.visible
                 width: parent.width
                 height: Math.max(320, stack.height - resultsArea.y - (page.pageModel.hasReceipt ? 100 : 0))
+                // The panel reads the page by id (no bound component behaviour before Qt 6.5).
+                // qmllint disable unqualified
                 sourceComponent: PurgePreviewPanel {
                     objectName: "previewPanel"
                     pageModel: page.pageModel
@@ -165,6 +165,7 @@ NativePage {
                     onTrashRequested: (path) => page.pendingTrash = path
                     onTrashSelectedRequested: page.showingBatchTrash = true
                 }
+                // qmllint enable unqualified
             }
         }
     }

@@ -8,7 +8,7 @@ import Sorvi.ProjectCleanup
 // Up and Down move the highlight, Space ticks, Ctrl+Y previews and Escape clears.
 Item {
     id: panel
-    required property QtObject pageModel
+    required property ProjectCleanupModel pageModel
     property var selectedPaths: []
     property string highlighted: ""
     readonly property bool hasEntries: panel.pageModel.entryCount > 0
@@ -62,6 +62,8 @@ Item {
         listSpacing: 8
         scrollTarget: panel.highlighted
         rowIds: panel.rows.map(row => row.kind === "entry" ? row.path : "project:" + row.id)
+        // The header and the delegate read the panel by id (no bound component behaviour before Qt 6.5).
+        // qmllint disable unqualified
         header: Column {
             spacing: 8
             BatchSelectionBar {
@@ -216,6 +218,7 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     // The list as one Tab stop: the keys of review lists while it has the focus.

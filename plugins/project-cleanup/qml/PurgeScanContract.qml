@@ -6,7 +6,7 @@ import Sorvi.ProjectCleanup
 // ambiguous names count; and how what it finds is treated.
 NativeSection {
     id: card
-    required property QtObject pageModel
+    required property ProjectCleanupModel pageModel
     readonly property var explanation: card.pageModel.explanation
     title: card.explanation.title
     subtitle: card.explanation.subtitle

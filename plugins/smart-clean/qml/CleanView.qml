@@ -12,7 +12,7 @@ NativePage {
     objectName: "smartCleanPage"
     required property SmartCleanModel pageModel
     // The plugin's task status (the plugin kit's PluginTaskStatus).
-    readonly property var status: pageModel.status
+    readonly property PluginTaskStatus status: pageModel.status
     readonly property bool taskRunning: page.status.isRunning
 
     property bool showingCleanConfirmation: false
@@ -120,9 +120,7 @@ NativePage {
             subtitle: page.pageModel.taskSubtitle
             PageStatusView {
                 width: parent.width
-                taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,
-                              progress: page.status.currentProgress >= 0 ? page.status.currentProgress : undefined,
-                              canCancel: page.status.canCancel })
+                taskState: page.status
                 cancelAction: page.status.canCancel ? function() { page.pageModel.cancelTask() } : null
             }
         }

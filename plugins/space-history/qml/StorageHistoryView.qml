@@ -12,7 +12,7 @@ NativePage {
     objectName: "storageHistoryPage"
     required property SpaceHistoryModel pageModel
     // The plugin's task status (the plugin kit's PluginTaskStatus).
-    readonly property var status: page.pageModel.status
+    readonly property PluginTaskStatus status: page.pageModel.status
 
     // Page-local state: day 0, week 1, month 2.
     property int window: 1
@@ -115,9 +115,7 @@ NativePage {
             title: page.texts.recording
             PageStatusView {
                 width: parent.width
-                taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,
-                              progress: page.status.currentProgress >= 0 ? page.status.currentProgress : undefined,
-                              canCancel: page.status.canCancel })
+                taskState: page.status
                 cancelAction: page.status.canCancel ? function() { page.pageModel.cancelTask() } : null
             }
         }

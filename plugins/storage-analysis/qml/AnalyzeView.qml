@@ -12,7 +12,7 @@ NativePage {
     objectName: "storageAnalysisPage"
     required property StorageAnalysisModel pageModel
     // The plugin's task status (the plugin kit's PluginTaskStatus).
-    readonly property var status: pageModel.status
+    readonly property PluginTaskStatus status: pageModel.status
     readonly property bool taskRunning: page.status.isRunning
     readonly property var texts: page.pageModel.texts
     readonly property var entryRows: page.pageModel.entryRows
@@ -96,9 +96,7 @@ NativePage {
                     objectName: "taskStatus"
                     width: parent.width
                     visible: page.taskRunning
-                    taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,
-                                  progress: page.status.currentProgress >= 0 ? page.status.currentProgress : undefined,
-                                  canCancel: page.status.canCancel })
+                    taskState: page.status
                     cancelAction: page.status.canCancel ? function() { page.pageModel.cancelTask() } : null
                 }
 

@@ -3,26 +3,18 @@
 //       --state empty|analyzing|browsing|large|rows|notices|explainer|confirming|receipt|alert
 //       [--language chinese|english] [--theme light|dark|warm|ink] [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
-#include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/storage-analysis/StorageAnalysisModel.h"
 #include "plugins/storage-analysis/StorageAnalysisPlugin.h"
-#include "ui-kit/qml/KitServices.h"
+#include "ui-kit/tools/PageSnapshot.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvi_StorageAnalysisPlugin)
 
 namespace {
@@ -126,113 +118,51 @@ AnalysisReport galleryReport() {
     return report;
 }
 
-int fail(const QString& message) {
-    std::fprintf(stderr, "sorvi-storage-analysis-snapshot: %s\n", qPrintable(message));
-    return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("HOME", "/home/you");
     QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));
-    const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("Page state."), QStringLiteral("state"),
-                                   QStringLiteral("empty"));
-    const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("chinese or english."),
-                                      QStringLiteral("language"), QStringLiteral("english"));
-    const QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("light, dark (the warm theme), warm or ink."), QStringLiteral("theme"),
-                                   QStringLiteral("warm"));
-    const QCommandLineOption width(QStringLiteral("width"), QStringLiteral("Width."), QStringLiteral("n"), QStringLiteral("1000"));
-    const QCommandLineOption height(QStringLiteral("height"), QStringLiteral("Height."), QStringLiteral("n"), QStringLiteral("760"));
-    parser.addOptions({out, state, language, theme, width, height});
-    parser.process(app);
-    if (!parser.isSet(out)) return fail(QStringLiteral("--out is required"));
-    const QString shown = parser.value(state);
-    const bool english = parser.value(language) == QLatin1String("english");
+    // --theme warm is the default palette in light.
+    sorvi::kit::PageSnapshot snapshot(app, "sorvi-storage-analysis-snapshot", QStringLiteral("empty"));
+    const bool english = snapshot.english();
 
-    sorvi::kit::KitServices kit({nullptr, {}, sorvi::kit::KitServices::FollowDesktop::No});
     sorvi::pluginkit::FakePluginContext fake(sorvi::storageanalysis::StorageAnalysisPlugin::metadata(), "/tmp");
     auto services = std::make_shared<SampleServices>();
     services->english = english;
-    services->reports["/home/you"] = shown == QLatin1String("rows") ? galleryReport() : homeReport();
-    services->recent = shown != QLatin1String("empty") && shown != QLatin1String("analyzing");
+    services->reports["/home/you"] = snapshot.isState("rows") ? galleryReport() : homeReport();
+    services->recent = !snapshot.isState("empty") && !snapshot.isState("analyzing");
     sorvi::storageanalysis::StorageAnalysisPlugin plugin(fake.context(), services);
     auto& model = plugin.model();
     model.setEnglish(english);
-    if (shown == QLatin1String("receipt")) {
+    if (snapshot.isState("receipt")) {
         model.loadRecentIndex();
-        auto future = model.runMoveToTrash(file("/home/you/ubuntu-24.04-desktop-amd64.iso", 4'200'000'000));
-        while (!future.isFinished()) app.processEvents(QEventLoop::AllEvents, 20);
+        snapshot.settle(model.runMoveToTrash(file("/home/you/ubuntu-24.04-desktop-amd64.iso", 4'200'000'000)));
     }
-    if (shown == QLatin1String("alert")) {
+    if (snapshot.isState("alert")) {
         model.loadRecentIndex();
         fake.cleanup().setFailures({{"/home/you/notes.txt", english ? "Permission denied." : "没有权限。"}});
-        auto future = model.runMoveToTrash(file("/home/you/notes.txt", 4'000));
-        while (!future.isFinished()) app.processEvents(QEventLoop::AllEvents, 20);
+        snapshot.settle(model.runMoveToTrash(file("/home/you/notes.txt", 4'000)));
     }
-    if (shown == QLatin1String("analyzing")) {
+    if (snapshot.isState("analyzing")) {
         fake.tasks().status().setCurrent(sorvi::scan::TaskState{
             english ? "Analyzing Storage" : "正在分析空间", english ? "Checked 48210 items · 12.4 GB" : "已检查 48210 项 · 12.4 GB",
             std::nullopt, true});
     }
 
-    QQmlEngine engine;
-    sorvi::kit::KitServices::prepareEngine(engine);
-    QQmlComponent component(&engine);
-    component.setData(QByteArrayLiteral("import QtQuick\nimport Sorvi.Kit\n"
-                                        "Rectangle {\n"
-                                        "  required property string language\n"
-                                        "  required property string themeName\n"
-                                        "  required property bool darkMode\n"
-                                        "  color: Theme.canvas\n"
-                                        "  Component.onCompleted: { Localization.preference = language; Theme.theme = themeName; Theme.dark = darkMode }\n"
-                                        "}\n"),
-                      QUrl(QStringLiteral("snapshot.qml")));
-    if (component.isError()) return fail(component.errorString());
-    std::unique_ptr<QObject> backdropObject(component.createWithInitialProperties(
-        {{QStringLiteral("language"), parser.value(language)},
-         {QStringLiteral("themeName"), parser.value(theme) == QLatin1String("ink") ? QStringLiteral("ink") : QStringLiteral("warm")},
-         {QStringLiteral("darkMode"), parser.value(theme) == QLatin1String("dark")}}));
-    if (!backdropObject) return fail(component.errorString());
-    QQmlComponent pageComponent(&engine, plugin.pageComponent());
-    if (pageComponent.isError()) return fail(pageComponent.errorString());
-    std::unique_ptr<QObject> object(pageComponent.createWithInitialProperties(
-        {{QStringLiteral("pageModel"), QVariant::fromValue<QObject*>(plugin.makeView().model)}}));
-    if (!object) return fail(pageComponent.errorString());
-    auto* item = qobject_cast<QQuickItem*>(object.get());
-    auto* backdrop = qobject_cast<QQuickItem*>(backdropObject.get());
-    if (item == nullptr || backdrop == nullptr) return fail(QStringLiteral("the page is not an item"));
-
-    QQuickWindow window;
-    backdrop->setParentItem(window.contentItem());
-    item->setParentItem(backdrop);
-    const int w = parser.value(width).toInt();
-    const int h = parser.value(height).toInt();
-    window.resize(w, h);
-    backdrop->setSize(QSizeF(w, h));
-    item->setSize(QSizeF(w, h));
-    window.show();
-    QTimer::singleShot(300, &app, [&] {
-        if (shown == QLatin1String("large")) item->setProperty("listMode", QStringLiteral("largeFiles"));
-        if (shown == QLatin1String("browsing")) item->setProperty("highlighted", QStringLiteral("/home/you/Downloads"));
-        if (shown == QLatin1String("confirming")) {
+    QQuickItem* page = snapshot.loadPage(plugin.pageComponent(), plugin.makeView().model);
+    if (page == nullptr) return 1;
+    snapshot.after(300, [&snapshot, &model, page] {
+        if (snapshot.isState("large")) page->setProperty("listMode", QStringLiteral("largeFiles"));
+        if (snapshot.isState("browsing")) page->setProperty("highlighted", QStringLiteral("/home/you/Downloads"));
+        if (snapshot.isState("confirming")) {
             QVariantList rows = model.entryRows();
-            item->setProperty("pendingTrash", rows.value(5));
+            page->setProperty("pendingTrash", rows.value(5));
         }
-        const char* button = shown == QLatin1String("notices") ? "noticesChip"
-                             : shown == QLatin1String("explainer") ? "numbersHelpButton" : nullptr;
+        const char* button = snapshot.isState("notices") ? "noticesChip" : snapshot.isState("explainer") ? "numbersHelpButton" : nullptr;
         if (button != nullptr) {
-            if (auto* control = item->findChild<QObject*>(QString::fromLatin1(button))) QMetaObject::invokeMethod(control, "clicked");
+            if (auto* control = page->findChild<QObject*>(QString::fromLatin1(button))) QMetaObject::invokeMethod(control, "clicked");
         }
     });
-    int status = 0;
-    QTimer::singleShot(900, &app, [&] {
-        const QImage image = window.grabWindow();
-        if (image.isNull() || !image.save(parser.value(out))) status = fail(QStringLiteral("cannot write ") + parser.value(out));
-        app.quit();
-    });
-    app.exec();
-    return status;
+    return snapshot.render(900);
 }

@@ -11,7 +11,7 @@ NativePage {
     objectName: "uninstallPage"
     required property UninstallModel pageModel
     // The plugin's task status (the plugin kit's PluginTaskStatus).
-    readonly property var status: pageModel.status
+    readonly property PluginTaskStatus status: pageModel.status
     readonly property bool taskRunning: page.status.isRunning
 
     property bool showingUninstallConfirmation: false
@@ -129,9 +129,7 @@ NativePage {
             title: page.pageModel.texts.resultsTitle
             PageStatusView {
                 width: parent.width
-                taskState: ({ title: page.status.currentTitle, detail: page.status.currentDetail,
-                              progress: page.status.currentProgress >= 0 ? page.status.currentProgress : undefined,
-                              canCancel: page.status.canCancel })
+                taskState: page.status
                 cancelAction: page.status.canCancel ? function() { page.pageModel.cancelTask() } : null
             }
         }

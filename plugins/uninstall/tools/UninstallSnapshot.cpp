@@ -2,26 +2,16 @@
 //   sorvi-uninstall-snapshot --out FILE.png --state empty|scanning|results|selecting|confirming|receipt|expanded|alert
 //                            [--language chinese|english] [--theme light|dark] [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
-#include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
-#include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <cstdio>
-#include <memory>
 
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/uninstall/UninstallModel.h"
 #include "plugins/uninstall/UninstallPlugin.h"
-#include "ui-kit/qml/KitServices.h"
+#include "ui-kit/tools/PageSnapshot.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvi_UninstallPlugin)
 
 namespace {
@@ -110,110 +100,48 @@ UninstallPreviewReport sampleReport(bool english) {
                          std::nullopt, false, true)}};
 }
 
-int fail(const QString& message) {
-    std::fprintf(stderr, "sorvi-uninstall-snapshot: %s\n", qPrintable(message));
-    return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("HOME", "/home/you");
     QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));
-    const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("Page state."), QStringLiteral("state"),
-                                   QStringLiteral("empty"));
-    const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("chinese or english."),
-                                      QStringLiteral("language"), QStringLiteral("english"));
-    const QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("light or dark."), QStringLiteral("theme"),
-                                   QStringLiteral("light"));
-    const QCommandLineOption width(QStringLiteral("width"), QStringLiteral("Width."), QStringLiteral("n"), QStringLiteral("1100"));
-    const QCommandLineOption height(QStringLiteral("height"), QStringLiteral("Height."), QStringLiteral("n"), QStringLiteral("800"));
-    parser.addOptions({out, state, language, theme, width, height});
-    parser.process(app);
-    if (!parser.isSet(out)) return fail(QStringLiteral("--out is required"));
-    const QString shown = parser.value(state);
-    const bool english = parser.value(language) == QLatin1String("english");
-
-    sorvi::kit::KitServices services({nullptr, {}, sorvi::kit::KitServices::FollowDesktop::No});
+    sorvi::kit::PageSnapshot snapshot(app, "sorvi-uninstall-snapshot", QStringLiteral("empty"), {}, QSize(1100, 800));
+    const bool english = snapshot.english();
 
     sorvi::pluginkit::FakePluginContext fake(sorvi::uninstall::UninstallPlugin::metadata(), QDir::tempPath().toStdString());
     sorvi::uninstall::UninstallPlugin plugin(fake.context());
     auto& model = plugin.model();
     model.setEnglish(english);
-    auto settle = [&app](QFuture<void> future) {
-        while (!future.isFinished()) app.processEvents(QEventLoop::AllEvents, 20);
-    };
     sorvi::pluginkit::EngineScanOutcome outcome;
     outcome.result = sorvi::engine::AppScanResult(sampleReport(english));
     fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::uninstall());
-    if (shown != QLatin1String("empty") && shown != QLatin1String("scanning")) settle(model.runPreview());
-    if (shown == QLatin1String("receipt")) {
+    if (!snapshot.isState("empty") && !snapshot.isState("scanning")) snapshot.settle(model.runPreview());
+    if (snapshot.isState("receipt")) {
         fake.cleanup().setFailures({{"/home/you/.config/obsidian", "Changed since the scan."}});
         std::vector<UninstallPreviewEntry> chosen{model.report()->entries[1], model.report()->entries[4]};
-        settle(model.runUninstall(std::move(chosen)));
+        snapshot.settle(model.runUninstall(std::move(chosen)));
     }
-    if (shown == QLatin1String("scanning")) {
+    if (snapshot.isState("scanning")) {
         fake.tasks().status().setCurrent(sorvi::scan::TaskState{english ? "Preview Uninstall Items" : "预览卸载项目",
                                                                 english ? "Working, please wait." : "正在处理，请稍等。",
                                                                 0.42, true});
     }
 
-    QQmlEngine engine;
-    sorvi::kit::KitServices::prepareEngine(engine);
-    QQmlComponent component(&engine);
-    component.setData(QByteArrayLiteral("import QtQuick\nimport Sorvi.Kit\n"
-                                        "Rectangle {\n"
-                                        "  required property string language\n"
-                                        "  required property bool dark\n"
-                                        "  color: Theme.canvas\n"
-                                        "  Component.onCompleted: { Theme.dark = dark; Localization.preference = language }\n"
-                                        "}\n"),
-                      QUrl(QStringLiteral("snapshot.qml")));
-    if (component.isError()) return fail(component.errorString());
-    std::unique_ptr<QObject> backdropObject(
-        component.createWithInitialProperties({{QStringLiteral("language"), parser.value(language)},
-                                               {QStringLiteral("dark"), parser.value(theme) == QLatin1String("dark")}}));
-    if (!backdropObject) return fail(component.errorString());
-    QQmlComponent pageComponent(&engine, plugin.pageComponent());
-    if (pageComponent.isError()) return fail(pageComponent.errorString());
-    std::unique_ptr<QObject> object(pageComponent.createWithInitialProperties(
-        {{QStringLiteral("pageModel"), QVariant::fromValue<QObject*>(plugin.makeView().model)}}));
-    if (!object) return fail(pageComponent.errorString());
-    auto* item = qobject_cast<QQuickItem*>(object.get());
-    auto* backdrop = qobject_cast<QQuickItem*>(backdropObject.get());
-    if (item == nullptr || backdrop == nullptr) return fail(QStringLiteral("the page is not an item"));
-
-    QQuickWindow window;
-    backdrop->setParentItem(window.contentItem());
-    item->setParentItem(backdrop);
-    const int w = parser.value(width).toInt();
-    const int h = parser.value(height).toInt();
-    window.resize(w, h);
-    backdrop->setSize(QSizeF(w, h));
-    item->setSize(QSizeF(w, h));
-    window.show();
-    QTimer::singleShot(100, &app, [&, item] {
+    QQuickItem* page = snapshot.loadPage(plugin.pageComponent(), plugin.makeView().model);
+    if (page == nullptr) return 1;
+    snapshot.after(100, [&snapshot, &model, page] {
         const QString krita = QStringLiteral("/home/you/Applications/krita-5.2.2-x86_64.AppImage");
-        if (shown == QLatin1String("selecting") || shown == QLatin1String("confirming")) {
+        if (snapshot.isState("selecting") || snapshot.isState("confirming")) {
             model.toggleSelecting();
             model.setSelected(krita, true);
             model.setSelected(QStringLiteral("/home/you/.var/app/com.example.Removed"), true);
         }
-        if (shown == QLatin1String("confirming")) item->setProperty("showingUninstallConfirmation", true);
-        if (shown == QLatin1String("expanded")) model.toggleExpanded(krita);
-        if (shown == QLatin1String("alert")) {
+        if (snapshot.isState("confirming")) page->setProperty("showingUninstallConfirmation", true);
+        if (snapshot.isState("expanded")) model.toggleExpanded(krita);
+        if (snapshot.isState("alert")) {
             model.toggleSelecting();
-            settle(model.runUninstall({model.report()->entries[3]}));
+            snapshot.settle(model.runUninstall({model.report()->entries[3]}));
         }
     });
-    int status = 0;
-    QTimer::singleShot(800, &app, [&] {
-        const QImage image = window.grabWindow();
-        if (image.isNull() || !image.save(parser.value(out))) status = fail(QStringLiteral("cannot write ") + parser.value(out));
-        app.quit();
-    });
-    app.exec();
-    return status;
+    return snapshot.render(800);
 }

@@ -3,6 +3,8 @@ import QtTest
 import Sorvi.Kit
 import Sorvi.ICloudCleanup
 
+// qmllint disable unqualified
+
 // The page's states and its own view state (selection, filter, alerts), worked from the
 // keyboard: Tab visits every control with its ring, Space presses it.
 Item {

@@ -3,6 +3,8 @@ import QtTest
 import Sorvi.Kit
 import Sorvi.ProjectCleanup
 
+// qmllint disable unqualified
+
 // The page's states, its two confirmations and the project toggle, worked like a user would.
 Item {
     id: root

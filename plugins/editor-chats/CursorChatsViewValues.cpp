@@ -176,4 +176,11 @@ std::optional<std::string> deletionBarNote(bool hasSizes, const std::optional<De
     return std::nullopt;
 }
 
+const kit::SpringCurve* overviewSpring(const OverviewChange& change) noexcept {
+    if (change.fileBytesBefore != change.fileBytesAfter) return &fileSizeSpring;
+    if (change.filter) return &filterSpring;
+    if (change.marks) return &marksSpring;
+    return nullptr;
+}
+
 }  // namespace sorvi::editorchats

@@ -13,6 +13,7 @@
 #include "core/scan-model/AppLocalization.h"
 #include "plugins/editor-chats/CursorChatsValues.h"
 #include "plugins/editor-chats/WeeklyTimeline.h"
+#include "ui-kit/rules/SpringCurve.h"
 
 // What the views of the editor chats page show, worked out from the model's state without Qt:
 // the overview's figures, the composition bar, the weekly timeline, the filter tiles, the list's
@@ -59,6 +60,21 @@ inline constexpr double compositionGap = 1.5;
 // "all"), else the rest.
 [[nodiscard]] WeeklyBins chatTimeline(const CursorChatOverview* overview, const std::optional<CursorChatSizes>& sizes,
                                       const std::set<std::string>& marked, ChatFilter filter, CursorChatTime now);
+// How the overview moves when its figures change: changes of the marks, of the filter and of
+// the database file's size each have their spring; when one change touches several, the file
+// size's wins over the filter's, which wins over the marks'. Other changes (sizes measured, a
+// search) show at once: none.
+inline constexpr kit::SpringCurve marksSpring{0.35, 0.86};
+inline constexpr kit::SpringCurve filterSpring{0.4, 0.86};
+inline constexpr kit::SpringCurve fileSizeSpring{0.55, 0.88};
+struct OverviewChange {
+    bool marks = false;
+    bool filter = false;
+    std::optional<std::int64_t> fileBytesBefore;  // none without an overview
+    std::optional<std::int64_t> fileBytesAfter;
+};
+[[nodiscard]] const kit::SpringCurve* overviewSpring(const OverviewChange& change) noexcept;
+
 inline constexpr double timelineBarsHeight = 50;
 inline constexpr double timelineFullBar = 40;
 // The threshold marker's days for the age filters (none for the others).

@@ -62,4 +62,36 @@ inline constexpr double kStripeWidth = 1.4;
 // to the right. None for an empty rectangle.
 [[nodiscard]] std::vector<StripeLine> stripeLines(double minX, double minY, double maxX, double maxY);
 
+// Outlines for drawing, in points with y growing downwards.
+struct ShapePoint {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const ShapePoint&, const ShapePoint&) = default;
+};
+using ShapeOutline = std::vector<ShapePoint>;
+
+// A rectangle with its corners rounded by `radius` (lowered to half the shorter side), clockwise
+// from the top of its left edge, each quarter circle drawn as `arcSteps` chords. Convex; empty
+// for an empty rectangle.
+[[nodiscard]] ShapeOutline roundedRectOutline(double x, double y, double width, double height, double radius,
+                                              int arcSteps = 6);
+// What of `outline` lies inside the convex outline `within`; empty when nothing does.
+[[nodiscard]] ShapeOutline clipOutline(const ShapeOutline& outline, const ShapeOutline& within);
+// The stripes of stripeLines over a rectangle, each stroke's own outline (1.4 wide, flat ends)
+// cut to the convex outline `within`; strokes that miss it are left out.
+[[nodiscard]] std::vector<ShapeOutline> stripeOutlines(double minX, double minY, double maxX, double maxY,
+                                                       const ShapeOutline& within);
+
+// A bar's corners are rounded by 1.5 points; its parts are cut from the rounded outline.
+inline constexpr double kWeeklyBarRadius = 1.5;
+struct WeeklyBarShape {
+    ShapeOutline rest;
+    ShapeOutline shown;
+    ShapeOutline marked;
+    std::vector<ShapeOutline> stripes;  // over the filtered part, cut to it
+};
+// The bar `width` wide with its top at y = 0 and its bottom at its height: top to bottom the
+// others, the filtered and the marked part, each empty when it has no height.
+[[nodiscard]] WeeklyBarShape weeklyBarShape(const WeeklyBar& bar, double width);
+
 }  // namespace sorvi::editorchats

@@ -2,8 +2,8 @@
 
 #include <QJSEngine>
 #include <QQmlEngine>
-#include <cmath>
 
+#include "ui-kit/qml/SpringEasing.h"
 #include "ui-kit/rules/SpringCurve.h"
 
 namespace sorvi::kit {
@@ -12,22 +12,12 @@ Motion* Motion::s_instance = nullptr;
 
 namespace {
 
-// QEasingCurve takes a plain function of progress (0…1 over the settling time), so each
-// spring gets its own instantiation.
-template <const SpringCurve& spring>
-qreal springEasing(qreal progress) {
-    static const double settle = spring.settlingTime();
-    return progress >= 1.0 ? 1.0 : spring.value(progress * settle);
-}
-
 template <const SpringCurve& spring>
 QEasingCurve easingOf() {
-    QEasingCurve curve;
-    curve.setCustomType(&springEasing<spring>);
-    return curve;
+    return springEasingCurve<spring>();
 }
 
-int durationOf(const SpringCurve& spring) { return static_cast<int>(std::lround(spring.settlingTime() * 1000)); }
+int durationOf(const SpringCurve& spring) { return springDuration(spring); }
 
 }  // namespace
 

@@ -25,11 +25,24 @@ KitButton {
     Accessible.selected: isCurrent
     onClicked: activated()
 
+    // 1 when current, 0 when not: becoming current or not eases out over 0.18 s (hovering
+    // changes the fill at once).
+    property real currentness: isCurrent ? 1 : 0
+    Behavior on currentness {
+        enabled: !Motion.reduceMotion
+        NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+    }
+    function mixed(from, to) {
+        const t = tile.currentness
+        return Qt.rgba(from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+                       from.a + (to.a - from.a) * t)
+    }
+
     background: Rectangle {
         radius: 10
-        color: tile.isCurrent ? Theme.selectedRow : tile.hovered ? Theme.row : Theme.surface
-        border.color: tile.isCurrent ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.45) : Theme.line
-        border.width: tile.isCurrent ? 1 : 0.75
+        color: tile.mixed(tile.hovered ? Theme.row : Theme.surface, Theme.selectedRow)
+        border.color: tile.mixed(Theme.line, Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.45))
+        border.width: 0.75 + 0.25 * tile.currentness
     }
     contentItem: Column {
         spacing: 6
@@ -39,7 +52,7 @@ KitButton {
                 symbol: tile.symbol
                 size: 10.5
                 font.weight: Font.DemiBold
-                color: tile.isCurrent ? Theme.accent : Theme.muted
+                color: tile.mixed(Theme.muted, Theme.accent)
                 anchors.verticalCenter: parent.verticalCenter
             }
             KitText {

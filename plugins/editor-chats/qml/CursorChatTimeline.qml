@@ -27,4 +27,6 @@ WeeklyTimeline {
     markerShare: shown.markerShare
     markerLabel: shown.markerText
     markerLabelLift: 38
+    motionDuration: views.motionDuration
+    motionEasing: views.motionEasing
 }

@@ -49,17 +49,22 @@ Rectangle {
             Column {
                 spacing: 2
                 anchors.verticalCenter: parent.verticalCenter
-                KitText {
+                NumericText {
                     objectName: "chosenText"
-                    text: bar.shown.chosen || ""
+                    // Empty while the bar is hidden, so it shows with its figures in place.
+                    text: bar.isShown ? bar.shown.chosen || "" : ""
                     font: Typography.system(14, "semibold", "default")
                     color: Theme.ink
+                    duration: views.motionDuration
+                    easing: views.motionEasing
                 }
-                KitText {
+                NumericText {
                     objectName: "aboutText"
-                    text: bar.shown.about || " "
+                    text: bar.isShown ? bar.shown.about || " " : ""
                     font: Typography.caption
                     color: Theme.muted
+                    duration: views.motionDuration
+                    easing: views.motionEasing
                 }
             }
             ActionButton {

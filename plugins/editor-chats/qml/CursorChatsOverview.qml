@@ -6,7 +6,8 @@ import Sorvi.EditorChats
 // The overview of the chat database: on the left how large the file is, how many conversations
 // it holds, what is marked and what would be left, and the measuring control (measure, follow
 // and stop, measure again); on the right what measuring will show (before it) or the
-// composition bar, and always the weekly timeline by last use.
+// composition bar, and always the weekly timeline by last use. Changes of the marks, the filter
+// and the file size move the figures and the bars with their springs (the adapter's motion).
 Panel {
     id: overview
     required property CursorChatsModel model
@@ -25,6 +26,8 @@ Panel {
         property string label
         property string value
         property color valueColor: Theme.ink
+        property int motionDuration: 0
+        property var motionEasing
         width: parent.width
         implicitHeight: Math.max(labelText.implicitHeight, valueText.implicitHeight)
         KitText {
@@ -36,13 +39,16 @@ Panel {
             elide: Text.ElideRight
             anchors.verticalCenter: parent.verticalCenter
         }
-        KitText {
+        NumericText {
             id: valueText
+            objectName: "figureValue"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: parent.value
             font: Typography.system(13, "semibold", "rounded")
             color: parent.valueColor
+            duration: parent.motionDuration
+            easing: parent.motionEasing
         }
     }
 
@@ -57,28 +63,40 @@ Panel {
             Column {
                 spacing: 2
                 KitText { text: overview.texts.usage; font: Typography.caption; color: Theme.muted }
-                KitText {
+                NumericText {
                     objectName: "usageFigure"
                     text: overview.figures.usage
                     font: Typography.system(30, "semibold", "rounded")
                     color: Theme.ink
+                    duration: views.motionDuration
+                    easing: views.motionEasing
                 }
             }
             Column {
                 width: parent.width
                 spacing: 5
-                Figure { objectName: "conversationsFigure"; label: overview.texts.conversations; value: overview.figures.conversations }
+                Figure {
+                    objectName: "conversationsFigure"
+                    label: overview.texts.conversations
+                    value: overview.figures.conversations
+                    motionDuration: views.motionDuration
+                    motionEasing: views.motionEasing
+                }
                 Figure {
                     objectName: "selectedFigure"
                     label: overview.texts.selected
                     value: overview.figures.selected
                     valueColor: Theme.accent
+                    motionDuration: views.motionDuration
+                    motionEasing: views.motionEasing
                 }
                 Figure {
                     objectName: "afterwardsFigure"
                     label: overview.texts.afterwards
                     value: overview.figures.afterwards
                     valueColor: Theme.muted
+                    motionDuration: views.motionDuration
+                    motionEasing: views.motionEasing
                 }
             }
             // Measuring: progress and Stop.

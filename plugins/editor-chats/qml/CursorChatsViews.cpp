@@ -6,6 +6,7 @@
 #include "core/scan-model/SizeText.h"
 #include "plugins/editor-chats/CursorChatsViewTexts.h"
 #include "plugins/editor-chats/CursorChatsViewValues.h"
+#include "ui-kit/qml/SpringEasing.h"
 
 namespace sorvi::editorchats {
 
@@ -38,18 +39,42 @@ void CursorChatsViews::setModel(CursorChatsModel* model) {
     if (model) {
         for (auto signal : {&CursorChatsModel::overviewChanged, &CursorChatsModel::sizesChanged,
                             &CursorChatsModel::measuringChanged, &CursorChatsModel::failureChanged,
-                            &CursorChatsModel::filterChanged, &CursorChatsModel::orderChanged,
-                            &CursorChatsModel::searchChanged, &CursorChatsModel::selectionChanged,
-                            &CursorChatsModel::messagesChanged, &CursorChatsModel::markedChanged,
+                            &CursorChatsModel::orderChanged, &CursorChatsModel::searchChanged,
+                            &CursorChatsModel::selectionChanged, &CursorChatsModel::messagesChanged,
                             &CursorChatsModel::deletionChanged, &CursorChatsModel::unfinishedChanged}) {
-            connect(model, signal, this, &CursorChatsViews::follow);
+            connect(model, signal, this, [this] { follow(); });
         }
+        connect(model, &CursorChatsModel::markedChanged, this, [this] { follow(true, false); });
+        connect(model, &CursorChatsModel::filterChanged, this, [this] { follow(false, true); });
     }
+    // What the model holds when it is handed over shows as it is.
+    m_fileBytes = fileBytes();
     Q_EMIT modelChanged();
     follow();
 }
 
-void CursorChatsViews::follow() {
+std::optional<std::int64_t> CursorChatsViews::fileBytes() const {
+    if (!m_model || !m_model->overview()) return std::nullopt;
+    return m_model->overview()->fileBytes;
+}
+
+void CursorChatsViews::follow(bool marks, bool filter) {
+    const std::optional<std::int64_t> bytes = fileBytes();
+    const kit::SpringCurve* spring = overviewSpring({marks, filter, m_fileBytes, bytes});
+    m_fileBytes = bytes;
+    const int duration = spring == nullptr        ? 0
+                         : spring == &marksSpring  ? kit::springDuration(marksSpring)
+                         : spring == &filterSpring ? kit::springDuration(filterSpring)
+                                                   : kit::springDuration(fileSizeSpring);
+    const QEasingCurve easing = spring == nullptr        ? QEasingCurve()
+                                : spring == &marksSpring  ? kit::springEasingCurve<marksSpring>()
+                                : spring == &filterSpring ? kit::springEasingCurve<filterSpring>()
+                                                          : kit::springEasingCurve<fileSizeSpring>();
+    if (duration != m_motionDuration || easing != m_motionEasing) {
+        m_motionDuration = duration;
+        m_motionEasing = easing;
+        Q_EMIT motionChanged();
+    }
     ++m_revision;
     QStringList ids;
     if (m_model) {

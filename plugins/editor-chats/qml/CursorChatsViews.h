@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QEasingCurve>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <cstdint>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 #include "plugins/editor-chats/CursorChatsModel.h"
@@ -48,6 +51,11 @@ class CursorChatsViews : public QObject {
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY changed)
     // {isShown, chosen, about, deleteEnabled, note}
     Q_PROPERTY(QVariantMap bar READ bar NOTIFY changed)
+    // How the figures move into the values of the latest change: the spring of a change of the
+    // marks, the filter or the file size as a duration (ms) and an easing curve; 0 for any other
+    // change, which shows at once. Set before `changed` is emitted.
+    Q_PROPERTY(int motionDuration READ motionDuration NOTIFY motionChanged)
+    Q_PROPERTY(QEasingCurve motionEasing READ motionEasing NOTIFY motionChanged)
 
 public:
     explicit CursorChatsViews(QObject* parent = nullptr);
@@ -75,6 +83,8 @@ public:
     Q_INVOKABLE [[nodiscard]] QVariantMap row(const QString& id) const;
     [[nodiscard]] QVariantMap detail() const;
     [[nodiscard]] QVariantMap bar() const;
+    [[nodiscard]] int motionDuration() const noexcept { return m_motionDuration; }
+    [[nodiscard]] QEasingCurve motionEasing() const { return m_motionEasing; }
 
     // The segment widths of the composition bar drawn `width` wide.
     Q_INVOKABLE [[nodiscard]] QVariantList compositionWidths(double width) const;
@@ -90,14 +100,19 @@ Q_SIGNALS:
     void modelChanged();
     void changed();
     void rowIDsChanged();
+    void motionChanged();
 
 private:
-    void follow();
+    void follow(bool marks = false, bool filter = false);
+    [[nodiscard]] std::optional<std::int64_t> fileBytes() const;
 
     QPointer<CursorChatsModel> m_model;
     QString m_language;
     QStringList m_rowIDs;
     int m_revision = 0;
+    std::optional<std::int64_t> m_fileBytes;
+    int m_motionDuration = 0;
+    QEasingCurve m_motionEasing;
 };
 
 }  // namespace sorvi::editorchats

@@ -1,5 +1,7 @@
 import QtQuick
+import QtQuick.Shapes
 import Sorvi.Kit
+import Sorvi.EditorChats
 // Delegates read the file's root and their own model data.
 // qmllint disable unqualified
 
@@ -29,8 +31,15 @@ Column {
     property real markerLabelLift: 50
     readonly property real binWidth: width / 27
     readonly property real inset: Math.max(binWidth * 0.14, 0.5)
+    // How changes of the figures move (the owner picks by what changed); none for 0 or while the
+    // kit's reduce-motion is on.
+    property int motionDuration: 0
+    property var motionEasing: plainMotion.easing
+    readonly property bool animated: motionDuration > 0 && !Motion.reduceMotion
 
     spacing: 6
+
+    NumberAnimation { id: plainMotion }
 
     component Swatch: Item {
         property bool striped: false
@@ -40,6 +49,7 @@ Column {
         Rectangle { anchors.fill: parent; radius: 2; color: parent.fill }
         StripeFill {
             anchors.fill: parent
+            radius: 2
             visible: parent.striped
             color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5)
         }
@@ -88,53 +98,96 @@ Column {
         Row {
             anchors.bottom: parent.bottom
             Repeater {
-                model: timeline.bars
+                model: timeline.bars.length
                 delegate: Item {
                     id: bin
-                    required property var modelData
+                    required property int index
+                    readonly property var target: timeline.bars[index]
+                    // The parts' heights follow the figures, moving with the owner's animation.
+                    property real rest: target.rest
+                    property real shown: target.shown
+                    property real marked: target.marked
+                    readonly property var shape: ChatShapes.bar(barShape.width, rest, shown, marked)
+                    Behavior on rest { enabled: timeline.animated; NumberAnimation { duration: timeline.motionDuration; easing: timeline.motionEasing } }
+                    Behavior on shown { enabled: timeline.animated; NumberAnimation { duration: timeline.motionDuration; easing: timeline.motionEasing } }
+                    Behavior on marked { enabled: timeline.animated; NumberAnimation { duration: timeline.motionDuration; easing: timeline.motionEasing } }
+
                     width: timeline.binWidth
                     height: timeline.barsHeight
-                    Item {
+                    Shape {
+                        id: barShape
+                        objectName: "timelineBar"
                         x: timeline.inset
                         width: Math.max(parent.width - 2 * timeline.inset, 0)
-                        height: bin.modelData.rest + bin.modelData.shown + bin.modelData.marked
+                        height: bin.rest + bin.shown + bin.marked
                         anchors.bottom: parent.bottom
-                        clip: true
-                        Column {
-                            width: parent.width
-                            Rectangle { width: parent.width; height: bin.modelData.rest; color: Qt.rgba(Theme.quiet.r, Theme.quiet.g, Theme.quiet.b, 0.4) }
-                            Rectangle {
-                                width: parent.width
-                                height: bin.modelData.shown
-                                color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
-                                clip: true
-                                StripeFill {
-                                    anchors.fill: parent
-                                    visible: parent.height > 0
-                                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5)
-                                }
-                            }
-                            Rectangle { width: parent.width; height: bin.modelData.marked; color: Theme.accent }
+                        ShapePath {
+                            fillColor: Qt.rgba(Theme.quiet.r, Theme.quiet.g, Theme.quiet.b, 0.4)
+                            strokeColor: "transparent"
+                            strokeWidth: 0
+                            PathSvg { path: bin.shape.rest }
+                        }
+                        ShapePath {
+                            fillColor: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
+                            strokeColor: "transparent"
+                            strokeWidth: 0
+                            PathSvg { path: bin.shape.shown }
+                        }
+                        ShapePath {
+                            fillColor: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5)
+                            strokeColor: "transparent"
+                            strokeWidth: 0
+                            PathSvg { path: bin.shape.stripes }
+                        }
+                        ShapePath {
+                            fillColor: Theme.accent
+                            strokeColor: "transparent"
+                            strokeWidth: 0
+                            PathSvg { path: bin.shape.marked }
                         }
                     }
                 }
             }
         }
-        Rectangle {
-            objectName: "retentionMarker"
-            visible: timeline.markerLabel !== ""
-            x: timeline.width * timeline.markerShare
+        // The day marker fades in and out and moves with the owner's animation; it keeps its last
+        // place and label while it fades out.
+        Item {
+            id: marker
+            readonly property bool shown: timeline.markerLabel !== ""
+            property real share: 1
+            property string label: ""
+            function follow() {
+                if (shown) {
+                    share = timeline.markerShare
+                    label = timeline.markerLabel
+                }
+            }
+            Connections {
+                target: timeline
+                function onMarkerShareChanged() { marker.follow() }
+                function onMarkerLabelChanged() { marker.follow() }
+            }
+            Component.onCompleted: follow()
+            x: timeline.width * share
             width: 1
             height: timeline.barsHeight
-            color: Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.55)
-        }
-        KitText {
-            visible: timeline.markerLabel !== ""
-            x: timeline.width * timeline.markerShare + 5
-            y: timeline.barsHeight - timeline.markerLabelLift - implicitHeight
-            text: timeline.markerLabel
-            font: Typography.captionFont(10.5)
-            color: Theme.ink
+            opacity: shown ? 1 : 0
+            visible: opacity > 0
+            Behavior on share { enabled: timeline.animated && marker.opacity > 0; NumberAnimation { duration: timeline.motionDuration; easing: timeline.motionEasing } }
+            Behavior on opacity { enabled: timeline.animated; NumberAnimation { duration: timeline.motionDuration; easing: timeline.motionEasing } }
+            Rectangle {
+                objectName: "retentionMarker"
+                width: 1
+                height: timeline.barsHeight
+                color: Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.55)
+            }
+            KitText {
+                x: 5
+                y: timeline.barsHeight - timeline.markerLabelLift - implicitHeight
+                text: marker.label
+                font: Typography.captionFont(10.5)
+                color: Theme.ink
+            }
         }
     }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,132 @@ TEST(CursorChatsTimeline, StripesRiseToTheRightEveryFourAndAHalfPoints) {
     EXPECT_EQ(lines[2], (StripeLine{15, 24, 19, 20}));
     EXPECT_TRUE(stripeLines(0, 0, 10, 0).empty());
     EXPECT_TRUE(stripeLines(0, 0, 0, 10).empty());
+}
+
+double areaOf(const ShapeOutline& outline) {
+    double twice = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const ShapePoint a = outline[i];
+        const ShapePoint b = outline[(i + 1) % outline.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::abs(twice) / 2;
+}
+
+// Within the rectangle and, near a corner, within the corner's circle.
+bool insideRounded(ShapePoint p, double width, double height, double radius) {
+    constexpr double slack = 1e-9;
+    if (p.x < -slack || p.y < -slack || p.x > width + slack || p.y > height + slack) return false;
+    const double cx = std::clamp(p.x, radius, width - radius);
+    const double cy = std::clamp(p.y, radius, height - radius);
+    return std::hypot(p.x - cx, p.y - cy) <= radius + slack;
+}
+
+TEST(CursorChatsOverviewMotion, EachChangeMovesWithItsSpringAndTheFileSizeWins) {
+    struct Case {
+        const char* name;
+        OverviewChange change;
+        const kit::SpringCurve* spring;
+    };
+    const std::optional<std::int64_t> none;
+    const Case cases[] = {
+        {"marks", {true, false, 100, 100}, &marksSpring},
+        {"filter", {false, true, 100, 100}, &filterSpring},
+        {"filter over marks", {true, true, 100, 100}, &filterSpring},
+        {"file size", {false, false, 100, 90}, &fileSizeSpring},
+        {"overview loaded", {false, false, none, 100}, &fileSizeSpring},
+        {"overview gone", {false, false, 100, none}, &fileSizeSpring},
+        {"file size over the others", {true, true, 100, 90}, &fileSizeSpring},
+        {"anything else, at once", {false, false, 100, 100}, nullptr},
+        {"nothing loaded", {false, false, none, none}, nullptr},
+    };
+    for (const Case& c : cases) EXPECT_EQ(overviewSpring(c.change), c.spring) << c.name;
+    EXPECT_DOUBLE_EQ(marksSpring.response, 0.35);
+    EXPECT_DOUBLE_EQ(marksSpring.dampingFraction, 0.86);
+    EXPECT_DOUBLE_EQ(filterSpring.response, 0.4);
+    EXPECT_DOUBLE_EQ(fileSizeSpring.dampingFraction, 0.88);
+}
+
+TEST(CursorChatsTimeline, RoundedOutlinesKeepOffTheCornersAndClampTheirRadius) {
+    struct Case {
+        const char* name;
+        double width, height, radius, shownRadius;
+    };
+    const Case cases[] = {
+        {"a bar's radius", 10, 6, 1.5, 1.5},
+        {"lowered to half a low bar", 10, 2, 1.5, 1},
+        {"lowered to half a narrow bar", 1, 40, 1.5, 0.5},
+        {"square", 4, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ShapeOutline outline = roundedRectOutline(0, 0, c.width, c.height, c.radius);
+        ASSERT_GE(outline.size(), 4U) << c.name;
+        const double r = c.shownRadius;
+        for (const ShapePoint point : outline) EXPECT_TRUE(insideRounded(point, c.width, c.height, r)) << c.name;
+        // Each edge is reached where its straight part starts.
+        for (const ShapePoint edge : {ShapePoint{0, r}, ShapePoint{r, 0}, ShapePoint{c.width, c.height - r},
+                                      ShapePoint{c.width - r, c.height}}) {
+            EXPECT_TRUE(std::ranges::any_of(outline, [&](ShapePoint p) {
+                return std::hypot(p.x - edge.x, p.y - edge.y) < 1e-9;
+            })) << c.name;
+        }
+        // The corners' area is cut off (the quarter circles drawn with chords, a little less).
+        const double cut = c.width * c.height - areaOf(outline);
+        EXPECT_GE(cut, (4 - std::numbers::pi) * r * r - 1e-9) << c.name;
+        EXPECT_LE(cut, (4 - std::numbers::pi) * r * r + 0.05 * r * r) << c.name;
+    }
+    EXPECT_TRUE(roundedRectOutline(0, 0, 0, 5, 1.5).empty());
+    EXPECT_TRUE(roundedRectOutline(0, 0, 5, 0, 1.5).empty());
+}
+
+TEST(CursorChatsTimeline, ClippingKeepsWhatLiesInsideWhicheverWayTheOutlineTurns) {
+    const ShapeOutline square{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    const ShapeOutline shifted{{2, 1}, {6, 1}, {6, 3}, {2, 3}};
+    const ShapeOutline reversed(shifted.rbegin(), shifted.rend());
+    EXPECT_DOUBLE_EQ(areaOf(clipOutline(square, shifted)), 4);  // 2 × 2
+    EXPECT_DOUBLE_EQ(areaOf(clipOutline(square, reversed)), 4);
+    EXPECT_DOUBLE_EQ(areaOf(clipOutline(shifted, square)), 4);
+    EXPECT_TRUE(clipOutline(square, {{5, 5}, {6, 5}, {6, 6}, {5, 6}}).empty());
+    EXPECT_TRUE(clipOutline(square, {{4, 0}, {6, 0}, {6, 4}, {4, 4}}).empty());  // touching only
+    EXPECT_TRUE(clipOutline({}, square).empty());
+}
+
+TEST(CursorChatsTimeline, BarsAreRoundedAtTheirEndsAndSplitIntoTheirParts) {
+    // Others 2 on top, filtered 4, marked 6 at the bottom, 5 wide.
+    const WeeklyBarShape shape = weeklyBarShape({2, 4, 6}, 5);
+    const double corners = (4 - std::numbers::pi) * kWeeklyBarRadius * kWeeklyBarRadius;
+    // The filtered part lies between the rounded ends: a plain rectangle.
+    EXPECT_NEAR(areaOf(shape.shown), 5 * 4, 1e-9);
+    // Half the corners' area goes from the top part, half from the bottom one.
+    EXPECT_NEAR(areaOf(shape.rest), 5 * 2 - corners / 2, 0.1);
+    EXPECT_NEAR(areaOf(shape.marked), 5 * 6 - corners / 2, 0.1);
+    EXPECT_NEAR(areaOf(shape.rest) + areaOf(shape.shown) + areaOf(shape.marked),
+                areaOf(roundedRectOutline(0, 0, 5, 12, kWeeklyBarRadius)), 1e-9);
+    for (const ShapePoint p : shape.rest) EXPECT_TRUE(insideRounded(p, 5, 12, kWeeklyBarRadius) && p.y <= 2 + 1e-9);
+    for (const ShapePoint p : shape.marked) EXPECT_TRUE(insideRounded(p, 5, 12, kWeeklyBarRadius) && p.y >= 6 - 1e-9);
+    // The stripes cover the filtered part only: x from -4 by 4.5 while below 5, so two strokes.
+    ASSERT_EQ(shape.stripes.size(), 2U);
+    for (const ShapeOutline& stripe : shape.stripes) {
+        for (const ShapePoint p : stripe) {
+            EXPECT_TRUE(p.x >= -1e-9 && p.x <= 5 + 1e-9 && p.y >= 2 - 1e-9 && p.y <= 6 + 1e-9);
+        }
+    }
+    // A stroke 1.4 wide cut to the band; the one crossing the middle keeps its full width.
+    EXPECT_NEAR(areaOf(shape.stripes[1]), 1.4 * 4 * std::numbers::sqrt2, 0.7 * 1.4 * 2);
+
+    // Filtered on top of marked: the filtered part takes the rounded top, the stripes stay inside it.
+    const WeeklyBarShape topped = weeklyBarShape({0, 3, 1}, 4);
+    EXPECT_TRUE(topped.rest.empty());
+    EXPECT_NEAR(areaOf(topped.shown), 4 * 3 - corners / 2, 0.1);
+    for (const ShapeOutline& stripe : topped.stripes) {
+        for (const ShapePoint p : stripe) EXPECT_TRUE(insideRounded(p, 4, 4, kWeeklyBarRadius) && p.y <= 3 + 1e-9);
+    }
+    // Only marked: one part rounded at both ends; an empty bar draws nothing.
+    const WeeklyBarShape marked = weeklyBarShape({0, 0, 3}, 4);
+    EXPECT_TRUE(marked.rest.empty() && marked.shown.empty() && marked.stripes.empty());
+    EXPECT_NEAR(areaOf(marked.marked), 4 * 3 - corners, 0.1);
+    const WeeklyBarShape empty = weeklyBarShape({}, 4);
+    EXPECT_TRUE(empty.rest.empty() && empty.shown.empty() && empty.marked.empty() && empty.stripes.empty());
 }
 
 TEST(CursorChatsRows, SubtitlesJoinWhatAppliesWithSubagentCounts) {

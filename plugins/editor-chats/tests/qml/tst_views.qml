@@ -165,6 +165,66 @@ Item {
             compare(findChild(page.overview, "chatTimeline").markerLabel, "")
         }
 
+        // The bins whose parts are still on their way to the figures.
+        function movingBins(overview) {
+            const bars = findChild(overview, "timelineBars")
+            const moving = []
+            const bins = bars.children[1].children
+            for (let i = 0; i < bins.length; ++i) {
+                const bin = bins[i]
+                if (bin.target === undefined)
+                    continue
+                if (bin.rest !== bin.target.rest || bin.shown !== bin.target.shown || bin.marked !== bin.target.marked)
+                    moving.push(i)
+            }
+            return moving
+        }
+
+        function test_figuresAndBarsMoveOnlyWhileTheirValuesChange() {
+            const loaded = makePage(false)
+            tryVerify(() => movingBins(loaded.overview).length === 0, 3000, "the bars settle after loading")
+            // A second page on a loaded model shows its figures as they are.
+            const page = createTemporaryObject(viewsComponent, root, { model: loaded.model })
+            waitForRendering(page)
+            compare(movingBins(page.overview).length, 0)
+            const selected = findChild(findChild(page.overview, "selectedFigure"), "figureValue")
+            const usage = findChild(page.overview, "usageFigure")
+            compare(selected.rolling, false)
+            compare(usage.rolling, false)
+
+            // Marking moves the selected share of a bar and rolls the figure in, then all rests.
+            page.model.markShown()
+            verify(selected.rolling, "the selected figure rolls in its new value")
+            verify(movingBins(page.overview).length > 0, "a bar moves its marked share")
+            compare(usage.rolling, false)
+            // The deletion bar appears with its figures in place.
+            compare(findChild(page.bar, "chosenText").rolling, false)
+            tryVerify(() => movingBins(page.overview).length === 0 && !selected.rolling, 3000)
+
+            // An age filter fades the marker in; another filter fades it out with its label kept.
+            const timeline = findChild(page.overview, "chatTimeline")
+            const marker = findChild(page.overview, "retentionMarker").parent
+            findChild(page.tiles, "chatFilter1").clicked()
+            compare(timeline.markerLabel, "30 days ago")
+            verify(marker.opacity < 1)
+            tryCompare(marker, "opacity", 1)
+            findChild(page.tiles, "chatFilter3").clicked()
+            verify(marker.visible)
+            compare(marker.label, "30 days ago")
+            tryCompare(marker, "visible", false)
+            tryVerify(() => movingBins(page.overview).length === 0, 3000)
+
+            // With reduce motion everything changes at once.
+            Motion.reduceMotion = true
+            findChild(page.bar, "clearMarks").clicked()
+            compare(page.model.markedCount, 0)
+            compare(movingBins(page.overview).length, 0)
+            compare(selected.rolling, false)
+            findChild(page.tiles, "chatFilter1").clicked()
+            compare(marker.opacity, 1)
+            Motion.reduceMotion = false
+        }
+
         function test_theListIsWorkedFromTheKeyboard() {
             const page = makePage(false)
             const model = page.model

@@ -318,8 +318,19 @@ Item {
             for (const name of ["chatsDone", "unfinishedDismiss", "unfinishedContinue", "clearMarks", "deleteChats"])
                 verify(names.indexOf(name) >= 0, name + " in " + names.join(","))
 
+            // Every kind of stop is reached (a list takes the focus onto one of its entries, so an
+            // entry counts as its list; the conversation rows are a list's delegates, made and
+            // dropped as it scrolls, so each is named when it is reached, while it still has a parent).
+            const nameOf = (item) => {
+                for (let at = item; at; at = at.parent) {
+                    if (at.objectName !== "")
+                        return at.objectName
+                }
+                return ""
+            }
             stops[0].forceActiveFocus(Qt.TabFocusReason)
             const reached = [stops[0]]
+            const reachedNames = [nameOf(stops[0])]
             verify(ringShown(stops[0]), "ring of " + stops[0].objectName)
             for (let i = 0; i < stops.length + 5; ++i) {
                 keyClick(Qt.Key_Tab)
@@ -328,20 +339,11 @@ Item {
                 if (item === stops[0])
                     break
                 reached.push(item)
+                reachedNames.push(nameOf(item))
                 verify(ringShown(item), "ring of " + item + " " + item.objectName)
             }
-            // Every kind of stop is reached (a list takes the focus onto one of its entries, so an
-            // entry counts as its list; the conversation rows are a list's delegates, made and
-            // dropped as it scrolls, so they are compared by name).
-            const nameOf = (item) => {
-                for (let at = item; at; at = at.parent) {
-                    if (at.objectName !== "")
-                        return at.objectName
-                }
-                return ""
-            }
             const distinct = (list) => list.filter((name, i) => list.indexOf(name) === i).sort().join(",")
-            compare(distinct(reached.map(nameOf)), distinct(names))
+            compare(distinct(reachedNames), distinct(names))
         }
     }
 }

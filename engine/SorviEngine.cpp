@@ -109,8 +109,8 @@ OperationResult<SorviJob> SorviEngine::Core::start(SorviCommand command, Request
             // Under the lock the new thread cannot emit before its handle is stored.
             (void)emitLocked(jobID, event::Accepted{});
             auto done = state->threadDone;
-            state->thread = std::jthread([this, command = std::move(command), jobID, done](std::stop_token stop) {
-                runJob(command, jobID, stop, false);
+            state->thread = std::jthread([this, command = std::move(command), id = jobID, done](std::stop_token stop) {
+                runJob(command, id, stop, false);
                 done->store(true);
             });
             state->stop = state->thread.get_stop_source();

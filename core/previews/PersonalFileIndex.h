@@ -13,7 +13,7 @@
 
 namespace sorvi::scan {
 class ScanCancellationToken;
-struct ScanProgress;
+class ScanProgress;
 }  // namespace sorvi::scan
 
 namespace sorvi::previews {

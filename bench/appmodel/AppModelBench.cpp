@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "app/model/models/AppModel.h"
 #include "app/model/models/LiveServices.h"
 #include "platform/CommandRunner.h"
@@ -25,12 +26,7 @@
 
 namespace {
 
-double cpuSeconds(int who) {
-    rusage usage{};
-    ::getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using sorvi::bench::cpuSeconds;
 
 double topCpuPerRun(int runs) {
     sorvi::platform::LinuxCommandRunner runner;

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include "bench/BenchTiming.h"
 #include "core/coding-agents/SQLiteFileCheck.h"
 #include "core/coding-agents/tests/ChatFixture.h"
 #include "platform/RandomAccessFile.h"
@@ -15,11 +16,7 @@
 
 namespace {
 
-double secondsOf(const auto& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using sorvi::bench::secondsOf;
 
 }  // namespace
 

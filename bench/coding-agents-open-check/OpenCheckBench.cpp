@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "core/coding-agents/CodingAgentCleanupPlan.h"
 #include "core/coding-agents/CodingAgentProcesses.h"
 #include "platform/testing/TempDir.h"
@@ -20,11 +21,7 @@ namespace {
 using namespace sorvi::codingagents;
 using Clock = std::chrono::steady_clock;
 
-double secondsOf(const auto& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using sorvi::bench::secondsOf;
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

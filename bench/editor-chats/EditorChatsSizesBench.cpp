@@ -14,17 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "core/coding-agents/CursorChatDatabase.h"
 #include "platform/testing/TempDir.h"
 #include "plugins/editor-chats/testing/ChatDatabaseGenerator.h"
 
 namespace {
 
-double secondsOf(const auto& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using sorvi::bench::secondsOf;
 
 }  // namespace
 

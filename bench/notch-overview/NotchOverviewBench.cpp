@@ -22,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench/BenchTiming.h"
 #include "core/system-status/LocalSystemStatus.h"
 #include "platform/CommandRunner.h"
 #include "platform/testing/BuildPath.h"
@@ -34,12 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double cpuSeconds(int who) {
-    rusage usage{};
-    ::getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using sorvi::bench::cpuSeconds;
 
 // utime + stime of a process, in seconds.
 double processCpu(qint64 pid) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "core/system-status/LocalSystemStatus.h"
 #include "core/worker-client/NativeWorkerClient.h"
 #include "platform/CommandRunner.h"
@@ -34,12 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double cpuSeconds(int who) {
-    rusage usage{};
-    ::getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using sorvi::bench::cpuSeconds;
 
 struct Cost {
     double cpuPerRun = 0;       // seconds of processor time per run, own

@@ -43,7 +43,7 @@ std::string dateTimePattern(const std::string& locale) {
     return utf8(pattern);
 }
 
-std::string number(std::int64_t value) { return std::to_string(value); }
+std::string countText(std::int64_t value) { return std::to_string(value); }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ LocalizedText PhotoContentTexts::groupTitle(std::size_t photos) {
 }
 
 LocalizedText PhotoContentTexts::groupRemoving(std::int64_t count, std::int64_t bytes) {
-    const auto k = number(count);
+    const auto k = countText(count);
     const auto s = scan::SizeText::bytes(bytes);
     return {"清理 " + k + " 张 · " + s, "Removing " + k + " · " + s};
 }
@@ -165,7 +165,7 @@ const LocalizedText& PhotoContentTexts::allReviewed() {
 
 LocalizedText PhotoContentTexts::reviewSummary(std::int64_t marked, std::int64_t bytes) {
     if (marked <= 0) return {"你没有标记要清理的照片。", "You did not mark anything for removal."};
-    const auto n = number(marked);
+    const auto n = countText(marked);
     const auto s = scan::SizeText::bytes(bytes);
     return {"标记清理 " + n + " 项，约 " + s + "。回到列表就能清理。",
             "Marked " + n + " items, about " + s + ". Remove them from the list."};

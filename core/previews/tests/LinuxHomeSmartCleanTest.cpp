@@ -169,7 +169,7 @@ TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsA
 }
 
 TEST_F(LinuxHomeSmartCleanTest, CategoriesWalkTheUserDirsFoldersAndProjectsKeepTheirCandidates) {
-    using Kind = CategoryCleanupKind;
+    using Category = CategoryCleanupKind;
     using Sizes = std::map<std::string, std::int64_t>;
     const auto sizes = [](const CategoryCleanupSummary* summary) {
         Sizes found;
@@ -181,20 +181,20 @@ TEST_F(LinuxHomeSmartCleanTest, CategoriesWalkTheUserDirsFoldersAndProjectsKeepT
     const ClassifiedFileIndex index = PersonalFileIndex::index(layout(), nullptr, nullptr);
     const std::string downloads = at("T\xc3\xa9l\xc3\xa9\x63hargements/old-installer.zip");
     // Music comes from the folder user-dirs names; ~/Downloads is not the downloads folder here.
-    EXPECT_EQ(sizes(index.summary(Kind::Music)), (Sizes{{at("Musik/song.mp3"), allocatedBelow(at("Musik/song.mp3"))}}));
-    EXPECT_EQ(sizes(index.summary(Kind::Videos)),
+    EXPECT_EQ(sizes(index.summary(Category::Music)), (Sizes{{at("Musik/song.mp3"), allocatedBelow(at("Musik/song.mp3"))}}));
+    EXPECT_EQ(sizes(index.summary(Category::Videos)),
               (Sizes{{at("Videos/clip.mp4"), allocatedBelow(at("Videos/clip.mp4"))}}));
-    EXPECT_EQ(sizes(index.summary(Kind::Documents)),
+    EXPECT_EQ(sizes(index.summary(Category::Documents)),
               (Sizes{{at("Documents/report.pdf"), allocatedBelow(at("Documents/report.pdf"))},
                      {downloads, allocatedBelow(downloads)}}));
     const std::string screenshot = at("Pictures/Screenshots/Screenshot 2024-01-01.png");
-    EXPECT_EQ(sizes(index.summary(Kind::Photos)), (Sizes{{screenshot, allocatedBelow(screenshot)}}));
-    EXPECT_TRUE(LocalCategoryCleanup::isTrashAllowed(screenshot, Kind::Photos, layout()));
-    EXPECT_FALSE(LocalCategoryCleanup::isTrashAllowed(at("Downloads/archive.zip"), Kind::Documents, layout()));
+    EXPECT_EQ(sizes(index.summary(Category::Photos)), (Sizes{{screenshot, allocatedBelow(screenshot)}}));
+    EXPECT_TRUE(LocalCategoryCleanup::isTrashAllowed(screenshot, Category::Photos, layout()));
+    EXPECT_FALSE(LocalCategoryCleanup::isTrashAllowed(at("Downloads/archive.zip"), Category::Documents, layout()));
 
     // Mac-only categories find nothing here, even with such folders present.
     dir.writeFile("home/Library/Mail Downloads/a/attachment.pdf", "%PDF-1.7");
-    EXPECT_TRUE(LocalCategoryCleanup::scanSummary(Kind::Mail, layout(), nullptr).entries.empty());
+    EXPECT_TRUE(LocalCategoryCleanup::scanSummary(Category::Mail, layout(), nullptr).entries.empty());
 
     // Creator data: an old export in the videos folder, and the Final Cut cache tree has no
     // counterpart even when such a folder exists.

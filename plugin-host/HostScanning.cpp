@@ -1,14 +1,10 @@
 #include "plugin-host/HostScanning.h"
 
-#include <QPromise>
-
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "engine/SorviEngine.h"
 #include "platform/Random.h"
-#include "plugin-host/HostTaskHandle.h"
 #include "plugin-kit/PluginTasks.h"
 
 namespace sorvi::pluginhost {
@@ -27,11 +23,6 @@ engine::SorviError hostScanningStartError(const engine::EngineFailure& failure) 
     if (const auto* error = std::get_if<engine::SorviError>(&failure)) return *error;
     return engine::SorviError(engine::SorviErrorCode::InternalError, "The scan could not be started.", false,
                               std::nullopt);
-}
-
-engine::OperationResult<engine::SorviJob> hostScanningStart(engine::SorviEngine& engine, const pluginkit::ScanKind& kind) {
-    return engine.start(engine::ScanRequest{kind, engine::ScannerBackend::Automatic},
-                        engine::RequestID(platform::makeUuid(platform::UuidLetters::Lower)));
 }
 
 // Cancelling the task cancels the job; the engine's cancel only marks the job and never waits
@@ -67,12 +58,8 @@ pluginkit::LocalizedText HostScanning::progressDetail(const scan::ScanProgress& 
             "Checked " + scanned + " items · found " + discovered};
 }
 
-QFuture<EngineScanOutcome> HostScanning::scan(const pluginkit::ScanKind& kind, TaskControl& task) {
-    EngineScanOutcome outcome;
-    const bool showsProgress = pluginkit::reportsProgressInStatusLine(kind);
-    const auto clock = [this] { return m_now ? m_now() : std::chrono::steady_clock::now(); };
-    // Never sent yet: the first progress always gives a line.
-    std::optional<std::chrono::steady_clock::time_point> lastDetail;
+std::optional<engine::SorviError> HostScanning::runJob(const pluginkit::ScanKind& kind, TaskControl& task,
+                                                      const EventHandler& onEvent) {
     const std::shared_ptr<engine::SorviEngine> engine = m_engine;
     // The job runs here, on the task body's thread: each event is handled as the job makes it.
     auto ran = engine->run(engine::ScanRequest{kind, engine::ScannerBackend::Automatic},
@@ -80,57 +67,41 @@ QFuture<EngineScanOutcome> HostScanning::scan(const pluginkit::ScanKind& kind, T
                            [&](EngineEvent event) {
                                if (std::holds_alternative<engine::event::Accepted>(event.kind))
                                    hostScanningCancelWith(task, engine, event.jobID);
-                               outcome.reduce(event);
                                hostScanningReportProblem(event, task);
-                               const auto* progress = std::get_if<engine::event::Progress>(&event.kind);
-                               if (!showsProgress || progress == nullptr || task.isCancelled()) return;
-                               const auto now = clock();
-                               if (lastDetail && now - *lastDetail < kDetailInterval) return;
-                               lastDetail = clock();
-                               task.detail(progressDetail(progress->progress));
+                               onEvent(event);
                            });
-    if (!ran.ok()) {
-        const engine::SorviError error = hostScanningStartError(ran.error());
-        outcome.errorMessage = error.message();
-        task.reportProblem(pluginkit::EngineProblem::message(error));
-    }
+    if (ran.ok()) return std::nullopt;
+    const engine::SorviError error = hostScanningStartError(ran.error());
+    task.reportProblem(pluginkit::EngineProblem::message(error));
+    return error;
+}
+
+QFuture<EngineScanOutcome> HostScanning::scan(const pluginkit::ScanKind& kind, TaskControl& task) {
+    EngineScanOutcome outcome;
+    const bool showsProgress = pluginkit::reportsProgressInStatusLine(kind);
+    const auto clock = [this] { return m_now ? m_now() : std::chrono::steady_clock::now(); };
+    // Never sent yet: the first progress always gives a line.
+    std::optional<std::chrono::steady_clock::time_point> lastDetail;
+    const auto refused = runJob(kind, task, [&](const EngineEvent& event) {
+        outcome.reduce(event);
+        const auto* progress = std::get_if<engine::event::Progress>(&event.kind);
+        if (!showsProgress || progress == nullptr || task.isCancelled()) return;
+        const auto now = clock();
+        if (lastDetail && now - *lastDetail < kDetailInterval) return;
+        lastDetail = clock();
+        task.detail(progressDetail(progress->progress));
+    });
+    if (refused) outcome.errorMessage = refused->message();
     return QtFuture::makeReadyFuture(std::move(outcome));
 }
 
-pluginkit::PluginFuture<QFuture<EngineEvent>> HostScanning::events(const pluginkit::ScanKind& kind, TaskControl& task) {
-    auto started = hostScanningStart(*m_engine, kind);
-    if (!started.ok()) {
-        const engine::SorviError error = hostScanningStartError(started.error());
-        task.reportProblem(pluginkit::EngineProblem::message(error));
-        return pluginkit::readyFuture<QFuture<EngineEvent>>(
-            pluginkit::PluginError::failed(error.message(), kEngineErrorDomain, static_cast<int>(error.code())));
-    }
-    auto job = std::make_shared<engine::SorviJob>(std::move(started.value()));
-    hostScanningCancelWith(task, m_engine, job->id());
-
-    auto promise = std::make_shared<QPromise<EngineEvent>>();
-    promise->start();
-    QFuture<EngineEvent> stream = promise->future();
-    // Problems are reported through the task's handle while events are forwarded, possibly
-    // after the body returned: the forwarding keeps the host's handle alive. (Another handle
-    // must outlive the stream, as the in-memory ones do in tests.)
-    std::shared_ptr<TaskControl> handle;
-    if (auto* host = dynamic_cast<HostTaskHandle*>(&task)) {
-        handle = host->shared_from_this();
-    } else {
-        handle = std::shared_ptr<TaskControl>(&task, [](TaskControl*) {});
-    }
-    std::thread([job, promise, handle] {
-        while (auto event = job->events().next()) {
-            // A consumer that stopped listening stops the forwarding, not the job: its events
-            // are still read to the end, so the job is not abandoned.
-            if (promise->isCanceled()) continue;
-            hostScanningReportProblem(*event, *handle);
-            promise->addResult(std::move(*event));
-        }
-        promise->finish();
-    }).detach();
-    return pluginkit::readyFuture<QFuture<EngineEvent>>(std::move(stream));
+pluginkit::PluginStatus HostScanning::forEachEvent(const pluginkit::ScanKind& kind, TaskControl& task,
+                                                   const EventHandler& onEvent) {
+    // Waiting for a job here would freeze the interface.
+    if (pluginkit::PluginScanning::isOnMainThread()) return pluginkit::PluginScanning::mainThreadRefusal();
+    if (const auto refused = runJob(kind, task, onEvent))
+        return pluginkit::PluginError::failed(refused->message(), kEngineErrorDomain, static_cast<int>(refused->code()));
+    return {};
 }
 
 }  // namespace sorvi::pluginhost

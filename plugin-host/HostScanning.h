@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "plugin-kit/EngineScanOutcome.h"
 
@@ -17,12 +18,10 @@ namespace sorvi::pluginhost {
 // the job, so the cancelling thread never waits for the engine), turns failures and
 // authorisation needs into the task's problem, and either folds the job's events into an
 // EngineScanOutcome (with at most one progress line per 0.25 s in the task's detail, for the
-// kinds that show one) or hands the events on. `scan` runs the job, and an application scan's
-// operation with it, on the caller's thread, which is a task body's, never the main thread, and
-// returns when the job has ended, which follows a cancel shortly. `events` starts the job on the
-// engine's thread and forwards its events to the returned stream as they come; a consumer that
-// stops reading early does not cancel the job: the job runs to its end and its remaining events
-// are dropped.
+// kinds that show one) or hands each event to the caller's handler. Both run the job, and an
+// application scan's operation with it, on the caller's thread, which is a task body's, and
+// return when the job has ended, which follows a cancel shortly. `forEachEvent` refuses a call
+// on the main thread without starting a job.
 class HostScanning final : public pluginkit::PluginScanning {
 public:
     using Now = std::function<std::chrono::steady_clock::time_point()>;
@@ -32,13 +31,18 @@ public:
 
     [[nodiscard]] QFuture<pluginkit::EngineScanOutcome> scan(const pluginkit::ScanKind& kind,
                                                              pluginkit::TaskControl& task) override;
-    [[nodiscard]] pluginkit::PluginFuture<QFuture<pluginkit::EngineEvent>> events(const pluginkit::ScanKind& kind,
-                                                                                  pluginkit::TaskControl& task) override;
+    [[nodiscard]] pluginkit::PluginStatus forEachEvent(const pluginkit::ScanKind& kind, pluginkit::TaskControl& task,
+                                                       const EventHandler& onEvent) override;
 
     // "Checked S items" / "Checked S items · found D" (and the Chinese text) for a progress.
     [[nodiscard]] static pluginkit::LocalizedText progressDetail(const scan::ScanProgress& progress);
 
 private:
+    // Runs one job here, handing each event to `onEvent` after the cancel tie and the problem
+    // report; the engine's refusal to start, reported as the task's problem, when there is none.
+    std::optional<engine::SorviError> runJob(const pluginkit::ScanKind& kind, pluginkit::TaskControl& task,
+                                             const EventHandler& onEvent);
+
     std::shared_ptr<engine::SorviEngine> m_engine;
     Now m_now;
 };

@@ -1,5 +1,8 @@
 #include "plugin-kit/EngineScanOutcome.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <type_traits>
 
 namespace sorvi::pluginkit {
@@ -131,6 +134,15 @@ LocalizedText EngineProblem::message(const AuthorizationRequirement& requirement
                 "Sorvi can't read the selected folder. Allow access in System Settings › Privacy & Security, or "
                 "choose another folder."};
     return {kScanNotFinishedZh + requirement.message, kScanNotFinishedEn + requirement.message};
+}
+
+PluginError PluginScanning::mainThreadRefusal() {
+    return PluginError::failed("A scan's events are read inside a task, never on the main thread.", refusalDomain);
+}
+
+bool PluginScanning::isOnMainThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread();
 }
 
 }  // namespace sorvi::pluginkit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,13 +82,30 @@ struct EngineProblem {
 class TaskControl;
 
 // The engine as a plugin reaches it, inside a task. `scan` never fails: failures are in the
-// outcome. `events` gives the job's events as a multi-result future that finishes when the
-// job's stream ends.
+// outcome.
+//
+// `forEachEvent` is the blocking form for a body that handles the job's events itself: it starts
+// one job of `kind`, hands every event of it to `onEvent` on the calling thread, in order and
+// as the job makes it, and returns once the job has ended (its terminal event was handed over).
+// Cancelling the task cancels the job, which then ends with `cancelled` shortly; engine failures
+// and authorisation needs become the task's problem, as with `scan`. A job the engine refuses
+// to start (busy) hands over no event: the call reports the problem and returns the engine's
+// error. It is meant for a task body, which runs off the main thread; called on the main thread
+// it starts nothing and returns `mainThreadRefusal()` at once, so the interface never waits.
 class PluginScanning {
 public:
+    using EventHandler = std::function<void(const EngineEvent&)>;
+
     virtual ~PluginScanning() = default;
     [[nodiscard]] virtual QFuture<EngineScanOutcome> scan(const ScanKind& kind, TaskControl& task) = 0;
-    [[nodiscard]] virtual PluginFuture<QFuture<EngineEvent>> events(const ScanKind& kind, TaskControl& task) = 0;
+    [[nodiscard]] virtual PluginStatus forEachEvent(const ScanKind& kind, TaskControl& task,
+                                                    const EventHandler& onEvent) = 0;
+
+    // The answer of `forEachEvent` on the main thread (domain `refusalDomain`).
+    static constexpr const char* refusalDomain = "sorvi.scanning";
+    [[nodiscard]] static PluginError mainThreadRefusal();
+    // True on the application's main thread (false while there is no application object).
+    [[nodiscard]] static bool isOnMainThread();
 };
 
 }  // namespace sorvi::pluginkit

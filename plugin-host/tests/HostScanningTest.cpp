@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "engine/SorviEngine.h"
@@ -17,6 +18,31 @@ namespace signal = engine::signal;
 
 scan::ScanProgress progressOf(std::int64_t scanned, std::int64_t discovered) {
     return scan::ScanProgress(scanned, discovered, 0, 0, false, false);
+}
+
+// What a call of forEachEvent handed over, made on a thread of its own as a task body's is.
+struct HandedOver {
+    pluginkit::PluginStatus status;
+    std::vector<pluginkit::EngineEvent> events;
+    std::vector<std::thread::id> threads;
+    std::thread::id caller;
+
+    std::vector<std::string> kinds() const { return engine::testsupport::kindsOf(events); }
+};
+
+HandedOver forEachEventOffMainThread(HostScanning& scanning, const ScanKind& kind, pluginkit::TaskControl& task,
+                                     const std::function<void(const pluginkit::EngineEvent&)>& alsoOnEvent = nullptr) {
+    HandedOver out;
+    std::thread body([&] {
+        out.caller = std::this_thread::get_id();
+        out.status = scanning.forEachEvent(kind, task, [&](const pluginkit::EngineEvent& event) {
+            out.events.push_back(event);
+            out.threads.push_back(std::this_thread::get_id());
+            if (alsoOnEvent) alsoOnEvent(event);
+        });
+    });
+    body.join();
+    return out;
 }
 
 // An engine whose application scans answer from streams the test fills; a task handle whose
@@ -89,9 +115,13 @@ TEST(HostScanning, ABusyEngineGivesTheMessageAndTheBusyProblem) {
     EXPECT_EQ(outcome.progress, scan::ScanProgress::idle());
     EXPECT_EQ(rig.handle->reportedProblem()->en, "Another scan is still running. Try again in a moment.");
 
-    const auto stream = scanning.events(ScanKind::installers(), *rig.handle).result();
-    ASSERT_FALSE(stream.ok());
-    EXPECT_EQ(stream.error().message, "The maximum number of concurrent jobs is already running.");
+    const HandedOver refused = forEachEventOffMainThread(scanning, ScanKind::installers(), *rig.handle);
+    ASSERT_FALSE(refused.status.ok());
+    EXPECT_EQ(refused.status.error().message, "The maximum number of concurrent jobs is already running.");
+    EXPECT_EQ(refused.status.error().domain, "sorvi.engine");
+    EXPECT_EQ(refused.status.error().code, static_cast<int>(engine::SorviErrorCode::Busy));
+    EXPECT_TRUE(refused.events.empty());
+    EXPECT_EQ(rig.handle->reportedProblem()->en, "Another scan is still running. Try again in a moment.");
     std::lock_guard lock(rig.mutex);
     for (auto& s : rig.streams) s->finish();
 }
@@ -114,7 +144,7 @@ TEST(HostScanning, CancellingTheTaskCancelsTheJobAndStopsTheProgressLines) {
     EXPECT_LE(rig.details().size(), 1u);
 }
 
-TEST(HostScanning, TheRequirementsTextStaysTheProblemAndStreamsForwardEveryEvent) {
+TEST(HostScanning, TheRequirementsTextStaysTheProblemAndEveryEventIsHandedOver) {
     ScanningRig rig;
     auto dependencies = engine::testsupport::strictDependencies();
     dependencies.authorize = [](const engine::ScanRequest&) {
@@ -127,14 +157,114 @@ TEST(HostScanning, TheRequirementsTextStaysTheProblemAndStreamsForwardEveryEvent
     EXPECT_EQ(rig.handle->reportedProblem()->en, "Choose a folder to analyze first.");
 
     auto fresh = std::make_shared<HostTaskHandle>(rig.events);
-    auto stream = scanning.events(ScanKind::installers(), *fresh).result();
-    ASSERT_TRUE(stream.ok());
-    stream.value().waitForFinished();
-    std::vector<std::string> kinds;
-    for (const auto& event : stream.value().results()) kinds.push_back(engine::testsupport::kindsOf({event}).front());
+    const HandedOver handed = forEachEventOffMainThread(scanning, ScanKind::installers(), *fresh);
+    ASSERT_TRUE(handed.status.ok());
+    const std::vector<std::string> kinds = handed.kinds();
     EXPECT_EQ(kinds.back(), "failed");
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), "authorization_required"), kinds.end());
     EXPECT_EQ(fresh->reportedProblem()->en, "Choose a folder to analyze first.");
+}
+
+TEST(HostScanning, ForEachEventHandsEveryEventOverInOrderOnTheCallingThreadAsTheJobMakesIt) {
+    ScanningRig rig;
+    rig.primed = [](EngineSignalStream& stream) { stream.yield(signal::Progress{progressOf(1, 4)}); };
+    HostScanning scanning(rig.engine);
+    // The rest of the scan is made only once the progress has reached the handler: a handler
+    // that got the events only at the job's end would wait here for ever.
+    const HandedOver handed =
+        forEachEventOffMainThread(scanning, ScanKind::smartClean(), *rig.handle, [&](const pluginkit::EngineEvent& event) {
+            if (!std::holds_alternative<engine::event::Progress>(event.kind)) return;
+            std::lock_guard lock(rig.mutex);
+            auto& stream = *rig.streams.front();
+            stream.yield(signal::Items{engine::AppScanResult{previews::PurgePreviewReport{"/p", {}, {}, true}}});
+            stream.yield(signal::Completed{{false}});
+            stream.finish();
+        });
+    ASSERT_TRUE(handed.status.ok());
+    EXPECT_EQ(handed.kinds(), (std::vector<std::string>{"accepted", "started", "progress", "items", "completed"}));
+    for (std::size_t i = 0; i < handed.events.size(); ++i) {
+        EXPECT_EQ(handed.events[i].sequence, i);
+        EXPECT_EQ(handed.events[i].jobID, handed.events.front().jobID);
+        EXPECT_EQ(handed.threads[i], handed.caller);
+    }
+    // The call returned after the job's end: its slot is free, and nothing went wrong.
+    EXPECT_EQ(rig.engine->activeJobCount(), 0u);
+    EXPECT_FALSE(rig.handle->reportedProblem().has_value());
+    EXPECT_TRUE(rig.details().empty());
+}
+
+TEST(HostScanning, CancellingTheTaskMidStreamEndsTheCallWithCancelledAndDropsLaterProgress) {
+    ScanningRig rig;
+    // The scan ignores its token: the engine's grace (none here) ends the job.
+    rig.primed = [](EngineSignalStream& stream) { stream.yield(signal::Progress{progressOf(1, 4)}); };
+    HostScanning scanning(rig.engine);
+    const HandedOver handed =
+        forEachEventOffMainThread(scanning, ScanKind::smartClean(), *rig.handle, [&](const pluginkit::EngineEvent& event) {
+            if (!std::holds_alternative<engine::event::Progress>(event.kind)) return;
+            rig.handle->cancel();
+            std::lock_guard lock(rig.mutex);
+            rig.streams.front()->yield(signal::Progress{progressOf(2, 4)});  // after the cancel: dropped
+        });
+    ASSERT_TRUE(handed.status.ok());
+    EXPECT_EQ(handed.kinds(), (std::vector<std::string>{"accepted", "started", "progress", "cancelled"}));
+    EXPECT_FALSE(rig.handle->reportedProblem().has_value());
+    {
+        std::lock_guard lock(rig.mutex);
+        rig.streams.front()->finish(engine::CancellationError{});
+    }
+
+    // A task cancelled before the call: the job is cancelled as it is accepted; its scan never starts.
+    auto cancelled = std::make_shared<HostTaskHandle>(rig.events);
+    cancelled->cancel();
+    const HandedOver early = forEachEventOffMainThread(scanning, ScanKind::smartClean(), *cancelled);
+    ASSERT_TRUE(early.status.ok());
+    EXPECT_EQ(early.kinds(), (std::vector<std::string>{"accepted", "cancelled"}));
+    std::lock_guard lock(rig.mutex);
+    EXPECT_EQ(rig.streams.size(), 1u);
+}
+
+TEST(HostScanning, ForEachEventMakesEveryFailureTheTasksProblem) {
+    const struct {
+        const char* name;
+        std::function<void(EngineSignalStream&)> scan;
+        std::string problem;
+    } cases[] = {
+        {"a failure of the scan",
+         [](EngineSignalStream& stream) {
+             stream.finish(engine::SorviError(engine::SorviErrorCode::FileSystem, "disk gone", true, std::nullopt));
+         },
+         "Couldn't read the files: disk gone"},
+        {"a scan that ends without completing", [](EngineSignalStream& stream) { stream.finish(); },
+         "The scanner stopped unexpectedly. Try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanningRig rig;
+        rig.primed = c.scan;
+        HostScanning scanning(rig.engine);
+        const HandedOver handed = forEachEventOffMainThread(scanning, ScanKind::smartClean(), *rig.handle);
+        ASSERT_TRUE(handed.status.ok());
+        EXPECT_EQ(handed.kinds().back(), "failed");
+        ASSERT_TRUE(rig.handle->reportedProblem().has_value());
+        EXPECT_EQ(rig.handle->reportedProblem()->en, c.problem);
+    }
+}
+
+TEST(HostScanning, ForEachEventOnTheMainThreadIsRefusedAtOnceWithoutAJob) {
+    ScanningRig rig;
+    // A scan that never ends: a call that started it here would never return.
+    rig.primed = [](EngineSignalStream& stream) { stream.yield(signal::Progress{progressOf(1, 1)}); };
+    HostScanning scanning(rig.engine);
+    bool called = false;
+    const auto refused =
+        scanning.forEachEvent(ScanKind::smartClean(), *rig.handle, [&](const pluginkit::EngineEvent&) { called = true; });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), pluginkit::PluginScanning::mainThreadRefusal());
+    EXPECT_FALSE(called);
+    EXPECT_EQ(rig.engine->activeJobCount(), 0u);
+    EXPECT_FALSE(rig.handle->reportedProblem().has_value());
+    std::lock_guard lock(rig.mutex);
+    EXPECT_TRUE(rig.streams.empty());
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "plugin-kit/fakes/FakeScanning.h"
 
-#include <QPromise>
-
 #include <algorithm>
 
 #include "plugin-kit/PluginTasks.h"
@@ -25,7 +23,8 @@ QFuture<EngineScanOutcome> FakeScanning::scan(const ScanKind& kind, TaskControl&
     return QtFuture::makeReadyFuture(EngineScanOutcome{});
 }
 
-PluginFuture<QFuture<EngineEvent>> FakeScanning::events(const ScanKind& kind, TaskControl& task) {
+PluginStatus FakeScanning::forEachEvent(const ScanKind& kind, TaskControl& task, const EventHandler& onEvent) {
+    if (isOnMainThread()) return mainThreadRefusal();
     (void)task.isCancelled();
     std::vector<EngineEvent> primed;
     {
@@ -34,12 +33,8 @@ PluginFuture<QFuture<EngineEvent>> FakeScanning::events(const ScanKind& kind, Ta
         for (const auto& [primedKind, list] : m_events)
             if (primedKind == kind) primed = list;
     }
-    QPromise<EngineEvent> promise;
-    QFuture<EngineEvent> stream = promise.future();
-    promise.start();
-    for (auto& event : primed) promise.addResult(std::move(event));
-    promise.finish();
-    return readyFuture<QFuture<EngineEvent>>(std::move(stream));
+    for (const auto& event : primed) onEvent(event);
+    return {};
 }
 
 void FakeScanning::setOutcome(EngineScanOutcome outcome, const ScanKind& kind) {

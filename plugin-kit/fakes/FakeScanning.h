@@ -9,11 +9,13 @@
 namespace sorvi::pluginkit {
 
 // Answers scans from outcomes and event lists primed per scan kind; records every kind asked
-// for. Each call counts as one cancellation check of the task's handle.
+// for. Each call counts as one cancellation check of the task's handle. `forEachEvent` hands the
+// primed events to the handler on the calling thread, in order, and refuses a call on the main
+// thread as the host does (recording nothing).
 class FakeScanning final : public PluginScanning {
 public:
     QFuture<EngineScanOutcome> scan(const ScanKind& kind, TaskControl& task) override;
-    PluginFuture<QFuture<EngineEvent>> events(const ScanKind& kind, TaskControl& task) override;
+    PluginStatus forEachEvent(const ScanKind& kind, TaskControl& task, const EventHandler& onEvent) override;
 
     // Priming a kind again replaces what it had.
     void setOutcome(EngineScanOutcome outcome, const ScanKind& kind);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugin-kit/tests/TestSupport.h"
@@ -125,15 +127,55 @@ TEST(FakeScanning, AnswersByKindRecordsEveryCallAndCountsACancellationCheck) {
         TaskSpec{{"扫描", "Scan"}, std::nullopt, true}, [context](TaskHandle<PluginTasks::NoItem>& h) -> PluginResult<std::size_t> {
             const EngineScanOutcome a = context->engine().scan(ScanKind::analysis("/a"), h.control()).result();
             const EngineScanOutcome b = context->engine().scan(ScanKind::analysis("/b"), h.control()).result();
-            auto stream = context->engine().events(ScanKind::smartClean(), h.control()).result();
-            if (!stream.ok()) return stream.error();
-            stream.value().waitForFinished();
-            return a.warnings.size() * 100 + b.warnings.size() * 10 + static_cast<std::size_t>(stream.value().resultCount());
+            std::size_t events = 0;
+            auto ran = context->engine().forEachEvent(ScanKind::smartClean(), h.control(),
+                                                      [&events](const EngineEvent&) { ++events; });
+            if (!ran.ok()) return ran.error();
+            return a.warnings.size() * 100 + b.warnings.size() * 10 + events;
         }));
     EXPECT_EQ(outcome.kind, TaskOutcome<std::size_t>::Case::Cancelled);
     EXPECT_EQ(outcome.value, 102u);
     EXPECT_EQ(fake.engine().scans(),
               (std::vector<ScanKind>{ScanKind::analysis("/a"), ScanKind::analysis("/b"), ScanKind::smartClean()}));
+}
+
+// The fake keeps the contract's thread rule: the primed events reach the handler in order on
+// the body's thread, and a call on the main thread is refused without counting as a scan.
+TEST(FakeScanning, HandsThePrimedEventsOverOnTheBodysThreadAndRefusesTheMainThread) {
+    FakePluginContext fake(testing::metadataDeclaring({}), ::testing::TempDir());
+    const std::vector<EngineEvent> primed{at(ev::Accepted{}), at(ev::Progress{scan::ScanProgress::idle()}),
+                                          at(ev::Completed{{false}})};
+    fake.engine().setEvents(primed, ScanKind::smartClean());
+    auto context = fake.context();
+    struct Seen {
+        std::vector<std::size_t> kinds;
+        bool sameThread = true;
+    };
+    const auto outcome = settle(context->tasks().run<Seen>(
+        TaskSpec{{"扫描", "Scan"}, std::nullopt, true}, [context](TaskHandle<PluginTasks::NoItem>& h) -> PluginResult<Seen> {
+            Seen seen;
+            const auto body = std::this_thread::get_id();
+            auto ran = context->engine().forEachEvent(ScanKind::smartClean(), h.control(), [&](const EngineEvent& event) {
+                seen.kinds.push_back(event.kind.index());
+                seen.sameThread = seen.sameThread && std::this_thread::get_id() == body;
+            });
+            if (!ran.ok()) return ran.error();
+            return seen;
+        }));
+    ASSERT_EQ(outcome.kind, TaskOutcome<Seen>::Case::Finished);
+    std::vector<std::size_t> expected;
+    for (const auto& event : primed) expected.push_back(event.kind.index());
+    EXPECT_EQ(outcome.value->kinds, expected);
+    EXPECT_TRUE(outcome.value->sameThread);
+
+    FakeTaskHandle handle(std::nullopt);
+    bool called = false;
+    const auto refused = fake.engine().forEachEvent(ScanKind::smartClean(), handle, [&](const EngineEvent&) { called = true; });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), PluginScanning::mainThreadRefusal());
+    EXPECT_EQ(refused.error().domain, PluginScanning::refusalDomain);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(fake.engine().scans().size(), 1u);
 }
 
 }  // namespace

@@ -55,35 +55,31 @@ double secondsNow() {
 PluginResult<EngineScanOutcome> scanBody(const std::shared_ptr<pluginkit::PluginContext>& context,
                                          TaskHandle<CategoryScanUpdate>& handle) {
     EngineScanOutcome outcome;
-    auto started = pluginkit::awaitResult(context->engine().events(engine::ScanKind::categoryClean(), handle.control()));
-    if (!started.ok()) {
-        outcome.errorMessage = started.error().message;
-        return outcome;
-    }
-    QFuture<pluginkit::EngineEvent> stream = started.value();
     std::optional<std::chrono::steady_clock::time_point> lastForwarded;
     // The categories finished so far: the summaries of the latest report. The engine also
     // passes on the personal file index's own progress, whose first counter is files, so the
     // page's "Scanned n categories" is taken from here.
     std::int64_t finished = 0;
-    for (auto it = stream.begin(); it != stream.end(); ++it) {
-        const pluginkit::EngineEvent& event = *it;
-        outcome.reduce(event);
-        if (const auto* progress = std::get_if<engine::event::Progress>(&event.kind)) {
-            const auto now = std::chrono::steady_clock::now();
-            if (lastForwarded && now - *lastForwarded < kProgressInterval) continue;
-            lastForwarded = std::chrono::steady_clock::now();
-            const scan::ScanProgress& p = progress->progress;
-            handle.emit(CategoryScanUpdate{scan::ScanProgress(finished, p.discoveredItems(), p.scannedBytes(),
-                                                              p.discoveredBytes(), p.isComplete(), p.isCancelled()),
-                                           nullptr});
-        } else if (std::holds_alternative<engine::event::Items>(event.kind)) {
-            if (auto report = categoryReportOf(outcome)) {
-                finished = static_cast<std::int64_t>(report->summaries().size());
-                handle.emit(CategoryScanUpdate{std::nullopt, std::make_shared<const CategoryCleanupReport>(std::move(*report))});
+    auto ran = context->engine().forEachEvent(
+        engine::ScanKind::categoryClean(), handle.control(), [&](const pluginkit::EngineEvent& event) {
+            outcome.reduce(event);
+            if (const auto* progress = std::get_if<engine::event::Progress>(&event.kind)) {
+                const auto now = std::chrono::steady_clock::now();
+                if (lastForwarded && now - *lastForwarded < kProgressInterval) return;
+                lastForwarded = std::chrono::steady_clock::now();
+                const scan::ScanProgress& p = progress->progress;
+                handle.emit(CategoryScanUpdate{scan::ScanProgress(finished, p.discoveredItems(), p.scannedBytes(),
+                                                                  p.discoveredBytes(), p.isComplete(), p.isCancelled()),
+                                               nullptr});
+            } else if (std::holds_alternative<engine::event::Items>(event.kind)) {
+                if (auto report = categoryReportOf(outcome)) {
+                    finished = static_cast<std::int64_t>(report->summaries().size());
+                    handle.emit(CategoryScanUpdate{std::nullopt,
+                                                   std::make_shared<const CategoryCleanupReport>(std::move(*report))});
+                }
             }
-        }
-    }
+        });
+    if (!ran.ok()) outcome.errorMessage = ran.error().message;
     return outcome;
 }
 

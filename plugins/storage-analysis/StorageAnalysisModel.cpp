@@ -62,27 +62,24 @@ PluginResult<AnalysisScanProjection> analysisBody(const std::shared_ptr<pluginki
                                                   const std::function<std::chrono::steady_clock::time_point()>& clock,
                                                   TaskHandle<AnalysisReport>& handle) {
     AnalysisScanProjection projection;
-    auto started = pluginkit::awaitResult(context->engine().events(engine::ScanKind::analysis(folder), handle.control()));
-    if (!started.ok()) {
-        projection.terminal = AnalysisScanProjection::Terminal{AnalysisScanProjection::Terminal::Case::Failed, false,
-                                                               started.error().message};
-        return projection;
-    }
-    QFuture<pluginkit::EngineEvent> stream = started.value();
     std::optional<std::chrono::steady_clock::time_point> lastDetail;
-    for (auto it = stream.begin(); it != stream.end(); ++it) {
-        const pluginkit::EngineEvent& event = *it;
-        projection.reduce(event);
-        if (const auto* progress = std::get_if<engine::event::Progress>(&event.kind)) {
-            const auto now = clock();
-            if (!progressDetailDue(lastDetail, now)) continue;
-            lastDetail = now;
-            handle.detail(progressDetail(progress->progress.scannedItems(), progress->progress.scannedBytes()));
-        } else if (const auto* items = std::get_if<engine::event::Items>(&event.kind);
-                   items != nullptr && std::holds_alternative<engine::AnalysisResult>(items->result)) {
-            if (projection.report) handle.emit(*projection.report);
-            handle.detail(StorageAnalysisTexts::resultsLoadedDetail());
-        }
+    auto ran = context->engine().forEachEvent(
+        engine::ScanKind::analysis(folder), handle.control(), [&](const pluginkit::EngineEvent& event) {
+            projection.reduce(event);
+            if (const auto* progress = std::get_if<engine::event::Progress>(&event.kind)) {
+                const auto now = clock();
+                if (!progressDetailDue(lastDetail, now)) return;
+                lastDetail = now;
+                handle.detail(progressDetail(progress->progress.scannedItems(), progress->progress.scannedBytes()));
+            } else if (const auto* items = std::get_if<engine::event::Items>(&event.kind);
+                       items != nullptr && std::holds_alternative<engine::AnalysisResult>(items->result)) {
+                if (projection.report) handle.emit(*projection.report);
+                handle.detail(StorageAnalysisTexts::resultsLoadedDetail());
+            }
+        });
+    if (!ran.ok()) {
+        projection.terminal =
+            AnalysisScanProjection::Terminal{AnalysisScanProjection::Terminal::Case::Failed, false, ran.error().message};
     }
     return projection;
 }

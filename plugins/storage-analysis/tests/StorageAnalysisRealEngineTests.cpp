@@ -44,10 +44,10 @@ public:
         ++jobs;
         return m_inner->scan(kind, task);
     }
-    pluginkit::PluginFuture<QFuture<pluginkit::EngineEvent>> events(const pluginkit::ScanKind& kind,
-                                                                    pluginkit::TaskControl& task) override {
+    pluginkit::PluginStatus forEachEvent(const pluginkit::ScanKind& kind, pluginkit::TaskControl& task,
+                                         const EventHandler& onEvent) override {
         ++jobs;
-        return m_inner->events(kind, task);
+        return m_inner->forEachEvent(kind, task, onEvent);
     }
 
     std::atomic<int> jobs{0};

@@ -342,17 +342,22 @@ QString CategoryCleanupModel::scanButtonTitle() const {
     return textOf(CategoryCleanupTexts::scanButtonTitle(hasReport()).in(language()));
 }
 
-QVariantMap CategoryCleanupModel::texts() const {
-    static const std::vector<std::pair<const char*, Fixed>> names{
-        {"pageTitle", Fixed::PageTitle},           {"pageSubtitle", Fixed::PageSubtitle},
-        {"blockedAction", Fixed::BlockedAction},   {"progressTitle", Fixed::ProgressTitle},
-        {"progressSubtitle", Fixed::ProgressSubtitle}, {"chooseTitle", Fixed::ChooseTitle},
-        {"chooseSubtitle", Fixed::ChooseSubtitle}, {"scanFirstTitle", Fixed::ScanFirstTitle},
-        {"scanFirstText", Fixed::ScanFirstText},   {"waitingTitle", Fixed::WaitingTitle},
-        {"waitingText", Fixed::WaitingText},       {"nothingTitle", Fixed::NothingTitle},
-        {"cancel", Fixed::Cancel}};
-    QVariantMap out;
-    for (const auto& [name, text] : names) out.insert(QString::fromLatin1(name), textOf(CategoryCleanupTexts::fixed(text).in(language())));
+CategoryCleanupPageTexts CategoryCleanupModel::texts() const {
+    const auto in = [this](Fixed text) { return textOf(CategoryCleanupTexts::fixed(text).in(language())); };
+    CategoryCleanupPageTexts out;
+    out.pageTitle = in(Fixed::PageTitle);
+    out.pageSubtitle = in(Fixed::PageSubtitle);
+    out.blockedAction = in(Fixed::BlockedAction);
+    out.progressTitle = in(Fixed::ProgressTitle);
+    out.progressSubtitle = in(Fixed::ProgressSubtitle);
+    out.chooseTitle = in(Fixed::ChooseTitle);
+    out.chooseSubtitle = in(Fixed::ChooseSubtitle);
+    out.scanFirstTitle = in(Fixed::ScanFirstTitle);
+    out.scanFirstText = in(Fixed::ScanFirstText);
+    out.waitingTitle = in(Fixed::WaitingTitle);
+    out.waitingText = in(Fixed::WaitingText);
+    out.nothingTitle = in(Fixed::NothingTitle);
+    out.cancel = in(Fixed::Cancel);
     return out;
 }
 

@@ -23,6 +23,39 @@ namespace sorvi::categorycleanup {
 using previews::CategoryCleanupKind;
 using previews::CategoryCleanupReport;
 
+// The page's fixed texts in one language.
+struct CategoryCleanupPageTexts {
+    Q_GADGET
+    Q_PROPERTY(QString pageTitle MEMBER pageTitle CONSTANT)
+    Q_PROPERTY(QString pageSubtitle MEMBER pageSubtitle CONSTANT)
+    Q_PROPERTY(QString blockedAction MEMBER blockedAction CONSTANT)
+    Q_PROPERTY(QString progressTitle MEMBER progressTitle CONSTANT)
+    Q_PROPERTY(QString progressSubtitle MEMBER progressSubtitle CONSTANT)
+    Q_PROPERTY(QString chooseTitle MEMBER chooseTitle CONSTANT)
+    Q_PROPERTY(QString chooseSubtitle MEMBER chooseSubtitle CONSTANT)
+    Q_PROPERTY(QString scanFirstTitle MEMBER scanFirstTitle CONSTANT)
+    Q_PROPERTY(QString scanFirstText MEMBER scanFirstText CONSTANT)
+    Q_PROPERTY(QString waitingTitle MEMBER waitingTitle CONSTANT)
+    Q_PROPERTY(QString waitingText MEMBER waitingText CONSTANT)
+    Q_PROPERTY(QString nothingTitle MEMBER nothingTitle CONSTANT)
+    Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+
+public:
+    QString pageTitle;
+    QString pageSubtitle;
+    QString blockedAction;
+    QString progressTitle;
+    QString progressSubtitle;
+    QString chooseTitle;
+    QString chooseSubtitle;
+    QString scanFirstTitle;
+    QString scanFirstText;
+    QString waitingTitle;
+    QString waitingText;
+    QString nothingTitle;
+    QString cancel;
+};
+
 // The state of the Category Cleanup feature: the latest category report, the receipt of the
 // last removal, the progress of the running scan and when the last scan finished. Scans and
 // removals run as host tasks through the context (scans through its engine, removals through its
@@ -49,8 +82,8 @@ class CategoryCleanupModel : public QObject {
     Q_PROPERTY(QString headline READ headline NOTIFY changed)
     Q_PROPERTY(QString detailLine READ detailLine NOTIFY changed)
     Q_PROPERTY(QString scanButtonTitle READ scanButtonTitle NOTIFY changed)
-    // The fixed texts of the page by name ("pageTitle", "chooseTitle", …), in the language.
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // The page's fixed texts in the language.
+    Q_PROPERTY(sorvi::categorycleanup::CategoryCleanupPageTexts texts READ texts NOTIFY changed)
     Q_PROPERTY(int categoryCount READ categoryCount CONSTANT)
     Q_PROPERTY(QString homePath READ homePath CONSTANT)
     Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
@@ -115,7 +148,7 @@ public:
     [[nodiscard]] QString headline() const;
     [[nodiscard]] QString detailLine() const;
     [[nodiscard]] QString scanButtonTitle() const;
-    [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] CategoryCleanupPageTexts texts() const;
     [[nodiscard]] static int categoryCount() noexcept { return 8; }
     [[nodiscard]] QString homePath() const { return m_home; }
     [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;

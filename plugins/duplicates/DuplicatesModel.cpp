@@ -305,25 +305,38 @@ QString DuplicatesModel::scanButtonTitle() const {
     return textOf(DuplicatesTexts::scanButtonTitle(hasReport()).in(language()));
 }
 
-QVariantMap DuplicatesModel::texts() const {
-    static const std::vector<std::pair<const char*, Fixed>> names{
-        {"pageTitle", Fixed::PageTitle},           {"pageSubtitle", Fixed::PageSubtitle},
-        {"headerTitle", Fixed::HeaderTitle},       {"headerNote", Fixed::HeaderNote},
-        {"chooseFolder", Fixed::ChooseFolder},     {"blockedAction", Fixed::BlockedAction},
-        {"progressTitle", Fixed::ProgressTitle},   {"progressSubtitle", Fixed::ProgressSubtitle},
-        {"contractTitle", Fixed::ContractTitle},   {"contractSubtitle", Fixed::ContractSubtitle},
-        {"tagUserFolder", Fixed::TagUserFolder},   {"tagExcludes", Fixed::TagExcludes},
-        {"tagStages", Fixed::TagStages},           {"tagKeepOne", Fixed::TagKeepOne},
-        {"defaultKeepNote", Fixed::DefaultKeepNote}, {"groupsTile", Fixed::GroupsTile},
-        {"reclaimableTile", Fixed::ReclaimableTile}, {"reclaimableDetail", Fixed::ReclaimableDetail},
-        {"filesCheckedTile", Fixed::FilesCheckedTile}, {"emptyTitle", Fixed::EmptyTitle},
-        {"groupsTitle", Fixed::GroupsTitle},       {"moveToTrash", Fixed::MoveToTrash},
-        {"confirmTitle", Fixed::ConfirmTitle},     {"cancel", Fixed::Cancel},
-        {"keepBadge", Fixed::KeepBadge},           {"keepThis", Fixed::KeepThis},
-        {"keepThisHelp", Fixed::KeepThisHelp},     {"cloneNotice", Fixed::CloneNotice},
-        {"quickLook", Fixed::QuickLook}};
-    QVariantMap out;
-    for (const auto& [name, text] : names) out.insert(QString::fromLatin1(name), textOf(DuplicatesTexts::fixed(text).in(language())));
+DuplicatesPageTexts DuplicatesModel::texts() const {
+    const auto in = [this](Fixed text) { return textOf(DuplicatesTexts::fixed(text).in(language())); };
+    DuplicatesPageTexts out;
+    out.pageTitle = in(Fixed::PageTitle);
+    out.pageSubtitle = in(Fixed::PageSubtitle);
+    out.headerTitle = in(Fixed::HeaderTitle);
+    out.headerNote = in(Fixed::HeaderNote);
+    out.chooseFolder = in(Fixed::ChooseFolder);
+    out.blockedAction = in(Fixed::BlockedAction);
+    out.progressTitle = in(Fixed::ProgressTitle);
+    out.progressSubtitle = in(Fixed::ProgressSubtitle);
+    out.contractTitle = in(Fixed::ContractTitle);
+    out.contractSubtitle = in(Fixed::ContractSubtitle);
+    out.tagUserFolder = in(Fixed::TagUserFolder);
+    out.tagExcludes = in(Fixed::TagExcludes);
+    out.tagStages = in(Fixed::TagStages);
+    out.tagKeepOne = in(Fixed::TagKeepOne);
+    out.defaultKeepNote = in(Fixed::DefaultKeepNote);
+    out.groupsTile = in(Fixed::GroupsTile);
+    out.reclaimableTile = in(Fixed::ReclaimableTile);
+    out.reclaimableDetail = in(Fixed::ReclaimableDetail);
+    out.filesCheckedTile = in(Fixed::FilesCheckedTile);
+    out.emptyTitle = in(Fixed::EmptyTitle);
+    out.groupsTitle = in(Fixed::GroupsTitle);
+    out.moveToTrash = in(Fixed::MoveToTrash);
+    out.confirmTitle = in(Fixed::ConfirmTitle);
+    out.cancel = in(Fixed::Cancel);
+    out.keepBadge = in(Fixed::KeepBadge);
+    out.keepThis = in(Fixed::KeepThis);
+    out.keepThisHelp = in(Fixed::KeepThisHelp);
+    out.cloneNotice = in(Fixed::CloneNotice);
+    out.quickLook = in(Fixed::QuickLook);
     return out;
 }
 

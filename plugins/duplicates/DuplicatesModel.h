@@ -22,6 +22,71 @@ namespace sorvi::duplicates {
 using apppreviews::DuplicateGroup;
 using apppreviews::DuplicateScanReport;
 
+// The page's fixed texts in one language.
+struct DuplicatesPageTexts {
+    Q_GADGET
+    Q_PROPERTY(QString pageTitle MEMBER pageTitle CONSTANT)
+    Q_PROPERTY(QString pageSubtitle MEMBER pageSubtitle CONSTANT)
+    Q_PROPERTY(QString headerTitle MEMBER headerTitle CONSTANT)
+    Q_PROPERTY(QString headerNote MEMBER headerNote CONSTANT)
+    Q_PROPERTY(QString chooseFolder MEMBER chooseFolder CONSTANT)
+    Q_PROPERTY(QString blockedAction MEMBER blockedAction CONSTANT)
+    Q_PROPERTY(QString progressTitle MEMBER progressTitle CONSTANT)
+    Q_PROPERTY(QString progressSubtitle MEMBER progressSubtitle CONSTANT)
+    Q_PROPERTY(QString contractTitle MEMBER contractTitle CONSTANT)
+    Q_PROPERTY(QString contractSubtitle MEMBER contractSubtitle CONSTANT)
+    Q_PROPERTY(QString tagUserFolder MEMBER tagUserFolder CONSTANT)
+    Q_PROPERTY(QString tagExcludes MEMBER tagExcludes CONSTANT)
+    Q_PROPERTY(QString tagStages MEMBER tagStages CONSTANT)
+    Q_PROPERTY(QString tagKeepOne MEMBER tagKeepOne CONSTANT)
+    Q_PROPERTY(QString defaultKeepNote MEMBER defaultKeepNote CONSTANT)
+    Q_PROPERTY(QString groupsTile MEMBER groupsTile CONSTANT)
+    Q_PROPERTY(QString reclaimableTile MEMBER reclaimableTile CONSTANT)
+    Q_PROPERTY(QString reclaimableDetail MEMBER reclaimableDetail CONSTANT)
+    Q_PROPERTY(QString filesCheckedTile MEMBER filesCheckedTile CONSTANT)
+    Q_PROPERTY(QString emptyTitle MEMBER emptyTitle CONSTANT)
+    Q_PROPERTY(QString groupsTitle MEMBER groupsTitle CONSTANT)
+    Q_PROPERTY(QString moveToTrash MEMBER moveToTrash CONSTANT)
+    Q_PROPERTY(QString confirmTitle MEMBER confirmTitle CONSTANT)
+    Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+    Q_PROPERTY(QString keepBadge MEMBER keepBadge CONSTANT)
+    Q_PROPERTY(QString keepThis MEMBER keepThis CONSTANT)
+    Q_PROPERTY(QString keepThisHelp MEMBER keepThisHelp CONSTANT)
+    Q_PROPERTY(QString cloneNotice MEMBER cloneNotice CONSTANT)
+    Q_PROPERTY(QString quickLook MEMBER quickLook CONSTANT)
+
+public:
+    QString pageTitle;
+    QString pageSubtitle;
+    QString headerTitle;
+    QString headerNote;
+    QString chooseFolder;
+    QString blockedAction;
+    QString progressTitle;
+    QString progressSubtitle;
+    QString contractTitle;
+    QString contractSubtitle;
+    QString tagUserFolder;
+    QString tagExcludes;
+    QString tagStages;
+    QString tagKeepOne;
+    QString defaultKeepNote;
+    QString groupsTile;
+    QString reclaimableTile;
+    QString reclaimableDetail;
+    QString filesCheckedTile;
+    QString emptyTitle;
+    QString groupsTitle;
+    QString moveToTrash;
+    QString confirmTitle;
+    QString cancel;
+    QString keepBadge;
+    QString keepThis;
+    QString keepThisHelp;
+    QString cloneNotice;
+    QString quickLook;
+};
+
 // The state of the Duplicates feature: the folder to search (the XDG download folder until the
 // user chooses another), the latest duplicate report and the receipt of the last move to the
 // Trash. Scans and removals run as host tasks through the context (the engine's duplicate scan,
@@ -44,8 +109,8 @@ class DuplicatesModel : public QObject {
     Q_PROPERTY(QString scanPath READ scanPath NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(QString scanButtonTitle READ scanButtonTitle NOTIFY changed)
-    // The fixed texts of the page by name ("pageTitle", "groupsTitle", …), in the language.
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // The page's fixed texts in the language.
+    Q_PROPERTY(sorvi::duplicates::DuplicatesPageTexts texts READ texts NOTIFY changed)
     // The tiles, the groups section and the empty state.
     Q_PROPERTY(int groupCount READ groupCount NOTIFY changed)
     Q_PROPERTY(QString extraCopies READ extraCopies NOTIFY changed)
@@ -114,7 +179,7 @@ public:
     [[nodiscard]] const std::string& scanPathText() const noexcept { return m_scanPath; }
     [[nodiscard]] bool running() const;
     [[nodiscard]] QString scanButtonTitle() const;
-    [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] DuplicatesPageTexts texts() const;
     [[nodiscard]] int groupCount() const noexcept { return m_report ? static_cast<int>(m_report->groups.size()) : 0; }
     [[nodiscard]] QString extraCopies() const;
     [[nodiscard]] QString reclaimableText() const;

@@ -89,15 +89,26 @@ void CursorChatsPageState::followRun() {
     m_ticker.start(static_cast<int>(rest));
 }
 
-QVariantMap CursorChatsPageState::texts() const {
+CursorChatsSheetTexts CursorChatsPageState::texts() const {
     const auto language = m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
-    QVariantMap map;
-    for (const char* key : {"title", "done", "readOnlyNote", "couldNotRead", "loading", "deleteTitle", "cancel", "delete",
-                            "finishTitle", "continue", "unfinishedTitle", "dismiss", "continueEllipsis", "ok",
-                            "deletingNotice"}) {
-        map.insert(QString::fromLatin1(key), q(texts::fixed(key).in(language)));
-    }
-    return map;
+    const auto in = [language](std::string_view key) { return q(texts::fixed(key).in(language)); };
+    CursorChatsSheetTexts out;
+    out.title = in("title");
+    out.done = in("done");
+    out.readOnlyNote = in("readOnlyNote");
+    out.couldNotRead = in("couldNotRead");
+    out.loading = in("loading");
+    out.deleteTitle = in("deleteTitle");
+    out.cancel = in("cancel");
+    out.deleteButton = in("delete");
+    out.finishTitle = in("finishTitle");
+    out.continueButton = in("continue");
+    out.unfinishedTitle = in("unfinishedTitle");
+    out.dismiss = in("dismiss");
+    out.continueEllipsis = in("continueEllipsis");
+    out.ok = in("ok");
+    out.deletingNotice = in("deletingNotice");
+    return out;
 }
 
 QString CursorChatsPageState::subtitle() const {

@@ -15,6 +15,43 @@ namespace sorvi::editorchats {
 
 class CursorChatsModel;
 
+// The sheet's fixed texts in one language.
+struct CursorChatsSheetTexts {
+    Q_GADGET
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString done MEMBER done CONSTANT)
+    Q_PROPERTY(QString readOnlyNote MEMBER readOnlyNote CONSTANT)
+    Q_PROPERTY(QString couldNotRead MEMBER couldNotRead CONSTANT)
+    Q_PROPERTY(QString loading MEMBER loading CONSTANT)
+    Q_PROPERTY(QString deleteTitle MEMBER deleteTitle CONSTANT)
+    Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+    Q_PROPERTY(QString deleteButton MEMBER deleteButton CONSTANT)
+    Q_PROPERTY(QString finishTitle MEMBER finishTitle CONSTANT)
+    Q_PROPERTY(QString continueButton MEMBER continueButton CONSTANT)
+    Q_PROPERTY(QString unfinishedTitle MEMBER unfinishedTitle CONSTANT)
+    Q_PROPERTY(QString dismiss MEMBER dismiss CONSTANT)
+    Q_PROPERTY(QString continueEllipsis MEMBER continueEllipsis CONSTANT)
+    Q_PROPERTY(QString ok MEMBER ok CONSTANT)
+    Q_PROPERTY(QString deletingNotice MEMBER deletingNotice CONSTANT)
+
+public:
+    QString title;
+    QString done;
+    QString readOnlyNote;
+    QString couldNotRead;
+    QString loading;
+    QString deleteTitle;
+    QString cancel;
+    QString deleteButton;
+    QString finishTitle;
+    QString continueButton;
+    QString unfinishedTitle;
+    QString dismiss;
+    QString continueEllipsis;
+    QString ok;
+    QString deletingNotice;
+};
+
 // What the editor chats sheet and its deletion panels show of one model, in the interface
 // language: the state of the page (failure, loading, main view), the header's subtitle, the
 // confirmations' messages, the running deletion's figures and steps (its elapsed time ticks once
@@ -26,7 +63,7 @@ class CursorChatsPageState : public QObject {
     Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY changed)
     // The user's home folder, written as "~" in the subtitle (the process's own by default).
     Q_PROPERTY(QString home READ home WRITE setHome NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    Q_PROPERTY(sorvi::editorchats::CursorChatsSheetTexts texts READ texts NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     // "failure", "loading" or "main".
     Q_PROPERTY(QString content READ content NOTIFY changed)
@@ -67,7 +104,7 @@ public:
     [[nodiscard]] QString home() const { return m_home; }
     void setHome(const QString& home);
 
-    [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] CursorChatsSheetTexts texts() const;
     [[nodiscard]] QString subtitle() const;
     [[nodiscard]] QString content() const;
     [[nodiscard]] QString failure() const;

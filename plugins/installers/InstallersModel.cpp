@@ -256,20 +256,29 @@ QString InstallersModel::scanButtonTitle() const {
     return textOf(InstallersTexts::scanButtonTitle(hasReport()).in(language()));
 }
 
-QVariantMap InstallersModel::texts() const {
-    static const std::vector<std::pair<const char*, Fixed>> names{
-        {"pageTitle", Fixed::PageTitle},         {"pageSubtitle", Fixed::PageSubtitle},
-        {"previewNote", Fixed::PreviewNote},     {"chooseFiles", Fixed::ChooseFiles},
-        {"doneSelecting", Fixed::DoneSelecting}, {"blockedAction", Fixed::BlockedAction},
-        {"listTitle", Fixed::ListTitle},         {"contractTitle", Fixed::ContractTitle},
-        {"fileTypes", Fixed::FileTypes},         {"noAutoDelete", Fixed::NoAutoDelete},
-        {"confirmFirst", Fixed::ConfirmFirst},   {"toTrashOnly", Fixed::ToTrashOnly},
-        {"nameColumn", Fixed::NameColumn},       {"sourceColumn", Fixed::SourceColumn},
-        {"typeColumn", Fixed::TypeColumn},       {"sizeColumn", Fixed::SizeColumn},
-        {"sortBySize", Fixed::SortBySize},       {"moveToTrash", Fixed::MoveToTrash},
-        {"confirmTitle", Fixed::ConfirmTitle},   {"cancel", Fixed::Cancel}};
-    QVariantMap out;
-    for (const auto& [name, text] : names) out.insert(QString::fromLatin1(name), textOf(InstallersTexts::fixed(text).in(language())));
+InstallersPageTexts InstallersModel::texts() const {
+    const auto in = [this](Fixed text) { return textOf(InstallersTexts::fixed(text).in(language())); };
+    InstallersPageTexts out;
+    out.pageTitle = in(Fixed::PageTitle);
+    out.pageSubtitle = in(Fixed::PageSubtitle);
+    out.previewNote = in(Fixed::PreviewNote);
+    out.chooseFiles = in(Fixed::ChooseFiles);
+    out.doneSelecting = in(Fixed::DoneSelecting);
+    out.blockedAction = in(Fixed::BlockedAction);
+    out.listTitle = in(Fixed::ListTitle);
+    out.contractTitle = in(Fixed::ContractTitle);
+    out.fileTypes = in(Fixed::FileTypes);
+    out.noAutoDelete = in(Fixed::NoAutoDelete);
+    out.confirmFirst = in(Fixed::ConfirmFirst);
+    out.toTrashOnly = in(Fixed::ToTrashOnly);
+    out.nameColumn = in(Fixed::NameColumn);
+    out.sourceColumn = in(Fixed::SourceColumn);
+    out.typeColumn = in(Fixed::TypeColumn);
+    out.sizeColumn = in(Fixed::SizeColumn);
+    out.sortBySize = in(Fixed::SortBySize);
+    out.moveToTrash = in(Fixed::MoveToTrash);
+    out.confirmTitle = in(Fixed::ConfirmTitle);
+    out.cancel = in(Fixed::Cancel);
     return out;
 }
 

@@ -23,6 +23,53 @@ namespace sorvi::installers {
 
 using apppreviews::InstallerPreviewReport;
 
+// The page's fixed texts in one language.
+struct InstallersPageTexts {
+    Q_GADGET
+    Q_PROPERTY(QString pageTitle MEMBER pageTitle CONSTANT)
+    Q_PROPERTY(QString pageSubtitle MEMBER pageSubtitle CONSTANT)
+    Q_PROPERTY(QString previewNote MEMBER previewNote CONSTANT)
+    Q_PROPERTY(QString chooseFiles MEMBER chooseFiles CONSTANT)
+    Q_PROPERTY(QString doneSelecting MEMBER doneSelecting CONSTANT)
+    Q_PROPERTY(QString blockedAction MEMBER blockedAction CONSTANT)
+    Q_PROPERTY(QString listTitle MEMBER listTitle CONSTANT)
+    Q_PROPERTY(QString contractTitle MEMBER contractTitle CONSTANT)
+    Q_PROPERTY(QString fileTypes MEMBER fileTypes CONSTANT)
+    Q_PROPERTY(QString noAutoDelete MEMBER noAutoDelete CONSTANT)
+    Q_PROPERTY(QString confirmFirst MEMBER confirmFirst CONSTANT)
+    Q_PROPERTY(QString toTrashOnly MEMBER toTrashOnly CONSTANT)
+    Q_PROPERTY(QString nameColumn MEMBER nameColumn CONSTANT)
+    Q_PROPERTY(QString sourceColumn MEMBER sourceColumn CONSTANT)
+    Q_PROPERTY(QString typeColumn MEMBER typeColumn CONSTANT)
+    Q_PROPERTY(QString sizeColumn MEMBER sizeColumn CONSTANT)
+    Q_PROPERTY(QString sortBySize MEMBER sortBySize CONSTANT)
+    Q_PROPERTY(QString moveToTrash MEMBER moveToTrash CONSTANT)
+    Q_PROPERTY(QString confirmTitle MEMBER confirmTitle CONSTANT)
+    Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+
+public:
+    QString pageTitle;
+    QString pageSubtitle;
+    QString previewNote;
+    QString chooseFiles;
+    QString doneSelecting;
+    QString blockedAction;
+    QString listTitle;
+    QString contractTitle;
+    QString fileTypes;
+    QString noAutoDelete;
+    QString confirmFirst;
+    QString toTrashOnly;
+    QString nameColumn;
+    QString sourceColumn;
+    QString typeColumn;
+    QString sizeColumn;
+    QString sortBySize;
+    QString moveToTrash;
+    QString confirmTitle;
+    QString cancel;
+};
+
 // The state of the Installer Cleanup feature: the latest installer preview, the receipt of the
 // last move to the Trash and the figures of the last cleanup (kept in the plugin's settings).
 // Scans and removals run as host tasks through the context (the engine's installer scan, the
@@ -47,8 +94,8 @@ class InstallersModel : public QObject {
     Q_PROPERTY(QString headline READ headline NOTIFY changed)
     Q_PROPERTY(QString headerSymbol READ headerSymbol NOTIFY changed)
     Q_PROPERTY(QString scanButtonTitle READ scanButtonTitle NOTIFY changed)
-    // The fixed texts of the page by name ("pageTitle", "listTitle", …), in the language.
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // The page's fixed texts in the language.
+    Q_PROPERTY(sorvi::installers::InstallersPageTexts texts READ texts NOTIFY changed)
     // The scan explanation: the labels of the places that exist, its subtitle and the file types.
     Q_PROPERTY(QStringList locationLabels READ locationLabels NOTIFY changed)
     Q_PROPERTY(QString contractSubtitle READ contractSubtitle NOTIFY changed)
@@ -121,7 +168,7 @@ public:
     [[nodiscard]] QString headline() const;
     [[nodiscard]] QString headerSymbol() const;
     [[nodiscard]] QString scanButtonTitle() const;
-    [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] InstallersPageTexts texts() const;
     [[nodiscard]] QStringList locationLabels() const;
     [[nodiscard]] QString contractSubtitle() const;
     [[nodiscard]] QStringList fileTypes() const;

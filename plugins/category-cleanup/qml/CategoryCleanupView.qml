@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Shapes
 import Sorvi.Kit
+import Sorvi.CategoryCleanup
 
 // The Category Cleanup page: the last-scan header with its scan button, the notice of a task
 // that runs elsewhere, the progress of a running scan, the strip of the eight categories and, for
@@ -10,9 +11,8 @@ import Sorvi.Kit
 NativePage {
     id: page
     objectName: "categoryCleanupPage"
-    // The plugin's CategoryCleanupModel.
-    required property QtObject pageModel
-    readonly property QtObject status: pageModel.status
+    required property CategoryCleanupModel pageModel
+    readonly property PluginTaskStatus status: pageModel.status
     readonly property bool taskRunning: pageModel.running
 
     // Page-local state.
@@ -172,6 +172,8 @@ NativePage {
                 spacing: 6
                 Repeater {
                     model: page.pageModel.categoryCount
+                    // The delegate reads the page by id (no bound component behaviour before Qt 6.5).
+                    // qmllint disable unqualified
                     CategoryCleanupTab {
                         required property int index
                         objectName: "categoryTab" + index
@@ -183,6 +185,7 @@ NativePage {
                         isSelected: page.selectedKind === index
                         onClicked: page.selectKind(index)
                     }
+                    // qmllint enable unqualified
                 }
             }
         }

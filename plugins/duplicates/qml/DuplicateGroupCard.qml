@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Sorvi.Kit
+import Sorvi.Duplicates
 
 // One group of identical files: the copies and the space to free, which copy stays and why, the
 // clone notice, and one row per copy with its selection mark, name, path, date, size and
@@ -9,7 +10,7 @@ import Sorvi.Kit
 // are asked of the page.
 Panel {
     id: card
-    required property QtObject pageModel
+    required property DuplicatesModel pageModel
     // The model's card value (DuplicatesModel.group).
     property var group: ({})
     property string highlighted: ""
@@ -62,6 +63,8 @@ Panel {
             boundsBehavior: Flickable.StopAtBounds
             model: card.rows
             ScrollBar.vertical: ScrollBar { policy: card.rows.length > card.visibleRows ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            // The delegate reads the card by id (no bound component behaviour before Qt 6.5).
+            // qmllint disable unqualified
             delegate: Item {
                 id: memberRow
                 required property var modelData
@@ -136,6 +139,7 @@ Panel {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Sorvi.Kit
+import Sorvi.Duplicates
 
 // The Duplicates page: the folder to search with its chooser, the scan button, the notice of a
 // task that runs elsewhere, the progress of a running task, the scan explanation before any
@@ -9,9 +10,8 @@ import Sorvi.Kit
 NativePage {
     id: page
     objectName: "duplicatesPage"
-    // The plugin's DuplicatesModel.
-    required property QtObject pageModel
-    readonly property QtObject status: pageModel.status
+    required property DuplicatesModel pageModel
+    readonly property PluginTaskStatus status: pageModel.status
     readonly property bool taskRunning: pageModel.running
 
     // Page-local state.
@@ -202,7 +202,10 @@ NativePage {
                         { title: page.pageModel.texts.reclaimableTile, value: page.pageModel.reclaimableText, detail: page.pageModel.texts.reclaimableDetail },
                         { title: page.pageModel.texts.filesCheckedTile, value: String(page.pageModel.visitedFiles), detail: page.pageModel.scopeDetail }
                     ]
+                    // The delegate reads the row by id (no bound component behaviour before Qt 6.5).
+                    // qmllint disable unqualified
                     Panel {
+                        id: tile
                         required property var modelData
                         compact: true
                         cornerRadius: 12
@@ -210,11 +213,12 @@ NativePage {
                         Column {
                             width: parent.width
                             spacing: 2
-                            KitText { width: parent.width; text: modelData.title; font: Typography.caption; color: Theme.muted; elide: Text.ElideRight }
-                            KitText { width: parent.width; text: modelData.value; font: Typography.system(15, "medium", "monospaced"); color: Theme.ink; elide: Text.ElideRight }
-                            KitText { width: parent.width; text: modelData.detail; font: Typography.captionFont(10); color: Theme.quiet; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight }
+                            KitText { width: parent.width; text: tile.modelData.title; font: Typography.caption; color: Theme.muted; elide: Text.ElideRight }
+                            KitText { width: parent.width; text: tile.modelData.value; font: Typography.system(15, "medium", "monospaced"); color: Theme.ink; elide: Text.ElideRight }
+                            KitText { width: parent.width; text: tile.modelData.detail; font: Typography.captionFont(10); color: Theme.quiet; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
             Panel {
@@ -246,6 +250,8 @@ NativePage {
                 title: page.pageModel.texts.groupsTitle
                 subtitle: page.pageModel.groupsSubtitle
                 listSpacing: 8
+                // The header and the delegate read the page by id (no bound component behaviour before Qt 6.5).
+                // qmllint disable unqualified
                 header: BatchSelectionBar {
                     objectName: "batchBar"
                     selectedCount: page.selectedPaths.length
@@ -268,12 +274,15 @@ NativePage {
                     onPreviewRequested: (path) => page.quickLook.preview(path, false)
                     onRevealRequested: (path) => ReviewActions.revealInFileManager(path)
                 }
+                // qmllint enable unqualified
                 Component.onCompleted: groupsSection.listView.footer = showMoreFooter
             }
             }
         }
     }
 
+    // The footer reads the page by id (no bound component behaviour before Qt 6.5).
+    // qmllint disable unqualified
     Component {
         id: showMoreFooter
         Item {
@@ -289,6 +298,7 @@ NativePage {
             }
         }
     }
+    // qmllint enable unqualified
 
     ConfirmationDialog {
         objectName: "trashConfirmation"

@@ -11,7 +11,6 @@ import Sorvi.EditorChats
 Panel {
     id: detail
     required property CursorChatsModel model
-    readonly property var texts: views.texts
     readonly property var shown: views.detail
 
     compact: true
@@ -30,8 +29,8 @@ Panel {
             objectName: "chooseConversation"
             anchors.fill: parent
             visible: !detail.shown.hasSelection
-            title: detail.texts.chooseTitle
-            subtitle: detail.texts.chooseText
+            title: views.texts.chooseTitle
+            subtitle: views.texts.chooseText
             systemImage: "text.bubble"
         }
 
@@ -117,14 +116,14 @@ Panel {
                 visible: detail.shown.isLoading || false
                 spacing: 8
                 BusyIndicator { width: 16; height: 16; running: parent.visible }
-                KitText { text: detail.texts.reading; font: Typography.caption; color: Theme.muted; anchors.verticalCenter: parent.verticalCenter }
+                KitText { text: views.texts.reading; font: Typography.caption; color: Theme.muted; anchors.verticalCenter: parent.verticalCenter }
             }
             EmptyState {
                 objectName: "noMessages"
                 anchors.fill: parent
                 visible: !detail.shown.isLoading && (detail.shown.messages || []).length === 0
-                title: detail.texts.noMessages
-                subtitle: detail.texts.noMessagesText
+                title: views.texts.noMessages
+                subtitle: views.texts.noMessagesText
                 systemImage: "text.bubble"
             }
             Column {

@@ -9,21 +9,20 @@ WeeklyTimeline {
     id: timeline
     required property CursorChatsViews views
     readonly property var shown: views.timeline
-    readonly property var texts: views.texts
 
     objectName: "chatTimeline"
     bars: shown.bars
     barsHeight: 50
     title: shown.title
-    othersLabel: texts.others
-    filteredLabel: texts.filtered
-    selectedLabel: texts.selected
-    oldestLabel: texts.sixMonths
-    middleLabel: texts.threeMonths
+    othersLabel: timeline.views.texts.others
+    filteredLabel: timeline.views.texts.filtered
+    selectedLabel: timeline.views.texts.selected
+    oldestLabel: timeline.views.texts.sixMonths
+    middleLabel: timeline.views.texts.threeMonths
     middleShare: shown.threeMonthsShare
-    secondMiddleLabel: texts.oneMonth
+    secondMiddleLabel: timeline.views.texts.oneMonth
     secondMiddleShare: shown.oneMonthShare
-    newestLabel: texts.now
+    newestLabel: timeline.views.texts.now
     markerShare: shown.markerShare
     markerLabel: shown.markerText
     markerLabelLift: 38

@@ -6,7 +6,6 @@ import Sorvi.EditorChats
 Panel {
     id: banner
     required property CursorChatsPageState pageState
-    readonly property var texts: pageState.texts
     signal dismissed()
 
     compact: true
@@ -57,7 +56,7 @@ Panel {
             objectName: "deletedOk"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: banner.texts.ok
+            text: banner.pageState.texts.ok
             onClicked: banner.dismissed()
         }
     }

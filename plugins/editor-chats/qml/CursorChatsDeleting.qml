@@ -11,7 +11,6 @@ import Sorvi.EditorChats
 Panel {
     id: panel
     required property CursorChatsPageState pageState
-    readonly property var texts: pageState.texts
     readonly property var steps: pageState.steps
 
     Column {
@@ -160,7 +159,7 @@ Panel {
             SymbolIcon { symbol: "lock.shield"; size: 11.5; color: Theme.muted }
             KitText {
                 width: parent.width - 24
-                text: panel.texts.deletingNotice
+                text: panel.pageState.texts.deletingNotice
                 font: Typography.captionFont(11.5)
                 color: Theme.muted
                 wrapMode: Text.Wrap

@@ -9,7 +9,6 @@ import Sorvi.EditorChats
 Rectangle {
     id: bar
     required property CursorChatsModel model
-    readonly property var texts: views.texts
     readonly property var shown: views.bar
     // Whether the page shows the bar: marks, no deletion running, the overview loaded.
     readonly property bool isShown: shown.isShown || false
@@ -70,7 +69,7 @@ Rectangle {
             ActionButton {
                 objectName: "clearMarks"
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.texts.clear
+                text: views.texts.clear
                 onClicked: views.clearMarks()
             }
             ActionButton {
@@ -79,7 +78,7 @@ Rectangle {
                 kind: "destructive"
                 destructiveRole: true
                 systemImage: "trash"
-                text: bar.texts.delete
+                text: views.texts.deleteButton
                 enabled: bar.shown.deleteEnabled || false
                 onClicked: bar.deleteRequested()
             }

@@ -11,7 +11,6 @@ import Sorvi.EditorChats
 Panel {
     id: list
     required property CursorChatsModel model
-    readonly property var texts: views.texts
 
     compact: true
 
@@ -47,7 +46,7 @@ Panel {
                 height: parent.height
                 leftPadding: 0
                 font: Typography.bodyFont(12.5)
-                placeholderText: list.texts.searchPrompt
+                placeholderText: views.texts.searchPrompt
                 text: list.model.search
                 background: null
                 onTextEdited: list.model.search = text
@@ -76,7 +75,7 @@ Panel {
                 anchors.right: order.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                text: list.texts.checkListed
+                text: views.texts.checkListed
                 enabled: views.canMarkShown
                 onClicked: views.markShown()
             }
@@ -86,7 +85,7 @@ Panel {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 systemImage: "arrow.up.arrow.down"
-                text: views.order === 0 ? list.texts.bySize : list.texts.byDate
+                text: views.order === 0 ? views.texts.bySize : views.texts.byDate
                 Accessible.role: Accessible.ComboBox
                 onClicked: orderMenu.open()
                 Keys.onDownPressed: orderMenu.open()
@@ -101,7 +100,7 @@ Panel {
                     contentItem: Column {
                         spacing: 2
                         Repeater {
-                            model: [list.texts.bySize, list.texts.byDate]
+                            model: [views.texts.bySize, views.texts.byDate]
                             delegate: ActionButton {
                                 required property int index
                                 required property string modelData
@@ -131,8 +130,8 @@ Panel {
                 objectName: "noSuchChats"
                 anchors.fill: parent
                 visible: views.rowIDs.length === 0
-                title: list.texts.noSuch
-                subtitle: list.texts.noSuchText
+                title: views.texts.noSuch
+                subtitle: views.texts.noSuchText
                 systemImage: "bubble.left.and.bubble.right"
             }
             ListView {

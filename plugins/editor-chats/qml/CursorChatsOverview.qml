@@ -11,7 +11,6 @@ import Sorvi.EditorChats
 Panel {
     id: overview
     required property CursorChatsModel model
-    readonly property var texts: views.texts
     readonly property var figures: views.overview
 
     compact: true
@@ -62,7 +61,7 @@ Panel {
             spacing: 10
             Column {
                 spacing: 2
-                KitText { text: overview.texts.usage; font: Typography.caption; color: Theme.muted }
+                KitText { text: views.texts.usage; font: Typography.caption; color: Theme.muted }
                 NumericText {
                     objectName: "usageFigure"
                     text: overview.figures.usage
@@ -77,14 +76,14 @@ Panel {
                 spacing: 5
                 Figure {
                     objectName: "conversationsFigure"
-                    label: overview.texts.conversations
+                    label: views.texts.conversations
                     value: overview.figures.conversations
                     motionDuration: views.motionDuration
                     motionEasing: views.motionEasing
                 }
                 Figure {
                     objectName: "selectedFigure"
-                    label: overview.texts.selected
+                    label: views.texts.selected
                     value: overview.figures.selected
                     valueColor: Theme.accent
                     motionDuration: views.motionDuration
@@ -92,7 +91,7 @@ Panel {
                 }
                 Figure {
                     objectName: "afterwardsFigure"
-                    label: overview.texts.afterwards
+                    label: views.texts.afterwards
                     value: overview.figures.afterwards
                     valueColor: Theme.muted
                     motionDuration: views.motionDuration
@@ -107,7 +106,7 @@ Panel {
                 spacing: 5
                 HoverHandler { id: measuringHover }
                 ToolTip.visible: measuringHover.hovered
-                ToolTip.text: overview.texts.measuringHelp
+                ToolTip.text: views.texts.measuringHelp
                 ToolTip.delay: 600
                 ProgressBar { width: parent.width; from: 0; to: 1; value: overview.figures.measuring }
                 Item {
@@ -128,7 +127,7 @@ Panel {
                         objectName: "stopMeasuring"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        text: overview.texts.stop
+                        text: views.texts.stop
                         onClicked: views.stopMeasuring()
                     }
                 }
@@ -154,7 +153,7 @@ Panel {
                     objectName: "measureAgain"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    text: overview.texts.measureAgain
+                    text: views.texts.measureAgain
                     onClicked: views.measure()
                 }
             }
@@ -162,7 +161,7 @@ Panel {
                 objectName: "measure"
                 visible: !overview.figures.isMeasuring && overview.figures.measuredText === ""
                 width: Math.min(implicitWidth, parent.width)
-                text: overview.texts.measure
+                text: views.texts.measure
                 onClicked: views.measure()
             }
         }
@@ -186,14 +185,14 @@ Panel {
                 visible: !overview.figures.hasSizes
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: overview.texts.explanation
+                text: views.texts.explanation
                 font: Typography.caption
                 color: Theme.muted
             }
             CompositionBar {
                 visible: overview.figures.hasSizes
                 width: parent.width
-                caption: overview.texts.byKind
+                caption: views.texts.byKind
                 parts: views.composition
                 widths: { views.revision; return views.compositionWidths(width) }
             }

@@ -14,4 +14,11 @@ struct CursorChatsPageStateForeign {
     QML_NAMED_ELEMENT(CursorChatsPageState)
 };
 
+// The sheet's texts as a value the sheet reads.
+struct CursorChatsSheetTextsForeign {
+    Q_GADGET
+    QML_FOREIGN(sorvi::editorchats::CursorChatsSheetTexts)
+    QML_ANONYMOUS
+};
+
 }  // namespace sorvi::editorchats

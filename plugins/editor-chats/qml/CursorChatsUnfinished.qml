@@ -8,7 +8,6 @@ import Sorvi.EditorChats
 Panel {
     id: banner
     required property CursorChatsPageState pageState
-    readonly property var texts: pageState.texts
     signal finishRequested()
 
     compact: true
@@ -33,7 +32,7 @@ Panel {
                 spacing: 3
                 KitText {
                     width: parent.width
-                    text: banner.texts.unfinishedTitle
+                    text: banner.pageState.texts.unfinishedTitle
                     font: Typography.system(12.5, "semibold", "default")
                     color: Theme.ink
                     wrapMode: Text.Wrap
@@ -53,13 +52,13 @@ Panel {
                 spacing: 8
                 ActionButton {
                     objectName: "unfinishedDismiss"
-                    text: banner.texts.dismiss
+                    text: banner.pageState.texts.dismiss
                     onClicked: banner.pageState.clearUnfinished()
                 }
                 ActionButton {
                     objectName: "unfinishedContinue"
                     kind: "destructive"
-                    text: banner.texts.continueEllipsis
+                    text: banner.pageState.texts.continueEllipsis
                     enabled: banner.pageState.canContinue
                     onClicked: banner.finishRequested()
                 }

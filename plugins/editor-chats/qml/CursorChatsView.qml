@@ -19,7 +19,6 @@ FocusScope {
         model: sheet.model
         english: Localization.english
     }
-    readonly property var texts: pageState.texts
     property alias deleteConfirmation: deleteDialog
     property alias finishConfirmation: finishDialog
     signal closeRequested()
@@ -57,7 +56,7 @@ FocusScope {
             KitText {
                 objectName: "chatsTitle"
                 width: parent.width
-                text: sheet.texts.title
+                text: sheet.pageState.texts.title
                 font: Typography.sectionTitle
                 color: Theme.ink
                 elide: Text.ElideRight
@@ -78,7 +77,7 @@ FocusScope {
             anchors.right: parent.right
             anchors.rightMargin: 22
             y: 16
-            text: sheet.texts.done
+            text: sheet.pageState.texts.done
             onClicked: sheet.closeRequested()
         }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.line; opacity: 0.5 }
@@ -94,7 +93,7 @@ FocusScope {
             objectName: "chatsFailure"
             anchors.fill: parent
             visible: sheet.pageState.content === "failure"
-            title: sheet.texts.couldNotRead
+            title: sheet.pageState.texts.couldNotRead
             subtitle: sheet.pageState.failure
             systemImage: "exclamationmark.triangle"
         }
@@ -114,7 +113,7 @@ FocusScope {
             }
             KitText {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: sheet.texts.loading
+                text: sheet.pageState.texts.loading
                 font: Typography.caption
                 color: Theme.muted
             }
@@ -237,7 +236,7 @@ FocusScope {
             KitText {
                 objectName: "chatsReadOnlyNote"
                 width: parent.width - 20
-                text: sheet.texts.readOnlyNote
+                text: sheet.pageState.texts.readOnlyNote
                 font: Typography.captionFont(11)
                 color: Theme.muted
                 wrapMode: Text.Wrap
@@ -249,10 +248,10 @@ FocusScope {
         id: deleteDialog
         objectName: "chatsDeleteConfirmation"
         visible: sheet.confirmingDeletion
-        title: sheet.texts.deleteTitle
+        title: sheet.pageState.texts.deleteTitle
         message: sheet.pageState.deletionMessage
-        cancelTitle: sheet.texts.cancel
-        confirmTitle: sheet.texts.delete
+        cancelTitle: sheet.pageState.texts.cancel
+        confirmTitle: sheet.pageState.texts.deleteButton
         messageObjectName: "chatsDeleteMessage"
         cancelObjectName: "chatsDeleteCancel"
         confirmObjectName: "chatsDeleteConfirm"
@@ -267,10 +266,10 @@ FocusScope {
         id: finishDialog
         objectName: "chatsFinishConfirmation"
         visible: sheet.confirmingFinish
-        title: sheet.texts.finishTitle
+        title: sheet.pageState.texts.finishTitle
         message: sheet.pageState.finishMessage
-        cancelTitle: sheet.texts.cancel
-        confirmTitle: sheet.texts.continue
+        cancelTitle: sheet.pageState.texts.cancel
+        confirmTitle: sheet.pageState.texts.continueButton
         messageObjectName: "chatsFinishMessage"
         cancelObjectName: "chatsFinishCancel"
         confirmObjectName: "chatsFinishConfirm"

@@ -93,10 +93,38 @@ void CursorChatsViews::setLanguage(const QString& language) {
     follow();
 }
 
-QVariantMap CursorChatsViews::texts() const {
-    QVariantMap map;
-    for (const std::string& key : Texts::fixedKeys()) map.insert(qt(key), qt(Texts::fixed(key).in(shownLanguage())));
-    return map;
+CursorChatsViewsTexts CursorChatsViews::texts() const {
+    CursorChatsViewsTexts out;
+    out.usage = fixedText("usage");
+    out.conversations = fixedText("conversations");
+    out.selected = fixedText("selected");
+    out.afterwards = fixedText("afterwards");
+    out.stop = fixedText("stop");
+    out.measureAgain = fixedText("measureAgain");
+    out.measure = fixedText("measure");
+    out.measuringHelp = fixedText("measuringHelp");
+    out.explanation = fixedText("explanation");
+    out.byKind = fixedText("byKind");
+    out.others = fixedText("others");
+    out.filtered = fixedText("filtered");
+    out.sixMonths = fixedText("sixMonths");
+    out.threeMonths = fixedText("threeMonths");
+    out.oneMonth = fixedText("oneMonth");
+    out.now = fixedText("now");
+    out.searchPrompt = fixedText("searchPrompt");
+    out.checkListed = fixedText("checkListed");
+    out.bySize = fixedText("bySize");
+    out.byDate = fixedText("byDate");
+    out.noSuch = fixedText("noSuch");
+    out.noSuchText = fixedText("noSuchText");
+    out.chooseTitle = fixedText("chooseTitle");
+    out.chooseText = fixedText("chooseText");
+    out.reading = fixedText("reading");
+    out.noMessages = fixedText("noMessages");
+    out.noMessagesText = fixedText("noMessagesText");
+    out.clear = fixedText("clear");
+    out.deleteButton = fixedText("delete");
+    return out;
 }
 
 QVariantMap CursorChatsViews::overview() const {

@@ -15,6 +15,72 @@
 
 namespace sorvi::editorchats {
 
+// The fixed texts the views show, in the interface language.
+struct CursorChatsViewsTexts {
+    Q_GADGET
+    QML_ANONYMOUS
+    Q_PROPERTY(QString usage MEMBER usage CONSTANT)
+    Q_PROPERTY(QString conversations MEMBER conversations CONSTANT)
+    Q_PROPERTY(QString selected MEMBER selected CONSTANT)
+    Q_PROPERTY(QString afterwards MEMBER afterwards CONSTANT)
+    Q_PROPERTY(QString stop MEMBER stop CONSTANT)
+    Q_PROPERTY(QString measureAgain MEMBER measureAgain CONSTANT)
+    Q_PROPERTY(QString measure MEMBER measure CONSTANT)
+    Q_PROPERTY(QString measuringHelp MEMBER measuringHelp CONSTANT)
+    Q_PROPERTY(QString explanation MEMBER explanation CONSTANT)
+    Q_PROPERTY(QString byKind MEMBER byKind CONSTANT)
+    Q_PROPERTY(QString others MEMBER others CONSTANT)
+    Q_PROPERTY(QString filtered MEMBER filtered CONSTANT)
+    Q_PROPERTY(QString sixMonths MEMBER sixMonths CONSTANT)
+    Q_PROPERTY(QString threeMonths MEMBER threeMonths CONSTANT)
+    Q_PROPERTY(QString oneMonth MEMBER oneMonth CONSTANT)
+    Q_PROPERTY(QString now MEMBER now CONSTANT)
+    Q_PROPERTY(QString searchPrompt MEMBER searchPrompt CONSTANT)
+    Q_PROPERTY(QString checkListed MEMBER checkListed CONSTANT)
+    Q_PROPERTY(QString bySize MEMBER bySize CONSTANT)
+    Q_PROPERTY(QString byDate MEMBER byDate CONSTANT)
+    Q_PROPERTY(QString noSuch MEMBER noSuch CONSTANT)
+    Q_PROPERTY(QString noSuchText MEMBER noSuchText CONSTANT)
+    Q_PROPERTY(QString chooseTitle MEMBER chooseTitle CONSTANT)
+    Q_PROPERTY(QString chooseText MEMBER chooseText CONSTANT)
+    Q_PROPERTY(QString reading MEMBER reading CONSTANT)
+    Q_PROPERTY(QString noMessages MEMBER noMessages CONSTANT)
+    Q_PROPERTY(QString noMessagesText MEMBER noMessagesText CONSTANT)
+    Q_PROPERTY(QString clear MEMBER clear CONSTANT)
+    Q_PROPERTY(QString deleteButton MEMBER deleteButton CONSTANT)
+
+public:
+    QString usage;
+    QString conversations;
+    QString selected;
+    QString afterwards;
+    QString stop;
+    QString measureAgain;
+    QString measure;
+    QString measuringHelp;
+    QString explanation;
+    QString byKind;
+    QString others;
+    QString filtered;
+    QString sixMonths;
+    QString threeMonths;
+    QString oneMonth;
+    QString now;
+    QString searchPrompt;
+    QString checkListed;
+    QString bySize;
+    QString byDate;
+    QString noSuch;
+    QString noSuchText;
+    QString chooseTitle;
+    QString chooseText;
+    QString reading;
+    QString noMessages;
+    QString noMessagesText;
+    QString clear;
+    QString deleteButton;
+};
+
 // What the overview, the filter tiles, the list, the detail and the deletion bar show of one
 // `CursorChatsModel`, worked out by the tested rules each time it is read, with every text in
 // the interface language; and the few changes the views make to the model. Reads follow every
@@ -25,8 +91,8 @@ class CursorChatsViews : public QObject {
     Q_PROPERTY(sorvi::editorchats::CursorChatsModel* model READ model WRITE setModel NOTIFY modelChanged)
     // The interface language; the views bind it to the kit's so their texts follow it.
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
-    // Fixed texts by key (CursorChatsViewTexts::fixed).
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // The fixed texts (CursorChatsViewTexts::fixed).
+    Q_PROPERTY(sorvi::editorchats::CursorChatsViewsTexts texts READ texts NOTIFY changed)
     // {usage, conversations, selected, afterwards, hasSizes, isMeasuring, measuring,
     //  measuringText, measuredText}
     Q_PROPERTY(QVariantMap overview READ overview NOTIFY changed)
@@ -65,7 +131,7 @@ public:
     [[nodiscard]] QString language() const { return m_language; }
     void setLanguage(const QString& language);
 
-    [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] CursorChatsViewsTexts texts() const;
     [[nodiscard]] QVariantMap overview() const;
     [[nodiscard]] QVariantList composition() const;
     [[nodiscard]] QVariantMap timeline() const;

@@ -67,7 +67,7 @@ TEST_F(CursorChatsPageStateTest, ThePageLoadsIntoTheMainViewAndTheSubtitleGainsS
     EXPECT_EQ(state.subtitle(), QStringLiteral("~/.config/Cursor/User/globalStorage/state.vscdb · 3.18 GB · 11 conversations"));
     state.setEnglish(false);
     EXPECT_EQ(state.subtitle(), QStringLiteral("~/.config/Cursor/User/globalStorage/state.vscdb · 3.18 GB · 11 个对话"));
-    EXPECT_EQ(state.texts().value(QStringLiteral("title")).toString(), QStringLiteral("Cursor 聊天记录"));
+    EXPECT_EQ(state.texts().title, QStringLiteral("Cursor 聊天记录"));
 }
 
 TEST_F(CursorChatsPageStateTest, AReadErrorBeforeAnyListFillsThePageAndLaterFailuresOnlyAddTheNotice) {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvi.Kit
+import Sorvi.Installers
 
 // The installer list: the empty state when the report lists nothing, else a four-column table
 // (name and path, source, type, disk usage) sorted by size, with the batch bar in selection mode.
@@ -10,7 +11,7 @@ import Sorvi.Kit
 // Quick Look; the selection belongs to the page.
 Item {
     id: panel
-    required property QtObject pageModel
+    required property InstallersModel pageModel
     property bool selectionMode: false
     property var selectedPaths: []
     property bool sortDescending: true
@@ -70,6 +71,8 @@ Item {
         listSpacing: 8
         scrollTarget: panel.highlighted
         rowIds: panel.rowPaths
+        // The header and the delegate read the panel by id (no bound component behaviour before Qt 6.5).
+        // qmllint disable unqualified
         header: Column {
             spacing: 8
             BatchSelectionBar {
@@ -102,6 +105,7 @@ Item {
             highlighted: panel.highlighted === modelData.path
             onToggleRequested: panel.toggleRequested(modelData.path)
         }
+        // qmllint enable unqualified
     }
     }
 }

@@ -1,11 +1,12 @@
 import QtQuick
 import Sorvi.Kit
+import Sorvi.Installers
 
 // Before any report: where the installer scan looks, which file types it counts and its three
 // promises. Rebuilt from the model at every redraw, so a folder created meanwhile shows.
 NativeSection {
     id: contract
-    required property QtObject pageModel
+    required property InstallersModel pageModel
 
     title: contract.pageModel.texts.contractTitle
     subtitle: contract.pageModel.contractSubtitle
@@ -52,10 +53,11 @@ NativeSection {
                     { symbol: "trash", text: contract.pageModel.texts.toTrashOnly }
                 ]
                 Row {
+                    id: promise
                     required property var modelData
                     spacing: 4
-                    SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: modelData.symbol; size: 11; color: Theme.quiet }
-                    KitText { anchors.verticalCenter: parent.verticalCenter; text: modelData.text; font: Typography.captionFont(11); color: Theme.quiet }
+                    SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: promise.modelData.symbol; size: 11; color: Theme.quiet }
+                    KitText { anchors.verticalCenter: parent.verticalCenter; text: promise.modelData.text; font: Typography.captionFont(11); color: Theme.quiet }
                 }
             }
         }

@@ -1,12 +1,13 @@
 import QtQuick
 import Sorvi.Kit
+import Sorvi.Installers
 
 // The column titles of the installer list and the size-sort button (disk usage, largest first
 // or smallest first). The columns match the rows': name takes what the others leave, source 120,
 // type 110, size 92 at the right.
 ResultsTableHeader {
     id: header
-    required property QtObject pageModel
+    required property InstallersModel pageModel
     property bool sortDescending: true
     signal toggleSizeSort()
 
@@ -28,6 +29,8 @@ ResultsTableHeader {
             Accessible.name: header.pageModel.texts.sortBySize
             Accessible.description: { header.pageModel.english; return header.pageModel.sortValue(header.sortDescending) }
             onClicked: header.toggleSizeSort()
+            // The button's height follows the label, by id.
+            // qmllint disable deferred-property-id
             contentItem: Item {
                 Row {
                     id: sortLabel
@@ -38,6 +41,7 @@ ResultsTableHeader {
                     SymbolIcon { symbol: header.sortDescending ? "chevron.down" : "chevron.up"; size: 9; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
+            // qmllint enable deferred-property-id
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Sorvi.Kit
+import Sorvi.Installers
 
 // The Installer Cleanup page: the last-cleanup header with the preview and selection buttons,
 // the notice of a task that runs elsewhere, the scan explanation before any report, the running
@@ -9,9 +10,8 @@ import Sorvi.Kit
 NativePage {
     id: page
     objectName: "installersPage"
-    // The plugin's InstallersModel.
-    required property QtObject pageModel
-    readonly property QtObject status: pageModel.status
+    required property InstallersModel pageModel
+    readonly property PluginTaskStatus status: pageModel.status
     readonly property bool taskRunning: pageModel.running
 
     // Page-local state.

@@ -3,6 +3,8 @@ import QtTest
 import Sorvi.Kit
 import Sorvi.CategoryCleanup
 
+// qmllint disable unqualified
+
 // The page's own state: the selection, the category and the confirmation.
 Item {
     id: root

@@ -3,6 +3,8 @@ import QtTest
 import Sorvi.Kit
 import Sorvi.Duplicates
 
+// qmllint disable unqualified
+
 // The page's selection: the default selection, Keep This, the guard that keeps a copy of every
 // group, the keyboard and the confirmation.
 Item {

@@ -3,6 +3,8 @@ import QtTest
 import Sorvi.Kit
 import Sorvi.Installers
 
+// qmllint disable unqualified
+
 // The page's own state: the selection mode, the selection and the confirmation; the list's
 // keyboard and the Tab order.
 Item {

@@ -528,8 +528,8 @@ private:
 
 
     // Members a content job takes at most: files up to the content memory's size are read by one
-    // thread in runs of this many, so the copies after the first are compared, not hashed; larger
-    // files one by one, so the longest reads spread over the threads.
+    // thread in runs of this many, so the copies after the first are compared, not hashed. The
+    // larger files of one fingerprint are one job, read side by side.
     static constexpr std::size_t kMembersPerContentJob = 16;
 
     // Reads the members of one job; a member left unread for cancellation has no reading. A small
@@ -537,6 +537,19 @@ private:
     [[nodiscard]] Readings readMembers(std::size_t begin, std::size_t end) const {
         thread_local DuplicateDetector::ContentMemory memory;
         Readings readings(end - begin);
+        if (end - begin >= 2 &&
+            m_candidates[m_fingerprintMembers[begin]].byteCount > DuplicateDetector::kContentMemoryBytes) {
+            if (cancelled()) return readings;
+            std::vector<DuplicateDetector::ContentFile> files;
+            files.reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i) {
+                const FileJob file = fileJob(m_fingerprintMembers[i]);
+                files.push_back({file.snapshot, file.place});
+            }
+            auto sideBySide = DuplicateDetector::readContentsSideBySide(files, memory);
+            for (std::size_t i = 0; i < sideBySide.size(); ++i) readings[i] = sideBySide[i];
+            return readings;
+        }
         for (std::size_t i = begin; i < end; ++i) {
             if (cancelled()) break;
             const std::size_t index = m_fingerprintMembers[i];
@@ -561,7 +574,7 @@ private:
             entries.emplace_back(begin, end);
             const bool remembered =
                 m_candidates[m_fingerprintMembers[begin]].byteCount <= DuplicateDetector::kContentMemoryBytes;
-            const std::size_t step = remembered ? kMembersPerContentJob : 1;
+            const std::size_t step = remembered ? kMembersPerContentJob : end - begin;
             for (std::size_t first = begin; first < end; first += step) {
                 const std::size_t last = std::min(end, first + step);
                 jobs.push_back(MemberJob{this, first, last});

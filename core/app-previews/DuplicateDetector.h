@@ -160,6 +160,24 @@ struct DuplicateDetector {
     [[nodiscard]] static DigestReading readContent(const DuplicateFileSnapshot& expected, const FilePlace& place,
                                                    ContentMemory& memory);
 
+    // The content digests of files of one size, read side by side in pieces of kContentMemoryBytes
+    // (the files of one fingerprint larger than the content memory): only the first file's
+    // bytes are hashed; each piece of every other file is compared with the first file's piece,
+    // and a file whose every byte was equal takes that digest (the SHA-256 of the same bytes).
+    // A file that differed, fell short or is of another size is read again alone and hashed,
+    // and so are all when the first file cannot be read to its end. Every file has the checks of
+    // every attempt (before opening and after reading); the readings are those readContent
+    // gives each file, in the order of `files`. `afterPiece`, when set, is called with the
+    // number of each piece read of all files (0 first), before the next.
+    struct ContentFile {
+        const DuplicateFileSnapshot* snapshot = nullptr;
+        FilePlace place;
+    };
+    using PieceHandler = std::function<void(std::size_t piece)>;
+    [[nodiscard]] static std::vector<DigestReading> readContentsSideBySide(const std::vector<ContentFile>& files,
+                                                                         ContentMemory& memory,
+                                                                         const PieceHandler& afterPiece = {});
+
     // The fingerprint attempt and, for a file of at most kWholeFingerprintBytes whose fingerprint
     // succeeded, the SHA-256 of its whole content taken from the same bytes: the fingerprint of
     // such a file reads all of it, so the content stage need not read it again. Thread-safe.

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/app-previews/DuplicateDetector.h"
 #include "platform/RegularFileReader.h"
@@ -209,9 +211,9 @@ char* threadChunk() {
     return chunk.get();
 }
 
-// Streams the open file through the hash in 1 MiB reads, up to the snapshot's size: a file that
-// grew or shrank meanwhile fails the check after reading, so no extra read is spent on
-// confirming the end.
+// Streams the open file through the hash in 1 MiB reads from its start, up to the snapshot's
+// size: a file that grew or shrank meanwhile fails the check after reading, so no extra read is
+// spent on confirming the end.
 Reading hashOpenContent(platform::RegularFileReader& file, const DuplicateFileSnapshot& expected, const Place& place) {
     char* const chunk = threadChunk();
     platform::Sha256& hash = threadHash();
@@ -219,7 +221,7 @@ Reading hashOpenContent(platform::RegularFileReader& file, const DuplicateFileSn
     while (total < expected.byteCount) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(expected.byteCount - total, static_cast<std::int64_t>(kContentChunkBytes)));
-        const auto count = file.read(chunk, want);
+        const auto count = file.readAt(chunk, want, total);
         if (!count) {
             (void)hash.finish();  // starts over empty for the next file
             return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
@@ -277,6 +279,61 @@ Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected, co
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
     reading.bytesRead = static_cast<std::int64_t>(*count);
     return reading;
+}
+
+std::vector<Reading> DuplicateDetector::readContentsSideBySide(const std::vector<ContentFile>& files,
+                                                              ContentMemory& memory, const PieceHandler& afterPiece) {
+    static_assert(kContentMemoryBytes <= static_cast<std::int64_t>(kContentChunkBytes));
+    enum class Way { failed, following, alone };
+    std::vector<Reading> readings(files.size(), failedReading(DuplicateHashAttempt::Outcome::Changed));
+    std::vector<std::optional<platform::RegularFileReader>> open(files.size());
+    std::vector<Way> ways(files.size(), Way::failed);
+    std::size_t first = files.size();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        open[i] = hashOpenSnapshot(*files[i].snapshot, files[i].place);
+        if (!open[i]) continue;
+        if (first == files.size()) first = i;
+        ways[i] = files[i].snapshot->byteCount == files[first].snapshot->byteCount ? Way::following : Way::alone;
+    }
+    if (first == files.size()) return readings;
+
+    // The first file's piece goes to the thread's chunk, each other file's in turn to the
+    // memory's bytes, which then no longer hold a remembered file.
+    if (!memory.bytes) memory.bytes = std::make_unique_for_overwrite<char[]>(kContentMemoryBytes);
+    memory.holds = false;
+    char* const reference = threadChunk();
+    char* const other = memory.bytes.get();
+    platform::Sha256& hash = threadHash();
+    const std::int64_t size = files[first].snapshot->byteCount;
+    bool firstWhole = true;
+    std::size_t piece = 0;
+    for (std::int64_t offset = 0; offset < size; offset += kContentMemoryBytes, ++piece) {
+        const auto want = static_cast<std::size_t>(std::min(size - offset, kContentMemoryBytes));
+        const auto count = open[first]->readAt(reference, want, offset);
+        if (!count || *count != want) {
+            firstWhole = false;
+            break;
+        }
+        for (std::size_t i = first + 1; i < files.size(); ++i) {
+            if (ways[i] != Way::following) continue;
+            const auto otherCount = open[i]->readAt(other, want, offset);
+            if (!otherCount || *otherCount != want || std::memcmp(other, reference, want) != 0) ways[i] = Way::alone;
+        }
+        hash.update(std::string_view(reference, want));
+        if (afterPiece) afterPiece(piece);
+    }
+    const platform::Sha256Digest digest = hash.finish();  // also starts the context over after a break
+    for (std::size_t i = first; i < files.size(); ++i) {
+        if (ways[i] == Way::following && !firstWhole) ways[i] = Way::alone;
+        if (ways[i] == Way::alone) {
+            readings[i] = hashOpenContent(*open[i], *files[i].snapshot, files[i].place);
+        } else if (ways[i] == Way::following && hashSnapshotHolds(*files[i].snapshot, files[i].place)) {
+            readings[i].outcome = DuplicateHashAttempt::Outcome::Evidence;
+            readings[i].digest = digest;
+            readings[i].bytesRead = size;
+        }
+    }
+    return readings;
 }
 
 std::string DuplicateDetector::hexDigest(const platform::Sha256Digest& digest) { return platform::toHex(digest); }

@@ -319,6 +319,31 @@ TEST(DuplicateDetectorTest, FilesOfOneSizeGoOnOnlyWithEqualFingerprintBytes) {
     }
 }
 
+// Files larger than a thread's content memory that share a fingerprint are read side by side:
+// the copies make one group with the SHA-256 of their content, a file differing only in the
+// middle is left out, and every file's content is counted as read.
+TEST(DuplicateDetectorTest, LargeFilesOfOneFingerprintAreConfirmedSideBySide) {
+    const TempDir dir("sorvi-dup-scan");
+    std::string large((3u << 20) / 2 + 1, 'l');
+    for (std::size_t i = 0; i < large.size(); i += 13) large[i] = static_cast<char>('a' + i % 19);
+    std::string middle = large;
+    middle[(1u << 20) + 7] = '#';
+    dir.writeFile("a/copy1", large);
+    dir.writeFile("b/copy2", large);
+    dir.writeFile("a/other", middle);
+    dir.writeFile("c/copy3", large);
+    for (const int threads : {0, 4}) {
+        DuplicateDetector::Options options;
+        options.readerThreads = threads;
+        const auto report = scanFolder(dir.path(), options);
+        EXPECT_EQ(groupPaths(report), (PathSets{{dir / "a/copy1", dir / "b/copy2", dir / "c/copy3"}})) << threads;
+        ASSERT_EQ(report.groups.size(), 1u);
+        EXPECT_EQ(report.groups.front().contentHash, platform::sha256Hex(large));
+        EXPECT_EQ(report.contentBytesRead, 4 * 8192 + 4 * static_cast<std::int64_t>(large.size())) << threads;
+        EXPECT_EQ(report.changedFileCount, 0) << threads;
+    }
+}
+
 TEST(DuplicateDetectorTest, ReportIsTheSameWhateverTheNumberOfReadingThreads) {
     const TempDir dir("sorvi-dup-scan");
     for (int i = 0; i < 300; ++i) {

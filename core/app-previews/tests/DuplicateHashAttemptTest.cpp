@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -254,6 +255,155 @@ TEST(DuplicateHashAttemptTest, ContentReadBesideRememberedBytesGivesItsOwnDigest
         EXPECT_EQ(beside.digest, platform::sha256(contents.at(name))) << name;
         EXPECT_EQ(beside.digest, alone.digest) << name;
         EXPECT_EQ(beside.bytesRead, alone.bytesRead) << name;
+    }
+}
+
+// Files over the content memory's size of one fingerprint are read side by side: each file's
+// reading is what reading it alone gives, whichever file comes first, whether its bytes are those
+// of the first file or differ from them in some piece.
+TEST(DuplicateHashAttemptTest, LargeFilesReadSideBySideGiveWhatReadingAloneGives) {
+    const TempDir dir("sorvi-dup-hash");
+    const std::size_t size = (5u << 20) / 2 + 3;  // three pieces, the last short
+    const std::string big = patterned(size);
+    std::string middle = big;
+    middle[(3u << 20) / 2] = '#';  // the second piece differs
+    std::string last = big;
+    last.back() = '#';
+    dir.writeFile("a1", big);
+    dir.writeFile("a2", big);
+    dir.writeFile("a3", big);
+    dir.writeFile("middle", middle);
+    dir.writeFile("last", last);
+    dir.writeFile("longer", big + "+");
+    dir.writeFile("gone", big);
+    const DuplicateFileSnapshot gone = snapshotOf(dir / "gone");
+    ASSERT_EQ(::unlink((dir / "gone").c_str()), 0);
+    const std::map<std::string, std::string> contents = {{"a1", big},         {"a2", big},   {"a3", big},
+                                                         {"middle", middle}, {"last", last}, {"longer", big + "+"}};
+    const std::vector<std::vector<std::string>> orders = {
+        {"a1", "a2", "a3"}, {"a1", "middle", "a2", "last"}, {"middle", "a1", "a2"},
+        {"gone", "last", "a1", "a3"}, {"a1", "longer", "a2"}, {"a1", "gone"}};
+    DuplicateDetector::ContentMemory memory;
+    for (const auto& order : orders) {
+        std::vector<DuplicateFileSnapshot> snapshots;
+        for (const std::string& name : order) snapshots.push_back(name == "gone" ? gone : snapshotOf(dir / name));
+        std::vector<DuplicateDetector::ContentFile> files;
+        for (const DuplicateFileSnapshot& snapshot : snapshots) files.push_back({&snapshot, {}});
+        std::size_t pieces = 0;
+        const auto readings = DuplicateDetector::readContentsSideBySide(files, memory, [&](std::size_t) { ++pieces; });
+        ASSERT_EQ(readings.size(), order.size());
+        EXPECT_EQ(pieces, 3u) << order.front();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const auto alone = DuplicateDetector::readContent(snapshots[i]);
+            EXPECT_EQ(readings[i].outcome, alone.outcome) << order[i];
+            EXPECT_EQ(readings[i].digest, alone.digest) << order[i];
+            EXPECT_EQ(readings[i].bytesRead, alone.bytesRead) << order[i];
+            if (order[i] == "gone") {
+                EXPECT_EQ(readings[i].outcome, DuplicateHashAttempt::Outcome::Changed);
+            } else {
+                EXPECT_EQ(readings[i].digest, platform::sha256(contents.at(order[i]))) << order[i];
+            }
+        }
+    }
+}
+
+// A file changed while the files of one fingerprint are read side by side is caught: cut short,
+// replaced, removed or written in place (its time put back) after the first piece, whether it is
+// the first file, whose bytes are hashed, or another, compared with them.
+TEST(DuplicateHashAttemptTest, FileChangedWhileReadSideBySideIsCaught) {
+    const TempDir dir("sorvi-dup-hash");
+    const std::size_t size = (5u << 20) / 2;
+    const std::string big = patterned(size);
+    std::string rewritten = big;
+    rewritten[(3u << 20) / 2] = '#';
+    const auto putTimeBack = [](const std::string& path, const struct stat& before) {
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    struct Case {
+        const char* name;
+        std::size_t victim;  // index among "f0", "f1", "f2"
+        std::function<void(const TempDir&, const std::string&)> change;
+        DuplicateHashAttempt::Outcome outcome;  // of the victim
+        bool victimReadNewBytes;                // evidence of its rewritten bytes
+    };
+    const std::vector<Case> cases = {
+        {"other cut short", 1,
+         [](const TempDir& d, const std::string& name) { ASSERT_EQ(::truncate((d / name).c_str(), 1 << 20), 0); },
+         DuplicateHashAttempt::Outcome::Changed, false},
+        {"first cut short", 0,
+         [](const TempDir& d, const std::string& name) { ASSERT_EQ(::truncate((d / name).c_str(), 1 << 20), 0); },
+         DuplicateHashAttempt::Outcome::Changed, false},
+        {"other replaced by an equal file", 1,
+         [&](const TempDir& d, const std::string& name) {
+             struct stat s {};
+             ASSERT_EQ(::lstat((d / name).c_str(), &s), 0);
+             d.writeFile("new", big);
+             putTimeBack(d / "new", s);
+             ASSERT_EQ(::rename((d / "new").c_str(), (d / name).c_str()), 0);
+         },
+         DuplicateHashAttempt::Outcome::Changed, false},
+        {"first removed", 0,
+         [](const TempDir& d, const std::string& name) { ASSERT_EQ(::unlink((d / name).c_str()), 0); },
+         DuplicateHashAttempt::Outcome::Changed, false},
+        {"other rewritten in place", 2,
+         [&](const TempDir& d, const std::string& name) {
+             struct stat s {};
+             ASSERT_EQ(::lstat((d / name).c_str(), &s), 0);
+             const int fd = ::open((d / name).c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "#", 1, (3 << 20) / 2), 1);
+             ::close(fd);
+             putTimeBack(d / name, s);
+         },
+         DuplicateHashAttempt::Outcome::Evidence, true},
+        {"first rewritten in place", 0,
+         [&](const TempDir& d, const std::string& name) {
+             struct stat s {};
+             ASSERT_EQ(::lstat((d / name).c_str(), &s), 0);
+             const int fd = ::open((d / name).c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "#", 1, (3 << 20) / 2), 1);
+             ::close(fd);
+             putTimeBack(d / name, s);
+         },
+         DuplicateHashAttempt::Outcome::Evidence, true},
+    };
+    const platform::UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    DuplicateDetector::ContentMemory memory;
+    for (const bool inFolder : {false, true}) {
+        for (const Case& c : cases) {
+            const std::vector<std::string> names = {"f0", "f1", "f2"};
+            std::vector<DuplicateFileSnapshot> snapshots;
+            for (const std::string& name : names) {
+                dir.writeFile(name, big);
+                snapshots.push_back(snapshotOf(dir / name));
+            }
+            std::vector<DuplicateDetector::ContentFile> files;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                files.push_back({&snapshots[i], inFolder ? DuplicateDetector::FilePlace{folder.get(), names[i]}
+                                                         : DuplicateDetector::FilePlace{}});
+            }
+            const auto readings = DuplicateDetector::readContentsSideBySide(files, memory, [&](std::size_t piece) {
+                if (piece == 0) c.change(dir, names[c.victim]);
+            });
+            ASSERT_EQ(readings.size(), names.size()) << c.name;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (i != c.victim) {
+                    EXPECT_EQ(readings[i].outcome, DuplicateHashAttempt::Outcome::Evidence) << c.name << " " << i;
+                    EXPECT_EQ(readings[i].digest, platform::sha256(big)) << c.name << " " << i;
+                    EXPECT_EQ(readings[i].bytesRead, static_cast<std::int64_t>(size)) << c.name << " " << i;
+                    continue;
+                }
+                EXPECT_EQ(readings[i].outcome, c.outcome) << c.name;
+                if (c.victimReadNewBytes) {
+                    EXPECT_EQ(readings[i].digest, platform::sha256(rewritten)) << c.name;
+                } else {
+                    EXPECT_EQ(readings[i].bytesRead, 0) << c.name;
+                }
+            }
+        }
     }
 }
 

@@ -111,6 +111,9 @@ struct DuplicateDetector {
         // kWholeFingerprintBytes that succeeded.
         bool hasContent = false;
         platform::Sha256Digest content{};
+        // How reading the whole content for `content` ended: evidence, or unreadable or changed
+        // when the content could not be read to its end (`content` then means nothing).
+        DuplicateHashAttempt::Outcome contentOutcome = DuplicateHashAttempt::Outcome::Evidence;
 
         [[nodiscard]] DuplicateHashAttempt attempt(const DuplicateFileSnapshot& snapshot) const;
     };
@@ -177,6 +180,20 @@ struct DuplicateDetector {
     [[nodiscard]] static std::vector<DigestReading> readContentsSideBySide(const std::vector<ContentFile>& files,
                                                                          ContentMemory& memory,
                                                                          const PieceHandler& afterPiece = {});
+
+    // The files of one size read side by side, as a scan groups them (see
+    // readGroupingFingerprint): the bytes their fingerprints cover are compared instead of
+    // hashed, and each reading's digest only names the first file whose bytes equal its own
+    // (its index, in the digest's first eight bytes). For every set of two or more equal files
+    // the content digests are taken in the same reading, each file open from its first read
+    // until the check after its last, which stands for its fingerprint and its content: from
+    // the bytes already read for files of at most kWholeFingerprintBytes, else by reading the
+    // files from their start side by side as readContentsSideBySide does; they come as
+    // `content` and `contentOutcome`. A file left unread for cancellation, which is looked at
+    // before each file is opened, has no reading; after cancellation no content is read.
+    [[nodiscard]] static std::vector<std::optional<DigestReading>> readFilesOfOneSize(
+        const std::vector<ContentFile>& files, ContentMemory& memory,
+        const scan::ScanCancellationToken* cancellation = nullptr, const PieceHandler& afterPiece = {});
 
     // The fingerprint attempt and, for a file of at most kWholeFingerprintBytes whose fingerprint
     // succeeded, the SHA-256 of its whole content taken from the same bytes: the fingerprint of

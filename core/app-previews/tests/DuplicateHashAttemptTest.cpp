@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "core/app-previews/DuplicateDetector.h"
+#include "core/scan-model/ScanCancellationToken.h"
 #include "platform/Sha256.h"
 #include "platform/UniqueFd.h"
 #include "platform/testing/TempDir.h"
@@ -405,6 +407,103 @@ TEST(DuplicateHashAttemptTest, FileChangedWhileReadSideBySideIsCaught) {
             }
         }
     }
+}
+
+// The files of one size read side by side: each reading's digest names the first file of equal
+// fingerprint bytes, and the sets of two or more equal files get their contents in the same
+// reading (whole small files from their bytes, large ones read on side by side), with the one check
+// after the last read standing for both: a file cut short or replaced while the contents are read
+// is changed, and the others keep their readings.
+TEST(DuplicateHashAttemptTest, FilesOfOneSizeReadSideBySideTakeTheContentsOfEqualOnes) {
+    const TempDir dir("sorvi-dup-hash");
+    const std::string big = patterned((5u << 20) / 2 + 1);
+    std::string middle = big;
+    middle[(3u << 20) / 2] = '#';  // same fingerprint bytes, another content
+    std::string head = big;
+    head[0] = '#';
+    const std::string small = patterned(5000);
+    std::string otherSmall = small;
+    otherSmall[2500] = '#';
+    const auto nameOf = [](std::uint64_t index) {
+        platform::Sha256Digest digest{};
+        std::memcpy(digest.data(), &index, sizeof(index));
+        return digest;
+    };
+    struct Expected {
+        std::size_t name;
+        const std::string* content;  // null: no content taken
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, const std::string*>> files;
+        std::vector<Expected> expected;
+        std::size_t victim;  // changed after the first piece of contents; past the end: none
+        bool replace;        // else cut short
+    };
+    const std::vector<Case> cases = {
+        {"large, unchanged",
+         {{"p0", &big}, {"p1", &big}, {"p2", &middle}, {"p3", &head}, {"p4", &big}},
+         {{0, &big}, {0, &big}, {0, &middle}, {3, nullptr}, {0, &big}}, 9, false},
+        {"large, one cut short",
+         {{"p0", &big}, {"p1", &big}, {"p2", &middle}, {"p3", &head}, {"p4", &big}},
+         {{0, &big}, {0, &big}, {0, &middle}, {3, nullptr}, {0, &big}}, 4, false},
+        {"large, the first cut short",
+         {{"p0", &big}, {"p1", &big}, {"p2", &middle}},
+         {{0, &big}, {0, &big}, {0, &middle}}, 0, false},
+        {"large, one replaced",
+         {{"p0", &big}, {"p1", &big}, {"p2", &big}},
+         {{0, &big}, {0, &big}, {0, &big}}, 1, true},
+        {"small", {{"s0", &small}, {"s1", &otherSmall}, {"s2", &small}},
+         {{0, &small}, {1, nullptr}, {0, &small}}, 9, false},
+    };
+    DuplicateDetector::ContentMemory memory;
+    for (const Case& c : cases) {
+        std::vector<DuplicateFileSnapshot> snapshots;
+        for (const auto& [name, content] : c.files) {
+            dir.writeFile(name, *content);
+            snapshots.push_back(snapshotOf(dir / name));
+        }
+        std::vector<DuplicateDetector::ContentFile> files;
+        for (const DuplicateFileSnapshot& snapshot : snapshots) files.push_back({&snapshot, {}});
+        const auto readings = DuplicateDetector::readFilesOfOneSize(files, memory, nullptr, [&](std::size_t piece) {
+            if (piece != 0 || c.victim >= c.files.size()) return;
+            const std::string path = dir / c.files[c.victim].first;
+            if (!c.replace) {
+                ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0);
+                return;
+            }
+            struct stat s {};
+            ASSERT_EQ(::lstat(path.c_str(), &s), 0);
+            dir.writeFile("new", *c.files[c.victim].second);
+            const timespec times[2] = {s.st_atim, s.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "new").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+            ASSERT_EQ(::rename((dir / "new").c_str(), path.c_str()), 0);
+        });
+        ASSERT_EQ(readings.size(), c.files.size()) << c.name;
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            ASSERT_TRUE(readings[i].has_value()) << c.name << " " << i;
+            const auto& reading = *readings[i];
+            if (i == c.victim) {
+                EXPECT_EQ(reading.outcome, DuplicateHashAttempt::Outcome::Changed) << c.name;
+                continue;
+            }
+            ASSERT_EQ(reading.outcome, DuplicateHashAttempt::Outcome::Evidence) << c.name << " " << i;
+            EXPECT_EQ(reading.digest, nameOf(c.expected[i].name)) << c.name << " " << i;
+            EXPECT_EQ(reading.bytesRead, 8192) << c.name << " " << i;  // head and tail
+            ASSERT_EQ(reading.hasContent, c.expected[i].content != nullptr) << c.name << " " << i;
+            if (!reading.hasContent) continue;
+            EXPECT_EQ(reading.contentOutcome, DuplicateHashAttempt::Outcome::Evidence) << c.name << " " << i;
+            EXPECT_EQ(reading.content, platform::sha256(*c.expected[i].content)) << c.name << " " << i;
+        }
+    }
+    // Cancelled before: nothing is read.
+    scan::ScanCancellationToken token;
+    token.cancel();
+    const DuplicateFileSnapshot snapshot = snapshotOf(dir / "s0");
+    const auto none = DuplicateDetector::readFilesOfOneSize({{&snapshot, {}}, {&snapshot, {}}}, memory, &token);
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_FALSE(none[0].has_value());
+    EXPECT_FALSE(none[1].has_value());
 }
 
 }  // namespace

@@ -46,6 +46,16 @@ int heldFolderLimit() {
     return static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 4, 4096));
 }
 
+// How many files of one size a reading thread holds open and compares at most: a quarter of the
+// descriptors the process may open, shared by the threads, 2 to 64. The files of a size shared by
+// more are fingerprinted one by one.
+std::size_t filesComparedBySize(int readerThreads) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
+    const rlim_t share = limit.rlim_cur == RLIM_INFINITY ? 64 : limit.rlim_cur / 4 / static_cast<rlim_t>(readerThreads + 1);
+    return static_cast<std::size_t>(std::clamp<rlim_t>(share, 2, 64));
+}
+
 // Where the walk found a candidate: the index of its folder among the folders the scan holds
 // open (-1: none), and where its name starts in its path.
 struct CandidatePlace {
@@ -156,7 +166,8 @@ public:
           m_files(options.files != nullptr ? *options.files : platform::systemFileInspector()),
           m_readerThreads(detectorReaderThreads(options)),
           m_askCloudOnly(m_files.mayHoldDatalessFiles()),
-          m_folderLimit(heldFolderLimit()) {}
+          m_folderLimit(heldFolderLimit()),
+          m_filesComparedBySize(filesComparedBySize(m_readerThreads)) {}
 
     DuplicateScanReport run() {
         for (const std::string& root : m_scope.roots) {
@@ -188,8 +199,6 @@ private:
         std::size_t end;
     };
     using Readings = std::vector<std::optional<Reading>>;
-    // Files of one size read side by side and compared at most (the buffers of one thread).
-    static constexpr std::size_t kFilesComparedBySize = 64;
 
     [[nodiscard]] bool cancelled() const { return scan::isCancelled(m_cancellation); }
 
@@ -406,7 +415,7 @@ private:
             return sizeA != sizeB ? sizeA > sizeB : a < b;
         });
         // Runs of one size with two or more files: [begin, end) in m_bySize. A run of up to
-        // kFilesComparedBySize files is one job, whose files are compared with each other; the
+        // m_filesComparedBySize files is one job, whose files are compared with each other; the
         // files of a longer run are fingerprinted one job each.
         std::vector<std::pair<std::size_t, std::size_t>> sizeGroups;
         std::vector<MemberJob> jobs;
@@ -417,7 +426,7 @@ private:
             while (end < m_bySize.size() && m_candidates[m_bySize[end]].byteCount == size) ++end;
             if (size >= 1 && end - begin >= 2) {
                 sizeGroups.emplace_back(begin, end);
-                const std::size_t step = end - begin <= kFilesComparedBySize ? end - begin : 1;
+                const std::size_t step = end - begin <= m_filesComparedBySize ? end - begin : 1;
                 for (std::size_t first = begin; first < end; first += step) {
                     jobs.push_back(MemberJob{this, first, first + step});
                     jobSizes.push_back(step);
@@ -448,7 +457,7 @@ private:
                     const std::size_t index = m_bySize[i];
                     const auto& reading = (*readings)[i - first];
                     if (!reading || !tally(*reading)) continue;
-                    if (reading->hasContent) m_knownContent[index] = reading->content;
+                    if (reading->hasContent) m_knownContent[index] = KnownContent{reading->content, reading->contentOutcome};
                     const auto [found, inserted] = entryOfDigest.try_emplace(reading->digest, entries);
                     if (inserted) ++entries;
                     sightings.emplace_back(found->second, index);
@@ -469,81 +478,73 @@ private:
     // Fingerprints the files m_bySize[begin, end) of one size; a file left unread for
     // cancellation has no reading. A single file is fingerprinted alone (the digest groups the
     // files of one size, see readGroupingFingerprint). Several are read side by side and
-    // compared byte for byte instead: each reading's digest then only names the files whose
-    // bytes are equal, and the content digest of a file read whole is taken once for all
-    // files equal to it, and only when there are two or more of them.
+    // compared byte for byte instead, and the contents of equal files read in the same go
+    // (DuplicateDetector::readFilesOfOneSize).
     [[nodiscard]] Readings readSizeRun(std::size_t begin, std::size_t end) const {
-        Readings readings(end - begin);
         if (end - begin == 1) {
+            Readings readings(1);
             if (!cancelled()) {
                 const FileJob file = fileJob(m_bySize[begin]);
                 readings.front() = DuplicateDetector::readGroupingFingerprint(*file.snapshot, file.place);
             }
             return readings;
         }
-        thread_local std::vector<DuplicateDetector::FingerprintBuffer> buffers;
-        if (buffers.size() < end - begin) buffers.resize(end - begin);
-        std::vector<DuplicateDetector::FingerprintBytes> bytes(end - begin);
-        std::size_t read = 0;
-        for (; read < end - begin && !cancelled(); ++read) {
-            const FileJob file = fileJob(m_bySize[begin + read]);
-            bytes[read] = DuplicateDetector::readFingerprintBytes(*file.snapshot, file.place, buffers[read]);
+        std::vector<DuplicateDetector::ContentFile> files;
+        files.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            const FileJob file = fileJob(m_bySize[i]);
+            files.push_back({file.snapshot, file.place});
         }
-        const auto same = [](const DuplicateDetector::FingerprintBytes& a, const DuplicateDetector::FingerprintBytes& b) {
-            return a.isWhole ? a.whole == b.whole : a.head == b.head && a.tail == b.tail;
-        };
-        // The first file of equal bytes stands for them all.
-        std::vector<std::size_t> first(read);
-        std::vector<std::size_t> equalCount(read, 0);
-        for (std::size_t i = 0; i < read; ++i) {
-            if (bytes[i].outcome != DuplicateHashAttempt::Outcome::Evidence) continue;
-            first[i] = i;
-            for (std::size_t j = 0; j < i; ++j) {
-                if (bytes[j].outcome == DuplicateHashAttempt::Outcome::Evidence && first[j] == j && same(bytes[j], bytes[i])) {
-                    first[i] = j;
-                    break;
-                }
-            }
-            ++equalCount[first[i]];
-        }
-        std::vector<std::optional<platform::Sha256Digest>> contentOf(read);
-        for (std::size_t i = 0; i < read; ++i) {
-            Reading reading;
-            reading.outcome = bytes[i].outcome;
-            if (reading.outcome == DuplicateHashAttempt::Outcome::Evidence) {
-                const std::size_t stand = first[i];
-                const auto name = static_cast<std::uint64_t>(stand);
-                std::memcpy(reading.digest.data(), &name, sizeof(name));
-                reading.bytesRead = bytes[i].bytesRead;
-                if (bytes[i].isWhole && equalCount[stand] >= 2) {
-                    if (!contentOf[stand]) contentOf[stand] = platform::sha256(bytes[stand].whole);
-                    reading.hasContent = true;
-                    reading.content = *contentOf[stand];
-                }
-            }
-            readings[i] = reading;
-        }
-        return readings;
+        return DuplicateDetector::readFilesOfOneSize(files, threadContentMemory(), m_cancellation);
     }
 
+    // One content memory per reading thread, kept for its life.
+    static DuplicateDetector::ContentMemory& threadContentMemory() {
+        thread_local DuplicateDetector::ContentMemory memory;
+        return memory;
+    }
 
     // Members a content job takes at most: files up to the content memory's size are read by one
-    // thread in runs of this many, so the copies after the first are compared, not hashed; larger
-    // files one by one, so the longest reads spread over the threads.
+    // thread in runs of this many, so the copies after the first are compared, not hashed. The
+    // larger files of one fingerprint are one job, read side by side.
     static constexpr std::size_t kMembersPerContentJob = 16;
 
-    // Reads the members of one job; a member left unread for cancellation has no reading. A small
-    // file's content digest came with its fingerprint: only its path is checked again.
+    // Reads the members of one job; a member left unread for cancellation has no reading. A
+    // member whose content its fingerprint's reading took already (with that reading's checks
+    // before opening and after reading) is not read again.
     [[nodiscard]] Readings readMembers(std::size_t begin, std::size_t end) const {
-        thread_local DuplicateDetector::ContentMemory memory;
+        DuplicateDetector::ContentMemory& memory = threadContentMemory();
         Readings readings(end - begin);
+        // The members of one entry come from one reading of their size: their contents were all
+        // taken with their fingerprints, or none.
+        if (end - begin >= 2 && !m_knownContent[m_fingerprintMembers[begin]] &&
+            m_candidates[m_fingerprintMembers[begin]].byteCount > DuplicateDetector::kContentMemoryBytes) {
+            if (cancelled()) return readings;
+            std::vector<DuplicateDetector::ContentFile> files;
+            files.reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i) {
+                const FileJob file = fileJob(m_fingerprintMembers[i]);
+                files.push_back({file.snapshot, file.place});
+            }
+            auto sideBySide = DuplicateDetector::readContentsSideBySide(files, memory);
+            for (std::size_t i = 0; i < sideBySide.size(); ++i) readings[i] = sideBySide[i];
+            return readings;
+        }
         for (std::size_t i = begin; i < end; ++i) {
             if (cancelled()) break;
             const std::size_t index = m_fingerprintMembers[i];
             const FileJob file = fileJob(index);
-            const std::optional<platform::Sha256Digest>& known = m_knownContent[index];
-            readings[i - begin] = known ? DuplicateDetector::checkKnownContent(*file.snapshot, *known, file.place)
-                                        : DuplicateDetector::readContent(*file.snapshot, file.place, memory);
+            if (const std::optional<KnownContent>& known = m_knownContent[index]) {
+                Reading reading;
+                reading.outcome = known->outcome;
+                if (known->outcome == DetectorAttempt::Outcome::Evidence) {
+                    reading.digest = known->digest;
+                    reading.bytesRead = file.snapshot->byteCount;
+                }
+                readings[i - begin] = reading;
+                continue;
+            }
+            readings[i - begin] = DuplicateDetector::readContent(*file.snapshot, file.place, memory);
         }
         return readings;
     }
@@ -561,7 +562,7 @@ private:
             entries.emplace_back(begin, end);
             const bool remembered =
                 m_candidates[m_fingerprintMembers[begin]].byteCount <= DuplicateDetector::kContentMemoryBytes;
-            const std::size_t step = remembered ? kMembersPerContentJob : 1;
+            const std::size_t step = remembered ? kMembersPerContentJob : end - begin;
             for (std::size_t first = begin; first < end; first += step) {
                 const std::size_t last = std::min(end, first + step);
                 jobs.push_back(MemberJob{this, first, last});
@@ -628,6 +629,7 @@ private:
     int m_readerThreads;
     bool m_askCloudOnly;
     int m_folderLimit;
+    std::size_t m_filesComparedBySize;
 
     std::vector<DuplicateFileSnapshot> m_candidates;
     std::vector<std::size_t> m_bySize;  // candidate indices, larger sizes first, then in walk order
@@ -638,8 +640,12 @@ private:
     // m_fingerprintMembers[m_fingerprintStarts[e] .. m_fingerprintStarts[e + 1]).
     std::vector<std::size_t> m_fingerprintStarts;
     std::vector<std::size_t> m_fingerprintMembers;
-    // Per candidate: the content digest its fingerprint reading took (small files only).
-    std::vector<std::optional<platform::Sha256Digest>> m_knownContent;
+    // Per candidate: the content its fingerprint's reading took, if any.
+    struct KnownContent {
+        platform::Sha256Digest digest;
+        DetectorAttempt::Outcome outcome;
+    };
+    std::vector<std::optional<KnownContent>> m_knownContent;
     std::vector<DuplicateGroup> m_groups;
     int m_visited = 0;
     std::atomic<int> m_visitedSoFar{0};  // candidates collected by all walking threads

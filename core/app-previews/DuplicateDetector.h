@@ -111,6 +111,9 @@ struct DuplicateDetector {
         // kWholeFingerprintBytes that succeeded.
         bool hasContent = false;
         platform::Sha256Digest content{};
+        // How reading the whole content for `content` ended: evidence, or unreadable or changed
+        // when the content could not be read to its end (`content` then means nothing).
+        DuplicateHashAttempt::Outcome contentOutcome = DuplicateHashAttempt::Outcome::Evidence;
 
         [[nodiscard]] DuplicateHashAttempt attempt(const DuplicateFileSnapshot& snapshot) const;
     };
@@ -159,6 +162,38 @@ struct DuplicateDetector {
     // As readContent, with the same outcome, digest and bytes read.
     [[nodiscard]] static DigestReading readContent(const DuplicateFileSnapshot& expected, const FilePlace& place,
                                                    ContentMemory& memory);
+
+    // The content digests of files of one size, read side by side in pieces of kContentMemoryBytes
+    // (the files of one fingerprint larger than the content memory): only the first file's
+    // bytes are hashed; each piece of every other file is compared with the first file's piece,
+    // and a file whose every byte was equal takes that digest (the SHA-256 of the same bytes).
+    // A file that differed, fell short or is of another size is read again alone and hashed,
+    // and so are all when the first file cannot be read to its end. Every file has the checks of
+    // every attempt (before opening and after reading); the readings are those readContent
+    // gives each file, in the order of `files`. `afterPiece`, when set, is called with the
+    // number of each piece read of all files (0 first), before the next.
+    struct ContentFile {
+        const DuplicateFileSnapshot* snapshot = nullptr;
+        FilePlace place;
+    };
+    using PieceHandler = std::function<void(std::size_t piece)>;
+    [[nodiscard]] static std::vector<DigestReading> readContentsSideBySide(const std::vector<ContentFile>& files,
+                                                                         ContentMemory& memory,
+                                                                         const PieceHandler& afterPiece = {});
+
+    // The files of one size read side by side, as a scan groups them (see
+    // readGroupingFingerprint): the bytes their fingerprints cover are compared instead of
+    // hashed, and each reading's digest only names the first file whose bytes equal its own
+    // (its index, in the digest's first eight bytes). For every set of two or more equal files
+    // the content digests are taken in the same reading, each file open from its first read
+    // until the check after its last, which stands for its fingerprint and its content: from
+    // the bytes already read for files of at most kWholeFingerprintBytes, else by reading the
+    // files from their start side by side as readContentsSideBySide does; they come as
+    // `content` and `contentOutcome`. A file left unread for cancellation, which is looked at
+    // before each file is opened, has no reading; after cancellation no content is read.
+    [[nodiscard]] static std::vector<std::optional<DigestReading>> readFilesOfOneSize(
+        const std::vector<ContentFile>& files, ContentMemory& memory,
+        const scan::ScanCancellationToken* cancellation = nullptr, const PieceHandler& afterPiece = {});
 
     // The fingerprint attempt and, for a file of at most kWholeFingerprintBytes whose fingerprint
     // succeeded, the SHA-256 of its whole content taken from the same bytes: the fingerprint of

@@ -4,9 +4,12 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/app-previews/DuplicateDetector.h"
+#include "core/scan-model/ScanCancellationToken.h"
 #include "platform/RegularFileReader.h"
 #include "platform/Sha256.h"
 #include "platform/TreeWalker.h"
@@ -132,26 +135,27 @@ Reading readFingerprintHashing(const DuplicateFileSnapshot& expected, Fingerprin
 
 }  // namespace
 
-DuplicateDetector::FingerprintBytes DuplicateDetector::readFingerprintBytes(const DuplicateFileSnapshot& expected,
-                                                                            const FilePlace& place,
-                                                                            FingerprintBuffer& buffer) {
-    static_assert(sizeof(FingerprintBuffer) == 2 * kFingerprintEdgeBytes);
-    FingerprintBytes result;
-    auto file = hashOpenSnapshot(expected, place);
-    if (!file) return result;
+namespace {
 
+// Reads the bytes a fingerprint covers from the open file, without the check after reading:
+// outcome evidence once they were read, unreadable when a read failed.
+DuplicateDetector::FingerprintBytes readOpenFingerprintBytes(platform::RegularFileReader& file,
+                                                             const DuplicateFileSnapshot& expected,
+                                                             DuplicateDetector::FingerprintBuffer& buffer) {
+    static_assert(sizeof(DuplicateDetector::FingerprintBuffer) == 2 * kFingerprintEdgeBytes);
+    DuplicateDetector::FingerprintBytes result;
     // The handle holds the snapshot's size, so the head is min(size, 4,096) bytes and the tail
     // of a file of at most 4,096 bytes is empty without asking. A file of at most 8,192 bytes is
     // read whole in one read and its head and tail taken from those bytes. Should the file grow
     // or shrink meanwhile, the check after reading reports it changed.
     const auto edge = static_cast<std::int64_t>(kFingerprintEdgeBytes);
-    const bool whole = expected.byteCount <= kWholeFingerprintBytes;
+    const bool whole = expected.byteCount <= DuplicateDetector::kWholeFingerprintBytes;
     std::string_view head;
     std::string_view tail;
     std::string_view all;
     result.outcome = DuplicateHashAttempt::Outcome::Unreadable;
     if (whole) {
-        const auto count = file->read(buffer.data(), static_cast<std::size_t>(expected.byteCount));
+        const auto count = file.read(buffer.data(), static_cast<std::size_t>(expected.byteCount));
         if (!count) return result;
         all = std::string_view(buffer.data(), *count);
         const auto read = static_cast<std::int64_t>(*count);
@@ -161,22 +165,32 @@ DuplicateDetector::FingerprintBytes DuplicateDetector::readFingerprintBytes(cons
             tail = std::string_view(buffer.data() + tailStart, static_cast<std::size_t>(read - tailStart));
         }
     } else {
-        const auto headCount = file->read(buffer.data(), kFingerprintEdgeBytes);
+        const auto headCount = file.read(buffer.data(), kFingerprintEdgeBytes);
         if (!headCount) return result;
         const auto tailCount =
-            file->readAt(buffer.data() + kFingerprintEdgeBytes, kFingerprintEdgeBytes, expected.byteCount - edge);
+            file.readAt(buffer.data() + kFingerprintEdgeBytes, kFingerprintEdgeBytes, expected.byteCount - edge);
         if (!tailCount) return result;
         head = std::string_view(buffer.data(), *headCount);
         tail = std::string_view(buffer.data() + kFingerprintEdgeBytes, *tailCount);
     }
-    result.outcome = DuplicateHashAttempt::Outcome::Changed;
-    if (!hashSnapshotHolds(expected, place)) return result;
     result.outcome = DuplicateHashAttempt::Outcome::Evidence;
     result.isWhole = whole;
     result.whole = all;
     result.head = head;
     result.tail = tail;
     result.bytesRead = static_cast<std::int64_t>(head.size() + tail.size());
+    return result;
+}
+
+}  // namespace
+
+DuplicateDetector::FingerprintBytes DuplicateDetector::readFingerprintBytes(const DuplicateFileSnapshot& expected,
+                                                                            const FilePlace& place,
+                                                                            FingerprintBuffer& buffer) {
+    auto file = hashOpenSnapshot(expected, place);
+    if (!file) return {};
+    FingerprintBytes result = readOpenFingerprintBytes(*file, expected, buffer);
+    if (result.outcome == DuplicateHashAttempt::Outcome::Evidence && !hashSnapshotHolds(expected, place)) return {};
     return result;
 }
 
@@ -209,31 +223,93 @@ char* threadChunk() {
     return chunk.get();
 }
 
-// Streams the open file through the hash in 1 MiB reads, up to the snapshot's size: a file that
-// grew or shrank meanwhile fails the check after reading, so no extra read is spent on
-// confirming the end.
-Reading hashOpenContent(platform::RegularFileReader& file, const DuplicateFileSnapshot& expected, const Place& place) {
+// The digest of an open file read from its start, before the check after reading.
+struct OpenDigest {
+    bool readable = false;
+    platform::Sha256Digest digest{};
+    std::int64_t bytesRead = 0;
+};
+
+// Streams the open file through the hash in 1 MiB reads from its start, up to `size` bytes: a
+// file that grew or shrank meanwhile fails the check after reading, so no extra read is spent
+// on confirming the end.
+OpenDigest digestOpenFile(platform::RegularFileReader& file, std::int64_t size) {
     char* const chunk = threadChunk();
     platform::Sha256& hash = threadHash();
-    std::int64_t total = 0;
-    while (total < expected.byteCount) {
+    OpenDigest result;
+    while (result.bytesRead < size) {
         const auto want = static_cast<std::size_t>(
-            std::min<std::int64_t>(expected.byteCount - total, static_cast<std::int64_t>(kContentChunkBytes)));
-        const auto count = file.read(chunk, want);
+            std::min<std::int64_t>(size - result.bytesRead, static_cast<std::int64_t>(kContentChunkBytes)));
+        const auto count = file.readAt(chunk, want, result.bytesRead);
         if (!count) {
             (void)hash.finish();  // starts over empty for the next file
-            return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
+            return {};
         }
         if (*count == 0) break;
         hash.update(std::string_view(chunk, *count));
-        total += static_cast<std::int64_t>(*count);
+        result.bytesRead += static_cast<std::int64_t>(*count);
     }
-    Reading reading;
-    reading.digest = hash.finish();
+    result.digest = hash.finish();
+    result.readable = true;
+    return result;
+}
+
+// The reading an open file's digest gives once the check after reading is made.
+Reading checkedReading(const OpenDigest& digest, const DuplicateFileSnapshot& expected, const Place& place) {
+    if (!digest.readable) return failedReading(DuplicateHashAttempt::Outcome::Unreadable);
     if (!hashSnapshotHolds(expected, place)) return failedReading(DuplicateHashAttempt::Outcome::Changed);
+    Reading reading;
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
-    reading.bytesRead = total;
+    reading.digest = digest.digest;
+    reading.bytesRead = digest.bytesRead;
     return reading;
+}
+
+Reading hashOpenContent(platform::RegularFileReader& file, const DuplicateFileSnapshot& expected, const Place& place) {
+    return checkedReading(digestOpenFile(file, expected.byteCount), expected, place);
+}
+
+// The digests of open files of `size` bytes each, read side by side in pieces of the content
+// memory's size, before the check after reading (see readContentsSideBySide).
+std::vector<OpenDigest> digestOpenSideBySide(const std::vector<platform::RegularFileReader*>& files, std::int64_t size,
+                                             DuplicateDetector::ContentMemory& memory,
+                                             const DuplicateDetector::PieceHandler& afterPiece) {
+    std::vector<OpenDigest> digests(files.size());
+    if (files.empty()) return digests;
+    // The first file's piece goes to the thread's chunk, each other file's in turn to the
+    // memory's bytes, which then no longer hold a remembered file.
+    if (!memory.bytes) memory.bytes = std::make_unique_for_overwrite<char[]>(DuplicateDetector::kContentMemoryBytes);
+    memory.holds = false;
+    char* const reference = threadChunk();
+    char* const other = memory.bytes.get();
+    std::vector<bool> following(files.size(), true);
+    platform::Sha256& hash = threadHash();
+    bool firstWhole = true;
+    std::size_t piece = 0;
+    for (std::int64_t offset = 0; offset < size; offset += DuplicateDetector::kContentMemoryBytes, ++piece) {
+        const auto want = static_cast<std::size_t>(std::min(size - offset, DuplicateDetector::kContentMemoryBytes));
+        const auto count = files.front()->readAt(reference, want, offset);
+        if (!count || *count != want) {
+            firstWhole = false;
+            break;
+        }
+        for (std::size_t i = 1; i < files.size(); ++i) {
+            if (!following[i]) continue;
+            const auto otherCount = files[i]->readAt(other, want, offset);
+            if (!otherCount || *otherCount != want || std::memcmp(other, reference, want) != 0) following[i] = false;
+        }
+        hash.update(std::string_view(reference, want));
+        if (afterPiece) afterPiece(piece);
+    }
+    const platform::Sha256Digest digest = hash.finish();  // also starts the context over after a break
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (firstWhole && following[i]) {
+            digests[i] = OpenDigest{true, digest, size};
+        } else {
+            digests[i] = digestOpenFile(*files[i], size);
+        }
+    }
+    return digests;
 }
 
 }  // namespace
@@ -277,6 +353,127 @@ Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected, co
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
     reading.bytesRead = static_cast<std::int64_t>(*count);
     return reading;
+}
+
+std::vector<Reading> DuplicateDetector::readContentsSideBySide(const std::vector<ContentFile>& files,
+                                                              ContentMemory& memory, const PieceHandler& afterPiece) {
+    static_assert(kContentMemoryBytes <= static_cast<std::int64_t>(kContentChunkBytes));
+    std::vector<Reading> readings(files.size(), failedReading(DuplicateHashAttempt::Outcome::Changed));
+    std::vector<std::optional<platform::RegularFileReader>> open(files.size());
+    std::vector<platform::RegularFileReader*> sideBySide;
+    std::vector<std::size_t> sideBySideIndex;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        open[i] = hashOpenSnapshot(*files[i].snapshot, files[i].place);
+        if (!open[i]) continue;
+        if (sideBySide.empty() || files[i].snapshot->byteCount == files[sideBySideIndex.front()].snapshot->byteCount) {
+            sideBySide.push_back(&*open[i]);
+            sideBySideIndex.push_back(i);
+        }
+    }
+    if (sideBySide.empty()) return readings;
+    const auto digests =
+        digestOpenSideBySide(sideBySide, files[sideBySideIndex.front()].snapshot->byteCount, memory, afterPiece);
+    for (std::size_t k = 0; k < digests.size(); ++k) {
+        const std::size_t i = sideBySideIndex[k];
+        readings[i] = checkedReading(digests[k], *files[i].snapshot, files[i].place);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const bool read = std::find(sideBySideIndex.begin(), sideBySideIndex.end(), i) != sideBySideIndex.end();
+        if (open[i] && !read) readings[i] = hashOpenContent(*open[i], *files[i].snapshot, files[i].place);
+    }
+    return readings;
+}
+
+std::vector<std::optional<Reading>> DuplicateDetector::readFilesOfOneSize(const std::vector<ContentFile>& files,
+                                                                          ContentMemory& memory,
+                                                                          const scan::ScanCancellationToken* cancellation,
+                                                                          const PieceHandler& afterPiece) {
+    const std::size_t count = files.size();
+    std::vector<std::optional<Reading>> readings(count);
+    // Fingerprint buffers of one thread, kept for its life and grown only for a longer run.
+    thread_local std::unique_ptr<FingerprintBuffer[]> buffers;
+    thread_local std::size_t bufferCount = 0;
+    if (bufferCount < count) {
+        buffers = std::make_unique_for_overwrite<FingerprintBuffer[]>(count);
+        bufferCount = count;
+    }
+    std::vector<std::optional<platform::RegularFileReader>> open(count);
+    std::vector<FingerprintBytes> bytes(count);  // changed until read
+    std::size_t read = 0;
+    for (; read < count && !scan::isCancelled(cancellation); ++read) {
+        open[read] = hashOpenSnapshot(*files[read].snapshot, files[read].place);
+        if (!open[read]) continue;
+        bytes[read] = readOpenFingerprintBytes(*open[read], *files[read].snapshot, buffers[read]);
+        if (bytes[read].outcome != DuplicateHashAttempt::Outcome::Evidence) open[read].reset();
+    }
+    const auto isRead = [&](std::size_t i) { return bytes[i].outcome == DuplicateHashAttempt::Outcome::Evidence; };
+    const auto same = [](const FingerprintBytes& a, const FingerprintBytes& b) {
+        return a.isWhole ? a.whole == b.whole : a.head == b.head && a.tail == b.tail;
+    };
+    // The first file of equal bytes stands for them all.
+    std::vector<std::size_t> first(read);
+    std::vector<std::size_t> equalCount(read, 0);
+    for (std::size_t i = 0; i < read; ++i) {
+        if (!isRead(i)) continue;
+        first[i] = i;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (isRead(j) && first[j] == j && same(bytes[j], bytes[i])) {
+                first[i] = j;
+                break;
+            }
+        }
+        ++equalCount[first[i]];
+    }
+
+    // The contents of the sets of two or more equal files, before the check after reading.
+    std::vector<std::optional<OpenDigest>> contents(read);
+    for (std::size_t stand = 0; stand < read && !scan::isCancelled(cancellation); ++stand) {
+        if (!isRead(stand) || first[stand] != stand || equalCount[stand] < 2) continue;
+        const std::int64_t size = files[stand].snapshot->byteCount;
+        if (bytes[stand].isWhole) {
+            const OpenDigest content{true, platform::sha256(bytes[stand].whole), size};
+            for (std::size_t i = stand; i < read; ++i) {
+                if (isRead(i) && first[i] == stand) contents[i] = content;
+            }
+            continue;
+        }
+        std::vector<platform::RegularFileReader*> set;
+        std::vector<std::size_t> members;
+        for (std::size_t i = stand; i < read; ++i) {
+            if (isRead(i) && first[i] == stand) {
+                set.push_back(&*open[i]);
+                members.push_back(i);
+            }
+        }
+        const auto digests = digestOpenSideBySide(set, size, memory, afterPiece);
+        for (std::size_t k = 0; k < members.size(); ++k) contents[members[k]] = digests[k];
+    }
+
+    for (std::size_t i = 0; i < read; ++i) {
+        if (!isRead(i)) {
+            readings[i] = failedReading(bytes[i].outcome);
+            continue;
+        }
+        if (!hashSnapshotHolds(*files[i].snapshot, files[i].place)) {
+            readings[i] = failedReading(DuplicateHashAttempt::Outcome::Changed);
+            continue;
+        }
+        Reading reading;
+        reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
+        const auto name = static_cast<std::uint64_t>(first[i]);
+        std::memcpy(reading.digest.data(), &name, sizeof(name));
+        reading.bytesRead = bytes[i].bytesRead;
+        if (const auto& content = contents[i]) {
+            reading.hasContent = true;
+            reading.content = content->digest;
+            reading.contentOutcome = !content->readable ? DuplicateHashAttempt::Outcome::Unreadable
+                                     : content->bytesRead != files[i].snapshot->byteCount
+                                         ? DuplicateHashAttempt::Outcome::Changed
+                                         : DuplicateHashAttempt::Outcome::Evidence;
+        }
+        readings[i] = reading;
+    }
+    return readings;
 }
 
 std::string DuplicateDetector::hexDigest(const platform::Sha256Digest& digest) { return platform::toHex(digest); }

@@ -227,49 +227,61 @@ TEST(DuplicateDetectorTest, CancellationStopsTheStageItIsSeenIn) {
     }
 }
 
-// A file of at most 8,192 bytes is read once: its content digest comes from the fingerprint's
-// read, and the content stage only checks that the path still holds the same file. Bytes
-// written in place after the fingerprints (size and modification time put back) are not read;
-// a file of 8,193 bytes is read again and its new content seen. The counters stay those of two
-// reads.
-TEST(DuplicateDetectorTest, SmallFilesAreReadOnceLargerOnesAgainForTheirContent) {
+// A file whose size a few others share is read once: the files of its size are read side by side
+// and the contents of equal ones taken in the same reading, so bytes written in place after the
+// fingerprints (size and modification time put back) are not read. A file of over 8,192 bytes
+// whose size many files share is fingerprinted alone and read again for its content, where the
+// new bytes are seen. The counters stay those of two reads.
+TEST(DuplicateDetectorTest, FilesOfASizeFewShareAreReadOnceOfASizeManyShareAgain) {
     const TempDir dir("sorvi-dup-scan");
-    // 32 sizes shared by two files each: the progress call after the 32nd size group comes
+    // 32 sizes shared by two or more files: the progress call after the 32nd size group comes
     // after the last fingerprint and before any content is read.
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 29; ++i) {
         const std::string content(static_cast<std::size_t>(i) + 100, static_cast<char>('a' + i % 26));
         dir.writeFile("pairs/" + std::to_string(i) + "a", content);
         dir.writeFile("pairs/" + std::to_string(i) + "b", content);
     }
+    const auto name = [](std::size_t size, const char* role) { return "few/" + std::to_string(size) + "-" + role; };
     for (const std::size_t size : {std::size_t{8192}, std::size_t{8193}}) {
         const std::string content(size, 's');
-        dir.writeFile("small/" + std::to_string(size) + "-kept", content);
-        dir.writeFile("small/" + std::to_string(size) + "-altered", content);
-        setModified(dir / ("small/" + std::to_string(size) + "-altered"), 1'000'000);
+        dir.writeFile(name(size, "kept"), content);
+        dir.writeFile(name(size, "altered"), content);
     }
+    constexpr std::size_t kManySize = 9000;
+    for (int i = 0; i < 68; ++i) {
+        std::string content(kManySize, 'm');
+        content.replace(0, 3, std::to_string(100 + i));
+        dir.writeFile("many/" + std::to_string(i), content);
+    }
+    dir.writeFile("many/kept", std::string(kManySize, 'm'));
+    dir.writeFile("many/altered", std::string(kManySize, 'm'));
+    const std::vector<std::string> altered = {name(8192, "altered"), name(8193, "altered"), "many/altered"};
+    for (const std::string& path : altered) setModified(dir / path, 1'000'000);
     DuplicateDetector::Options options;
     options.readerThreads = 0;
-    bool altered = false;
+    bool done = false;
     const auto report = scanFolder(dir.path(), options, nullptr, [&](const DuplicateScanProgress& progress) {
-        if (progress.candidateGroups != 32 || progress.confirmedGroups != 0 || altered) return;
-        altered = true;
-        for (const std::size_t size : {std::size_t{8192}, std::size_t{8193}}) {
-            const std::string path = dir / ("small/" + std::to_string(size) + "-altered");
-            const int fd = ::open(path.c_str(), O_WRONLY);
+        if (progress.candidateGroups != 32 || progress.confirmedGroups != 0 || done) return;
+        done = true;
+        for (const std::string& path : altered) {
+            const int fd = ::open((dir / path).c_str(), O_WRONLY);
             ASSERT_GE(fd, 0);
             ASSERT_EQ(::pwrite(fd, "X", 1, 4096), 1);
             ::close(fd);
-            setModified(path, 1'000'000);
+            setModified(dir / path, 1'000'000);
         }
     });
-    ASSERT_TRUE(altered);
+    ASSERT_TRUE(done);
     const PathSets groups = groupPaths(report);
-    EXPECT_EQ(groups.count({dir / "small/8192-kept", dir / "small/8192-altered"}), 1u);
-    EXPECT_EQ(groups.count({dir / "small/8193-kept", dir / "small/8193-altered"}), 0u);
+    EXPECT_EQ(groups.count({dir / name(8192, "kept"), dir / name(8192, "altered")}), 1u);
+    EXPECT_EQ(groups.count({dir / name(8193, "kept"), dir / name(8193, "altered")}), 1u);
+    EXPECT_EQ(groups.count({dir / "many/kept", dir / "many/altered"}), 0u);
     EXPECT_EQ(groups.size(), 31u);
     EXPECT_EQ(report.changedFileCount, 0);
-    std::int64_t expectedBytes = 2 * 8192 + 2 * 8192 + 2 * 8192 + 2 * 8193;  // fingerprints, contents
-    for (int i = 0; i < 30; ++i) expectedBytes += 4 * (i + 100);
+    // Fingerprints, then contents.
+    std::int64_t expectedBytes = 2 * 8192 + 2 * 8192 + 70 * 8192;
+    expectedBytes += 2 * 8192 + 2 * 8193 + 2 * static_cast<std::int64_t>(kManySize);
+    for (int i = 0; i < 29; ++i) expectedBytes += 4 * (i + 100);
     EXPECT_EQ(report.contentBytesRead, expectedBytes);
 }
 
@@ -316,6 +328,31 @@ TEST(DuplicateDetectorTest, FilesOfOneSizeGoOnOnlyWithEqualFingerprintBytes) {
                                                                                          : large);
             EXPECT_EQ(group.contentHash, platform::sha256Hex(expected)) << member;
         }
+    }
+}
+
+// Files larger than a thread's content memory that share a fingerprint are read side by side:
+// the copies make one group with the SHA-256 of their content, a file differing only in the
+// middle is left out, and every file's content is counted as read.
+TEST(DuplicateDetectorTest, LargeFilesOfOneFingerprintAreConfirmedSideBySide) {
+    const TempDir dir("sorvi-dup-scan");
+    std::string large((3u << 20) / 2 + 1, 'l');
+    for (std::size_t i = 0; i < large.size(); i += 13) large[i] = static_cast<char>('a' + i % 19);
+    std::string middle = large;
+    middle[(1u << 20) + 7] = '#';
+    dir.writeFile("a/copy1", large);
+    dir.writeFile("b/copy2", large);
+    dir.writeFile("a/other", middle);
+    dir.writeFile("c/copy3", large);
+    for (const int threads : {0, 4}) {
+        DuplicateDetector::Options options;
+        options.readerThreads = threads;
+        const auto report = scanFolder(dir.path(), options);
+        EXPECT_EQ(groupPaths(report), (PathSets{{dir / "a/copy1", dir / "b/copy2", dir / "c/copy3"}})) << threads;
+        ASSERT_EQ(report.groups.size(), 1u);
+        EXPECT_EQ(report.groups.front().contentHash, platform::sha256Hex(large));
+        EXPECT_EQ(report.contentBytesRead, 4 * 8192 + 4 * static_cast<std::int64_t>(large.size())) << threads;
+        EXPECT_EQ(report.changedFileCount, 0) << threads;
     }
 }
 

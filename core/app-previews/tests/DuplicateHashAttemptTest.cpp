@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "core/app-previews/DuplicateDetector.h"
+#include "core/scan-model/ScanCancellationToken.h"
 #include "platform/Sha256.h"
 #include "platform/UniqueFd.h"
 #include "platform/testing/TempDir.h"
@@ -255,6 +258,252 @@ TEST(DuplicateHashAttemptTest, ContentReadBesideRememberedBytesGivesItsOwnDigest
         EXPECT_EQ(beside.digest, alone.digest) << name;
         EXPECT_EQ(beside.bytesRead, alone.bytesRead) << name;
     }
+}
+
+// Files over the content memory's size of one fingerprint are read side by side: each file's
+// reading is what reading it alone gives, whichever file comes first, whether its bytes are those
+// of the first file or differ from them in some piece.
+TEST(DuplicateHashAttemptTest, LargeFilesReadSideBySideGiveWhatReadingAloneGives) {
+    const TempDir dir("sorvi-dup-hash");
+    const std::size_t size = (5u << 20) / 2 + 3;  // three pieces, the last short
+    const std::string big = patterned(size);
+    std::string middle = big;
+    middle[(3u << 20) / 2] = '#';  // the second piece differs
+    std::string last = big;
+    last.back() = '#';
+    dir.writeFile("a1", big);
+    dir.writeFile("a2", big);
+    dir.writeFile("a3", big);
+    dir.writeFile("middle", middle);
+    dir.writeFile("last", last);
+    dir.writeFile("longer", big + "+");
+    dir.writeFile("gone", big);
+    const DuplicateFileSnapshot gone = snapshotOf(dir / "gone");
+    ASSERT_EQ(::unlink((dir / "gone").c_str()), 0);
+    const std::map<std::string, std::string> contents = {{"a1", big},         {"a2", big},   {"a3", big},
+                                                         {"middle", middle}, {"last", last}, {"longer", big + "+"}};
+    const std::vector<std::vector<std::string>> orders = {
+        {"a1", "a2", "a3"}, {"a1", "middle", "a2", "last"}, {"middle", "a1", "a2"},
+        {"gone", "last", "a1", "a3"}, {"a1", "longer", "a2"}, {"a1", "gone"}};
+    DuplicateDetector::ContentMemory memory;
+    for (const auto& order : orders) {
+        std::vector<DuplicateFileSnapshot> snapshots;
+        for (const std::string& name : order) snapshots.push_back(name == "gone" ? gone : snapshotOf(dir / name));
+        std::vector<DuplicateDetector::ContentFile> files;
+        for (const DuplicateFileSnapshot& snapshot : snapshots) files.push_back({&snapshot, {}});
+        std::size_t pieces = 0;
+        const auto readings = DuplicateDetector::readContentsSideBySide(files, memory, [&](std::size_t) { ++pieces; });
+        ASSERT_EQ(readings.size(), order.size());
+        EXPECT_EQ(pieces, 3u) << order.front();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const auto alone = DuplicateDetector::readContent(snapshots[i]);
+            EXPECT_EQ(readings[i].outcome, alone.outcome) << order[i];
+            EXPECT_EQ(readings[i].digest, alone.digest) << order[i];
+            EXPECT_EQ(readings[i].bytesRead, alone.bytesRead) << order[i];
+            if (order[i] == "gone") {
+                EXPECT_EQ(readings[i].outcome, DuplicateHashAttempt::Outcome::Changed);
+            } else {
+                EXPECT_EQ(readings[i].digest, platform::sha256(contents.at(order[i]))) << order[i];
+            }
+        }
+    }
+}
+
+// A file changed while the files of one fingerprint are read side by side is caught: cut short,
+// replaced, removed or written in place (its time put back) after the first piece, whether it is
+// the first file, whose bytes are hashed, or another, compared with them.
+TEST(DuplicateHashAttemptTest, FileChangedWhileReadSideBySideIsCaught) {
+    const TempDir dir("sorvi-dup-hash");
+    const std::size_t size = (5u << 20) / 2;
+    const std::string big = patterned(size);
+    std::string rewritten = big;
+    rewritten[(3u << 20) / 2] = '#';
+    const auto putTimeBack = [](const std::string& path, const struct stat& before) {
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    struct Case {
+        const char* name;
+        std::size_t victim;  // index among "f0", "f1", "f2"
+        std::function<void(const TempDir&, const std::string&)> change;
+        DuplicateHashAttempt::Outcome outcome;  // of the victim
+        bool victimReadNewBytes;                // evidence of its rewritten bytes
+    };
+    const std::vector<Case> cases = {
+        {"other cut short", 1,
+         [](const TempDir& d, const std::string& name) { ASSERT_EQ(::truncate((d / name).c_str(), 1 << 20), 0); },
+         DuplicateHashAttempt::Outcome::Changed, false},
+        {"first cut short", 0,
+         [](const TempDir& d, const std::string& name) { ASSERT_EQ(::truncate((d / name).c_str(), 1 << 20), 0); },
+         DuplicateHashAttempt::Outcome::Changed, false},
+        {"other replaced by an equal file", 1,
+         [&](const TempDir& d, const std::string& name) {
+             struct stat s {};
+             ASSERT_EQ(::lstat((d / name).c_str(), &s), 0);
+             d.writeFile("new", big);
+             putTimeBack(d / "new", s);
+             ASSERT_EQ(::rename((d / "new").c_str(), (d / name).c_str()), 0);
+         },
+         DuplicateHashAttempt::Outcome::Changed, false},
+        {"first removed", 0,
+         [](const TempDir& d, const std::string& name) { ASSERT_EQ(::unlink((d / name).c_str()), 0); },
+         DuplicateHashAttempt::Outcome::Changed, false},
+        {"other rewritten in place", 2,
+         [&](const TempDir& d, const std::string& name) {
+             struct stat s {};
+             ASSERT_EQ(::lstat((d / name).c_str(), &s), 0);
+             const int fd = ::open((d / name).c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "#", 1, (3 << 20) / 2), 1);
+             ::close(fd);
+             putTimeBack(d / name, s);
+         },
+         DuplicateHashAttempt::Outcome::Evidence, true},
+        {"first rewritten in place", 0,
+         [&](const TempDir& d, const std::string& name) {
+             struct stat s {};
+             ASSERT_EQ(::lstat((d / name).c_str(), &s), 0);
+             const int fd = ::open((d / name).c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "#", 1, (3 << 20) / 2), 1);
+             ::close(fd);
+             putTimeBack(d / name, s);
+         },
+         DuplicateHashAttempt::Outcome::Evidence, true},
+    };
+    const platform::UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    DuplicateDetector::ContentMemory memory;
+    for (const bool inFolder : {false, true}) {
+        for (const Case& c : cases) {
+            const std::vector<std::string> names = {"f0", "f1", "f2"};
+            std::vector<DuplicateFileSnapshot> snapshots;
+            for (const std::string& name : names) {
+                dir.writeFile(name, big);
+                snapshots.push_back(snapshotOf(dir / name));
+            }
+            std::vector<DuplicateDetector::ContentFile> files;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                files.push_back({&snapshots[i], inFolder ? DuplicateDetector::FilePlace{folder.get(), names[i]}
+                                                         : DuplicateDetector::FilePlace{}});
+            }
+            const auto readings = DuplicateDetector::readContentsSideBySide(files, memory, [&](std::size_t piece) {
+                if (piece == 0) c.change(dir, names[c.victim]);
+            });
+            ASSERT_EQ(readings.size(), names.size()) << c.name;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (i != c.victim) {
+                    EXPECT_EQ(readings[i].outcome, DuplicateHashAttempt::Outcome::Evidence) << c.name << " " << i;
+                    EXPECT_EQ(readings[i].digest, platform::sha256(big)) << c.name << " " << i;
+                    EXPECT_EQ(readings[i].bytesRead, static_cast<std::int64_t>(size)) << c.name << " " << i;
+                    continue;
+                }
+                EXPECT_EQ(readings[i].outcome, c.outcome) << c.name;
+                if (c.victimReadNewBytes) {
+                    EXPECT_EQ(readings[i].digest, platform::sha256(rewritten)) << c.name;
+                } else {
+                    EXPECT_EQ(readings[i].bytesRead, 0) << c.name;
+                }
+            }
+        }
+    }
+}
+
+// The files of one size read side by side: each reading's digest names the first file of equal
+// fingerprint bytes, and the sets of two or more equal files get their contents in the same
+// reading (whole small files from their bytes, large ones read on side by side), with the one check
+// after the last read standing for both: a file cut short or replaced while the contents are read
+// is changed, and the others keep their readings.
+TEST(DuplicateHashAttemptTest, FilesOfOneSizeReadSideBySideTakeTheContentsOfEqualOnes) {
+    const TempDir dir("sorvi-dup-hash");
+    const std::string big = patterned((5u << 20) / 2 + 1);
+    std::string middle = big;
+    middle[(3u << 20) / 2] = '#';  // same fingerprint bytes, another content
+    std::string head = big;
+    head[0] = '#';
+    const std::string small = patterned(5000);
+    std::string otherSmall = small;
+    otherSmall[2500] = '#';
+    const auto nameOf = [](std::uint64_t index) {
+        platform::Sha256Digest digest{};
+        std::memcpy(digest.data(), &index, sizeof(index));
+        return digest;
+    };
+    struct Expected {
+        std::size_t name;
+        const std::string* content;  // null: no content taken
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, const std::string*>> files;
+        std::vector<Expected> expected;
+        std::size_t victim;  // changed after the first piece of contents; past the end: none
+        bool replace;        // else cut short
+    };
+    const std::vector<Case> cases = {
+        {"large, unchanged",
+         {{"p0", &big}, {"p1", &big}, {"p2", &middle}, {"p3", &head}, {"p4", &big}},
+         {{0, &big}, {0, &big}, {0, &middle}, {3, nullptr}, {0, &big}}, 9, false},
+        {"large, one cut short",
+         {{"p0", &big}, {"p1", &big}, {"p2", &middle}, {"p3", &head}, {"p4", &big}},
+         {{0, &big}, {0, &big}, {0, &middle}, {3, nullptr}, {0, &big}}, 4, false},
+        {"large, the first cut short",
+         {{"p0", &big}, {"p1", &big}, {"p2", &middle}},
+         {{0, &big}, {0, &big}, {0, &middle}}, 0, false},
+        {"large, one replaced",
+         {{"p0", &big}, {"p1", &big}, {"p2", &big}},
+         {{0, &big}, {0, &big}, {0, &big}}, 1, true},
+        {"small", {{"s0", &small}, {"s1", &otherSmall}, {"s2", &small}},
+         {{0, &small}, {1, nullptr}, {0, &small}}, 9, false},
+    };
+    DuplicateDetector::ContentMemory memory;
+    for (const Case& c : cases) {
+        std::vector<DuplicateFileSnapshot> snapshots;
+        for (const auto& [name, content] : c.files) {
+            dir.writeFile(name, *content);
+            snapshots.push_back(snapshotOf(dir / name));
+        }
+        std::vector<DuplicateDetector::ContentFile> files;
+        for (const DuplicateFileSnapshot& snapshot : snapshots) files.push_back({&snapshot, {}});
+        const auto readings = DuplicateDetector::readFilesOfOneSize(files, memory, nullptr, [&](std::size_t piece) {
+            if (piece != 0 || c.victim >= c.files.size()) return;
+            const std::string path = dir / c.files[c.victim].first;
+            if (!c.replace) {
+                ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0);
+                return;
+            }
+            struct stat s {};
+            ASSERT_EQ(::lstat(path.c_str(), &s), 0);
+            dir.writeFile("new", *c.files[c.victim].second);
+            const timespec times[2] = {s.st_atim, s.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "new").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+            ASSERT_EQ(::rename((dir / "new").c_str(), path.c_str()), 0);
+        });
+        ASSERT_EQ(readings.size(), c.files.size()) << c.name;
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            ASSERT_TRUE(readings[i].has_value()) << c.name << " " << i;
+            const auto& reading = *readings[i];
+            if (i == c.victim) {
+                EXPECT_EQ(reading.outcome, DuplicateHashAttempt::Outcome::Changed) << c.name;
+                continue;
+            }
+            ASSERT_EQ(reading.outcome, DuplicateHashAttempt::Outcome::Evidence) << c.name << " " << i;
+            EXPECT_EQ(reading.digest, nameOf(c.expected[i].name)) << c.name << " " << i;
+            EXPECT_EQ(reading.bytesRead, 8192) << c.name << " " << i;  // head and tail
+            ASSERT_EQ(reading.hasContent, c.expected[i].content != nullptr) << c.name << " " << i;
+            if (!reading.hasContent) continue;
+            EXPECT_EQ(reading.contentOutcome, DuplicateHashAttempt::Outcome::Evidence) << c.name << " " << i;
+            EXPECT_EQ(reading.content, platform::sha256(*c.expected[i].content)) << c.name << " " << i;
+        }
+    }
+    // Cancelled before: nothing is read.
+    scan::ScanCancellationToken token;
+    token.cancel();
+    const DuplicateFileSnapshot snapshot = snapshotOf(dir / "s0");
+    const auto none = DuplicateDetector::readFilesOfOneSize({{&snapshot, {}}, {&snapshot, {}}}, memory, &token);
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_FALSE(none[0].has_value());
+    EXPECT_FALSE(none[1].has_value());
 }
 
 }  // namespace

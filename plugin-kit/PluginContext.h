@@ -8,6 +8,7 @@
 #include "plugin-kit/PluginResult.h"
 #include "plugin-kit/PluginServices.h"
 #include "plugin-kit/PluginStorageHistory.h"
+#include "plugin-kit/ProtectionList.h"
 #include "plugin-kit/TrashRequest.h"
 
 namespace sorvi::pluginkit {
@@ -42,6 +43,8 @@ struct PluginServices {
     std::shared_ptr<PluginSystemStatus> systemStatus;
     std::shared_ptr<PluginScanning> engine;
     std::shared_ptr<PluginStorageHistory> storageHistory;
+    // The cleanup protection list, which pages hand to the kit's protection-list sheet.
+    std::shared_ptr<const PluginProtectionList> protectionList;
 };
 
 // One plugin's view of the host. Immutable. The trash, deletion, file-change, system and
@@ -71,6 +74,10 @@ public:
     [[nodiscard]] PluginSystemStatus& systemStatus() const noexcept { return *m_services.systemStatus; }
     [[nodiscard]] PluginScanning& engine() const noexcept { return *m_services.engine; }
     [[nodiscard]] PluginStorageHistory& storageHistory() const noexcept { return *m_services.storageHistory; }
+    // Shared, so the kit's sheet can hold it while it is shown.
+    [[nodiscard]] const std::shared_ptr<const PluginProtectionList>& protectionList() const noexcept {
+        return m_services.protectionList;
+    }
 
 private:
     PluginMetadata m_metadata;

@@ -10,9 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/app-previews/AppLifecycleComponent.h"
-#include "core/app-previews/LocalOptimizeExecutor.h"
-#include "core/app-previews/OptimizePreviewReport.h"
 #include "core/cleanup/CleanupHistory.h"
 #include "core/system-report/SystemReport.h"
 #include "plugin-kit/PluginResult.h"
@@ -21,9 +18,6 @@
 
 namespace sorvi::pluginkit {
 
-using apppreviews::AppLoginItemState;
-using apppreviews::LocalOptimizeResult;
-using apppreviews::OptimizePreviewReport;
 using cleanup::CleanupHistoryEvent;
 
 struct PluginHistoryEntry {

@@ -83,15 +83,20 @@ function(_sorvi_static_archives targets out)
   set(${out} "${_joined}" PARENT_SCOPE)
 endfunction()
 
-# The link rule for linked code (a test, run on the built archive): every symbol the plugin
-# uses is its own or defined in what it links, never only in a forbidden library or in another
-# library of the host that a hosting executable would supply.
-function(sorvi_plugin_symbol_test target)
+# The link rule for linked code (a test named `name`, run on the built archives of `targets`):
+# every symbol they use is their own or defined in what they link, never only in a forbidden
+# library or in another library of the host that a hosting executable would supply.
+function(sorvi_symbol_test name targets)
   if(NOT SORVI_BUILD_TESTS OR NOT TARGET SorviPluginHost)
     return()
   endif()
   set(_linked)
-  _sorvi_plugin_collect_links(${target} _linked)
+  foreach(_target IN LISTS targets)
+    _sorvi_plugin_collect_links(${_target} _linked)
+  endforeach()
+  # A forbidden library reached through an allowed one (the kit's desktop helper links the
+  # platform's system part) provides nothing to the checked archives themselves.
+  list(REMOVE_ITEM _linked ${SORVI_PLUGIN_FORBIDDEN_LINKS})
   set(_host)
   _sorvi_plugin_collect_links(SorviPluginHost _host)
   if(TARGET SorviKit)
@@ -99,16 +104,38 @@ function(sorvi_plugin_symbol_test target)
   endif()
   set(_others)
   foreach(_library IN LISTS _host)
-    if(NOT _library IN_LIST _linked AND NOT _library IN_LIST SORVI_PLUGIN_FORBIDDEN_LINKS)
+    if(NOT _library IN_LIST _linked AND NOT _library IN_LIST targets AND NOT _library IN_LIST SORVI_PLUGIN_FORBIDDEN_LINKS)
       list(APPEND _others ${_library})
     endif()
   endforeach()
+  _sorvi_static_archives("${targets}" _subject_files)
   _sorvi_static_archives("${_linked}" _allowed_files)
   _sorvi_static_archives("${SORVI_PLUGIN_FORBIDDEN_LINKS}" _forbidden_files)
   _sorvi_static_archives("${_others}" _other_files)
-  add_test(NAME SorviPlugin.symbols.${target}
-    COMMAND bash ${SORVI_PLUGIN_SYMBOL_CHECK} ${CMAKE_NM} $<TARGET_FILE:${target}>
+  add_test(NAME ${name}
+    COMMAND bash ${SORVI_PLUGIN_SYMBOL_CHECK} ${CMAKE_NM} "${_subject_files}"
             "${_allowed_files}" "${_forbidden_files}" "${_other_files}")
+endfunction()
+
+# sorvi_symbol_check_sample(NAME test SAMPLE target SOURCE file CHECKED archives... ALLOWED
+#   archives... FORBIDDEN archives... EXPECT regex): a test that the symbol check refuses a small
+# archive (`target`, compiled from `file`) which calls what only a forbidden library defines.
+function(sorvi_symbol_check_sample)
+  cmake_parse_arguments(ARG "" "NAME;SAMPLE;SOURCE;EXPECT" "CHECKED;ALLOWED;FORBIDDEN" ${ARGN})
+  add_library(${ARG_SAMPLE} STATIC ${ARG_SOURCE})
+  target_include_directories(${ARG_SAMPLE} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_source_files_properties(${ARG_SOURCE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  string(JOIN "|" _checked ${ARG_CHECKED})
+  string(JOIN "|" _allowed ${ARG_ALLOWED})
+  string(JOIN "|" _forbidden ${ARG_FORBIDDEN})
+  add_test(NAME ${ARG_NAME}
+    COMMAND bash ${SORVI_PLUGIN_SYMBOL_CHECK} ${CMAKE_NM} "${_checked}" "${_allowed}" "${_forbidden}" "")
+  set_tests_properties(${ARG_NAME} PROPERTIES PASS_REGULAR_EXPRESSION "${ARG_EXPECT}")
+endfunction()
+
+# The check of one plugin's archive.
+function(sorvi_plugin_symbol_test target)
+  sorvi_symbol_test(SorviPlugin.symbols.${target} ${target})
 endfunction()
 
 function(sorvi_add_plugin)

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/app-previews/LocalOptimizeResult.h"
 #include "core/app-previews/OptimizePreviewReport.h"
 #include "core/app-previews/OptimizeSystemFacts.h"
 
@@ -35,17 +36,6 @@ struct OptimizeFolderReset {
 using OptimizeAction = std::variant<OptimizeCommand, OptimizeFolderReset>;
 // Step id to what carrying it out means. A step without a row cannot run here.
 using OptimizeCommandTable = std::map<std::string, OptimizeAction, std::less<>>;
-
-struct LocalOptimizeResult {
-    std::vector<OptimizePreviewEntry> completed;  // ran and succeeded
-    std::vector<OptimizePreviewEntry> skipped;    // on the safeguard list
-    std::vector<OptimizePreviewEntry> failed;     // ran (or could not be started) and did not succeed
-    // Steps this system has no counterpart for (not safe, or no row in the table): never run,
-    // never counted as failed; their detail says "Not available on this system."
-    std::vector<OptimizePreviewEntry> unavailable;
-
-    friend bool operator==(const LocalOptimizeResult&, const LocalOptimizeResult&) = default;
-};
 
 // The line that sums up a run in the chosen language: the completed count, the safeguarded
 // count when there is one, and the names of the steps that ran and failed. Unavailable steps

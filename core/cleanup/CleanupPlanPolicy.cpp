@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/ProtectedSystemRoots.h"
 #include "platform/Paths.h"
 #include "platform/ProtectedLocations.h"
@@ -41,13 +42,7 @@ std::array<std::string, N> lowered(const std::array<std::string_view, N>& table)
 
 }  // namespace
 
-std::string standardizedPlanPath(std::string_view path) {
-    if (path.empty()) return {};
-    if (path.front() == '/') return platform::standardizePath(path);
-    char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
-    return platform::standardizePath(std::string(buffer) + "/" + std::string(path));
-}
+std::string standardizedPlanPath(std::string_view path) { return CleanWhitelistMatcher::standardizedPath(path); }
 
 CleanupPlanIdentity planIdentityFromStamp(const platform::FileStamp& stamp, std::string_view path) {
     CleanupPlanIdentity identity;

@@ -1,6 +1,10 @@
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 
-#include "core/cleanup/CleanupPlanPolicy.h"
+#include <climits>
+
+#include <unistd.h>
+
+#include "platform/Paths.h"
 #include "platform/UnicodeCase.h"
 
 namespace sorvi::cleanup {
@@ -43,7 +47,13 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-std::string CleanWhitelistMatcher::standardizedPath(std::string_view path) { return standardizedPlanPath(path); }
+std::string CleanWhitelistMatcher::standardizedPath(std::string_view path) {
+    if (path.empty()) return {};
+    if (path.front() == '/') return platform::standardizePath(path);
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
+    return platform::standardizePath(std::string(buffer) + "/" + std::string(path));
+}
 
 std::string CleanWhitelistMatcher::normalizePattern(std::string_view pattern, std::string_view standardizedHome) {
     std::string result(pattern);

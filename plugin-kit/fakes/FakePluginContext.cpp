@@ -26,6 +26,7 @@ PluginServices FakePluginContext::services() const {
     services.systemStatus = m_systemStatus;
     services.engine = m_engine;
     services.storageHistory = m_storageHistory;
+    services.protectionList = m_protectionList;
     return services;
 }
 

@@ -6,6 +6,7 @@
 #include "plugin-kit/fakes/FakeCleanup.h"
 #include "plugin-kit/fakes/FakeFileChanges.h"
 #include "plugin-kit/fakes/FakeMonitors.h"
+#include "plugin-kit/fakes/FakeProtectionList.h"
 #include "plugin-kit/fakes/FakeScanning.h"
 #include "plugin-kit/fakes/FakeServices.h"
 #include "plugin-kit/fakes/FakeSettings.h"
@@ -37,6 +38,7 @@ public:
     [[nodiscard]] FakeSystemStatus& systemStatus() const noexcept { return *m_systemStatus; }
     [[nodiscard]] FakeScanning& engine() const noexcept { return *m_engine; }
     [[nodiscard]] FakeStorageHistory& storageHistory() const noexcept { return *m_storageHistory; }
+    [[nodiscard]] FakeProtectionList& protectionList() const noexcept { return *m_protectionList; }
     [[nodiscard]] const std::shared_ptr<PluginContext>& context() const noexcept { return m_context; }
     // The same in-memory services, for a context that replaces some of them with the host's.
     [[nodiscard]] PluginServices services() const;
@@ -54,6 +56,7 @@ private:
     std::shared_ptr<FakeSystemStatus> m_systemStatus = std::make_shared<FakeSystemStatus>();
     std::shared_ptr<FakeScanning> m_engine = std::make_shared<FakeScanning>();
     std::shared_ptr<FakeStorageHistory> m_storageHistory = std::make_shared<FakeStorageHistory>();
+    std::shared_ptr<FakeProtectionList> m_protectionList = std::make_shared<FakeProtectionList>();
     std::shared_ptr<FakeTasks> m_tasks = std::make_shared<FakeTasks>();
     std::shared_ptr<FakeSettings> m_settings;
     std::shared_ptr<FakeStorage> m_storage;

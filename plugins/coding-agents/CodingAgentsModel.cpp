@@ -35,7 +35,10 @@ const pluginkit::PluginSettingKey<std::int64_t> CodingAgentsModel::lastCleanedBy
 
 CodingAgentsModel::CodingAgentsModel(std::shared_ptr<pluginkit::PluginContext> context, CleanChecks checks,
                                      QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_checks(std::move(checks)) {
+    : QObject(parent),
+      m_context(std::move(context)),
+      m_protectionList(m_context->protectionList()),
+      m_checks(std::move(checks)) {
     pluginkit::PluginSettings& settings = m_context->settings();
     m_retentionDays = acceptedRetention(settings.get(retentionDaysKey));
     m_figures.lastCleanDate = settings.get(lastCleanDateKey);

@@ -19,6 +19,7 @@
 #include "plugins/coding-agents/AgentSessions.h"
 #include "plugins/coding-agents/CodingAgentsClean.h"
 #include "plugins/editor-chats/CursorChatsAccess.h"
+#include "ui-kit/qml/ProtectionListService.h"
 
 namespace sorvi::editorchats {
 class CursorChatsModel;
@@ -56,6 +57,8 @@ class CodingAgentsModel : public QObject {
     Q_PROPERTY(QObject* chats READ openChatsObject NOTIFY chatsChanged)
     // The plugin's task status (PluginTaskStatus).
     Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
+    // The context's protection list, for the kit's protection-list sheet.
+    Q_PROPERTY(sorvi::kit::ProtectionListService* protectionList READ protectionList CONSTANT)
 
 public:
     static const pluginkit::PluginSettingKey<std::int64_t> retentionDaysKey;
@@ -69,6 +72,7 @@ public:
     [[nodiscard]] const std::optional<CodingAgentReport>& report() const noexcept { return m_report; }
     [[nodiscard]] pluginkit::PluginContext& context() const noexcept { return *m_context; }
     [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
+    [[nodiscard]] kit::ProtectionListService* protectionList() noexcept { return &m_protectionList; }
     [[nodiscard]] const std::vector<CleanupExecutionReceipt>& receipts() const noexcept { return m_receipts; }
     [[nodiscard]] std::int64_t retentionDays() const noexcept { return m_retentionDays; }
     // Publishes the period, then writes it to the setting as given.
@@ -135,6 +139,7 @@ private:
     void applyClean(const std::vector<CodingAgentEntry>& entries, CleanRun run);
 
     std::shared_ptr<pluginkit::PluginContext> m_context;
+    kit::ProtectionListService m_protectionList;
     CleanChecks m_checks;
     std::optional<CodingAgentReport> m_report;
     std::vector<CleanupExecutionReceipt> m_receipts;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app-previews/LocalOptimizeExecutor.h"
+#include "core/app-previews/LocalOptimizeResult.h"
 #include "core/scan-model/AppLocalization.h"
 #include "plugins/optimize/OptimizeHost.h"
 

@@ -89,6 +89,7 @@ SmartCleanModel::SmartCleanModel(std::shared_ptr<pluginkit::PluginContext> conte
       m_context(std::move(context)),
       m_suggested(std::make_unique<kit::ReviewListModel>()),
       m_review(std::make_unique<kit::ReviewListModel>()),
+      m_protectionList(std::make_unique<kit::ProtectionListService>(m_context->protectionList())),
       m_home(QDir::homePath()) {
     m_lastCleanDate = m_context->settings().get(lastCleanDateKey);
     m_lastCleanCount = m_context->settings().get(lastCleanCountKey);

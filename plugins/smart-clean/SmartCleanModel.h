@@ -17,6 +17,7 @@
 #include "plugin-kit/PluginContext.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
+#include "ui-kit/qml/ProtectionListService.h"
 #include "ui-kit/qml/ReviewListModel.h"
 
 namespace sorvi::smartclean {
@@ -88,6 +89,8 @@ class SmartCleanModel : public QObject {
     // The cleanup method chosen in Settings, "trash" or "permanent", as last read.
     Q_PROPERTY(QString destination READ destination NOTIFY textsChanged)
     Q_PROPERTY(QString homePath READ homePath CONSTANT)
+    // The context's protection list, for the kit's protection-list sheet.
+    Q_PROPERTY(sorvi::kit::ProtectionListService* protectionList READ protectionList CONSTANT)
     Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
 
     // Texts, all in the language of `english`.
@@ -163,6 +166,7 @@ public:
     [[nodiscard]] QVariantMap receiptMap() const;
     [[nodiscard]] QString destination() const;
     [[nodiscard]] QString homePath() const { return m_home; }
+    [[nodiscard]] kit::ProtectionListService* protectionList() const { return m_protectionList.get(); }
     [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
 
     [[nodiscard]] SmartCleanPageTexts texts() const;
@@ -208,6 +212,7 @@ private:
     std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;
     std::unique_ptr<kit::ReviewListModel> m_suggested;
     std::unique_ptr<kit::ReviewListModel> m_review;
+    std::unique_ptr<kit::ProtectionListService> m_protectionList;
     // The default rows of the report the selection was made on: one among them that is not
     // selected was unticked by the user.
     std::set<std::string> m_offeredDefaults;

@@ -169,7 +169,7 @@ QFuture<void> UninstallModel::runUninstall(std::vector<UninstallPreviewEntry> en
 }
 
 QFuture<void> UninstallModel::runLoginAgentTask(
-    scan::LocalizedText title, std::function<PluginResult<pluginkit::AppLoginItemState>()> operation) {
+    scan::LocalizedText title, std::function<PluginResult<AppLoginItemState>()> operation) {
     auto context = m_context;
     TaskSpec spec{std::move(title), std::nullopt, false};
     auto task = m_context->tasks().run<EngineScanOutcome>(
@@ -195,7 +195,7 @@ QFuture<void> UninstallModel::runLoginAgentTask(
 QFuture<void> UninstallModel::runDisableLoginAgent(std::string label, std::string plistPath) {
     auto context = m_context;
     return runLoginAgentTask({"正在停用启动项", "Disabling Login Agent"}, [context, label, plistPath] {
-        return pluginkit::awaitAnswer<pluginkit::AppLoginItemState>(
+        return pluginkit::awaitAnswer<AppLoginItemState>(
             context->system().perform(loginItemCall(kDisableLoginItem, label, plistPath)));
     });
 }
@@ -203,7 +203,7 @@ QFuture<void> UninstallModel::runDisableLoginAgent(std::string label, std::strin
 QFuture<void> UninstallModel::runRestoreLoginAgent(std::string label, std::string disabledArchivePath) {
     auto context = m_context;
     return runLoginAgentTask({"正在恢复启动项", "Restoring Login Agent"}, [context, label, disabledArchivePath] {
-        return pluginkit::awaitAnswer<pluginkit::AppLoginItemState>(
+        return pluginkit::awaitAnswer<AppLoginItemState>(
             context->system().perform(loginItemCall(kRestoreLoginItem, label, disabledArchivePath)));
     });
 }

@@ -18,6 +18,7 @@
 #include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
 #include "plugins/uninstall/UninstallListing.h"
+#include "plugins/uninstall/UninstallSystemCalls.h"
 
 namespace sorvi::uninstall {
 
@@ -207,7 +208,7 @@ private:
     void setSelection(std::set<std::string> selected);
     void setAlert(std::optional<QString> message);
     QFuture<void> runLoginAgentTask(scan::LocalizedText title,
-                                    std::function<pluginkit::PluginResult<pluginkit::AppLoginItemState>()> operation);
+                                    std::function<pluginkit::PluginResult<AppLoginItemState>()> operation);
     [[nodiscard]] std::vector<const UninstallPreviewEntry*> visibleEntries() const;
 
     std::shared_ptr<pluginkit::PluginContext> m_context;

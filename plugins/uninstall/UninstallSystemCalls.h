@@ -2,14 +2,18 @@
 
 #include <string>
 
+#include "core/app-previews/AppLifecycleComponent.h"
 #include "plugin-kit/SystemOperation.h"
 
 namespace sorvi::uninstall {
 
+// The state of a login item, the answer of both operations.
+using apppreviews::AppLoginItemState;
+
 // The system operations Uninstall registers with the host: its login items (autostart entries
 // here) disabled into the archive and restored from it. Both answer with the item's new
-// pluginkit::AppLoginItemState; the launch-agent manager's errors pass through with their
-// message, domain kLoginItemDomain and the error's kind as code.
+// AppLoginItemState; the launch-agent manager's errors pass through with their message, domain
+// kLoginItemDomain and the error's kind as code.
 struct LoginItemCall {
     std::string label;
     std::string path;  // the entry to disable, or the archived entry to restore

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QtQml/qqml.h>
 
+#include "ui-kit/qml/ProtectionListService.h"
 #include "ui-kit/qml/ReviewListModel.h"
 
 namespace sorvi::kit {
@@ -21,6 +22,14 @@ struct ReviewListModelForeign {
     Q_GADGET
     QML_FOREIGN(sorvi::kit::ReviewListModel)
     QML_NAMED_ELEMENT(ReviewListModel)
+};
+
+// A context's protection-list service (SorviKitModels), the type of ProtectionListSheet.service.
+struct ProtectionListServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(sorvi::kit::ProtectionListService)
+    QML_NAMED_ELEMENT(ProtectionListService)
+    QML_UNCREATABLE("A page model or the application makes it over a protection-list service.")
 };
 
 }  // namespace sorvi::kit

@@ -12,24 +12,26 @@ scan::AppResolvedLanguage editorLanguage(bool english) {
     return english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
 }
 
-std::shared_ptr<const pluginkit::PluginProtectionList>& protectionListService() {
-    static std::shared_ptr<const pluginkit::PluginProtectionList> service;
-    return service;
-}
-
 constexpr const char* kServiceMissing = "The protection list service is not available.";
 
 }  // namespace
 
 ProtectionListEditor::ProtectionListEditor(QObject* parent) : QObject(parent) {}
 
-void ProtectionListEditor::setService(std::shared_ptr<const pluginkit::PluginProtectionList> service) {
-    protectionListService() = std::move(service);
+void ProtectionListEditor::setService(ProtectionListService* service) {
+    if (service != m_service) {
+        m_service = service;
+        emit serviceChanged();
+    }
 }
 
-std::vector<std::string> ProtectionListEditor::defaultPatterns() {
-    const auto& service = protectionListService();
-    return service ? service->defaultPatterns() : std::vector<std::string>{};
+const pluginkit::PluginProtectionList* ProtectionListEditor::list() const {
+    return m_service ? m_service->service() : nullptr;
+}
+
+std::vector<std::string> ProtectionListEditor::defaultPatterns() const {
+    const auto* service = list();
+    return service != nullptr ? service->defaultPatterns() : std::vector<std::string>{};
 }
 
 void ProtectionListEditor::setHomePath(const QString& home) {
@@ -72,9 +74,9 @@ QString ProtectionListEditor::confirmation() const {
 
 void ProtectionListEditor::load() {
     const std::string home = m_home.toStdString();
-    const auto& service = protectionListService();
+    const auto* service = list();
     pluginkit::ProtectionListRead read;
-    if (service) {
+    if (service != nullptr) {
         read = service->load(home);
     } else {
         read.error = kServiceMissing;
@@ -123,9 +125,9 @@ bool ProtectionListEditor::write() {
     if (!saveEnabled()) {
         return false;
     }
-    const auto& service = protectionListService();
+    const auto* service = list();
     const std::optional<std::string> failure =
-        service ? service->save(m_home.toStdString(), ProtectionListEditing::linesToSave(m_text.toStdString()))
+        service != nullptr ? service->save(m_home.toStdString(), ProtectionListEditing::linesToSave(m_text.toStdString()))
                 : std::optional<std::string>(kServiceMissing);
     if (failure) {
         m_errorMessage = QString::fromStdString(*failure);

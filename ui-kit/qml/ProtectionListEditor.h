@@ -1,28 +1,29 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-namespace sorvi::pluginkit {
-class PluginProtectionList;
-}
+#include "ui-kit/qml/ProtectionListService.h"
 
 namespace sorvi::kit {
 
 // The state of the protection-list sheet over the protection list of the home folder it is
 // given: load when shown, Restore Defaults, and Save, which asks for confirmation before
 // writing an empty list or one that leaves out a default pattern. Load and save read and write
-// only through the host's protection-list service (setService); the kit links nothing that
-// writes the file. Main thread only (the list is a small file).
+// only through the protection-list service of the plugin context the sheet serves (`service`);
+// the kit links nothing that writes the file. Main thread only (the list is a small file).
 class ProtectionListEditor : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString homePath READ homePath WRITE setHomePath NOTIFY homePathChanged)
+    // The service the list is read and written through. None: the list is reported unreadable
+    // and nothing is saved.
+    Q_PROPERTY(sorvi::kit::ProtectionListService* service READ service WRITE setService NOTIFY serviceChanged)
     Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY stateChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QString readError READ readError NOTIFY stateChanged)
@@ -35,13 +36,10 @@ class ProtectionListEditor : public QObject {
 public:
     explicit ProtectionListEditor(QObject* parent = nullptr);
 
-    // The service every editor reads and writes through, set by the application when it is put
-    // together (or by a test) before any sheet is shown. None: the list is reported unreadable
-    // and nothing is saved.
-    static void setService(std::shared_ptr<const pluginkit::PluginProtectionList> service);
-
     [[nodiscard]] QString homePath() const { return m_home; }
     void setHomePath(const QString& home);
+    [[nodiscard]] ProtectionListService* service() const { return m_service; }
+    void setService(ProtectionListService* service);
     [[nodiscard]] bool english() const noexcept { return m_english; }
     void setEnglish(bool english);
     [[nodiscard]] QString text() const { return m_text; }
@@ -65,13 +63,16 @@ public:
 
 Q_SIGNALS:
     void homePathChanged();
+    void serviceChanged();
     void textChanged();
     void stateChanged();
 
 private:
     bool write();
-    [[nodiscard]] static std::vector<std::string> defaultPatterns();
+    [[nodiscard]] std::vector<std::string> defaultPatterns() const;
+    [[nodiscard]] const pluginkit::PluginProtectionList* list() const;
 
+    QPointer<ProtectionListService> m_service;
     QString m_home;
     QString m_text;
     QString m_readError;

@@ -3,13 +3,16 @@ import QtQuick.Controls.Basic
 import Sorvi.Kit
 
 // The sheet in which the protection list is edited, 680 by 520: loads the list when shown,
-// warns when the file cannot be read, offers the defaults, and saves through the store. Saving
-// an empty list or one without a default pattern asks first. Emits dismissRequested on Cancel
-// and after a successful save.
+// warns when the file cannot be read, offers the defaults, and saves through the protection-list
+// service of the plugin context it serves. Saving an empty list or one without a default
+// pattern asks first. Emits dismissRequested on Cancel and after a successful save.
 Rectangle {
     id: sheet
     // The home folder whose list is edited (injected; the application passes the user's home).
     property alias homePath: editor.homePath
+    // The service the list is read and written through: the page model's, from its plugin
+    // context (the settings page: the application's). Set when the sheet is made.
+    property alias service: editor.service
     property ProtectionListEditor editor: ProtectionListEditor {
         id: editor
         english: Localization.english

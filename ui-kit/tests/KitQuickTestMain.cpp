@@ -21,17 +21,22 @@
 #include "plugin-host/HostProtectionList.h"
 #include "ui-kit/qml/DesktopAppearance.h"
 #include "ui-kit/qml/KitServices.h"
-#include "ui-kit/qml/ProtectionListEditor.h"
+#include "ui-kit/qml/ProtectionListService.h"
 #include "ui-kit/rules/SymbolCatalogue.h"
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
 
 class KitTestSupport : public QObject {
     Q_OBJECT
+    // The protection-list sheet's service: the host's, over the files of the test's home folder,
+    // as a page hands its plugin context's to the sheet.
+    Q_PROPERTY(sorvi::kit::ProtectionListService* protectionList READ protectionList CONSTANT)
 
 public:
     KitTestSupport(std::shared_ptr<sorvi::platform::testing::FakeSettingsStore> store, sorvi::kit::KitServices& services)
         : m_store(std::move(store)), m_desktop(services.theme(), services.motion()) {}
+
+    [[nodiscard]] sorvi::kit::ProtectionListService* protectionList() { return &m_protectionList; }
 
     // Feeds one setting as the desktop portal would send it.
     Q_INVOKABLE void applyPortalSetting(const QString& group, const QString& key, const QVariant& value) {
@@ -121,6 +126,7 @@ private:
     std::shared_ptr<sorvi::platform::testing::FakeSettingsStore> m_store;
     sorvi::kit::DesktopAppearance m_desktop;
     std::vector<std::unique_ptr<QTemporaryDir>> m_tempDirs;
+    sorvi::kit::ProtectionListService m_protectionList{std::make_shared<const sorvi::pluginhost::HostProtectionList>()};
 };
 
 class KitQuickTestSetup : public QObject {
@@ -131,10 +137,7 @@ public:
         : m_store(std::make_shared<sorvi::platform::testing::FakeSettingsStore>()),
           m_services(std::make_unique<sorvi::kit::KitServices>(
               sorvi::kit::KitServices::Options{m_store, {"en-US"}, sorvi::kit::KitServices::FollowDesktop::No})),
-          m_support(m_store, *m_services) {
-        // The protection-list sheet reads and writes through the host's service, as in the application.
-        sorvi::kit::ProtectionListEditor::setService(std::make_shared<const sorvi::pluginhost::HostProtectionList>());
-    }
+          m_support(m_store, *m_services) {}
 
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {

@@ -31,7 +31,7 @@ Item {
             TooltipHost { anchors.fill: parent; z: 10 }
         }
     }
-    Component { id: sheetComponent; ProtectionListSheet {} }
+    Component { id: sheetComponent; ProtectionListSheet { service: kitTestSupport.protectionList } }
     Component {
         id: tipComponent
         Item {

@@ -8,6 +8,8 @@ Rectangle {
     implicitWidth: 1100
     implicitHeight: 1660
     color: Theme.canvas
+    // The host's protection-list service, which the snapshot tool gives the gallery.
+    property ProtectionListService protectionList: null
 
     function tr(zh, en) { return Localization.english ? en : zh }
 
@@ -138,6 +140,7 @@ Rectangle {
                 ProtectionListSheet {
                     width: (parent.width - 18) / 2
                     homePath: "/nonexistent-sorvi-gallery-home"
+                    service: gallery.protectionList
                 }
             }
 

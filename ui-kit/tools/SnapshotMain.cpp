@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -27,7 +28,7 @@
 #include "plugin-host/HostProtectionList.h"
 #include "ui-kit/qml/KitServices.h"
 #include "ui-kit/qml/Localization.h"
-#include "ui-kit/qml/ProtectionListEditor.h"
+#include "ui-kit/qml/ProtectionListService.h"
 #include "ui-kit/qml/Theme.h"
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
@@ -65,14 +66,14 @@ int main(int argc, char** argv) {
     }
 
     sorvi::kit::KitServices services({nullptr, {}, sorvi::kit::KitServices::FollowDesktop::No});
-    // The protection-list sheet shows the list through the host's service, as in the application.
-    sorvi::kit::ProtectionListEditor::setService(std::make_shared<const sorvi::pluginhost::HostProtectionList>());
     services.theme().setTheme(parser.value(theme));
     services.theme().setDark(parser.value(scheme) == QLatin1String("dark"));
     services.localization().setPreference(parser.value(language));
 
     QQmlEngine engine;
     sorvi::kit::KitServices::prepareEngine(engine);
+    // The protection-list sheet shows the list through the host's service, as in the application.
+    sorvi::kit::ProtectionListService protectionList(std::make_shared<const sorvi::pluginhost::HostProtectionList>());
     QQmlComponent loader(&engine);
     if (parser.isSet(component)) {
         const QString name = parser.value(component);
@@ -84,10 +85,16 @@ int main(int argc, char** argv) {
         const QString file = parser.isSet(qml) ? parser.value(qml) : QString::fromStdString(::sorvi::testing::buildPath(SORVI_KIT_GALLERY));
         loader.loadUrl(QUrl::fromLocalFile(file));
     }
-    std::unique_ptr<QObject> object(loader.create());
+    // The service is given before the sheet completes, when it loads the list: the gallery's
+    // `protectionList`, or the sheet's own `service` when it is the component shown.
+    std::unique_ptr<QObject> object(loader.beginCreate(engine.rootContext()));
     if (!object) {
         return fail(loader.errorString());
     }
+    for (const char* name : {"protectionList", "service"}) {
+        if (object->metaObject()->indexOfProperty(name) >= 0) object->setProperty(name, QVariant::fromValue(&protectionList));
+    }
+    loader.completeCreate();
     if (parser.isSet(fixture)) {
         QFile file(parser.value(fixture));
         if (!file.open(QIODevice::ReadOnly)) {

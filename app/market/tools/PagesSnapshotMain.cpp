@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -22,7 +23,7 @@
 #include "plugin-host/HostProtectionList.h"
 #include "ui-kit/qml/KitServices.h"
 #include "ui-kit/qml/Localization.h"
-#include "ui-kit/qml/ProtectionListEditor.h"
+#include "ui-kit/qml/ProtectionListService.h"
 #include "ui-kit/qml/Theme.h"
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
@@ -64,14 +65,15 @@ int main(int argc, char** argv) {
     if (!parser.isSet(out) || !parser.isSet(qml)) return pagesSnapshotFail(QStringLiteral("--out and --qml are required"));
 
     sorvi::kit::KitServices services({nullptr, {}, sorvi::kit::KitServices::FollowDesktop::No});
-    // The protection-list sheet shows the list through the host's service, as in the application.
-    sorvi::kit::ProtectionListEditor::setService(std::make_shared<const sorvi::pluginhost::HostProtectionList>());
     services.theme().setTheme(parser.value(theme));
     services.theme().setDark(parser.value(scheme) == QLatin1String("dark"));
     services.localization().setPreference(parser.value(language));
 
     QQmlEngine engine;
     sorvi::kit::KitServices::prepareEngine(engine);
+    // The protection-list sheet shows the list through the host's service, as in the application.
+    sorvi::kit::ProtectionListService protectionList(std::make_shared<const sorvi::pluginhost::HostProtectionList>());
+    engine.rootContext()->setContextProperty(QStringLiteral("hostProtectionList"), &protectionList);
     QQmlComponent loader(&engine, QUrl::fromLocalFile(parser.value(qml)));
     std::unique_ptr<QObject> object(loader.create());
     if (!object) return pagesSnapshotFail(loader.errorString());

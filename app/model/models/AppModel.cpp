@@ -4,11 +4,23 @@
 #include <QtQml/qqml.h>
 #include <QUrl>
 
+#include "plugin-host/HostProtectionList.h"
+
 namespace sorvi::appmodel {
+
+namespace {
+
+// The services with the host's protection list when the caller gave none.
+AppModelServices withProtectionList(AppModelServices services) {
+    if (!services.protectionList) services.protectionList = std::make_shared<const pluginhost::HostProtectionList>();
+    return services;
+}
+
+}  // namespace
 
 AppModel::AppModel(AppModelServices services, QObject* parent)
     : QObject(parent),
-      m_services(std::move(services)),
+      m_services(withProtectionList(std::move(services))),
       m_status(m_services),
       m_settings(m_services),
       m_updates(m_services,

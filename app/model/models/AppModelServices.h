@@ -123,6 +123,9 @@ struct AppModelServices {
     std::shared_ptr<pluginkit::PluginSystem> system;  // nothing: the pending service
     // The storage snapshots plugins record; nothing: the data folder's own file over homePath.
     std::shared_ptr<pluginkit::PluginStorageHistory> storageHistory;
+    // The cleanup protection list each plugin's context and the settings page hand to the kit's
+    // sheet; nothing: the host's list over the cleanup's store.
+    std::shared_ptr<const pluginkit::PluginProtectionList> protectionList;
     // The application's data folder; plugins keep their files in its "Plugins" folder.
     std::string applicationDataFolder;
     std::function<bool()> isMainWindowVisible;

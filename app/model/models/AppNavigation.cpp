@@ -448,6 +448,7 @@ std::shared_ptr<pluginkit::PluginContext> AppNavigation::makePluginContext(const
     services.diskSpace = m_links.diskSpace;
     services.systemStatus = m_links.systemStatus;
     services.storageHistory = storageHistory();
+    services.protectionList = m_services.protectionList;
     if (m_services.engine) services.engine = std::make_shared<pluginhost::HostScanning>(m_services.engine);
     return std::make_shared<pluginkit::PluginContext>(metadata, std::move(services));
 }

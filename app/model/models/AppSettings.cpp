@@ -18,7 +18,8 @@ QString storedText(const std::string& text) { return QString::fromStdString(text
 
 }  // namespace
 
-AppSettings::AppSettings(AppModelServices& services, QObject* parent) : QObject(parent), m_services(services) {}
+AppSettings::AppSettings(AppModelServices& services, QObject* parent)
+    : QObject(parent), m_services(services), m_protectionList(services.protectionList) {}
 
 bool AppSettings::showHealthAura() const { return m_services.defaults->boolValue(kShowHealthAuraKey).value_or(true); }
 

@@ -5,11 +5,13 @@
 #include <QUrl>
 
 #include "app/model/models/AppModelServices.h"
+#include "ui-kit/qml/ProtectionListService.h"
 
 namespace sorvi::appmodel {
 
 // The stored window settings: the health aura, where cleanups go, the window background the
-// user chose, and the home folder the protection list is shown against. Main thread only.
+// user chose, and the home folder the protection list is shown against with the service it is
+// read and written through. Main thread only.
 class AppSettings : public QObject {
     Q_OBJECT
 
@@ -23,6 +25,8 @@ class AppSettings : public QObject {
     Q_PROPERTY(int windowBackgroundRevision READ windowBackgroundRevision NOTIFY windowBackgroundChanged)
     // The user's home folder (what the protection list's paths are shown against).
     Q_PROPERTY(QString homePath READ homePath CONSTANT)
+    // The service the protection-list sheet reads and writes the list through.
+    Q_PROPERTY(sorvi::kit::ProtectionListService* protectionList READ protectionList CONSTANT)
 
 public:
     // `services` is the application model's and outlives this object.
@@ -43,6 +47,7 @@ public:
     Q_INVOKABLE void dropMissingWindowBackground();
 
     [[nodiscard]] QString homePath() const { return QString::fromStdString(m_services.homePath); }
+    [[nodiscard]] kit::ProtectionListService* protectionList() { return &m_protectionList; }
 
 Q_SIGNALS:
     void settingsChanged();
@@ -52,6 +57,7 @@ Q_SIGNALS:
 
 private:
     AppModelServices& m_services;
+    kit::ProtectionListService m_protectionList;
     int m_windowBackgroundRevision = 0;
 };
 

@@ -32,6 +32,8 @@ NativePage {
     property url documentationUrl: "https://github.com/sorvi-app/sorvi#readme"
     // The home folder whose protection list the sheet edits: the model's, unless given.
     property string homePath: appModel && appModel.settings.homePath !== undefined ? appModel.settings.homePath : ""
+    // The service the sheet reads and writes the list through: the model's, unless given.
+    property var protectionList: appModel && appModel.settings.protectionList !== undefined ? appModel.settings.protectionList : null
     // The kit's protection-list editor, presented over the page while the model asks for it.
     property url protectionSheetSource: "qrc:/qt/qml/Sorvi/Kit/ProtectionListSheet.qml"
 
@@ -556,11 +558,10 @@ NativePage {
             id: protectionSheet
             anchors.centerIn: parent
             active: protectionOverlay.visible
-            source: page.protectionSheetSource
-            onLoaded: {
-                if ("homePath" in item)
-                    item["homePath"] = page.homePath
-            }
+            // The sheet is made with its home folder and service, so the list it loads when it
+            // is shown is that home's, read through that service.
+            Component.onCompleted: setSource(page.protectionSheetSource,
+                                             { "homePath": page.homePath, "service": page.protectionList })
             // A kit without the editor leaves nothing to show: the flag is cleared again.
             onStatusChanged: if (status === Loader.Error) page.appModel.showingCleanProtectionSheet = false
         }

@@ -21,9 +21,7 @@
 #include "app/window/entry/WindowChrome.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
-#include "plugin-host/HostProtectionList.h"
 #include "ui-kit/qml/KitServices.h"
-#include "ui-kit/qml/ProtectionListEditor.h"
 
 #ifdef SORVI_WINDOW_HAS_APP_MODEL_RULES
 #include "app/model/rules/PluginInstallState.h"
@@ -168,8 +166,6 @@ int runApplication(int& argc, char** argv) {
 #endif
 
     kit::KitServices kit({settings, systemLanguages(), kit::KitServices::FollowDesktop::Yes});
-    // The protection-list sheet reads and writes the list only through the host's service.
-    kit::ProtectionListEditor::setService(std::make_shared<const pluginhost::HostProtectionList>());
 #ifdef SORVI_WINDOW_HAS_APP_MODEL
     const auto folders = userFolders();
     if (folders && settings) {

@@ -364,6 +364,7 @@ NativePage {
         onClosed: page.showingProtectionList = false
         ProtectionListSheet {
             homePath: page.pageState.homePath
+            service: page.pageModel.protectionList
             onDismissRequested: page.showingProtectionList = false
         }
     }

@@ -17,7 +17,7 @@ inline void answerMaintenance(pluginkit::FakeSystem& system, std::set<std::strin
                                        -> pluginkit::PluginResult<pluginkit::SystemOperationValue> {
         const auto* input = call.input.as<MaintenanceCall>();
         if (input == nullptr) return pluginkit::PluginError::failed("The call names no maintenance.");
-        pluginkit::LocalOptimizeResult result;
+        LocalOptimizeResult result;
         for (const auto& entry : input->report.entries) {
             if (input->skipping.contains(entry.id)) result.skipped.push_back(entry);
             else if (!entry.safe) result.unavailable.push_back(entry);

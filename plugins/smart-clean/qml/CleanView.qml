@@ -163,6 +163,7 @@ NativePage {
         onClosed: page.showingProtectionList = false
         ProtectionListSheet {
             homePath: page.pageModel.homePath
+            service: page.pageModel.protectionList
             onDismissRequested: page.showingProtectionList = false
         }
     }

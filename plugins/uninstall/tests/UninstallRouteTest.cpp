@@ -50,7 +50,7 @@ TEST(UninstallLoginItemsTest, DisablesAndRestoresALoginItemThroughTheHostsSystem
     folders.home = home.path();
     pluginhost::HostSystem system(operations, folders, nullptr);
     const auto settleAnswer = [&system](const char* operation, const std::string& label, const std::string& path) {
-        return pluginkit::awaitAnswer<pluginkit::AppLoginItemState>(system.perform(loginItemCall(operation, label, path)));
+        return pluginkit::awaitAnswer<AppLoginItemState>(system.perform(loginItemCall(operation, label, path)));
     };
     const auto disabled = settleAnswer(kDisableLoginItem, "com.example.agent", home / "Library/LaunchAgents/com.example.agent.plist");
     ASSERT_TRUE(disabled.ok()) << disabled.error().message;

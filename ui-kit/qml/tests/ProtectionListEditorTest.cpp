@@ -1,45 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "plugin-kit/ProtectionList.h"
+#include "plugin-kit/fakes/FakeProtectionList.h"
 #include "ui-kit/qml/ProtectionListEditor.h"
 
 namespace sorvi::kit {
 namespace {
 
-// A host service over lists in memory, by home folder, that can refuse to read or to write.
-struct MemoryProtectionList final : pluginkit::PluginProtectionList {
-    mutable std::map<std::string, std::vector<std::string>> lists;
-    std::optional<std::string> readFailure;
-    std::optional<std::string> writeFailure;
-
-    pluginkit::ProtectionListRead load(const std::string& home) const override {
-        if (readFailure) return {{}, readFailure, home + "/.config/quarn/whitelist"};
-        const auto found = lists.find(home);
-        return {found == lists.end() ? defaultPatterns() : found->second, std::nullopt, std::nullopt};
-    }
-    std::optional<std::string> save(const std::string& home, const std::vector<std::string>& patterns) const override {
-        if (writeFailure) return writeFailure;
-        lists[home] = patterns;
-        return std::nullopt;
-    }
-    std::vector<std::string> defaultPatterns() const override { return {"$HOME/.m2/repository/*", "~/Keep"}; }
-};
-
 class ProtectionListEditorTest : public ::testing::Test {
 protected:
     ProtectionListEditorTest() {
-        ProtectionListEditor::setService(service);
+        editor.setService(&handle);
         editor.setHomePath(QStringLiteral("/home/u"));
     }
-    ~ProtectionListEditorTest() override { ProtectionListEditor::setService(nullptr); }
 
-    std::shared_ptr<MemoryProtectionList> service = std::make_shared<MemoryProtectionList>();
+    // The service of the plugin context the sheet serves: lists in memory, by home folder.
+    std::shared_ptr<pluginkit::FakeProtectionList> service = std::make_shared<pluginkit::FakeProtectionList>();
+    ProtectionListService handle{service};
     ProtectionListEditor editor;
 };
 
@@ -49,20 +30,33 @@ TEST_F(ProtectionListEditorTest, ReadsAndWritesOnlyThroughTheHostsService) {
     EXPECT_TRUE(editor.readError().isEmpty());
     editor.setText(editor.text() + QStringLiteral("\n  /data/mine  \n"));
     EXPECT_TRUE(editor.save()) << "every default kept: no question";
-    EXPECT_EQ(service->lists.at("/home/u"), (std::vector<std::string>{"$HOME/.m2/repository/*", "~/Keep", "/data/mine"}));
+    EXPECT_EQ(*service->saved("/home/u"), (std::vector<std::string>{"$HOME/.m2/repository/*", "~/Keep", "/data/mine"}));
 
     // Leaving out a default asks first; only the confirmation writes.
     editor.setText(QStringLiteral("/only/this"));
     EXPECT_FALSE(editor.save());
     EXPECT_FALSE(editor.confirmation().isEmpty());
-    EXPECT_EQ(service->lists.at("/home/u").size(), 3u);
+    EXPECT_EQ(service->saved("/home/u")->size(), 3u);
     EXPECT_TRUE(editor.confirmSave());
-    EXPECT_EQ(service->lists.at("/home/u"), std::vector<std::string>{"/only/this"});
+    EXPECT_EQ(*service->saved("/home/u"), std::vector<std::string>{"/only/this"});
     editor.restoreDefaults();
     EXPECT_EQ(editor.text(), QStringLiteral("$HOME/.m2/repository/*\n~/Keep"));
 
+    // Another context's sheet reads and writes its own service, never this one.
+    auto otherService = std::make_shared<pluginkit::FakeProtectionList>(std::vector<std::string>{"~/Theirs"});
+    ProtectionListService otherHandle{otherService};
+    ProtectionListEditor other;
+    other.setService(&otherHandle);
+    other.setHomePath(QStringLiteral("/home/u"));
+    other.load();
+    EXPECT_EQ(other.text(), QStringLiteral("~/Theirs"));
+    other.setText(QStringLiteral("~/Theirs\n/more"));
+    EXPECT_TRUE(other.save());
+    EXPECT_EQ(*otherService->saved("/home/u"), (std::vector<std::string>{"~/Theirs", "/more"}));
+    EXPECT_EQ(*service->saved("/home/u"), std::vector<std::string>{"/only/this"});
+
     // The service's refusal to write is the editor's error, and the sheet stays open.
-    service->writeFailure = "disk full";
+    service->failWriting("disk full");
     QSignalSpy changed(&editor, &ProtectionListEditor::stateChanged);
     EXPECT_FALSE(editor.save());
     EXPECT_EQ(editor.errorMessage(), QStringLiteral("disk full"));
@@ -70,14 +64,13 @@ TEST_F(ProtectionListEditorTest, ReadsAndWritesOnlyThroughTheHostsService) {
 }
 
 TEST_F(ProtectionListEditorTest, AnUnreadableListNamesItsFileAndWithoutAServiceNothingIsSaved) {
-    service->readFailure = "not valid UTF-8";
+    service->failReading("not valid UTF-8");
     editor.load();
     EXPECT_EQ(editor.readError(), QStringLiteral("not valid UTF-8"));
     EXPECT_TRUE(editor.unreadableWarning().contains(QStringLiteral("~/.config/quarn/whitelist")))
         << editor.unreadableWarning().toStdString();
     EXPECT_FALSE(editor.saveEnabled());
 
-    ProtectionListEditor::setService(nullptr);
     ProtectionListEditor orphan;
     orphan.setHomePath(QStringLiteral("/home/u"));
     orphan.load();
@@ -85,7 +78,7 @@ TEST_F(ProtectionListEditorTest, AnUnreadableListNamesItsFileAndWithoutAServiceN
     orphan.setText(QStringLiteral("/kept"));
     EXPECT_FALSE(orphan.save());
     EXPECT_FALSE(orphan.confirmSave());
-    EXPECT_FALSE(service->lists.contains("/home/u"));
+    EXPECT_FALSE(service->saved("/home/u").has_value());
 }
 
 }  // namespace

@@ -317,6 +317,8 @@ Item {
                 verify(host.visible)
                 const sheet = host.children[2].item
                 compare(sheet.homePath, "/tmp/sorvi-test-home")
+                // The list is loaded for that home, not for an empty one set afterwards.
+                compare(sheet.homeWhenLoaded, "/tmp/sorvi-test-home")
                 sheet.dismissRequested()
                 verify(!s.model.showingCleanProtectionSheet)
                 verify(!host.visible)

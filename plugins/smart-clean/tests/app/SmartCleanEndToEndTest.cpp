@@ -522,6 +522,9 @@ TEST_F(SmartCleanEndToEndTest, ProtectedFoldersAreShownProtectedAndTheSheetOpens
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000));
     ASSERT_TRUE(sorvi.click(QStringLiteral("protectionListButton"))) << sorvi.transcript();
     EXPECT_EQ(sorvi.print(QStringLiteral("saveButton"), QStringLiteral("visible")), QStringLiteral("true"));
+    // The sheet shows the user's list of three patterns (not the defaults), read through the
+    // protection-list service of the plugin's context.
+    EXPECT_EQ(sorvi.print(QStringLiteral("editorText"), QStringLiteral("lineCount")), QStringLiteral("3")) << sorvi.transcript();
     // Pointer commands refuse a point the window does not show.
     EXPECT_TRUE(sorvi.click(QStringLiteral("cancelButton"))) << "the sheet lies off-screen\n" << sorvi.transcript();
     EXPECT_TRUE(sorvi.print(QStringLiteral("saveButton"), QStringLiteral("visible")).startsWith(QLatin1Char('<')))

@@ -165,21 +165,27 @@ TEST(HostScanning, TheRequirementsTextStaysTheProblemAndEveryEventIsHandedOver) 
     EXPECT_EQ(fresh->reportedProblem()->en, "Choose a folder to analyze first.");
 }
 
+// A job whose scan yields one progress and goes on with `atProgress` only once that progress
+// has reached the handler (a hand-over that waited for the job's end would wait for ever).
+HandedOver runPastFirstProgress(ScanningRig& rig, HostScanning& scanning,
+                                const std::function<void(EngineSignalStream&)>& atProgress) {
+    rig.primed = [](EngineSignalStream& stream) { stream.yield(signal::Progress{progressOf(1, 4)}); };
+    return forEachEventOffMainThread(scanning, ScanKind::smartClean(), *rig.handle,
+                                     [&](const pluginkit::EngineEvent& event) {
+                                         if (!std::holds_alternative<engine::event::Progress>(event.kind)) return;
+                                         std::lock_guard lock(rig.mutex);
+                                         atProgress(*rig.streams.front());
+                                     });
+}
+
 TEST(HostScanning, ForEachEventHandsEveryEventOverInOrderOnTheCallingThreadAsTheJobMakesIt) {
     ScanningRig rig;
-    rig.primed = [](EngineSignalStream& stream) { stream.yield(signal::Progress{progressOf(1, 4)}); };
     HostScanning scanning(rig.engine);
-    // The rest of the scan is made only once the progress has reached the handler: a handler
-    // that got the events only at the job's end would wait here for ever.
-    const HandedOver handed =
-        forEachEventOffMainThread(scanning, ScanKind::smartClean(), *rig.handle, [&](const pluginkit::EngineEvent& event) {
-            if (!std::holds_alternative<engine::event::Progress>(event.kind)) return;
-            std::lock_guard lock(rig.mutex);
-            auto& stream = *rig.streams.front();
-            stream.yield(signal::Items{engine::AppScanResult{previews::PurgePreviewReport{"/p", {}, {}, true}}});
-            stream.yield(signal::Completed{{false}});
-            stream.finish();
-        });
+    const HandedOver handed = runPastFirstProgress(rig, scanning, [](EngineSignalStream& stream) {
+        stream.yield(signal::Items{engine::AppScanResult{previews::PurgePreviewReport{"/p", {}, {}, true}}});
+        stream.yield(signal::Completed{{false}});
+        stream.finish();
+    });
     ASSERT_TRUE(handed.status.ok());
     EXPECT_EQ(handed.kinds(), (std::vector<std::string>{"accepted", "started", "progress", "items", "completed"}));
     for (std::size_t i = 0; i < handed.events.size(); ++i) {
@@ -195,16 +201,12 @@ TEST(HostScanning, ForEachEventHandsEveryEventOverInOrderOnTheCallingThreadAsThe
 
 TEST(HostScanning, CancellingTheTaskMidStreamEndsTheCallWithCancelledAndDropsLaterProgress) {
     ScanningRig rig;
-    // The scan ignores its token: the engine's grace (none here) ends the job.
-    rig.primed = [](EngineSignalStream& stream) { stream.yield(signal::Progress{progressOf(1, 4)}); };
     HostScanning scanning(rig.engine);
-    const HandedOver handed =
-        forEachEventOffMainThread(scanning, ScanKind::smartClean(), *rig.handle, [&](const pluginkit::EngineEvent& event) {
-            if (!std::holds_alternative<engine::event::Progress>(event.kind)) return;
-            rig.handle->cancel();
-            std::lock_guard lock(rig.mutex);
-            rig.streams.front()->yield(signal::Progress{progressOf(2, 4)});  // after the cancel: dropped
-        });
+    // The scan ignores its token: the engine's grace (none here) ends the job.
+    const HandedOver handed = runPastFirstProgress(rig, scanning, [&](EngineSignalStream& stream) {
+        rig.handle->cancel();
+        stream.yield(signal::Progress{progressOf(2, 4)});  // after the cancel: dropped
+    });
     ASSERT_TRUE(handed.status.ok());
     EXPECT_EQ(handed.kinds(), (std::vector<std::string>{"accepted", "started", "progress", "cancelled"}));
     EXPECT_FALSE(rig.handle->reportedProblem().has_value());

@@ -2,7 +2,7 @@
 
 #include "core/cleanup/CleanupHistory.h"
 #include "platform/Random.h"
-#include "plugin-host/BackgroundCall.h"
+#include "plugin-kit/Background.h"
 
 namespace sorvi::pluginhost {
 
@@ -18,7 +18,7 @@ HostHistory::HostHistory(pluginkit::PluginID plugin, std::shared_ptr<const clean
     : m_plugin(std::move(plugin)), m_store(std::move(store)) {}
 
 QFuture<void> HostHistory::record(pluginkit::PluginHistoryEntry entry) {
-    return runOffMainThread<void>([store = m_store, plugin = m_plugin.rawValue, entry] {
+    return pluginkit::runInBackground([store = m_store, plugin = m_plugin.rawValue, entry] {
         const auto event = cleanup::CleanupHistoryEvent::withFields(
             platform::makeUuid(platform::UuidLetters::Upper), cleanup::historyTimeNow(), plugin, entry.succeededCount,
             entry.failedCount, entry.skippedCount, scan::AggregateReclaimable::unavailable(), std::nullopt, std::nullopt,
@@ -29,18 +29,19 @@ QFuture<void> HostHistory::record(pluginkit::PluginHistoryEntry entry) {
 }
 
 QFuture<std::vector<pluginkit::CleanupHistoryEvent>> HostHistory::entries() {
-    return runOffMainThread<std::vector<pluginkit::CleanupHistoryEvent>>([store = m_store] { return store->load(); });
+    return pluginkit::runInBackground(
+        [store = m_store]() -> std::vector<pluginkit::CleanupHistoryEvent> { return store->load(); });
 }
 
 pluginkit::PluginFuture<bool> HostHistory::clear() {
-    return runOffMainThread<pluginkit::PluginResult<bool>>([store = m_store]() -> pluginkit::PluginResult<bool> {
+    return pluginkit::runInBackground([store = m_store]() -> pluginkit::PluginResult<bool> {
         if (auto cleared = store->clear(); !cleared) return hostHistoryError(cleared.error());
         return true;
     });
 }
 
 pluginkit::PluginFuture<std::vector<std::uint8_t>> HostHistory::exportData() {
-    return runOffMainThread<pluginkit::PluginResult<std::vector<std::uint8_t>>>(
+    return pluginkit::runInBackground(
         [store = m_store]() -> pluginkit::PluginResult<std::vector<std::uint8_t>> {
             auto exported = store->exportData();
             if (!exported) return hostHistoryError(exported.error());

@@ -11,7 +11,7 @@ class CleanupHistoryStore;
 namespace sorvi::pluginhost {
 
 // The application's cleanup history as one plugin reaches it. Every call runs off the main
-// thread (runOffMainThread). `record` appends an event of kind system for the plugin and drops a store error;
+// thread (pluginkit::runInBackground). `record` appends an event of kind system for the plugin and drops a store error;
 // `entries`, `clear` and `exportData` act on the whole history (every feature's events); the
 // store's errors of clear and export pass through. Appends of concurrent callers are
 // serialised by the store's lock.

@@ -2,7 +2,7 @@
 
 #include "core/cleanup/CleanupHistory.h"
 #include "platform/Random.h"
-#include "plugin-host/BackgroundCall.h"
+#include "plugin-kit/Background.h"
 
 namespace sorvi::pluginhost {
 
@@ -16,7 +16,7 @@ HostPhotoLibrary::HostPhotoLibrary(pluginkit::PluginID plugin,
 
 pluginkit::PluginFuture<PhotoLibraryDeletionReceipt> HostPhotoLibrary::moveToRecentlyDeleted(
     std::vector<std::string> localIdentifiers, std::optional<std::int64_t> estimatedBytes) {
-    return runOffMainThread<pluginkit::PluginResult<PhotoLibraryDeletionReceipt>>(
+    return pluginkit::runInBackground(
         [self = *this, ids = std::move(localIdentifiers), estimatedBytes] { return self.moveNow(ids, estimatedBytes); });
 }
 

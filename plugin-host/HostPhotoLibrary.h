@@ -16,7 +16,7 @@ namespace sorvi::pluginhost {
 // access: notAuthorized, the library untouched (always so on this platform). Identifiers that
 // match no asset count as requested and skipped. A change the user cancelled: declined; any
 // other failure: failed with the library's text; neither writes history. Runs off the
-// main thread (runOffMainThread).
+// main thread (pluginkit::runInBackground).
 class HostPhotoLibrary final : public pluginkit::PluginPhotoLibrary {
 public:
     HostPhotoLibrary(pluginkit::PluginID plugin, std::shared_ptr<const cleanup::CleanupHistoryStore> historyStore,

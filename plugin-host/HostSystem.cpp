@@ -1,7 +1,7 @@
 #include "plugin-host/HostSystem.h"
 
 #include "platform/Settings.h"
-#include "plugin-host/BackgroundCall.h"
+#include "plugin-kit/Background.h"
 
 namespace sorvi::pluginhost {
 
@@ -19,7 +19,7 @@ HostSystem::HostSystem(std::shared_ptr<const SystemOperations> operations, platf
     : m_operations(std::move(operations)), m_folders(std::move(folders)), m_settings(std::move(settings)) {}
 
 pluginkit::PluginFuture<pluginkit::SystemOperationValue> HostSystem::perform(pluginkit::SystemOperationCall call) {
-    return runOffMainThread<pluginkit::PluginResult<pluginkit::SystemOperationValue>>(
+    return pluginkit::runInBackground(
         [self = *this, call = std::move(call)] { return self.performNow(call); });
 }
 

@@ -45,7 +45,7 @@ private:
 };
 
 // The host's system service: each call is looked up among the registered operations and run
-// off the main thread (runOffMainThread) with the user's folders and the application's settings.
+// off the main thread (pluginkit::runInBackground) with the user's folders and the application's settings.
 // A call naming an operation nobody registered, or one registered with another change than the
 // call declares, changes nothing and fails (domain pluginkit::kSystemOperationDomain).
 class HostSystem final : public pluginkit::PluginSystem {

@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QPromise>
-#include <QThreadPool>
 
 #include "core/scan-model/AppLocalization.h"
 #include "plugin-host/HostTaskHandle.h"
+#include "plugin-kit/Background.h"
 #include "plugin-kit/ProgressThrottle.h"
 
 namespace sorvi::pluginhost {
@@ -106,7 +106,8 @@ QFuture<TaskOutcome<std::any>> HostTasks::runErased(pluginkit::TaskSpec spec, Er
 
     m_coordinator->onCancel(token, [handle = run->handle] { handle->cancel(); });
 
-    QThreadPool::globalInstance()->start([run, body = std::move(body)]() mutable {
+    // Tasks start on the main thread, so the body gets a background thread of its own.
+    (void)pluginkit::runInBackground([run, body = std::move(body)]() mutable {
         pluginkit::PluginResult<std::any> result = body(*run->handle);
         // Whatever work the body left behind sends from here on is dropped.
         run->events->close();

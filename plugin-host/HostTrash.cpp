@@ -22,7 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/Trash.h"
-#include "plugin-host/BackgroundCall.h"
+#include "plugin-kit/Background.h"
 
 namespace sorvi::pluginhost {
 
@@ -251,7 +251,7 @@ pluginkit::PluginFuture<CleanupExecutionReceipt> HostTrash::remove(const TrashRe
     };
     // A task body removes on its own thread; the main thread hands the removal to a thread of
     // its own. Either way a caller that stops waiting does not stop it.
-    (void)runOffMainThread<void>([self = *this, request, destination, deliver = std::move(deliver)] {
+    (void)pluginkit::runInBackground([self = *this, request, destination, deliver = std::move(deliver)] {
         deliver(self.removeNow(request, destination));
     });
     return future;

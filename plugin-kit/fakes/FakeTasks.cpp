@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPromise>
-#include <QThreadPool>
+
+#include "plugin-kit/Background.h"
 
 namespace sorvi::pluginkit {
 
@@ -103,7 +104,7 @@ QFuture<TaskOutcome<std::any>> FakeTasks::runErased(TaskSpec spec, ErasedItemHan
         promise->addResult(std::move(outcome));
         promise->finish();
     };
-    QThreadPool::globalInstance()->start([body = std::move(body), handle, finish = std::move(finish)]() mutable {
+    (void)runInBackground([body = std::move(body), handle, finish = std::move(finish)]() mutable {
         PluginResult<std::any> result = body(*handle);
         // The application object lives on the main thread; `finish` checks there whether the
         // service still exists.

@@ -43,7 +43,8 @@ private:
     Recorded m_recorded;
 };
 
-// The in-memory task service. Main thread only; bodies run on the global thread pool.
+// The in-memory task service. Main thread only; bodies run on background threads
+// (runInBackground).
 class FakeTasks final : public PluginTasks {
 public:
     FakeTasks();

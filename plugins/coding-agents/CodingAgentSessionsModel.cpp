@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QPromise>
-#include <QThreadPool>
 
 #include <chrono>
 #include <map>
@@ -11,6 +10,7 @@
 
 #include "core/scan-model/SizeText.h"
 #include "platform/Paths.h"
+#include "plugin-kit/Background.h"
 #include "plugins/coding-agents/AgentSessionsTexts.h"
 #include "plugins/coding-agents/WeeklyTimeline.h"
 #include "ui-kit/rules/KitTexts.h"
@@ -29,20 +29,6 @@ QString sheetFixedText(const char* key) { return sheetText(AgentSessionsTexts::f
 QString sheetSize(std::int64_t bytes) { return sheetText(scan::SizeText::bytes(bytes)); }
 
 constexpr double kSessionBarsHeight = 52;
-
-// Runs `work` on the shared thread pool; its result arrives through the future.
-template <typename Work>
-auto sheetInPool(Work work) -> QFuture<std::invoke_result_t<Work>> {
-    using Result = std::invoke_result_t<Work>;
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    return future;
-}
 
 QFuture<void> sheetReadyFuture() {
     QPromise<void> promise;
@@ -166,7 +152,7 @@ void CodingAgentSessionsModel::readTitleGroup(std::shared_ptr<std::vector<TitleG
         return;
     }
     const TitleGroup group = (*groups)[index];
-    auto read = sheetInPool([group, summary = m_readers.summary] {
+    auto read = pluginkit::runInBackground([group, summary = m_readers.summary] {
         std::map<std::string, CodingAgentSessions::Summary> summaries;
         for (const auto& [id, path] : group) {
             summaries[id] = summary ? summary(path) : CodingAgentSessions::Summary{};
@@ -209,7 +195,7 @@ void CodingAgentSessionsModel::loadSelectedMessages() {
     m_isLoadingMessages = true;
     const std::uint64_t generation = m_messageGeneration;
     const std::string remembered = session->id;
-    auto load = sheetInPool([path = session->primaryPath(), messages = m_readers.messages] {
+    auto load = pluginkit::runInBackground([path = session->primaryPath(), messages = m_readers.messages] {
         return messages ? messages(path, kMessageLimit) : CodingAgentSessions::MessagePage{};
     });
     m_messagesLoaded = load.then(this, [this, generation, remembered](CodingAgentSessions::MessagePage page) {

@@ -1,21 +1,18 @@
 #include "plugins/editor-chats/CursorChatsModel.h"
 
 #include <QMetaObject>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <variant>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "core/scan-model/ScanCancellationToken.h"
 #include "platform/AtomicFile.h"
+#include "plugin-kit/Background.h"
 #include "plugin-kit/PluginContext.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/editor-chats/CursorChatsTexts.h"
@@ -28,9 +25,6 @@ using codingagents::CursorChatDeletionFailure;
 using pluginkit::PluginError;
 using pluginkit::TaskHandle;
 using pluginkit::TaskOutcome;
-
-// The measuring threads yield to everything the user is doing.
-constexpr int measuringNiceness = 10;
 
 // What a deletion task gives back: the deletion's result or one of its own failures. Any other
 // error fails the task with its description.
@@ -114,7 +108,7 @@ QFuture<void> CursorChatsModel::loadOverview() {
     auto access = m_inputs.access;
     const std::string database = m_inputs.database;
     const std::string workspaces = m_inputs.workspaces;
-    return QtConcurrent::run([access, database, workspaces] { return access->overview(database, workspaces); })
+    return pluginkit::runInBackground([access, database, workspaces] { return access->overview(database, workspaces); })
         .then(this,
               [this](platform::Result<CursorChatOverview, CursorChatFailure> read) -> QFuture<void> {
                   if (!read) {
@@ -166,28 +160,26 @@ void CursorChatsModel::measure() {
             });
         }
     };
+    // Utility work at a lower priority, which the workers it starts inherit: it yields to
+    // everything the user is doing.
     m_measurement =
-        QtConcurrent::run([access, database, overview, token, onProgress] {
-            platform::Result<CursorChatSizes, CursorChatFailure> result = CursorChatFailure::cancelled();
-            // A thread of its own at a lower priority: the workers it starts inherit it.
-            std::thread measuring([&] {
-                (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), measuringNiceness);
-                result = access->sizes(database, overview, measuringWorkers, token.get(), onProgress);
+        pluginkit::runInBackground(
+            [access, database, overview, token, onProgress] {
+                return access->sizes(database, overview, measuringWorkers, token.get(), onProgress);
+            },
+            pluginkit::BackgroundPriority::Low)
+            .then(this, [this](platform::Result<CursorChatSizes, CursorChatFailure> measured) {
+                setMeasuring(std::nullopt);
+                m_cancellation.reset();
+                if (measured) {
+                    m_sizes = std::move(*measured);
+                    m_measuredAt = std::chrono::system_clock::now();
+                    Q_EMIT sizesChanged();
+                    saveSizes(*m_sizes);
+                } else if (measured.error().kind() != CursorChatFailure::Kind::Cancelled) {
+                    setFailure(measured.error().errorDescription());
+                }
             });
-            measuring.join();
-            return result;
-        }).then(this, [this](platform::Result<CursorChatSizes, CursorChatFailure> measured) {
-            setMeasuring(std::nullopt);
-            m_cancellation.reset();
-            if (measured) {
-                m_sizes = std::move(*measured);
-                m_measuredAt = std::chrono::system_clock::now();
-                Q_EMIT sizesChanged();
-                saveSizes(*m_sizes);
-            } else if (measured.error().kind() != CursorChatFailure::Kind::Cancelled) {
-                setFailure(measured.error().errorDescription());
-            }
-        });
 }
 
 void CursorChatsModel::stopMeasuring() {
@@ -224,7 +216,7 @@ void CursorChatsModel::loadSelectedMessages() {
     auto access = m_inputs.access;
     const std::string database = m_inputs.database;
     const std::string id = *m_selectedID;
-    m_messageLoad = QtConcurrent::run([access, database, id] { return access->messages(id, database, messageLimit); })
+    m_messageLoad = pluginkit::runInBackground([access, database, id] { return access->messages(id, database, messageLimit); })
                         .then(this, [this, generation, id](platform::Result<CursorChatMessagePage, CursorChatFailure> read) {
                             if (generation != m_messageGeneration || m_selectedID != id) return;
                             m_messages = read ? read->messages : std::vector<CursorChatMessage>{};
@@ -446,7 +438,7 @@ QFuture<void> CursorChatsModel::restoreUnfinished() {
     auto access = m_inputs.access;
     const std::string database = m_inputs.database;
     const std::set<std::string> ids = allIDs(record->groups);
-    return QtConcurrent::run([access, ids, database] { return access->listed(ids, database); })
+    return pluginkit::runInBackground([access, ids, database] { return access->listed(ids, database); })
         .then(this, [this, record = std::move(*record)](platform::Result<std::set<std::string>, CursorChatFailure> listed) {
             const CursorChatOverview* overview = m_overview ? &*m_overview : nullptr;
             // Without an answer the record stays on disk as it is; only what the list shows

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +10,7 @@
 #include "core/scan-model/RawValue.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/PhotoLibrary.h"
+#include "plugin-kit/Background.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/photo-cleanup/FolderPhotoSource.h"
 #include "plugins/photo-cleanup/LibraryPhotoSource.h"
@@ -256,7 +256,7 @@ QFuture<void> PhotoCleanupModel::loadSelectedSizes() {
     auto pending = m_state.takePendingSizeRequests();
     if (pending.empty()) return QtFuture::makeReadyFuture();
     QPointer<PhotoCleanupModel> self(this);
-    return QtConcurrent::run([source, pending = std::move(pending)] { return source->byteSizes(pending); })
+    return pluginkit::runInBackground([source, pending = std::move(pending)] { return source->byteSizes(pending); })
         .then(this, [self](PhotoByteSizes sizes) {
             if (!self) return;
             // Only sizes that were unknown change what the page lists.

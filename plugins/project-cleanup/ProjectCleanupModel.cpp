@@ -2,15 +2,13 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QPromise>
-#include <QThread>
-#include <QThreadPool>
 
 #include <chrono>
 
 #include "core/previews/DeveloperCleanupRules.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "platform/TreeWalker.h"
+#include "plugin-kit/Background.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/project-cleanup/ProjectCleanupPlugin.h"
@@ -61,18 +59,6 @@ std::optional<PurgePreviewReport> projectReportOf(const EngineScanOutcome& outco
     if (outcome.cancelled || !outcome.result) return std::nullopt;
     if (const auto* report = std::get_if<PurgePreviewReport>(&*outcome.result)) return *report;
     return std::nullopt;
-}
-
-// One thread at the lowest priority dates the projects: it reads the disk for every entry and
-// must never compete with the page or a scan.
-QThreadPool& datingPool() {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;  // lives as long as the process; its thread ends when idle
-        made->setMaxThreadCount(1);
-        made->setThreadPriority(QThread::LowestPriority);
-        return made;
-    }();
-    return *pool;
 }
 
 kit::ReviewKey reviewKeyOf(int key) {
@@ -141,18 +127,17 @@ void ProjectCleanupModel::startDating() {
         m_dating = QtFuture::makeReadyFuture();
         return;
     }
-    auto promise = std::make_shared<QPromise<std::vector<PurgeProjectGroup>>>();
-    promise->start();
-    QFuture<std::vector<PurgeProjectGroup>> result = promise->future();
-    datingPool().start([report = *m_report, cancelled = m_datingCancelled, promise] {
-        const auto lastChanged = [&cancelled](const std::string& path) -> std::optional<PurgeProjectGroup::TimePoint> {
-            if (cancelled->load()) return std::nullopt;
-            return PurgeProjectGroup::lastChange(path);
-        };
-        std::vector<PurgeProjectGroup> groups = PurgeProjectGroup::grouping(report, lastChanged);
-        if (!cancelled->load()) promise->addResult(std::move(groups));
-        promise->finish();
-    });
+    // Dating reads the disk for every entry: utility work, which must never compete with the
+    // page or a scan. A cancelled run stops dating and its result is dropped.
+    QFuture<std::vector<PurgeProjectGroup>> result = pluginkit::runInBackground(
+        [report = *m_report, cancelled = m_datingCancelled]() -> std::vector<PurgeProjectGroup> {
+            const auto lastChanged = [&cancelled](const std::string& path) -> std::optional<PurgeProjectGroup::TimePoint> {
+                if (cancelled->load()) return std::nullopt;
+                return PurgeProjectGroup::lastChange(path);
+            };
+            return PurgeProjectGroup::grouping(report, lastChanged);
+        },
+        pluginkit::BackgroundPriority::Low);
     const std::vector<std::string> paths = currentPaths();
     m_dating = result.then(this, [this, paths, cancelled = m_datingCancelled](QFuture<std::vector<PurgeProjectGroup>> done) {
         // A run for a path list that is no longer shown is never used.

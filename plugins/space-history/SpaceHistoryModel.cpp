@@ -1,13 +1,13 @@
 #include "plugins/space-history/SpaceHistoryModel.h"
 
 #include <QPointer>
-#include <QPromise>
 
 #include <optional>
 #include <utility>
 
 #include "core/system-status/StorageHistoryStore.h"
 #include "platform/AtomicFile.h"
+#include "plugin-kit/Background.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/space-history/SpaceHistoryTexts.h"
 
@@ -20,19 +20,6 @@ using pluginkit::TaskOutcome;
 using pluginkit::TaskSpec;
 using Tasks = pluginkit::PluginTasks;
 
-// `work` on `pool`; the future carries its result.
-template <typename T, typename Work>
-QFuture<T> runOn(QThreadPool& pool, Work work) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    pool.start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    return future;
-}
-
 // How an automatic recording ended.
 enum class AutomaticRecording { NotDue, Recorded, Dropped };
 
@@ -44,12 +31,9 @@ SpaceHistoryModel::SpaceHistoryModel(std::shared_ptr<pluginkit::PluginContext> c
     : QObject(parent),
       m_context(std::move(context)),
       m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })),
-      m_english(scan::AppLocalization::currentLanguage() == scan::AppResolvedLanguage::English) {
-    m_background.setMaxThreadCount(1);
-    m_background.setThreadPriority(QThread::LowPriority);
-}
+      m_english(scan::AppLocalization::currentLanguage() == scan::AppResolvedLanguage::English) {}
 
-SpaceHistoryModel::~SpaceHistoryModel() { m_background.waitForDone(); }
+SpaceHistoryModel::~SpaceHistoryModel() { m_autoRecordingWork.waitForFinished(); }
 
 scan::AppResolvedLanguage SpaceHistoryModel::language() const noexcept {
     return m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
@@ -135,25 +119,26 @@ QFuture<void> SpaceHistoryModel::recordDailySnapshotIfDue(std::chrono::system_cl
     const std::uint64_t generation = m_context->storageHistory().generation();
     auto context = m_context;
     auto clock = m_clock;
-    return runOn<AutomaticRecording>(m_background,
-                                     [context, clock, generation, now] {
-                                         const auto stored = context->storageHistory().load();
-                                         std::optional<StorageHistorySnapshot::TimePoint> newest;
-                                         if (!stored.empty()) newest = stored.back().recordedAt;
-                                         if (!status::StorageHistoryStore::isAutomaticSnapshotDue(newest, now)) {
-                                             return AutomaticRecording::NotDue;
-                                         }
-                                         auto captured = context->storageHistory().capture(clock());
-                                         if (!captured.ok()) return AutomaticRecording::Dropped;
-                                         auto appended = context->storageHistory().append(captured.value(), generation);
-                                         // A failed append is dropped: the next sample tries again.
-                                         return appended.ok() && appended.value() ? AutomaticRecording::Recorded
-                                                                                  : AutomaticRecording::Dropped;
-                                     })
-        .then(this, [this](AutomaticRecording result) {
-            m_autoRecording = false;
-            if (result == AutomaticRecording::Recorded) setSnapshots(m_context->storageHistory().load());
-        });
+    QFuture<AutomaticRecording> recording = pluginkit::runInBackground(
+        [context, clock, generation, now] {
+            const auto stored = context->storageHistory().load();
+            std::optional<StorageHistorySnapshot::TimePoint> newest;
+            if (!stored.empty()) newest = stored.back().recordedAt;
+            if (!status::StorageHistoryStore::isAutomaticSnapshotDue(newest, now)) {
+                return AutomaticRecording::NotDue;
+            }
+            auto captured = context->storageHistory().capture(clock());
+            if (!captured.ok()) return AutomaticRecording::Dropped;
+            auto appended = context->storageHistory().append(captured.value(), generation);
+            // A failed append is dropped: the next sample tries again.
+            return appended.ok() && appended.value() ? AutomaticRecording::Recorded : AutomaticRecording::Dropped;
+        },
+        pluginkit::BackgroundPriority::Low);
+    m_autoRecordingWork = recording;
+    return recording.then(this, [this](AutomaticRecording result) {
+        m_autoRecording = false;
+        if (result == AutomaticRecording::Recorded) setSnapshots(m_context->storageHistory().load());
+    });
 }
 
 void SpaceHistoryModel::clearSpaceHistory() {

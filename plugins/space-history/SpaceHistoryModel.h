@@ -3,7 +3,6 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -144,8 +143,9 @@ private:
     bool m_english = true;
     bool m_autoRecording = false;
     int m_revision = 0;
-    // The automatic recording's file reads and captures: one at a time, at low priority.
-    QThreadPool m_background;
+    // The automatic recording's file reads and captures (utility work, one at a time): the
+    // model waits for it when it goes, since the clock it reads is the caller's.
+    QFuture<void> m_autoRecordingWork;
 };
 
 }  // namespace sorvi::spacehistory

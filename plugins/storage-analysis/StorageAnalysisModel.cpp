@@ -2,14 +2,13 @@
 
 #include <QPointer>
 #include <QPromise>
-#include <QThread>
-#include <QThreadPool>
 
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "core/scan-model/SizeText.h"
+#include "plugin-kit/Background.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/storage-analysis/StorageAnalysisRules.h"
@@ -273,20 +272,12 @@ QFuture<void> StorageAnalysisModel::runLoadInsights() {
     if (m_loadingInsights) return done();
     m_loadingInsights = true;
     Q_EMIT changed();
-    auto promise = std::make_shared<QPromise<previews::HiddenSpaceReport>>();
-    QFuture<previews::HiddenSpaceReport> future = promise->future();
-    promise->start();
+    // Utility work: it yields to the interface and the analysis.
     auto services = m_services;
     const TimePoint now = m_wall();
-    QThreadPool::globalInstance()->start([promise, services, now] {
-        // Utility work: it yields to the interface and the analysis.
-        QThread* thread = QThread::currentThread();
-        const QThread::Priority before = thread->priority();
-        thread->setPriority(QThread::LowPriority);
-        promise->addResult(services->hiddenSpace(now));
-        promise->finish();
-        thread->setPriority(before == QThread::InheritPriority ? QThread::NormalPriority : before);
-    });
+    QFuture<previews::HiddenSpaceReport> future = pluginkit::runInBackground(
+        [services, now]() -> previews::HiddenSpaceReport { return services->hiddenSpace(now); },
+        pluginkit::BackgroundPriority::Low);
     return future.then(this, [this](previews::HiddenSpaceReport report) {
         m_hiddenSpace = std::move(report);
         m_loadingInsights = false;

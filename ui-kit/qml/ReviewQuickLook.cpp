@@ -1,6 +1,6 @@
 #include "ui-kit/qml/ReviewQuickLook.h"
 
-#include "ui-kit/qml/BackgroundTask.h"
+#include "plugin-kit/Background.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,7 @@ void ReviewQuickLook::preview(const QString& path, bool isProtected) {
     emit currentChanged();
     setShown(true);
     const quint64 generation = m_generation;
-    runInBackground(
+    pluginkit::runInBackground(
         this, [path] { return read(path); },
         [this, generation, path](Content content) {
             if (generation == m_generation) {

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <vector>
 
-#include "ui-kit/qml/BackgroundTask.h"
+#include "plugin-kit/Background.h"
 #include "ui-kit/rules/ImageLimits.h"
 
 namespace sorvi::kit {
@@ -70,7 +70,7 @@ void WindowBackgroundImage::reload() {
                            screen->devicePixelRatio()});
     }
     const double limit = ImageLimits::backdropPixelLimit(screens);
-    runInBackground(
+    pluginkit::runInBackground(
         this, [path, limit] { return decode(path, limit); },
         [this, generation](QImage image) {
             if (generation != m_generation) {

@@ -1,5 +1,3 @@
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <QPromise>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include "app/model/rules/ProcessUsage.h"
 #include "core/system-status/ProcessControl.h"
 #include "platform/Settings.h"
+#include "plugin-kit/Background.h"
 
 namespace sorvi::appmodel {
 
@@ -117,7 +116,7 @@ void AppStatus::primeStatusSnapshot(std::function<void()> done) {
     }
     m_primingInFlight = true;
     auto collector = m_services.statusCollector;
-    QtConcurrent::run([collector] { return collector->collect(); }).then(this, [this](StatusCollection collection) {
+    pluginkit::runInBackground([collector] { return collector->collect(); }).then(this, [this](StatusCollection collection) {
         applyCollection(collection, false);
         publishCurrentStatus();
         m_primingInFlight = false;
@@ -128,7 +127,7 @@ void AppStatus::primeStatusSnapshot(std::function<void()> done) {
 
 void AppStatus::loadSystemStatus(bool userInitiated, std::function<void()> done) {
     auto collector = m_services.statusCollector;
-    QtConcurrent::run([collector] { return collector->collect(); })
+    pluginkit::runInBackground([collector] { return collector->collect(); })
         .then(this, [this, userInitiated, done = std::move(done)](StatusCollection collection) {
             if (!collection.report) {
                 if (userInitiated) {
@@ -279,7 +278,7 @@ void AppStatus::evaluateLowSpace(std::optional<std::int64_t> availableBytes) {
 
 void AppStatus::sampleDiskSpace(std::function<void()> done) {
     auto capacity = m_services.homeCapacity;
-    QtConcurrent::run([capacity] {
+    pluginkit::runInBackground([capacity] {
         return capacity ? capacity() : std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>{};
     }).then(this, [this, done = std::move(done)](std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> reading) {
         const auto [available, total] = reading;

@@ -1,10 +1,9 @@
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <QMetaObject>
 
 #include "app/model/models/AppUpdates.h"
 #include "app/model/rules/UpdateSheet.h"
 #include "platform/Settings.h"
+#include "plugin-kit/Background.h"
 
 namespace sorvi::appmodel {
 
@@ -94,7 +93,7 @@ void AppUpdates::checkForUpdates(bool silent, std::function<void()> done) {
         return;
     }
     auto channel = m_services.updates;
-    QtConcurrent::run([channel, url = *feed] { return channel->fetchLatest(url); })
+    pluginkit::runInBackground([channel, url = *feed] { return channel->fetchLatest(url); })
         .then(this, [this, silent, channel, done = std::move(done)](platform::Result<updates::UpdateInfo> fetched) {
             const auto effects = m_updates.finishCheck(fetched, channel->runningVersion(), channel->runningBuild(),
                                                        silent ? CheckAnnouncement::Silent : CheckAnnouncement::Announced);
@@ -267,7 +266,7 @@ void AppUpdates::checkForAgentToolsUpdate(std::function<void()> done) {
         return;
     }
     auto backend = m_services.agentTools;
-    QtConcurrent::run([backend, url = *feed] { return backend->fetchLatest(url); })
+    pluginkit::runInBackground([backend, url = *feed] { return backend->fetchLatest(url); })
         .then(this, [this, done = std::move(done)](platform::Result<updates::AgentToolsRelease> fetched) {
             m_agentTools->finishUpdateCheck(fetched);
             Q_EMIT agentToolsChanged();
@@ -290,7 +289,7 @@ void AppUpdates::installAgentTools(std::function<void()> done) {
     }
     Q_EMIT agentToolsChanged();
     auto backend = m_services.agentTools;
-    QtConcurrent::run([backend, url = *begin.feedURL] { return AgentToolsActions::fetchAndDownload(*backend, url); })
+    pluginkit::runInBackground([backend, url = *begin.feedURL] { return AgentToolsActions::fetchAndDownload(*backend, url); })
         .then(this, [this, backend, done = std::move(done)](platform::Result<AgentToolsActions::Downloaded> downloaded) mutable {
             if (auto alert = m_agentTools->downloadFinished(downloaded)) {
                 Q_EMIT alertRaised(text(*alert));
@@ -300,7 +299,7 @@ void AppUpdates::installAgentTools(std::function<void()> done) {
             }
             Q_EMIT agentToolsChanged();
             AgentToolsActions::Downloaded package = downloaded.value();
-            QtConcurrent::run([backend, package] { return AgentToolsActions::installDownloaded(*backend, package); })
+            pluginkit::runInBackground([backend, package] { return AgentToolsActions::installDownloaded(*backend, package); })
                 .then(this, [this, package, done = std::move(done)](platform::Result<updates::AgentToolsInstallation> installed) {
                     if (auto alert = m_agentTools->feedInstallFinished(package, installed)) Q_EMIT alertRaised(text(*alert));
                     Q_EMIT agentToolsChanged();
@@ -318,7 +317,7 @@ void AppUpdates::installAgentToolsFromDiskImage(const QUrl& package, std::functi
     }
     Q_EMIT agentToolsChanged();
     auto backend = m_services.agentTools;
-    QtConcurrent::run([backend, path = package.toLocalFile().toStdString()] {
+    pluginkit::runInBackground([backend, path = package.toLocalFile().toStdString()] {
         return AgentToolsActions::installPackage(*backend, path);
     }).then(this, [this, done = std::move(done)](platform::Result<updates::AgentToolsInstallation> installed) {
         if (auto alert = m_agentTools->packageInstallFinished(installed)) Q_EMIT alertRaised(text(*alert));

@@ -13,7 +13,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -23,6 +22,7 @@
 #include <memory>
 
 #include "core/scan-model/AppLocalization.h"
+#include "plugin-kit/Background.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/editor-chats/CursorChatsModel.h"
 #include "plugins/editor-chats/testing/SampleChats.h"
@@ -147,6 +147,6 @@ int main(int argc, char** argv) {
         app.quit();
     });
     app.exec();
-    QThreadPool::globalInstance()->waitForDone(10000);
+    (void)sorvi::pluginkit::waitForBackgroundWork(10000);
     return status;
 }

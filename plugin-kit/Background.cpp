@@ -1,0 +1,91 @@
+#include "plugin-kit/Background.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+
+#include "platform/ThreadPriority.h"
+
+namespace sorvi::pluginkit {
+
+namespace {
+
+// Low-priority threads run at this niceness. Qt's thread priorities leave a thread of the
+// normal scheduling class where it was on Linux, so the niceness is set on the thread itself.
+constexpr int backgroundLowNiceness = 10;
+
+void waitForBackgroundPoolsAtExit();
+
+// The pools live as long as the process; the application object waits for their work when it
+// is destroyed, as it does for Qt's global pool. Work often waits (the disk, the network, a
+// removal), so both pools are wide: a call gets a thread at once rather than queueing behind a
+// long one (a task, a removal, a measurement) that has nothing to do with it.
+QThreadPool& backgroundPool(BackgroundPriority priority) {
+    static QThreadPool* const normal = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(std::max(64, 4 * QThread::idealThreadCount()));
+        qAddPostRoutine(waitForBackgroundPoolsAtExit);
+        return pool;
+    }();
+    static QThreadPool* const low = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(std::max(16, QThread::idealThreadCount()));
+        return pool;
+    }();
+    return priority == BackgroundPriority::Low ? *low : *normal;
+}
+
+void waitForBackgroundPoolsAtExit() { (void)waitForBackgroundWork(-1); }
+
+// Lowers the calling thread once; a low-priority pool thread keeps the lowered priority for
+// its whole life, and runs nothing else. A thread that cannot be lowered runs the work as it is.
+void lowerThisThread() {
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+    (void)platform::lowerThreadPriority(backgroundLowNiceness);
+}
+
+}  // namespace
+
+namespace background_detail {
+
+bool onMainThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+void start(BackgroundPriority priority, std::function<void()> job) {
+    if (priority == BackgroundPriority::Low) {
+        backgroundPool(priority).start([job = std::move(job)] {
+            lowerThisThread();
+            job();
+        });
+    } else {
+        backgroundPool(priority).start(std::move(job));
+    }
+}
+
+void post(std::function<void()> call) {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
+    }
+}
+
+}  // namespace background_detail
+
+bool waitForBackgroundWork(int msecs) {
+    const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msecs));
+    bool idle = true;
+    for (const BackgroundPriority priority : {BackgroundPriority::Normal, BackgroundPriority::Low}) {
+        const qint64 left = deadline.remainingTime();  // -1: no deadline
+        idle = backgroundPool(priority).waitForDone(static_cast<int>(left < 0 ? -1 : left)) && idle;
+    }
+    return idle;
+}
+
+}  // namespace sorvi::pluginkit

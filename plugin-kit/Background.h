@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+// The Qt layers' one way of running work off the main thread: the host's services, the kit,
+// the plugins and the application all use it. The main thread never waits for the work. A
+// caller already off the main thread (a task body, which may wait) runs normal-priority work
+// on its own thread before the call returns, so an operation takes no second thread. `work`
+// runs on a thread of its own choosing, so it must own everything it uses (copies, shared
+// pointers) and never touch a QObject of the main thread; a caller that stops listening does
+// not stop it.
+namespace sorvi::pluginkit {
+
+enum class BackgroundPriority {
+    Normal,
+    // Utility work that yields to the interface, the scans and everything else: it runs on a
+    // thread at a lowered scheduling priority (nice 10), which the threads it starts inherit,
+    // even when called off the main thread, since a thread cannot be given its priority back
+    // without privileges.
+    Low,
+};
+
+namespace background_detail {
+
+// Whether the calling thread is the application's main thread; without an application object
+// no thread is.
+[[nodiscard]] bool onMainThread();
+
+// Runs `job` on one of the background threads of `priority`.
+void start(BackgroundPriority priority, std::function<void()> job);
+
+// Queues `call` to the main thread through the application object, which outlives every
+// receiver, so the receiver is checked on the main thread, where it is destroyed. Without an
+// application object the call is dropped.
+void post(std::function<void()> call);
+
+template <typename Work>
+using ResultOf = std::invoke_result_t<Work&>;
+
+// A copyable job around a callable that may be move-only.
+template <typename Work>
+std::function<void()> shared(Work work) {
+    return [owned = std::make_shared<Work>(std::move(work))] { (*owned)(); };
+}
+
+}  // namespace background_detail
+
+// Runs `work` and returns a future of its result. Attach continuations on the main thread with
+// a context object (`.then(this, ...)`); never wait on it there.
+template <typename Work>
+[[nodiscard]] QFuture<background_detail::ResultOf<Work>> runInBackground(
+    Work work, BackgroundPriority priority = BackgroundPriority::Normal) {
+    using T = background_detail::ResultOf<Work>;
+    if (priority == BackgroundPriority::Normal && !background_detail::onMainThread()) {
+        if constexpr (std::is_void_v<T>) {
+            work();
+            return QtFuture::makeReadyFuture();
+        } else {
+            return QtFuture::makeReadyFuture(T(work()));
+        }
+    }
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    background_detail::start(priority, background_detail::shared([promise, work = std::move(work)]() mutable {
+        if constexpr (std::is_void_v<T>) {
+            work();
+        } else {
+            promise->addResult(work());
+        }
+        promise->finish();
+    }));
+    return future;
+}
+
+// Runs `work` and hands its result to `done` on the main thread, unless `receiver` was
+// destroyed by then: the result is then dropped. `work` must not touch `receiver`; `done` may.
+template <typename Work, typename Done>
+void runInBackground(QObject* receiver, Work work, Done done,
+                     BackgroundPriority priority = BackgroundPriority::Normal) {
+    using T = background_detail::ResultOf<Work>;
+    QPointer<QObject> guard(receiver);
+    auto job = [guard, work = std::move(work), done = std::move(done)]() mutable {
+        if constexpr (std::is_void_v<T>) {
+            work();
+            background_detail::post(background_detail::shared([guard, done = std::move(done)]() mutable {
+                if (guard) done();
+            }));
+        } else {
+            auto result = work();
+            background_detail::post(background_detail::shared(
+                [guard, done = std::move(done), result = std::move(result)]() mutable {
+                    if (guard) done(std::move(result));
+                }));
+        }
+    };
+    if (priority == BackgroundPriority::Normal && !background_detail::onMainThread()) {
+        job();
+    } else {
+        background_detail::start(priority, background_detail::shared(std::move(job)));
+    }
+}
+
+// Waits up to `msecs` milliseconds (no limit when negative) until no background work runs or
+// waits to run; true when none does. For tools that must see work in flight end before they
+// tear down what it reports to. The application object waits for all of it when destroyed.
+bool waitForBackgroundWork(int msecs);
+
+}  // namespace sorvi::pluginkit

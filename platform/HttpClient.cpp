@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/TextFields.h"
+
 namespace sorvi::platform {
 namespace {
 
@@ -90,13 +92,7 @@ Error transportError(CURLcode code, const char* detail, const std::string& url) 
 
 bool HttpClient::isHttpsUrl(std::string_view url) {
     constexpr std::string_view scheme = "https://";
-    if (url.size() <= scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-        char c = url[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i]) return false;
-    }
-    return true;
+    return url.size() > scheme.size() && equalsIgnoringAsciiCase(url.substr(0, scheme.size()), scheme);
 }
 
 Result<HttpResponseHead> HttpClient::get(const HttpRequest& request, const HeadCallback& onHead,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/TextFields.h"
+
 namespace sorvi::platform {
 
 namespace {
@@ -44,24 +46,15 @@ bool isAllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // "<top>/.Trash-<digits>" or "<top>/.Trash/<digits>".
 bool isVolumeTrashRoot(std::string_view path) {
     const std::string name = lastComponent(path);
     constexpr std::string_view dashed = ".trash-";
-    if (name.size() > dashed.size() && equalsIgnoringCase(std::string_view(name).substr(0, dashed.size()), dashed) &&
+    if (name.size() > dashed.size() && equalsIgnoringAsciiCase(std::string_view(name).substr(0, dashed.size()), dashed) &&
         isAllDigits(std::string_view(name).substr(dashed.size()))) {
         return true;
     }
-    return isAllDigits(name) && equalsIgnoringCase(lastComponent(parentPath(path)), ".trash");
+    return isAllDigits(name) && equalsIgnoringAsciiCase(lastComponent(parentPath(path)), ".trash");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,13 +43,53 @@ enum class AsciiSpace {
     return text;
 }
 
-// `text` with A-Z turned into a-z; every other byte (UTF-8 included) kept as it is.
+// True when every byte of `text` is ASCII (below 0x80).
+[[nodiscard]] constexpr bool isAscii(std::string_view text) noexcept {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// `c` turned into a-z when it is A-Z; every other byte as it is.
+[[nodiscard]] constexpr char asciiLowercase(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `text` with A-Z turned into a-z; every other byte (UTF-8 included) kept as it is, whatever the
+// process's locale.
 [[nodiscard]] inline std::string asciiLowercased(std::string_view text) {
     std::string result(text);
+    for (char& c : result) c = asciiLowercase(c);
+    return result;
+}
+
+// `text` with a-z turned into A-Z; every other byte kept as it is.
+[[nodiscard]] inline std::string asciiUppercased(std::string_view text) {
+    std::string result(text);
     for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return result;
+}
+
+// True when `a` and `b` are the same text but for the case of ASCII letters.
+[[nodiscard]] constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLowercase(a[i]) != asciiLowercase(b[i])) return false;
+    }
+    return true;
+}
+
+// True when `text` contains `needle` but for the case of ASCII letters; an empty needle is in
+// every text.
+[[nodiscard]] constexpr bool containsIgnoringAsciiCase(std::string_view text, std::string_view needle) noexcept {
+    if (needle.size() > text.size()) return false;
+    for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
+        if (equalsIgnoringAsciiCase(text.substr(at, needle.size()), needle)) return true;
+    }
+    return false;
 }
 
 // True, with `value` set, when the whole of `text` is one decimal number that fits T (a

@@ -10,15 +10,12 @@
 namespace sorvi::platform {
 namespace {
 
-bool isAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
+icu::UnicodeString unicodeOf(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
 icu::UnicodeString lowered(std::string_view text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString unicode = unicodeOf(text);
     unicode.toLower(icu::Locale::getRoot());
     return unicode;
 }
@@ -45,6 +42,13 @@ std::string unicodeLowercasedComposed(std::string_view text) {
         icu::UnicodeString composed = nfc->normalize(unicode, status);
         if (U_SUCCESS(status)) unicode = composed;
     }
+    return utf8Of(unicode);
+}
+
+std::string unicodeCaseFolded(std::string_view text) {
+    if (isAscii(text) || !isValidUtf8(text)) return asciiLowercased(text);
+    icu::UnicodeString unicode = unicodeOf(text);
+    unicode.foldCase(U_FOLD_CASE_DEFAULT);
     return utf8Of(unicode);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/SafeFs.h"
+#include "platform/TextFields.h"
 #include "platform/Trash.h"
 
 namespace sorvi::apppreviews {
@@ -62,12 +63,6 @@ public:
     }
 };
 
-std::string iCloudSessionID() {
-    std::string id = platform::makeUuid();
-    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return id;
-}
-
 std::vector<cleanup::CleanupItemReceipt> iCloudFailAll(const std::vector<std::string>& paths, const std::string& reason) {
     std::vector<cleanup::CleanupItemReceipt> out;
     for (const auto& path : paths) out.push_back({path, cleanup::CleanupItemResult::Failed, reason});
@@ -99,7 +94,7 @@ std::vector<cleanup::CleanupItemReceipt> iCloudApplyPlan(const std::vector<std::
     cleanup::CleanupPlanRequest planRequest;
     planRequest.items = std::move(items);
     planRequest.caller = std::string(ICloudTrashCleanup::caller);
-    planRequest.sessionID = iCloudSessionID();
+    planRequest.sessionID = platform::asciiLowercased(platform::makeUuid());
     planRequest.scope = cleanup::CleanupPlanScope::ICloud;
     planRequest.pluginID = request.pluginID;
     planRequest.allowedRoots = {grant.path};

@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/Saturating.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::cleanup {
 
@@ -138,9 +139,7 @@ Result<CleanupHistoryEvent> decodeEvent(const nlohmann::json& object) {
     auto id = requiredString(object, "id");
     if (!id) return id.error();
     if (!isUuid(id.value())) return decodeError("\"id\" is not a UUID");
-    event.id = id.value();
-    std::transform(event.id.begin(), event.id.end(), event.id.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    event.id = platform::asciiUppercased(id.value());
 
     auto schema = requiredInt(object, "schemaVersion");
     if (!schema) return schema.error();

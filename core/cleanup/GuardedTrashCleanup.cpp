@@ -1,7 +1,6 @@
 #include "core/cleanup/GuardedTrashCleanup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "core/cleanup/CleanupApprovalBroker.h"
@@ -16,6 +15,7 @@
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::cleanup {
 
@@ -62,13 +62,6 @@ std::string policySkipReason(const CleanupPlanError& error, std::string_view pat
 
 CleanupItemReceipt receiptFor(std::string path, CleanupItemResult result, std::string_view reason) {
     return CleanupItemReceipt{std::move(path), result, std::string(reason)};
-}
-
-std::string lowerCaseSessionID() {
-    std::string id = platform::makeUuid();
-    std::transform(id.begin(), id.end(), id.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return id;
 }
 
 }  // namespace
@@ -181,7 +174,7 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         CleanupPlanRequest planRequest;
         planRequest.items = inspected;
         planRequest.caller = std::string(caller);
-        planRequest.sessionID = lowerCaseSessionID();
+        planRequest.sessionID = platform::asciiLowercased(platform::makeUuid());
         planRequest.scope = request.scope;
         planRequest.pluginID = request.pluginID;
         planRequest.allowedRoots = allowedRoots;

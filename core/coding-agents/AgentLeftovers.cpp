@@ -7,6 +7,7 @@
 #include "core/coding-agents/AgentPaths.h"
 #include "core/coding-agents/FolderMeasure.h"
 #include "platform/Paths.h"
+#include "platform/TextFields.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::codingagents::AgentLeftovers {
@@ -26,14 +27,6 @@ constexpr std::array<std::string_view, 8> kPersonalPrefixes = {"config", "keybin
 constexpr std::array<std::string_view, 9> kPersonalSuffixes = {".env", ".pem",  ".key",  "rules", ".json",
                                                                ".jsonc", ".toml", ".yaml", ".yml"};
 
-// ASCII lower case: the name lists are ASCII, so other letters never change a match.
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -51,7 +44,7 @@ struct Splitter {
     bool mustSplit(const std::string& path, int depth) const {
         if (holdsExcluded(path)) return true;
         if (depth > 1) return false;
-        if (contains(kUnsplitNames, lowerAscii(platform::lastComponent(path)))) return false;
+        if (contains(kUnsplitNames, platform::asciiLowercased(platform::lastComponent(path)))) return false;
         for (const auto& child : AgentPaths::children(path)) {
             if (isPersonal(child, depth + 1) || mustSplit(child, depth + 1)) return true;
         }
@@ -115,7 +108,7 @@ std::optional<Date> lastUsed(const std::vector<std::string>& roots, Date now) {
 
 bool isPersonal(const std::string& path, int depth) {
     if (depth != 1 && depth != 2) return false;
-    const std::string name = lowerAscii(platform::lastComponent(path));
+    const std::string name = platform::asciiLowercased(platform::lastComponent(path));
     if (contains(kPersonalNames, name)) return true;
     for (const auto text : kPersonalContains) {
         if (name.find(text) != std::string::npos) return true;

@@ -6,6 +6,7 @@
 #include "platform/Json.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/TextFields.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::codingagents::OrphanedWorkspaces {
@@ -22,11 +23,8 @@ int hexValue(char c) {
 // escape, or a URL naming another host.
 std::optional<std::string> filePath(const std::string& url) {
     constexpr std::string_view scheme = "file://";
-    if (url.size() < scheme.size()) return std::nullopt;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        const char c = url[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != scheme[i]) return std::nullopt;
+    if (url.size() < scheme.size() || !platform::equalsIgnoringAsciiCase(std::string_view(url).substr(0, scheme.size()), scheme)) {
+        return std::nullopt;
     }
     std::string_view rest = std::string_view(url).substr(scheme.size());
     const auto slash = rest.find('/');

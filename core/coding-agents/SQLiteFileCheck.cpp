@@ -9,6 +9,7 @@
 
 #include "platform/ParallelFor.h"
 #include "platform/RandomAccessFile.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::codingagents {
 
@@ -318,8 +319,7 @@ std::optional<CheckSchemaEntry> checkSchemaRecord(const std::vector<std::uint8_t
     if (kind == "index") {
         entry.family = 10;
     } else if (kind == "table") {
-        std::string sql = text(4);
-        for (char& c : sql) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+        const std::string sql = platform::asciiLowercased(text(4));
         const auto without = sql.rfind("without");
         entry.family = without != std::string::npos && sql.find("rowid", without) != std::string::npos ? 0 : 13;
     } else if (entry.root >= 1) {

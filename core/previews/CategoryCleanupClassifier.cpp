@@ -46,13 +46,6 @@ bool startsWith(std::string_view prefix, std::string_view signature) {
     return prefix.size() >= signature.size() && prefix.substr(0, signature.size()) == signature;
 }
 
-bool isAscii(std::string_view bytes) {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) > 0x7F) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string_view pathExtension(std::string_view path) noexcept {
@@ -149,9 +142,9 @@ std::optional<CategoryCleanupKind> CategoryCleanupClassifier::kindForContent(std
     for (std::string_view signature : photoSignatures) {
         if (startsWith(p, signature)) return CleanupKind::Photos;
     }
-    if (p.size() >= 12 && isAscii(p.substr(0, 4)) && p.substr(0, 4) == "RIFF"sv) {
+    if (p.size() >= 12 && platform::isAscii(p.substr(0, 4)) && p.substr(0, 4) == "RIFF"sv) {
         const std::string_view form = p.substr(8, 4);
-        if (isAscii(form)) {
+        if (platform::isAscii(form)) {
             if (form == "WAVE"sv) return CleanupKind::Music;
             if (form == "WEBP"sv) return CleanupKind::Photos;
         }
@@ -159,7 +152,7 @@ std::optional<CategoryCleanupKind> CategoryCleanupClassifier::kindForContent(std
     if (startsWith(p, "ID3"sv) || startsWith(p, "fLaC"sv)) return CleanupKind::Music;
     if (startsWith(p, "PK\x03\x04"sv) || startsWith(p, "PK\x05\x06"sv)) return CleanupKind::Documents;
     if (p.size() >= 12 && p.substr(4, 4) == "ftyp"sv) {
-        const std::string_view brand = isAscii(p.substr(8, 4)) ? p.substr(8, 4) : std::string_view{};
+        const std::string_view brand = platform::isAscii(p.substr(8, 4)) ? p.substr(8, 4) : std::string_view{};
         const Tables& t = tables();
         if (t.imageBrands.count(brand) != 0) return CleanupKind::Photos;
         if (t.audioBrands.count(brand) != 0) return CleanupKind::Music;

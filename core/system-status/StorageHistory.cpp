@@ -157,8 +157,7 @@ platform::Result<StorageHistorySnapshot> StorageHistorySnapshot::fromJson(const 
     auto id = json::readString(object, "id");
     if (!id) return id.error();
     if (!isUuidText(*id)) return platform::Error::make("read JSON", "not a UUID", "id");
-    std::string upper = *id;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::string upper = platform::asciiUppercased(*id);
     auto recordedAt = json::readDouble(object, "recordedAt");
     if (!recordedAt) return recordedAt.error();
     const auto recordedTime = checkedFromReferenceDateSeconds(*recordedAt);

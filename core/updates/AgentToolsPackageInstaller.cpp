@@ -3,6 +3,7 @@
 #include "core/updates/AgentToolsRelease.h"
 #include "core/updates/StoreFiles.h"
 #include "platform/AtomicFile.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::updates {
 namespace {
@@ -32,7 +33,7 @@ Result<AgentToolsInstallation> AgentToolsPackageInstaller::install(
     if (expectedArchiveSha256) {
         auto digest = fileSha256Hex(archivePath);
         if (!digest) return digest.error();
-        if (*digest != lowercaseAscii(*expectedArchiveSha256)) {
+        if (*digest != platform::asciiLowercased(*expectedArchiveSha256)) {
             return AgentToolsInstallerError::make(InstallerErrorKind::archiveDigestMismatch);
         }
     }
@@ -87,7 +88,7 @@ Result<AgentToolsInstallation> AgentToolsPackageInstaller::install(
         }
         auto digest = fileSha256Hex(path);
         if (!digest) return digest.error();
-        if (*digest != lowercaseAscii(expected)) return AgentToolsInstallerError::invalidArtifact("binary digest mismatch");
+        if (*digest != platform::asciiLowercased(expected)) return AgentToolsInstallerError::invalidArtifact("binary digest mismatch");
     }
     // The store copies from our private folder and checks the digests again while copying.
     return m_store.activateVerifiedArtifact(payload);

@@ -286,7 +286,7 @@ Result<std::string> AgentToolsReleaseService::download(const AgentToolsRelease& 
     if (Status flushed = flushBuffer(); !flushed) return discard(flushed.error());
     if (platform::Status synced = platform::syncToDisk(file.get(), path); !synced) return discard(synced.error());
     if (std::fclose(file.release()) != 0) return discard(Error::fromErrno(errno, "close", path));
-    if (hash.finishHex() != lowercaseAscii(release.archiveSHA256)) {
+    if (hash.finishHex() != platform::asciiLowercased(release.archiveSHA256)) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
         return AgentToolsInstallerError::make(InstallerErrorKind::archiveDigestMismatch);

@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/SafeFs.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::updates {
 namespace {
@@ -366,8 +367,7 @@ Result<AgentToolsInstallation> AgentToolsVersionStore::activateVerifiedArtifact(
                 if (Status switched = switchCurrent(identifier); !switched) return switched.error();
                 return existing;
             }
-            std::string suffix = platform::makeUuid();
-            for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string suffix = platform::asciiLowercased(platform::makeUuid());
             target = joinPath(releasesPath(), identifier + "-repair-" + suffix);
             break;
         }

@@ -10,17 +10,10 @@
 #include "core/updates/AgentToolsStoreError.h"
 #include "platform/Json.h"
 #include "platform/Sha256.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::updates {
 namespace json = platform::json;
-
-std::string lowercaseAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
 
 std::string formatIso8601(std::chrono::sys_seconds time) {
     const std::time_t seconds = time.time_since_epoch().count();
@@ -136,7 +129,7 @@ platform::Status copyFileCheckingDigest(const std::string& source, const std::st
         return platform::Error::make(readFailed ? "read" : "write", "could not copy the file", destination);
     }
     const std::string digest = hash.finishHex();
-    if (expectedSha256 && lowercaseAscii(*expectedSha256) != digest) {
+    if (expectedSha256 && platform::asciiLowercased(*expectedSha256) != digest) {
         discard();
         return AgentToolsStoreError::make(AgentToolsStoreError::Kind::invalidArtifact, "binary digest mismatch");
     }

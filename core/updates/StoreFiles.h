@@ -37,6 +37,4 @@ struct StoreReceipt {
 [[nodiscard]] platform::Status copyFileCheckingDigest(const std::string& source, const std::string& destination,
                                                       const std::optional<std::string>& expectedSha256);
 
-[[nodiscard]] std::string lowercaseAscii(std::string_view text);
-
 }  // namespace sorvi::updates

@@ -19,6 +19,7 @@
 #include "platform/Random.h"
 #include "platform/SafeFs.h"
 #include "platform/Spawn.h"
+#include "platform/TextFields.h"
 #include "platform/TreeWalker.h"
 
 namespace sorvi::updates {
@@ -290,7 +291,7 @@ void UpdateInstaller::download(const std::string& url, const std::optional<std::
     }
     auto job = std::make_shared<Download>();
     job->url = url;
-    if (expectedSha256) job->expectedSha256 = lowercaseAscii(*expectedSha256);
+    if (expectedSha256) job->expectedSha256 = platform::asciiLowercased(*expectedSha256);
     job->expectedVersion = expectedVersion;
     std::string previousReady;
     {

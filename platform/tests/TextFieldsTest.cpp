@@ -50,7 +50,32 @@ TEST(TextFieldsTest, SplitsDropEmptyPiecesAndNumbersMustFillTheText) {
     EXPECT_EQ(signedValue, INT32_MIN);
     EXPECT_FALSE(parseWholeNumber("2147483648", signedValue));
 
+}
+
+TEST(TextFieldsTest, AsciiCaseChangesOnlyAsciiLettersWhateverTheLocale) {
     EXPECT_EQ(asciiLowercased("APFS Ümlaut.TXT"), "apfs Ümlaut.txt");
+    EXPECT_EQ(asciiUppercased("3f2504e0-4f89-11d3-9a0c-0305e82c3301 ü"), "3F2504E0-4F89-11D3-9A0C-0305E82C3301 ü");
+    // Bytes past ASCII stay as they are, even the ones a Latin-1 locale would lower (C0-DE).
+    EXPECT_EQ(asciiLowercased("\xC4\xD6X"), "\xC4\xD6x");
+    EXPECT_EQ(asciiUppercased("\xE4\xF6x"), "\xE4\xF6X");
+
+    static_assert(equalsIgnoringAsciiCase(".Trash-1000", ".TRASH-1000"));
+    static_assert(!equalsIgnoringAsciiCase("Ä", "ä"));
+    static_assert(!equalsIgnoringAsciiCase("abc", "ab"));
+    struct Case {
+        std::string_view text, needle;
+        bool contained;
+    };
+    const Case cases[] = {
+        {"/usr/bin/Firefox --new-window", "FIREFOX", true},
+        {"/usr/bin/Firefox", "fox", true},
+        {"Firefox", "", true},
+        {"", "a", false},
+        {"fox", "foxes", false},
+        {"ÄRGER", "ärger", false},  // ASCII only
+        {"1234", "23", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(containsIgnoringAsciiCase(c.text, c.needle), c.contained) << c.text << " / " << c.needle;
 }
 
 }  // namespace

@@ -4,12 +4,11 @@
 #include <map>
 #include <memory>
 
-#include <unicode/unistr.h>
-
 #include "core/coding-agents/AgentText.h"
 #include "core/scan-model/UnicodeTrim.h"
 #include "platform/Paths.h"
 #include "platform/TextFields.h"
+#include "platform/UnicodeCase.h"
 #include "plugins/coding-agents/AgentSessionsTexts.h"
 
 namespace sorvi::codingagentsfeature {
@@ -24,15 +23,8 @@ double sessionAgeSeconds(Date modified, Date scannedAt) {
     return std::chrono::duration<double>(scannedAt - modified).count();
 }
 
-icu::UnicodeString sessionFolded(std::string_view text) {
-    icu::UnicodeString value =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    value.foldCase();
-    return value;
-}
-
-bool sessionContainsFolded(std::string_view text, const icu::UnicodeString& query) {
-    return sessionFolded(text).indexOf(query) >= 0;
+bool sessionContainsFolded(std::string_view text, const std::string& foldedQuery) {
+    return platform::unicodeCaseFolded(text).find(foldedQuery) != std::string::npos;
 }
 
 }  // namespace
@@ -116,7 +108,7 @@ bool keeps(SessionFilter filter, const AgentSession& session, std::int64_t reten
 bool matches(const AgentSession& session, std::string_view query) {
     const std::string trimmed = scan::trimUnicode(query);
     if (trimmed.empty()) return true;
-    const icu::UnicodeString needle = sessionFolded(trimmed);
+    const std::string needle = platform::unicodeCaseFolded(trimmed);
     const std::string primary = session.primaryPath();
     if (sessionContainsFolded(session.title(), needle)) return true;
     if (session.summary && session.summary->project && sessionContainsFolded(*session.summary->project, needle)) return true;

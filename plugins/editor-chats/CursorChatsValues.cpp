@@ -5,13 +5,12 @@
 #include <chrono>
 #include <cmath>
 
-#include <unicode/unistr.h>
-
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Json.h"
 #include "platform/Sha256.h"
+#include "platform/UnicodeCase.h"
 
 namespace sorvi::editorchats {
 
@@ -23,7 +22,7 @@ using platform::json::Json;
 constexpr double referenceEpoch = 978'307'200.0;
 
 bool containsFolded(const std::optional<std::string>& text, const std::string& foldedQuery) {
-    return text && foldedForSearch(*text).find(foldedQuery) != std::string::npos;
+    return text && platform::unicodeCaseFolded(*text).find(foldedQuery) != std::string::npos;
 }
 
 std::int64_t measured(const std::optional<CursorChatSizes>& sizes, const std::string& id) {
@@ -58,14 +57,6 @@ std::string trimmedSearch(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::string foldedForSearch(std::string_view text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    unicode.foldCase();
-    std::string folded;
-    unicode.toUTF8String(folded);
-    return folded;
-}
-
 bool matchesSearch(const CursorChatConversation& conversation, const std::string& foldedQuery) {
     if (foldedQuery.empty()) return true;
     return containsFolded(conversation.title, foldedQuery) || containsFolded(conversation.project, foldedQuery) ||
@@ -75,7 +66,7 @@ bool matchesSearch(const CursorChatConversation& conversation, const std::string
 std::vector<CursorChatConversation> shownConversations(const CursorChatOverview& overview,
                                                        const std::optional<CursorChatSizes>& sizes, ChatFilter filter,
                                                        ChatOrder order, std::string_view search, CursorChatTime now) {
-    const std::string query = foldedForSearch(trimmedSearch(search));
+    const std::string query = platform::unicodeCaseFolded(trimmedSearch(search));
     std::vector<CursorChatConversation> shown;
     for (const CursorChatConversation& conversation : overview.conversations) {
         if (filterIncludes(filter, conversation, now) && matchesSearch(conversation, query)) shown.push_back(conversation);

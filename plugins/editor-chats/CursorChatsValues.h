@@ -40,9 +40,8 @@ inline constexpr std::int64_t ninetyDaysSeconds = 7'776'000;
 
 // The search text with blanks and line breaks trimmed from both ends.
 [[nodiscard]] std::string trimmedSearch(std::string_view text);
-// Unicode case folding (ICU's full folding), so "STRASSE" finds "straße".
-[[nodiscard]] std::string foldedForSearch(std::string_view text);
-// Whether the title, project or summary holds `foldedQuery` (already folded; empty matches all).
+// Whether the title, project or summary holds `foldedQuery` but for case: the query is already
+// folded (platform::unicodeCaseFolded, so "STRASSE" finds "straße"); empty matches all.
 [[nodiscard]] bool matchesSearch(const CursorChatConversation& conversation, const std::string& foldedQuery);
 
 // The conversations the list shows, in list order: those the filter includes and the search

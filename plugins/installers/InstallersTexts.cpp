@@ -4,6 +4,7 @@
 
 #include "core/app-previews/InstallerPreviewReport.h"
 #include "core/scan-model/SizeText.h"
+#include "platform/TextFields.h"
 #include "ui-kit/rules/CapacityTexts.h"
 #include "ui-kit/rules/KitTexts.h"
 
@@ -14,15 +15,6 @@ namespace {
 bool isEnglish(AppResolvedLanguage language) { return language == AppResolvedLanguage::English; }
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
-
-// ASCII letters raised; other bytes (a UTF-8 extension) kept as they are.
-std::string asciiUppercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -146,7 +138,7 @@ std::string InstallersTexts::typeText(std::string_view path, AppResolvedLanguage
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
         return isEnglish(language) ? "File" : "文件";
     }
-    return asciiUppercased(name.substr(dot + 1));
+    return platform::asciiUppercased(name.substr(dot + 1));
 }
 
 std::string InstallersTexts::confirmationMessage(std::size_t count, std::string_view selectionDetail,

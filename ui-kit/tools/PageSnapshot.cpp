@@ -11,6 +11,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -37,6 +38,10 @@ constexpr char backdropQml[] =
     "  }\n"
     "}\n";
 
+// The window of a page that keeps its own size until it has settled (fitToImplicitSize).
+constexpr int kUnsizedWidth = 1200;
+constexpr int kUnsizedHeight = 800;
+
 }  // namespace
 
 struct PageSnapshot::State {
@@ -47,12 +52,15 @@ struct PageSnapshot::State {
     QCommandLineOption state{QStringLiteral("state"), QStringLiteral("Page state."), QStringLiteral("state")};
     QCommandLineOption language{QStringLiteral("language"), QStringLiteral("english or chinese."),
                                 QStringLiteral("language"), QStringLiteral("english")};
-    QCommandLineOption theme{QStringLiteral("theme"), QStringLiteral("light, dark or ink."), QStringLiteral("theme"),
-                             QStringLiteral("light")};
+    QCommandLineOption theme{QStringLiteral("theme"), QStringLiteral("light, dark, warm or ink."),
+                             QStringLiteral("theme"), QStringLiteral("light")};
+    QCommandLineOption scheme{QStringLiteral("scheme"), QStringLiteral("light or dark."), QStringLiteral("scheme"),
+                              QStringLiteral("light")};
     QCommandLineOption width{QStringLiteral("width"), QStringLiteral("Width."), QStringLiteral("n")};
     QCommandLineOption height{QStringLiteral("height"), QStringLiteral("Height."), QStringLiteral("n")};
     std::unique_ptr<KitServices> services;
     std::vector<std::pair<int, std::function<void()>>> steps;
+    QString refusal;  // why the image is not saved, found by a step
     // Declared in the order they are made, so they go in the reverse one.
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQmlComponent> backdropComponent;
@@ -73,7 +81,7 @@ PageSnapshot::PageSnapshot(QGuiApplication& app, const char* tool, const QString
     m->state.setDefaultValue(defaultState);
     m->width.setDefaultValue(QString::number(defaultSize.width()));
     m->height.setDefaultValue(QString::number(defaultSize.height()));
-    m->parser.addOptions({m->out, m->state, m->language, m->theme, m->width, m->height});
+    m->parser.addOptions({m->out, m->state, m->language, m->theme, m->scheme, m->width, m->height});
     m->parser.addOptions(extra);
     m->parser.process(app);
     m->services = std::make_unique<KitServices>(KitServices::Options{nullptr, {}, KitServices::FollowDesktop::No});
@@ -89,13 +97,22 @@ QString PageSnapshot::language() const { return m->parser.value(m->language); }
 
 bool PageSnapshot::english() const { return language() != QLatin1String("chinese"); }
 
-bool PageSnapshot::dark() const { return m->parser.value(m->theme) == QLatin1String("dark"); }
+bool PageSnapshot::dark() const {
+    return m->parser.value(m->theme) == QLatin1String("dark") || m->parser.value(m->scheme) == QLatin1String("dark");
+}
+
+QString PageSnapshot::themeName() const {
+    const QString theme = m->parser.value(m->theme);
+    return theme == QLatin1String("warm") || theme == QLatin1String("ink") ? theme : QString();
+}
 
 int PageSnapshot::width() const { return m->parser.value(m->width).toInt(); }
 
 int PageSnapshot::height() const { return m->parser.value(m->height).toInt(); }
 
 QString PageSnapshot::value(const QCommandLineOption& option) const { return m->parser.value(option); }
+
+QStringList PageSnapshot::values(const QCommandLineOption& option) const { return m->parser.values(option); }
 
 bool PageSnapshot::isSet(const QCommandLineOption& option) const { return m->parser.isSet(option); }
 
@@ -128,11 +145,8 @@ QQuickItem* PageSnapshot::makePage(const QVariantMap& properties) {
     if (m->pageComponent->isError()) return failed(m->pageComponent->errorString());
     m->backdropComponent = std::make_unique<QQmlComponent>(&engine());
     m->backdropComponent->setData(QByteArray(backdropQml), QUrl(QStringLiteral("snapshot.qml")));
-    const QString theme = m->parser.value(m->theme);
     m->backdrop.reset(m->backdropComponent->createWithInitialProperties(
-        {{QStringLiteral("language"), language()},
-         {QStringLiteral("dark"), dark()},
-         {QStringLiteral("themeName"), theme == QLatin1String("ink") ? theme : QString()}}));
+        {{QStringLiteral("language"), language()}, {QStringLiteral("dark"), dark()}, {QStringLiteral("themeName"), themeName()}}));
     if (!m->backdrop) return failed(m->backdropComponent->errorString());
     m->page.reset(m->pageComponent->createWithInitialProperties(properties));
     if (!m->page) return failed(m->pageComponent->errorString());
@@ -140,7 +154,17 @@ QQuickItem* PageSnapshot::makePage(const QVariantMap& properties) {
     m->window = std::make_unique<QQuickWindow>();
     m->backdropItem()->setParentItem(m->window->contentItem());
     m->pageItem()->setParentItem(m->backdropItem());
-    resize(width(), height());
+    if (width() > 0 && height() > 0) {
+        resize(width(), height());
+    } else {
+        // The page keeps its own size where none is given, until fitToImplicitSize measures it.
+        const int windowWidth = width() > 0 ? width() : kUnsizedWidth;
+        const int windowHeight = height() > 0 ? height() : kUnsizedHeight;
+        m->window->resize(windowWidth, windowHeight);
+        m->backdropItem()->setSize(QSizeF(windowWidth, windowHeight));
+        if (width() > 0) m->pageItem()->setWidth(width());
+        if (height() > 0) m->pageItem()->setHeight(height());
+    }
     return m->pageItem();
 }
 
@@ -161,6 +185,20 @@ void PageSnapshot::growToFullHeight(int minimum) {
     resize(m->window->width(), std::max(minimum, m->pageItem()->property("fullHeight").toInt()));
 }
 
+void PageSnapshot::fitToImplicitSize(int ms) {
+    after(ms, [this] {
+        if (!m->window) return;
+        const QQuickItem* page = m->pageItem();
+        const int fittedWidth = width() > 0 ? width() : static_cast<int>(std::ceil(page->implicitWidth()));
+        const int fittedHeight = height() > 0 ? height() : static_cast<int>(std::ceil(page->implicitHeight()));
+        if (fittedWidth <= 0 || fittedHeight <= 0) {
+            m->refusal = QStringLiteral("the page has no size; pass --width and --height");
+            return;
+        }
+        resize(fittedWidth, fittedHeight);
+    });
+}
+
 void PageSnapshot::after(int ms, std::function<void()> step) { m->steps.emplace_back(ms, std::move(step)); }
 
 int PageSnapshot::render(int grabAfterMs) {
@@ -177,15 +215,19 @@ int PageSnapshot::render(int grabAfterMs) {
     int status = 0;
     QTimer::singleShot(grabAfterMs, m->app, [this, &status] {
         const QString out = m->parser.value(m->out);
-        const QImage image = m->window->grabWindow();
-        if (image.isNull() || !image.save(out)) status = fail(QStringLiteral("cannot write ") + out);
+        if (!m->refusal.isEmpty()) {
+            status = fail(m->refusal);
+        } else if (const QImage image = m->window->grabWindow(); image.isNull() || !image.save(out)) {
+            status = fail(QStringLiteral("cannot write ") + out);
+        }
         QCoreApplication::quit();
     });
     QGuiApplication::exec();
-    // The page goes before the tool's model and services, which it reads.
-    m->window.reset();
+    // The page goes before the tool's model and services, which it reads, and before its window,
+    // which its open sheets still read while they close.
     m->page.reset();
     m->backdrop.reset();
+    m->window.reset();
     return status;
 }
 

@@ -5,39 +5,37 @@
 //                      [--width N] [--height N]
 //
 // Without --component or --qml the gallery is rendered. The fixture is a JSON object whose
-// members are set as properties of the root object. Settings live in memory only.
-#include <QCommandLineParser>
+// members are set as properties of the root object. Without --width or --height the image takes
+// the root's own size. Settings live in memory only.
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QRegularExpression>
-#include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
-#include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "platform/testing/BuildPath.h"
 #include "plugin-host/HostProtectionList.h"
-#include "ui-kit/qml/KitServices.h"
-#include "ui-kit/qml/Localization.h"
 #include "ui-kit/qml/ProtectionListService.h"
-#include "ui-kit/qml/Theme.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
+#include "ui-kit/tools/PageSnapshot.h"
 
 namespace {
 
-int fail(const QString& message) {
-    std::fprintf(stderr, "sorvi-kit-snapshot: %s\n", qPrintable(message));
-    return 1;
+// Sets the members of the JSON object in `path` as properties of `root`; why not, or empty.
+QString applyFixture(QObject& root, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("cannot read ") + file.fileName();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!document.isObject()) return QStringLiteral("fixture is not a JSON object: ") + error.errorString();
+    const QJsonObject properties = document.object();
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+        if (!root.setProperty(it.key().toUtf8().constData(), it.value().toVariant())) {
+            return QStringLiteral("no property ") + it.key();
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -48,109 +46,45 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG to write."), QStringLiteral("file"));
     const QCommandLineOption component(QStringLiteral("component"), QStringLiteral("Kit component name."), QStringLiteral("name"));
     const QCommandLineOption qml(QStringLiteral("qml"), QStringLiteral("QML file to render."), QStringLiteral("file"));
     const QCommandLineOption fixture(QStringLiteral("fixture"), QStringLiteral("JSON properties."), QStringLiteral("file"));
-    const QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("warm or ink."), QStringLiteral("theme"), QStringLiteral("warm"));
-    const QCommandLineOption scheme(QStringLiteral("scheme"), QStringLiteral("light or dark."), QStringLiteral("scheme"), QStringLiteral("light"));
-    const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("chinese or english."), QStringLiteral("language"), QStringLiteral("english"));
-    const QCommandLineOption width(QStringLiteral("width"), QStringLiteral("Width."), QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption height(QStringLiteral("height"), QStringLiteral("Height."), QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOptions({out, component, qml, fixture, theme, scheme, language, width, height});
-    parser.process(app);
-    if (!parser.isSet(out)) {
-        return fail(QStringLiteral("--out is required"));
-    }
+    sorvi::kit::PageSnapshot snapshot(app, "sorvi-kit-snapshot", QString(), {component, qml, fixture}, QSize(0, 0));
 
-    sorvi::kit::KitServices services({nullptr, {}, sorvi::kit::KitServices::FollowDesktop::No});
-    services.theme().setTheme(parser.value(theme));
-    services.theme().setDark(parser.value(scheme) == QLatin1String("dark"));
-    services.localization().setPreference(parser.value(language));
-
-    QQmlEngine engine;
-    sorvi::kit::KitServices::prepareEngine(engine);
     // The protection-list sheet shows the list through the host's service, as in the application.
+    // The service is given before the sheet completes, when it loads the list: as the sheet's own
+    // `service` when it is the component shown, or as a scene's `protectionList` (the review
+    // gallery's) when the scene declares one.
     sorvi::kit::ProtectionListService protectionList(std::make_shared<const sorvi::pluginhost::HostProtectionList>());
-    QQmlComponent loader(&engine);
-    if (parser.isSet(component)) {
-        const QString name = parser.value(component);
+    const QVariant service = QVariant::fromValue(&protectionList);
+
+    QQuickItem* root = nullptr;
+    if (snapshot.isSet(component)) {
+        const QString name = snapshot.value(component);
         if (name.isEmpty() || !name.at(0).isUpper() || name.contains(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")))) {
-            return fail(QStringLiteral("not a component name: ") + name);
+            return snapshot.fail(QStringLiteral("not a component name: ") + name);
         }
-        loader.setData(("import QtQuick\nimport Sorvi.Kit\n" + name + " {}\n").toUtf8(), QUrl(QStringLiteral("snapshot.qml")));
+        QVariantMap properties;
+        if (name == QLatin1String("ProtectionListSheet")) properties.insert(QStringLiteral("service"), service);
+        root = snapshot.load(("import QtQuick\nimport Sorvi.Kit\n" + name + " {}\n").toUtf8(), properties);
     } else {
-        const QString file = parser.isSet(qml) ? parser.value(qml) : QString::fromStdString(::sorvi::testing::buildPath(SORVI_KIT_GALLERY));
-        loader.loadUrl(QUrl::fromLocalFile(file));
-    }
-    // The service is given before the sheet completes, when it loads the list: the gallery's
-    // `protectionList`, or the sheet's own `service` when it is the component shown.
-    std::unique_ptr<QObject> object(loader.beginCreate(engine.rootContext()));
-    if (!object) {
-        return fail(loader.errorString());
-    }
-    for (const char* name : {"protectionList", "service"}) {
-        if (object->metaObject()->indexOfProperty(name) >= 0) object->setProperty(name, QVariant::fromValue(&protectionList));
-    }
-    loader.completeCreate();
-    if (parser.isSet(fixture)) {
-        QFile file(parser.value(fixture));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return fail(QStringLiteral("cannot read ") + file.fileName());
+        const QString file = snapshot.isSet(qml) ? snapshot.value(qml) : QString::fromStdString(::sorvi::testing::buildPath(SORVI_KIT_GALLERY));
+        QVariantMap properties;
+        QFile scene(file);
+        if (scene.open(QIODevice::ReadOnly) &&
+            scene.readAll().contains("property ProtectionListService protectionList")) {
+            properties.insert(QStringLiteral("protectionList"), service);
         }
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        if (!document.isObject()) {
-            return fail(QStringLiteral("fixture is not a JSON object: ") + error.errorString());
-        }
-        const QJsonObject properties = document.object();
-        for (auto it = properties.begin(); it != properties.end(); ++it) {
-            if (!object->setProperty(it.key().toUtf8().constData(), it.value().toVariant())) {
-                return fail(QStringLiteral("no property ") + it.key());
-            }
-        }
+        root = snapshot.load(QUrl::fromLocalFile(file), properties);
     }
-    auto* item = qobject_cast<QQuickItem*>(object.get());
-    if (item == nullptr) {
-        return fail(QStringLiteral("the root object is not an item"));
+    if (root == nullptr) return 1;
+    if (snapshot.isSet(fixture)) {
+        const QString error = applyFixture(*root, snapshot.value(fixture));
+        if (!error.isEmpty()) return snapshot.fail(error);
     }
-
-    QQuickWindow window;
-    window.setColor(services.theme().canvas());
-    item->setParentItem(window.contentItem());
-    const int fixedWidth = parser.value(width).toInt();
-    const int fixedHeight = parser.value(height).toInt();
     // Positioners and layouts compute implicit sizes when the window first polishes, so the
-    // window is shown first and sized once that has happened.
-    window.resize(fixedWidth > 0 ? fixedWidth : 1200, fixedHeight > 0 ? fixedHeight : 800);
-    window.show();
-    int w = 0;
-    int h = 0;
-    QTimer::singleShot(150, &app, [&] {
-        w = fixedWidth > 0 ? fixedWidth : static_cast<int>(std::ceil(item->implicitWidth()));
-        h = fixedHeight > 0 ? fixedHeight : static_cast<int>(std::ceil(item->implicitHeight()));
-        if (w > 0 && h > 0) {
-            item->setSize(QSizeF(w, h));
-            window.resize(w, h);
-        }
-    });
-
-    int status = 0;
-    // Let layouts settle and the first animations start before grabbing.
-    QTimer::singleShot(500, &app, [&] {
-        if (w <= 0 || h <= 0) {
-            status = fail(QStringLiteral("the item has no size; pass --width and --height"));
-            app.quit();
-            return;
-        }
-        const QImage image = window.grabWindow();
-        if (image.isNull() || !image.save(parser.value(out))) {
-            status = fail(QStringLiteral("cannot write ") + parser.value(out));
-        }
-        app.quit();
-    });
-    app.exec();
-    return status;
+    // window takes the root's size once that has happened; the grab waits for the layouts to
+    // settle and the first animations to start.
+    snapshot.fitToImplicitSize(150);
+    return snapshot.render(500);
 }

@@ -1,10 +1,10 @@
 #include "app/market/rules/MarketRules.h"
 
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "platform/UnicodeCase.h"
 
 namespace sorvi::market {
 
@@ -150,11 +150,7 @@ std::vector<MarketPlugin> orderedPlugins(std::vector<MarketPlugin> registered) {
 
 bool containsIgnoringCase(std::string_view text, std::string_view query) {
     if (query.empty()) return true;
-    icu::UnicodeString haystack = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    icu::UnicodeString needle = icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
-    haystack.foldCase();
-    needle.foldCase();
-    return haystack.indexOf(needle) >= 0;
+    return platform::unicodeCaseFolded(text).find(platform::unicodeCaseFolded(query)) != std::string::npos;
 }
 
 bool passesFilter(const MarketPlugin& plugin, std::string_view query, std::optional<MarketCategory> category,

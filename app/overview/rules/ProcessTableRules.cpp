@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/TextFields.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::overview {
@@ -65,27 +66,14 @@ std::string ProcessTableRules::emptySubtitle(Language language) {
     return pick(language, "等待实时状态刷新后会显示进程占用。", "Process usage will appear after live status refreshes.");
 }
 
-namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool containsFolded(std::string_view text, std::string_view needle) {
-    if (needle.size() > text.size()) return false;
-    const auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                                   [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
-    return found != text.end();
-}
-
-}  // namespace
-
 bool ProcessTableRules::matchesSearch(const ProcessInfo& process, std::string_view query) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!query.empty() && blank(query.front())) query.remove_prefix(1);
     while (!query.empty() && blank(query.back())) query.remove_suffix(1);
     if (query.empty()) return true;
-    if (process.name && containsFolded(*process.name, query)) return true;
-    if (process.command && containsFolded(*process.command, query)) return true;
-    return process.pid && containsFolded(std::to_string(*process.pid), query);
+    if (process.name && platform::containsIgnoringAsciiCase(*process.name, query)) return true;
+    if (process.command && platform::containsIgnoringAsciiCase(*process.command, query)) return true;
+    return process.pid && platform::containsIgnoringAsciiCase(std::to_string(*process.pid), query);
 }
 
 std::string ProcessTableRules::searchPlaceholder(Language language) {

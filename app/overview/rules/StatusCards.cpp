@@ -5,6 +5,7 @@
 
 #include "core/system-status/PowerSampling.h"
 #include "core/system-report/SystemReport.h"
+#include "platform/TextFields.h"
 
 namespace sorvi::overview {
 namespace {
@@ -28,13 +29,6 @@ std::vector<double> finiteList(const std::optional<std::vector<double>>& values)
     return out;
 }
 
-std::string upperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 std::optional<std::int64_t> freeBytes(std::optional<std::int64_t> total, std::optional<std::int64_t> used) {
     if (!total || !used) return std::nullopt;
     return *total > *used ? *total - *used : 0;
@@ -54,7 +48,7 @@ DiskVisualBody::Item diskCardItem(const SystemReport::Disk& disk, const char* pr
     item.isExternal = disk.external.value_or(false);
     item.percent = finiteValue(disk.usedPercent);
     std::vector<std::string> detail;
-    if (presentText(disk.fstype)) detail.push_back(upperAscii(*disk.fstype));
+    if (presentText(disk.fstype)) detail.push_back(platform::asciiUppercased(*disk.fstype));
     if (!mount.empty()) detail.push_back(mount);
     if (!detail.empty()) item.detail = joinedParts(detail, " · ");
     return item;

@@ -5,41 +5,29 @@
 //                           [--theme warm|ink] [--scheme light|dark] [--language chinese|english]
 //                           [--width N] [--height N]
 //
-// The fixture is the page model's recorded state (OverviewPageModel::loadFixture). Settings
-// live in memory only; nothing is ended or revealed.
-#include <QCommandLineParser>
+// The fixture is the page model's recorded state (OverviewPageModel::loadFixture). Without
+// --height the image shows the page's whole scrolling height. Settings live in memory only;
+// nothing is ended or revealed.
 #include <QGuiApplication>
-#include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <thread>
 
 #include "app/overview/page/OverviewPageModel.h"
 #include "core/system-status/LocalSystemStatus.h"
 #include "core/system-status/ProcessControl.h"
 #include "platform/ProcessTable.h"
-#include "ui-kit/qml/KitServices.h"
-#include "ui-kit/qml/Localization.h"
-#include "ui-kit/qml/Theme.h"
+#include "ui-kit/tools/PageSnapshot.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvi_OverviewPlugin)
 
 namespace {
 
-int fail(const QString& message) {
-    std::fprintf(stderr, "sorvi-overview-snapshot: %s\n", qPrintable(message));
-    return 1;
-}
+// The page's height until its scrolling height is known.
+constexpr int kUnmeasuredHeight = 2400;
 
 // Two status readings a second apart, so that rates and processor shares compare samples as
 // the live page's do from its second refresh on.
@@ -64,70 +52,34 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG to write."), QStringLiteral("file"));
     const QCommandLineOption fixture(QStringLiteral("fixture"), QStringLiteral("Recorded page state."), QStringLiteral("file"));
     const QCommandLineOption live(QStringLiteral("live"), QStringLiteral("Read this machine's status."));
-    const QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("warm or ink."), QStringLiteral("theme"), QStringLiteral("warm"));
-    const QCommandLineOption scheme(QStringLiteral("scheme"), QStringLiteral("light or dark."), QStringLiteral("scheme"), QStringLiteral("light"));
-    const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("chinese or english."), QStringLiteral("language"), QStringLiteral("english"));
-    const QCommandLineOption width(QStringLiteral("width"), QStringLiteral("Width."), QStringLiteral("n"), QStringLiteral("1000"));
-    const QCommandLineOption height(QStringLiteral("height"), QStringLiteral("Height."), QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOptions({out, fixture, live, theme, scheme, language, width, height});
-    parser.process(app);
-    if (!parser.isSet(out)) return fail(QStringLiteral("--out is required"));
-    if (parser.isSet(fixture) == parser.isSet(live)) return fail(QStringLiteral("give one of --fixture and --live"));
-
-    sorvi::kit::KitServices services({nullptr, {}, sorvi::kit::KitServices::FollowDesktop::No});
-    services.theme().setTheme(parser.value(theme));
-    services.theme().setDark(parser.value(scheme) == QLatin1String("dark"));
-    services.localization().setPreference(parser.value(language));
-    const bool english = services.localization().english();
+    sorvi::kit::PageSnapshot snapshot(app, "sorvi-overview-snapshot", QString(), {fixture, live}, QSize(1000, 0));
+    if (snapshot.isSet(fixture) == snapshot.isSet(live)) return snapshot.fail(QStringLiteral("give one of --fixture and --live"));
+    const bool english = snapshot.english();
 
     sorvi::platform::LinuxProcessTable table;
     sorvi::status::ProcessControl control(table);
     sorvi::overview::OverviewPageModel model(&control, nullptr);
     model.setEnglish(english);
-    if (parser.isSet(fixture)) {
-        const QString error = model.loadFixture(parser.value(fixture));
-        if (!error.isEmpty()) return fail(error);
+    if (snapshot.isSet(fixture)) {
+        const QString error = model.loadFixture(snapshot.value(fixture));
+        if (!error.isEmpty()) return snapshot.fail(error);
     } else {
         loadLiveStatus(model, english);
     }
 
-    QQmlEngine engine;
-    sorvi::kit::KitServices::prepareEngine(engine);
-    QQmlComponent loader(&engine);
-    loader.setData("import QtQuick\nimport Sorvi.Overview\nOverviewPage {}\n", QUrl(QStringLiteral("snapshot.qml")));
-    std::unique_ptr<QObject> object(loader.createWithInitialProperties({{QStringLiteral("pageModel"), QVariant::fromValue(&model)}}));
-    if (!object) return fail(loader.errorString());
-    auto* item = qobject_cast<QQuickItem*>(object.get());
-    if (item == nullptr) return fail(QStringLiteral("the page is not an item"));
-
-    QQuickWindow window;
-    window.setColor(services.theme().canvas());
-    item->setParentItem(window.contentItem());
-    const int w = parser.value(width).toInt();
-    int h = parser.value(height).toInt();
-    window.resize(w, h > 0 ? h : 2400);
-    item->setSize(QSizeF(w, h > 0 ? h : 2400));
-    window.show();
-    // Without a fixed height the window takes the page's whole scrolling height.
-    QTimer::singleShot(200, &app, [&] {
-        if (h <= 0) {
-            const auto* flick = item->findChild<QQuickItem*>(QString(), Qt::FindDirectChildrenOnly);
-            h = flick != nullptr ? static_cast<int>(flick->property("contentHeight").toDouble()) : 2400;
-            item->setSize(QSizeF(w, h));
-            window.resize(w, h);
-        }
-    });
-    int status = 0;
-    QTimer::singleShot(900, &app, [&] {
-        const QImage image = window.grabWindow();
-        if (image.isNull() || !image.save(parser.value(out))) status = fail(QStringLiteral("cannot write ") + parser.value(out));
-        app.quit();
-    });
-    app.exec();
-    return status;
+    QQuickItem* page = snapshot.load(QByteArray("import QtQuick\nimport Sorvi.Overview\nOverviewPage {}\n"),
+                                     {{QStringLiteral("pageModel"), QVariant::fromValue(&model)}});
+    if (page == nullptr) return 1;
+    // Without a fixed height the window takes the page's whole scrolling height (its flickable's).
+    if (snapshot.height() <= 0) {
+        snapshot.resize(snapshot.width(), kUnmeasuredHeight);
+        snapshot.after(200, [&snapshot, page] {
+            const auto* flick = page->findChild<QQuickItem*>(QString(), Qt::FindDirectChildrenOnly);
+            const int height = flick != nullptr ? static_cast<int>(flick->property("contentHeight").toDouble()) : kUnmeasuredHeight;
+            snapshot.resize(snapshot.width(), height);
+        });
+    }
+    return snapshot.render(900);
 }

@@ -1,18 +1,12 @@
 #include "app/window/rules/ShortcutTable.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/TextFields.h"
 
 namespace sorvi::window {
 
 namespace {
-
-std::string foldedShortcutKey(std::string_view key) {
-    std::string folded(key);
-    std::transform(folded.begin(), folded.end(), folded.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return folded;
-}
 
 // One user-perceived character: a single ASCII byte or one UTF-8 sequence.
 bool isSingleCharacter(std::string_view key) {
@@ -39,9 +33,9 @@ std::vector<ShortcutBinding> shortcutTable(const std::vector<PagePluginEntry>& p
     std::vector<ShortcutBinding> table = {
         {"1", "overview"}, {",", "settings"}, {"R", "pageAction"}, {".", "cancelTask"}};
     const auto taken = [&table](std::string_view key) {
-        const std::string folded = foldedShortcutKey(key);
+        const std::string folded = platform::asciiLowercased(key);
         return std::any_of(table.begin(), table.end(),
-                           [&](const ShortcutBinding& b) { return foldedShortcutKey(b.key) == folded; });
+                           [&](const ShortcutBinding& b) { return platform::asciiLowercased(b.key) == folded; });
     };
     for (const auto& plugin : plugins) {
         if (!plugin.shortcut || !isSingleCharacter(*plugin.shortcut) || *plugin.shortcut == " " ||

@@ -83,14 +83,6 @@ std::string_view extensionOf(std::string_view name) {
     return name.substr(dot + 1);
 }
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool isHiddenName(std::string_view name) {
     return !name.empty() && name[0] == '.' && isValidUtf8(name);
 }

@@ -32,8 +32,6 @@ namespace sorvi::worker {
 // is its first character or for ".."; empty when there is none.
 [[nodiscard]] std::string_view extensionOf(std::string_view name);
 
-[[nodiscard]] std::string asciiLower(std::string_view text);
-
 // A name the scans treat as hidden: valid UTF-8 that starts with ".".
 [[nodiscard]] bool isHiddenName(std::string_view name);
 

@@ -14,6 +14,7 @@
 #include "worker/src/lib/PathText.h"
 #include "worker/src/lib/PendingDirectory.h"
 #include "platform/Saturating.h"
+#include "platform/TextFields.h"
 #include "worker/src/worker/EventWriter.h"
 
 namespace sorvi::worker {
@@ -40,7 +41,7 @@ bool zipNamesInstaller(int dirFd, std::string_view name) {
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
-    const std::string lower = asciiLower(tail);
+    const std::string lower = platform::asciiLowercased(tail);
     for (const char* needle : {".app", ".pkg", ".dmg", ".xip"}) {
         if (lower.find(needle) != std::string::npos) return true;
     }
@@ -50,14 +51,14 @@ bool zipNamesInstaller(int dirFd, std::string_view name) {
 bool isInstallerFile(int dirFd, std::string_view name) {
     const std::string_view extension = extensionOf(name);
     if (extension.empty() || !isValidUtf8(extension)) return false;
-    const std::string lower = asciiLower(extension);
+    const std::string lower = platform::asciiLowercased(extension);
     // The designed kinds, then Linux's own installer files (.deb, .rpm, .AppImage, .flatpakref).
     static constexpr std::array<std::string_view, 11> kInstallers{
         "dmg", "pkg", "iso", "xip", "mpkg", "appinstaller", "mobileconfig", "deb", "rpm", "appimage", "flatpakref"};
     if (std::find(kInstallers.begin(), kInstallers.end(), lower) != kInstallers.end()) return true;
     if (lower != "zip") return false;
     if (isValidUtf8(name)) {
-        const std::string lowerName = asciiLower(name);
+        const std::string lowerName = platform::asciiLowercased(name);
         if (lowerName.size() >= 8 && lowerName.compare(lowerName.size() - 8, 8, ".app.zip") == 0) return true;
     }
     // No file counts as dataless on Linux: every archive is local and may be read.
@@ -65,7 +66,7 @@ bool isInstallerFile(int dirFd, std::string_view name) {
 }
 
 bool isBundleDirectory(std::string_view name) {
-    const std::string lower = asciiLower(extensionOf(name));
+    const std::string lower = platform::asciiLowercased(extensionOf(name));
     return lower == "app" || lower == "pkg" || lower == "bundle" || lower == "framework";
 }
 

@@ -14,6 +14,7 @@
 #include "core/cleanup/SandboxContainer.h"
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/ApplicationLastUse.h"
@@ -55,9 +56,8 @@ bool isUninstallScanCancelled(const std::shared_ptr<const scan::ScanCancellation
     return token && token->isCancelled();
 }
 
-std::string uninstallCountText(std::size_t n, std::string_view zhSuffix, std::string_view enSuffix) {
-    const std::string digits = std::to_string(n);
-    return scan::AppLocalization::currentText(digits + std::string(zhSuffix), digits + std::string(enSuffix));
+std::string uninstallCountText(std::size_t n, std::string_view zhSuffix, std::string_view enOne, std::string_view enMany) {
+    return scan::AppLocalization::currentText(std::to_string(n) + std::string(zhSuffix), scan::EnglishCount::text(n, enOne, enMany));
 }
 
 // The applications of the Linux desktop as prepared applications, with whether each is listed.
@@ -374,8 +374,8 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         } else {
             detail = scan::AppLocalization::currentText("用户应用", "User Apps");
         }
-        if (!removable.empty()) detail += separator + uninstallCountText(removable.size(), " 项残留", " leftovers");
-        if (!loginStates.empty()) detail += separator + uninstallCountText(loginStates.size(), " 个启动项", " login agents");
+        if (!removable.empty()) detail += separator + uninstallCountText(removable.size(), " 项残留", "leftover", "leftovers");
+        if (!loginStates.empty()) detail += separator + uninstallCountText(loginStates.size(), " 个启动项", "login agent", "login agents");
         if (cleanup::WrappedApplication::isIOSWrapper(app->path)) {
             detail += separator + scan::AppLocalization::currentText("iPhone/iPad 应用", "iPhone/iPad app");
         }
@@ -422,8 +422,9 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         entry.name = group.displayName;
         entry.bundleID = group.key;
         entry.uninstallName = group.key;
-        entry.source = scan::AppLocalization::currentText("无主残留 · " + std::to_string(group.paths.size()) + " 项",
-                                                          "Orphan leftovers · " + std::to_string(group.paths.size()) + " items");
+        entry.source = scan::AppLocalization::currentText(
+            "无主残留 · " + std::to_string(group.paths.size()) + " 项",
+            "Orphan leftovers · " + scan::EnglishCount::text(group.paths.size(), "item", "items"));
         entry.size = sizeText;
         entry.leftoverSizeText = sizeText;
         entry.leftoverPaths = std::move(paths);

@@ -15,6 +15,7 @@
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/CleanupRootChecks.h"
 #include "core/cleanup/TrashItemFailure.h"
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ScanItemAccounting.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/Paths.h"
@@ -79,8 +80,7 @@ platform::Status SafePermanentRemoval::removePermanently(const LocatedCleanupIte
     auto report = platform::SafeFs::remove(item.parentFd, item.name, item.stamp, m_options);
     if (!report) return report.error();
     if (report->complete()) return {};
-    std::string message = std::to_string(report->failureCount) + " entr" + (report->failureCount == 1 ? "y" : "ies") +
-                          " inside could not be removed";
+    std::string message = scan::EnglishCount::text(report->failureCount, "entry", "entries") + " inside could not be removed";
     if (!report->failures.empty()) message += "; first: " + report->failures.front().error.describe();
     // Only a failure of the entry itself keeps its own code (a file swapped in for the emptied
     // folder is a changed item). A problem further down, whatever its code (a link met inside,

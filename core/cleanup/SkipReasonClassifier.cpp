@@ -6,6 +6,7 @@
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/ProtectedSystemRoots.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/EnglishCount.h"
 #include "platform/Paths.h"
 
 namespace sorvi::cleanup {
@@ -214,7 +215,9 @@ std::optional<std::string> CleanupSkipClassifier::tooltip(std::int64_t skippedCo
     const std::string count = std::to_string(skippedCount);
     std::vector<std::string> lines;
     lines.push_back(std::string(choose("跳过 " + count + " 项。Sorvi 没有把它们移到废纸篓。",
-                                       "Skipped " + count + " items. Sorvi did not move them to Trash.")));
+                                       "Skipped " + scan::EnglishCount::text(skippedCount, "item", "items") +
+                                           ". Sorvi did not move " + scan::EnglishCount::noun(skippedCount, "it", "them") +
+                                           " to Trash.")));
     const std::vector<CleanupSkipGroup> found = groups(skipped);
     for (const CleanupSkipGroup& group : found) {
         const KindTexts texts = textsOf(group.kind);

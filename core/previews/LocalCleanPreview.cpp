@@ -12,6 +12,7 @@
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/previews/SmartCleanRunningApps.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/SizeText.h"
@@ -360,7 +361,8 @@ std::string LocalCleanPreview::sizeNote(std::uint64_t bytes, std::int64_t items,
     const std::string b = scan::SizeText::bytes(platform::saturatingCast<std::int64_t>(bytes));
     const std::string n = std::to_string(items);
     if (!isApproximate) {
-        return scan::AppLocalization::currentText("磁盘占用 " + b + ", " + n + " 项", b + " disk usage, " + n + " items");
+        return scan::AppLocalization::currentText("磁盘占用 " + b + ", " + n + " 项",
+                                                  b + " disk usage, " + scan::EnglishCount::text(items, "item", "items"));
     }
     return scan::AppLocalization::currentText("已统计磁盘占用至少 " + b + ", " + n + "+ 项",
                                               "at least " + b + " disk usage counted, " + n + "+ items");

@@ -4,6 +4,7 @@
 
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/EnglishCount.h"
 #include "core/previews/CategoryTexts.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/Random.h"
@@ -99,7 +100,9 @@ std::optional<std::string> PurgePreviewEntry::detailText() const {
     if (!fileCount && !directoryCount) return std::nullopt;
     const std::string files = std::to_string(fileCount.value_or(0));
     const std::string folders = std::to_string(directoryCount.value_or(0));
-    return chooseText(files + " 文件 / " + folders + " 文件夹", files + " files / " + folders + " folders");
+    return chooseText(files + " 文件 / " + folders + " 文件夹",
+                      scan::EnglishCount::text(fileCount.value_or(0), "file", "files") + " / " +
+                          scan::EnglishCount::text(directoryCount.value_or(0), "folder", "folders"));
 }
 
 PurgePreviewReport PurgePreviewReport::make(std::string rootPath, std::vector<PurgePreviewEntry> entries,

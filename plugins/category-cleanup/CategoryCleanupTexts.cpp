@@ -3,11 +3,14 @@
 #include <array>
 
 #include "core/previews/CategoryCleanupReport.h"
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/ScanProgress.h"
 #include "core/scan-model/SizeText.h"
 #include "ui-kit/rules/CapacityTexts.h"
 
 namespace sorvi::categorycleanup {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -84,7 +87,7 @@ const CategoryPresentation& presentation(CategoryCleanupKind kind) {
 bool isEnglish(AppResolvedLanguage language) { return language == AppResolvedLanguage::English; }
 
 std::string itemsText(std::int64_t count, AppResolvedLanguage language) {
-    return std::to_string(count) + (isEnglish(language) ? " items" : " 项");
+    return isEnglish(language) ? EnglishCount::text(count, "item", "items") : std::to_string(count) + " 项";
 }
 
 }  // namespace
@@ -153,7 +156,10 @@ std::string CategoryCleanupTexts::detailLine(bool running, const scan::ScanProgr
     const std::string scanned = std::to_string(progress.scannedItems());
     const std::string found = std::to_string(progress.discoveredItems());
     const std::string size = scan::SizeText::bytes(progress.discoveredBytes());
-    if (isEnglish(language)) return "Scanned " + scanned + " categories · Found " + found + " items · " + size;
+    if (isEnglish(language)) {
+        return "Scanned " + EnglishCount::text(progress.scannedItems(), "category", "categories") + " · Found " +
+               EnglishCount::text(progress.discoveredItems(), "item", "items") + " · " + size;
+    }
     return "已扫 " + scanned + " 类 · 发现 " + found + " 项 · " + size;
 }
 
@@ -187,13 +193,14 @@ std::string CategoryCleanupTexts::confirmationMessage(CleanupDestination destina
     const std::string d(selectionDetail);
     if (destination == CleanupDestination::Trash) {
         if (isEnglish(language)) {
-            return "The selected " + n + " items will move to Trash. " + d +
+            return "The selected " + EnglishCount::text(count, "item", "items") + " will move to Trash. " + d +
                    ". Moving to Trash does not immediately increase available space.";
         }
         return "会把选中的 " + n + " 项移到废纸篓。" + d + "。移入废纸篓不会立即增加可用空间。";
     }
     if (isEnglish(language)) {
-        return "The selected " + n + " items will be permanently deleted and cannot be restored from Trash. " + d + ".";
+        return "The selected " + EnglishCount::text(count, "item", "items") +
+               " will be permanently deleted and cannot be restored from Trash. " + d + ".";
     }
     return "会直接删除选中的 " + n + " 项，无法从废纸篓恢复。" + d + "。";
 }

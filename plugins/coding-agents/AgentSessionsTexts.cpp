@@ -2,10 +2,13 @@
 
 #include <map>
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "plugins/coding-agents/AgentSessions.h"
 
 namespace sorvi::codingagentsfeature {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -77,15 +80,15 @@ std::string AgentSessionsTexts::pageTitle(const std::string& agentName, const Lo
 }
 
 std::string AgentSessionsTexts::olderThan(std::int64_t days, AppResolvedLanguage language) {
-    return sessionsChinese(language) ? "早于 " + std::to_string(days) + " 天" : "Older than " + std::to_string(days) + " days";
+    return sessionsChinese(language) ? "早于 " + std::to_string(days) + " 天" : "Older than " + EnglishCount::text(days, "day", "days");
 }
 
 std::string AgentSessionsTexts::lastDays(std::int64_t days, AppResolvedLanguage language) {
-    return sessionsChinese(language) ? "最近 " + std::to_string(days) + " 天" : "Last " + std::to_string(days) + " days";
+    return sessionsChinese(language) ? "最近 " + std::to_string(days) + " 天" : "Last " + EnglishCount::text(days, "day", "days");
 }
 
 std::string AgentSessionsTexts::daysAgo(std::int64_t days, AppResolvedLanguage language) {
-    return std::to_string(days) + (sessionsChinese(language) ? " 天前" : " days ago");
+    return sessionsChinese(language) ? std::to_string(days) + " 天前" : EnglishCount::text(days, "day", "days") + " ago";
 }
 
 std::string AgentSessionsTexts::sessionCount(std::int64_t count, AppResolvedLanguage language) {
@@ -102,7 +105,7 @@ std::string AgentSessionsTexts::listedLine(std::int64_t count, std::int64_t byte
 }
 
 std::string AgentSessionsTexts::chosen(std::int64_t count, AppResolvedLanguage language) {
-    return sessionsChinese(language) ? "已选 " + std::to_string(count) + " 个会话" : std::to_string(count) + " sessions chosen";
+    return sessionsChinese(language) ? "已选 " + std::to_string(count) + " 个会话" : EnglishCount::text(count, "session", "sessions") + " chosen";
 }
 
 std::string AgentSessionsTexts::about(std::int64_t bytes, AppResolvedLanguage language) {
@@ -115,7 +118,7 @@ std::string AgentSessionsTexts::lastUsed(const std::string& relative, AppResolve
 
 std::string AgentSessionsTexts::showingFirst(std::int64_t count, AppResolvedLanguage language) {
     return sessionsChinese(language) ? "显示前 " + std::to_string(count) + " 条消息"
-                             : "Showing the first " + std::to_string(count) + " messages";
+                             : "Showing the first " + EnglishCount::text(count, "message", "messages");
 }
 
 std::string AgentSessionsTexts::confirmation(std::int64_t count, std::int64_t bytes, const std::string& agentName,
@@ -124,15 +127,17 @@ std::string AgentSessionsTexts::confirmation(std::int64_t count, std::int64_t by
         return std::to_string(count) + " 个会话，约 " + sessionsSize(bytes) + "。" + agentName +
                " 里就不能再继续或查看它们了，需要时可以从废纸篓找回。";
     }
-    return std::to_string(count) + " sessions, about " + sessionsSize(bytes) + ". They can no longer be resumed or viewed in " +
-           agentName + "; you can restore them from the Trash.";
+    return EnglishCount::text(count, "session", "sessions") + ", about " + sessionsSize(bytes) + ". " +
+           EnglishCount::noun(count, "It", "They") + " can no longer be resumed or viewed in " + agentName +
+           "; you can restore " + EnglishCount::noun(count, "it", "them") + " from the Trash.";
 }
 
 std::string AgentSessionsTexts::resultHeadline(const SessionsResult& result, AppResolvedLanguage language) {
     if (result.moved > 0) {
         return sessionsChinese(language)
                    ? "移到废纸篓 " + std::to_string(result.moved) + " 个会话，约 " + sessionsSize(result.bytes)
-                   : "Moved " + std::to_string(result.moved) + " sessions to the Trash, about " + sessionsSize(result.bytes);
+                   : "Moved " + EnglishCount::text(result.moved, "session", "sessions") + " to the Trash, about " +
+                         sessionsSize(result.bytes);
     }
     return sessionsChinese(language) ? "没有会话移到废纸篓" : "No sessions were moved to the Trash";
 }

@@ -1,9 +1,12 @@
 #include "plugins/coding-agents/CodingAgentsChartTexts.h"
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 
 namespace sorvi::codingagentsfeature {
 namespace {
+
+using scan::EnglishCount;
 
 std::string size(std::int64_t bytes) { return scan::SizeText::bytes(bytes); }
 
@@ -17,7 +20,7 @@ LocalizedText CodingAgentsChartTexts::legendSelected() { return {"已选", "Sele
 
 LocalizedText CodingAgentsChartTexts::moreAgents(std::size_t count, std::int64_t bytes) {
     const std::string n = std::to_string(count);
-    return {"还有 " + n + " 个助手 · " + size(bytes), n + " more agents · " + size(bytes)};
+    return {"还有 " + n + " 个助手 · " + size(bytes), EnglishCount::text(count, "more agent", "more agents") + " · " + size(bytes)};
 }
 
 LocalizedText CodingAgentsChartTexts::showFewer() { return {"收起", "Show Fewer"}; }
@@ -30,16 +33,16 @@ LocalizedText CodingAgentsChartTexts::rowHelp(std::int64_t total, std::int64_t c
 LocalizedText CodingAgentsChartTexts::cleanOlderThan() { return {"历史记录只清理早于", "Clean history older than"}; }
 
 LocalizedText CodingAgentsChartTexts::dayChoice(std::int64_t days) {
-    return {std::to_string(days) + " 天", std::to_string(days) + " days"};
+    return {std::to_string(days) + " 天", EnglishCount::text(days, "day", "days")};
 }
 
 LocalizedText CodingAgentsChartTexts::timelineSummary(std::int64_t count, std::int64_t bytes) {
     const std::string n = std::to_string(count);
-    return {n + " 项 · " + size(bytes), n + " items · " + size(bytes)};
+    return {n + " 项 · " + size(bytes), EnglishCount::text(count, "item", "items") + " · " + size(bytes)};
 }
 
 LocalizedText CodingAgentsChartTexts::markerLabel(std::int64_t days) {
-    return {std::to_string(days) + " 天前", std::to_string(days) + " days ago"};
+    return {std::to_string(days) + " 天前", EnglishCount::text(days, "day", "days") + " ago"};
 }
 
 LocalizedText CodingAgentsChartTexts::sixMonthsAgo() { return {"半年及更早", "6+ months ago"}; }
@@ -51,7 +54,7 @@ LocalizedText CodingAgentsChartTexts::contractTitle() { return {"清理说明", 
 
 LocalizedText CodingAgentsChartTexts::contractSubtitle(std::size_t agentCount) {
     const std::string n = std::to_string(agentCount);
-    return {"认得 " + n + " 个编程助手", "Knows " + n + " coding agents"};
+    return {"认得 " + n + " 个编程助手", "Knows " + EnglishCount::text(agentCount, "coding agent", "coding agents")};
 }
 
 const std::vector<CodingAgentsChartTexts::Column>& CodingAgentsChartTexts::contractColumns() {

@@ -2,9 +2,12 @@
 
 #include <chrono>
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 
 namespace sorvi::codingagentsfeature {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -146,7 +149,8 @@ const LocalizedText& CodingAgentsPageTexts::selectAllTitle(SelectAllAction actio
 }
 
 std::string CodingAgentsPageTexts::headlineCaption(std::size_t agents, AppResolvedLanguage language) {
-    return std::to_string(agents) + (isEnglish(language) ? " coding agents use" : " 个编程助手占用");
+    return isEnglish(language) ? EnglishCount::text(agents, "coding agent uses", "coding agents use")
+                               : std::to_string(agents) + " 个编程助手占用";
 }
 
 std::optional<std::string> CodingAgentsPageTexts::lastCleanSummary(double lastCleanDate, std::int64_t cleanedBytes,
@@ -197,13 +201,14 @@ std::string CodingAgentsPageTexts::noteLine(const CodingAgentEntry& entry, std::
     }
     if (entry.kind() == Kind::History) {
         const std::string n = std::to_string(retentionDays);
+        const std::string days = EnglishCount::text(retentionDays, "day", "days");
         const std::string k = std::to_string(entry.members(retentionDays, now).size());
         const std::string m = std::to_string(entry.members().size());
         if (k != "0") {
-            parts.push_back(isEnglish(language) ? k + " of " + m + " older than " + n + " days"
+            parts.push_back(isEnglish(language) ? k + " of " + m + " older than " + days
                                                 : "早于 " + n + " 天的 " + k + " 项，共 " + m + " 项");
         } else {
-            parts.push_back(isEnglish(language) ? "None older than " + n + " days, " + m + " in all"
+            parts.push_back(isEnglish(language) ? "None older than " + days + ", " + m + " in all"
                                                 : "没有早于 " + n + " 天的，共 " + m + " 项");
         }
     } else if (const auto note = kindNote(entry.kind())) {
@@ -225,12 +230,12 @@ std::string CodingAgentsPageTexts::tileSelected(std::int64_t selected, AppResolv
 
 std::string CodingAgentsPageTexts::tileUnit(std::int64_t count, AppResolvedLanguage language) {
     if (!isEnglish(language)) return "项";
-    return count == 1 ? "item" : "items";
+    return EnglishCount::noun(count, "item", "items");
 }
 
 std::string CodingAgentsPageTexts::tileAccessibilityLabel(CodingAgentBucket bucket, std::int64_t count,
                                                           std::int64_t bytes, AppResolvedLanguage language) {
-    const std::string counted = std::to_string(count) + (isEnglish(language) ? " items" : " 项");
+    const std::string counted = isEnglish(language) ? EnglishCount::text(count, "item", "items") : std::to_string(count) + " 项";
     return bucketName(bucket).in(language) + ", " + counted + ", " + sizeOf(bytes);
 }
 
@@ -265,22 +270,26 @@ std::string CodingAgentsPageTexts::confirmationMessage(const CodingAgentReport* 
     std::vector<std::string> paragraphs;
     if (suggestedCount > 0) {
         const std::string n = std::to_string(suggestedCount);
+        const std::string items = EnglishCount::text(suggestedCount, "item", "items");
         const std::string s = sizeOf(suggestedBytes);
         if (movesToTrash) {
-            paragraphs.push_back(english ? n + " items of caches, logs and the like (about " + s +
+            paragraphs.push_back(english ? items + " of caches, logs and the like (about " + s +
                                                ") will move to the Trash."
                                          : "缓存、日志等 " + n + " 项（约 " + s + "）会移到废纸篓。");
         } else {
-            paragraphs.push_back(english ? n + " items of caches, logs and the like (about " + s +
-                                               ") will be deleted permanently; the agents recreate them when needed."
+            paragraphs.push_back(english ? items + " of caches, logs and the like (about " + s +
+                                               ") will be deleted permanently; the agents recreate " +
+                                               EnglishCount::noun(suggestedCount, "it", "them") + " when needed."
                                          : "缓存、日志等 " + n + " 项（约 " + s + "）会直接删除，用到时助手会重新生成。");
         }
     }
     if (reviewCount > 0) {
         const std::string n = std::to_string(reviewCount);
         const std::string s = sizeOf(reviewBytes);
-        paragraphs.push_back(english ? n + " items of history, leftovers and worktrees (about " + s +
-                                           ") will move to the Trash, where you can restore them."
+        paragraphs.push_back(english ? EnglishCount::text(reviewCount, "item", "items") +
+                                           " of history, leftovers and worktrees (about " + s +
+                                           ") will move to the Trash, where you can restore " +
+                                           EnglishCount::noun(reviewCount, "it", "them") + "."
                                      : "历史记录、残留和 worktree " + n + " 项（约 " + s + "）会移到废纸篓，需要时还能找回。");
     }
     paragraphs.push_back(english ? "Sorvi checks again that the agents aren't running before it cleans."

@@ -9,9 +9,12 @@
 
 #include "core/app-previews/DuplicateGroup.h"
 #include "core/app-previews/DuplicateScanReport.h"
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 
 namespace sorvi::duplicates {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -79,16 +82,6 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
     return table[static_cast<std::size_t>(text)];
 }
 
-namespace {
-
-// English counts take the singular for exactly one.
-template <typename Count>
-std::string englishNoun(Count count, const char* one, const char* many) {
-    return count == 1 ? one : many;
-}
-
-}  // namespace
-
 const LocalizedText& DuplicatesTexts::scanButtonTitle(bool hasReport) {
     static const LocalizedText scan{"开始扫描", "Scan"};
     static const LocalizedText rescan{"重新扫描", "Rescan"};
@@ -96,42 +89,43 @@ const LocalizedText& DuplicatesTexts::scanButtonTitle(bool hasReport) {
 }
 
 std::string DuplicatesTexts::extraCopies(int count, AppResolvedLanguage language) {
-    return std::to_string(count) + (isEnglish(language) ? englishNoun(count, " extra copy", " extra copies") : " 个多余副本");
+    return isEnglish(language) ? EnglishCount::text(count, "extra copy", "extra copies") : std::to_string(count) + " 个多余副本";
 }
 
 std::string DuplicatesTexts::scopeDetail(const apppreviews::DuplicateScanReport& report, AppResolvedLanguage language) {
     const bool english = isEnglish(language);
     std::string out;
     if (report.inaccessibleDirectoryCount >= 1) {
-        out = std::to_string(report.inaccessibleDirectoryCount) + (english ? englishNoun(report.inaccessibleDirectoryCount, " unreadable directory", " unreadable directories")
-                                                                          : " 个目录不可读");
+        const auto unreadable = report.inaccessibleDirectoryCount;
+        out = english ? EnglishCount::text(unreadable, "unreadable directory", "unreadable directories")
+                      : std::to_string(unreadable) + " 个目录不可读";
     }
     if (report.cloudOnlySkippedCount >= 1) {
         if (!out.empty()) out += english ? "; " : "；";
-        out += english ? "Skipped " + std::to_string(report.cloudOnlySkippedCount) +
-                             " iCloud-only files (comparing would download them)"
+        out += english ? "Skipped " + EnglishCount::text(report.cloudOnlySkippedCount, "iCloud-only file", "iCloud-only files") +
+                             " (comparing would download " + EnglishCount::noun(report.cloudOnlySkippedCount, "it", "them") + ")"
                        : "跳过 " + std::to_string(report.cloudOnlySkippedCount) + " 个仅在 iCloud 的文件（比较需要先下载）";
     }
     return out.empty() ? fixed(Fixed::ScopeReadable).in(language) : out;
 }
 
 std::string DuplicatesTexts::groupsSubtitle(std::size_t groups, std::int64_t bytes, AppResolvedLanguage language) {
-    return std::to_string(groups) + (isEnglish(language) ? englishNoun(groups, " group", " groups") + " · Estimated reclaimable "
-                                                          : std::string(" 组 · 预计可回收 ")) +
+    return (isEnglish(language) ? EnglishCount::text(groups, "group", "groups") + " · Estimated reclaimable "
+                                : std::to_string(groups) + " 组 · 预计可回收 ") +
            scan::SizeText::bytes(bytes);
 }
 
 std::optional<std::string> DuplicatesTexts::selectionDetail(std::size_t selected, AppResolvedLanguage language) {
     if (selected == 0) return std::nullopt;
     const std::string n = std::to_string(selected);
-    return isEnglish(language) ? n + englishNoun(selected, " duplicate copy", " duplicate copies") + " selected"
+    return isEnglish(language) ? EnglishCount::text(selected, "duplicate copy", "duplicate copies") + " selected"
                                : "已选 " + n + " 项副本";
 }
 
 std::string DuplicatesTexts::confirmationMessage(std::size_t selected, AppResolvedLanguage language) {
     const std::string n = std::to_string(selected);
     if (isEnglish(language)) {
-        return "The selected " + n + englishNoun(selected, " duplicate copy", " duplicate copies") +
+        return "The selected " + EnglishCount::text(selected, "duplicate copy", "duplicate copies") +
                " will move to Trash. Each group keeps at least one file; hard-linked inodes are not "
                "counted as reclaimable space.";
     }
@@ -139,17 +133,17 @@ std::string DuplicatesTexts::confirmationMessage(std::size_t selected, AppResolv
 }
 
 std::string DuplicatesTexts::showMore(std::size_t more, AppResolvedLanguage language) {
-    return isEnglish(language) ? "Show " + std::to_string(more) + englishNoun(more, " more group", " more groups") : "再显示 " + std::to_string(more) + " 组";
+    return isEnglish(language) ? "Show " + EnglishCount::text(more, "more group", "more groups") : "再显示 " + std::to_string(more) + " 组";
 }
 
 std::string DuplicatesTexts::copies(int count, AppResolvedLanguage language) {
-    return std::to_string(count) + (isEnglish(language) ? " copies" : " 个副本");
+    return isEnglish(language) ? EnglishCount::text(count, "copy", "copies") : std::to_string(count) + " 个副本";
 }
 
 std::string DuplicatesTexts::space(std::int64_t reclaimable, int uniqueIdentities, AppResolvedLanguage language) {
     const std::string size = scan::SizeText::bytes(reclaimable);
     const std::string unique = std::to_string(uniqueIdentities);
-    return isEnglish(language) ? "Reclaimable " + size + " · " + unique + englishNoun(uniqueIdentities, " unique allocation", " unique allocations")
+    return isEnglish(language) ? "Reclaimable " + size + " · " + EnglishCount::text(uniqueIdentities, "unique allocation", "unique allocations")
                                : "可回收 " + size + " · 独立占用 " + unique;
 }
 

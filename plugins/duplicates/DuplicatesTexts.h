@@ -21,7 +21,8 @@ using scan::AppResolvedLanguage;
 using scan::LocalizedText;
 
 // The texts of the Duplicates page, its group cards and its tasks. Counts are plain decimal
-// integers without a singular form; sizes are SizeText texts. Pure; thread-safe.
+// integers; in English a count of exactly one takes the singular ("1 group"), every other count
+// the plural; sizes are SizeText texts. Pure; thread-safe.
 struct DuplicatesTexts {
     DuplicatesTexts() = delete;
 

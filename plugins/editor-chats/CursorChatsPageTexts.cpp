@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "plugins/editor-chats/CursorChatsTexts.h"
 #include "ui-kit/rules/ReviewRowRules.h"
@@ -11,6 +12,8 @@
 namespace sorvi::editorchats::CursorChatsPageTexts {
 
 namespace {
+
+using scan::EnglishCount;
 
 bool chinese(AppResolvedLanguage language) { return language == AppResolvedLanguage::Chinese; }
 std::string number(std::int64_t value) { return std::to_string(value); }
@@ -64,7 +67,10 @@ std::string subtitle(std::string_view database, std::string_view home, std::opti
                      std::optional<std::int64_t> conversations, AppResolvedLanguage language) {
     std::string text = kit::ReviewRowRules::abbreviatedPath(database, home);
     if (fileBytes) text += " · " + size(*fileBytes);
-    if (conversations) text += " · " + number(*conversations) + (chinese(language) ? " 个对话" : " conversations");
+    if (conversations) {
+        text += " · " + (chinese(language) ? number(*conversations) + " 个对话"
+                                           : EnglishCount::text(*conversations, "conversation", "conversations"));
+    }
     return text;
 }
 
@@ -79,12 +85,14 @@ std::string deletionMessage(std::optional<std::int64_t> groups, std::int64_t byt
                "期间不要打开 Cursor。";
         if (unfinishedGroups) text += "\n\n上次没删完的 " + number(*unfinishedGroups) + " 个对话也会一起删完。";
     } else {
-        text = "Delete " + number(*groups) + " conversations, about " + size(bytes) +
-               ". They'll be gone from Cursor, and this can't be undone.\n\n"
-               "Sorvi deletes them inside the database, checks that it's sound, then hands the freed room back. It can "
+        text = "Delete " + EnglishCount::text(*groups, "conversation", "conversations") + ", about " + size(bytes) + ". " +
+               EnglishCount::noun(*groups, "It'll", "They'll") + " be gone from Cursor, and this can't be undone.\n\n" +
+               "Sorvi deletes " + EnglishCount::noun(*groups, "it", "them") +
+               " inside the database, checks that it's sound, then hands the freed room back. It can "
                "take from a few to ten-odd minutes and can't be stopped once started; don't open Cursor until it's done.";
         if (unfinishedGroups) {
-            text += "\n\nWhat's left of the " + number(*unfinishedGroups) + " conversations from last time goes too.";
+            text += "\n\nWhat's left of the " + EnglishCount::text(*unfinishedGroups, "conversation", "conversations") +
+                    " from last time goes too.";
         }
     }
     return text;
@@ -96,14 +104,14 @@ std::string finishMessage(std::optional<std::int64_t> unfinishedGroups, AppResol
         return "删完上次没删完的 " + number(*unfinishedGroups) +
                " 个对话，检查数据库完好后，把空出的地方还给系统。可能要几分钟，开始后不能停，期间不要打开 Cursor。";
     }
-    return "Deletes what's left of the " + number(*unfinishedGroups) +
-           " conversations from last time, checks that the database is sound, then hands the freed room back. It can "
+    return "Deletes what's left of the " + EnglishCount::text(*unfinishedGroups, "conversation", "conversations") +
+           " from last time, checks that the database is sound, then hands the freed room back. It can "
            "take a few minutes and can't be stopped once started; don't open Cursor until it's done.";
 }
 
 std::string deletingTitle(std::int64_t conversations, AppResolvedLanguage language) {
     return chinese(language) ? "正在删除 " + number(conversations) + " 个对话"
-                             : "Deleting " + number(conversations) + " conversations";
+                             : "Deleting " + EnglishCount::text(conversations, "conversation", "conversations");
 }
 
 std::string sizeAndTime(std::int64_t bytes, std::int64_t elapsedSeconds, AppResolvedLanguage language) {
@@ -151,7 +159,8 @@ double progressFillWidth(double width, double fraction) {
 
 std::string deletedLine(std::int64_t conversations, std::int64_t freedBytes, AppResolvedLanguage language) {
     return chinese(language) ? "删除了 " + number(conversations) + " 个对话，腾出了 " + size(freedBytes)
-                             : "Deleted " + number(conversations) + " conversations and freed " + size(freedBytes);
+                             : "Deleted " + EnglishCount::text(conversations, "conversation", "conversations") + " and freed " +
+                                   size(freedBytes);
 }
 
 std::string nowTakes(std::int64_t fileBytes, AppResolvedLanguage language) {
@@ -162,8 +171,9 @@ std::string nowTakes(std::int64_t fileBytes, AppResolvedLanguage language) {
 std::string unfinishedBody(std::int64_t groups, AppResolvedLanguage language) {
     return chinese(language)
                ? number(groups) + " 个对话已经从 Cursor 里删掉，但剩下的数据还占着空间。继续删除会删完它们，再把空间还给系统。"
-               : number(groups) + " conversations are gone from Cursor, but what's left of them still takes room. "
-                                  "Continuing deletes the rest and hands the room back.";
+               : EnglishCount::text(groups, "conversation is", "conversations are") +
+                     " gone from Cursor, but what's left of " + EnglishCount::noun(groups, "it", "them") +
+                     " still takes room. Continuing deletes the rest and hands the room back.";
 }
 
 }  // namespace sorvi::editorchats::CursorChatsPageTexts

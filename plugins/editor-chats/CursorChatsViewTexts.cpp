@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 
 namespace sorvi::editorchats {
@@ -16,6 +17,7 @@ namespace sorvi::editorchats {
 namespace {
 
 using Language = scan::AppResolvedLanguage;
+using scan::EnglishCount;
 using scan::LocalizedText;
 
 std::string pick(Language language, std::string zh, std::string en) {
@@ -199,20 +201,20 @@ std::string CursorChatsViewTexts::timelineTitle(bool hasSizes, Language language
 }
 
 std::string CursorChatsViewTexts::daysAgo(int days, Language language) {
-    return pick(language, std::to_string(days) + " 天前", std::to_string(days) + " days ago");
+    return pick(language, std::to_string(days) + " 天前", EnglishCount::text(days, "day", "days") + " ago");
 }
 
 std::string CursorChatsViewTexts::subagents(std::int64_t count, Language language) {
     if (language == Language::Chinese) return number(count) + " 个子 agent";
-    return count == 1 ? std::string("1 subagent") : number(count) + " subagents";
+    return EnglishCount::text(count, "subagent", "subagents");
 }
 
 std::string CursorChatsViewTexts::rowMessages(std::int64_t count, Language language) {
-    return pick(language, number(count) + " 条", number(count) + " msgs");
+    return pick(language, number(count) + " 条", EnglishCount::text(count, "msg", "msgs"));
 }
 
 std::string CursorChatsViewTexts::detailMessages(std::int64_t count, Language language) {
-    return pick(language, number(count) + " 条消息", number(count) + " messages");
+    return pick(language, number(count) + " 条消息", EnglishCount::text(count, "message", "messages"));
 }
 
 std::string CursorChatsViewTexts::lastUsed(const std::string& relative, Language language) {
@@ -237,11 +239,11 @@ std::string CursorChatsViewTexts::created(CursorChatTime date, Language language
 
 std::string CursorChatsViewTexts::showingFirst(std::int64_t loaded, std::int64_t total, Language language) {
     return pick(language, "显示前 " + number(loaded) + " 条有文字的消息，共 " + number(total) + " 条",
-                "Showing the first " + number(loaded) + " messages with text, of " + number(total));
+                "Showing the first " + EnglishCount::text(loaded, "message", "messages") + " with text, of " + number(total));
 }
 
 std::string CursorChatsViewTexts::chosen(std::int64_t count, Language language) {
-    return pick(language, "已选 " + number(count) + " 个对话", number(count) + " conversations chosen");
+    return pick(language, "已选 " + number(count) + " 个对话", EnglishCount::text(count, "conversation", "conversations") + " chosen");
 }
 
 std::string CursorChatsViewTexts::about(std::int64_t bytes, Language language) {

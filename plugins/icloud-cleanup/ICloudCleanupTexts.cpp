@@ -3,10 +3,13 @@
 #include <map>
 
 #include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "ui-kit/rules/CapacityTexts.h"
 
 namespace sorvi::icloudcleanup {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -72,7 +75,7 @@ std::string ICloudCleanupTexts::listSubtitle(const ICloudCleanupReport& report, 
                                              AppResolvedLanguage language) {
     const bool zh = iCloudChinese(language);
     std::string out = zh ? "当前显示 " + std::to_string(visibleCount) + " 项 · 云端总计 " + report.logicalSizeText()
-                         : "Showing " + std::to_string(visibleCount) + " items · " + report.logicalSizeText() +
+                         : "Showing " + EnglishCount::text(visibleCount, "item", "items") + " · " + report.logicalSizeText() +
                                " total in iCloud";
     if (report.isTruncated()) out += zh ? " · 显示最大的 " + iCloudLargest() + " 项" : " · Showing the largest " + iCloudLargest();
     if (report.inaccessibleItemCount() >= 1)
@@ -94,7 +97,7 @@ std::string ICloudCleanupTexts::confirmationMessage(std::size_t count, std::stri
         return "会把选中的 " + n + " 项移到废纸篓，并从 iCloud Drive 云端移除。" + std::string(selectionDetail) +
                "。更改会同步到使用同一 Apple 账户的其他设备；移入废纸篓不代表已立即释放本机空间。";
     }
-    return "The selected " + n + " items will move to Trash and be removed from iCloud Drive. " +
+    return "The selected " + EnglishCount::text(count, "item", "items") + " will move to Trash and be removed from iCloud Drive. " +
            std::string(selectionDetail) +
            ". The change syncs to other devices using the same Apple Account; moving to Trash does not mean local "
            "space was immediately reclaimed.";

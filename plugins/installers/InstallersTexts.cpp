@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/app-previews/InstallerPreviewReport.h"
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "platform/TextFields.h"
 #include "ui-kit/rules/CapacityTexts.h"
@@ -15,6 +16,8 @@ namespace {
 bool isEnglish(AppResolvedLanguage language) { return language == AppResolvedLanguage::English; }
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
+
+using scan::EnglishCount;
 
 }  // namespace
 
@@ -81,7 +84,8 @@ std::optional<std::string> InstallersTexts::lastCleanupLine(double lastScanDate,
     const std::string relative = kit::relativeTime(date, now);
     const std::string size = scan::SizeText::bytes(bytes);
     if (isEnglish(language)) {
-        return "Last cleanup " + relative + " · moved " + decimal(count) + " files to Trash · disk usage " + size;
+        return "Last cleanup " + relative + " · moved " + EnglishCount::text(count, "file", "files") +
+               " to Trash · disk usage " + size;
     }
     return "上次整理 " + relative + " · 移入废纸篓 " + decimal(count) + " 个 · 磁盘占用 " + size;
 }
@@ -98,7 +102,7 @@ std::string_view InstallersTexts::headerSymbol(double lastScanDate) {
 
 std::string InstallersTexts::contractSubtitle(std::size_t locations, AppResolvedLanguage language) {
     const std::string n = std::to_string(locations);
-    return isEnglish(language) ? "Checks " + n + " locations" : "共检查 " + n + " 处位置";
+    return isEnglish(language) ? "Checks " + EnglishCount::text(locations, "location", "locations") : "共检查 " + n + " 处位置";
 }
 
 std::string InstallersTexts::listSubtitle(const apppreviews::InstallerPreviewReport& report, bool selectionMode,
@@ -108,11 +112,12 @@ std::string InstallersTexts::listSubtitle(const apppreviews::InstallerPreviewRep
         return fixed(unread == 0 ? Fixed::NothingFoundSubtitle : Fixed::IncompleteSubtitle).in(language);
     }
     if (selectionMode) return fixed(Fixed::SelectionSubtitle).in(language);
-    const std::string count = std::to_string(report.entries().size());
-    std::string text = count + (isEnglish(language) ? " files · " : " 个 · ") +
-                       kit::CapacityTexts::summaryDetail(report.capacity(), language);
+    const std::size_t count = report.entries().size();
+    std::string text = (isEnglish(language) ? EnglishCount::text(count, "file", "files") : std::to_string(count) + " 个") +
+                       " · " + kit::CapacityTexts::summaryDetail(report.capacity(), language);
     if (unread != 0) {
-        text += isEnglish(language) ? " · " + decimal(unread) + " locations were not fully read; totals may be low"
+        text += isEnglish(language) ? " · " + EnglishCount::text(unread, "location", "locations") + " " +
+                                          EnglishCount::noun(unread, "was", "were") + " not fully read; totals may be low"
                                     : " · " + decimal(unread) + " 个位置未能完整读取，合计可能偏低";
     }
     return text;
@@ -145,7 +150,8 @@ std::string InstallersTexts::confirmationMessage(std::size_t count, std::string_
                                                  AppResolvedLanguage language) {
     const std::string n = std::to_string(count);
     if (isEnglish(language)) {
-        return "The selected " + n + " installer files will be moved to Trash, not permanently deleted. " +
+        return "The selected " + EnglishCount::text(count, "installer file", "installer files") +
+               " will be moved to Trash, not permanently deleted. " +
                std::string(selectionDetail) + ". Moving to Trash does not mean space was immediately reclaimed.";
     }
     return "会把选中的 " + n + " 个安装包移到废纸篓，不会直接永久删除。" + std::string(selectionDetail) +

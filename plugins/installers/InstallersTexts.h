@@ -19,8 +19,8 @@ using scan::AppResolvedLanguage;
 using scan::LocalizedText;
 
 // The texts of the Installer Cleanup page, its list, its scan explanation and its tasks. Counts
-// are plain decimal integers without a singular form; sizes are SizeText texts. Pure;
-// thread-safe.
+// are plain decimal integers; in English a count of exactly one takes the singular ("1 file",
+// "1 location was"), every other count the plural; sizes are SizeText texts. Pure; thread-safe.
 struct InstallersTexts {
     InstallersTexts() = delete;
 

@@ -1,8 +1,11 @@
 #include "plugins/optimize/OptimizeTexts.h"
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 
 namespace sorvi::optimize {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -28,7 +31,7 @@ std::optional<std::string> OptimizeTexts::lastRunLine(double lastOptimizeDate, s
     const std::string when = scan::AppDateFormatting::relativeTime(
         date, now, scan::RelativeUnitsStyle::Short,
         isEnglish(language) ? scan::AppLanguagePreference::English : scan::AppLanguagePreference::Chinese, {});
-    if (isEnglish(language)) return "Last optimized " + when + " · " + std::to_string(count) + " items";
+    if (isEnglish(language)) return "Last optimized " + when + " · " + EnglishCount::text(count, "item", "items");
     return "上次优化 " + when + " · 执行 " + std::to_string(count) + " 项";
 }
 
@@ -70,18 +73,20 @@ const LocalizedText& OptimizeTexts::primaryActionTitle(bool hasReport) {
 
 std::string OptimizeTexts::contractSubtitle(std::size_t steps, AppResolvedLanguage language) {
     const std::string count = std::to_string(steps);
-    return isEnglish(language) ? count + " steps" : "共 " + count + " 项";
+    return isEnglish(language) ? EnglishCount::text(steps, "step", "steps") : "共 " + count + " 项";
 }
 
 std::string OptimizeTexts::previewSubtitle(std::size_t entries, AppResolvedLanguage language) {
     const std::string count = std::to_string(entries);
-    return isEnglish(language) ? count + " items. You will confirm again before running them."
+    return isEnglish(language) ? EnglishCount::text(entries, "item", "items") + ". You will confirm again before running " +
+                                     EnglishCount::noun(entries, "it", "them") + "."
                                : count + " 项，正式执行前仍会再次确认。";
 }
 
 std::string OptimizeTexts::customKeysLine(std::size_t count, AppResolvedLanguage language) {
     const std::string number = std::to_string(count);
-    return isEnglish(language) ? number + " custom items are also preserved." : "另外保留了 " + number + " 个自定义项。";
+    return isEnglish(language) ? EnglishCount::text(count, "custom item is", "custom items are") + " also preserved."
+                               : "另外保留了 " + number + " 个自定义项。";
 }
 
 std::string OptimizeTexts::safeguardDetail(const OptimizeStep& step, AppResolvedLanguage language) {

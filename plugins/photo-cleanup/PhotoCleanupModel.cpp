@@ -467,7 +467,7 @@ QVariantList PhotoCleanupModel::summaryTiles() const {
             {QStringLiteral("title"), text(photoCategoryTitle(category))},
             {QStringLiteral("count"), QString::number(count)},
             {QStringLiteral("countIsZero"), count == 0},
-            {QStringLiteral("unit"), text(PhotoCleanupTexts::countUnit(category))},
+            {QStringLiteral("unit"), text(PhotoCleanupTexts::countUnit(category, count))},
             {QStringLiteral("bytesText"), bytes >= 1 ? textOf(scan::SizeText::bytes(bytes)) : QString()},
             {QStringLiteral("selectedText"), selected >= 1 ? text(PhotoCleanupTexts::tileSelected(selected)) : QString()},
             {QStringLiteral("isCurrent"), category == m_category},

@@ -6,10 +6,13 @@
 
 #include <memory>
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
 
 namespace sorvi::photocleanup {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -83,8 +86,8 @@ const LocalizedText& PhotoCleanupTexts::pageText(std::string_view key) {
 
 LocalizedText PhotoCleanupTexts::noFindings(std::int64_t scanned) {
     return {"检查了 " + number(scanned) + " 张，没有找到相似照片、截图或模糊照片。可以在「全部照片」里自己挑。",
-            "Checked " + number(scanned) +
-                " photos and found no similar shots, screenshots, or blurry photos. Pick any in All Photos."};
+            "Checked " + EnglishCount::text(scanned, "photo", "photos") +
+                " and found no similar shots, screenshots, or blurry photos. Pick any in All Photos."};
 }
 
 const LocalizedText& PhotoCleanupTexts::emptySubtitle(PhotoSourceKind kind) {
@@ -115,10 +118,9 @@ const LocalizedText& PhotoCleanupTexts::categoryDetail(PhotoCategory category) {
     return all;
 }
 
-const LocalizedText& PhotoCleanupTexts::countUnit(PhotoCategory category) {
-    static const LocalizedText groups{"组", "groups"};
-    static const LocalizedText photos{"张", "photos"};
-    return category == PhotoCategory::Similar ? groups : photos;
+LocalizedText PhotoCleanupTexts::countUnit(PhotoCategory category, std::int64_t count) {
+    if (category == PhotoCategory::Similar) return {"组", EnglishCount::noun(count, "group", "groups")};
+    return {"张", EnglishCount::noun(count, "photo", "photos")};
 }
 
 LocalizedText PhotoCleanupTexts::tileSelected(std::int64_t count) {
@@ -152,7 +154,7 @@ bool PhotoCleanupTexts::selectedByDefault(PhotoCategory category) {
 }
 
 LocalizedText PhotoCleanupTexts::removalTitle(std::int64_t count) {
-    return {"清理 " + number(count) + " 项？", "Remove " + number(count) + " items?"};
+    return {"清理 " + number(count) + " 项？", "Remove " + EnglishCount::text(count, "item", "items") + "?"};
 }
 
 LocalizedText PhotoCleanupTexts::about(std::int64_t bytes) { return {"约 " + size(bytes), "About " + size(bytes)}; }
@@ -190,8 +192,9 @@ const LocalizedText& PhotoCleanupTexts::actionBarButton(PhotoSourceKind kind) {
 }
 
 LocalizedText PhotoCleanupTexts::doneTitle(std::int64_t count, std::int64_t bytes) {
-    if (bytes < 1) return {"清理了 " + number(count) + " 项", "Cleaned " + number(count) + " items"};
-    return {"清理了 " + number(count) + " 项，约 " + size(bytes), "Cleaned " + number(count) + " items, about " + size(bytes)};
+    const std::string cleaned = "Cleaned " + EnglishCount::text(count, "item", "items");
+    if (bytes < 1) return {"清理了 " + number(count) + " 项", cleaned};
+    return {"清理了 " + number(count) + " 项，约 " + size(bytes), cleaned + ", about " + size(bytes)};
 }
 
 const LocalizedText& PhotoCleanupTexts::doneWhere(PhotoSourceKind kind) {
@@ -204,7 +207,7 @@ const LocalizedText& PhotoCleanupTexts::doneWhere(PhotoSourceKind kind) {
 }
 
 LocalizedText PhotoCleanupTexts::doneFailed(std::int64_t failed) {
-    return {"另有 " + number(failed) + " 项没有移走。", number(failed) + " items could not be moved."};
+    return {"另有 " + number(failed) + " 项没有移走。", EnglishCount::text(failed, "item", "items") + " could not be moved."};
 }
 
 std::string PhotoCleanupTexts::photoDate(Instant date, Language language, bool longDate) {

@@ -52,8 +52,9 @@ struct PhotoCleanupTexts {
     [[nodiscard]] static LocalizedText noFindings(std::int64_t scanned);
     [[nodiscard]] static const LocalizedText& emptySubtitle(PhotoSourceKind kind);
     [[nodiscard]] static const LocalizedText& categoryDetail(PhotoCategory category);
-    // "groups" for similar shots, "photos" for the others.
-    [[nodiscard]] static const LocalizedText& countUnit(PhotoCategory category);
+    // The unit after a tile's count: "groups" for similar shots, "photos" for the others, in the
+    // singular for a count of exactly one in English.
+    [[nodiscard]] static LocalizedText countUnit(PhotoCategory category, std::int64_t count);
     [[nodiscard]] static LocalizedText tileSelected(std::int64_t count);
     [[nodiscard]] static const LocalizedText& introDescription(PhotoCategory category);
     [[nodiscard]] static const LocalizedText& introDefaultLine(PhotoCategory category);

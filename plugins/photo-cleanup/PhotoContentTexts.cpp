@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 
 namespace sorvi::photocleanup {
+
+using scan::EnglishCount;
 namespace {
 
 std::string dateLocale(AppResolvedLanguage language) {
@@ -59,7 +62,7 @@ const LocalizedText& PhotoContentTexts::noDate() {
 
 LocalizedText PhotoContentTexts::monthCount(std::size_t photos) {
     const auto n = std::to_string(photos);
-    return {n + " 张", n + " photos"};
+    return {n + " 张", EnglishCount::text(photos, "photo", "photos")};
 }
 
 LocalizedText PhotoContentTexts::groupTitle(std::size_t photos) {
@@ -168,7 +171,8 @@ LocalizedText PhotoContentTexts::reviewSummary(std::int64_t marked, std::int64_t
     const auto n = countText(marked);
     const auto s = scan::SizeText::bytes(bytes);
     return {"标记清理 " + n + " 项，约 " + s + "。回到列表就能清理。",
-            "Marked " + n + " items, about " + s + ". Remove them from the list."};
+            "Marked " + EnglishCount::text(marked, "item", "items") + ", about " + s + ". Remove " +
+                EnglishCount::noun(marked, "it", "them") + " from the list."};
 }
 
 const LocalizedText& PhotoContentTexts::undoLast() {

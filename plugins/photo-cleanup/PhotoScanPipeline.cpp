@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/scan-model/EnglishCount.h"
 #include "platform/ParallelFor.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/photo-cleanup/GreyImage.h"
@@ -87,7 +88,7 @@ pluginkit::PluginResult<PhotoCleanupReport> PhotoScanPipeline::scanPhotos(const 
     PhotoListingControl listing;
     listing.progress = [&control](std::int64_t count) {
         const std::string n = std::to_string(count);
-        control.detail(scanText("已读取 " + n + " 张…", "Read " + n + " photos…"));
+        control.detail(scanText("已读取 " + n + " 张…", "Read " + scan::EnglishCount::text(count, "photo", "photos") + "…"));
     };
     listing.isCancelled = [&control] { return control.isCancelled(); };
     listing.skipped = options.skipped;

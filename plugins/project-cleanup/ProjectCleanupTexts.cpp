@@ -6,6 +6,7 @@
 #include "core/previews/ProjectCleanupGrouping.h"
 #include "core/previews/ProjectCleanupReport.h"
 #include "core/scan-model/CapacitySummary.h"
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "ui-kit/rules/CapacityTexts.h"
 
@@ -14,6 +15,8 @@ namespace sorvi::projectcleanup {
 namespace {
 
 bool isEnglish(AppResolvedLanguage language) { return language == AppResolvedLanguage::English; }
+
+using scan::EnglishCount;
 
 std::string sizeOf(std::int64_t bytes) { return scan::SizeText::bytes(bytes); }
 
@@ -77,16 +80,16 @@ std::string ProjectCleanupTexts::lastCleanup(double lastScanDate, std::int64_t c
         date, now, scan::RelativeUnitsStyle::Short,
         isEnglish(language) ? scan::AppLanguagePreference::English : scan::AppLanguagePreference::Chinese, {});
     if (isEnglish(language))
-        return "Last cleanup " + when + " · moved " + std::to_string(count) + " items to Trash · disk usage " +
-               sizeOf(bytes);
+        return "Last cleanup " + when + " · moved " + EnglishCount::text(count, "item", "items") +
+               " to Trash · disk usage " + sizeOf(bytes);
     return "上次瘦身 " + when + " · 移入废纸篓 " + std::to_string(count) + " 项 · 磁盘占用 " + sizeOf(bytes);
 }
 
 std::string ProjectCleanupTexts::idleText(std::optional<std::int64_t> idleDays, AppResolvedLanguage language) {
     if (!idleDays) return {};
     if (*idleDays <= 0) return isEnglish(language) ? "Changed today" : "今天有变动";
-    const std::string days = std::to_string(*idleDays);
-    return isEnglish(language) ? "Unchanged for " + days + " days" : days + " 天没有变动";
+    return isEnglish(language) ? "Unchanged for " + EnglishCount::text(*idleDays, "day", "days")
+                               : std::to_string(*idleDays) + " 天没有变动";
 }
 
 bool ProjectCleanupTexts::idleIsLong(std::optional<std::int64_t> idleDays) noexcept {
@@ -94,7 +97,8 @@ bool ProjectCleanupTexts::idleIsLong(std::optional<std::int64_t> idleDays) noexc
 }
 
 std::string ProjectCleanupTexts::countAndSize(std::size_t entries, std::int64_t bytes, AppResolvedLanguage language) {
-    return std::to_string(entries) + (isEnglish(language) ? " items · " : " 项 · ") + sizeOf(bytes);
+    return (isEnglish(language) ? EnglishCount::text(entries, "item", "items") : std::to_string(entries) + " 项") +
+           " · " + sizeOf(bytes);
 }
 
 std::string ProjectCleanupTexts::projectLabel(const previews::PurgeProjectGroup& group,
@@ -123,8 +127,10 @@ std::string ProjectCleanupTexts::selectionSymbol(ProjectSelection selection) {
 std::string ProjectCleanupTexts::summaryLine(std::size_t groups, const previews::PurgePreviewReport& report,
                                              AppResolvedLanguage language) {
     const bool english = isEnglish(language);
-    std::string line = std::to_string(groups) + (english ? " projects · " : " 个项目 · ") +
-                       std::to_string(report.entries.size()) + (english ? " items · " : " 项 · ");
+    const std::size_t entries = report.entries.size();
+    std::string line = english ? EnglishCount::text(groups, "project", "projects") + " · " +
+                                     EnglishCount::text(entries, "item", "items") + " · "
+                               : std::to_string(groups) + " 个项目 · " + std::to_string(entries) + " 项 · ";
     if (report.isComplete()) return line + kit::CapacityTexts::summaryDetail(report.capacity(), language);
     if (const auto observed = knownUsage(report.observedCapacity())) {
         return line + (english ? "Incomplete scan · At least " + sizeOf(*observed) +
@@ -149,9 +155,11 @@ std::optional<std::string> ProjectCleanupTexts::entryExplanation(const previews:
                                    : rule->sourceZH + " · " + rule->regenerateZH;
     }
     if (!entry.fileCount && !entry.directoryCount) return std::nullopt;
-    const std::string files = std::to_string(entry.fileCount.value_or(0));
-    const std::string folders = std::to_string(entry.directoryCount.value_or(0));
-    return isEnglish(language) ? files + " files / " + folders + " folders" : files + " 文件 / " + folders + " 文件夹";
+    const std::int64_t files = entry.fileCount.value_or(0);
+    const std::int64_t folders = entry.directoryCount.value_or(0);
+    return isEnglish(language)
+               ? EnglishCount::text(files, "file", "files") + " / " + EnglishCount::text(folders, "folder", "folders")
+               : std::to_string(files) + " 文件 / " + std::to_string(folders) + " 文件夹";
 }
 
 std::string ProjectCleanupTexts::entryLabel(const previews::PurgePreviewEntry& entry, AppResolvedLanguage language) {
@@ -180,15 +188,16 @@ std::string ProjectCleanupTexts::batchConfirmation(std::size_t count, const scan
                                                    AppResolvedLanguage language) {
     const std::string detail = kit::CapacityTexts::selectionDetail(capacity, language);
     if (isEnglish(language))
-        return "The selected " + std::to_string(count) + " project artifacts will move to Trash (" + detail +
-               "). They can all be regenerated, but the next build or dependency install will take longer.";
+        return "The selected " + EnglishCount::text(count, "project artifact", "project artifacts") + " will move to Trash (" +
+               detail + "). " + EnglishCount::noun(count, "It can", "They can all") +
+               " be regenerated, but the next build or dependency install will take longer.";
     return "会把选中的 " + std::to_string(count) + " 项项目产物移到废纸篓（" + detail +
            "）。它们都能重新生成，但下次构建或安装依赖会慢一些。";
 }
 
 std::string ProjectCleanupTexts::explanationSubtitle(std::size_t ruleCount, AppResolvedLanguage language) {
     const std::string n = std::to_string(ruleCount);
-    return isEnglish(language) ? n + " rules · ambiguous names need project markers"
+    return isEnglish(language) ? EnglishCount::text(ruleCount, "rule", "rules") + " · ambiguous names need project markers"
                                : "共 " + n + " 条规则 · 模糊目录名需项目标记";
 }
 

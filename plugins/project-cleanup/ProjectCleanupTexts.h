@@ -28,8 +28,9 @@ using scan::LocalizedText;
 enum class ProjectSelection { None, Some, All };
 
 // The texts of the Project Cleanup page, its list, its headers and its tasks. Counts are plain
-// decimal integers and English never takes a singular form; sizes are SizeText texts. Every
-// text is built for the language asked for. Pure; thread-safe.
+// decimal integers; in English a count of exactly one takes the singular ("1 item", "1 day"),
+// every other count the plural; sizes are SizeText texts. Every text is built for the language
+// asked for. Pure; thread-safe.
 struct ProjectCleanupTexts {
     ProjectCleanupTexts() = delete;
 

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "ui-kit/rules/CapacityTexts.h"
 #include "ui-kit/rules/KitTexts.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::smartclean {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -31,7 +34,7 @@ std::string SmartCleanTexts::lastCleanLine(double lastCleanDate, std::int64_t co
         date, now, scan::RelativeUnitsStyle::Short,
         isEnglishLanguage(language) ? scan::AppLanguagePreference::English : scan::AppLanguagePreference::Chinese, {});
     if (isEnglishLanguage(language)) {
-        return "Last cleaned " + when + " · " + std::to_string(count) + " items";
+        return "Last cleaned " + when + " · " + EnglishCount::text(count, "item", "items");
     }
     return "上次清理 " + when + " · 处理 " + std::to_string(count) + " 项";
 }
@@ -110,7 +113,8 @@ std::string SmartCleanTexts::confirmationMessage(scan::CleanupDestination destin
     const std::string n = std::to_string(count);
     const bool english = isEnglishLanguage(language);
     if (destination == scan::CleanupDestination::Trash) {
-        std::string message = english ? "The selected " + n + " items will move to Trash." : "会把选中的 " + n + " 项移到废纸篓。";
+        std::string message = english ? "The selected " + EnglishCount::text(count, "item", "items") + " will move to Trash."
+                                      : "会把选中的 " + n + " 项移到废纸篓。";
         // Moving the Trash into itself frees nothing, so the Trash row is emptied for good.
         if (trashRow == TrashRow::Selected) {
             message += english ? " The Trash will be emptied: its contents are permanently deleted and cannot be restored."
@@ -118,7 +122,8 @@ std::string SmartCleanTexts::confirmationMessage(scan::CleanupDestination destin
         }
         return message;
     }
-    return english ? "The selected " + n + " items will be permanently deleted and cannot be restored from Trash."
+    return english ? "The selected " + EnglishCount::text(count, "item", "items") +
+                         " will be permanently deleted and cannot be restored from Trash."
                    : "会直接删除选中的 " + n + " 项，无法从废纸篓恢复。";
 }
 

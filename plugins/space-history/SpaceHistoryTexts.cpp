@@ -2,9 +2,12 @@
 
 #include <map>
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 
 namespace sorvi::spacehistory {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -155,7 +158,7 @@ std::string SpaceHistoryTexts::latestSnapshotLine(std::optional<std::chrono::sys
 }
 
 std::string SpaceHistoryTexts::growthSubtitle(std::size_t count, Language language) {
-    if (isEnglish(language)) return "Versus window start · " + std::to_string(count) + " items";
+    if (isEnglish(language)) return "Versus window start · " + EnglishCount::text(count, "item", "items");
     return "相对窗口起点 · " + std::to_string(count) + " 项";
 }
 

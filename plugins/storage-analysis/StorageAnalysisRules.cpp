@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "ui-kit/rules/CapacityTexts.h"
 
 namespace sorvi::storageanalysis {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -140,7 +143,8 @@ std::string statusLine(const StatusLineInput& input, AppResolvedLanguage languag
     }
     std::vector<std::string> pieces{sizeText(input.report->totalSize, language)};
     if (input.report->totalFiles) {
-        pieces.push_back(groupedCount(*input.report->totalFiles) + (en ? " files" : " 个文件"));
+        const std::int64_t files = *input.report->totalFiles;
+        pieces.push_back(groupedCount(files) + (en ? " " + EnglishCount::noun(files, "file", "files") : " 个文件"));
     }
     std::optional<std::chrono::system_clock::time_point> date = input.recentScanDate;
     if (!date && input.lastAnalysisDate > 0) {
@@ -164,7 +168,7 @@ std::string noticeFigures(std::optional<std::int64_t> byteCount, std::optional<s
     if (byteCount) text = scan::SizeText::bytes(byteCount);
     if (itemCount) {
         if (!text.empty()) text += " · ";
-        text += std::to_string(*itemCount) + (english(language) ? " items" : " 项");
+        text += english(language) ? EnglishCount::text(*itemCount, "item", "items") : std::to_string(*itemCount) + " 项";
     }
     return text;
 }
@@ -187,7 +191,7 @@ bool progressDetailDue(std::optional<std::chrono::steady_clock::time_point> last
 LocalizedText progressDetail(std::int64_t scannedItems, std::int64_t scannedBytes) {
     const std::string items = std::to_string(scannedItems);
     const std::string bytes = scan::SizeText::bytes(scannedBytes);
-    return {"已检查 " + items + " 项 · " + bytes, "Checked " + items + " items · " + bytes};
+    return {"已检查 " + items + " 项 · " + bytes, "Checked " + EnglishCount::text(scannedItems, "item", "items") + " · " + bytes};
 }
 
 std::optional<scan::CapacitySummary> estimateWithoutInspection(const AnalysisReport::Entry& entry) {

@@ -1,9 +1,12 @@
 #include "plugins/uninstall/UninstallTexts.h"
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "ui-kit/rules/CapacityTexts.h"
 
 namespace sorvi::uninstall {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -39,7 +42,8 @@ std::optional<std::string> UninstallTexts::lastUninstallLine(double lastUninstal
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(lastUninstallDate)));
     const std::string when = relative(date, now, language);
     const std::string n = std::to_string(count);
-    return pick(language, "上次卸载 " + when + " · 处理 " + n + " 个应用", "Last uninstall " + when + " · " + n + " apps");
+    return pick(language, "上次卸载 " + when + " · 处理 " + n + " 个应用",
+                "Last uninstall " + when + " · " + EnglishCount::text(count, "app", "apps"));
 }
 
 std::string UninstallTexts::partialDiskUsageText(std::int64_t bytes, AppResolvedLanguage language) {
@@ -60,8 +64,9 @@ std::string UninstallTexts::summaryLine(const UninstallPreviewReport& report,
     if (report.entries.empty()) return page().emptySubtitle.in(language);
     const std::string n = std::to_string(visible.size());
     const std::string m = std::to_string(report.entries.size());
-    std::string line = query.empty() ? pick(language, n + " 个应用项目", n + " app items")
-                                     : pick(language, "显示 " + n + " / " + m + " 个应用", "Showing " + n + " of " + m + " apps");
+    std::string line = query.empty() ? pick(language, n + " 个应用项目", EnglishCount::text(visible.size(), "app item", "app items"))
+                                     : pick(language, "显示 " + n + " / " + m + " 个应用",
+                                            "Showing " + n + " of " + EnglishCount::text(report.entries.size(), "app", "apps"));
     std::set<std::string> paths;
     bool partial = false;
     std::size_t system = 0;
@@ -75,11 +80,12 @@ std::string UninstallTexts::summaryLine(const UninstallPreviewReport& report,
     line += " · " + capacityText(report.capacity(paths), partial, language);
     if (system > 0) {
         const std::string s = std::to_string(system);
-        line += pick(language, " · " + s + " 个系统应用不可选", " · " + s + " system apps not selectable");
+        line += pick(language, " · " + s + " 个系统应用不可选",
+                     " · " + EnglishCount::text(system, "system app", "system apps") + " not selectable");
     }
     if (orphans > 0) {
         const std::string g = std::to_string(orphans);
-        line += pick(language, " · " + g + " 组无主残留", " · " + g + " leftover groups");
+        line += pick(language, " · " + g + " 组无主残留", " · " + EnglishCount::text(orphans, "leftover group", "leftover groups"));
     }
     return line;
 }
@@ -98,14 +104,16 @@ std::string UninstallTexts::confirmationMessage(const std::vector<UninstallPrevi
                                ". Moving to Trash does not mean space was immediately reclaimed.";
     if (apps > 0 && groups == 0) {
         return pick(language, "会把选中的 " + a + " 个应用及相关残留" + tailZh,
-                    "The selected " + a + " apps and related leftovers" + tailEn);
+                    "The selected " + EnglishCount::text(apps, "app", "apps") + " and related leftovers" + tailEn);
     }
     if (apps > 0) {
         return pick(language, "会把选中的 " + a + " 个应用和 " + g + " 组无主残留" + tailZh,
-                    "The selected " + a + " apps and " + g + " leftover groups" + tailEn);
+                    "The selected " + EnglishCount::text(apps, "app", "apps") + " and " +
+                        EnglishCount::text(groups, "leftover group", "leftover groups") + tailEn);
     }
     const std::string all = std::to_string(entries.size());
-    return pick(language, "会把选中的 " + all + " 组无主残留" + tailZh, "The selected " + all + " leftover groups" + tailEn);
+    return pick(language, "会把选中的 " + all + " 组无主残留" + tailZh,
+                "The selected " + EnglishCount::text(entries.size(), "leftover group", "leftover groups") + tailEn);
 }
 
 std::string UninstallTexts::selectionDetail(const UninstallPreviewReport& report,

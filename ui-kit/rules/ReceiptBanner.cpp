@@ -4,6 +4,7 @@
 
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/cleanup/SkipReasonClassifier.h"
+#include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
@@ -73,7 +74,9 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
         c.skipGroups.push_back(std::move(text));
     }
     if (c.skipGroups.empty()) {
-        c.skipFallbackHeading = en ? "Skipped " + skipped + " items. Sorvi did not move them to Trash."
+        c.skipFallbackHeading = en ? "Skipped " + scan::EnglishCount::text(receipt.skippedCount, "item", "items") +
+                                         ". Sorvi did not move " + scan::EnglishCount::noun(receipt.skippedCount, "it", "them") +
+                                         " to Trash."
                                    : "跳过 " + skipped + " 项。Sorvi 没有把它们移到废纸篓。";
         c.skipFallbackDetail = en ? "This is usually a protection rule, a permissions limit, or a file that is no "
                                     "longer at that path."

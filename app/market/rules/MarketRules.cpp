@@ -4,9 +4,12 @@
 #include <array>
 #include <cmath>
 
+#include "core/scan-model/EnglishCount.h"
 #include "platform/UnicodeCase.h"
 
 namespace sorvi::market {
+
+using scan::EnglishCount;
 
 namespace {
 
@@ -330,7 +333,7 @@ std::vector<std::string> keptNames(const std::vector<MarketPlugin>& ordered, con
 
 std::string keptCountLine(std::size_t count, Language language) {
     if (language == Language::Chinese) return "你用过的 " + std::to_string(count) + " 个功能都已保留：";
-    return "The " + std::to_string(count) + " features you used are still installed:";
+    return "The " + EnglishCount::text(count, "feature you used is", "features you used are") + " still installed:";
 }
 
 }  // namespace sorvi::market

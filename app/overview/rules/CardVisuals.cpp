@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/scan-model/EnglishCount.h"
+
 namespace sorvi::overview {
+
+using scan::EnglishCount;
 
 ThemeColor MetricBarRow::rowColor() const {
     if (color) return *color;
@@ -71,7 +75,9 @@ std::optional<Span> CardVisuals::swapMarker(const MemoryVisualBody& body, double
 std::optional<std::string> CardVisuals::gpuMetaLine(const GPUVisualBody& body, Language language) {
     std::vector<std::string> parts;
     if (body.name && !body.name->empty()) parts.push_back(*body.name);
-    if (body.coreCount && *body.coreCount >= 1) parts.push_back(std::to_string(*body.coreCount) + pick(language, " 核", " cores"));
+    if (body.coreCount && *body.coreCount >= 1) {
+        parts.push_back(pick(language, std::to_string(*body.coreCount) + " 核", EnglishCount::text(*body.coreCount, "core", "cores")));
+    }
     if (const auto temperature = finiteValue(body.temperature); temperature && *temperature > 0) {
         parts.push_back(fixed(*temperature, 1) + "°C");
     }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/scan-model/EnglishCount.h"
 #include "core/system-status/PowerSampling.h"
 #include "core/system-report/SystemReport.h"
 #include "platform/TextFields.h"
 
 namespace sorvi::overview {
+
+using scan::EnglishCount;
 namespace {
 
 std::string joinedParts(const std::vector<std::string>& parts, std::string_view separator) {
@@ -84,7 +87,7 @@ std::string StatusCards::cpuLoadText(const SystemReport& report, Language langua
     if (cpu.pCoreCount && cpu.eCoreCount && (*cpu.pCoreCount > 0 || *cpu.eCoreCount >= 1)) {
         corePart = std::to_string(*cpu.pCoreCount) + "P+" + std::to_string(*cpu.eCoreCount) + "E";
     } else if (cpu.logicalCPU) {
-        corePart = std::to_string(*cpu.logicalCPU) + pick(language, " 个核心", " cores");
+        corePart = pick(language, std::to_string(*cpu.logicalCPU) + " 个核心", EnglishCount::text(*cpu.logicalCPU, "core", "cores"));
     } else {
         corePart = unknownCores;
     }
@@ -192,7 +195,9 @@ StatusCardData StatusCards::powerCard(const SystemReport& report, Language langu
     }
     if (battery.cycleCount) {
         body.chips.push_back({"arrow.triangle.2.circlepath",
-                              std::to_string(*battery.cycleCount) + pick(language, " 次", " cycles"), ThemeColor::Muted});
+                              pick(language, std::to_string(*battery.cycleCount) + " 次",
+                                   EnglishCount::text(*battery.cycleCount, "cycle", "cycles")),
+                              ThemeColor::Muted});
     }
     if (const auto temperature = finiteValue(thermal.batteryTemp); temperature && *temperature > 0) {
         body.chips.push_back({"thermometer.medium", fixed(*temperature, 1) + "°C", ThemeColor::Muted});

@@ -97,7 +97,7 @@ TEST_F(LinuxUninstallPreviewTest, ListsTheUsersAppImagesAndFlatpaksWithTheirLeft
     const auto* viewer = byName.at("Viewer");
     EXPECT_EQ(viewer->path, fx.system + "/flatpak/app/org.system.Viewer");
     EXPECT_TRUE(viewer->isSystemApp);
-    EXPECT_EQ(viewer->source, "System App · 1 leftovers");
+    EXPECT_EQ(viewer->source, "System App · 1 leftover");
     ASSERT_EQ(viewer->scanItems.size(), 1u);
     EXPECT_FALSE(viewer->scanItems.front().deletionDisposition().allowedReason().has_value());
     EXPECT_TRUE(viewer->loginItems.empty());

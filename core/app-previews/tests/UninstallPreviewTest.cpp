@@ -88,7 +88,7 @@ TEST_F(UninstallPreviewTest, ListsEachApplicationWithItsLeftoversSizesAndAgentsT
     const auto* e = find(report, "Editor");
     ASSERT_NE(e, nullptr);
     const std::string lib = fx.home + "/Library";
-    EXPECT_EQ(e->source, "App · 3 leftovers · 1 login agents");
+    EXPECT_EQ(e->source, "App · 3 leftovers · 1 login agent");
     EXPECT_EQ(e->uninstallName, "com.example.editor");
     EXPECT_EQ(e->leftoverPaths, (std::vector<std::string>{lib + "/Caches/com.example.editor",
                                                           lib + "/Containers/com.example.editor",
@@ -130,7 +130,7 @@ TEST_F(UninstallPreviewTest, ListsEachApplicationWithItsLeftoversSizesAndAgentsT
     // The viewer's support folder is named after the application, its agent after its identifier.
     const auto* v = find(report, "Viewer");
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->source, "App · 2 leftovers · 1 login agents");
+    EXPECT_EQ(v->source, "App · 2 leftovers · 1 login agent");
     EXPECT_EQ(v->leftoverPaths, (std::vector<std::string>{lib + "/Application Support/Viewer",
                                                           lib + "/Caches/org.sample.viewer"}));
 
@@ -206,7 +206,7 @@ TEST_F(UninstallPreviewTest, LoginItemBundlesAreShownAndSystemApplicationsKeepOn
     ASSERT_NE(n, nullptr);
     EXPECT_TRUE(n->isSystemApp);
     EXPECT_FALSE(n->selectableByDefault());
-    EXPECT_EQ(n->source, "System App · 1 leftovers");
+    EXPECT_EQ(n->source, "System App · 1 leftover");
     EXPECT_TRUE(n->loginItems.empty());
     ASSERT_EQ(n->scanItems.size(), 1u);
     EXPECT_EQ(n->scanItems[0].path(), notes);
@@ -359,7 +359,7 @@ TEST_F(UninstallPreviewTest, DisablingAndRestoringAnAgentMovesExactlyThatFileAnd
     EXPECT_TRUE(v->loginItems[0].isDisabled);
     EXPECT_EQ(v->loginItems[0].plistPath, agent);
     EXPECT_EQ(v->components.back().path, archived);
-    EXPECT_EQ(v->source, "App · 2 leftovers · 1 login agents");
+    EXPECT_EQ(v->source, "App · 2 leftovers · 1 login agent");
 
     // A file that appeared in its old place meanwhile is never overwritten.
     fx.dir.writeFile("home/Library/LaunchAgents/org.sample.viewer.agent.plist", "newer");

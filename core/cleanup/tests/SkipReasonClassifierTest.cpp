@@ -106,7 +106,7 @@ TEST(SkipReasonClassifierTest, TooltipInBothLanguages) {
               "Skipped 2 items. Sorvi did not move them to Trash.\n"
               "This is usually a protection rule, a permissions limit, or a file that is no longer at that path.");
     EXPECT_EQ(CleanupSkipClassifier::tooltip(1, {{"/", "protection list unreadable"}}, english),
-              "Skipped 1 items. Sorvi did not move them to Trash.\n\n"
+              "Skipped 1 item. Sorvi did not move it to Trash.\n\n"
               "Protection list can't be read (1)\n"
               "Sorvi can't read your protection list file, so it doesn't know what you protect and removed nothing. "
               "Open Protection List in Settings to see why and fix it, or restore the defaults and save, then clean again.\n"
@@ -130,7 +130,7 @@ TEST(SkipReasonClassifierTest, ReceiptTextsFollowTheLanguageInForce) {
     EXPECT_EQ(groups[0], (CleanupSkipGroup{Kind::SymbolicLink, 1, {"kept"}}));
     EXPECT_EQ(groups[0].title(), "Symbolic link");
     const std::string inEnglish = CleanupSkipClassifier::tooltip(receipt).value();
-    EXPECT_EQ(inEnglish.substr(0, inEnglish.find('\n')), "Skipped 1 items. Sorvi did not move them to Trash.");
+    EXPECT_EQ(inEnglish.substr(0, inEnglish.find('\n')), "Skipped 1 item. Sorvi did not move it to Trash.");
 
     preference = scan::AppLanguagePreference::System;  // zh-Hans first
     EXPECT_EQ(groups[0].title(), "符号链接");

@@ -326,6 +326,15 @@ TEST(SmartCleanRunningAppsTest, ProcessTableAndPsGiveExecutableNames) {
     EXPECT_GT(runner.calls().back().timeout.count(), 0);
 }
 
+// A row's note counts exactly one item in the singular in English; "1+" stays plural.
+TEST_F(LocalCleanPreviewTest, SizeNotesCountOneItemInTheSingular) {
+    const std::string zero = scan::SizeText::bytes(0);
+    EXPECT_EQ(LocalCleanPreview::sizeNote(0, 0, false), zero + " disk usage, 0 items");
+    EXPECT_EQ(LocalCleanPreview::sizeNote(0, 1, false), zero + " disk usage, 1 item");
+    EXPECT_EQ(LocalCleanPreview::sizeNote(0, 2, false), zero + " disk usage, 2 items");
+    EXPECT_EQ(LocalCleanPreview::sizeNote(0, 1, true), "at least " + zero + " disk usage counted, 1+ items");
+}
+
 TEST(LocalCleanPreviewLocationsTest, LocationOrderAndRepeats) {
     const auto plain = LocalCleanPreview::traversalLocations(platform::HomeLayout::macOS("/h"), {});
     ASSERT_EQ(plain.size(), 29u + 30u);

@@ -85,6 +85,8 @@ TEST(ProjectCleanupReportTest, DetailTextCountsMissingFiguresAsZero) {
     const auto entry = PurgePreviewEntry::make("id", "n", "/p/n", "n", 1, 12, std::nullopt,
                                                std::vector<scan::ScanItem>{}, std::nullopt);
     EXPECT_EQ(entry.detailText(), "12 files / 0 folders");
+    EXPECT_EQ(PurgePreviewEntry::make("id", "n", "/p/n", "n", 1, 1, 1, std::vector<scan::ScanItem>{}, std::nullopt).detailText(),
+              "1 file / 1 folder");
     EXPECT_EQ(sized("/p/y", 1).detailText(), std::nullopt);
 }
 

@@ -92,7 +92,7 @@ TEST(CategoryCleanupTexts, SummaryLineAddsTruncationAndUnreadableLocations) {
     const auto unreadable = summary(Kind::Videos, {entry("/h/Videos/a.mkv", 4096)}, 900, 2);
     const std::string detailEn = kit::CapacityTexts::summaryDetail(plain.capacity, kEnglish);
     const std::string detailZh = kit::CapacityTexts::summaryDetail(plain.capacity, kChinese);
-    EXPECT_EQ(CategoryCleanupTexts::summaryLine(plain, kEnglish), "1 items · " + detailEn);
+    EXPECT_EQ(CategoryCleanupTexts::summaryLine(plain, kEnglish), "1 item · " + detailEn);
     EXPECT_EQ(CategoryCleanupTexts::summaryLine(plain, kChinese), "1 项 · " + detailZh);
     EXPECT_EQ(CategoryCleanupTexts::summaryLine(cut, kEnglish),
               "900 items · " + kit::CapacityTexts::summaryDetail(cut.capacity, kEnglish) + " · Showing the largest 2");
@@ -165,9 +165,36 @@ TEST(CategoryCleanupTexts, HeaderAndConfirmationTexts) {
     EXPECT_EQ(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Trash, 2, "磁盘占用 8 KB", kChinese),
               "会把选中的 2 项移到废纸篓。磁盘占用 8 KB。移入废纸篓不会立即增加可用空间。");
     EXPECT_EQ(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Permanent, 1, "d", kEnglish),
-              "The selected 1 items will be permanently deleted and cannot be restored from Trash. d.");
+              "The selected 1 item will be permanently deleted and cannot be restored from Trash. d.");
     EXPECT_EQ(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Permanent, 1, "d", kChinese),
               "会直接删除选中的 1 项，无法从废纸篓恢复。d。");
+}
+
+// Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.
+TEST(CategoryCleanupTexts, EnglishCountsOfOneTakeTheSingular) {
+    struct Case {
+        std::int64_t n;
+        std::string detail, trash, permanent;
+    };
+    for (const Case& c : {
+             Case{0, "Scanned 0 categories · Found 0 items · ", "The selected 0 items will move to Trash. ",
+                  "The selected 0 items will be permanently deleted"},
+             Case{1, "Scanned 1 category · Found 1 item · ", "The selected 1 item will move to Trash. ",
+                  "The selected 1 item will be permanently deleted"},
+             Case{2, "Scanned 2 categories · Found 2 items · ", "The selected 2 items will move to Trash. ",
+                  "The selected 2 items will be permanently deleted"},
+         }) {
+        const std::string k = std::to_string(c.n);
+        const auto size = static_cast<std::size_t>(c.n);
+        const scan::ScanProgress progress(c.n, c.n, 0, 0, false, false);
+        EXPECT_TRUE(CategoryCleanupTexts::detailLine(true, progress, kEnglish).starts_with(c.detail)) << c.n;
+        EXPECT_TRUE(CategoryCleanupTexts::detailLine(true, progress, kChinese).starts_with("已扫 " + k + " 类 · 发现 " + k + " 项 · "));
+        EXPECT_TRUE(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Trash, size, "d", kEnglish).starts_with(c.trash));
+        EXPECT_TRUE(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Trash, size, "d", kChinese)
+                        .starts_with("会把选中的 " + k + " 项移到废纸篓。"));
+        EXPECT_TRUE(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Permanent, size, "d", kEnglish)
+                        .starts_with(c.permanent));
+    }
 }
 
 // The page runs on Linux: no fixed text names another system's storage categories.

@@ -246,6 +246,43 @@ TEST(AgentSessionsTexts, FiguresCountsSizesAndFactsInBothLanguages) {
     for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }
 
+// Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.
+TEST(AgentSessionsTexts, EnglishCountsOfOneTakeTheSingular) {
+    const std::string mb = scan::SizeText::bytes(3 * MB);
+    struct Case {
+        std::string got;
+        std::string expected;
+    } cases[] = {
+        {AgentSessionsTexts::olderThan(0, kEnglish), "Older than 0 days"},
+        {AgentSessionsTexts::olderThan(1, kEnglish), "Older than 1 day"},
+        {AgentSessionsTexts::olderThan(2, kEnglish), "Older than 2 days"},
+        {AgentSessionsTexts::olderThan(1, kChinese), "早于 1 天"},
+        {AgentSessionsTexts::lastDays(0, kEnglish), "Last 0 days"},
+        {AgentSessionsTexts::lastDays(1, kEnglish), "Last 1 day"},
+        {AgentSessionsTexts::lastDays(2, kEnglish), "Last 2 days"},
+        {AgentSessionsTexts::lastDays(1, kChinese), "最近 1 天"},
+        {AgentSessionsTexts::daysAgo(0, kEnglish), "0 days ago"},
+        {AgentSessionsTexts::daysAgo(1, kEnglish), "1 day ago"},
+        {AgentSessionsTexts::daysAgo(2, kEnglish), "2 days ago"},
+        {AgentSessionsTexts::daysAgo(1, kChinese), "1 天前"},
+        {AgentSessionsTexts::chosen(0, kEnglish), "0 sessions chosen"},
+        {AgentSessionsTexts::chosen(1, kEnglish), "1 session chosen"},
+        {AgentSessionsTexts::chosen(2, kEnglish), "2 sessions chosen"},
+        {AgentSessionsTexts::chosen(1, kChinese), "已选 1 个会话"},
+        {AgentSessionsTexts::showingFirst(0, kEnglish), "Showing the first 0 messages"},
+        {AgentSessionsTexts::showingFirst(1, kEnglish), "Showing the first 1 message"},
+        {AgentSessionsTexts::showingFirst(2, kEnglish), "Showing the first 2 messages"},
+        {AgentSessionsTexts::showingFirst(1, kChinese), "显示前 1 条消息"},
+        {AgentSessionsTexts::confirmation(0, 3 * MB, "Codex", kEnglish),
+         "0 sessions, about " + mb + ". They can no longer be resumed or viewed in Codex; you can restore them from the Trash."},
+        {AgentSessionsTexts::confirmation(1, 3 * MB, "Codex", kEnglish),
+         "1 session, about " + mb + ". It can no longer be resumed or viewed in Codex; you can restore it from the Trash."},
+        {AgentSessionsTexts::confirmation(1, 3 * MB, "Codex", kChinese),
+         "1 个会话，约 " + mb + "。Codex 里就不能再继续或查看它们了，需要时可以从废纸篓找回。"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
 TEST(WeeklyTimeline, BinsBarsAndTheRetentionMarker) {
     const double day = 86400;
     EXPECT_EQ(weeklyBinIndex(6 * day), 26);

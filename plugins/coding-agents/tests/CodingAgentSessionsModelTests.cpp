@@ -172,7 +172,7 @@ TEST(CodingAgentSessionsModel, TrashingMovesWhatMovedAndKeepsWhatStayedWithItsRe
     const QVariantMap result = model.resultMap();
     EXPECT_TRUE(result.value("isSuccess").toBool());
     EXPECT_EQ(result.value("headline").toString().toStdString(),
-              "Moved 1 sessions to the Trash, about " + scan::SizeText::bytes(4 * kMegabyte));
+              "Moved 1 session to the Trash, about " + scan::SizeText::bytes(4 * kMegabyte));
     EXPECT_EQ(result.value("lines").toStringList(), QStringList{"1 stayed: Still in use"});
 }
 

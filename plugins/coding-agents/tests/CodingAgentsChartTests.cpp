@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/coding-agents/CodingAgentCatalog.h"
 #include "core/scan-model/SizeText.h"
@@ -138,6 +141,25 @@ TEST(CodingAgentsTimeline, SlotsMarkerAndLabelsStandWhereTheWeeksAre) {
 }
 
 TEST(CodingAgentsTimeline, TextsInBothLanguages) {
+    // English takes the singular for exactly one; Chinese stays as it is.
+    for (const auto& [n, days, ago, items, more, knows] : std::vector<std::tuple<int, std::string, std::string, std::string,
+                                                                                  std::string, std::string>>{
+             {0, "0 days", "0 days ago", "0 items · ", "0 more agents · ", "Knows 0 coding agents"},
+             {1, "1 day", "1 day ago", "1 item · ", "1 more agent · ", "Knows 1 coding agent"},
+             {2, "2 days", "2 days ago", "2 items · ", "2 more agents · ", "Knows 2 coding agents"},
+         }) {
+        const std::string k = std::to_string(n);
+        EXPECT_EQ(CodingAgentsChartTexts::dayChoice(n).en, days);
+        EXPECT_EQ(CodingAgentsChartTexts::dayChoice(n).zh, k + " 天");
+        EXPECT_EQ(CodingAgentsChartTexts::markerLabel(n).en, ago);
+        EXPECT_EQ(CodingAgentsChartTexts::markerLabel(n).zh, k + " 天前");
+        EXPECT_EQ(CodingAgentsChartTexts::timelineSummary(n, 0).en, items + size(0));
+        EXPECT_EQ(CodingAgentsChartTexts::timelineSummary(n, 0).zh, k + " 项 · " + size(0));
+        EXPECT_EQ(CodingAgentsChartTexts::moreAgents(static_cast<std::size_t>(n), 0).en, more + size(0));
+        EXPECT_EQ(CodingAgentsChartTexts::moreAgents(static_cast<std::size_t>(n), 0).zh, "还有 " + k + " 个助手 · " + size(0));
+        EXPECT_EQ(CodingAgentsChartTexts::contractSubtitle(static_cast<std::size_t>(n)).en, knows);
+        EXPECT_EQ(CodingAgentsChartTexts::contractSubtitle(static_cast<std::size_t>(n)).zh, "认得 " + k + " 个编程助手");
+    }
     EXPECT_EQ(CodingAgentsChartTexts::dayChoice(30).en, "30 days");
     EXPECT_EQ(CodingAgentsChartTexts::dayChoice(30).zh, "30 天");
     EXPECT_EQ(CodingAgentsChartTexts::markerLabel(30).en, "30 days ago");
@@ -164,7 +186,7 @@ TEST(CodingAgentsStrata, SixRowsFoldTheRestIntoTheFooter) {
     EXPECT_EQ(folded.hiddenCount, 1u);
     EXPECT_EQ(folded.hiddenBytes, 4'000'000);
     const auto more = CodingAgentsChartTexts::moreAgents(folded.hiddenCount, folded.hiddenBytes);
-    EXPECT_EQ(more.en, "1 more agents · " + size(4'000'000));
+    EXPECT_EQ(more.en, "1 more agent · " + size(4'000'000));
     EXPECT_EQ(more.zh, "还有 1 个助手 · " + size(4'000'000));
 
     const auto open = strataRows(list, std::nullopt, true);

@@ -105,11 +105,11 @@ TEST(CodingAgentsPageTexts, TheConfirmationNamesEachBucketsCountAndSizeByTheClea
               "历史记录、残留和 worktree 2 项（约 " + r + "）会移到废纸篓，需要时还能找回。\n\n"
               "清理前会再确认助手没在运行。");
     EXPECT_EQ(CodingAgentsPageTexts::confirmationMessage(&scanned, {"s0"}, figures, true, English),
-              "1 items of caches, logs and the like (about " + scan::SizeText::bytes(500'000) +
+              "1 item of caches, logs and the like (about " + scan::SizeText::bytes(500'000) +
                   ") will move to the Trash.\n\nSorvi checks again that the agents aren't running before it cleans.");
     EXPECT_EQ(CodingAgentsPageTexts::confirmationMessage(&scanned, {"r1"}, figures, true, English),
-              "1 items of history, leftovers and worktrees (about " + scan::SizeText::bytes(100'000) +
-                  ") will move to the Trash, where you can restore them.\n\n"
+              "1 item of history, leftovers and worktrees (about " + scan::SizeText::bytes(100'000) +
+                  ") will move to the Trash, where you can restore it.\n\n"
                   "Sorvi checks again that the agents aren't running before it cleans.");
     EXPECT_EQ(CodingAgentsPageTexts::confirmationMessage(nullptr, all, figures, true, English), "");
 }
@@ -129,6 +129,8 @@ TEST(CodingAgentsPageTexts, NoteLinesCountOldHistoryOrNameTheKindDetailAndReason
     const CodingAgentEntry undated("h", "claude", Kind::History, {"条目", "Entry"}, std::nullopt,
                                    {Member("/h/u", 5, std::nullopt)}, "/h", Handling::review(), std::nullopt, false);
     EXPECT_EQ(CodingAgentsPageTexts::noteLine(undated, 30, now, English), "None older than 30 days, 1 in all");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(undated, 1, now, English), "None older than 1 day, 1 in all");
+    EXPECT_EQ(CodingAgentsPageTexts::noteLine(undated, 1, now, Chinese), "没有早于 1 天的，共 1 项");
 
     const LocalizedText detail{"3 个版本", "3 versions"};
     EXPECT_EQ(CodingAgentsPageTexts::noteLine(
@@ -188,12 +190,20 @@ TEST(CodingAgentsPageTexts, StateChipsActionBarHeadlineAndLastClean) {
     EXPECT_FALSE(CodingAgentsPageTexts::lastCleanSummary(0, 1'500'000, now, English));
     EXPECT_FALSE(CodingAgentsPageTexts::lastCleanSummary(-5, 0, now, English));
 
-    // Tiles: "item" for exactly one, while the accessibility label always says "items".
+    // Tiles and their spoken labels: "item" for exactly one, "items" otherwise.
     EXPECT_EQ(CodingAgentsPageTexts::tileUnit(1, English), "item");
     EXPECT_EQ(CodingAgentsPageTexts::tileUnit(0, English), "items");
     EXPECT_EQ(CodingAgentsPageTexts::tileUnit(1, Chinese), "项");
     EXPECT_EQ(CodingAgentsPageTexts::tileAccessibilityLabel(CodingAgentBucket::Review, 1, 0, English),
-              "Needs Review, 1 items, " + scan::SizeText::bytes(0));
+              "Needs Review, 1 item, " + scan::SizeText::bytes(0));
+    EXPECT_EQ(CodingAgentsPageTexts::tileAccessibilityLabel(CodingAgentBucket::Review, 2, 0, English),
+              "Needs Review, 2 items, " + scan::SizeText::bytes(0));
+    EXPECT_EQ(CodingAgentsPageTexts::tileAccessibilityLabel(CodingAgentBucket::Review, 1, 0, Chinese),
+              CodingAgentsPageTexts::bucketName(CodingAgentBucket::Review).zh + ", 1 项, " + scan::SizeText::bytes(0));
+    // The headline and the history note agree with their counts too.
+    EXPECT_EQ(CodingAgentsPageTexts::headlineCaption(1, English), "1 coding agent uses");
+    EXPECT_EQ(CodingAgentsPageTexts::headlineCaption(0, English), "0 coding agents use");
+    EXPECT_EQ(CodingAgentsPageTexts::headlineCaption(1, Chinese), "1 个编程助手占用");
     EXPECT_EQ(CodingAgentsPageTexts::tileSelected(0, English), "");
     EXPECT_EQ(CodingAgentsPageTexts::tileSelected(2, English), "2 selected");
     EXPECT_EQ(CodingAgentsPageTexts::tileSelected(2, Chinese), "已选 2");

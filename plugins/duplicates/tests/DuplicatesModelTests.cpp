@@ -152,6 +152,32 @@ TEST(DuplicatesTexts, TilesCardAndKeepReasons) {
     EXPECT_EQ(DuplicatesTexts::modified(date, kChinese).rfind("修改于 2023", 0), 0u) << DuplicatesTexts::modified(date, kChinese);
 }
 
+// The scope and the card's space read in the singular for exactly one in English; Chinese stays as it is.
+TEST(DuplicatesTexts, ScopeAndSpaceCountOneInTheSingular) {
+    struct Case {
+        int n;
+        std::string scope, space, scopeZh, spaceZh;
+    } cases[] = {
+        {1, "1 unreadable directory; Skipped 1 iCloud-only file (comparing would download it)", " · 1 unique allocation",
+         "1 个目录不可读；跳过 1 个仅在 iCloud 的文件（比较需要先下载）", " · 独立占用 1"},
+        {2, "2 unreadable directories; Skipped 2 iCloud-only files (comparing would download them)",
+         " · 2 unique allocations", "2 个目录不可读；跳过 2 个仅在 iCloud 的文件（比较需要先下载）", " · 独立占用 2"},
+    };
+    for (const auto& c : cases) {
+        DuplicateScanReport report;
+        report.inaccessibleDirectoryCount = c.n;
+        report.cloudOnlySkippedCount = c.n;
+        EXPECT_EQ(DuplicatesTexts::scopeDetail(report, kEnglish), c.scope);
+        EXPECT_EQ(DuplicatesTexts::scopeDetail(report, kChinese), c.scopeZh);
+        EXPECT_TRUE(DuplicatesTexts::space(0, c.n, kEnglish).ends_with(c.space)) << c.n;
+        EXPECT_TRUE(DuplicatesTexts::space(0, c.n, kChinese).ends_with(c.spaceZh)) << c.n;
+    }
+    EXPECT_EQ(DuplicatesTexts::space(0, 0, kEnglish), "Reclaimable " + scan::SizeText::bytes(0) + " · 0 unique allocations");
+    EXPECT_EQ(DuplicatesTexts::copies(0, kEnglish), "0 copies");
+    EXPECT_EQ(DuplicatesTexts::copies(1, kEnglish), "1 copy");
+    EXPECT_EQ(DuplicatesTexts::copies(3, kChinese), "3 个副本");
+}
+
 // Every text of the pages comes from DuplicatesTexts in both languages; the QML writes none.
 TEST(DuplicatesTexts, ThePagesWriteNoTextOfTheirOwn) {
     const QRegularExpression han(QStringLiteral("[\\x{3400}-\\x{9fff}]"));

@@ -36,6 +36,43 @@ TEST(CursorChatsPageTexts, TheDeleteConfirmationNamesThePlanAndOnlyWithARecordWh
               std::string::npos);
 }
 
+// Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.
+TEST(CursorChatsPageTexts, EnglishCountsOfOneTakeTheSingular) {
+    struct Case {
+        std::int64_t n;
+        std::string deletion, leftOver, finish, deleting, deleted;
+    };
+    for (const Case& c : {
+             Case{0, "Delete 0 conversations, about 0 KB. They'll be gone from Cursor, and this can't be undone.\n\n"
+                     "Sorvi deletes them inside the database",
+                  "\n\nWhat's left of the 0 conversations from last time goes too.",
+                  "Deletes what's left of the 0 conversations from last time, ", "Deleting 0 conversations",
+                  "Deleted 0 conversations and freed 0 KB"},
+             Case{1, "Delete 1 conversation, about 0 KB. It'll be gone from Cursor, and this can't be undone.\n\n"
+                     "Sorvi deletes it inside the database",
+                  "\n\nWhat's left of the 1 conversation from last time goes too.",
+                  "Deletes what's left of the 1 conversation from last time, ", "Deleting 1 conversation",
+                  "Deleted 1 conversation and freed 0 KB"},
+             Case{2, "Delete 2 conversations, about 0 KB. They'll be gone from Cursor, and this can't be undone.\n\n"
+                     "Sorvi deletes them inside the database",
+                  "\n\nWhat's left of the 2 conversations from last time goes too.",
+                  "Deletes what's left of the 2 conversations from last time, ", "Deleting 2 conversations",
+                  "Deleted 2 conversations and freed 0 KB"},
+         }) {
+        const std::string k = std::to_string(c.n);
+        EXPECT_TRUE(texts::deletionMessage(c.n, 0, std::nullopt, en).starts_with(c.deletion)) << c.n;
+        EXPECT_TRUE(texts::deletionMessage(1, 0, c.n, en).ends_with(c.leftOver)) << c.n;
+        EXPECT_TRUE(texts::finishMessage(c.n, en).starts_with(c.finish)) << c.n;
+        EXPECT_EQ(texts::deletingTitle(c.n, en), c.deleting);
+        EXPECT_EQ(texts::deletedLine(c.n, 0, en), c.deleted);
+        EXPECT_TRUE(texts::deletionMessage(c.n, 0, c.n, zh).starts_with("删除 " + k + " 个对话，约 0 KB。它们会从 Cursor 里消失"));
+        EXPECT_TRUE(texts::deletionMessage(c.n, 0, c.n, zh).ends_with("上次没删完的 " + k + " 个对话也会一起删完。"));
+        EXPECT_TRUE(texts::finishMessage(c.n, zh).starts_with("删完上次没删完的 " + k + " 个对话，"));
+        EXPECT_EQ(texts::deletingTitle(c.n, zh), "正在删除 " + k + " 个对话");
+        EXPECT_EQ(texts::deletedLine(c.n, 0, zh), "删除了 " + k + " 个对话，腾出了 0 KB");
+    }
+}
+
 TEST(CursorChatsPageTexts, TheContinueConfirmationCountsTheRecordAndIsEmptyOnceItIsGone) {
     EXPECT_EQ(texts::finishMessage(4, en),
               "Deletes what's left of the 4 conversations from last time, checks that the database is sound, then hands "
@@ -61,7 +98,7 @@ TEST(CursorChatsPageTexts, TheSubtitleShortensTheHomeFolderAndAddsSizeAndCountOn
     for (const Case& c : {
              Case{db, "/home/ann", std::nullopt, std::nullopt, en, "~/.config/Cursor/User/globalStorage/state.vscdb"},
              Case{db, "/home/ann", 1'500'000'000, 1, en,
-                  "~/.config/Cursor/User/globalStorage/state.vscdb · 1.5 GB · 1 conversations"},
+                  "~/.config/Cursor/User/globalStorage/state.vscdb · 1.5 GB · 1 conversation"},
              Case{db, "/home/ann/", 1'500'000'000, 42, zh,
                   "~/.config/Cursor/User/globalStorage/state.vscdb · 1.5 GB · 42 个对话"},
              // Only whole components of the home folder are shortened.
@@ -132,7 +169,10 @@ TEST(CursorChatsPageTexts, TheOutcomeAndUnfinishedBannersInBothLanguages) {
     EXPECT_EQ(texts::nowTakes(3'000'000'000, en), "Cursor's chat database now takes 3 GB.");
     EXPECT_EQ(texts::nowTakes(3'000'000'000, zh), "Cursor 的聊天数据库现在占 3 GB。");
     EXPECT_EQ(texts::unfinishedBody(1, en),
-              "1 conversations are gone from Cursor, but what's left of them still takes room. Continuing deletes the "
+              "1 conversation is gone from Cursor, but what's left of it still takes room. Continuing deletes the "
+              "rest and hands the room back.");
+    EXPECT_EQ(texts::unfinishedBody(2, en),
+              "2 conversations are gone from Cursor, but what's left of them still takes room. Continuing deletes the "
               "rest and hands the room back.");
     EXPECT_EQ(texts::unfinishedBody(5, zh),
               "5 个对话已经从 Cursor 里删掉，但剩下的数据还占着空间。继续删除会删完它们，再把空间还给系统。");

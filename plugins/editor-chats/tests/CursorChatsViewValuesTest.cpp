@@ -306,11 +306,34 @@ TEST(CursorChatsRows, SubtitlesJoinWhatAppliesWithSubagentCounts) {
     EXPECT_FALSE(canMarkShown({}));
 }
 
-TEST(CursorChatsRows, MessageCountsHaveNoSingularForm) {
-    EXPECT_EQ(CursorChatsViewTexts::rowMessages(1, kEnglish), "1 msgs");
-    EXPECT_EQ(CursorChatsViewTexts::rowMessages(1, kChinese), "1 条");
-    EXPECT_EQ(CursorChatsViewTexts::detailMessages(1, kEnglish), "1 messages");
-    EXPECT_EQ(CursorChatsViewTexts::detailMessages(0, kChinese), "0 条消息");
+// English counts take the singular for exactly one; Chinese stays as it is.
+TEST(CursorChatsRows, EnglishCountsOfOneTakeTheSingular) {
+    struct Case {
+        std::int64_t n;
+        std::string row, detail, first, chosen, ago, subagents;
+    };
+    for (const Case& c : {
+             Case{0, "0 msgs", "0 messages", "Showing the first 0 messages with text, of 9", "0 conversations chosen",
+                  "0 days ago", "0 subagents"},
+             Case{1, "1 msg", "1 message", "Showing the first 1 message with text, of 9", "1 conversation chosen",
+                  "1 day ago", "1 subagent"},
+             Case{2, "2 msgs", "2 messages", "Showing the first 2 messages with text, of 9", "2 conversations chosen",
+                  "2 days ago", "2 subagents"},
+         }) {
+        const std::string k = std::to_string(c.n);
+        EXPECT_EQ(CursorChatsViewTexts::rowMessages(c.n, kEnglish), c.row);
+        EXPECT_EQ(CursorChatsViewTexts::rowMessages(c.n, kChinese), k + " 条");
+        EXPECT_EQ(CursorChatsViewTexts::detailMessages(c.n, kEnglish), c.detail);
+        EXPECT_EQ(CursorChatsViewTexts::detailMessages(c.n, kChinese), k + " 条消息");
+        EXPECT_EQ(CursorChatsViewTexts::showingFirst(c.n, 9, kEnglish), c.first);
+        EXPECT_EQ(CursorChatsViewTexts::showingFirst(c.n, 9, kChinese), "显示前 " + k + " 条有文字的消息，共 9 条");
+        EXPECT_EQ(CursorChatsViewTexts::chosen(c.n, kEnglish), c.chosen);
+        EXPECT_EQ(CursorChatsViewTexts::chosen(c.n, kChinese), "已选 " + k + " 个对话");
+        EXPECT_EQ(CursorChatsViewTexts::daysAgo(static_cast<int>(c.n), kEnglish), c.ago);
+        EXPECT_EQ(CursorChatsViewTexts::daysAgo(static_cast<int>(c.n), kChinese), k + " 天前");
+        EXPECT_EQ(CursorChatsViewTexts::subagents(c.n, kEnglish), c.subagents);
+        EXPECT_EQ(CursorChatsViewTexts::subagents(c.n, kChinese), k + " 个子 agent");
+    }
 }
 
 TEST(CursorChatsDetail, AMessageIsCutAtFourThousandUserPerceivedCharacters) {
@@ -389,7 +412,7 @@ TEST(CursorChatsOverviewTexts, FiguresAndTheMeasuringControl) {
     EXPECT_EQ(CursorChatsViewTexts::timelineTitle(true, kChinese), "按最后使用时间");
     EXPECT_EQ(CursorChatsViewTexts::daysAgo(90, kEnglish), "90 days ago");
     EXPECT_EQ(CursorChatsViewTexts::daysAgo(30, kChinese), "30 天前");
-    EXPECT_EQ(CursorChatsViewTexts::chosen(1, kEnglish), "1 conversations chosen");
+    EXPECT_EQ(CursorChatsViewTexts::chosen(1, kEnglish), "1 conversation chosen");
     EXPECT_EQ(CursorChatsViewTexts::chosen(2, kChinese), "已选 2 个对话");
     EXPECT_EQ(CursorChatsViewTexts::segmentHelp("Messages", 2'000'000, "Each."), "Messages 2 MB · Each.");
     for (const std::string& key : CursorChatsViewTexts::fixedKeys()) {

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/scan-model/CapacitySummary.h"
 #include "platform/HomeLayout.h"
@@ -100,7 +103,7 @@ TEST(ICloudCleanupTexts, TilesOfATruncatedPartialListingUseTheOverallCounters) {
     EXPECT_EQ(ICloudCleanupTexts::listSubtitle(truncated, 100, kChinese),
               "当前显示 100 项 · 云端总计 " + size + " · 显示最大的 500 项 · 部分位置无法读取，当前总计可能偏低");
     EXPECT_EQ(ICloudCleanupTexts::listSubtitle(report("/d", {entry("/d/a", 10)}), 1, kEnglish),
-              "Showing 1 items · " + report("/d", {entry("/d/a", 10)}).logicalSizeText() + " total in iCloud");
+              "Showing 1 item · " + report("/d", {entry("/d/a", 10)}).logicalSizeText() + " total in iCloud");
 }
 
 TEST(ICloudCleanupTexts, TheConfirmationCarriesTheSyncWarningInBothLanguages) {
@@ -115,6 +118,21 @@ TEST(ICloudCleanupTexts, TheConfirmationCarriesTheSyncWarningInBothLanguages) {
                                         scan::AggregateReclaimable::exact(0)};
     EXPECT_EQ(ICloudCleanupTexts::selectionDetail(nothing, kEnglish),
               "Cloud file size 0 KB · Disk usage 0 KB, Estimated reclaimable 0 KB");
+}
+
+// English takes the singular for exactly one; Chinese stays as it is.
+TEST(ICloudCleanupTexts, EnglishCountsOfOneTakeTheSingular) {
+    const auto listed = report("/d", {entry("/d/a", 10)});
+    for (const auto& [n, showing, selected] : std::vector<std::tuple<std::size_t, std::string, std::string>>{
+             {0, "Showing 0 items · ", "The selected 0 items will move to Trash"},
+             {1, "Showing 1 item · ", "The selected 1 item will move to Trash"},
+             {2, "Showing 2 items · ", "The selected 2 items will move to Trash"}}) {
+        const std::string k = std::to_string(n);
+        EXPECT_TRUE(ICloudCleanupTexts::listSubtitle(listed, n, kEnglish).starts_with(showing)) << n;
+        EXPECT_TRUE(ICloudCleanupTexts::listSubtitle(listed, n, kChinese).starts_with("当前显示 " + k + " 项 · ")) << n;
+        EXPECT_TRUE(ICloudCleanupTexts::confirmationMessage(n, "DETAIL", kEnglish).starts_with(selected)) << n;
+        EXPECT_TRUE(ICloudCleanupTexts::confirmationMessage(n, "DETAIL", kChinese).starts_with("会把选中的 " + k + " 项移到废纸篓")) << n;
+    }
 }
 
 // ---- the model over in-memory services and a temporary home -----------------------------------

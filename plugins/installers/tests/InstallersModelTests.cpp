@@ -87,7 +87,7 @@ TEST(InstallersTexts, ListSubtitleByContentModeAndUnreadPlaces) {
               "2 个 · " + kit::CapacityTexts::summaryDetail(two.capacity(), kChinese) + " · 2 个位置未能完整读取，合计可能偏低");
     EXPECT_EQ(InstallersTexts::listSubtitle(two, true, kEnglish), "Selected files can be moved to Trash together.");
     const auto one = report({entry("/h/a.dmg", 4096)});
-    EXPECT_EQ(InstallersTexts::listSubtitle(one, false, kEnglish).rfind("1 files · ", 0), 0u);
+    EXPECT_EQ(InstallersTexts::listSubtitle(one, false, kEnglish).rfind("1 file · ", 0), 0u);
 
     const auto nothing = report({});
     const auto unread = report({}, 3);
@@ -113,8 +113,50 @@ TEST(InstallersTexts, HeaderLineBeforeAndAfterACleanup) {
     const std::string chinese = InstallersTexts::headline(at, 3, 1'200'000'000, now, kChinese);
     EXPECT_NE(chinese.find(" · 移入废纸篓 3 个 · 磁盘占用 "), std::string::npos) << chinese;
     EXPECT_EQ(InstallersTexts::headerSymbol(at), "clock.arrow.circlepath");
-    EXPECT_EQ(InstallersTexts::contractSubtitle(1, kEnglish), "Checks 1 locations");
+    EXPECT_EQ(InstallersTexts::contractSubtitle(1, kEnglish), "Checks 1 location");
     EXPECT_EQ(InstallersTexts::contractSubtitle(0, kChinese), "共检查 0 处位置");
+}
+
+// Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.
+TEST(InstallersTexts, EnglishCountsOfOneTakeTheSingular) {
+    const auto now = std::chrono::system_clock::now();
+    const double at = std::chrono::duration<double>(now.time_since_epoch()).count() - 7200;
+    const auto files = [](std::int64_t n, std::int64_t unread) {
+        std::vector<InstallerPreviewEntry> entries;
+        for (std::int64_t i = 0; i < n; ++i) entries.push_back(entry("/h/setup" + std::to_string(i) + ".dmg", 4096));
+        return report(std::move(entries), unread);
+    };
+    struct Case {
+        std::int64_t n;
+        std::string moved, locations, listed, unread, confirmation;
+        std::string movedZh, locationsZh, listedZh, unreadZh, confirmationZh;
+    };
+    const Case cases[] = {
+        {0, " · moved 0 files to Trash · ", "Checks 0 locations", "", "", "The selected 0 installer files will be moved",
+         " · 移入废纸篓 0 个 · ", "共检查 0 处位置", "", "", "会把选中的 0 个安装包"},
+        {1, " · moved 1 file to Trash · ", "Checks 1 location", "1 file · ", " · 1 location was not fully read; totals may be low",
+         "The selected 1 installer file will be moved", " · 移入废纸篓 1 个 · ", "共检查 1 处位置", "1 个 · ",
+         " · 1 个位置未能完整读取，合计可能偏低", "会把选中的 1 个安装包"},
+        {2, " · moved 2 files to Trash · ", "Checks 2 locations", "2 files · ",
+         " · 2 locations were not fully read; totals may be low", "The selected 2 installer files will be moved",
+         " · 移入废纸篓 2 个 · ", "共检查 2 处位置", "2 个 · ", " · 2 个位置未能完整读取，合计可能偏低", "会把选中的 2 个安装包"},
+    };
+    for (const auto& c : cases) {
+        const auto size = static_cast<std::size_t>(c.n);
+        EXPECT_NE(InstallersTexts::headline(at, c.n, 0, now, kEnglish).find(c.moved), std::string::npos) << c.n;
+        EXPECT_NE(InstallersTexts::headline(at, c.n, 0, now, kChinese).find(c.movedZh), std::string::npos) << c.n;
+        EXPECT_EQ(InstallersTexts::contractSubtitle(size, kEnglish), c.locations);
+        EXPECT_EQ(InstallersTexts::contractSubtitle(size, kChinese), c.locationsZh);
+        EXPECT_TRUE(InstallersTexts::confirmationMessage(size, "Disk usage 4 KB", kEnglish).starts_with(c.confirmation));
+        EXPECT_TRUE(InstallersTexts::confirmationMessage(size, "磁盘占用 4 KB", kChinese).starts_with(c.confirmationZh));
+        if (c.n == 0) continue;  // an empty list has a sentence of its own
+        const auto listed = files(c.n, 0);
+        const auto partial = files(1, c.n);
+        EXPECT_TRUE(InstallersTexts::listSubtitle(listed, false, kEnglish).starts_with(c.listed)) << c.n;
+        EXPECT_TRUE(InstallersTexts::listSubtitle(listed, false, kChinese).starts_with(c.listedZh)) << c.n;
+        EXPECT_TRUE(InstallersTexts::listSubtitle(partial, false, kEnglish).ends_with(c.unread)) << c.n;
+        EXPECT_TRUE(InstallersTexts::listSubtitle(partial, false, kChinese).ends_with(c.unreadZh)) << c.n;
+    }
 }
 
 TEST(InstallersRules, EqualSizesKeepNameOrderInBothDirections) {

@@ -134,6 +134,37 @@ TEST(OptimizeTextsTest, LastRunLineOnlyAfterARun) {
     EXPECT_TRUE(chinese->starts_with("上次优化 ") && chinese->ends_with(" · 执行 2 项")) << *chinese;
 }
 
+// Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.
+TEST(OptimizeTextsTest, EnglishCountsOfOneTakeTheSingular) {
+    const auto now = std::chrono::system_clock::now();
+    const double oneHourAgo = std::chrono::duration<double>((now - std::chrono::hours(1)).time_since_epoch()).count();
+    const auto english = AppResolvedLanguage::English;
+    const auto chinese = AppResolvedLanguage::Chinese;
+    struct Case {
+        std::size_t n;
+        std::string last, steps, preview, custom;
+    };
+    for (const Case& c : {
+             Case{0, " · 0 items", "0 steps", "0 items. You will confirm again before running them.",
+                  "0 custom items are also preserved."},
+             Case{1, " · 1 item", "1 step", "1 item. You will confirm again before running it.",
+                  "1 custom item is also preserved."},
+             Case{2, " · 2 items", "2 steps", "2 items. You will confirm again before running them.",
+                  "2 custom items are also preserved."},
+         }) {
+        const std::string k = std::to_string(c.n);
+        const auto count = static_cast<std::int64_t>(c.n);
+        EXPECT_TRUE(OptimizeTexts::lastRunLine(oneHourAgo, count, now, english)->ends_with(c.last)) << c.n;
+        EXPECT_TRUE(OptimizeTexts::lastRunLine(oneHourAgo, count, now, chinese)->ends_with(" · 执行 " + k + " 项")) << c.n;
+        EXPECT_EQ(OptimizeTexts::contractSubtitle(c.n, english), c.steps);
+        EXPECT_EQ(OptimizeTexts::contractSubtitle(c.n, chinese), "共 " + k + " 项");
+        EXPECT_EQ(OptimizeTexts::previewSubtitle(c.n, english), c.preview);
+        EXPECT_EQ(OptimizeTexts::previewSubtitle(c.n, chinese), k + " 项，正式执行前仍会再次确认。");
+        EXPECT_EQ(OptimizeTexts::customKeysLine(c.n, english), c.custom);
+        EXPECT_EQ(OptimizeTexts::customKeysLine(c.n, chinese), "另外保留了 " + k + " 个自定义项。");
+    }
+}
+
 TEST_F(OptimizeModelTest, PluginMetadataAndPrimaryAction) {
     const auto& metadata = OptimizePlugin::metadata();
     EXPECT_EQ(metadata.id, pluginkit::PluginID("optimize"));

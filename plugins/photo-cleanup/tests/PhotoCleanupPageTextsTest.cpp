@@ -39,12 +39,45 @@ TEST(PhotoCleanupPageTexts, ComposedTextsInBothLanguages) {
         {Texts::actionBarButton(PhotoSourceKind::Library), "移到「最近删除」…", "Move to Recently Deleted…"},
         {Texts::removalConfirm(PhotoSourceKind::Folders), "移到废纸篓", "Move to Trash"},
         {Texts::tileSelected(1), "已选 1", "1 selected"},
-        {Texts::countUnit(PhotoCategory::Similar), "组", "groups"},
-        {Texts::countUnit(PhotoCategory::Blurry), "张", "photos"},
+        {Texts::countUnit(PhotoCategory::Similar, 3), "组", "groups"},
+        {Texts::countUnit(PhotoCategory::Blurry, 3), "张", "photos"},
         {Texts::noFindings(12), "检查了 12 张，没有找到相似照片、截图或模糊照片。可以在「全部照片」里自己挑。",
          "Checked 12 photos and found no similar shots, screenshots, or blurry photos. Pick any in All Photos."},
         {Texts::pageText("otherPhotos"), "其他照片", "Other Photos"},
         {Texts::pageText("no such text"), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text.zh, c.zh);
+        EXPECT_EQ(c.text.en, c.en);
+    }
+}
+
+// Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.
+TEST(PhotoCleanupPageTexts, EnglishCountsOfOneTakeTheSingular) {
+    const std::string kb = scan::SizeText::bytes(5'000);
+    const TextCase cases[] = {
+        {Texts::countUnit(PhotoCategory::Similar, 0), "组", "groups"},
+        {Texts::countUnit(PhotoCategory::Similar, 1), "组", "group"},
+        {Texts::countUnit(PhotoCategory::Similar, 2), "组", "groups"},
+        {Texts::countUnit(PhotoCategory::Screenshots, 0), "张", "photos"},
+        {Texts::countUnit(PhotoCategory::Screenshots, 1), "张", "photo"},
+        {Texts::countUnit(PhotoCategory::All, 2), "张", "photos"},
+        {Texts::removalTitle(0), "清理 0 项？", "Remove 0 items?"},
+        {Texts::removalTitle(1), "清理 1 项？", "Remove 1 item?"},
+        {Texts::removalTitle(2), "清理 2 项？", "Remove 2 items?"},
+        {Texts::doneTitle(0, 0), "清理了 0 项", "Cleaned 0 items"},
+        {Texts::doneTitle(1, 0), "清理了 1 项", "Cleaned 1 item"},
+        {Texts::doneTitle(1, 5'000), "清理了 1 项，约 " + kb, "Cleaned 1 item, about " + kb},
+        {Texts::doneTitle(2, 5'000), "清理了 2 项，约 " + kb, "Cleaned 2 items, about " + kb},
+        {Texts::doneFailed(0), "另有 0 项没有移走。", "0 items could not be moved."},
+        {Texts::doneFailed(1), "另有 1 项没有移走。", "1 item could not be moved."},
+        {Texts::doneFailed(2), "另有 2 项没有移走。", "2 items could not be moved."},
+        {Texts::noFindings(0), "检查了 0 张，没有找到相似照片、截图或模糊照片。可以在「全部照片」里自己挑。",
+         "Checked 0 photos and found no similar shots, screenshots, or blurry photos. Pick any in All Photos."},
+        {Texts::noFindings(1), "检查了 1 张，没有找到相似照片、截图或模糊照片。可以在「全部照片」里自己挑。",
+         "Checked 1 photo and found no similar shots, screenshots, or blurry photos. Pick any in All Photos."},
+        {Texts::noFindings(2), "检查了 2 张，没有找到相似照片、截图或模糊照片。可以在「全部照片」里自己挑。",
+         "Checked 2 photos and found no similar shots, screenshots, or blurry photos. Pick any in All Photos."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.text.zh, c.zh);

@@ -108,6 +108,8 @@ TEST(PhotoContentTexts, MonthTitlesInBothLanguages) {
     EXPECT_EQ(PhotoContentTexts::monthTitle(utc(2026, 12, 1, 3), AppResolvedLanguage::English, "America/New_York"),
               "November 2026");
     EXPECT_EQ(PhotoContentTexts::monthCount(12), (LocalizedText{"12 张", "12 photos"}));
+    EXPECT_EQ(PhotoContentTexts::monthCount(1), (LocalizedText{"1 张", "1 photo"}));
+    EXPECT_EQ(PhotoContentTexts::monthCount(0), (LocalizedText{"0 张", "0 photos"}));
     const auto date = PhotoContentTexts::groupDate(utc(2021, 7, 4, 9, 30), AppResolvedLanguage::English, "UTC");
     EXPECT_NE(date.find("Jul 4, 2021"), std::string::npos) << date;
     EXPECT_NE(date.find("9:30"), std::string::npos) << date;
@@ -126,6 +128,9 @@ TEST(PhotoContentTexts, TheEndOfAReviewSumsUpItsMarkedPhotos) {
     EXPECT_EQ(PhotoContentTexts::reviewSummary(tally.count, tally.bytes),
               (LocalizedText{"标记清理 2 项，约 1.5 MB。回到列表就能清理。",
                              "Marked 2 items, about 1.5 MB. Remove them from the list."}));
+    EXPECT_EQ(PhotoContentTexts::reviewSummary(1, 1'500'000),
+              (LocalizedText{"标记清理 1 项，约 1.5 MB。回到列表就能清理。",
+                             "Marked 1 item, about 1.5 MB. Remove it from the list."}));
 
     EXPECT_EQ(PhotoContentTexts::reviewPosition(0, 10), "1 / 10");
     EXPECT_EQ(PhotoContentTexts::reviewPosition(10, 10), "10 / 10");

@@ -75,7 +75,7 @@ TEST(ProjectCleanupTexts, IdleTextsCountWholeDaysAndTurnToAccentAtThirty) {
         bool accent;
     } cases[] = {
         {idleAfter(std::chrono::seconds(86'399)), "Changed today", "今天有变动", false},
-        {idleAfter(std::chrono::seconds(86'400)), "Unchanged for 1 days", "1 天没有变动", false},
+        {idleAfter(std::chrono::seconds(86'400)), "Unchanged for 1 day", "1 天没有变动", false},
         {idleAfter(std::chrono::seconds(-3600)), "Changed today", "今天有变动", false},
         {idleAfter(std::chrono::hours(24 * 29)), "Unchanged for 29 days", "29 天没有变动", false},
         {idleAfter(std::chrono::hours(24 * 30)), "Unchanged for 30 days", "30 天没有变动", true},
@@ -91,20 +91,20 @@ TEST(ProjectCleanupTexts, IdleTextsCountWholeDaysAndTurnToAccentAtThirty) {
     undated.projectPath = "/p/web";
     undated.id = "/p/web";
     EXPECT_EQ(ProjectCleanupTexts::projectLabel(undated, now, kEnglish), "web. . 0 KB");
-    EXPECT_EQ(ProjectCleanupTexts::countAndSize(1, 0, kEnglish), "1 items · 0 KB");
+    EXPECT_EQ(ProjectCleanupTexts::countAndSize(1, 0, kEnglish), "1 item · 0 KB");
     EXPECT_EQ(ProjectCleanupTexts::countAndSize(2, 0, kChinese), "2 项 · 0 KB");
 }
 
 TEST(ProjectCleanupTexts, SummaryLinesOfCompleteAndIncompleteReports) {
     const auto complete = report("/p", {entry("/p/a/node_modules", 4000)});
     EXPECT_EQ(ProjectCleanupTexts::summaryLine(1, complete, kEnglish),
-              "1 projects · 1 items · File size 4 KB · Disk usage 4 KB · Estimated reclaimable 4 KB");
+              "1 project · 1 item · File size 4 KB · Disk usage 4 KB · Estimated reclaimable 4 KB");
     EXPECT_TRUE(ProjectCleanupTexts::summaryLine(0, report("/p", {}), kChinese).starts_with("0 个项目 · 0 项 · "));
 
     // The walk did not finish: the observed usage is a lower bound.
     const auto partial = report("/p", {entry("/p/a/node_modules", 4000)}, false);
     EXPECT_EQ(ProjectCleanupTexts::summaryLine(1, partial, kEnglish),
-              "1 projects · 1 items · Incomplete scan · At least 4 KB disk usage observed · Estimated reclaimable "
+              "1 project · 1 item · Incomplete scan · At least 4 KB disk usage observed · Estimated reclaimable "
               "unavailable");
     EXPECT_EQ(ProjectCleanupTexts::summaryLine(1, partial, kChinese),
               "1 个项目 · 1 项 · 扫描未完整 · 已统计磁盘占用至少 4 KB · 预计可释放不可用");
@@ -113,7 +113,7 @@ TEST(ProjectCleanupTexts, SummaryLinesOfCompleteAndIncompleteReports) {
         "id", "dist", "/p/a/dist", "dist", 0, {}, {},
         std::vector<scan::ScanItem>{previews::makeIncompleteScanMarker("test.incomplete", "/p/a/dist")}, std::nullopt);
     const auto blind = report("/p", {unseen}, false);
-    EXPECT_EQ(ProjectCleanupTexts::summaryLine(1, blind, kEnglish), "1 projects · 1 items · Incomplete scan · Capacity unavailable");
+    EXPECT_EQ(ProjectCleanupTexts::summaryLine(1, blind, kEnglish), "1 project · 1 item · Incomplete scan · Capacity unavailable");
     EXPECT_EQ(ProjectCleanupTexts::entrySize(unseen, kEnglish), "Incomplete");
     EXPECT_EQ(ProjectCleanupTexts::entrySize(unseen, kChinese), "未完整");
     EXPECT_EQ(ProjectCleanupTexts::entryLabel(unseen, kEnglish), "dist. dist. Incomplete. /p/a/dist");
@@ -128,15 +128,15 @@ TEST(ProjectCleanupTexts, ConfirmationsHeaderAndExplanation) {
               "/p/a/node_modules\n磁盘占用 4 KB，预计可释放 4 KB。移入废纸篓不代表已立即释放空间。");
     const auto capacity = scan::CapacitySummary::aggregate(one.accountingItems);
     EXPECT_EQ(ProjectCleanupTexts::batchConfirmation(1, capacity, kEnglish),
-              "The selected 1 project artifacts will move to Trash (Disk usage 4 KB, Estimated reclaimable 4 KB). They "
-              "can all be regenerated, but the next build or dependency install will take longer.");
+              "The selected 1 project artifact will move to Trash (Disk usage 4 KB, Estimated reclaimable 4 KB). It "
+              "can be regenerated, but the next build or dependency install will take longer.");
     EXPECT_EQ(ProjectCleanupTexts::lastCleanup(0, 3, 10, Clock::now(), kEnglish), "Not cleaned yet");
     const double anHourAgo = std::chrono::duration<double>((Clock::now() - std::chrono::hours(1)).time_since_epoch()).count();
     const std::string line = ProjectCleanupTexts::lastCleanup(anHourAgo, 3, 4000, Clock::now(), kEnglish);
     EXPECT_TRUE(line.starts_with("Last cleanup ")) << line;
     EXPECT_TRUE(line.ends_with(" · moved 3 items to Trash · disk usage 4 KB")) << line;
     EXPECT_TRUE(ProjectCleanupTexts::lastCleanup(anHourAgo, 3, 4000, Clock::now(), kChinese).starts_with("上次瘦身 "));
-    EXPECT_EQ(ProjectCleanupTexts::explanationSubtitle(1, kEnglish), "1 rules · ambiguous names need project markers");
+    EXPECT_EQ(ProjectCleanupTexts::explanationSubtitle(1, kEnglish), "1 rule · ambiguous names need project markers");
     EXPECT_EQ(ProjectCleanupTexts::explanationSubtitle(55, kChinese), "共 55 条规则 · 模糊目录名需项目标记");
     EXPECT_EQ(ProjectCleanupTexts::selectionSymbol(ProjectSelection::Some), "minus.circle.fill");
     EXPECT_EQ(ProjectCleanupTexts::selectionValue(ProjectSelection::All, kEnglish), "All selected");
@@ -146,6 +146,61 @@ TEST(ProjectCleanupTexts, ConfirmationsHeaderAndExplanation) {
     const auto idea = std::find_if(rules.begin(), rules.end(), [](const auto& r) { return !r.directoryName; });
     ASSERT_NE(idea, rules.end());
     EXPECT_EQ(ProjectCleanupTexts::ruleTag(*idea), ".idea/system");
+}
+
+// Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.
+TEST(ProjectCleanupTexts, EnglishCountsOfOneTakeTheSingular) {
+    const double anHourAgo = std::chrono::duration<double>((Clock::now() - std::chrono::hours(1)).time_since_epoch()).count();
+    const auto capacity = scan::CapacitySummary::aggregate(entry("/p/a/node_modules", 4000).accountingItems);
+    const auto counted = [](std::int64_t n) {
+        return PurgePreviewEntry::make("id", "out", "/p/a/out", "out", 0, n, n, std::vector<scan::ScanItem>{}, true);
+    };
+    const auto entries = [](std::size_t n) {
+        std::vector<PurgePreviewEntry> out;
+        for (std::size_t i = 0; i < n; ++i) out.push_back(entry("/p/a/dist" + std::to_string(i), 4000));
+        return report("/p", std::move(out));
+    };
+    struct Case {
+        std::int64_t n;
+        std::string moved, idle, countAndSize, summary, explanation, batch, rules;
+        std::string movedZh, idleZh, countAndSizeZh, summaryZh, explanationZh, batchZh, rulesZh;
+    };
+    const Case cases[] = {
+        {0, " · moved 0 items to Trash · disk usage 0 KB", "Changed today", "0 items · 0 KB", "0 projects · 0 items · ",
+         "0 files / 0 folders", "The selected 0 project artifacts will move to Trash (", "0 rules · ",
+         " · 移入废纸篓 0 项 · 磁盘占用 0 KB", "今天有变动", "0 项 · 0 KB", "0 个项目 · 0 项 · ", "0 文件 / 0 文件夹",
+         "会把选中的 0 项项目产物", "共 0 条规则"},
+        {1, " · moved 1 item to Trash · disk usage 0 KB", "Unchanged for 1 day", "1 item · 0 KB", "1 project · 1 item · ",
+         "1 file / 1 folder", "The selected 1 project artifact will move to Trash (", "1 rule · ",
+         " · 移入废纸篓 1 项 · 磁盘占用 0 KB", "1 天没有变动", "1 项 · 0 KB", "1 个项目 · 1 项 · ", "1 文件 / 1 文件夹",
+         "会把选中的 1 项项目产物", "共 1 条规则"},
+        {2, " · moved 2 items to Trash · disk usage 0 KB", "Unchanged for 2 days", "2 items · 0 KB", "2 projects · 2 items · ",
+         "2 files / 2 folders", "The selected 2 project artifacts will move to Trash (", "2 rules · ",
+         " · 移入废纸篓 2 项 · 磁盘占用 0 KB", "2 天没有变动", "2 项 · 0 KB", "2 个项目 · 2 项 · ", "2 文件 / 2 文件夹",
+         "会把选中的 2 项项目产物", "共 2 条规则"},
+    };
+    for (const auto& c : cases) {
+        const auto size = static_cast<std::size_t>(c.n);
+        EXPECT_TRUE(ProjectCleanupTexts::lastCleanup(anHourAgo, c.n, 0, Clock::now(), kEnglish).ends_with(c.moved)) << c.n;
+        EXPECT_TRUE(ProjectCleanupTexts::lastCleanup(anHourAgo, c.n, 0, Clock::now(), kChinese).ends_with(c.movedZh)) << c.n;
+        EXPECT_EQ(ProjectCleanupTexts::idleText(c.n, kEnglish), c.idle);
+        EXPECT_EQ(ProjectCleanupTexts::idleText(c.n, kChinese), c.idleZh);
+        EXPECT_EQ(ProjectCleanupTexts::countAndSize(size, 0, kEnglish), c.countAndSize);
+        EXPECT_EQ(ProjectCleanupTexts::countAndSize(size, 0, kChinese), c.countAndSizeZh);
+        EXPECT_TRUE(ProjectCleanupTexts::summaryLine(size, entries(size), kEnglish).starts_with(c.summary)) << c.n;
+        EXPECT_TRUE(ProjectCleanupTexts::summaryLine(size, entries(size), kChinese).starts_with(c.summaryZh)) << c.n;
+        EXPECT_EQ(ProjectCleanupTexts::entryExplanation(counted(c.n), nullptr, kEnglish), c.explanation);
+        EXPECT_EQ(ProjectCleanupTexts::entryExplanation(counted(c.n), nullptr, kChinese), c.explanationZh);
+        EXPECT_TRUE(ProjectCleanupTexts::batchConfirmation(size, capacity, kEnglish).starts_with(c.batch)) << c.n;
+        EXPECT_TRUE(ProjectCleanupTexts::batchConfirmation(size, capacity, kChinese).starts_with(c.batchZh)) << c.n;
+        EXPECT_TRUE(ProjectCleanupTexts::explanationSubtitle(size, kEnglish).starts_with(c.rules)) << c.n;
+        EXPECT_TRUE(ProjectCleanupTexts::explanationSubtitle(size, kChinese).starts_with(c.rulesZh)) << c.n;
+    }
+    // The closing sentence agrees with the count as well.
+    EXPECT_NE(ProjectCleanupTexts::batchConfirmation(1, capacity, kEnglish).find("). It can be regenerated, but"),
+              std::string::npos);
+    EXPECT_NE(ProjectCleanupTexts::batchConfirmation(2, capacity, kEnglish).find("). They can all be regenerated, but"),
+              std::string::npos);
 }
 
 // ---- rules ---------------------------------------------------------------------------------

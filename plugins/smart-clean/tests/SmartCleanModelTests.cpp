@@ -117,6 +117,38 @@ TEST(SmartCleanTextsTest, LastCleanLineIsWhollyInTheAskedLanguage) {
               "Last cleaned just now · 2 items");
 }
 
+// Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.
+TEST(SmartCleanTextsTest, EnglishCountsOfOneTakeTheSingular) {
+    using Destination = scan::CleanupDestination;
+    const auto now = std::chrono::system_clock::now();
+    const double tenSecondsAgo = std::chrono::duration<double>((now - std::chrono::seconds(10)).time_since_epoch()).count();
+    const auto english = AppResolvedLanguage::English;
+    const auto chinese = AppResolvedLanguage::Chinese;
+    const auto none = SmartCleanTexts::TrashRow::NotSelected;
+    struct Case {
+        std::int64_t n;
+        std::string last, trash, permanent;
+    };
+    for (const Case& c : {
+             Case{0, "Last cleaned just now · 0 items", "The selected 0 items will move to Trash.",
+                  "The selected 0 items will be permanently deleted and cannot be restored from Trash."},
+             Case{1, "Last cleaned just now · 1 item", "The selected 1 item will move to Trash.",
+                  "The selected 1 item will be permanently deleted and cannot be restored from Trash."},
+             Case{2, "Last cleaned just now · 2 items", "The selected 2 items will move to Trash.",
+                  "The selected 2 items will be permanently deleted and cannot be restored from Trash."},
+         }) {
+        const auto size = static_cast<std::size_t>(c.n);
+        const std::string k = std::to_string(c.n);
+        EXPECT_EQ(SmartCleanTexts::lastCleanLine(tenSecondsAgo, c.n, now, english), c.last);
+        EXPECT_EQ(SmartCleanTexts::lastCleanLine(tenSecondsAgo, c.n, now, chinese), "上次清理 刚刚 · 处理 " + k + " 项");
+        EXPECT_EQ(SmartCleanTexts::confirmationMessage(Destination::Trash, size, none, english), c.trash);
+        EXPECT_EQ(SmartCleanTexts::confirmationMessage(Destination::Trash, size, none, chinese), "会把选中的 " + k + " 项移到废纸篓。");
+        EXPECT_EQ(SmartCleanTexts::confirmationMessage(Destination::Permanent, size, none, english), c.permanent);
+        EXPECT_EQ(SmartCleanTexts::confirmationMessage(Destination::Permanent, size, none, chinese),
+                  "会直接删除选中的 " + k + " 项，无法从废纸篓恢复。");
+    }
+}
+
 TEST_F(SmartCleanModelTest, ModelStartsFromTheStoredDateAndCount) {
     {
         SmartCleanModel fresh(fake.context());
@@ -518,10 +550,10 @@ TEST_F(SmartCleanModelTest, TheConfirmationSaysTheTrashIsEmptiedForGoodWhenItsRo
     fake.cleanup().setPreferred(CleanupDestination::Trash);
     model.refreshDestination();
     model.setSelectedPaths({pip});
-    EXPECT_EQ(model.confirmationMessage(), "The selected 1 items will move to Trash.");
+    EXPECT_EQ(model.confirmationMessage(), "The selected 1 item will move to Trash.");
     model.setSelectedPaths({trashRow});
     EXPECT_EQ(model.confirmationMessage(),
-              "The selected 1 items will move to Trash. The Trash will be emptied: its contents are permanently "
+              "The selected 1 item will move to Trash. The Trash will be emptied: its contents are permanently "
               "deleted and cannot be restored.");
     model.setEnglish(false);
     model.setSelectedPaths({pip, trashRow});

@@ -315,6 +315,16 @@ TEST(SpaceHistoryPlugin, ThePrimaryActionMakesTheModelAndRecords) {
 
 // ---- texts -------------------------------------------------------------------------------
 
+// English takes the singular for exactly one; Chinese stays as it is.
+TEST(SpaceHistoryTexts, GrowthSubtitleCountsOneInTheSingular) {
+    const auto en = scan::AppResolvedLanguage::English;
+    const auto zh = scan::AppResolvedLanguage::Chinese;
+    EXPECT_EQ(SpaceHistoryTexts::growthSubtitle(0, en), "Versus window start · 0 items");
+    EXPECT_EQ(SpaceHistoryTexts::growthSubtitle(1, en), "Versus window start · 1 item");
+    EXPECT_EQ(SpaceHistoryTexts::growthSubtitle(2, en), "Versus window start · 2 items");
+    EXPECT_EQ(SpaceHistoryTexts::growthSubtitle(1, zh), "相对窗口起点 · 1 项");
+}
+
 TEST(SpaceHistoryTexts, EventDetailLinesInBothLanguages) {
     using cleanup::CleanupHistoryKind;
     using cleanup::CleanupHistoryRecovery;

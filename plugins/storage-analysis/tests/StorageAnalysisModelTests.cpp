@@ -203,7 +203,7 @@ TEST_F(StorageAnalysisModelTest, ProgressDetailsAreThrottledAndTheReportIsShownA
     EXPECT_EQ(*model.report(), report);
     const auto& details = fake.tasks().detailUpdates();
     ASSERT_EQ(details.size(), 3u);
-    EXPECT_EQ(details[0].en, "Checked 1 items · " + scan::SizeText::bytes(10));
+    EXPECT_EQ(details[0].en, "Checked 1 item · " + scan::SizeText::bytes(10));
     EXPECT_EQ(details[1].en, "Checked 3 items · " + scan::SizeText::bytes(30));
     EXPECT_EQ(details[2], StorageAnalysisTexts::resultsLoadedDetail());
     const double seconds = std::chrono::duration<double>(wallNow.time_since_epoch()).count();

@@ -102,6 +102,14 @@ TEST(StorageAnalysisRules, StatusLinePieces) {
     input.report = &full;
     EXPECT_EQ(statusLine(input, kEnglish), scan::SizeText::bytes(2'000'000) + " · 12,345 files");
     EXPECT_EQ(statusLine(input, kChinese), scan::SizeText::bytes(2'000'000) + " · 12,345 个文件");
+    // English takes the singular for exactly one file.
+    AnalysisReport single;
+    single.totalSize = 2'000'000;
+    single.totalFiles = 1;
+    input.report = &single;
+    EXPECT_EQ(statusLine(input, kEnglish), scan::SizeText::bytes(2'000'000) + " · 1 file");
+    EXPECT_EQ(statusLine(input, kChinese), scan::SizeText::bytes(2'000'000) + " · 1 个文件");
+    input.report = &full;
     input.recentScanDate = now - std::chrono::seconds(5);
     EXPECT_EQ(statusLine(input, kEnglish), scan::SizeText::bytes(2'000'000) + " · 12,345 files · scanned just now");
     EXPECT_EQ(statusLine(input, kChinese), scan::SizeText::bytes(2'000'000) + " · 12,345 个文件 · 刚刚扫描");
@@ -123,6 +131,14 @@ TEST(StorageAnalysisRules, NoticeFiguresAndChip) {
     EXPECT_EQ(noticeFigures(5'000'000, 12, kChinese), size + " · 12 项");
     EXPECT_EQ(noticeFigures(5'000'000, std::nullopt, kEnglish), size);
     EXPECT_EQ(noticeFigures(std::nullopt, 12, kEnglish), "12 items");
+    // English takes the singular for exactly one; Chinese stays as it is.
+    EXPECT_EQ(noticeFigures(std::nullopt, 0, kEnglish), "0 items");
+    EXPECT_EQ(noticeFigures(std::nullopt, 1, kEnglish), "1 item");
+    EXPECT_EQ(noticeFigures(std::nullopt, 2, kEnglish), "2 items");
+    EXPECT_EQ(noticeFigures(std::nullopt, 1, kChinese), "1 项");
+    EXPECT_EQ(progressDetail(0, 0), (LocalizedText{"已检查 0 项 · " + scan::SizeText::bytes(0), "Checked 0 items · " + scan::SizeText::bytes(0)}));
+    EXPECT_EQ(progressDetail(1, 0), (LocalizedText{"已检查 1 项 · " + scan::SizeText::bytes(0), "Checked 1 item · " + scan::SizeText::bytes(0)}));
+    EXPECT_EQ(progressDetail(2, 0), (LocalizedText{"已检查 2 项 · " + scan::SizeText::bytes(0), "Checked 2 items · " + scan::SizeText::bytes(0)}));
     EXPECT_EQ(noticeFigures(std::nullopt, std::nullopt, kEnglish), "");
     EXPECT_EQ(noticesChipLabel({std::nullopt, std::nullopt}, kEnglish), "Easy-to-miss space");
     EXPECT_EQ(noticesChipLabel({3'000'000, std::nullopt, 2'000'000}, kChinese), "容易漏掉的空间 " + size);

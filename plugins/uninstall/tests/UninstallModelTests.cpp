@@ -212,7 +212,7 @@ TEST_F(UninstallModelTest, ANewModelReadsTheStoredDateAndCount) {
     EXPECT_EQ(fresh.lastUninstallCount(), 1);
     EXPECT_FALSE(fresh.hasReport());
     EXPECT_TRUE(fresh.lastUninstallText().startsWith(QStringLiteral("Last uninstall ")));
-    EXPECT_TRUE(fresh.lastUninstallText().endsWith(QStringLiteral(" · 1 apps")));
+    EXPECT_TRUE(fresh.lastUninstallText().endsWith(QStringLiteral(" · 1 app")));
 }
 
 TEST_F(UninstallModelTest, SelectionKeepsSystemAppsOutAndFollowsTheReportOnlyInSelectionMode) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "core/scan-model/SizeText.h"
 #include "plugins/uninstall/UninstallListing.h"
 #include "plugins/uninstall/UninstallTexts.h"
@@ -43,7 +47,7 @@ TEST(UninstallListingTest, SearchFoldsCaseAndAccentsAndTheCountFollowsTheTrimmed
     EXPECT_EQ(all.size(), 3u);
     const std::string line = UninstallTexts::summaryLine(report, all, "", kEnglish);
     EXPECT_TRUE(line.starts_with("3 app items · ")) << line;
-    EXPECT_TRUE(line.ends_with(" · 1 system apps not selectable")) << line;
+    EXPECT_TRUE(line.ends_with(" · 1 system app not selectable")) << line;
     EXPECT_TRUE(UninstallTexts::summaryLine(report, all, "", kChinese).starts_with("3 个应用项目 · "));
 
     // An upper-case identifier and a leftover path find their application; an accented query
@@ -94,7 +98,7 @@ TEST(UninstallTextsTest, ConfirmationNamesApplicationsAndLeftoverGroups) {
     const auto capacity = mixed.capacity();
     const std::string t = UninstallTexts::capacityText(capacity, false, kEnglish);
     EXPECT_EQ(UninstallTexts::confirmationMessage({a, b, g}, capacity, false, kEnglish),
-              "The selected 2 apps and 1 leftover groups will move to Trash, not be permanently deleted. " + t +
+              "The selected 2 apps and 1 leftover group will move to Trash, not be permanently deleted. " + t +
                   ". Moving to Trash does not mean space was immediately reclaimed.");
     EXPECT_EQ(UninstallTexts::confirmationMessage({a, b, g}, capacity, false, kChinese),
               "会把选中的 2 个应用和 1 组无主残留移入废纸篓，不会直接永久删除。" +
@@ -104,7 +108,68 @@ TEST(UninstallTextsTest, ConfirmationNamesApplicationsAndLeftoverGroups) {
                     .starts_with("The selected 2 leftover groups will move to Trash"));
     EXPECT_TRUE(UninstallTexts::confirmationMessage({g, h}, groups, false, kChinese).starts_with("会把选中的 2 组无主残留移入废纸篓"));
     EXPECT_TRUE(UninstallTexts::confirmationMessage({a}, UninstallPreviewReport{{a}}.capacity(), false, kEnglish)
-                    .starts_with("The selected 1 apps and related leftovers will move to Trash"));
+                    .starts_with("The selected 1 app and related leftovers will move to Trash"));
+}
+
+// Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.
+TEST(UninstallTextsTest, EnglishCountsOfOneTakeTheSingular) {
+    const auto now = std::chrono::system_clock::now();
+    const double minuteAgo = std::chrono::duration<double>((now - std::chrono::minutes(5)).time_since_epoch()).count();
+    const auto app = [](int i) { return uninstallEntry({.name = "A" + std::to_string(i), .path = "/a" + std::to_string(i)}); };
+    const auto system = [](int i) {
+        return uninstallEntry({.name = "S" + std::to_string(i), .path = "/s" + std::to_string(i), .isSystemApp = true});
+    };
+    const auto group = [](int i) {
+        const std::string path = "/g" + std::to_string(i);
+        return uninstallEntry({.name = "g" + std::to_string(i), .path = path, .leftovers = {path}, .isOrphanLeftover = true});
+    };
+    struct Case {
+        int n;
+        std::string last, items, systemApps, groups, apps, leftoverGroups;
+    };
+    for (const Case& c : {
+             Case{1, " · 1 app", "1 app item · ", " · 1 system app not selectable", " · 1 leftover group",
+                  "The selected 1 app and related leftovers will move", "The selected 1 leftover group will move"},
+             Case{2, " · 2 apps", "2 app items · ", " · 2 system apps not selectable", " · 2 leftover groups",
+                  "The selected 2 apps and related leftovers will move", "The selected 2 leftover groups will move"},
+         }) {
+        const std::string k = std::to_string(c.n);
+        std::vector<UninstallPreviewEntry> apps, systems, groups;
+        for (int i = 0; i < c.n; ++i) {
+            apps.push_back(app(i));
+            systems.push_back(system(i));
+            groups.push_back(group(i));
+        }
+        EXPECT_TRUE(UninstallTexts::lastUninstallLine(minuteAgo, c.n, now, kEnglish)->ends_with(c.last)) << c.n;
+        EXPECT_TRUE(UninstallTexts::lastUninstallLine(minuteAgo, c.n, now, kChinese)->ends_with(" · 处理 " + k + " 个应用")) << c.n;
+        const UninstallPreviewReport appReport{apps};
+        std::vector<const UninstallPreviewEntry*> shown;
+        for (const auto& entry : appReport.entries) shown.push_back(&entry);
+        EXPECT_TRUE(UninstallTexts::summaryLine(appReport, shown, "", kEnglish).starts_with(c.items)) << c.n;
+        EXPECT_TRUE(UninstallTexts::summaryLine(appReport, shown, "", kChinese).starts_with(k + " 个应用项目 · ")) << c.n;
+        const UninstallPreviewReport systemReport{systems};
+        std::vector<const UninstallPreviewEntry*> shownSystems;
+        for (const auto& entry : systemReport.entries) shownSystems.push_back(&entry);
+        EXPECT_TRUE(UninstallTexts::summaryLine(systemReport, shownSystems, "", kEnglish).ends_with(c.systemApps)) << c.n;
+        EXPECT_TRUE(UninstallTexts::summaryLine(systemReport, shownSystems, "", kChinese).ends_with(" · " + k + " 个系统应用不可选"));
+        const UninstallPreviewReport groupReport{groups};
+        std::vector<const UninstallPreviewEntry*> shownGroups;
+        for (const auto& entry : groupReport.entries) shownGroups.push_back(&entry);
+        EXPECT_TRUE(UninstallTexts::summaryLine(groupReport, shownGroups, "", kEnglish).ends_with(c.groups)) << c.n;
+        EXPECT_TRUE(UninstallTexts::summaryLine(groupReport, shownGroups, "", kChinese).ends_with(" · " + k + " 组无主残留"));
+        EXPECT_TRUE(UninstallTexts::confirmationMessage(apps, appReport.capacity(), false, kEnglish).starts_with(c.apps));
+        EXPECT_TRUE(UninstallTexts::confirmationMessage(apps, appReport.capacity(), false, kChinese)
+                        .starts_with("会把选中的 " + k + " 个应用及相关残留"));
+        EXPECT_TRUE(UninstallTexts::confirmationMessage(groups, groupReport.capacity(), false, kEnglish)
+                        .starts_with(c.leftoverGroups));
+        EXPECT_TRUE(UninstallTexts::confirmationMessage(groups, groupReport.capacity(), false, kChinese)
+                        .starts_with("会把选中的 " + k + " 组无主残留"));
+    }
+    // A search counts the shown apps out of all of them.
+    const UninstallPreviewReport one{{app(0)}};
+    const std::vector<const UninstallPreviewEntry*> none;
+    EXPECT_TRUE(UninstallTexts::summaryLine(one, none, "x", kEnglish).starts_with("Showing 0 of 1 app · "));
+    EXPECT_TRUE(UninstallTexts::summaryLine(one, none, "x", kChinese).starts_with("显示 0 / 1 个应用 · "));
 }
 
 TEST(UninstallTextsTest, PartialEvidenceReadsAsALowerBound) {

@@ -73,7 +73,7 @@ UninstallPreviewEntry sampleEntry(std::string name, std::string path, std::strin
 UninstallPreviewReport sampleReport(bool english) {
     const std::string user = english ? "User Apps" : "用户应用";
     auto krita = sampleEntry("Krita", "/home/you/Applications/krita-5.2.2-x86_64.AppImage",
-                             user + (english ? " · 3 leftovers · 1 login agents" : " · 3 项残留 · 1 个启动项"), 289'406'976,
+                             user + (english ? " · 3 leftovers · 1 login agent" : " · 3 项残留 · 1 个启动项"), 289'406'976,
                              {{AppLifecycleKind::Preferences, "/home/you/.config/kritarc", 12'288},
                               {AppLifecycleKind::Cache, "/home/you/.cache/krita", 48'234'496},
                               {AppLifecycleKind::ApplicationSupport, "/home/you/.local/share/krita", 5'242'880}},
@@ -86,16 +86,16 @@ UninstallPreviewReport sampleReport(bool english) {
                                                            false, AppLifecycleManagement::DisableOnly, "krita-tray"));
     return {{krita,
              sampleEntry("Obsidian", "/home/you/Applications/Obsidian-1.5.3.AppImage",
-                         user + (english ? " · 1 leftovers" : " · 1 项残留"), 118'489'088,
+                         user + (english ? " · 1 leftover" : " · 1 项残留"), 118'489'088,
                          {{AppLifecycleKind::Preferences, "/home/you/.config/obsidian", 73'400'320}}, 3),
              sampleEntry(english ? "Maps" : "地图", "/home/you/.local/share/flatpak/app/org.gnome.Maps",
-                         user + (english ? " · 1 leftovers" : " · 1 项残留"), 34'603'008,
+                         user + (english ? " · 1 leftover" : " · 1 项残留"), 34'603'008,
                          {{AppLifecycleKind::Container, "/home/you/.var/app/org.gnome.Maps", 2'097'152}}, std::nullopt,
                          false, false, true),
              sampleEntry("Viewer", "/var/lib/flatpak/app/org.system.Viewer", english ? "System App" : "系统应用",
                          52'428'800, {}, 10, true),
              sampleEntry("com.example.Removed", "/home/you/.var/app/com.example.Removed",
-                         english ? "Orphan leftovers · 1 items" : "无主残留 · 1 项", 0,
+                         english ? "Orphan leftovers · 1 item" : "无主残留 · 1 项", 0,
                          {{AppLifecycleKind::Container, "/home/you/.var/app/com.example.Removed", 15'728'640}},
                          std::nullopt, false, true)}};
 }

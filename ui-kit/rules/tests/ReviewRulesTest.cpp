@@ -356,6 +356,13 @@ TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
     EXPECT_EQ(fallback.skipFallbackHeading, "跳过 1 项。Sorvi 没有把它们移到废纸篓。");
     EXPECT_EQ(fallback.skipFallbackDetail, "原因通常是保护规则、权限或文件已经不在原路径。");
     EXPECT_TRUE(fallback.warning);
+    // English takes the singular for exactly one skipped item; Chinese stays as it is.
+    EXPECT_EQ(ReceiptBannerContent::of(receipt(1, 0, 1, 0, scan::CleanupDestination::Trash), En).skipFallbackHeading,
+              "Skipped 1 item. Sorvi did not move it to Trash.");
+    EXPECT_EQ(ReceiptBannerContent::of(receipt(2, 0, 2, 0, scan::CleanupDestination::Trash), En).skipFallbackHeading,
+              "Skipped 2 items. Sorvi did not move them to Trash.");
+    EXPECT_EQ(ReceiptBannerContent::of(receipt(2, 0, 2, 0, scan::CleanupDestination::Trash), Zh).skipFallbackHeading,
+              "跳过 2 项。Sorvi 没有把它们移到废纸篓。");
 }
 
 TEST(ProtectionListEditingTest, LinesChecksAndWarning) {

@@ -270,7 +270,9 @@ TEST(UpgradeNotice, KeptNamesInListOrderAndCountLine) {
               (std::vector<std::string>{"Smart Clean", "Storage Analysis"}));
     EXPECT_EQ(keptNames(ordered, {"gone"}, kZh), std::vector<std::string>{});
     EXPECT_EQ(keptCountLine(2, kEn), "The 2 features you used are still installed:");
-    EXPECT_EQ(keptCountLine(1, kEn), "The 1 features you used are still installed:");
+    EXPECT_EQ(keptCountLine(1, kEn), "The 1 feature you used is still installed:");
+    EXPECT_EQ(keptCountLine(0, kEn), "The 0 features you used are still installed:");
+    EXPECT_EQ(keptCountLine(2, kEn), "The 2 features you used are still installed:");
     EXPECT_EQ(keptCountLine(0, kZh), "你用过的 0 个功能都已保留：");
 }
 

@@ -63,6 +63,10 @@ TEST(CardVisualsTest, GraphicsMetaLineAndRows) {
     GPUVisualBody body{.name = "Iris Xe", .usage = 12.5, .memoryUsed = 512, .memoryTotal = 8192, .coreCount = 96, .temperature = 54.25};
     EXPECT_EQ(CardVisuals::gpuMetaLine(body, Language::English), "Iris Xe · 96 cores · 54.2°C");
     EXPECT_EQ(CardVisuals::gpuMetaLine(body, Language::Chinese), "Iris Xe · 96 核 · 54.2°C");
+    // English takes the singular for exactly one.
+    EXPECT_EQ(CardVisuals::gpuMetaLine(GPUVisualBody{.name = "Tiny", .coreCount = 1}, Language::English), "Tiny · 1 core");
+    EXPECT_EQ(CardVisuals::gpuMetaLine(GPUVisualBody{.name = "Tiny", .coreCount = 2}, Language::English), "Tiny · 2 cores");
+    EXPECT_EQ(CardVisuals::gpuMetaLine(GPUVisualBody{.name = "Tiny", .coreCount = 1}, Language::Chinese), "Tiny · 1 核");
     EXPECT_EQ(CardVisuals::gpuMetaLine(GPUVisualBody{.name = "", .coreCount = 0, .temperature = 0}, Language::English), std::nullopt);
 
     const auto rows = CardVisuals::gpuRows(body, Language::English);

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,10 @@ TEST(StatusCardsTest, LoadTextCoreParts) {
     const std::vector<Case> cases{
         {{.logicalCPU = 8, .loadAverage = std::vector<double>{1.5, 1.25, 1.0}}, "1.50 / 1.25 / 1.00, 8 cores", "1.50 / 1.25 / 1.00, 8 个核心"},
         {{.logicalCPU = 8, .pCoreCount = 0, .eCoreCount = 0}, "8 cores", "8 个核心"},
+        // English takes the singular for exactly one.
+        {{.logicalCPU = 1}, "1 core", "1 个核心"},
+        {{.logicalCPU = 2}, "2 cores", "2 个核心"},
+        {{.logicalCPU = 0}, "0 cores", "0 个核心"},
         {{.pCoreCount = 8, .eCoreCount = 4}, "8P+4E", "8P+4E"},
         {{.load5 = 2.0, .loadAverage = std::vector<double>{9.0}}, "2.00, Core count unknown", "2.00, 核心数未知"},
         {{.load1 = kNaN}, "0.00, Core count unknown", "0.00, 核心数未知"},
@@ -163,6 +170,23 @@ TEST(StatusCardsTest, LoadTextCoreParts) {
         report.cpu = c.cpu;
         EXPECT_EQ(StatusCards::cpuLoadText(report, Language::English), c.english);
         EXPECT_EQ(StatusCards::cpuLoadText(report, Language::Chinese), c.chinese);
+    }
+}
+
+TEST(StatusCardsTest, BatteryCyclesCountOneInTheSingular) {
+    for (const auto& [cycles, english, chinese] : std::vector<std::tuple<std::int64_t, std::string, std::string>>{
+             {0, "0 cycles", "0 次"}, {1, "1 cycle", "1 次"}, {2, "2 cycles", "2 次"}}) {
+        status::SystemReport report;
+        report.batteries = {status::SystemReport::Battery{.percent = 50, .cycleCount = cycles}};
+        const auto chipText = [&](Language language) {
+            const StatusCardData card = StatusCards::powerCard(report, language);
+            for (const auto& chip : bodyOf<PowerVisualBody>(card).chips) {
+                if (chip.icon == "arrow.triangle.2.circlepath") return chip.text;
+            }
+            return std::string("no cycle chip");
+        };
+        EXPECT_EQ(chipText(Language::English), english);
+        EXPECT_EQ(chipText(Language::Chinese), chinese);
     }
 }
 

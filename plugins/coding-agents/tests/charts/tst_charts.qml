@@ -194,7 +194,7 @@ Rectangle {
             compare(rows().length, 6)
             const footer = findChild(chart, "strataFooter")
             verify(footer.visible)
-            verify(footer.text.startsWith("1 more agents · "))
+            verify(footer.text.startsWith("1 more agent · "))
             compare(findChild(chart, "strataRow_empty"), null)
             mouseClick(footer)
             compare(chart.showsAll, true)

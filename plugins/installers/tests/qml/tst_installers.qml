@@ -71,7 +71,7 @@ Item {
             compare(findChild(page, "confirmRemoval").enabled, false)
             page.selectedPaths = ["/home/you/Downloads/app.deb"]
             compare(findChild(page, "confirmRemoval").enabled, true)
-            verify(findChild(page, "confirmationMessage").text.indexOf("The selected 1 installer files") === 0)
+            verify(findChild(page, "confirmationMessage").text.indexOf("The selected 1 installer file will") === 0)
             mouseClick(findChild(page, "confirmCancel"))
             tryCompare(page, "showingDeleteConfirmation", false)
             compare(page.selectedPaths.length, 1)

@@ -120,7 +120,7 @@ TEST_F(OptimizeEndToEndTest, ASafeguardedStepNeverStartsAndTheOthersRun) {
     EXPECT_EQ(run.resultLine, QStringLiteral("Completed 1, skipped 1 safeguarded, Restart Dock not available on this system."))
         << transcript;
     EXPECT_TRUE(run.lastRunLine.startsWith(QStringLiteral("Last optimized ")) &&
-                run.lastRunLine.endsWith(QStringLiteral(" · 1 items")))
+                run.lastRunLine.endsWith(QStringLiteral(" · 1 item")))
         << run.lastRunLine.toStdString();
     EXPECT_EQ(run.exitCode, 0) << transcript;
 

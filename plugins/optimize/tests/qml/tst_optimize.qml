@@ -141,7 +141,7 @@ Item {
             tryCompare(popup, "opened", true)
             compare(optimizeModel.safeguardSelection, ["cache_refresh"])
             const sheet = findChild(popup.contentItem, "safeguardSheet")
-            compare(findChild(sheet, "customKeysLine").text, "1 custom items are also preserved.")
+            compare(findChild(sheet, "customKeysLine").text, "1 custom item is also preserved.")
 
             // Every control of the sheet is on the Tab chain with its ring.
             const controls = tabStops(sheet)

@@ -275,7 +275,7 @@ TEST(PhotoCleanupModel, GivesThePageItsTilesSheetBarAndBanner) {
     const std::vector<std::tuple<const char*, const char*, const char*, PhotoCategory>> expectedTiles{
         {"similar", "2", "groups", PhotoCategory::Similar},
         {"screenshots", "2", "photos", PhotoCategory::Screenshots},
-        {"blurry", "1", "photos", PhotoCategory::Blurry},
+        {"blurry", "1", "photo", PhotoCategory::Blurry},  // one of a thing reads in the singular
         {"all", "10", "photos", PhotoCategory::All}};
     for (int i = 0; i < 4; ++i) {
         const QVariantMap tile = tiles[i].toMap();

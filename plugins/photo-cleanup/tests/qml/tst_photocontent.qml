@@ -205,7 +205,7 @@ Item {
                 verify(marked("s"))
                 compare(sheet.deck.currentId, "")
                 compare(findChild(sheet.contentItem, "reviewSummary").text,
-                        "Marked 1 items, about 1.5 MB. Remove them from the list.")
+                        "Marked 1 item, about 1.5 MB. Remove it from the list.")
                 // Undo Last brings the photo back.
                 const undoLast = findChild(sheet.contentItem, "reviewUndoLast")
                 undoLast.forceActiveFocus(Qt.TabFocusReason)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/testing/FeatureEndToEnd.h"
+#include "core/scan-model/EnglishCount.h"
 
 namespace {
 
@@ -205,7 +206,8 @@ protected:
             << transcript;
         EXPECT_EQ(run.receipt.value(QStringLiteral("failedCount")).toInteger(), 0) << transcript;
         EXPECT_TRUE(run.lastCleanLine.startsWith(QStringLiteral("Last cleaned ")) &&
-                    run.lastCleanLine.endsWith(QStringLiteral(" · %1 items").arg(suggested.size())))
+                    run.lastCleanLine.endsWith(
+                        QString::fromStdString(" · " + sorvi::scan::EnglishCount::text(suggested.size(), "item", "items"))))
             << run.lastCleanLine.toStdString();
         // The previews after the cleanup list nothing of what went: a cleaned row is gone or
         // empty, and the cache folder's row lost at least the removed items' bytes.
@@ -449,7 +451,7 @@ TEST_F(SmartCleanEndToEndTest, EmptyingTheTrashIsCalledPermanentInTheConfirmatio
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
         << sorvi.transcript();
     EXPECT_EQ(sorvi.print(QStringLiteral("confirmationMessage"), QStringLiteral("text")),
-              QStringLiteral("The selected 1 items will move to Trash. The Trash will be emptied: its contents are "
+              QStringLiteral("The selected 1 item will move to Trash. The Trash will be emptied: its contents are "
                              "permanently deleted and cannot be restored."))
         << sorvi.transcript();
     ASSERT_TRUE(sorvi.click(QStringLiteral("confirmClean"))) << sorvi.transcript();

@@ -156,7 +156,7 @@ Item {
             compare(uninstallModel.selectedCount, 2)
             mouseClick(findChild(findChild(page, "selectionBar"), "commitButton"))
             tryCompare(dialog, "opened", true)
-            verify(dialog.message.indexOf("The selected 1 apps and 1 leftover groups") === 0, dialog.message)
+            verify(dialog.message.indexOf("The selected 1 app and 1 leftover group") === 0, dialog.message)
             const confirm = findChild(dialog.contentItem, "confirmUninstall")
             verify(confirm.enabled)
             mouseClick(confirm)

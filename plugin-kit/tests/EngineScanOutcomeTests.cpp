@@ -147,13 +147,13 @@ TEST(FakeScanning, HandsThePrimedEventsOverOnTheBodysThreadAndRefusesTheMainThre
                                           at(ev::Completed{{false}})};
     fake.engine().setEvents(primed, ScanKind::smartClean());
     auto context = fake.context();
-    struct Seen {
+    struct SeenEvents {
         std::vector<std::size_t> kinds;
         bool sameThread = true;
     };
-    const auto outcome = settle(context->tasks().run<Seen>(
-        TaskSpec{{"扫描", "Scan"}, std::nullopt, true}, [context](TaskHandle<PluginTasks::NoItem>& h) -> PluginResult<Seen> {
-            Seen seen;
+    const auto outcome = settle(context->tasks().run<SeenEvents>(
+        TaskSpec{{"扫描", "Scan"}, std::nullopt, true}, [context](TaskHandle<PluginTasks::NoItem>& h) -> PluginResult<SeenEvents> {
+            SeenEvents seen;
             const auto body = std::this_thread::get_id();
             auto ran = context->engine().forEachEvent(ScanKind::smartClean(), h.control(), [&](const EngineEvent& event) {
                 seen.kinds.push_back(event.kind.index());
@@ -162,7 +162,7 @@ TEST(FakeScanning, HandsThePrimedEventsOverOnTheBodysThreadAndRefusesTheMainThre
             if (!ran.ok()) return ran.error();
             return seen;
         }));
-    ASSERT_EQ(outcome.kind, TaskOutcome<Seen>::Case::Finished);
+    ASSERT_EQ(outcome.kind, TaskOutcome<SeenEvents>::Case::Finished);
     std::vector<std::size_t> expected;
     for (const auto& event : primed) expected.push_back(event.kind.index());
     EXPECT_EQ(outcome.value->kinds, expected);

@@ -20,8 +20,8 @@ constexpr int backgroundLowNiceness = 10;
 
 void waitForBackgroundPoolsAtExit();
 
-// The pools live as long as the process; the application object waits for their work when it
-// is destroyed, as it does for Qt's global pool. Work often waits (the disk, the network, a
+// The pools live as long as the process; the application object waits a little for their work
+// when it is destroyed (exitGraceMs). Work often waits (the disk, the network, a
 // removal), so both pools are wide: a call gets a thread at once rather than queueing behind a
 // long one (a task, a removal, a measurement) that has nothing to do with it.
 QThreadPool& backgroundPool(BackgroundPriority priority) {
@@ -39,7 +39,12 @@ QThreadPool& backgroundPool(BackgroundPriority priority) {
     return priority == BackgroundPriority::Low ? *low : *normal;
 }
 
-void waitForBackgroundPoolsAtExit() { (void)waitForBackgroundWork(-1); }
+// Work still running a few seconds after the application object went is left to the process's
+// end, as detached work always was: a call that waits on the main thread (gone by now) would
+// otherwise hold the process forever, and quitting during a cleanup must end the application.
+constexpr int exitGraceMs = 3000;
+
+void waitForBackgroundPoolsAtExit() { (void)waitForBackgroundWork(exitGraceMs); }
 
 // Lowers the calling thread once; a low-priority pool thread keeps the lowered priority for
 // its whole life, and runs nothing else. A thread that cannot be lowered runs the work as it is.

@@ -111,7 +111,7 @@ void runInBackground(QObject* receiver, Work work, Done done,
 
 // Waits up to `msecs` milliseconds (no limit when negative) until no background work runs or
 // waits to run; true when none does. For tools that must see work in flight end before they
-// tear down what it reports to. The application object waits for all of it when destroyed.
+// tear down what it reports to. The application object waits for it a few seconds when destroyed.
 bool waitForBackgroundWork(int msecs);
 
 }  // namespace sorvi::pluginkit

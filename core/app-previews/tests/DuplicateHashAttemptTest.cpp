@@ -322,6 +322,16 @@ TEST(DuplicateHashAttemptTest, FileChangedWhileReadSideBySideIsCaught) {
         const timespec times[2] = {before.st_atim, before.st_mtim};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     };
+    // One byte in the middle rewritten, the file's times put back.
+    const auto rewriteInPlace = [&](const TempDir& d, const std::string& name) {
+        struct stat s {};
+        ASSERT_EQ(::lstat((d / name).c_str(), &s), 0);
+        const int fd = ::open((d / name).c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "#", 1, (3 << 20) / 2), 1);
+        ::close(fd);
+        putTimeBack(d / name, s);
+    };
     struct Case {
         const char* name;
         std::size_t victim;  // index among "f0", "f1", "f2"
@@ -349,26 +359,10 @@ TEST(DuplicateHashAttemptTest, FileChangedWhileReadSideBySideIsCaught) {
          [](const TempDir& d, const std::string& name) { ASSERT_EQ(::unlink((d / name).c_str()), 0); },
          DuplicateHashAttempt::Outcome::Changed, false},
         {"other rewritten in place", 2,
-         [&](const TempDir& d, const std::string& name) {
-             struct stat s {};
-             ASSERT_EQ(::lstat((d / name).c_str(), &s), 0);
-             const int fd = ::open((d / name).c_str(), O_WRONLY);
-             ASSERT_GE(fd, 0);
-             ASSERT_EQ(::pwrite(fd, "#", 1, (3 << 20) / 2), 1);
-             ::close(fd);
-             putTimeBack(d / name, s);
-         },
+         rewriteInPlace,
          DuplicateHashAttempt::Outcome::Evidence, true},
         {"first rewritten in place", 0,
-         [&](const TempDir& d, const std::string& name) {
-             struct stat s {};
-             ASSERT_EQ(::lstat((d / name).c_str(), &s), 0);
-             const int fd = ::open((d / name).c_str(), O_WRONLY);
-             ASSERT_GE(fd, 0);
-             ASSERT_EQ(::pwrite(fd, "#", 1, (3 << 20) / 2), 1);
-             ::close(fd);
-             putTimeBack(d / name, s);
-         },
+         rewriteInPlace,
          DuplicateHashAttempt::Outcome::Evidence, true},
     };
     const platform::UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -70,9 +70,24 @@ bool isExecutableFile(const std::string& path) {
     return S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-const std::vector<std::string>& trustedProgramFolders() {
-    static const std::vector<std::string> folders{"/usr/bin", "/bin", "/usr/sbin", "/sbin"};
+namespace {
+
+std::vector<std::string>& trustedFolderList() {
+    static std::vector<std::string> folders{"/usr/bin", "/bin", "/usr/sbin", "/sbin"};
     return folders;
+}
+
+}  // namespace
+
+const std::vector<std::string>& trustedProgramFolders() { return trustedFolderList(); }
+
+void useTrustedProgramFoldersFirst(const std::vector<std::string>& folders) {
+    std::vector<std::string> absolute;
+    for (const auto& folder : folders) {
+        if (!folder.empty() && folder.front() == '/' && !containsNul(folder)) absolute.push_back(folder);
+    }
+    auto& list = trustedFolderList();
+    list.insert(list.begin(), absolute.begin(), absolute.end());
 }
 
 Result<std::string> resolveProgram(std::string_view program, const std::vector<std::string>& folders) {

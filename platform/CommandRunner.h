@@ -66,6 +66,10 @@ public:
 
 // The folders a bare program name is looked up in: /usr/bin, /bin, /usr/sbin, /sbin.
 [[nodiscard]] const std::vector<std::string>& trustedProgramFolders();
+// Puts `folders` (absolute ones only) before the trusted folders, for the whole process. Only the
+// automation mode of the application calls it, once at start before any other thread runs, so
+// that end-to-end tests run recording stand-ins of system programs without touching /usr/bin.
+void useTrustedProgramFoldersFirst(const std::vector<std::string>& folders);
 
 // True for a regular file (links followed) that this process may execute.
 [[nodiscard]] bool isExecutableFile(const std::string& path);

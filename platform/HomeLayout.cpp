@@ -234,6 +234,7 @@ HomeLayout HomeLayout::macOS(std::string_view home) {
     for (const UserFolderName& name : kUserFolderNames) {
         layout.m_userFolders[static_cast<std::size_t>(name.folder)] = homeLayoutJoin(layout.m_home, name.designed);
     }
+    layout.m_shared = layout.sharedFoldersOf({});
     return layout;
 }
 
@@ -269,6 +270,9 @@ HomeLayout HomeLayout::linuxDesktop(const UserFolders& folders, std::string_view
         if (folder) mapping.places.push_back(*folder);
         layout.m_mappings.push_back(std::move(mapping));
     }
+
+    layout.m_shared = layout.sharedFoldersOf({folders.configHome, folders.dataHome, folders.cacheHome,
+                                              layout.m_home + "/.local/state", layout.m_home + "/.local/bin"});
 
     for (const ProcessAliasRow& row : linuxProcessAliasRows()) {
         ProcessAlias alias{std::string(row.application), {}};
@@ -328,6 +332,14 @@ std::vector<std::string> HomeLayout::locate(std::string_view designed) const {
     }
     for (const std::string& place : best->places) appendUnique(result, homeLayoutJoin(place, rest));
     return result;
+}
+
+SharedDesktopFolders HomeLayout::sharedFoldersOf(std::vector<std::string> bases) const {
+    std::vector<std::string> kept{m_home};
+    for (const auto& folder : m_userFolders) {
+        if (folder) kept.push_back(*folder);
+    }
+    return SharedDesktopFolders(std::move(bases), std::move(kept));
 }
 
 std::optional<std::string> HomeLayout::userFolder(UserFolder folder) const {

@@ -7,6 +7,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Result.h"
+#include "platform/SharedDesktopFolders.h"
 
 namespace sorvi::platform {
 
@@ -82,6 +83,10 @@ public:
     // none (switched off in the user-dirs file).
     [[nodiscard]] std::optional<std::string> userFolder(UserFolder folder) const;
 
+    // True for a place of the home that the desktop shares between applications (see
+    // SharedDesktopFolders): never any one application's data, whatever its name.
+    [[nodiscard]] bool isSharedDesktopPlace(std::string_view path) const { return m_shared.contains(path); }
+
     // The process names an application the catalogues name by its Mac name ("Google Chrome",
     // "Firefox", "Slack") runs under here ("chrome", "firefox", "firefox-esr", "slack"), for
     // comparison with the running processes. A name the layout does not know answers itself.
@@ -105,6 +110,9 @@ private:
     std::vector<Mapping> m_mappings;
     std::vector<ProcessAlias> m_processAliases;
     std::vector<std::optional<std::string>> m_userFolders;  // indexed by UserFolder
+    SharedDesktopFolders m_shared{{}, {}};
+
+    [[nodiscard]] SharedDesktopFolders sharedFoldersOf(std::vector<std::string> bases) const;
 };
 
 // The user folders named in a user-dirs file ("XDG_MUSIC_DIR=\"$HOME/Musik\""), standardised

@@ -160,12 +160,19 @@ void addAppImages(const LinuxApplicationFolders& folders, std::vector<LinuxAppli
             app.root = folder;
             app.name = appImageDisplayName(name);
             app.lastOpened = accessTime(path);
+            // What goes with the application must lie inside the home and be reached without
+            // a link at any level below it: an entry or icon named through a link may be
+            // anyone's file anywhere.
+            const auto ownFile = [&folders](const std::string& file) {
+                return isReachedWithoutLinks(folders.home, file);
+            };
             for (const auto& entry : entries) {
-                if (!entryNamesAppImage(entry.entry, path)) continue;
+                if (!entryNamesAppImage(entry.entry, path) || !ownFile(entry.path)) continue;
                 if (!app.identifier) app.identifier = identifierFromEntryStem(entry.fileStem);
                 app.components.push_back(entry.path);
                 for (auto& icon : entryIcons(entry.entry, standardizePath(folders.userIcons))) {
-                    if (std::find(app.components.begin(), app.components.end(), icon) == app.components.end()) {
+                    if (ownFile(icon) &&
+                        std::find(app.components.begin(), app.components.end(), icon) == app.components.end()) {
                         app.components.push_back(std::move(icon));
                     }
                 }

@@ -434,6 +434,43 @@ Result<UniqueFd> SafeFs::openRoot(std::string_view absolutePath) {
     return handle;
 }
 
+Result<UniqueFd> SafeFs::openRootBelow(std::string_view boundary, std::string_view absolutePath) {
+    const std::string root = standardizePath(boundary);
+    const std::string path = standardizePath(absolutePath);
+    if (root.empty() || path.empty() || root != boundary || path != absolutePath || !isWithin(path, root)) {
+        return Error{EINVAL, "open", str(absolutePath), "not a standard path at or below " + str(boundary)};
+    }
+    // The boundary is the caller's choice (a home that is itself a link is still that home).
+    const int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Error::fromErrno(errno, "open", root);
+    Result<UniqueFd> top{UniqueFd(fd)};
+    if (path == root) return top;
+    const std::string_view relative = std::string_view(path).substr(root == "/" ? 1 : root.size() + 1);
+    auto below = openDirectoryBeneath(top->get(), relative);
+    if (!below) {
+        Error error = below.error();
+        error.path = path;
+        return error;
+    }
+    return below;
+}
+
+Result<FileStamp> SafeFs::statBelow(std::string_view boundary, std::string_view absolutePath) {
+    const std::string path = standardizePath(absolutePath);
+    if (path.empty() || path == boundary) {
+        return Error{EINVAL, "stat", str(absolutePath), "not an entry below " + str(boundary)};
+    }
+    auto parent = openRootBelow(boundary, parentPath(path));
+    if (!parent) return parent.error();
+    auto stamp = statEntry(parent->get(), lastComponent(path));
+    if (!stamp) {
+        Error error = stamp.error();
+        error.path = path;
+        return error;
+    }
+    return stamp;
+}
+
 Result<UniqueFd> SafeFs::openDirectoryBeneath(int rootFd, std::string_view relativePath) {
     return openFolderBeneath(rootFd, relativePath, O_PATH, 0, "openat");
 }

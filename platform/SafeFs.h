@@ -106,6 +106,18 @@ public:
     // above it are followed, as the caller chose the root.
     [[nodiscard]] static Result<UniqueFd> openRoot(std::string_view absolutePath);
 
+    // Opens the absolute folder `absolutePath`, which lies at or below the absolute folder
+    // `boundary` (both standard paths), as a root handle: the boundary itself is opened with its
+    // links followed (the caller chose it: a home may itself be a link), every component below
+    // it without following any link and without leaving it. So a folder named
+    // inside a home is never reached through a link that leads out of the home. EINVAL for a
+    // path outside the boundary, ELOOP for a link on the way.
+    [[nodiscard]] static Result<UniqueFd> openRootBelow(std::string_view boundary, std::string_view absolutePath);
+    // The stamp of the entry `absolutePath`, strictly below `boundary`, reached as openRootBelow
+    // reaches its parent (no link below the boundary followed, its last component not followed
+    // either: a link is stamped as a link).
+    [[nodiscard]] static Result<FileStamp> statBelow(std::string_view boundary, std::string_view absolutePath);
+
     // Opens the folder at `relativePath` below `rootFd` (O_PATH), refusing links anywhere on
     // the way and any escape from the root. An empty path gives a new handle on the root.
     [[nodiscard]] static Result<UniqueFd> openDirectoryBeneath(int rootFd, std::string_view relativePath);

@@ -62,6 +62,21 @@ Result<TreeEntryStat> lstatPath(std::string_view path) {
     return TreeEntryStat::fromStat(s);
 }
 
+bool isReachedWithoutLinks(std::string_view boundary, std::string_view path) {
+    const std::string root = standardizePath(boundary);
+    const std::string standard = standardizePath(path);
+    if (root.empty() || standard.empty() || !isStrictlyWithin(standard, root)) return false;
+    std::size_t at = root == "/" ? 1 : root.size() + 1;
+    while (at <= standard.size()) {
+        std::size_t end = standard.find('/', at);
+        if (end == std::string::npos) end = standard.size();
+        const auto status = lstatPath(std::string_view(standard).substr(0, end));
+        if (!status || status->isSymbolicLink()) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 Result<TreeEntryStat> lstatAt(int folderFd, std::string_view name) {
     const TerminatedPath text(name);
     if (text.holdsNul() || name.find('/') != std::string_view::npos) {

@@ -38,6 +38,11 @@ struct TreeEntryStat {
 [[nodiscard]] Result<TreeEntryStat> lstatPath(std::string_view path);
 // The same for the entry `name` (one component, no "/") of the folder open at `folderFd`.
 [[nodiscard]] Result<TreeEntryStat> lstatAt(int folderFd, std::string_view name);
+// True when `path` lies strictly below the folder `boundary` (both absolute) and every
+// component below the boundary, the last one included, exists and is no symbolic link: what
+// the path names lies inside the boundary and is not reached through a link. A look only; the
+// removal road checks again through handles.
+[[nodiscard]] bool isReachedWithoutLinks(std::string_view boundary, std::string_view path);
 // True when anything stands at the path, a symbolic link included (whose target may be missing).
 [[nodiscard]] bool pathExists(std::string_view path);
 // True when something exists at the path, following a final link the way "file exists" checks

@@ -62,7 +62,7 @@ platform::HomeLayout hostTrashLayout(const HostTrashEnvironment& environment) {
 }
 
 RemovalRouteResult hostTrashGuarded(const TrashRequest& request, CleanupDestination destination,
-                                    const RemovalRouteContext& context) {
+                                    const RemovalRouteContext& context, bool linksAsLinks = false) {
     const HostTrashEnvironment& environment = context.environment;
     const auto protection = cleanup::CleanupProtectionList::current(environment.home, context.layout);
     cleanup::GuardedTrashRequest guarded;
@@ -74,6 +74,7 @@ RemovalRouteResult hostTrashGuarded(const TrashRequest& request, CleanupDestinat
         request.source ? *request.source : scan::ScanItemSource{scan::ScanFeature::Unknown, "plugin." + context.plugin};
     guarded.rationale = request.rationale;
     guarded.destination = destination;
+    guarded.linksAsLinks = linksAsLinks;
     for (const auto& known : request.knownItems)
         if (known) guarded.knownItems.emplace(known->path(), *known);  // the first item of a path wins
     const std::string home = environment.home;
@@ -189,8 +190,8 @@ std::optional<scan::AggregateReclaimable> hostTrashMeasuredEstimate(const std::m
 }  // namespace
 
 RemovalRouteResult guardedRemoval(const TrashRequest& request, CleanupDestination destination,
-                                  const RemovalRouteContext& context) {
-    return hostTrashGuarded(request, destination, context);
+                                  const RemovalRouteContext& context, bool linksAsLinks) {
+    return hostTrashGuarded(request, destination, context, linksAsLinks);
 }
 
 RemovalRouteResult unroutedRemoval(const TrashRequest& request, CleanupDestination destination,

@@ -42,9 +42,10 @@ struct RemovalRouteResult {
 
 // The host's guarded road (allowed roots, protected paths, the protection list, the request's
 // known items, a sealed plan re-checked before each removal), for a route that answers some of
-// its paths itself first.
+// its paths itself first. With `linksAsLinks`, a requested path that is a symbolic link goes as
+// the link itself (never what it leads to) instead of being skipped.
 [[nodiscard]] RemovalRouteResult guardedRemoval(const pluginkit::TrashRequest& request, scan::CleanupDestination destination,
-                                                const RemovalRouteContext& context);
+                                                const RemovalRouteContext& context, bool linksAsLinks = false);
 
 // The road of a request that names no route: the application folders of the user's Flatpak
 // installation through Flatpak's own uninstall (anything else inside the installation refused),

@@ -127,13 +127,15 @@ std::vector<std::string> LeftoverMatchIndex::libraryItems(const UninstallHomeLay
         for (const auto& folder : layout.locate(designed)) {
             // Two designed folders may share one place on this platform: list it once.
             if (!listedFolders.insert(folder).second) continue;
-            auto names = platform::listDirectoryNames(folder, true);
+            // A folder reached through a link may lie anywhere: nothing in it is the home's.
+            if (!platform::isReachedWithoutLinks(layout.home(), folder)) continue;
+            auto names = platform::listDirectoryNames(folder);
             if (!names) continue;
             std::sort(names->begin(), names->end());
             for (const auto& name : *names) {
                 if (name.empty() || name.front() == '.') continue;
                 const std::string child = platform::appendComponent(folder, name);
-                if (child.empty()) continue;
+                if (child.empty() || layout.isSharedDesktopPlace(child)) continue;
                 const auto status = platform::lstatPath(child);
                 if (status && status->isSymbolicLink()) continue;
                 if (cleanup::AppSandboxContainer::isManagedRoot(child) &&

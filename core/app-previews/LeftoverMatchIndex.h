@@ -44,7 +44,9 @@ public:
     [[nodiscard]] const std::vector<std::string>& unmatchedPaths() const noexcept { return m_unmatchedPaths; }
 
     // The listed Library items: direct children of each folder in folder order (by name bytes
-    // within a folder), hidden names and symbolic links left out, a sandbox container only
+    // within a folder), hidden names, symbolic links and the desktop's shared places
+    // (UninstallHomeLayout::isSharedDesktopPlace) left out, a folder reached through a link below
+    // the home not listed at all, a sandbox container only
     // when it holds reclaimable content.
     [[nodiscard]] static std::vector<std::string> libraryItems(const UninstallHomeLayout& layout);
     // Trimmed and lower-cased; nothing when empty.

@@ -49,17 +49,22 @@ platform::Result<UninstallHomeLayout> UninstallHomeLayout::forThisMachine(const 
     if (const auto system = environment("FLATPAK_SYSTEM_DIR"); system && !system->empty() && system->front() == '/') {
         result.m_linuxApplications->systemFlatpakApplications = {platform::standardizePath(*system + "/app")};
     }
+    result.m_systemAutostart = systemAutostartFoldersOf(environment);
+    return result;
+}
+
+std::vector<std::string> UninstallHomeLayout::systemAutostartFoldersOf(const platform::Environment& environment) {
     // The configuration folders of the system, most important first; only absolute ones count.
+    std::vector<std::string> autostart;
     if (const auto dirs = environment("XDG_CONFIG_DIRS"); dirs && !dirs->empty()) {
-        std::vector<std::string> autostart;
         for (const auto dir : platform::splitNonEmpty(*dirs, ":")) {
             if (dir.front() != '/') continue;
             const std::string folder = platform::standardizePath(std::string(dir) + "/autostart");
             if (!folder.empty()) autostart.push_back(folder);
         }
-        if (!autostart.empty()) result.m_systemAutostart = std::move(autostart);
     }
-    return result;
+    if (autostart.empty()) autostart.push_back("/etc/xdg/autostart");
+    return autostart;
 }
 
 std::vector<std::string> UninstallHomeLayout::locate(std::string_view designed) const {

@@ -45,6 +45,9 @@ public:
     // On the Linux desktop the containers folder is Flatpak's per-application data folder.
     [[nodiscard]] std::vector<std::string> locate(std::string_view designed) const;
 
+    // A place the desktop shares between applications (platform::HomeLayout::isSharedDesktopPlace).
+    [[nodiscard]] bool isSharedDesktopPlace(std::string_view path) const { return m_layout.isSharedDesktopPlace(path); }
+
     [[nodiscard]] LaunchAgentFormat launchAgentFormat() const noexcept { return m_format; }
     [[nodiscard]] const std::string& launchAgentsFolder() const noexcept { return m_agentsFolder; }
     [[nodiscard]] const std::string& disabledAgentsArchive() const noexcept { return m_archiveFolder; }
@@ -53,6 +56,9 @@ public:
     // such an entry must keep it in place (marked hidden) rather than move it away.
     [[nodiscard]] const std::vector<std::string>& systemAutostartFolders() const noexcept { return m_systemAutostart; }
     [[nodiscard]] UninstallHomeLayout withSystemAutostartFolders(std::vector<std::string> folders) const;
+    // The system's autostart folders $XDG_CONFIG_DIRS names, most important first (only absolute
+    // ones); /etc/xdg/autostart when it names none.
+    [[nodiscard]] static std::vector<std::string> systemAutostartFoldersOf(const platform::Environment& environment);
     // The home's own applications folder ("Applications" below home), read as designed.
     [[nodiscard]] std::optional<std::string> userApplicationsFolder() const;
 

@@ -113,6 +113,23 @@ scan::ScanItem refusedApplicationItem(const scan::ScanItem& item) {
     return scan::ScanItem(std::move(fields));
 }
 
+// The status of a path that is a symbolic link; nothing for anything else.
+std::optional<platform::TreeEntryStat> linkStatus(const std::string& path) {
+    auto status = platform::lstatPath(path);
+    if (!status || !status->isSymbolicLink()) return std::nullopt;
+    return status.value();
+}
+
+// The item of an application that is a link (an AppImage link), sized as the link itself, all its
+// removal frees. Like every link item it offers nothing a link leads to; the uninstall route
+// removes the link as the link.
+scan::ScanItem linkApplicationItem(const scan::ScanItem& item, std::int64_t linkBytes) {
+    scan::ScanItemFields fields = item.fields();
+    fields.allocatedBytes = scan::ByteMeasurement::exact(linkBytes);
+    fields.reclaimableBytes = scan::ReclaimableBytes::exact(linkBytes);
+    return scan::ScanItem(std::move(fields));
+}
+
 }  // namespace
 
 platform::Result<UninstallScanSetup> UninstallScanSetup::currentUser() {
@@ -253,8 +270,18 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
     candidates.reserve(prepared.size());
     for (const auto& app : prepared) candidates.push_back({app.path, app.root, app.name, app.bundleID, app.lastOpened});
     const LeftoverMatchIndex leftovers = LeftoverMatchIndex::build(candidates, setup.layout);
-    const std::vector<OrphanLeftoverGroup> orphans = OrphanLeftoverGrouping::make(
-        orphanCandidates(setup.layout, leftovers.unmatchedPaths(), installedFlatpakIds));
+    const std::vector<std::string> orphanPaths = orphanCandidates(setup.layout, leftovers.unmatchedPaths(), installedFlatpakIds);
+    std::vector<OrphanLeftoverGroup> orphans;
+    if (setup.layout.knowsInstalledApplications()) {
+        orphans = OrphanLeftoverGrouping::make(orphanPaths);
+    } else {
+        // A Flatpak's data folder is named by its exact id: one group each, the id as written
+        // (Flatpak ids are case-sensitive, "com.spotify.Client").
+        for (const auto& path : orphanPaths) {
+            const std::string id = platform::lastComponent(path);
+            orphans.push_back(OrphanLeftoverGroup::make(id, id, {path}));
+        }
+    }
 
     // Each listed application's leftovers: the matched items and its own files, once each.
     std::vector<std::vector<std::string>> appLeftovers;
@@ -310,7 +337,10 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
             loginStates = agentIndex.states(keys);
         }
         const auto bundles = loginItemBundles(app->path);
-        const AllocatedSummary appSize = measured(app->path);
+        // A link to an AppImage goes as the link itself: its own size, never its target's.
+        const auto appStatus = app->isFlatpak || isSystem ? std::nullopt : linkStatus(app->path);
+        const AllocatedSummary appSize =
+            appStatus ? AllocatedSummary{std::max<std::int64_t>(appStatus->allocatedBytes, 0), true} : measured(app->path);
 
         std::vector<AllocatedSummary> leftoverSizes;
         std::int64_t leftoverTotal = 0;
@@ -355,10 +385,15 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         std::vector<scan::ScanItem> items{UninstallTargetSizing::scanItem(app->path, appSize.bytes, appSize.isComplete,
                                                                           scan::ScanItemKind::ApplicationPackage,
                                                                           scan::DeletionRationale::UserSelected)};
-        if ((app->isFlatpak && !setup.canUninstallFlatpaks) || app->isSystem) {
+        // A Flatpak without the `flatpak` command cannot be uninstalled here, and its leftovers
+        // go only with it: the whole entry is shown for review, never offered.
+        const bool canUninstall = !(app->isFlatpak && !setup.canUninstallFlatpaks);
+        if (!canUninstall || app->isSystem) {
             items.front() = refusedApplicationItem(items.front());
+        } else if (appStatus) {
+            items.front() = linkApplicationItem(items.front(), appSize.bytes);
         }
-        if (!isSystem) {
+        if (!isSystem && canUninstall) {
             for (const auto* component : removable) {
                 items.push_back(UninstallTargetSizing::scanItem(component->path, component->byteCount,
                                                                 component->isComplete, std::nullopt,
@@ -397,6 +432,8 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         fields.components = std::move(components);
         fields.loginItems = std::move(loginStates);
         fields.isSystemApp = isSystem;
+        fields.isFlatpak = app->isFlatpak;
+        fields.canUninstall = canUninstall;
         entries.push_back(UninstallPreviewEntry::make(std::move(fields), setup.layout));
     }
 

@@ -70,6 +70,8 @@ UninstallPreviewEntry UninstallPreviewEntry::make(Fields fields, const Uninstall
     entry.lastOpened = fields.lastOpened;
     entry.loginItems = std::move(fields.loginItems);
     entry.isOrphanLeftover = fields.isOrphanLeftover;
+    entry.isFlatpak = fields.isFlatpak;
+    entry.canUninstall = fields.canUninstall;
     entry.isSystemApp = fields.isSystemApp ? *fields.isSystemApp
                                            : AppLifecycleClassifier::isSystemApp(entry.path, entry.bundleID);
     const std::optional<std::int64_t> known =

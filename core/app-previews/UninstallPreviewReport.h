@@ -36,6 +36,11 @@ struct UninstallPreviewEntry {
     std::vector<AppLoginItemState> loginItems;
     bool isSystemApp = false;
     bool isOrphanLeftover = false;
+    // A per-user Flatpak: Flatpak's own uninstall removes it for good (no Trash).
+    bool isFlatpak = false;
+    // False when the application cannot be removed here (a Flatpak without the `flatpak`
+    // command): shown, never chosen, and none of its leftovers go either.
+    bool canUninstall = true;
 
     // The arguments of make(); the three optionals take their defaults when absent.
     struct Fields {
@@ -55,6 +60,8 @@ struct UninstallPreviewEntry {
         std::vector<AppLoginItemState> loginItems;
         std::optional<bool> isSystemApp;
         bool isOrphanLeftover = false;
+        bool isFlatpak = false;
+        bool canUninstall = true;
     };
 
     // Standardizes the path and the leftover paths. Without isSystemApp: the system test of
@@ -63,7 +70,8 @@ struct UninstallPreviewEntry {
     // components: the application and one per leftover, classified in `layout`.
     [[nodiscard]] static UninstallPreviewEntry make(Fields fields, const UninstallHomeLayout& layout);
 
-    [[nodiscard]] bool selectableByDefault() const noexcept { return !isSystemApp; }
+    // Neither a system app nor an application that cannot be removed here.
+    [[nodiscard]] bool selectableByDefault() const noexcept { return !isSystemApp && canUninstall; }
     // Components handled trashWithApp that are neither the application nor system-protected.
     [[nodiscard]] std::vector<std::string> trashableLeftoverPaths() const;
     // The standardized paths of all scan items, each once, in byte order: what goes to the Trash.

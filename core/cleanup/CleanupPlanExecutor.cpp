@@ -205,7 +205,10 @@ std::string CleanupPlanExecutor::reasonFor(const platform::Error& error) const {
 
 platform::Result<platform::LocatedEntry, CleanupPlanError> CleanupPlanExecutor::locateAndCheck(
     const PlannedCleanupItem& item, const CleanupPlan& plan) const {
-    auto root = m_policy.validate(item.path, item.source, plan.allowedRoots);
+    auto root = m_policy.validate(item.path, item.source, plan.allowedRoots,
+                                  item.identity.kind == scan::ScanItemKind::SymbolicLink
+                                      ? CleanupPlanPolicy::FinalLink::IsTheItem
+                                      : CleanupPlanPolicy::FinalLink::Followed);
     if (!root) return root.error();
     auto located = platform::SafeFs::locateUnder(root.value(), item.path);
     if (!located) {
@@ -213,7 +216,10 @@ platform::Result<platform::LocatedEntry, CleanupPlanError> CleanupPlanExecutor::
         if (located.error().code == EINVAL) return CleanupPlanError::outsideAllowedScope(item.path);
         return CleanupPlanError::missingIdentity(item.path);
     }
-    if (located->stamp.kind == platform::FileKind::Symlink) return CleanupPlanError::symbolicLink(item.path);
+    // A link is removed only as the link the sealed plan names (planned as a link, same identity).
+    if (located->stamp.kind == platform::FileKind::Symlink && item.identity.kind != scan::ScanItemKind::SymbolicLink) {
+        return CleanupPlanError::symbolicLink(item.path);
+    }
     if (planIdentityFromStamp(located->stamp, item.path) != item.identity) {
         return CleanupPlanError::identityConflict(item.path);
     }

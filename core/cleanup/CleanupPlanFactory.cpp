@@ -82,11 +82,16 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
     CleanupRootChecks rootChecks(policy, roots, CleanupRootChecks::Handles::Hold);
     for (std::size_t index = 0; index < sorted.size(); ++index) {
         const scan::ScanItem* item = sorted[index];
-        if (item->kind() == scan::ScanItemKind::SymbolicLink) return CleanupPlanError::symbolicLink(item->path());
+        // A scan item of a link is always blocked (a scan never offers what a link leads to); a
+        // request for links as links takes the link itself, by the request's own method.
+        const bool linkItself = item->kind() == scan::ScanItemKind::SymbolicLink;
+        if (linkItself && !request.linksAsLinks) return CleanupPlanError::symbolicLink(item->path());
         if (!platform::isValidUtf8(item->path())) return notUtf8();
         const auto& disposition = item->deletionDisposition();
-        if (disposition.kind() != scan::DeletionDisposition::Kind::Allowed) return CleanupPlanError::invalidDestination();
-        if (disposition.method() != wanted) return CleanupPlanError::invalidDestination();
+        if (!linkItself) {
+            if (disposition.kind() != scan::DeletionDisposition::Kind::Allowed) return CleanupPlanError::invalidDestination();
+            if (disposition.method() != wanted) return CleanupPlanError::invalidDestination();
+        }
 
         std::string path = standardizedPlanPath(item->path());
         if (path.empty()) return CleanupPlanError::outsideAllowedScope(item->path());
@@ -100,7 +105,9 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
         const std::optional<CheckedLocation> located =
             early.empty() ? rootChecks.locate(path, item->source()) : std::move(early[index]);
         if (!located) {
-            if (auto valid = policy.validate(path, item->source(), roots); !valid) return valid.error();
+            const auto finalLink =
+                linkItself ? CleanupPlanPolicy::FinalLink::IsTheItem : CleanupPlanPolicy::FinalLink::Followed;
+            if (auto valid = policy.validate(path, item->source(), roots, finalLink); !valid) return valid.error();
         }
         if (request.protection != nullptr) {
             if (request.protection->isUnreadable()) return CleanupPlanError::protectionListUnreadable();
@@ -112,7 +119,9 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
                                       planIdentityFromStamp(located->entry.stamp, path))
                                 : readPlanIdentity(path);
         if (!identity) return identity.error();
-        if (identity->kind == scan::ScanItemKind::SymbolicLink) return CleanupPlanError::symbolicLink(path);
+        if (identity->kind == scan::ScanItemKind::SymbolicLink && !request.linksAsLinks) {
+            return CleanupPlanError::symbolicLink(path);
+        }
         if (item->fileIdentity() && *item->fileIdentity() != identity->fileIdentity) {
             return CleanupPlanError::identityConflict(path);
         }
@@ -124,8 +133,8 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
         plannedItem.allocatedBytes = item->allocatedBytes();
         plannedItem.reclaimableBytes = item->reclaimableBytes();
         plannedItem.source = item->source();
-        plannedItem.method = *disposition.method();
-        plannedItem.rationale = *disposition.allowedReason();
+        plannedItem.method = linkItself ? wanted : *disposition.method();
+        plannedItem.rationale = disposition.allowedReason().value_or(scan::DeletionRationale::UserSelected);
         planned.push_back(std::move(plannedItem));
     }
     if (planned.empty()) return CleanupPlanError::empty();

@@ -27,6 +27,10 @@ struct CleanupPlanRequest {
     // The user's protection list, when the caller has one: an unreadable list refuses the
     // plan with protectionListUnreadable, a blocked item with onProtectionList. Not owned.
     const CleanupProtectionCheck* protection = nullptr;
+    // A symbolic link among the items is planned as itself, by its own identity: removing it
+    // moves or removes the link, never what it leads to. Otherwise a link fails the plan with
+    // symbolicLink.
+    bool linksAsLinks = false;
 };
 
 // The only maker of cleanup plans. Stateless; reads the file system afresh on every call and

@@ -168,12 +168,35 @@ platform::Result<void, CleanupPlanError> CleanupPlanPolicy::checkProtected(std::
     return {};
 }
 
+std::string resolvedEntryPath(std::string_view standardizedPath) {
+    const std::string parent = platform::parentPath(standardizedPath);
+    if (parent.empty() || parent == standardizedPath) return platform::SafeFs::resolvedPath(standardizedPath);
+    const std::string folder = platform::SafeFs::resolvedPath(parent);
+    const std::string name = platform::lastComponent(standardizedPath);
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string CleanupPlanPolicy::resolvedHome() const {
+    return m_home.empty() ? std::string() : platform::SafeFs::resolvedPath(m_home);
+}
+
+bool CleanupPlanPolicy::leavesHome(std::string_view standardized, std::string_view resolved,
+                                   std::string_view resolvedHome) const {
+    if (m_home.empty() || resolvedHome.empty() || !platform::isStrictlyWithin(standardized, m_home)) return false;
+    return !platform::isStrictlyWithin(resolved, resolvedHome);
+}
+
 platform::Result<std::string, CleanupPlanError> CleanupPlanPolicy::validate(
-    std::string_view path, const scan::ScanItemSource& source, const std::vector<std::string>& allowedRoots) const {
+    std::string_view path, const scan::ScanItemSource& source, const std::vector<std::string>& allowedRoots,
+    FinalLink finalLink) const {
     const std::string standardized = standardizedPlanPath(path);
     if (standardized.empty()) return CleanupPlanError::outsideAllowedScope(std::string(path));
-    const std::string resolved = platform::SafeFs::resolvedPath(standardized);
+    // A link removed as itself is checked where it lies (its folder resolved, its own name);
+    // anything else where its path leads.
+    const std::string resolved = finalLink == FinalLink::IsTheItem ? resolvedEntryPath(standardized)
+                                                                   : platform::SafeFs::resolvedPath(standardized);
     if (auto checked = checkProtected(standardized, source.feature); !checked) return checked.error();
+    if (leavesHome(standardized, resolved, resolvedHome())) return CleanupPlanError::symbolicLink(standardized);
     if (resolved != standardized) {
         if (auto checked = checkProtected(resolved, source.feature); !checked) return checked.error();
     }

@@ -19,6 +19,10 @@ namespace sorvi::cleanup {
 // against the process's current folder. No link is followed. "" when no usable path results.
 [[nodiscard]] std::string standardizedPlanPath(std::string_view path);
 
+// Where the entry at a standardized path lies: its folder with every link resolved, then its
+// own name (a final link is not followed: a removal acts on the link, never its target).
+[[nodiscard]] std::string resolvedEntryPath(std::string_view standardizedPath);
+
 // The identity of the object at `path`, read without following a final link; fails with
 // missingIdentity carrying the path.
 [[nodiscard]] platform::Result<CleanupPlanIdentity, CleanupPlanError> readPlanIdentity(std::string_view path);
@@ -41,9 +45,22 @@ public:
 
     // Checks the standardized and the resolved path against the protected locations and the
     // allowed roots (standardized paths). Returns the matched root. Fails with protectedPath,
-    // outsideAllowedScope or symbolicLink.
+    // outsideAllowedScope or symbolicLink. A path named inside the home whose entry resolves to
+    // a place outside it (a link at any level below the home) is refused with symbolicLink,
+    // whatever root allows it: on every road, nothing named in the home is removed elsewhere.
+    // With FinalLink::IsTheItem the path is a link removed as itself: it is checked where the
+    // link lies (resolvedEntryPath), never where it leads.
+    enum class FinalLink { Followed, IsTheItem };
     [[nodiscard]] platform::Result<std::string, CleanupPlanError> validate(
-        std::string_view path, const scan::ScanItemSource& source, const std::vector<std::string>& allowedRoots) const;
+        std::string_view path, const scan::ScanItemSource& source, const std::vector<std::string>& allowedRoots,
+        FinalLink finalLink = FinalLink::Followed) const;
+
+    // The home with its links resolved (read now); empty without a home.
+    [[nodiscard]] std::string resolvedHome() const;
+    // True when `standardized` lies inside the home while `resolved` (its resolved entry path)
+    // lies outside `resolvedHome`: the path leaves the home through a link.
+    [[nodiscard]] bool leavesHome(std::string_view standardized, std::string_view resolved,
+                                  std::string_view resolvedHome) const;
 
     // The protected-path test for one path and one feature; fails with protectedPath naming the
     // path as given.

@@ -8,7 +8,11 @@ namespace sorvi::cleanup {
 
 CleanupRootChecks::CleanupRootChecks(const CleanupPlanPolicy& policy, const std::vector<std::string>& allowedRoots,
                                      Handles handles)
-    : m_policy(policy), m_allowedRoots(allowedRoots), m_handles(handles), m_roots(allowedRoots.size()) {}
+    : m_policy(policy),
+      m_allowedRoots(allowedRoots),
+      m_handles(handles),
+      m_roots(allowedRoots.size()),
+      m_resolvedHome(policy.resolvedHome()) {}
 
 CleanupRootChecks::Root& CleanupRootChecks::rootAt(std::size_t index) {
     Root& root = m_roots[index];
@@ -18,11 +22,16 @@ CleanupRootChecks::Root& CleanupRootChecks::rootAt(std::size_t index) {
     // The same reads validate() makes of the root, once: a root that is a link is left to the
     // full checks (which refuse it), as is one that cannot be opened.
     if (path.empty() || path == "/" || standardizedPlanPath(path) != path) return root;
-    auto handle = platform::SafeFs::openRoot(path);
+    // A root inside the home is reached from the home without any link, so that what the
+    // handle holds is the folder its path names there, and lies inside the home.
+    const std::string home = standardizedPlanPath(m_policy.home());
+    const bool inHome = !home.empty() && !m_resolvedHome.empty() && platform::isStrictlyWithin(path, home);
+    auto handle = inHome ? platform::SafeFs::openRootBelow(home, path) : platform::SafeFs::openRoot(path);
     if (!handle) return root;
     auto stamp = platform::SafeFs::statHandle(handle->get());
     if (!stamp) return root;
-    root.resolved = platform::SafeFs::resolvedPath(path);
+    root.resolved = inHome ? (m_resolvedHome == "/" ? std::string() : m_resolvedHome) + path.substr(home.size())
+                           : platform::SafeFs::resolvedPath(path);
     if (root.resolved.empty()) return root;
     root.device = stamp->device;
     root.inode = stamp->inode;
@@ -110,6 +119,7 @@ std::optional<CheckedLocation> CleanupRootChecks::locate(std::string_view standa
     std::string resolved = root.resolved == "/" ? "/" + std::string(relative) : root.resolved + "/" + std::string(relative);
     if (!m_policy.checkProtected(standardizedPath, source.feature)) return std::nullopt;
     if (resolved != standardizedPath && !m_policy.checkProtected(resolved, source.feature)) return std::nullopt;
+    if (m_policy.leavesHome(standardizedPath, resolved, m_resolvedHome)) return std::nullopt;
 
     if (m_handles == Handles::Hold) {
         auto located = locateHeld(root, index, relative);

@@ -38,6 +38,10 @@ struct CheckedLocation {
 // case it answers nothing, and the caller runs the full checks, which give the exact error
 // the policy has always given. Not thread-safe; meant to live for one prepare or apply.
 //
+// A root inside the policy's home is opened from the home without following any link
+// (SafeFs::openRootBelow), and a path inside the home whose resolved form leaves it is never
+// answered here.
+//
 // How each path is found is chosen by `Handles`. Recheck finds every path as opening the root
 // by its path again and walking down without links would, as a removal needs right before it
 // acts: the root at its path must still be the folder read first, and each folder on the way,
@@ -87,6 +91,7 @@ private:
     const std::vector<std::string>& m_allowedRoots;
     Handles m_handles;
     std::vector<Root> m_roots;
+    std::string m_resolvedHome;  // the policy's home resolved once
     // Handles::Hold: the folder the last entry was found in, by root and relative path.
     std::size_t m_folderRoot = 0;
     std::string m_folderPath;

@@ -112,7 +112,7 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
             answer(CleanupItemResult::Failed, kIdentityUnavailable);
             continue;
         }
-        if (item->kind() == scan::ScanItemKind::SymbolicLink) {
+        if (item->kind() == scan::ScanItemKind::SymbolicLink && !request.linksAsLinks) {
             answer(CleanupItemResult::Skipped, kSymbolicLink);
             continue;
         }
@@ -124,7 +124,9 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         // The plan takes no path the policy keeps out (this platform's protected system, home
         // and private locations): such a path is skipped with its own reason, so that it does
         // not sink the plan of the others.
-        if (auto allowed = policy.validate(item->path(), request.source, {platform::parentPath(item->path())});
+        const auto finalLink = item->kind() == scan::ScanItemKind::SymbolicLink ? CleanupPlanPolicy::FinalLink::IsTheItem
+                                                                                 : CleanupPlanPolicy::FinalLink::Followed;
+        if (auto allowed = policy.validate(item->path(), request.source, {platform::parentPath(item->path())}, finalLink);
             !allowed) {
             answer(CleanupItemResult::Skipped, policySkipReason(allowed.error(), path));
             continue;
@@ -182,6 +184,7 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
         planRequest.expiresAfter = planLifetimeSeconds;
         planRequest.now = now();
         planRequest.protection = &protection;
+        planRequest.linksAsLinks = request.linksAsLinks;
 
         std::optional<CleanupPlanError> failure;
         std::optional<CleanupPlanApplication> application;

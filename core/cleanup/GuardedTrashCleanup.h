@@ -34,6 +34,9 @@ struct GuardedTrashRequest {
     // has another identity (device and inode) than the one recorded is skipped as changed since
     // the scan. Paths without a known item, or whose item records no identity, are not compared.
     std::map<std::string, scan::ScanItem> knownItems;
+    // A requested path that is a symbolic link goes as the link itself (never what it leads
+    // to); otherwise it is skipped as a symbolic link.
+    bool linksAsLinks = false;
 };
 
 // What the guarded path works with. References are not owned and must outlive the call.

@@ -92,6 +92,34 @@ TEST(HomeLayoutTest, LinuxLayoutMapsDesignedLocationsToWhereLinuxKeepsTheData) {
     }
 }
 
+// The places the desktop shares between applications are nobody's data, whatever an
+// application is called; an application's own folder next to them is not one of them.
+TEST(HomeLayoutTest, SharedDesktopPlacesAreTheDesktopsNotAnApplications) {
+    const HomeLayout layout = HomeLayout::linuxDesktop(linuxFolders(), "XDG_DOCUMENTS_DIR=\"$HOME/.local/share/Docs\"\n");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"/home/ana/.local/share/fonts", true},
+        {"/home/ana/.local/share/Fonts", true},
+        {"/home/ana/.local/share/icons", true},
+        {"/home/ana/.local/share/applications", true},
+        {"/home/ana/.local/share/Trash", true},
+        {"/home/ana/.local/share/flatpak", true},
+        {"/home/ana/.config/autostart", true},
+        {"/home/ana/.config/systemd", true},
+        {"/home/ana/.config/gtk-4.0", true},
+        {"/home/ana/.config/mimeapps.list", true},
+        {"/home/ana/.config/user-dirs.dirs", true},
+        {"/var/tmp/ana-cache/thumbnails", true},
+        {"/home/ana/.local/share/Docs", true},  // the user's documents folder, wherever user-dirs puts it
+        {"/home/ana/.local", true},             // holds the data folder
+        {"/home/ana/.config", true},
+        {"/home/ana/.local/share/krita", false},
+        {"/home/ana/.config/obsidian", false},
+        {"/home/ana/.local/share/icons/hicolor", false},  // inside a shared folder, not one itself
+        {"/home/ana/Projects/fonts", false},
+    };
+    for (const auto& [path, shared] : cases) EXPECT_EQ(layout.isSharedDesktopPlace(path), shared) << path;
+}
+
 TEST(HomeLayoutTest, MacLayoutAnswersEveryLocationAsWritten) {
     const HomeLayout layout = HomeLayout::macOS("/Users/ana/");
     EXPECT_EQ(layout.home(), "/Users/ana");

@@ -70,6 +70,39 @@ TEST_P(SafeFsTest, LocateRefusesLinksAndEscapesOnTheWay) {
     EXPECT_EQ(finalLink->stamp.kind, FileKind::Symlink);
 }
 
+// A folder named inside a boundary (a home) is reached from it without any link: a link above
+// the boundary is the caller's choice and followed, one below it never is.
+TEST_P(SafeFsTest, OpenRootBelowFollowsNoLinkBelowTheBoundary) {
+    m_dir.makeDir("real-home/icons/hicolor/apps");
+    m_dir.writeFile("real-home/icons/hicolor/apps/a.png", "a");
+    m_dir.makeDir("outside/apps");
+    m_dir.writeFile("outside/apps/b.png", "b");
+    m_dir.makeSymlink(m_dir / "real-home", "home");  // the home itself through a link
+    m_dir.makeSymlink(m_dir / "outside", "real-home/icons/linked");
+    const std::string home = m_dir / "home";
+
+    auto inside = SafeFs::openRootBelow(home, home + "/icons/hicolor/apps");
+    ASSERT_TRUE(inside.ok()) << inside.error().describe();
+    EXPECT_EQ(SafeFs::statHandle(inside->get())->inode, stampOf(m_dir / "real-home/icons/hicolor/apps").inode);
+    EXPECT_TRUE(SafeFs::openRootBelow(home, home).ok());
+    EXPECT_EQ(SafeFs::statBelow(home, home + "/icons/hicolor/apps/a.png")->kind, FileKind::Regular);
+    EXPECT_EQ(SafeFs::statBelow(home, home + "/icons/linked")->kind, FileKind::Symlink);
+
+    struct Case {
+        std::string path;
+        int code;
+    };
+    for (const Case& c : {Case{home + "/icons/linked/apps", ELOOP}, Case{m_dir / "outside/apps", EINVAL},
+                          Case{home + "/icons/missing", ENOENT}}) {
+        auto refused = SafeFs::openRootBelow(home, c.path);
+        ASSERT_FALSE(refused.ok()) << c.path;
+        EXPECT_EQ(refused.error().code, c.code) << c.path << ": " << refused.error().describe();
+    }
+    auto through = SafeFs::statBelow(home, home + "/icons/linked/apps/b.png");
+    ASSERT_FALSE(through.ok());
+    EXPECT_EQ(through.error().code, ELOOP);
+}
+
 TEST_P(SafeFsTest, OpenRootRefusesALinkAsTheRoot) {
     m_dir.makeDir("real");
     m_dir.makeSymlink(m_dir / "real", "link");

@@ -124,7 +124,7 @@ std::vector<const UninstallPreviewEntry*> visibleUninstallEntries(const Uninstal
 std::set<std::string> selectingAllVisible(std::set<std::string> selected,
                                           const std::vector<const UninstallPreviewEntry*>& visible) {
     for (const auto* entry : visible) {
-        if (!entry->isSystemApp) selected.insert(entry->path);
+        if (entry->selectableByDefault()) selected.insert(entry->path);
     }
     return selected;
 }
@@ -134,7 +134,7 @@ std::set<std::string> togglingForKeyboard(std::set<std::string> selected, const 
     if (!selectionMode) return selected;
     const auto found = std::find_if(report.entries.begin(), report.entries.end(),
                                     [&](const UninstallPreviewEntry& entry) { return entry.path == path; });
-    if (found == report.entries.end() || found->isSystemApp) return selected;
+    if (found == report.entries.end() || !found->selectableByDefault()) return selected;
     if (!selected.erase(path)) selected.insert(path);
     return selected;
 }

@@ -114,9 +114,17 @@ QFuture<void> UninstallModel::runPreview() {
 pluginkit::TrashRequest UninstallModel::uninstallRequest(const std::vector<UninstallPreviewEntry>& entries) {
     std::vector<std::string> paths;
     std::vector<std::shared_ptr<const scan::ScanItem>> known;
+    UninstallRemoval removal;
     for (const auto& entry : entries) {
         const auto targets = entry.targetPaths();
         paths.insert(paths.end(), targets.begin(), targets.end());
+        if (!entry.isOrphanLeftover) {
+            UninstallRemoval::App app{entry.path, {}};
+            for (const auto& target : targets) {
+                if (target != entry.path) app.parts.push_back(target);
+            }
+            removal.apps.push_back(std::move(app));
+        }
         for (const auto& item : entry.scanItems) known.push_back(std::make_shared<const scan::ScanItem>(item));
     }
     std::sort(paths.begin(), paths.end());
@@ -129,6 +137,7 @@ pluginkit::TrashRequest UninstallModel::uninstallRequest(const std::vector<Unins
     request.rationale = scan::DeletionRationale::ApplicationLeftover;
     request.knownItems = std::move(known);
     request.route = UninstallPlugin::removalRoute;
+    request.carry(std::move(removal));
     return request;
 }
 
@@ -136,6 +145,10 @@ QFuture<void> UninstallModel::runUninstall(std::vector<UninstallPreviewEntry> en
     if (entries.empty()) return QtFuture::makeReadyFuture();
     if (std::any_of(entries.begin(), entries.end(), [](const UninstallPreviewEntry& e) { return e.isSystemApp; })) {
         setAlert(textOf(UninstallTexts::refusal().in(language())));
+        return QtFuture::makeReadyFuture();
+    }
+    if (std::any_of(entries.begin(), entries.end(), [](const UninstallPreviewEntry& e) { return !e.canUninstall; })) {
+        setAlert(textOf(UninstallTexts::flatpakMissingRefusal().in(language())));
         return QtFuture::makeReadyFuture();
     }
     auto context = m_context;
@@ -150,17 +163,30 @@ QFuture<void> UninstallModel::runUninstall(std::vector<UninstallPreviewEntry> en
     return task.then(this, [this, entries = std::move(entries)](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
         if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
         m_lastReceipt = *outcome.value;
-        Q_EMIT receiptChanged();
         const std::set<std::string> succeeded = succeededPaths(*m_lastReceipt);
+        m_flatpakUninstalledPaths.clear();
+        m_flatpakUninstalledNames.clear();
+        for (const auto& entry : entries) {
+            if (entry.isFlatpak && !entry.isOrphanLeftover && succeeded.contains(entry.path)) {
+                m_flatpakUninstalledPaths.insert(entry.path);
+                m_flatpakUninstalledNames.push_back(entry.name);
+            }
+        }
+        Q_EMIT receiptChanged();
         if (succeeded.empty()) return;
         // The removal route drops the preview's cache; the report here loses what moved.
         if (m_report) showReport(m_report->removingSuccessfullyProcessed(succeeded));
-        m_lastUninstallDate = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         // Applications only: a leftover group is not an application, and an application whose
-        // own path stayed was not uninstalled.
-        m_lastUninstallCount = std::count_if(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
+        // own path stayed was not uninstalled. A run that removed neither leaves the header.
+        const auto uninstalled = std::count_if(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
             return !entry.isOrphanLeftover && succeeded.contains(entry.path);
         });
+        const bool groupMoved = std::any_of(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
+            return entry.isOrphanLeftover && succeeded.contains(entry.path);
+        });
+        if (uninstalled == 0 && !groupMoved) return;
+        m_lastUninstallDate = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        m_lastUninstallCount = uninstalled;
         m_context->settings().set(lastUninstallDateKey, m_lastUninstallDate);
         m_context->settings().set(lastUninstallCountKey, static_cast<std::int64_t>(m_lastUninstallCount));
         Q_EMIT receiptChanged();
@@ -263,7 +289,7 @@ void UninstallModel::setSelected(const QString& path, bool selected) {
     const std::string raw = path.toStdString();
     const auto found = std::find_if(m_report->entries.begin(), m_report->entries.end(),
                                     [&](const UninstallPreviewEntry& entry) { return entry.path == raw; });
-    if (found == m_report->entries.end() || found->isSystemApp) return;
+    if (found == m_report->entries.end() || !found->selectableByDefault()) return;
     std::set<std::string> next = m_selected;
     if (selected) {
         next.insert(raw);
@@ -303,6 +329,7 @@ void UninstallModel::setEnglish(bool english) {
     m_english = english;
     Q_EMIT textsChanged();
     Q_EMIT rowsChanged();
+    Q_EMIT receiptChanged();  // its reasons and Flatpak line are in the page's language
 }
 
 scan::AppResolvedLanguage UninstallModel::language() const noexcept {
@@ -375,11 +402,14 @@ QVariantList UninstallModel::rows() const {
             {QStringLiteral("sizeTooltip"), textOf(UninstallTexts::sizeTooltip(*entry, lang))},
             {QStringLiteral("iconFile"), iconFileOf(*entry)},
             {QStringLiteral("isSystem"), entry->isSystemApp},
+            {QStringLiteral("canChoose"), entry->selectableByDefault()},
             {QStringLiteral("selected"), m_selected.contains(entry->path)},
             {QStringLiteral("expanded"), expanded},
             {QStringLiteral("accessibleLabel"), textOf(UninstallTexts::accessibilityLabel(*entry, now, lang))},
             {QStringLiteral("unselectableReason"),
-             m_selecting && entry->isSystemApp ? textOf(page.systemViewOnly.in(lang)) : QString()},
+             !m_selecting || entry->selectableByDefault()
+                 ? QString()
+                 : textOf((entry->isSystemApp ? page.systemViewOnly : page.flatpakMissing).in(lang))},
             {QStringLiteral("expandActionName"), textOf((expanded ? page.hideComponents : page.showComponents).in(lang))},
             {QStringLiteral("components"), components},
             {QStringLiteral("agents"), agents},
@@ -426,10 +456,44 @@ void UninstallModel::setSelectedPaths(const QStringList& paths) {
 int UninstallModel::selectableTotal() const {
     if (!m_report) return 0;
     return static_cast<int>(std::count_if(m_report->entries.begin(), m_report->entries.end(),
-                                          [](const UninstallPreviewEntry& entry) { return !entry.isSystemApp; }));
+                                          [](const UninstallPreviewEntry& entry) { return entry.selectableByDefault(); }));
 }
 
-QVariantMap UninstallModel::receiptMap() const { return m_lastReceipt ? kit::receiptVariant(*m_lastReceipt) : QVariantMap{}; }
+QVariantMap UninstallModel::receiptMap() const {
+    if (!m_lastReceipt) return {};
+    // What went to the Trash or stayed, every reason in the page's language; what Flatpak
+    // uninstalled is told apart (flatpakReceiptText), as it cannot come back from the Trash.
+    cleanup::CleanupExecutionReceipt shown = *m_lastReceipt;
+    shown.itemReceipts.clear();
+    for (auto item : m_lastReceipt->itemReceipts) {
+        if (item.result == cleanup::CleanupItemResult::Succeeded && m_flatpakUninstalledPaths.contains(item.path)) {
+            --shown.requestedCount;
+            --shown.succeededCount;
+            continue;
+        }
+        if (item.reason) item.reason = UninstallTexts::receiptReason(*item.reason, language());
+        shown.itemReceipts.push_back(std::move(item));
+    }
+    return kit::receiptVariant(shown);
+}
+
+QString UninstallModel::flatpakReceiptText() const {
+    return textOf(UninstallTexts::flatpakReceiptLine(m_flatpakUninstalledNames, language()));
+}
+
+QString UninstallModel::confirmationTitle() const {
+    return textOf(UninstallTexts::confirmationTitle(selectionHoldsFlatpak()).in(language()));
+}
+
+QString UninstallModel::confirmButtonTitle() const {
+    return textOf(UninstallTexts::confirmButtonTitle(selectionHoldsFlatpak()).in(language()));
+}
+
+bool UninstallModel::selectionHoldsFlatpak() const {
+    const auto chosen = selectedEntries();
+    return std::any_of(chosen.begin(), chosen.end(),
+                       [](const UninstallPreviewEntry& entry) { return entry.isFlatpak && !entry.isOrphanLeftover; });
+}
 
 bool UninstallModel::showsPermissionsHint() const { return m_lastReceipt && m_lastReceipt->succeededCount >= 1; }
 

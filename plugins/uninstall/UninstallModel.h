@@ -109,6 +109,10 @@ class UninstallModel : public QObject {
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY textsChanged)
     Q_PROPERTY(QString selectionDetail READ selectionDetail NOTIFY textsChanged)
     Q_PROPERTY(QString confirmationMessage READ confirmationMessage NOTIFY textsChanged)
+    Q_PROPERTY(QString confirmationTitle READ confirmationTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString confirmButtonTitle READ confirmButtonTitle NOTIFY textsChanged)
+    // The receipt's line for what Flatpak uninstalled (not in the Trash); empty for nothing.
+    Q_PROPERTY(QString flatpakReceiptText READ flatpakReceiptText NOTIFY receiptChanged)
 
 public:
     static const pluginkit::PluginSettingKey<double> lastUninstallDateKey;
@@ -190,6 +194,9 @@ public:
     [[nodiscard]] QString summaryText() const;
     [[nodiscard]] QString selectionDetail() const;
     [[nodiscard]] QString confirmationMessage() const;
+    [[nodiscard]] QString confirmationTitle() const;
+    [[nodiscard]] QString confirmButtonTitle() const;
+    [[nodiscard]] QString flatpakReceiptText() const;
 
     // The chosen entries in report order.
     [[nodiscard]] std::vector<UninstallPreviewEntry> selectedEntries() const;
@@ -215,6 +222,11 @@ private:
     std::optional<UninstallPreviewReport> m_report;
     UninstallSearchIndex m_index;
     std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;
+    // The Flatpak applications the last uninstall removed with Flatpak: their paths (left out
+    // of the Trash receipt the banner shows) and names.
+    [[nodiscard]] bool selectionHoldsFlatpak() const;
+    std::set<std::string> m_flatpakUninstalledPaths;
+    std::vector<std::string> m_flatpakUninstalledNames;
     double m_lastUninstallDate = 0;
     qint64 m_lastUninstallCount = 0;
     std::optional<QString> m_alertMessage;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/app-previews/AppLifecycleComponent.h"
 #include "plugin-kit/SystemOperation.h"
@@ -28,5 +29,26 @@ inline constexpr const char* kLoginItemDomain = "sorvi.loginItems";
     return {operation, pluginkit::PluginChange::ModifiesSystemConfiguration,
             pluginkit::SystemOperationValue::of(LoginItemCall{std::move(label), std::move(path)})};
 }
+
+// The payload of an uninstall's trash request (its route, UninstallPlugin::removalRoute): each
+// application with the parts that go with it (its leftovers and own files). The route removes
+// the applications first, each the way it is installed (a Flatpak with Flatpak's uninstall, an
+// AppImage link as the link itself, anything else guarded into the Trash), and an
+// application's parts only once the application itself is gone. Requested paths that belong to
+// no application (orphan leftovers) go with the parts.
+struct UninstallRemoval {
+    struct App {
+        std::string path;
+        std::vector<std::string> parts;
+    };
+    std::vector<App> apps;
+};
+
+// The reasons the route gives, in English; the page shows them in the user's language.
+inline constexpr const char* kReasonFlatpakMissing = "Flatpak is not installed";
+inline constexpr const char* kReasonFlatpakTimedOut = "Flatpak did not finish in time";
+// Followed by Flatpak's own message.
+inline constexpr const char* kReasonFlatpakFailedPrefix = "Flatpak could not uninstall it: ";
+inline constexpr const char* kReasonAppStayed = "Kept: the application itself was not uninstalled";
 
 }  // namespace sorvi::uninstall

@@ -1,7 +1,11 @@
 #include "plugins/uninstall/UninstallTexts.h"
 
+#include <algorithm>
+#include <set>
+
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
+#include "plugins/uninstall/UninstallSystemCalls.h"
 #include "ui-kit/rules/CapacityTexts.h"
 
 namespace sorvi::uninstall {
@@ -30,6 +34,58 @@ std::string relative(std::chrono::system_clock::time_point date, std::chrono::sy
     return scan::AppDateFormatting::relativeTime(
         date, now, scan::RelativeUnitsStyle::Short,
         isEnglish(language) ? scan::AppLanguagePreference::English : scan::AppLanguagePreference::Chinese, {});
+}
+
+// The items a removal of `entries` takes: the allowed ones, each path once.
+std::vector<scan::ScanItem> removableItems(const std::vector<const UninstallPreviewEntry*>& entries) {
+    std::vector<scan::ScanItem> items;
+    std::set<std::string> seen;
+    for (const auto* entry : entries) {
+        for (const auto& item : entry->scanItems) {
+            if (item.deletionDisposition().kind() != scan::DeletionDisposition::Kind::Allowed) continue;
+            if (seen.insert(item.path()).second) items.push_back(item);
+        }
+    }
+    return items;
+}
+
+// The size of a removal of `entries`. When every item's size is known: the capacity's own text
+// (`capacity`, `partial`). Otherwise what is known, shown as such: the disk usage of the items
+// whose size was read (and what of it can be reclaimed), and how many items of unknown size
+// are left out of that figure.
+std::string removalSizeText(const std::vector<const UninstallPreviewEntry*>& entries,
+                            const scan::CapacitySummary& capacity, bool partial, AppResolvedLanguage language) {
+    const std::vector<scan::ScanItem> items = removableItems(entries);
+    const bool allKnown = std::all_of(items.begin(), items.end(), [](const scan::ScanItem& item) {
+        return item.allocatedBytes().bytes().has_value() && item.logicalBytes().bytes().has_value();
+    });
+    if (allKnown) return UninstallTexts::capacityText(capacity, partial, language);
+    std::vector<scan::ScanItem> known;
+    std::size_t unknown = 0;
+    for (const auto& item : items) {
+        if (item.allocatedBytes().bytes()) {
+            known.push_back(item);
+        } else {
+            ++unknown;
+        }
+    }
+    const scan::CapacitySummary knownCapacity = scan::CapacitySummary::aggregate(known);
+    const std::string size = scan::SizeText::bytes(knownCapacity.allocated.bytes().value_or(0));
+    std::string text = pick(language, "磁盘占用 " + size, "Disk usage " + size);
+    if (knownCapacity.reclaimable.bytes()) {
+        text += " · " + kit::CapacityTexts::reclaimableDetail(knownCapacity.reclaimable, language);
+    }
+    if (unknown > 0) {
+        text += pick(language, " · 另有 " + std::to_string(unknown) + " 项大小未知，未计入",
+                     " · " + EnglishCount::text(unknown, "item", "items") + " of unknown size not counted");
+    }
+    return text;
+}
+
+std::vector<const UninstallPreviewEntry*> entryPointers(const std::vector<UninstallPreviewEntry>& entries) {
+    std::vector<const UninstallPreviewEntry*> out;
+    for (const auto& entry : entries) out.push_back(&entry);
+    return out;
 }
 
 }  // namespace
@@ -77,7 +133,7 @@ std::string UninstallTexts::summaryLine(const UninstallPreviewReport& report,
         system += entry->isSystemApp ? 1 : 0;
         orphans += entry->isOrphanLeftover ? 1 : 0;
     }
-    line += " · " + capacityText(report.capacity(paths), partial, language);
+    line += " · " + removalSizeText(visible, report.capacity(paths), partial, language);
     if (system > 0) {
         const std::string s = std::to_string(system);
         line += pick(language, " · " + s + " 个系统应用不可选",
@@ -94,14 +150,34 @@ std::string UninstallTexts::confirmationMessage(const std::vector<UninstallPrevi
                                                 const scan::CapacitySummary& capacity, bool partial,
                                                 AppResolvedLanguage language) {
     std::size_t groups = 0;
-    for (const auto& entry : entries) groups += entry.isOrphanLeftover ? 1 : 0;
+    std::vector<std::string> flatpaks;
+    for (const auto& entry : entries) {
+        groups += entry.isOrphanLeftover ? 1 : 0;
+        if (entry.isFlatpak && !entry.isOrphanLeftover) flatpaks.push_back(entry.name);
+    }
     const std::size_t apps = entries.size() - groups;
-    const std::string t = capacityText(capacity, partial, language);
+    const std::string t = removalSizeText(entryPointers(entries), capacity, partial, language);
     const std::string a = std::to_string(apps);
     const std::string g = std::to_string(groups);
-    const std::string tailZh = "移入废纸篓，不会直接永久删除。" + t + "。移入废纸篓不代表空间已立即释放。";
-    const std::string tailEn = " will move to Trash, not be permanently deleted. " + t +
-                               ". Moving to Trash does not mean space was immediately reclaimed.";
+    std::string tailZh = "移入废纸篓，不会直接永久删除。" + t + "。移入废纸篓不代表空间已立即释放。";
+    std::string tailEn = " will move to Trash, not be permanently deleted. " + t +
+                         ". Moving to Trash does not mean space was immediately reclaimed.";
+    if (!flatpaks.empty()) {
+        // Flatpak's own uninstall removes the application for good; only its data can come back.
+        std::string namesZh;
+        std::string namesEn;
+        for (std::size_t i = 0; i < flatpaks.size(); ++i) {
+            namesZh += (i == 0 ? "" : "、") + flatpaks[i];
+            namesEn += (i == 0 ? "" : ", ") + flatpaks[i];
+        }
+        const bool one = flatpaks.size() == 1;
+        tailZh = "一并处理。" + namesZh + " 由 Flatpak 直接卸载，无法从废纸篓恢复；" + (one ? "它的" : "它们的") +
+                 "数据和其他项目会移入废纸篓，不会直接永久删除。" + t + "。移入废纸篓不代表空间已立即释放。";
+        tailEn = " will be removed. Flatpak uninstalls " + namesEn + " for good: " + (one ? "it" : "they") +
+                 " cannot be restored from the Trash. " + (one ? "Its" : "Their") +
+                 " data and the other items will move to Trash, not be permanently deleted. " + t +
+                 ". Moving to Trash does not mean space was immediately reclaimed.";
+    }
     if (apps > 0 && groups == 0) {
         return pick(language, "会把选中的 " + a + " 个应用及相关残留" + tailZh,
                     "The selected " + EnglishCount::text(apps, "app", "apps") + " and related leftovers" + tailEn);
@@ -119,7 +195,12 @@ std::string UninstallTexts::confirmationMessage(const std::vector<UninstallPrevi
 std::string UninstallTexts::selectionDetail(const UninstallPreviewReport& report,
                                             const std::set<std::string>& selectedPaths, AppResolvedLanguage language) {
     if (selectedPaths.empty()) return pick(language, "全选会跳过系统应用", "Select All skips system apps");
-    return capacityText(report.capacity(selectedPaths), report.hasPartialCapacityEvidence(selectedPaths), language);
+    std::vector<const UninstallPreviewEntry*> chosen;
+    for (const auto& entry : report.entries) {
+        if (selectedPaths.contains(entry.path)) chosen.push_back(&entry);
+    }
+    return removalSizeText(chosen, report.capacity(selectedPaths), report.hasPartialCapacityEvidence(selectedPaths),
+                           language);
 }
 
 UninstallTexts::Badge UninstallTexts::badge(const UninstallPreviewEntry& entry, AppResolvedLanguage language) {
@@ -216,6 +297,49 @@ const LocalizedText& UninstallTexts::refusal() {
     return text;
 }
 
+const LocalizedText& UninstallTexts::flatpakMissingRefusal() {
+    static const LocalizedText text{"这台电脑没有安装 Flatpak，所以不能在这里卸载 Flatpak 应用。请取消勾选后再试。",
+                                    "Flatpak is not installed on this computer, so Flatpak apps cannot be uninstalled "
+                                    "here. Deselect them and try again."};
+    return text;
+}
+
+const LocalizedText& UninstallTexts::confirmationTitle(bool holdsFlatpak) {
+    static const LocalizedText uninstall{"卸载所选应用？", "Uninstall the Selected Apps?"};
+    return holdsFlatpak ? uninstall : page().confirmationTitle;
+}
+
+const LocalizedText& UninstallTexts::confirmButtonTitle(bool holdsFlatpak) {
+    static const LocalizedText uninstall{"卸载", "Uninstall"};
+    return holdsFlatpak ? uninstall : page().moveToTrash;
+}
+
+std::string UninstallTexts::receiptReason(const std::string& reason, AppResolvedLanguage language) {
+    if (isEnglish(language)) return reason;
+    if (reason == kReasonFlatpakMissing) return "这台电脑没有安装 Flatpak";
+    if (reason == kReasonFlatpakTimedOut) return "Flatpak 没有在限定时间内完成";
+    if (reason == kReasonAppStayed) return "已保留：应用本身没有卸载";
+    if (reason.starts_with(kReasonFlatpakFailedPrefix)) {
+        // Flatpak's own message follows as Flatpak wrote it.
+        return "Flatpak 无法卸载它：" + reason.substr(std::string_view(kReasonFlatpakFailedPrefix).size());
+    }
+    return reason;
+}
+
+std::string UninstallTexts::flatpakReceiptLine(const std::vector<std::string>& names, AppResolvedLanguage language) {
+    if (names.empty()) return {};
+    std::string zh;
+    std::string en;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        zh += (i == 0 ? "" : "、") + names[i];
+        en += (i == 0 ? "" : ", ") + names[i];
+    }
+    const bool one = names.size() == 1;
+    return pick(language, "已由 Flatpak 卸载：" + zh + "。Flatpak 卸载的应用无法从废纸篓恢复。",
+                "Uninstalled by Flatpak: " + en + ". " + (one ? "It" : "They") +
+                    " cannot be restored from the Trash.");
+}
+
 const UninstallTexts::PageTexts& UninstallTexts::page() {
     static const PageTexts texts{
         .title = {"卸载应用", "Uninstall Apps"},
@@ -249,10 +373,12 @@ const UninstallTexts::PageTexts& UninstallTexts::page() {
         .openPrivacy = {"打开隐私与安全性", "Open Privacy & Security"},
         .contractTitle = {"扫描说明", "About This Scan"},
         .contractSubtitle = {"检查以下位置的应用及残留", "Checks apps and leftovers in these locations"},
-        .contractNote = {"系统应用与系统服务默认不会被选中或停用；用户自启动项可单独停用并恢复。应用已经不在时，仍会列出可核对的无主残留。后台助手不会出现在应用列表里。",
-                         "System apps and system services are never selected or disabled by default. User "
-                         "autostart entries can be disabled and restored individually. Leftovers from apps that are already "
-                         "gone stay listed for review. Background-only helpers are omitted from the app list."},
+        .contractNote = {"系统应用（包括系统级 Flatpak）与系统服务只供查看，不会被选中或停用；用户自启动项可单独停用并恢复。桌面共用的文件夹（如图标、字体、自启动）不会被当作任何应用的残留。应用已经不在时，仍会列出可核对的无主残留。后台助手不会出现在应用列表里。",
+                         "System apps (system-wide Flatpaks included) and system services are view-only: never "
+                         "selected or disabled. User autostart entries can be disabled and restored individually. Folders "
+                         "the desktop shares, such as icons, fonts and autostart, are never taken as any app's leftovers. "
+                         "Leftovers from apps that are already gone stay listed for review. Background-only helpers are "
+                         "omitted from the app list."},
         .lifecycleHeading = {"生命周期组成", "Lifecycle Components"},
         .agentsHeading = {"用户自启动项（可停用/恢复）", "User Autostart Entries (disable / restore)"},
         .agentDisabled = {"已停用（可恢复）", "Disabled (restorable)"},
@@ -263,6 +389,7 @@ const UninstallTexts::PageTexts& UninstallTexts::page() {
         .showComponents = {"展开组成明细", "Show Components"},
         .hideComponents = {"收起组成明细", "Hide Components"},
         .systemViewOnly = {"系统应用只供查看", "System apps are view-only"},
+        .flatpakMissing = {"没有安装 Flatpak，不能在这里卸载", "Flatpak is not installed, so it cannot be uninstalled here"},
         .lastOpenedPrefix = {"上次打开：", "Last opened: "},
     };
     return texts;
@@ -272,9 +399,11 @@ const std::vector<UninstallTexts::SymbolText>& UninstallTexts::checkedPlaces() {
     // This platform's counterparts of the places: system-wide Flatpaks (listed view-only), the
     // user's AppImages, Flatpak's per-application data, caches, application data and autostart.
     static const std::vector<SymbolText> places{
-        {{"/var/lib/flatpak", "/var/lib/flatpak"}, "folder"},
         {{"~/Applications", "~/Applications"}, "folder"},
+        {{"~/.local/bin", "~/.local/bin"}, "folder"},
+        {{"/var/lib/flatpak（仅供查看）", "/var/lib/flatpak (view-only)"}, "folder"},
         {{"~/.var/app", "~/.var/app"}, "shippingbox"},
+        {{"~/.config", "~/.config"}, "gearshape"},
         {{"~/.cache", "~/.cache"}, "internaldrive"},
         {{"~/.local/share", "~/.local/share"}, "doc"},
         {{"~/.config/autostart", "~/.config/autostart"}, "bolt.horizontal.circle"},

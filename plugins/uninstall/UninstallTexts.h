@@ -40,6 +40,16 @@ struct UninstallTexts {
     [[nodiscard]] static std::string confirmationMessage(const std::vector<UninstallPreviewEntry>& entries,
                                                          const scan::CapacitySummary& capacity, bool partial,
                                                          AppResolvedLanguage language);
+    // The confirmation's title and button: "Uninstall" when the selection holds a Flatpak (which
+    // Flatpak removes for good), else "Move to Trash".
+    [[nodiscard]] static const LocalizedText& confirmationTitle(bool holdsFlatpak);
+    [[nodiscard]] static const LocalizedText& confirmButtonTitle(bool holdsFlatpak);
+    // A removal reason of the uninstall route in `language`; any other reason as it is.
+    [[nodiscard]] static std::string receiptReason(const std::string& reason, AppResolvedLanguage language);
+    // The receipt's line for the applications Flatpak uninstalled (names in receipt order);
+    // empty for none.
+    [[nodiscard]] static std::string flatpakReceiptLine(const std::vector<std::string>& names,
+                                                        AppResolvedLanguage language);
     // The selection bar's detail: the hint that Select All skips system apps while nothing is
     // selected, else the capacity of the selection.
     [[nodiscard]] static std::string selectionDetail(const UninstallPreviewReport& report,
@@ -72,6 +82,8 @@ struct UninstallTexts {
     [[nodiscard]] static const LocalizedText& previewButtonTitle(bool hasReport);
     [[nodiscard]] static const LocalizedText& primaryActionTitle(bool hasReport);
     [[nodiscard]] static const LocalizedText& refusal();
+    // The alert when a Flatpak is chosen while the `flatpak` command is missing.
+    [[nodiscard]] static const LocalizedText& flatpakMissingRefusal();
 
     // The page's fixed texts.
     struct PageTexts {
@@ -83,7 +95,7 @@ struct UninstallTexts {
         LocalizedText permissionsHint, openPrivacy;
         LocalizedText contractTitle, contractSubtitle, contractNote;
         LocalizedText lifecycleHeading, agentsHeading, agentDisabled, agentEnabled, disable, restore, reveal;
-        LocalizedText showComponents, hideComponents, systemViewOnly, lastOpenedPrefix;
+        LocalizedText showComponents, hideComponents, systemViewOnly, flatpakMissing, lastOpenedPrefix;
     };
     [[nodiscard]] static const PageTexts& page();
     struct SymbolText {

@@ -15,10 +15,13 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/window/entry/AutomationDriver.h"
 #include "app/window/entry/StandaloneShellModel.h"
 #include "app/window/entry/WindowChrome.h"
+#include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "ui-kit/qml/KitServices.h"
@@ -150,6 +153,17 @@ int runApplication(int& argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "16");
     QApplication app(argc, argv);
     const bool automation = QApplication::arguments().contains(QStringLiteral("--automation"));
+    // Automation only, before any other thread starts: the end-to-end tests' recording stand-ins
+    // of system programs (a `flatpak` that writes down how it was called) are found before the
+    // trusted folders' programs, which stay untouched.
+    if (automation) {
+        std::vector<std::string> programFolders;
+        for (const QString& folder :
+             qEnvironmentVariable("SORVI_AUTOMATION_PROGRAM_FOLDERS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            programFolders.push_back(folder.toStdString());
+        }
+        if (!programFolders.empty()) platform::useTrustedProgramFoldersFirst(programFolders);
+    }
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Sorvi/Window/icons/sorvi.svg")));
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) {
         QQuickStyle::setStyle(QStringLiteral("Basic"));

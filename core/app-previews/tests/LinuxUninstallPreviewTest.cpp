@@ -53,8 +53,10 @@ TEST_F(LinuxUninstallPreviewTest, ListsTheUsersAppImagesAndFlatpaksWithTheirLeft
     for (const auto& entry : report.entries) (entry.isOrphanLeftover ? orphans : applications).push_back(entry.name);
     EXPECT_EQ(applications, (std::vector<std::string>{"Editor", "Krita", "Maps", "Obsidian", "Tool", "Viewer", "x"}));
     // Only the data folder of the removed Flatpak is an orphan; the system Flatpak's is owned.
-    EXPECT_EQ(orphans, (std::vector<std::string>{"com.example.removed"}));
-    ASSERT_EQ(byName.at("com.example.removed")->leftoverPaths, (std::vector<std::string>{fx.removedData}));
+    // Named by the Flatpak id exactly as written (ids are case-sensitive).
+    EXPECT_EQ(orphans, (std::vector<std::string>{"com.example.Removed"}));
+    ASSERT_EQ(byName.at("com.example.Removed")->leftoverPaths, (std::vector<std::string>{fx.removedData}));
+    EXPECT_EQ(byName.at("com.example.Removed")->bundleID, "com.example.Removed");
     for (const auto& entry : report.entries) {
         for (const auto& item : entry.scanItems) {
             EXPECT_NE(item.path(), fx.viewerData) << entry.name;
@@ -74,11 +76,15 @@ TEST_F(LinuxUninstallPreviewTest, ListsTheUsersAppImagesAndFlatpaksWithTheirLeft
     EXPECT_EQ(byName.at("Krita")->bundleID, std::nullopt);
     EXPECT_TRUE(byName.at("Krita")->leftoverPaths.empty());
     EXPECT_EQ(byName.at("Tool")->path, fx.tool);
-    // A link is listed as itself, and never offered: its item is blocked, so removal cannot follow it.
+    // A link is listed as itself, can be chosen, and is sized as the link: never its target's
+    // size (the uninstall route moves the link itself; its item offers nothing it leads to).
     const auto* link = byName.at("x");
     EXPECT_EQ(link->path, fx.link);
+    EXPECT_TRUE(link->selectableByDefault());
     ASSERT_EQ(link->scanItems.size(), 1u);
+    EXPECT_EQ(link->scanItems.front().kind(), scan::ScanItemKind::SymbolicLink);
     EXPECT_FALSE(link->scanItems.front().deletionDisposition().allowedReason().has_value());
+    EXPECT_LT(link->appSizeBytes.value_or(-1), allocatedBytes(fx.outside));
 
     const auto* maps = byName.at("Maps");
     EXPECT_EQ(maps->path, fx.maps);
@@ -129,11 +135,13 @@ TEST_F(LinuxUninstallPreviewTest, NamesFlatpaksInChineseAndRefusesThemWithoutFla
     ASSERT_TRUE(byName.contains("地图"));
     const auto* maps = byName.at("地图");
     EXPECT_EQ(maps->source, "用户应用 · 1 项残留");
-    // Without the command the application cannot be removed here; its data folder still can.
-    ASSERT_EQ(maps->scanItems.size(), 2u);
+    // Without the command the application cannot be removed here, and its data folder goes only
+    // with it: the entry is shown, never offered.
+    EXPECT_FALSE(maps->canUninstall);
+    EXPECT_FALSE(maps->selectableByDefault());
+    ASSERT_EQ(maps->scanItems.size(), 1u);
     EXPECT_FALSE(maps->scanItems[0].deletionDisposition().allowedReason().has_value());
-    EXPECT_EQ(maps->scanItems[1].path(), fx.mapsData);
-    EXPECT_TRUE(maps->scanItems[1].deletionDisposition().allowedReason().has_value());
+    EXPECT_EQ(maps->leftoverPaths, (std::vector<std::string>{fx.mapsData}));
     // An entry without a Chinese name keeps its own.
     EXPECT_TRUE(byName.contains("Editor"));
 }
@@ -158,6 +166,35 @@ TEST_F(LinuxUninstallPreviewTest, FindsOnlyValidFlatpaksAndTheIntegrationEntries
         return app.identifier == "org.system.Viewer";
     });
     EXPECT_EQ(viewers, 1);
+}
+
+// An entry, an icon or a leftover reached through a link below the home may be anyone's file
+// anywhere: none of them goes with an application.
+TEST_F(LinuxUninstallPreviewTest, NothingReachedThroughALinkBelowTheHomeGoesWithAnApplication) {
+    fx.dir.writeFile("outside/icons/apps/tool.png", "someone else's icon");
+    fx.dir.writeFile("outside/obsidian.svg", "someone else's svg");
+    fx.dir.writeFile("outside/cache/krita/tiles.db", std::string(4000, 'c'));
+    fx.dir.makeSymlink(fx.dir / "outside/icons", "home/.local/share/icons/linked");
+    fx.dir.makeSymlink(fx.dir / "outside/obsidian.svg", "home/.local/share/icons/hicolor/256x256/apps/obsidian.svg");
+    fx.dir.makeSymlink(fx.dir / "outside/cache", "home/.cache");
+    fx.dir.writeFile("home/.local/share/applications/tool.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + fx.tool + "\nIcon=" + fx.data +
+                         "/icons/linked/apps/tool.png\n");
+    fx.dir.writeFile("outside/entries/krita.desktop", "[Desktop Entry]\nType=Application\nName=Krita\nExec=" + fx.krita + "\n");
+    fx.dir.makeSymlink(fx.dir / "outside/entries/krita.desktop", "home/.local/share/applications/krita.desktop");
+
+    const UninstallPreviewReport report = LocalUninstallPreview::snapshot(fx.setup(), false, nullptr, {});
+    const auto byName = entriesByName(report);
+    EXPECT_EQ(byName.at("Tool")->leftoverPaths, (std::vector<std::string>{fx.data + "/applications/tool.desktop"}));
+    EXPECT_EQ(sorted(byName.at("Obsidian")->leftoverPaths),
+              sorted({fx.dir / "home/.config/obsidian", fx.obsidianEntry, fx.obsidianIcon}));
+    EXPECT_TRUE(byName.at("Krita")->leftoverPaths.empty());
+    for (const auto& entry : report.entries) {
+        for (const auto& item : entry.scanItems) {
+            EXPECT_EQ(item.path().find("/.cache/"), std::string::npos) << entry.name;
+            EXPECT_EQ(item.path().find("/linked/"), std::string::npos) << entry.name;
+        }
+    }
 }
 
 }  // namespace

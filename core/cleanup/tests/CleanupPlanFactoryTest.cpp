@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -357,6 +358,52 @@ TEST_F(CleanupPlanFactoryTest, ItemRefusals) {
     auto invalid = prepare(request({allowedItem(badName)}));
     ASSERT_FALSE(invalid.ok());
     EXPECT_EQ(invalid.error().kind(), CleanupPlanError::Kind::Encoding);
+}
+
+// Nothing named inside the home is planned where a link below the home leads out of it, whatever
+// root the caller gives (a root below such a link included); a link inside the home that stays
+// inside is fine, and a link planned as itself is checked where it lies.
+TEST_F(CleanupPlanFactoryTest, APathLeavingTheHomeThroughALinkIsNeverPlanned) {
+    m_dir.writeFile("outside/apps/icon.png", "someone else's");
+    m_dir.writeFile("home/real/own.txt", "mine");
+    m_dir.makeDir("home/icons");
+    m_dir.makeSymlink(m_dir / "outside", "home/icons/hicolor");
+    m_dir.makeSymlink(m_dir / "home/real", "home/inside");
+    m_dir.makeSymlink(m_dir / "outside/secret", "home/tool-link");
+    struct Case {
+        std::string item;
+        std::string root;
+        scan::ScanItemKind kind;
+        bool linksAsLinks;
+        std::optional<CleanupPlanError::Kind> refusal;
+    };
+    const std::string home = m_dir / "home";
+    const Case cases[] = {
+        {home + "/icons/hicolor/apps/icon.png", home + "/icons/hicolor/apps", scan::ScanItemKind::File, false,
+         CleanupPlanError::Kind::SymbolicLink},
+        {home + "/icons/hicolor/apps/icon.png", home, scan::ScanItemKind::File, false, CleanupPlanError::Kind::SymbolicLink},
+        {home + "/inside/own.txt", home, scan::ScanItemKind::File, false, std::nullopt},
+        {home + "/tool-link", home, scan::ScanItemKind::SymbolicLink, false, CleanupPlanError::Kind::SymbolicLink},
+        {home + "/tool-link", home, scan::ScanItemKind::SymbolicLink, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto r = request({allowedItem(c.item, DeletionMethod::Permanent, c.kind)});
+        r.allowedRoots = {c.root};
+        r.linksAsLinks = c.linksAsLinks;
+        const auto plan = prepare(r);
+        if (c.refusal) {
+            ASSERT_FALSE(plan.ok()) << c.item << " under " << c.root;
+            EXPECT_EQ(plan.error().kind(), *c.refusal) << c.item << " under " << c.root;
+        } else {
+            ASSERT_TRUE(plan.ok()) << c.item << ": " << plan.error().errorDescription();
+            EXPECT_EQ(plan->items.front().identity.kind, c.kind) << c.item;
+        }
+        const auto checked = m_policy.validate(c.item, allowedItem(c.item).source(), {c.root},
+                                               c.linksAsLinks ? CleanupPlanPolicy::FinalLink::IsTheItem
+                                                              : CleanupPlanPolicy::FinalLink::Followed);
+        EXPECT_EQ(checked.ok(), !c.refusal.has_value()) << c.item;
+    }
+    EXPECT_EQ(sorvi::testing::readFileText(m_dir / "outside/apps/icon.png"), "someone else's");
 }
 
 // A sealed plan passes its check without being hashed again only while every field is exactly

@@ -1,8 +1,13 @@
 #include "plugins/uninstall/host/UninstallRegistration.h"
 
+#include <cerrno>
+#include <set>
+
+#include "core/app-previews/FlatpakUninstaller.h"
 #include "core/app-previews/LaunchAgentManager.h"
 #include "core/app-previews/UninstallPreview.h"
 #include "platform/Paths.h"
+#include "platform/TreeWalker.h"
 #include "plugin-host/HostTrash.h"
 #include "plugins/uninstall/UninstallPlugin.h"
 #include "plugins/uninstall/UninstallSystemCalls.h"
@@ -25,12 +30,116 @@ void uninstallScan(const engine::AppScanRun& run) {
     run.finish(false);
 }
 
-// An uninstall removes as any request without a route would (the user's Flatpaks through
-// Flatpak's own uninstall, everything else guarded into the Trash); what moved no longer lies
-// where the cached preview saw it.
+// `more` added to `receipt`: counts summed, item receipts appended.
+void joinReceipt(cleanup::CleanupExecutionReceipt& receipt, const cleanup::CleanupExecutionReceipt& more) {
+    receipt.requestedCount += more.requestedCount;
+    receipt.succeededCount += more.succeededCount;
+    receipt.skippedCount += more.skippedCount;
+    receipt.failedCount += more.failedCount;
+    receipt.itemReceipts.insert(receipt.itemReceipts.end(), more.itemReceipts.begin(), more.itemReceipts.end());
+}
+
+void answer(cleanup::CleanupExecutionReceipt& receipt, const std::string& path, cleanup::CleanupItemResult result,
+            std::optional<std::string> reason) {
+    ++receipt.requestedCount;
+    if (result == cleanup::CleanupItemResult::Succeeded) ++receipt.succeededCount;
+    if (result == cleanup::CleanupItemResult::Skipped) ++receipt.skippedCount;
+    if (result == cleanup::CleanupItemResult::Failed) ++receipt.failedCount;
+    receipt.itemReceipts.push_back({path, result, std::move(reason)});
+}
+
+// Flatpak's uninstall of one application folder, answered with the route's own reasons.
+void uninstallFlatpak(const apppreviews::FlatpakUninstaller& flatpak, const std::string& path,
+                      cleanup::CleanupExecutionReceipt& receipt) {
+    const auto id = flatpak.applicationId(path);
+    if (!id) {
+        answer(receipt, path, cleanup::CleanupItemResult::Skipped, "part of a Flatpak installation, not an application");
+        return;
+    }
+    const platform::Status done = flatpak.isAvailable() ? flatpak.uninstall(*id)
+                                                        : platform::Status(platform::Error{ENOENT, "flatpak", *id, ""});
+    if (done) {
+        answer(receipt, path, cleanup::CleanupItemResult::Succeeded, std::nullopt);
+        return;
+    }
+    const platform::Error& error = done.error();
+    std::string reason;
+    if (error.code == ENOENT) {
+        reason = uninstall::kReasonFlatpakMissing;
+    } else if (error.message == "flatpak did not finish in time") {
+        reason = uninstall::kReasonFlatpakTimedOut;
+    } else {
+        reason = std::string(uninstall::kReasonFlatpakFailedPrefix) + error.message;
+    }
+    answer(receipt, path, cleanup::CleanupItemResult::Failed, std::move(reason));
+}
+
+TrashRequest withPaths(const TrashRequest& request, std::vector<std::string> paths) {
+    TrashRequest part = request;
+    part.paths = std::move(paths);
+    part.payload.reset();
+    return part;
+}
+
+// An uninstall of the request's applications, then of what goes with them (see
+// UninstallRemoval). Without the payload, every path goes as an unrouted request's would.
+RemovalRouteResult uninstallRoutes(const TrashRequest& request, CleanupDestination destination,
+                                   const RemovalRouteContext& context) {
+    const auto* removal = request.payloadAs<uninstall::UninstallRemoval>();
+    if (removal == nullptr) return pluginhost::unroutedRemoval(request, destination, context);
+    const std::set<std::string> requested(request.paths.begin(), request.paths.end());
+    const auto* flatpak = context.environment.flatpak.get();
+
+    RemovalRouteResult routed;
+    cleanup::CleanupExecutionReceipt& receipt = routed.receipt;
+    receipt.destination = destination;
+    receipt.estimatedBytesBefore = request.estimatedBytes;
+
+    // The applications themselves.
+    std::vector<std::string> links;
+    std::vector<std::string> files;
+    std::set<std::string> applications;
+    for (const auto& app : removal->apps) {
+        if (!requested.contains(app.path) || !applications.insert(app.path).second) continue;
+        if (flatpak != nullptr && flatpak->isWithinInstallation(app.path)) {
+            uninstallFlatpak(*flatpak, app.path, receipt);
+        } else if (const auto status = platform::lstatPath(app.path); status && status->isSymbolicLink()) {
+            links.push_back(app.path);  // an AppImage link: the link goes, never what it leads to
+        } else {
+            files.push_back(app.path);
+        }
+    }
+    if (!links.empty()) joinReceipt(receipt, pluginhost::guardedRemoval(withPaths(request, links), destination, context, true).receipt);
+    if (!files.empty()) joinReceipt(receipt, pluginhost::guardedRemoval(withPaths(request, files), destination, context).receipt);
+    std::set<std::string> gone;
+    for (const auto& item : receipt.itemReceipts) {
+        if (item.result == cleanup::CleanupItemResult::Succeeded) gone.insert(item.path);
+    }
+
+    // Then the parts of each application that is gone; an application that stayed keeps all of
+    // its parts.
+    std::set<std::string> kept;
+    for (const auto& app : removal->apps) {
+        if (!applications.contains(app.path) || gone.contains(app.path)) continue;
+        kept.insert(app.parts.begin(), app.parts.end());
+    }
+    std::vector<std::string> rest;
+    for (const auto& path : request.paths) {
+        if (applications.contains(path)) continue;
+        if (kept.contains(path)) {
+            answer(receipt, path, cleanup::CleanupItemResult::Skipped, uninstall::kReasonAppStayed);
+        } else {
+            rest.push_back(path);
+        }
+    }
+    if (!rest.empty()) joinReceipt(receipt, pluginhost::unroutedRemoval(withPaths(request, rest), destination, context).receipt);
+    return routed;
+}
+
+// What moved no longer lies where the cached preview saw it.
 RemovalRouteResult uninstallRemoval(const TrashRequest& request, CleanupDestination destination,
                                     const RemovalRouteContext& context) {
-    RemovalRouteResult routed = pluginhost::unroutedRemoval(request, destination, context);
+    RemovalRouteResult routed = uninstallRoutes(request, destination, context);
     if (routed.receipt.succeededCount > 0) apppreviews::LocalUninstallPreview::invalidateCache();
     return routed;
 }
@@ -70,8 +179,13 @@ void addLoginItemOperations(pluginhost::SystemOperations& operations, LaunchAgen
 
 void registerUninstall(pluginhost::FeatureRegistry& registry) {
     addLoginItemOperations(registry.systemOperations, [](const pluginhost::SystemOperationContext& context) {
-        return apppreviews::AppLaunchAgentManager(apppreviews::UninstallHomeLayout::linuxDesktop(context.folders),
-                                                  std::nullopt);
+        // The same system autostart folders the scan reads: an entry overriding one of them is
+        // kept in place, hidden, when disabled.
+        return apppreviews::AppLaunchAgentManager(
+            apppreviews::UninstallHomeLayout::linuxDesktop(context.folders)
+                .withSystemAutostartFolders(
+                    apppreviews::UninstallHomeLayout::systemAutostartFoldersOf(platform::processEnvironment())),
+            std::nullopt);
     });
     registry.plugins.push_back(pluginhost::PluginRegistration::of<uninstall::UninstallPlugin>());
     registry.scans.add(engine::ScanKind::Case::Uninstall, uninstallScan);

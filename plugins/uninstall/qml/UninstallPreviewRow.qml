@@ -20,7 +20,7 @@ Column {
     signal disableAgent(string label, string plistPath)
     signal restoreAgent(string label, string disabledArchivePath)
 
-    readonly property bool selectable: selectionMode && !row.isSystem
+    readonly property bool selectable: selectionMode && row.canChoose
 
     spacing: 0
 
@@ -59,7 +59,7 @@ Column {
                 id: leading
                 spacing: 10
                 height: parent.height
-                width: parent.width - 16 - 108 - 100 - 150
+                width: parent.width - 16 - 108 - 170 - 150
                 Item {
                     visible: rowView.selectionMode
                     width: 28
@@ -68,7 +68,7 @@ Column {
                         objectName: "selectionMark"
                         anchors.centerIn: parent
                         isOn: rowView.row.selected
-                        isEnabled: !rowView.row.isSystem
+                        isEnabled: rowView.row.canChoose
                         size: 14
                     }
                 }
@@ -153,7 +153,7 @@ Column {
             }
             KitText {
                 objectName: "rowLastOpened"
-                x: parent.width - 150 - 100 - 108
+                x: parent.width - 150 - 170 - 108
                 width: 108
                 anchors.verticalCenter: parent.verticalCenter
                 text: rowView.row.lastOpened
@@ -162,12 +162,15 @@ Column {
                 elide: Text.ElideRight
             }
             KitText {
-                x: parent.width - 150 - 100
-                width: 100
+                objectName: "rowSource"
+                x: parent.width - 150 - 170 + 8
+                width: 170 - 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: rowView.row.source
                 font: Typography.system(12, "medium", "default")
                 color: Theme.muted
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
             KitText {

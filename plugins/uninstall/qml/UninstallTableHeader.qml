@@ -21,7 +21,7 @@ ResultsTableHeader {
         KitText {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 16 - 108 - 100 - 150
+            width: parent.width - 16 - 108 - 170 - 150
             text: header.nameTitle
             font: header.headerFont
             color: header.headerColor
@@ -29,7 +29,7 @@ ResultsTableHeader {
         }
         UninstallSortButton {
             objectName: "lastOpenedSort"
-            x: parent.width - 150 - 100 - 108
+            x: parent.width - 150 - 170 - 108
             width: 108
             anchors.verticalCenter: parent.verticalCenter
             title: header.lastOpenedTitle
@@ -39,8 +39,8 @@ ResultsTableHeader {
             onClicked: header.toggleLastOpenedSort()
         }
         KitText {
-            x: parent.width - 150 - 100
-            width: 100
+            x: parent.width - 150 - 170 + 8
+            width: 170 - 16
             anchors.verticalCenter: parent.verticalCenter
             text: header.sourceTitle
             font: header.headerFont

@@ -22,6 +22,7 @@ NativePage {
     readonly property string selectedPathsJson: JSON.stringify(page.pageModel.selectedPaths)
     readonly property string receiptJson: page.pageModel.hasReceipt ? JSON.stringify(page.pageModel.receipt) : ""
     readonly property string alertText: page.pageModel.alertMessage
+    readonly property string flatpakReceiptText: page.pageModel.flatpakReceiptText
     property var selectedPaths: page.pageModel.selectedPaths
     onSelectedPathsChanged: page.pageModel.selectedPaths = page.selectedPaths
 
@@ -143,8 +144,28 @@ NativePage {
             CleanupReceiptBanner {
                 objectName: "receiptBanner"
                 width: parent.width
-                visible: page.pageModel.hasReceipt
+                visible: page.pageModel.hasReceipt && page.pageModel.receipt.requestedCount > 0
                 receipt: page.pageModel.receipt
+            }
+            // What Flatpak uninstalled: gone for good, never in the Trash.
+            Panel {
+                objectName: "flatpakReceipt"
+                width: parent.width
+                compact: true
+                visible: page.pageModel.hasReceipt && page.pageModel.flatpakReceiptText.length > 0
+                Row {
+                    width: parent.width
+                    spacing: 10
+                    SymbolIcon { symbol: "checkmark.circle.fill"; size: 14; color: Theme.accent }
+                    KitText {
+                        objectName: "flatpakReceiptLine"
+                        width: parent.width - 24
+                        text: page.pageModel.flatpakReceiptText
+                        font: Typography.caption
+                        color: Theme.muted
+                        wrapMode: Text.Wrap
+                    }
+                }
             }
             UninstalledPermissionsHint {
                 objectName: "permissionsHint"
@@ -167,10 +188,10 @@ NativePage {
     ConfirmationDialog {
         objectName: "uninstallConfirmation"
         visible: page.showingUninstallConfirmation
-        title: page.pageModel.texts.confirmationTitle
+        title: page.pageModel.confirmationTitle
         message: page.pageModel.confirmationMessage
         cancelTitle: page.pageModel.texts.cancel
-        confirmTitle: page.pageModel.texts.moveToTrash
+        confirmTitle: page.pageModel.confirmButtonTitle
         confirmEnabled: page.pageModel.selectedCount > 0
         cancelObjectName: "confirmCancel"
         confirmObjectName: "confirmUninstall"

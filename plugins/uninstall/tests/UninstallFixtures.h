@@ -39,6 +39,8 @@ struct EntrySpec {
     bool isOrphanLeftover = false;
     bool partial = false;
     std::optional<std::string> bundleID{};
+    bool isFlatpak = false;
+    bool canUninstall = true;
 };
 
 // An application (or an orphan group) with an item for itself and one of 100 bytes per leftover.
@@ -54,6 +56,8 @@ inline apppreviews::UninstallPreviewEntry uninstallEntry(const EntrySpec& spec) 
     entry.lastOpened = spec.lastOpened;
     entry.isSystemApp = spec.isSystemApp;
     entry.isOrphanLeftover = spec.isOrphanLeftover;
+    entry.isFlatpak = spec.isFlatpak;
+    entry.canUninstall = spec.canUninstall;
     if (!spec.isOrphanLeftover) entry.scanItems.push_back(uninstallItem(spec.path, spec.bytes, spec.partial));
     for (const auto& leftover : spec.leftovers) entry.scanItems.push_back(uninstallItem(leftover, 100));
     entry.components.push_back(apppreviews::AppLifecycleComponent::make(

@@ -215,6 +215,75 @@ TEST_F(UninstallModelTest, ANewModelReadsTheStoredDateAndCount) {
     EXPECT_TRUE(fresh.lastUninstallText().endsWith(QStringLiteral(" · 1 app")));
 }
 
+// A Flatpak is chosen only when Flatpak can uninstall it; the confirmation and the receipt tell
+// Flatpak's uninstall (for good) apart from the Trash, every reason in the page's language, and a
+// run that uninstalled nothing leaves the header as it was.
+TEST_F(UninstallModelTest, AFlatpakIsToldApartFromTheTrashAndOneThatCannotGoIsNeverChosen) {
+    const std::string maps = kHome + "/.local/share/flatpak/app/org.gnome.Maps";
+    const std::string mapsData = kHome + "/.var/app/org.gnome.Maps";
+    const std::string stuck = kHome + "/.local/share/flatpak/app/com.example.Stuck";
+    UninstallPreviewReport report = sampleReport();
+    report.entries.push_back(uninstallEntry({.name = "Maps", .path = maps, .leftovers = {mapsData}, .isFlatpak = true}));
+    report.entries.push_back(
+        uninstallEntry({.name = "Stuck", .path = stuck, .isFlatpak = true, .canUninstall = false}));
+    fake.engine().setOutcome(outcomeWith(report), engine::ScanKind::uninstall());
+    auto model = std::make_unique<UninstallModel>(fake.context());
+    settled(model->runPreview());
+
+    model->toggleSelecting();
+    model->selectAll();
+    EXPECT_FALSE(model->selectedPaths().contains(QString::fromStdString(stuck)));
+    EXPECT_EQ(model->selectedCount(), 4) << "neither the system app nor the Flatpak without Flatpak";
+    EXPECT_EQ(model->selectableTotal(), 4);
+    model->clearSelection();
+    model->setSelected(QString::fromStdString(stuck), true);
+    EXPECT_EQ(model->selectedCount(), 0);
+    settled(model->runUninstall({entry(*model, stuck)}));
+    EXPECT_TRUE(fake.cleanup().trashRequests().empty());
+    EXPECT_EQ(model->alertMessage().toStdString(),
+              "Flatpak is not installed on this computer, so Flatpak apps cannot be uninstalled here. Deselect them "
+              "and try again.");
+    model->clearAlert();
+
+    model->setSelected(QString::fromStdString(maps), true);
+    EXPECT_EQ(model->confirmButtonTitle(), QStringLiteral("Uninstall"));
+    EXPECT_TRUE(model->confirmationMessage().contains(QStringLiteral("Flatpak uninstalls Maps for good: it cannot be "
+                                                                     "restored from the Trash.")));
+    model->setSelected(QString::fromStdString(maps), false);
+    model->setSelected(QString::fromStdString(kKrita), true);
+    EXPECT_EQ(model->confirmButtonTitle(), QStringLiteral("Move to Trash"));
+
+    // Flatpak refuses (the application is running): nothing of it moved, the header stays, and
+    // the Chinese page gives the reasons in Chinese.
+    model->setEnglish(false);
+    fake.cleanup().setFailures({{maps, std::string(kReasonFlatpakFailedPrefix) + "error: Maps is running"},
+                                {mapsData, kReasonAppStayed}});
+    settled(model->runUninstall({entry(*model, maps)}));
+    EXPECT_EQ(model->lastUninstallDate(), 0);
+    EXPECT_EQ(model->flatpakReceiptText(), QString());
+    QStringList reasons;
+    for (const QVariant& item : model->receiptMap().value(QStringLiteral("itemReceipts")).toList()) {
+        reasons << item.toMap().value(QStringLiteral("reason")).toString();
+    }
+    EXPECT_EQ(reasons, (QStringList{QStringLiteral("Flatpak 无法卸载它：error: Maps is running"),
+                                    QStringLiteral("已保留：应用本身没有卸载")}));
+
+    // Flatpak uninstalls it: counted as uninstalled, told apart, never as moved to the Trash.
+    fake.cleanup().setFailures({});
+    settled(model->runUninstall({entry(*model, maps)}));
+    EXPECT_EQ(model->lastUninstallCount(), 1);
+    EXPECT_EQ(model->flatpakReceiptText(),
+              QStringLiteral("已由 Flatpak 卸载：Maps。Flatpak 卸载的应用无法从废纸篓恢复。"));
+    const QVariantMap shown = model->receiptMap();
+    EXPECT_EQ(shown.value(QStringLiteral("requestedCount")).toLongLong(), 1) << "only the data folder went to the Trash";
+    ASSERT_EQ(shown.value(QStringLiteral("itemReceipts")).toList().size(), 1);
+    EXPECT_EQ(shown.value(QStringLiteral("itemReceipts")).toList().front().toMap().value(QStringLiteral("path")),
+              QString::fromStdString(mapsData));
+    model->setEnglish(true);
+    EXPECT_EQ(model->flatpakReceiptText(),
+              QStringLiteral("Uninstalled by Flatpak: Maps. It cannot be restored from the Trash."));
+}
+
 TEST_F(UninstallModelTest, SelectionKeepsSystemAppsOutAndFollowsTheReportOnlyInSelectionMode) {
     auto model = previewedModel();
     model->toggleSelecting();

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "core/app-previews/FlatpakUninstaller.h"
 #include "core/app-previews/LaunchAgentManager.h"
+#include "core/app-previews/UninstallPreview.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 #include "platform/CommandRunner.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
 #include "plugin-host/tests/RouteTestHost.h"
+#include "plugins/uninstall/UninstallModel.h"
 #include "plugins/uninstall/UninstallPlugin.h"
 #include "plugins/uninstall/UninstallSystemCalls.h"
 #include "plugins/uninstall/host/UninstallRegistration.h"
@@ -66,6 +70,36 @@ TEST(UninstallLoginItemsTest, DisablesAndRestoresALoginItemThroughTheHostsSystem
     EXPECT_EQ(again.error().domain, kLoginItemDomain);
 }
 
+// The registered operations read the system autostart folders from $XDG_CONFIG_DIRS, as the
+// scan does: a user entry overriding a system entry there is hidden in place, never moved away
+// (moving it would let the system entry start at log-in again).
+TEST(UninstallLoginItemsTest, AnEntryOverridingOneInXdgConfigDirsIsDisabledInPlace) {
+    sorvi::testing::TempDir dir{"sorvi-login-override"};
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Tray\nExec=tray\n";
+    dir.writeFile("home/.config/autostart/tray.desktop", entry);
+    dir.writeFile("vendor/xdg/autostart/tray.desktop", entry);
+    const char* saved = std::getenv("XDG_CONFIG_DIRS");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    ::setenv("XDG_CONFIG_DIRS", (dir / "vendor/xdg").c_str(), 1);
+
+    FeatureRegistry registry = FeatureRegistry::builtIn();
+    features::registerUninstall(registry);
+    auto operations = std::make_shared<pluginhost::SystemOperations>(registry.systemOperations);
+    const platform::UserFolders folders{dir / "home", dir / "home/.local/share", dir / "home/.cache", dir / "home/.config"};
+    pluginhost::HostSystem system(operations, folders, nullptr);
+    const std::string path = dir / "home/.config/autostart/tray.desktop";
+    const auto disabled = system.performNow(loginItemCall(kDisableLoginItem, "tray", path));
+    if (saved != nullptr) ::setenv("XDG_CONFIG_DIRS", savedValue.c_str(), 1); else ::unsetenv("XDG_CONFIG_DIRS");
+
+    ASSERT_TRUE(disabled.ok()) << disabled.error().message;
+    const auto* state = disabled.value().as<AppLoginItemState>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->isDisabled);
+    ASSERT_TRUE(fs::exists(path)) << "the override was moved away";
+    EXPECT_NE(sorvi::testing::readFileText(path).find("Hidden=true"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "home/.local/share/Sorvi/DisabledLaunchAgents/tray.desktop"));
+}
+
 // The uninstall route over a temporary home whose user Flatpak installation has a recording
 // stand-in of `flatpak` that only writes down how it was called.
 class UninstallRouteTest : public ::testing::Test, protected pluginhost::testing::RouteTestHost {
@@ -90,8 +124,180 @@ protected:
         return r;
     }
 
+    // A stand-in that records its call, then fails as Flatpak does for a running application.
+    void flatpakFails() const {
+        data.writeFile("bin/flatpak", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + calls +
+                                          "'\necho 'error: org.gnome.Maps is running' >&2\nexit 1\n");
+    }
+
+    // The original paths of what lies in the Trash.
+    std::set<std::string> trashed() const {
+        std::set<std::string> out;
+        const auto items = environment.trash->list();
+        EXPECT_TRUE(items.ok());
+        if (items.ok()) {
+            for (const auto& item : items.value()) out.insert(item.originalPath);
+        }
+        return out;
+    }
+
+    // The uninstall request of these paths: each application with its parts.
+    pluginkit::TrashRequest appsRequest(const std::vector<UninstallRemoval::App>& apps) const {
+        std::vector<std::string> paths;
+        for (const auto& app : apps) {
+            paths.push_back(app.path);
+            paths.insert(paths.end(), app.parts.begin(), app.parts.end());
+        }
+        pluginkit::TrashRequest r = request(std::move(paths));
+        r.carry(UninstallRemoval{apps});
+        return r;
+    }
+
     std::string calls = data / "flatpak-calls";
 };
+
+// The whole road of a Flatpak whose uninstall fails (running), and of one without the program:
+// its data never moves before the application is gone, and the receipt says why.
+TEST_F(UninstallRouteTest, AFlatpakThatStaysKeepsItsDataAndTheReceiptSaysWhy) {
+    const std::string app = home / ".local/share/flatpak/app/org.gnome.Maps";
+    const std::string container = home / ".var/app/org.gnome.Maps";
+    home.writeFile(".local/share/flatpak/app/org.gnome.Maps/current/files/bin/maps", "program");
+    home.writeFile(".var/app/org.gnome.Maps/config/maps.conf", "settings");
+
+    flatpakFails();
+    auto result = pluginhost::testing::settle(trash("uninstall").moveToTrash(appsRequest({{app, {container}}})));
+    ASSERT_TRUE(result.ok());
+    auto byPath = results(result.value());
+    EXPECT_EQ(byPath.at(app), std::pair(cleanup::CleanupItemResult::Failed,
+                                        std::string(kReasonFlatpakFailedPrefix) + "error: org.gnome.Maps is running"));
+    EXPECT_EQ(byPath.at(container), std::pair(cleanup::CleanupItemResult::Skipped, std::string(kReasonAppStayed)));
+    EXPECT_EQ(result.value().succeededCount, 0);
+    EXPECT_EQ(sorvi::testing::readFileText(calls), "uninstall --user --noninteractive org.gnome.Maps\n");
+    EXPECT_EQ(sorvi::testing::readFileText(container + "/config/maps.conf"), "settings");
+    EXPECT_FALSE(fs::exists(data / "share/Trash/files/org.gnome.Maps"));
+
+    // Without the program nothing runs at all.
+    apppreviews::FlatpakUninstaller::Command missing;
+    missing.runner = std::make_shared<platform::LinuxCommandRunner>();
+    missing.program = data / "bin/no-flatpak";
+    environment.flatpak = std::make_shared<const apppreviews::FlatpakUninstaller>(home / ".local/share/flatpak", missing);
+    result = pluginhost::testing::settle(trash("uninstall").moveToTrash(appsRequest({{app, {container}}})));
+    ASSERT_TRUE(result.ok());
+    byPath = results(result.value());
+    EXPECT_EQ(byPath.at(app), std::pair(cleanup::CleanupItemResult::Failed, std::string(kReasonFlatpakMissing)));
+    EXPECT_EQ(byPath.at(container).first, cleanup::CleanupItemResult::Skipped);
+    EXPECT_TRUE(fs::exists(container));
+}
+
+// A link to an AppImage goes to the Trash as the link; what it leads to stays.
+TEST_F(UninstallRouteTest, AnAppImageLinkGoesToTheTrashAsTheLinkItself) {
+    data.writeFile("outside/Tool.AppImage", "the real program");
+    home.makeDir("Applications");
+    home.makeSymlink(data / "outside/Tool.AppImage", "Applications/Tool.AppImage");
+    const std::string link = home / "Applications/Tool.AppImage";
+
+    const auto result = pluginhost::testing::settle(trash("uninstall").moveToTrash(appsRequest({{link, {}}})));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(results(result.value()).at(link).first, cleanup::CleanupItemResult::Succeeded)
+        << results(result.value()).at(link).second;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_TRUE(fs::is_symlink(trashedFile("Tool.AppImage")));
+    EXPECT_EQ(fs::read_symlink(trashedFile("Tool.AppImage")).string(), data / "outside/Tool.AppImage");
+    EXPECT_EQ(sorvi::testing::readFileText(data / "outside/Tool.AppImage"), "the real program");
+}
+
+// An icon named through a link that leads out of the home is refused on the uninstall road and
+// on the road of a request without a route alike; the file outside stays, the own file goes.
+TEST_F(UninstallRouteTest, APathThatLeavesTheHomeThroughALinkIsRefusedOnEveryRoad) {
+    data.writeFile("outside/apps/tool.png", "someone else's icon");
+    data.writeFile("outside/cache/blob", "someone else's cache");
+    home.writeFile("Applications/Tool.AppImage", "program");
+    home.makeDir(".local/share/icons");
+    home.makeSymlink(data / "outside", ".local/share/icons/hicolor");
+    home.makeDir(".cache");
+    home.makeSymlink(data / "outside/cache", ".cache/linked");
+    const std::string app = home / "Applications/Tool.AppImage";
+    const std::string icon = home / ".local/share/icons/hicolor/apps/tool.png";
+
+    auto result = pluginhost::testing::settle(trash("uninstall").moveToTrash(appsRequest({{app, {icon}}})));
+    ASSERT_TRUE(result.ok());
+    auto byPath = results(result.value());
+    EXPECT_EQ(byPath.at(app).first, cleanup::CleanupItemResult::Succeeded);
+    EXPECT_EQ(byPath.at(icon).first, cleanup::CleanupItemResult::Skipped) << byPath.at(icon).second;
+    EXPECT_EQ(sorvi::testing::readFileText(data / "outside/apps/tool.png"), "someone else's icon");
+
+    pluginkit::TrashRequest plain;
+    plain.paths = {home / ".cache/linked/blob"};
+    plain.scope = cleanup::CleanupPlanScope::SmartClean;
+    result = pluginhost::testing::settle(trash("smart-clean").moveToTrash(plain));
+    ASSERT_TRUE(result.ok());
+    byPath = results(result.value());
+    EXPECT_NE(byPath.at(home / ".cache/linked/blob").first, cleanup::CleanupItemResult::Succeeded);
+    EXPECT_EQ(sorvi::testing::readFileText(data / "outside/cache/blob"), "someone else's cache");
+    EXPECT_EQ(trashed(), std::set<std::string>{app});
+}
+
+// An AppImage named after every folder the desktop shares, uninstalled in one go, moves only its
+// own file, entry and icons: never the shared folder its name matches.
+TEST_F(UninstallRouteTest, AppImagesNamedAfterSharedFoldersTakeOnlyTheirOwnFiles) {
+    const std::vector<std::pair<std::string, std::string>> namedAfter{
+        {"Fonts-2.1-x86_64", ".local/share/fonts"},   {"Icons", ".local/share/icons"},
+        {"Applications", ".local/share/applications"}, {"Autostart", ".config/autostart"},
+        {"Systemd", ".config/systemd"},               {"mime", ".local/share/mime"},
+        {"gnupg", ".local/share/gnupg"},              {"ssh", ".config/ssh"},
+        {"Documents", ".local/share/Documents"},      {"Themes", ".local/share/themes"},
+        {"Sounds", ".local/share/sounds"},            {"environment.d", ".config/environment.d"},
+        {"fontconfig", ".config/fontconfig"},         {"gtk", ".config/gtk-3.0"},
+        {"dconf", ".config/dconf"},                   {"keyrings", ".local/share/keyrings"},
+        {"Trash", ".local/share/Trash"},              {"flatpak", ".local/share/flatpak"},
+        {"user-dirs", ".config/user-dirs.dirs"},      {"mimeapps", ".config/mimeapps.list"},
+        {"thumbnails", ".cache/thumbnails"},          {"documents", ".config/Documents"}};
+    std::set<std::string> own;
+    for (const auto& [name, folder] : namedAfter) {
+        home.writeFile("Applications/" + name + ".AppImage", "program " + name);
+        own.insert(home / ("Applications/" + name + ".AppImage"));
+        if (folder.ends_with(".dirs") || folder.ends_with(".list")) {
+            home.writeFile(folder, "shared");
+        } else {
+            home.writeFile(folder + "/shared.txt", "shared");
+        }
+    }
+    // The fonts AppImage's own integration: its entry and icon go with it.
+    const std::string fonts = home / "Applications/Fonts-2.1-x86_64.AppImage";
+    home.writeFile(".local/share/applications/appimagekit_1-Fonts.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Fonts\nExec=" + fonts + "\nIcon=fonts-app\n");
+    home.writeFile(".local/share/icons/hicolor/48x48/apps/fonts-app.png", "png");
+    own.insert(home / ".local/share/applications/appimagekit_1-Fonts.desktop");
+    own.insert(home / ".local/share/icons/hicolor/48x48/apps/fonts-app.png");
+
+    const platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
+    platform::LinuxApplicationFolders applications = platform::LinuxApplicationFolders::forUser(folders);
+    applications.systemFlatpakApplications = {};
+    applications.systemDesktopEntries = {};
+    apppreviews::UninstallScanSetup setup{
+        apppreviews::UninstallHomeLayout::linuxDesktop(folders).withLinuxApplications(applications)};
+    setup.currentUserHome = home.path();
+    setup.applicationsFolder = data / "no-system-applications";
+    setup.systemApplicationFolders = {};
+    setup.canUninstallFlatpaks = true;
+    apppreviews::LocalUninstallPreview::invalidateCache();
+    const auto report = apppreviews::LocalUninstallPreview::snapshot(setup, false, nullptr, {});
+    ASSERT_EQ(report.entries.size(), namedAfter.size());
+    for (const auto& entry : report.entries) {
+        for (const auto& [name, folder] : namedAfter) {
+            for (const auto& leftover : entry.leftoverPaths) {
+                EXPECT_FALSE(platform::isWithin(home / folder, leftover)) << entry.name << " takes " << leftover;
+            }
+        }
+    }
+
+    const auto result = pluginhost::testing::settle(
+        trash("uninstall").moveToTrash(UninstallModel::uninstallRequest(report.entries)));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value().failedCount + result.value().skippedCount, 0);
+    EXPECT_EQ(trashed(), own);
+    for (const auto& [name, folder] : namedAfter) EXPECT_TRUE(fs::exists(home / folder)) << folder;
+}
 
 TEST_F(UninstallRouteTest, AFlatpakIsUninstalledByFlatpakOnceAndItsDataGoesToTheTrash) {
     const std::string app = home / ".local/share/flatpak/app/org.gnome.Maps";

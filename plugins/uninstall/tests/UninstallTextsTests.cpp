@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "core/scan-model/SizeText.h"
 #include "plugins/uninstall/UninstallListing.h"
+#include "plugins/uninstall/UninstallSystemCalls.h"
 #include "plugins/uninstall/UninstallTexts.h"
 #include "plugins/uninstall/tests/UninstallFixtures.h"
 
@@ -109,6 +111,90 @@ TEST(UninstallTextsTest, ConfirmationNamesApplicationsAndLeftoverGroups) {
     EXPECT_TRUE(UninstallTexts::confirmationMessage({g, h}, groups, false, kChinese).starts_with("会把选中的 2 组无主残留移入废纸篓"));
     EXPECT_TRUE(UninstallTexts::confirmationMessage({a}, UninstallPreviewReport{{a}}.capacity(), false, kEnglish)
                     .starts_with("The selected 1 app and related leftovers will move to Trash"));
+}
+
+// Flatpak's uninstall is for good: a selection holding a Flatpak says so in both languages, and
+// only its data is promised to the Trash.
+TEST(UninstallTextsTest, AConfirmationHoldingAFlatpakSaysFlatpakUninstallsItForGood) {
+    const auto maps = uninstallEntry({.name = "Maps", .path = "/f/org.gnome.Maps", .leftovers = {"/v/org.gnome.Maps"},
+                                      .isFlatpak = true});
+    const auto krita = uninstallEntry({.name = "Krita", .path = "/a/Krita.AppImage"});
+    const auto capacity = UninstallPreviewReport{{maps, krita}}.capacity();
+    const std::string en = UninstallTexts::capacityText(capacity, false, kEnglish);
+    const std::string zh = UninstallTexts::capacityText(capacity, false, kChinese);
+    EXPECT_EQ(UninstallTexts::confirmationMessage({maps, krita}, capacity, false, kEnglish),
+              "The selected 2 apps and related leftovers will be removed. Flatpak uninstalls Maps for good: it cannot "
+              "be restored from the Trash. Its data and the other items will move to Trash, not be permanently "
+              "deleted. " + en + ". Moving to Trash does not mean space was immediately reclaimed.");
+    EXPECT_EQ(UninstallTexts::confirmationMessage({maps, krita}, capacity, false, kChinese),
+              "会把选中的 2 个应用及相关残留一并处理。Maps 由 Flatpak 直接卸载，无法从废纸篓恢复；它的数据和其他项目会移入废纸篓，"
+              "不会直接永久删除。" + zh + "。移入废纸篓不代表空间已立即释放。");
+    EXPECT_EQ(UninstallTexts::confirmationTitle(true).in(kChinese), "卸载所选应用？");
+    EXPECT_EQ(UninstallTexts::confirmButtonTitle(true).in(kEnglish), "Uninstall");
+    EXPECT_EQ(UninstallTexts::confirmButtonTitle(false).in(kEnglish), "Move to Trash");
+    EXPECT_EQ(UninstallTexts::flatpakReceiptLine({"Maps", "Editor"}, kEnglish),
+              "Uninstalled by Flatpak: Maps, Editor. They cannot be restored from the Trash.");
+    EXPECT_EQ(UninstallTexts::flatpakReceiptLine({}, kChinese), "");
+}
+
+// A part whose size cannot be read (a Flatpak's folder, say) is left out of the figure and said
+// apart; what can be removed keeps its known size in the selection bar, the confirmation and the
+// summary line.
+TEST(UninstallTextsTest, ASizeThatCannotBeReadIsLeftOutOfTheFigureAndSaidApart) {
+    const auto maps = uninstallEntry({.name = "Maps", .path = "/f/org.gnome.Maps", .bytes = std::nullopt,
+                                      .leftovers = {"/v/org.gnome.Maps"}, .isFlatpak = true});
+    const auto krita = uninstallEntry({.name = "Krita", .path = "/a/Krita.AppImage", .bytes = 5000});
+    const UninstallPreviewReport report{{maps, krita}};
+    const std::string size = scan::SizeText::bytes(5100);
+    const std::string en = "Disk usage " + size + " · At most " + size + " reclaimable · 1 item of unknown size not counted";
+    EXPECT_EQ(UninstallTexts::selectionDetail(report, {maps.path, krita.path}, kEnglish), en);
+    EXPECT_EQ(UninstallTexts::selectionDetail(report, {maps.path, krita.path}, kChinese),
+              "磁盘占用 " + size + " · 预计最多可释放 " + size + " · 另有 1 项大小未知，未计入");
+    EXPECT_NE(UninstallTexts::confirmationMessage({maps, krita}, report.capacity(), false, kEnglish).find(". " + en + "."),
+              std::string::npos);
+    const UninstallSearchIndex index(report);
+    const auto visible = visibleUninstallEntries(report, index, "", {}, UninstallNameOrder(kEnglish));
+    EXPECT_EQ(UninstallTexts::summaryLine(report, visible, "", kEnglish), "2 app items · " + en);
+    // Everything known: the capacity's own text, as before.
+    EXPECT_EQ(UninstallTexts::selectionDetail(report, {krita.path}, kEnglish),
+              UninstallTexts::capacityText(UninstallPreviewReport{{krita}}.capacity(), false, kEnglish));
+}
+
+// The scan explanation names every place the scan reads, and says the system-wide Flatpaks are
+// listed for review only.
+TEST(UninstallTextsTest, TheScanExplanationNamesEveryPlaceTheScanReads) {
+    std::vector<std::string> english;
+    std::vector<std::string> chinese;
+    for (const auto& place : UninstallTexts::checkedPlaces()) {
+        english.push_back(place.text.in(kEnglish));
+        chinese.push_back(place.text.in(kChinese));
+    }
+    for (const std::string place : {"~/Applications", "~/.local/bin", "/var/lib/flatpak (view-only)", "~/.var/app",
+                                    "~/.config", "~/.cache", "~/.local/share", "~/.config/autostart"}) {
+        EXPECT_NE(std::find(english.begin(), english.end(), place), english.end()) << place;
+    }
+    EXPECT_NE(std::find(chinese.begin(), chinese.end(), "/var/lib/flatpak（仅供查看）"), chinese.end());
+    EXPECT_NE(UninstallTexts::page().contractNote.in(kEnglish).find("System apps (system-wide Flatpaks included)"),
+              std::string::npos);
+}
+
+// The route's reasons in the user's language; Flatpak's own words kept after the translated lead.
+TEST(UninstallTextsTest, RouteReasonsAreShownInTheUsersLanguage) {
+    struct Case {
+        std::string reason;
+        std::string chinese;
+    };
+    const Case cases[] = {
+        {kReasonFlatpakMissing, "这台电脑没有安装 Flatpak"},
+        {kReasonFlatpakTimedOut, "Flatpak 没有在限定时间内完成"},
+        {kReasonAppStayed, "已保留：应用本身没有卸载"},
+        {std::string(kReasonFlatpakFailedPrefix) + "error: running", "Flatpak 无法卸载它：error: running"},
+        {"in use", "in use"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UninstallTexts::receiptReason(c.reason, kChinese), c.chinese);
+        EXPECT_EQ(UninstallTexts::receiptReason(c.reason, kEnglish), c.reason);
+    }
 }
 
 // Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.

@@ -84,14 +84,16 @@ UninstallPreviewReport sampleReport(bool english) {
     krita.components.push_back(AppLifecycleComponent::make(AppLifecycleKind::LaunchAgent,
                                                            "/home/you/.config/autostart/krita-tray.desktop", 4096, true,
                                                            false, AppLifecycleManagement::DisableOnly, "krita-tray"));
+    auto maps = sampleEntry(english ? "Maps" : "地图", "/home/you/.local/share/flatpak/app/org.gnome.Maps",
+                            user + (english ? " · 1 leftover" : " · 1 项残留"), 34'603'008,
+                            {{AppLifecycleKind::Container, "/home/you/.var/app/org.gnome.Maps", 2'097'152}}, std::nullopt,
+                            false, false, true);
+    maps.isFlatpak = true;
     return {{krita,
              sampleEntry("Obsidian", "/home/you/Applications/Obsidian-1.5.3.AppImage",
                          user + (english ? " · 1 leftover" : " · 1 项残留"), 118'489'088,
                          {{AppLifecycleKind::Preferences, "/home/you/.config/obsidian", 73'400'320}}, 3),
-             sampleEntry(english ? "Maps" : "地图", "/home/you/.local/share/flatpak/app/org.gnome.Maps",
-                         user + (english ? " · 1 leftover" : " · 1 项残留"), 34'603'008,
-                         {{AppLifecycleKind::Container, "/home/you/.var/app/org.gnome.Maps", 2'097'152}}, std::nullopt,
-                         false, false, true),
+             maps,
              sampleEntry("Viewer", "/var/lib/flatpak/app/org.system.Viewer", english ? "System App" : "系统应用",
                          52'428'800, {}, 10, true),
              sampleEntry("com.example.Removed", "/home/you/.var/app/com.example.Removed",
@@ -118,7 +120,8 @@ int main(int argc, char** argv) {
     if (!snapshot.isState("empty") && !snapshot.isState("scanning")) snapshot.settle(model.runPreview());
     if (snapshot.isState("receipt")) {
         fake.cleanup().setFailures({{"/home/you/.config/obsidian", "Changed since the scan."}});
-        std::vector<UninstallPreviewEntry> chosen{model.report()->entries[1], model.report()->entries[4]};
+        std::vector<UninstallPreviewEntry> chosen{model.report()->entries[1], model.report()->entries[2],
+                                                  model.report()->entries[4]};
         snapshot.settle(model.runUninstall(std::move(chosen)));
     }
     if (snapshot.isState("scanning")) {
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
             model.toggleSelecting();
             model.setSelected(krita, true);
             model.setSelected(QStringLiteral("/home/you/.var/app/com.example.Removed"), true);
+            model.setSelected(QStringLiteral("/home/you/.local/share/flatpak/app/org.gnome.Maps"), true);
         }
         if (snapshot.isState("confirming")) page->setProperty("showingUninstallConfirmation", true);
         if (snapshot.isState("expanded")) model.toggleExpanded(krita);

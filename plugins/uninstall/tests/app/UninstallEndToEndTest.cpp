@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/testing/FeatureEndToEnd.h"
 
@@ -160,6 +162,119 @@ TEST_F(UninstallEndToEndTest, PreviewChooseTwoAppsMoveThemToTheTrashAndRefuseThe
         return false;
     };
     EXPECT_EQ(m_root.unexpectedChanges(before, after, removed), std::vector<std::string>{});
+}
+
+// An AppImage, a link to an AppImage and a Flatpak uninstalled in one go, through a recording
+// `flatpak` stand-in found before the trusted folders; then, in Chinese, a Flatpak whose uninstall
+// fails (it is running): nothing of it moves, the receipt says why in Chinese, the header stays.
+TEST_F(UninstallEndToEndTest, RemovesAnAppImageItsLinkAndAFlatpakAndKeepsAFlatpakThatFails) {
+    m_root.writeFile("outside/Tool-1.0.AppImage", std::string(8000, 't'));
+    m_root.makeSymlink(m_root / "outside/Tool-1.0.AppImage", "home/Applications/Tool-1.0.AppImage");
+    flatpak("home/.local/share/flatpak/app", "com.example.Busy", "Busy", 5000);
+    m_root.writeFile("home/.var/app/com.example.Busy/config/busy.conf", std::string(700, 'b'));
+    const std::string calls = m_root / "flatpak-calls";
+    // Flatpak's uninstall as seen from outside: the application's folder goes, or the command
+    // fails for a running application.
+    m_root.writeFile("bin/flatpak", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + calls + "'\n"
+                                    "for id; do :; done\n"
+                                    "if [ \"$id\" = com.example.Busy ]; then echo \"error: $id is running\" >&2; exit 1; fi\n"
+                                    "rm -rf \"$XDG_DATA_HOME/flatpak/app/$id\"\n");
+    fs::permissions(m_root / "bin/flatpak", fs::perms::owner_all);
+    const std::string link = home() + "/Applications/Tool-1.0.AppImage";
+    const std::string maps = home() + "/.local/share/flatpak/app/org.gnome.Maps";
+    const std::string busy = home() + "/.local/share/flatpak/app/com.example.Busy";
+    const std::set<std::string> moved{obsidian(),
+                                      home() + "/.local/share/applications/appimagekit_5f2c-md.obsidian.Obsidian.desktop",
+                                      home() + "/.local/share/icons/hicolor/256x256/apps/obsidian.png",
+                                      home() + "/.config/obsidian", link, home() + "/.var/app/org.gnome.Maps"};
+    const TreeState before = describeTree(m_root.path());
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("SORVI_AUTOMATION_PROGRAM_FOLDERS"), QString::fromStdString(m_root / "bin"));
+    const auto choose = [](SorviSession& sorvi, const std::vector<std::string>& paths) {
+        QString list;
+        for (const auto& path : paths) list += (list.isEmpty() ? "\"" : ",\"") + QString::fromStdString(path) + "\"";
+        EXPECT_TRUE(sorvi.click(QStringLiteral("chooseAppsButton")));
+        EXPECT_EQ(sorvi.run(QStringLiteral("set uninstallPage selectedPaths [") + list + QStringLiteral("]")), QString());
+        EXPECT_TRUE(sorvi.click(QStringLiteral("commitButton")));
+        EXPECT_TRUE(sorvi.waitFor(QStringLiteral("confirmUninstall"), QStringLiteral("visible"), QStringLiteral("true"), 10000));
+    };
+    {
+        SorviSession sorvi;
+        ASSERT_TRUE(sorvi.start(env)) << sorvi.transcript();
+        ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+4")).startsWith(QStringLiteral("error")));
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:uninstall"), 10000));
+        ASSERT_TRUE(sorvi.click(QStringLiteral("previewButton")));
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("resultsSection"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
+            << sorvi.transcript();
+        choose(sorvi, {obsidian(), link, maps});
+        EXPECT_EQ(sorvi.print(QStringLiteral("uninstallConfirmation"), QStringLiteral("title")),
+                  QStringLiteral("Uninstall the Selected Apps?"));
+        EXPECT_TRUE(sorvi.print(QStringLiteral("uninstallConfirmation"), QStringLiteral("message"))
+                        .contains(QStringLiteral("Flatpak uninstalls Maps for good: it cannot be restored from the Trash.")));
+        ASSERT_TRUE(sorvi.click(QStringLiteral("confirmUninstall")));
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("flatpakReceipt"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
+            << sorvi.transcript();
+        EXPECT_EQ(sorvi.print(QStringLiteral("uninstallPage"), QStringLiteral("flatpakReceiptText")),
+                  QStringLiteral("Uninstalled by Flatpak: Maps. It cannot be restored from the Trash."));
+        const QString line = sorvi.print(QStringLiteral("lastUninstallLine"), QStringLiteral("text"));
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" · 3 apps"))) << line.toStdString();
+        const QJsonObject receipt =
+            QJsonDocument::fromJson(sorvi.print(QStringLiteral("uninstallPage"), QStringLiteral("receiptJson")).toUtf8()).object();
+        EXPECT_EQ(receipt.value(QStringLiteral("failedCount")).toInteger() + receipt.value(QStringLiteral("skippedCount")).toInteger(), 0)
+            << sorvi.transcript();
+        const std::string transcript = sorvi.transcript();
+        EXPECT_EQ(sorvi.quit(), 0) << transcript;
+    }
+    EXPECT_EQ(m_root.trashList(), moved);
+    EXPECT_TRUE(fs::is_symlink(home() + "/.local/share/Trash/files/Tool-1.0.AppImage"));
+    EXPECT_EQ(fs::file_size(m_root / "outside/Tool-1.0.AppImage"), 8000u) << "the link's target is never touched";
+    EXPECT_FALSE(fs::exists(maps));
+
+    {
+        SorviSession sorvi;
+        ASSERT_TRUE(sorvi.start([&] {
+            QProcessEnvironment chinese = env;
+            chinese.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
+            chinese.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+            return chinese;
+        }())) << sorvi.transcript();
+        ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+4")).startsWith(QStringLiteral("error")));
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:uninstall"), 10000));
+        ASSERT_TRUE(sorvi.click(QStringLiteral("previewButton")));
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("resultsSection"), QStringLiteral("visible"), QStringLiteral("true"), 90000));
+        choose(sorvi, {busy});
+        EXPECT_EQ(sorvi.print(QStringLiteral("uninstallConfirmation"), QStringLiteral("title")), QStringLiteral("卸载所选应用？"));
+        ASSERT_TRUE(sorvi.click(QStringLiteral("confirmUninstall")));
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("receiptBanner"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
+            << sorvi.transcript();
+        const auto items = receiptItemResults(QJsonDocument::fromJson(
+            sorvi.print(QStringLiteral("uninstallPage"), QStringLiteral("receiptJson")).toUtf8()).object());
+        EXPECT_EQ(items.at(busy), std::pair<std::string, std::string>("failed", "Flatpak 无法卸载它：error: com.example.Busy is running"));
+        EXPECT_EQ(items.at(home() + "/.var/app/com.example.Busy"),
+                  std::pair<std::string, std::string>("skipped", "已保留：应用本身没有卸载"));
+        // The header still tells the last uninstall that removed something.
+        const QString header = sorvi.print(QStringLiteral("lastUninstallLine"), QStringLiteral("text"));
+        EXPECT_TRUE(header.startsWith(QStringLiteral("上次卸载 ")) && header.endsWith(QStringLiteral(" · 处理 3 个应用")))
+            << header.toStdString();
+        const std::string transcript = sorvi.transcript();
+        EXPECT_EQ(sorvi.quit(), 0) << transcript;
+    }
+    EXPECT_EQ(sorvi::testing::readFileText(calls),
+              "uninstall --user --noninteractive org.gnome.Maps\nuninstall --user --noninteractive com.example.Busy\n");
+    EXPECT_TRUE(fs::exists(busy));
+    EXPECT_EQ(m_root.trashList(), moved);
+
+    const TreeState after = describeTree(m_root.path());
+    const auto removed = [&](const std::string& absolute) {
+        if (isAtOrBelow(absolute, maps)) return true;
+        for (const auto& path : moved) {
+            if (isAtOrBelow(absolute, path)) return true;
+        }
+        return false;
+    };
+    EXPECT_EQ(m_root.unexpectedChanges(before, after, removed,
+                                       [](const std::string& relative) { return relative == "flatpak-calls"; }),
+              std::vector<std::string>{});
 }
 
 TEST_F(UninstallEndToEndTest, DisableMovesTheAutostartEntryIntoTheArchiveAndRestoreBringsItBack) {

@@ -477,6 +477,10 @@ QVariantMap UninstallModel::receiptMap() const {
     return kit::receiptVariant(shown);
 }
 
+bool UninstallModel::showsReceiptBanner() const {
+    return m_lastReceipt && m_lastReceipt->requestedCount > static_cast<std::int64_t>(m_flatpakUninstalledPaths.size());
+}
+
 QString UninstallModel::flatpakReceiptText() const {
     return textOf(UninstallTexts::flatpakReceiptLine(m_flatpakUninstalledNames, language()));
 }

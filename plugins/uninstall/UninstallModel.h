@@ -113,6 +113,8 @@ class UninstallModel : public QObject {
     Q_PROPERTY(QString confirmButtonTitle READ confirmButtonTitle NOTIFY textsChanged)
     // The receipt's line for what Flatpak uninstalled (not in the Trash); empty for nothing.
     Q_PROPERTY(QString flatpakReceiptText READ flatpakReceiptText NOTIFY receiptChanged)
+    // The receipt holds something beyond what Flatpak uninstalled: the banner shows.
+    Q_PROPERTY(bool showsReceiptBanner READ showsReceiptBanner NOTIFY receiptChanged)
 
 public:
     static const pluginkit::PluginSettingKey<double> lastUninstallDateKey;
@@ -197,6 +199,7 @@ public:
     [[nodiscard]] QString confirmationTitle() const;
     [[nodiscard]] QString confirmButtonTitle() const;
     [[nodiscard]] QString flatpakReceiptText() const;
+    [[nodiscard]] bool showsReceiptBanner() const;
 
     // The chosen entries in report order.
     [[nodiscard]] std::vector<UninstallPreviewEntry> selectedEntries() const;

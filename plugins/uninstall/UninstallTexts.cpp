@@ -82,6 +82,15 @@ std::string removalSizeText(const std::vector<const UninstallPreviewEntry*>& ent
     return text;
 }
 
+std::string joinedNames(const std::vector<std::string>& names, std::string_view separator) {
+    std::string out;
+    for (const auto& name : names) {
+        if (!out.empty()) out += separator;
+        out += name;
+    }
+    return out;
+}
+
 std::vector<const UninstallPreviewEntry*> entryPointers(const std::vector<UninstallPreviewEntry>& entries) {
     std::vector<const UninstallPreviewEntry*> out;
     for (const auto& entry : entries) out.push_back(&entry);
@@ -164,12 +173,8 @@ std::string UninstallTexts::confirmationMessage(const std::vector<UninstallPrevi
                          ". Moving to Trash does not mean space was immediately reclaimed.";
     if (!flatpaks.empty()) {
         // Flatpak's own uninstall removes the application for good; only its data can come back.
-        std::string namesZh;
-        std::string namesEn;
-        for (std::size_t i = 0; i < flatpaks.size(); ++i) {
-            namesZh += (i == 0 ? "" : "、") + flatpaks[i];
-            namesEn += (i == 0 ? "" : ", ") + flatpaks[i];
-        }
+        const std::string namesZh = joinedNames(flatpaks, "、");
+        const std::string namesEn = joinedNames(flatpaks, ", ");
         const bool one = flatpaks.size() == 1;
         tailZh = "一并处理。" + namesZh + " 由 Flatpak 直接卸载，无法从废纸篓恢复；" + (one ? "它的" : "它们的") +
                  "数据和其他项目会移入废纸篓，不会直接永久删除。" + t + "。移入废纸篓不代表空间已立即释放。";
@@ -328,15 +333,9 @@ std::string UninstallTexts::receiptReason(const std::string& reason, AppResolved
 
 std::string UninstallTexts::flatpakReceiptLine(const std::vector<std::string>& names, AppResolvedLanguage language) {
     if (names.empty()) return {};
-    std::string zh;
-    std::string en;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        zh += (i == 0 ? "" : "、") + names[i];
-        en += (i == 0 ? "" : ", ") + names[i];
-    }
     const bool one = names.size() == 1;
-    return pick(language, "已由 Flatpak 卸载：" + zh + "。Flatpak 卸载的应用无法从废纸篓恢复。",
-                "Uninstalled by Flatpak: " + en + ". " + (one ? "It" : "They") +
+    return pick(language, "已由 Flatpak 卸载：" + joinedNames(names, "、") + "。Flatpak 卸载的应用无法从废纸篓恢复。",
+                "Uninstalled by Flatpak: " + joinedNames(names, ", ") + ". " + (one ? "It" : "They") +
                     " cannot be restored from the Trash.");
 }
 

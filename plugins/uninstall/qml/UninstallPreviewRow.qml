@@ -59,7 +59,7 @@ Column {
                 id: leading
                 spacing: 10
                 height: parent.height
-                width: parent.width - 16 - 108 - 170 - 150
+                width: parent.width - 16 - 96 - 142 - 120
                 Item {
                     visible: rowView.selectionMode
                     width: 28
@@ -153,8 +153,8 @@ Column {
             }
             KitText {
                 objectName: "rowLastOpened"
-                x: parent.width - 150 - 170 - 108
-                width: 108
+                x: parent.width - 120 - 142 - 96
+                width: 96
                 anchors.verticalCenter: parent.verticalCenter
                 text: rowView.row.lastOpened
                 font: Typography.system(12, "medium", "default")
@@ -163,8 +163,8 @@ Column {
             }
             KitText {
                 objectName: "rowSource"
-                x: parent.width - 150 - 170 + 8
-                width: 170 - 16
+                x: parent.width - 120 - 142 + 4
+                width: 142 - 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: rowView.row.source
                 font: Typography.system(12, "medium", "default")
@@ -175,8 +175,8 @@ Column {
             }
             KitText {
                 objectName: "rowSize"
-                x: parent.width - 150
-                width: 150
+                x: parent.width - 120
+                width: 120
                 anchors.verticalCenter: parent.verticalCenter
                 horizontalAlignment: Text.AlignRight
                 text: rowView.row.sizeText

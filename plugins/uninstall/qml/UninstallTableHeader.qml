@@ -21,7 +21,7 @@ ResultsTableHeader {
         KitText {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 16 - 108 - 170 - 150
+            width: parent.width - 16 - 96 - 142 - 120
             text: header.nameTitle
             font: header.headerFont
             color: header.headerColor
@@ -29,8 +29,8 @@ ResultsTableHeader {
         }
         UninstallSortButton {
             objectName: "lastOpenedSort"
-            x: parent.width - 150 - 170 - 108
-            width: 108
+            x: parent.width - 120 - 142 - 96
+            width: 96
             anchors.verticalCenter: parent.verticalCenter
             title: header.lastOpenedTitle
             active: header.sortKey === "lastOpened"
@@ -39,8 +39,8 @@ ResultsTableHeader {
             onClicked: header.toggleLastOpenedSort()
         }
         KitText {
-            x: parent.width - 150 - 170 + 8
-            width: 170 - 16
+            x: parent.width - 120 - 142 + 4
+            width: 142 - 8
             anchors.verticalCenter: parent.verticalCenter
             text: header.sourceTitle
             font: header.headerFont
@@ -49,8 +49,8 @@ ResultsTableHeader {
         }
         UninstallSortButton {
             objectName: "sizeSort"
-            x: parent.width - 150
-            width: 150
+            x: parent.width - 120
+            width: 120
             anchors.verticalCenter: parent.verticalCenter
             alignRight: true
             title: header.sizeTitle

@@ -23,6 +23,8 @@ NativePage {
     readonly property string receiptJson: page.pageModel.hasReceipt ? JSON.stringify(page.pageModel.receipt) : ""
     readonly property string alertText: page.pageModel.alertMessage
     readonly property string flatpakReceiptText: page.pageModel.flatpakReceiptText
+    readonly property string confirmationTitle: page.pageModel.confirmationTitle
+    readonly property string confirmationMessage: page.pageModel.confirmationMessage
     property var selectedPaths: page.pageModel.selectedPaths
     onSelectedPathsChanged: page.pageModel.selectedPaths = page.selectedPaths
 
@@ -144,7 +146,7 @@ NativePage {
             CleanupReceiptBanner {
                 objectName: "receiptBanner"
                 width: parent.width
-                visible: page.pageModel.hasReceipt && page.pageModel.receipt.requestedCount > 0
+                visible: page.pageModel.showsReceiptBanner
                 receipt: page.pageModel.receipt
             }
             // What Flatpak uninstalled: gone for good, never in the Trash.

@@ -178,7 +178,7 @@ TEST_F(UninstallEndToEndTest, RemovesAnAppImageItsLinkAndAFlatpakAndKeepsAFlatpa
     m_root.writeFile("bin/flatpak", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + calls + "'\n"
                                     "for id; do :; done\n"
                                     "if [ \"$id\" = com.example.Busy ]; then echo \"error: $id is running\" >&2; exit 1; fi\n"
-                                    "rm -rf \"$XDG_DATA_HOME/flatpak/app/$id\"\n");
+                                    "[ -n \"$id\" ] && rm -rf '" + home() + "/.local/share/flatpak/app/'\"$id\"\n");
     fs::permissions(m_root / "bin/flatpak", fs::perms::owner_all);
     const std::string link = home() + "/Applications/Tool-1.0.AppImage";
     const std::string maps = home() + "/.local/share/flatpak/app/org.gnome.Maps";
@@ -207,9 +207,10 @@ TEST_F(UninstallEndToEndTest, RemovesAnAppImageItsLinkAndAFlatpakAndKeepsAFlatpa
         ASSERT_TRUE(sorvi.waitFor(QStringLiteral("resultsSection"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
             << sorvi.transcript();
         choose(sorvi, {obsidian(), link, maps});
-        EXPECT_EQ(sorvi.print(QStringLiteral("uninstallConfirmation"), QStringLiteral("title")),
+        EXPECT_EQ(sorvi.print(QStringLiteral("uninstallPage"), QStringLiteral("confirmationTitle")),
                   QStringLiteral("Uninstall the Selected Apps?"));
-        EXPECT_TRUE(sorvi.print(QStringLiteral("uninstallConfirmation"), QStringLiteral("message"))
+        EXPECT_EQ(sorvi.print(QStringLiteral("confirmUninstall"), QStringLiteral("text")), QStringLiteral("Uninstall"));
+        EXPECT_TRUE(sorvi.print(QStringLiteral("uninstallPage"), QStringLiteral("confirmationMessage"))
                         .contains(QStringLiteral("Flatpak uninstalls Maps for good: it cannot be restored from the Trash.")));
         ASSERT_TRUE(sorvi.click(QStringLiteral("confirmUninstall")));
         ASSERT_TRUE(sorvi.waitFor(QStringLiteral("flatpakReceipt"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
@@ -243,15 +244,15 @@ TEST_F(UninstallEndToEndTest, RemovesAnAppImageItsLinkAndAFlatpakAndKeepsAFlatpa
         ASSERT_TRUE(sorvi.click(QStringLiteral("previewButton")));
         ASSERT_TRUE(sorvi.waitFor(QStringLiteral("resultsSection"), QStringLiteral("visible"), QStringLiteral("true"), 90000));
         choose(sorvi, {busy});
-        EXPECT_EQ(sorvi.print(QStringLiteral("uninstallConfirmation"), QStringLiteral("title")), QStringLiteral("卸载所选应用？"));
+        EXPECT_EQ(sorvi.print(QStringLiteral("uninstallPage"), QStringLiteral("confirmationTitle")), QStringLiteral("卸载所选应用？"));
         ASSERT_TRUE(sorvi.click(QStringLiteral("confirmUninstall")));
         ASSERT_TRUE(sorvi.waitFor(QStringLiteral("receiptBanner"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
             << sorvi.transcript();
         const auto items = receiptItemResults(QJsonDocument::fromJson(
             sorvi.print(QStringLiteral("uninstallPage"), QStringLiteral("receiptJson")).toUtf8()).object());
-        EXPECT_EQ(items.at(busy), std::pair<std::string, std::string>("failed", "Flatpak 无法卸载它：error: com.example.Busy is running"));
-        EXPECT_EQ(items.at(home() + "/.var/app/com.example.Busy"),
-                  std::pair<std::string, std::string>("skipped", "已保留：应用本身没有卸载"));
+        using Outcome = std::pair<std::string, std::string>;
+        EXPECT_EQ(items.at(busy), Outcome("failed", "Flatpak 无法卸载它：error: com.example.Busy is running"));
+        EXPECT_EQ(items.at(home() + "/.var/app/com.example.Busy"), Outcome("skipped", "已保留：应用本身没有卸载"));
         // The header still tells the last uninstall that removed something.
         const QString header = sorvi.print(QStringLiteral("lastUninstallLine"), QStringLiteral("text"));
         EXPECT_TRUE(header.startsWith(QStringLiteral("上次卸载 ")) && header.endsWith(QStringLiteral(" · 处理 3 个应用")))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 #include "plugins/uninstall/UninstallSystemCalls.h"
@@ -327,6 +328,11 @@ std::string UninstallTexts::receiptReason(const std::string& reason, AppResolved
     if (reason.starts_with(kReasonFlatpakFailedPrefix)) {
         // Flatpak's own message follows as Flatpak wrote it.
         return "Flatpak 无法卸载它：" + reason.substr(std::string_view(kReasonFlatpakFailedPrefix).size());
+    }
+    // A reason of the guarded road ("symbolic link", "changed since it was scanned", ...): its
+    // kind's title in the page's language.
+    if (const auto kind = cleanup::CleanupSkipClassifier::kind(reason, {}); kind != cleanup::CleanupSkipKind::Unknown) {
+        return cleanup::CleanupSkipClassifier::title(kind).in(language);
     }
     return reason;
 }

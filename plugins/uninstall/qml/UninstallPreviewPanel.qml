@@ -105,7 +105,7 @@ Item {
                     selectedCount: panel.pageModel.selectedCount
                     totalCount: panel.pageModel.selectableTotal
                     detail: panel.pageModel.selectionDetail
-                    destructiveTitle: panel.pageModel.texts.moveToTrash
+                    destructiveTitle: panel.pageModel.confirmButtonTitle
                     onSelectAllRequested: panel.pageModel.selectAll()
                     onClearSelectionRequested: panel.pageModel.clearSelection()
                     onCommitRequested: panel.deleteRequested()

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/SizeText.h"
 #include "plugins/uninstall/UninstallListing.h"
 #include "plugins/uninstall/UninstallSystemCalls.h"
@@ -189,12 +190,15 @@ TEST(UninstallTextsTest, RouteReasonsAreShownInTheUsersLanguage) {
         {kReasonFlatpakTimedOut, "Flatpak 没有在限定时间内完成"},
         {kReasonAppStayed, "已保留：应用本身没有卸载"},
         {std::string(kReasonFlatpakFailedPrefix) + "error: running", "Flatpak 无法卸载它：error: running"},
-        {"in use", "in use"},
+        {"in use", "还在使用"},
+        {"a reason of its own", "a reason of its own"},
+        {"symbolic link", cleanup::CleanupSkipClassifier::title(cleanup::CleanupSkipKind::SymbolicLink).in(kChinese)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UninstallTexts::receiptReason(c.reason, kChinese), c.chinese);
         EXPECT_EQ(UninstallTexts::receiptReason(c.reason, kEnglish), c.reason);
     }
+    EXPECT_NE(UninstallTexts::receiptReason("symbolic link", kChinese), "symbolic link");
 }
 
 // Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::uninstall());
     if (!snapshot.isState("empty") && !snapshot.isState("scanning")) snapshot.settle(model.runPreview());
     if (snapshot.isState("receipt")) {
-        fake.cleanup().setFailures({{"/home/you/.config/obsidian", "Changed since the scan."}});
+        fake.cleanup().setFailures({{"/home/you/.config/obsidian", "changed since scan"}});
         std::vector<UninstallPreviewEntry> chosen{model.report()->entries[1], model.report()->entries[2],
                                                   model.report()->entries[4]};
         snapshot.settle(model.runUninstall(std::move(chosen)));

@@ -15,6 +15,7 @@ namespace {
 constexpr std::int64_t deletionFreeSpaceFloor = 511999999;  // at most this many free bytes stops
 constexpr std::int64_t deletionBatchRows = 5000;
 constexpr std::int64_t deletionLogLimit = 256000000;
+constexpr std::size_t deletionHeaderGroup = 500;  // ids bound to one statement, well below SQLite's limit
 
 // The rows of one conversation under one prefix: "prefix:id" and "prefix:id:<part>" where the
 // part holds no ':'. The key interval alone would also take the rows of a conversation whose id
@@ -57,16 +58,29 @@ platform::Result<CursorChatDone, CursorChatFailure> runStatement(SQLiteStatement
 platform::Result<CursorChatDone, CursorChatDeletionError> deletionHeaders(const SQLiteFile& file, const std::set<std::string>& ids) {
     if (!file.run("BEGIN IMMEDIATE")) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());
     auto inTransaction = [&]() -> platform::Result<CursorChatDone, CursorChatFailure> {
-        auto header = file.prepare("DELETE FROM composerHeaders WHERE composerId = ?1");
-        if (!header) return header.error();
+        // The header table has no index on the id: one statement per group of ids reads it once
+        // for the whole group, not once for every id.
+        std::vector<SqlArgument> group;
+        const auto deleteGroup = [&]() -> platform::Result<CursorChatDone, CursorChatFailure> {
+            if (group.empty()) return CursorChatDone{};
+            std::string sql = "DELETE FROM composerHeaders WHERE composerId IN (?";
+            for (std::size_t i = 1; i < group.size(); ++i) sql += ",?";
+            auto done = file.run(sql + ")", group);
+            group.clear();
+            return done;
+        };
         auto state = file.prepare("DELETE FROM cursorDiskKV WHERE key = ?1");
         if (!state) return state.error();
         for (const std::string& id : ids) {
-            if (auto done = runStatement(*header, {id}); !done) return done.error();
+            group.emplace_back(id);
+            if (group.size() == deletionHeaderGroup) {
+                if (auto done = deleteGroup(); !done) return done.error();
+            }
             for (const std::string_view prefix : CursorChatDatabase::conversationStatePrefixes) {
                 if (auto done = runStatement(*state, {std::string(prefix) + ":" + id}); !done) return done.error();
             }
         }
+        if (auto done = deleteGroup(); !done) return done.error();
         return file.run("COMMIT");
     };
     if (auto done = inTransaction(); !done) {

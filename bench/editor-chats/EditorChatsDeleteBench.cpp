@@ -6,10 +6,12 @@
 //     timed against `sqlite3 COPY < peer.sql`, then each ratio and the median.
 //   bench_editor_chats_delete generate DIR [conversations]
 //     writes DIR/template.vscdb, DIR/ids.txt and DIR/peer.sql, for a whole-process timer:
-//       sh -c 'cp DIR/template.vscdb DIR/ours.vscdb && bench_editor_chats_delete delete DIR/ours.vscdb DIR/ids.txt'
+//       sh -c 'cp DIR/template.vscdb DIR/ours.vscdb && bench_editor_chats_delete_once DIR/ours.vscdb DIR/ids.txt'
 //       sh -c 'cp DIR/template.vscdb DIR/peer.vscdb && sqlite3 DIR/peer.vscdb < DIR/peer.sql'
 //   bench_editor_chats_delete delete DATABASE IDS
-//     deletes the conversations listed in IDS (one id a line) from DATABASE.
+//     deletes the conversations listed in IDS (one id a line) from DATABASE; so does
+//     bench_editor_chats_delete_once DATABASE IDS, a program with the deletion alone (no
+//     generator, no Qt), whose start-up is closer to the sqlite3 shell's.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +24,9 @@
 #include "bench/BenchTiming.h"
 #include "core/coding-agents/CursorChatDatabase.h"
 #include "platform/testing/TempDir.h"
+#ifndef SORVI_BENCH_DELETE_ONCE
 #include "plugins/editor-chats/testing/ChatDatabaseGenerator.h"
+#endif
 
 namespace {
 
@@ -35,6 +39,7 @@ constexpr const char* peerStatements =
     "DELETE FROM composerHeaders;\n"
     "VACUUM;\n";
 
+#ifndef SORVI_BENCH_DELETE_ONCE
 std::set<std::string> generate(const std::string& folder, int conversations) {
     sorvi::editorchats::testing::GeneratedChatDatabase spec;
     spec.logFramesLeft = false;
@@ -57,6 +62,7 @@ void freshCopy(const std::string& folder, const std::string& name) {
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(folder + "/" + name + suffix);
     fs::copy_file(folder + "/template.vscdb", folder + "/" + name);
 }
+#endif
 
 bool deleteAll(const std::string& database, const std::set<std::string>& ids) {
     sorvi::codingagents::CursorChatDeletionHooks hooks;
@@ -72,23 +78,33 @@ bool deleteAll(const std::string& database, const std::set<std::string>& ids) {
     return true;
 }
 
+int deleteListed(const char* database, const char* idFile) {
+    std::set<std::string> ids;
+    std::ifstream idList(idFile);
+    for (std::string line; std::getline(idList, line);) {
+        if (!line.empty()) ids.insert(line);
+    }
+    return deleteAll(fs::absolute(database).string(), ids) ? 0 : 1;
+}
+
 }  // namespace
 
+#ifdef SORVI_BENCH_DELETE_ONCE
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_editor_chats_delete_once DATABASE IDS\n");
+        return 2;
+    }
+    return deleteListed(argv[1], argv[2]);
+}
+#else
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "generate" && argc >= 3) {
         generate(argv[2], argc > 3 ? std::atoi(argv[3]) : 770);
         return 0;
     }
-    if (mode == "delete" && argc == 4) {
-        std::set<std::string> ids;
-        std::ifstream idList(argv[3]);
-        for (std::string line; std::getline(idList, line);) {
-            if (!line.empty()) ids.insert(line);
-        }
-        // The writer opens only an absolute path.
-        return deleteAll(fs::absolute(argv[2]).string(), ids) ? 0 : 1;
-    }
+    if (mode == "delete" && argc == 4) return deleteListed(argv[2], argv[3]);
 
     const int conversations = argc > 1 ? std::atoi(argv[1]) : 770;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -113,3 +129,4 @@ int main(int argc, char** argv) {
     std::printf("median ratio (deletion / sqlite3): %.2f\n", ratios[ratios.size() / 2]);
     return 0;
 }
+#endif

@@ -1,13 +1,9 @@
-# Installs the build into a fresh prefix and updates that prefix through the self-updater, end to
-# end (the updates tests' InstalledUpdateTest, which needs the prefix and is run only from here).
+# Installs the build into a fresh prefix (checking its stamp as CheckInstallStamp.cmake does) and
+# updates that prefix through the self-updater, end to end: the updates tests' InstalledUpdateTest,
+# which needs the prefix and is run only from here.
 # cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DTEST_PROGRAM=<SorviCoreUpdates_tests> -P CheckInstalledUpdate.cmake
 cmake_minimum_required(VERSION 3.25)
-file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-                RESULT_VARIABLE _result OUTPUT_QUIET)
-if(NOT _result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${_result}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/CheckInstallStamp.cmake")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "SORVI_INSTALLED_PREFIX=${PREFIX}" "${TEST_PROGRAM}"
                         --gtest_filter=InstalledUpdateTest.DISABLED_ReplacesEveryFileTheInstallStepLaidOut
                         --gtest_also_run_disabled_tests

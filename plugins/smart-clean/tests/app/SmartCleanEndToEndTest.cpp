@@ -140,6 +140,17 @@ protected:
         return rows;
     }
 
+    // Opens the page, previews and confirms the suggested rows, without waiting for the cleanup.
+    static bool startCleanup(SorviSession& sorvi) {
+        return !sorvi.run(QStringLiteral("key Ctrl+2")).startsWith(QStringLiteral("error")) &&
+               sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000) &&
+               sorvi.click(QStringLiteral("previewButton")) &&
+               sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000) &&
+               sorvi.click(QStringLiteral("commitButton")) &&
+               sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000) &&
+               sorvi.click(QStringLiteral("confirmClean"));
+    }
+
     // Opens the page, previews, confirms the suggested rows and previews once more.
     CleanupRun runCleanup(SorviSession& sorvi) {
         CleanupRun run;
@@ -331,16 +342,7 @@ TEST_F(SmartCleanEndToEndTest, QuittingDuringACleanupEndsTheApplicationNormally)
     const TreeState before = describeTree(m_root.path());
     SorviSession sorvi;
     ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
-    ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+2")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("previewButton"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("commitButton"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("confirmClean"))) << sorvi.transcript();
+    ASSERT_TRUE(startCleanup(sorvi)) << sorvi.transcript();
     EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
 
     const TreeState after = describeTree(m_root.path());
@@ -367,16 +369,7 @@ TEST_F(SmartCleanEndToEndTest, QuittingRightAfterALargeCleanupBeganStillRecordsI
     for (int i = 0; i < bulk; ++i) m_root.writeFile("home/.cache/bulk-" + std::to_string(i) + "/entry", "x");
     SorviSession sorvi;
     ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
-    ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+2")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("previewButton"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("commitButton"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("confirmClean"))) << sorvi.transcript();
+    ASSERT_TRUE(startCleanup(sorvi)) << sorvi.transcript();
     const std::string info = m_root / "home/.local/share/Trash/info";
     ASSERT_TRUE(::sorvi::testing::waitUntil([&] { return fs::is_directory(info) && !fs::is_empty(info); },
                                           std::chrono::seconds(90)))

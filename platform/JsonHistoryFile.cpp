@@ -48,18 +48,21 @@ Status JsonHistoryFile::setAsideIfUnusable() const {
 Status JsonHistoryFile::replace(std::string_view bytes) const { return writeFileAtomically(m_path, bytes, 0600); }
 
 Status JsonHistoryFile::remove() const {
-    if (!SafeFs::statPath(m_path)) return {};
+    // The folder as every write reaches it: a data folder that is a link is followed.
+    const std::string folderPath = SafeFs::resolvedPath(parentPath(m_path));
+    if (folderPath.empty()) return Error::fromErrno(EINVAL, "clear history", m_path);
+    if (!SafeFs::statPath(folderPath)) return {};  // no folder, no history
     auto lock = FileLock::acquire(m_path + ".lock");
     if (!lock) return lock.error();
-    auto folder = SafeFs::openRoot(parentPath(m_path));
+    auto folder = SafeFs::openRoot(folderPath);
     if (!folder) return folder.error();
     const std::string name = lastComponent(m_path);
     auto stamp = SafeFs::statEntry(folder->get(), name);
     if (!stamp) return stamp.error().code == ENOENT ? Status() : Status(stamp.error());
-    auto removed = SafeFs::remove(folder->get(), name, stamp.value());
-    if (!removed) return removed.error();
-    if (!removed->complete()) return Error::make("clear history", "the history could not be removed", m_path);
-    return {};
+    // Only the regular file found here is removed, by its identity; anything else at the
+    // history's place (a folder, a link, …) is kept aside whole, as a write would keep it.
+    if (stamp->kind != FileKind::Regular) return setAside("unusable");
+    return SafeFs::removeMovedAside(folder->get(), name, stamp.value());
 }
 
 }  // namespace sorvi::platform

@@ -47,7 +47,9 @@ public:
     [[nodiscard]] Status setAsideIfUnusable() const;
     // Replaces the file atomically; the caller holds the lock.
     [[nodiscard]] Status replace(std::string_view bytes) const;
-    // Removes the file without following a link; no file is nothing to do.
+    // Removes the regular file at the history's place, never following a link to it (its
+    // folder may be one); anything else there is set aside as "unusable". No file is nothing to
+    // do; a file that cannot be removed is an error.
     [[nodiscard]] Status remove() const;
 
 private:

@@ -251,9 +251,13 @@ pluginkit::PluginFuture<CleanupExecutionReceipt> HostTrash::remove(const TrashRe
             Qt::QueuedConnection);
     };
     // A task body removes on its own thread; the main thread hands the removal to a thread of
-    // its own. Either way a caller that stops waiting does not stop it.
-    (void)pluginkit::runInBackground([self = *this, request, destination, deliver = std::move(deliver)] {
-        deliver(self.removeNow(request, destination));
+    // its own. Either way a caller that stops waiting does not stop it, and an application that
+    // quits meanwhile waits for it: a removal that ran is always recorded in the history.
+    auto hold = std::make_shared<pluginkit::ExitHold>();
+    (void)pluginkit::runInBackground([self = *this, request, destination, deliver = std::move(deliver), hold]() mutable {
+        CleanupExecutionReceipt receipt = self.removeNow(request, destination);
+        hold.reset();
+        deliver(std::move(receipt));
     });
     return future;
 }

@@ -7,6 +7,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 
 #include "platform/ThreadPriority.h"
 
@@ -44,7 +47,32 @@ QThreadPool& backgroundPool(BackgroundPriority priority) {
 // otherwise hold the process forever, and quitting during a cleanup must end the application.
 constexpr int exitGraceMs = 3000;
 
-void waitForBackgroundPoolsAtExit() { (void)waitForBackgroundWork(exitGraceMs); }
+struct ExitHolds {
+    std::mutex lock;
+    std::condition_variable released;
+    int count = 0;
+};
+
+ExitHolds& exitHolds() {
+    static auto* const holds = new ExitHolds;  // lives as long as the process
+    return *holds;
+}
+
+void waitForExitHolds() {
+    ExitHolds& holds = exitHolds();
+    std::unique_lock lock(holds.lock);
+    if (holds.count == 0) return;
+    std::fputs("Sorvi: finishing a cleanup before quitting\n", stderr);
+    holds.released.wait(lock, [&] { return holds.count == 0; });
+}
+
+// Work under an exit hold is waited for to its end, before and after the grace of the rest: work
+// that starts a removal within the grace sees that removal finished too.
+void waitForBackgroundPoolsAtExit() {
+    waitForExitHolds();
+    (void)waitForBackgroundWork(exitGraceMs);
+    waitForExitHolds();
+}
 
 // Lowers the calling thread once; a low-priority pool thread keeps the lowered priority for
 // its whole life, and runs nothing else. A thread that cannot be lowered runs the work as it is.
@@ -91,6 +119,24 @@ bool waitForBackgroundWork(int msecs) {
         idle = backgroundPool(priority).waitForDone(static_cast<int>(left < 0 ? -1 : left)) && idle;
     }
     return idle;
+}
+
+ExitHold::ExitHold() {
+    // The pools register the wait at exit when first made.
+    (void)backgroundPool(BackgroundPriority::Normal);
+    const std::lock_guard lock(exitHolds().lock);
+    ++exitHolds().count;
+}
+
+ExitHold::~ExitHold() {
+    ExitHolds& holds = exitHolds();
+    const std::lock_guard lock(holds.lock);
+    if (--holds.count == 0) holds.released.notify_all();
+}
+
+int ExitHold::count() {
+    const std::lock_guard lock(exitHolds().lock);
+    return exitHolds().count;
 }
 
 }  // namespace sorvi::pluginkit

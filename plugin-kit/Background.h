@@ -114,4 +114,19 @@ void runInBackground(QObject* receiver, Work work, Done done,
 // tear down what it reports to. The application object waits for it a few seconds when destroyed.
 bool waitForBackgroundWork(int msecs);
 
+// Work that must run to its end even when the application quits meanwhile (a removal and its
+// cleanup-history record): while any hold lives, the application object's destruction waits for
+// it, however long it takes, before the few seconds it grants other background work. Create the
+// hold where the work starts, on any thread, and let it go when the work is done.
+class ExitHold {
+public:
+    ExitHold();
+    ~ExitHold();
+    ExitHold(const ExitHold&) = delete;
+    ExitHold& operator=(const ExitHold&) = delete;
+
+    // The holds alive now.
+    [[nodiscard]] static int count();
+};
+
 }  // namespace sorvi::pluginkit

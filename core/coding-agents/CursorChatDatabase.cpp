@@ -1,5 +1,7 @@
 #include "core/coding-agents/CursorChatDatabase.h"
 
+#include <filesystem>
+
 #include "core/coding-agents/CursorChatAccessGate.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
@@ -30,8 +32,16 @@ std::optional<CursorChatLocation> CursorChatDatabase::defaultLocation(const plat
     return candidates.front();
 }
 
+std::string CursorChatDatabase::absolutePath(const std::string& database) {
+    if (database.empty() || database.front() == '/') return database;
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (error) return database;
+    return (current / database).string();
+}
+
 std::int64_t CursorChatDatabase::volumeFreeSpace(const std::string& database) {
-    const std::string folder = platform::parentPath(database);
+    const std::string folder = platform::parentPath(absolutePath(database));
     if (folder.empty()) return 0;
     auto space = platform::statVolumeSpace(folder);
     return space ? space->availableBytes : 0;

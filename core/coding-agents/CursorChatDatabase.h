@@ -102,14 +102,20 @@ struct CursorChatDatabase {
                                                                           std::int64_t limit);
 
     // Removes the conversations `ids` (headers, state rows and their ranged rows) and hands the
-    // freed pages back to the file system. Resumable: a call stopped part-way leaves a valid
-    // database with every committed batch gone, and the same call again finishes the job.
+    // freed pages back to the file system, in batches of several conversations, each one
+    // transaction after a free-space check. Resumable: a call stopped part-way leaves a valid
+    // database with every committed batch gone, and the same call again finishes the job. A
+    // relative `database` is taken from the current folder.
     [[nodiscard]] static platform::Result<CursorChatDeletionResult, CursorChatDeletionError> deleteConversations(
         const std::string& database, const std::set<std::string>& ids, const CursorChatDeletionHooks& hooks);
 
-    // Bytes available to an unprivileged user on the volume of the database's folder; 0 when it
-    // cannot be asked.
+    // Bytes available to an unprivileged user on the volume of the database's folder (a relative
+    // path is taken from the current folder); 0 when it cannot be asked.
     [[nodiscard]] static std::int64_t volumeFreeSpace(const std::string& database);
+
+    // `database` itself when absolute; a relative path joined to the current folder (unchanged
+    // when the current folder cannot be read). Lexical: ".." and links stay as written.
+    [[nodiscard]] static std::string absolutePath(const std::string& database);
 };
 
 }  // namespace sorvi::codingagents

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <mutex>
 
 #include "core/coding-agents/CursorChatAccessGate.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr std::int64_t deletionFreeSpaceFloor = 511999999;  // at most this many free bytes stops
 constexpr std::int64_t deletionBatchRows = 5000;
 constexpr std::int64_t deletionLogLimit = 256000000;
+constexpr std::size_t deletionHeaderGroup = 500;  // ids bound to one statement, well below SQLite's limit
 
 // The rows of one conversation under one prefix: "prefix:id" and "prefix:id:<part>" where the
 // part holds no ':'. The key interval alone would also take the rows of a conversation whose id
@@ -41,27 +43,44 @@ std::int64_t deletionDiskBytes(const std::string& database) {
     return bytes;
 }
 
-platform::Result<std::int64_t, CursorChatFailure> deletionCount(const SQLiteFile& file, const DeletionKeyRange& range) {
-    std::int64_t count = 0;
-    auto counted = file.queryValue("SELECT count(*) FROM cursorDiskKV WHERE key = ?1 OR (key >= ?2 AND key < ?3" +
-                                       ownRowCondition(2) + ")",
-                                   {range.exact, range.lower, range.upper}, count);
-    if (!counted) return counted.error();
-    return count;
+
+// Runs a prepared statement again with `arguments`, to its end.
+platform::Result<CursorChatDone, CursorChatFailure> runStatement(SQLiteStatement& statement, const std::vector<SqlArgument>& arguments) {
+    if (auto bound = statement.rebind(arguments); !bound) return bound.error();
+    for (;;) {
+        auto step = statement.step();
+        if (!step) return step.error();
+        if (*step == SQLiteStatement::Step::Done) return CursorChatDone{};
+    }
 }
 
 // Headers and state rows of every id in one transaction: they disappear together or not at all.
 platform::Result<CursorChatDone, CursorChatDeletionError> deletionHeaders(const SQLiteFile& file, const std::set<std::string>& ids) {
     if (!file.run("BEGIN IMMEDIATE")) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());
     auto inTransaction = [&]() -> platform::Result<CursorChatDone, CursorChatFailure> {
+        // The header table has no index on the id: one statement per group of ids reads it once
+        // for the whole group, not once for every id.
+        std::vector<SqlArgument> group;
+        const auto deleteGroup = [&]() -> platform::Result<CursorChatDone, CursorChatFailure> {
+            if (group.empty()) return CursorChatDone{};
+            std::string sql = "DELETE FROM composerHeaders WHERE composerId IN (?";
+            for (std::size_t i = 1; i < group.size(); ++i) sql += ",?";
+            auto done = file.run(sql + ")", group);
+            group.clear();
+            return done;
+        };
+        auto state = file.prepare("DELETE FROM cursorDiskKV WHERE key = ?1");
+        if (!state) return state.error();
         for (const std::string& id : ids) {
-            if (auto done = file.run("DELETE FROM composerHeaders WHERE composerId = ?1", {id}); !done) return done.error();
+            group.emplace_back(id);
+            if (group.size() == deletionHeaderGroup) {
+                if (auto done = deleteGroup(); !done) return done.error();
+            }
             for (const std::string_view prefix : CursorChatDatabase::conversationStatePrefixes) {
-                if (auto done = file.run("DELETE FROM cursorDiskKV WHERE key = ?1", {std::string(prefix) + ":" + id}); !done) {
-                    return done.error();
-                }
+                if (auto done = runStatement(*state, {std::string(prefix) + ":" + id}); !done) return done.error();
             }
         }
+        if (auto done = deleteGroup(); !done) return done.error();
         return file.run("COMMIT");
     };
     if (auto done = inTransaction(); !done) {
@@ -71,6 +90,9 @@ platform::Result<CursorChatDone, CursorChatDeletionError> deletionHeaders(const 
     return CursorChatDone{};
 }
 
+// The rows of every range, in batches: each batch is one transaction of at most
+// deletionBatchRows rows, taken from as many ranges (and conversations) as it holds, and free
+// space is asked once before each. A stop between batches leaves every committed batch gone.
 platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::set<std::string>& ids, const std::string& database,
                                                                      const std::function<std::int64_t(const std::string&)>& freeSpace,
                                                                      const std::function<void(CursorChatDeletionStage)>& onProgress) {
@@ -80,53 +102,102 @@ platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::
     if (!file) return CursorChatDeletionError(file.error());
     if (auto done = file->run("PRAGMA secure_delete = OFF"); !done) return CursorChatDeletionError(done.error());
 
+    // In key order, so that consecutive statements read neighbouring pages.
     std::vector<DeletionKeyRange> ranges;
-    for (const std::string& id : ids) {  // a std::set iterates in ascending byte order
-        for (const std::string_view prefix : CursorChatDatabase::rangedKeyPrefixes) {
+    for (const std::string_view prefix : CursorChatDatabase::rangedKeyPrefixes) {
+        for (const std::string& id : ids) {  // a std::set iterates in ascending byte order
             const std::string exact = std::string(prefix) + ":" + id;
             ranges.push_back({exact, exact + ":", exact + ";"});
         }
     }
-    std::int64_t total = 0;
-    for (const DeletionKeyRange& range : ranges) {
-        auto count = deletionCount(*file, range);
-        if (!count) return CursorChatDeletionError(count.error());
-        total += *count;
-    }
+    std::sort(ranges.begin(), ranges.end(), [](const DeletionKeyRange& a, const DeletionKeyRange& b) { return a.exact < b.exact; });
+
+    auto counting = file->prepare("SELECT count(*) FROM cursorDiskKV WHERE key = ?1 OR (key >= ?2 AND key < ?3" + ownRowCondition(2) + ")");
+    if (!counting) return CursorChatDeletionError(counting.error());
+    const auto rowsOf = [&](const DeletionKeyRange& range) -> platform::Result<std::int64_t, CursorChatFailure> {
+        if (auto bound = counting->rebind({range.exact, range.lower, range.upper}); !bound) return bound.error();
+        auto step = counting->step();
+        if (!step) return step.error();
+        const std::int64_t rows = *step == SQLiteStatement::Step::Row ? counting->int64(0) : 0;
+        counting->reset();  // no read left open across the writes
+        return rows;
+    };
+    // One read transaction for all the counts: each statement on its own would take and drop
+    // the database's locks again.
+    const auto rowsLeft = [&]() -> platform::Result<std::int64_t, CursorChatFailure> {
+        if (auto begun = file->run("BEGIN"); !begun) return begun.error();
+        std::int64_t rows = 0;
+        for (const DeletionKeyRange& range : ranges) {
+            auto count = rowsOf(range);
+            if (!count) {
+                (void)file->run("ROLLBACK");
+                return count.error();
+            }
+            rows += *count;
+        }
+        if (auto ended = file->run("COMMIT"); !ended) return ended.error();
+        return rows;
+    };
+    auto counted = rowsLeft();
+    if (!counted) return CursorChatDeletionError(counted.error());
+    const std::int64_t total = *counted;
     if (auto headers = deletionHeaders(*file, ids); !headers) return headers.error();
 
+    auto exactDelete = file->prepare("DELETE FROM cursorDiskKV WHERE key = ?1");
+    if (!exactDelete) return CursorChatDeletionError(exactDelete.error());
+    auto rangeDelete = file->prepare("DELETE FROM cursorDiskKV WHERE rowid IN\n"
+                                     "(SELECT rowid FROM cursorDiskKV WHERE key >= ?1 AND key < ?2" + ownRowCondition(1) + " LIMIT ?3)");
+    if (!rangeDelete) return CursorChatDeletionError(rangeDelete.error());
+    const auto run = [&](SQLiteStatement& statement, const std::vector<SqlArgument>& arguments) -> platform::Result<std::int64_t, CursorChatFailure> {
+        if (auto done = runStatement(statement, arguments); !done) return done.error();
+        return file->changes();
+    };
+
     std::int64_t removed = 0;
-    for (const DeletionKeyRange& range : ranges) {
-        if (auto done = file->run("DELETE FROM cursorDiskKV WHERE key = ?1", {range.exact}); !done) {
+    std::size_t next = 0;
+    while (next < ranges.size()) {
+        if (!enoughRoom()) return CursorChatDeletionError(CursorChatDeletionFailure::lowSpace());
+        if (!file->run("BEGIN IMMEDIATE")) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());
+        std::int64_t inBatch = 0;
+        auto batch = [&]() -> platform::Result<CursorChatDone, CursorChatFailure> {
+            while (next < ranges.size() && inBatch < deletionBatchRows) {
+                const DeletionKeyRange& range = ranges[next];
+                auto exact = run(*exactDelete, {range.exact});
+                if (!exact) return exact.error();
+                inBatch += *exact;
+                const std::int64_t room = deletionBatchRows - inBatch;
+                if (room <= 0) break;  // the range goes on in the next batch
+                auto part = run(*rangeDelete, {range.lower, range.upper, room});
+                if (!part) return part.error();
+                inBatch += *part;
+                if (*part < room) ++next;  // the range is empty now
+            }
+            return file->run("COMMIT");
+        };
+        if (auto done = batch(); !done) {
+            (void)file->run("ROLLBACK");
             return CursorChatDeletionError(done.error());
         }
-        for (;;) {
-            if (!enoughRoom()) return CursorChatDeletionError(CursorChatDeletionFailure::lowSpace());
-            static const std::string batchStatement = "DELETE FROM cursorDiskKV WHERE rowid IN\n"
-                                                      "(SELECT rowid FROM cursorDiskKV WHERE key >= ?1 AND key < ?2" +
-                                                      ownRowCondition(1) + " LIMIT 5000)";
-            auto batch = file->run(batchStatement, {range.lower, range.upper});
-            if (!batch) return CursorChatDeletionError(batch.error());
-            const std::int64_t changed = file->changes();
-            if (changed <= 0) break;
-            removed += changed;
-            if (auto log = platform::lstatPath(database + "-wal"); log && log->logicalBytes > deletionLogLimit) {
-                if (auto done = file->run("PRAGMA wal_checkpoint(TRUNCATE)"); !done) return CursorChatDeletionError(done.error());
-            }
-            if (onProgress) {
-                onProgress(CursorChatDeletionStage::deleting(static_cast<double>(removed) / static_cast<double>(std::max<std::int64_t>(total, 1))));
-            }
+        removed += inBatch;
+        if (auto log = platform::lstatPath(database + "-wal"); log && log->logicalBytes > deletionLogLimit) {
+            if (auto done = file->run("PRAGMA wal_checkpoint(TRUNCATE)"); !done) return CursorChatDeletionError(done.error());
+        }
+        if (onProgress) {
+            onProgress(CursorChatDeletionStage::deleting(static_cast<double>(removed) / static_cast<double>(std::max<std::int64_t>(total, 1))));
         }
     }
-    static_assert(deletionBatchRows == 5000, "the batch statement's LIMIT");
 
-    for (const DeletionKeyRange& range : ranges) {
-        auto left = deletionCount(*file, range);
-        if (!left) return CursorChatDeletionError(left.error());
-        if (*left != 0) {
-            return CursorChatDeletionError(
-                CursorChatDeletionFailure::verificationFailed(std::to_string(*left) + " items left of " + range.exact));
+    auto left = rowsLeft();
+    if (!left) return CursorChatDeletionError(left.error());
+    if (*left != 0) {
+        for (const DeletionKeyRange& range : ranges) {
+            auto rows = rowsOf(range);
+            if (rows && *rows != 0) {
+                return CursorChatDeletionError(
+                    CursorChatDeletionFailure::verificationFailed(std::to_string(*rows) + " items left of " + range.exact));
+            }
         }
+        return CursorChatDeletionError(CursorChatDeletionFailure::verificationFailed(std::to_string(*left) + " items left"));
     }
     return total;
 }
@@ -151,7 +222,9 @@ CursorChatDeletionError deletionReleaseError(const CursorChatDeletionError& erro
 }  // namespace
 
 platform::Result<CursorChatDeletionResult, CursorChatDeletionError> CursorChatDatabase::deleteConversations(
-    const std::string& database, const std::set<std::string>& ids, const CursorChatDeletionHooks& hooks) {
+    const std::string& given, const std::set<std::string>& ids, const CursorChatDeletionHooks& hooks) {
+    // The writer opens absolute paths only, and the free space is asked of the file's own folder.
+    const std::string database = absolutePath(given);
     // Without a way to ask, the file counts as in use.
     if (!hooks.isInUse || hooks.isInUse()) return CursorChatDeletionError(CursorChatDeletionFailure::inUse());
     const std::unique_lock gate(CursorChatAccessGate::mutex());

@@ -1,6 +1,7 @@
 #include "core/coding-agents/SQLiteFileCheck.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -216,27 +217,31 @@ bool checkScanPages(const platform::RandomAccessFile& file, const CheckGeometry&
     map.firstWords.assign(std::size_t{g.pageCount} + 1, 0);
     map.kinds.assign(std::size_t{g.pageCount} + 1, 0);
     map.indexColumns.assign(std::size_t{g.pageCount} + 1, 0);
-    const auto workerCount = static_cast<std::size_t>(std::max(workers, 1));
+    // No more workers than chunks: each one's buffer is 4 MiB.
+    const auto workerCount = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::max(workers, 1)), 1, std::max<std::uint64_t>(chunkCount, 1)));
     std::vector<std::vector<CheckEdge>> edgeLists(workerCount);
     std::mutex lock;
     bool failed = false;
     std::uint64_t finished = 0;
 
     platform::parallelFor(workerCount, [&](std::size_t w) {
-        std::vector<std::uint8_t> buffer(std::size_t{chunk} * g.pageSize);
+        // Every byte looked at is read into it first: no zeroing.
+        const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk, g.pageCount)) * g.pageSize);
         std::vector<CheckEdge> edges;
         for (std::uint64_t c = w; c < chunkCount; c += workerCount) {
             const std::uint64_t firstPage = c * chunk + 1;
             const std::uint64_t lastPage = std::min<std::uint64_t>((c + 1) * chunk, g.pageCount);
             const std::size_t length = static_cast<std::size_t>(lastPage - firstPage + 1) * g.pageSize;
-            auto read = file.readAt(buffer.data(), length, static_cast<std::int64_t>(c * chunk * g.pageSize));
+            auto read = file.readAt(buffer.get(), length, static_cast<std::int64_t>(c * chunk * g.pageSize));
             if (!read || *read != length) {
                 const std::lock_guard guard(lock);
                 failed = true;
                 break;
             }
             for (std::uint64_t p = firstPage; p <= lastPage; ++p) {
-                CheckBytes page = buffer.data() + (p - firstPage) * g.pageSize;
+                CheckBytes page = buffer.get() + (p - firstPage) * g.pageSize;
                 map.firstWords[p] = checkBe32(page);
                 map.kinds[p] = checkParsePage(page, static_cast<std::uint32_t>(p), g, edges, map.indexColumns[p]);
             }

@@ -18,21 +18,34 @@ platform::Result<SQLiteStatement, CursorChatFailure> SQLiteStatement::prepare(sq
         return CursorChatFailure::readFailed(std::move(message));
     }
     SQLiteStatement statement(connection, raw);
+    if (auto bound = statement.bind(arguments); !bound) return bound.error();
+    return statement;
+}
+
+platform::Result<CursorChatDone, CursorChatFailure> SQLiteStatement::bind(const std::vector<SqlArgument>& arguments) {
     int index = 1;
     for (const SqlArgument& argument : arguments) {
         int bound = SQLITE_OK;
         if (const auto* number = std::get_if<std::int64_t>(&argument)) {
-            bound = sqlite3_bind_int64(raw, index, *number);
+            bound = sqlite3_bind_int64(m_statement, index, *number);
         } else if (const auto* text = std::get_if<std::string>(&argument)) {
-            bound = sqlite3_bind_text64(raw, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            bound = sqlite3_bind_text64(m_statement, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else {
-            bound = sqlite3_bind_null(raw, index);
+            bound = sqlite3_bind_null(m_statement, index);
         }
-        if (bound != SQLITE_OK) return CursorChatFailure::readFailed(sqlite3_errmsg(connection));
+        if (bound != SQLITE_OK) return CursorChatFailure::readFailed(sqlite3_errmsg(m_connection));
         ++index;
     }
-    return statement;
+    return CursorChatDone{};
 }
+
+platform::Result<CursorChatDone, CursorChatFailure> SQLiteStatement::rebind(const std::vector<SqlArgument>& arguments) {
+    reset();
+    sqlite3_clear_bindings(m_statement);
+    return bind(arguments);
+}
+
+void SQLiteStatement::reset() { (void)sqlite3_reset(m_statement); }
 
 SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept
     : m_connection(std::exchange(other.m_connection, nullptr)), m_statement(std::exchange(other.m_statement, nullptr)) {}

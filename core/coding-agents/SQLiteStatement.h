@@ -37,6 +37,12 @@ public:
     // One step: a row, the end, or ReadFailed with the connection's message for any other result.
     [[nodiscard]] platform::Result<Step, CursorChatFailure> step();
 
+    // Back to the start with `arguments` bound in place of the earlier ones, to run the statement
+    // again without preparing it again. ReadFailed when binding fails.
+    [[nodiscard]] platform::Result<CursorChatDone, CursorChatFailure> rebind(const std::vector<SqlArgument>& arguments);
+    // Back to the start, ending a read left part-way (the bound arguments stay).
+    void reset();
+
     [[nodiscard]] bool isNull(int column) const;
     // 0 for NULL.
     [[nodiscard]] std::int64_t int64(int column) const;
@@ -44,6 +50,8 @@ public:
     [[nodiscard]] std::optional<std::string> text(int column) const;
 
 private:
+    [[nodiscard]] platform::Result<CursorChatDone, CursorChatFailure> bind(const std::vector<SqlArgument>& arguments);
+
     SQLiteStatement(sqlite3* connection, sqlite3_stmt* statement) : m_connection(connection), m_statement(statement) {}
 
     sqlite3* m_connection = nullptr;

@@ -306,7 +306,12 @@ Result<SignedPackageManifest> PackageVerifier::verify(const std::string& folder)
         if (*digest != listedFile->second->sha256) {
             return packageError("a file of the package does not match its signed digest", relative);
         }
-        const auto mode = static_cast<unsigned>(status.permissions()) & 0777U;
+        // Every mode bit counts: a set-user-id or set-group-id file is never signed (signed modes
+        // stay within 0755), so one found here was not the package's.
+        const auto mode = static_cast<unsigned>(status.permissions()) & 07777U;
+        if ((mode & 06000U) != 0) {
+            return packageError("a file of the package is set-user-id or set-group-id", relative);
+        }
         if (mode != listedFile->second->mode) {
             return packageError("a file of the package does not have its signed permissions", relative);
         }

@@ -54,7 +54,7 @@ struct UpdateBundleVerifier {
     std::string expectedBundleIdentifier;
     std::vector<std::string> trustedPublicKeys;  // raw Ed25519 keys, at most two, built in
     std::string applicationName = "Sorvi";       // the folder in the package
-    std::string programPath = "bin/sorvi-app";   // the program inside that folder
+    std::string programPath = "bin/Sorvi";       // the program inside that folder, as the install step lays it out
 
     // Checks the extracted package at `folder`; returns the application folder's path.
     [[nodiscard]] platform::Result<std::string> verify(const std::string& folder, std::string_view expectedVersion,

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 
@@ -287,6 +294,64 @@ TEST_F(HostTrashTest, ConcurrentRemovalsEachLeaveOneHistoryEvent) {
     for (const auto& event : events) owners.insert(event.ownerID());
     EXPECT_EQ(owners.size(), static_cast<std::size_t>(kRemovals));
     EXPECT_EQ(recorded, kRemovals);
+}
+
+// A removal still running when the application quits: the application object's end waits for
+// it and for its history event, however long it takes, here longer than the few seconds other
+// background work is given. The quit is a child run of this test program: the child's only test
+// starts a removal on a route that takes five seconds and returns at once, so its application
+// object ends while the removal runs.
+constexpr const char* kQuitChildData = "SORVI_HOST_TRASH_QUIT_DATA";
+
+TEST(HostTrashQuitTest, DISABLED_ChildStartsASlowRemovalAndQuits) {
+    const char* folder = std::getenv(kQuitChildData);
+    ASSERT_NE(folder, nullptr);
+    const std::string data = folder;
+    RemovalRoutes routes;
+    RemovalRoute slow;
+    slow.measuresItself = true;
+    slow.remove = [](const TrashRequest& request, CleanupDestination destination, const RemovalRouteContext&) {
+        std::this_thread::sleep_for(std::chrono::seconds(5));  // a long removal, not a wait for a state
+        RemovalRouteResult routed;
+        routed.receipt.destination = destination;
+        routed.receipt.requestedCount = 1;
+        routed.receipt.succeededCount = 1;
+        routed.receipt.itemReceipts.push_back({request.paths.at(0), CleanupItemResult::Succeeded, std::nullopt});
+        return routed;
+    };
+    routes.add("slow", std::move(slow));
+    HostTrashEnvironment environment;
+    environment.home = data;
+    environment.planStore = std::make_shared<cleanup::CleanupPlanStore>(data + "/plans");
+    platform::FreedesktopTrashOptions trashOptions;
+    trashOptions.dataHome = data + "/share";
+    environment.trash = std::make_shared<platform::FreedesktopTrash>(trashOptions);
+    environment.routes = std::make_shared<const RemovalRoutes>(std::move(routes));
+    HostTrash trash("cleaner", std::make_shared<cleanup::CleanupHistoryStore>(cleanup::CleanupHistoryStore::defaultFileURL(data)),
+                    environment, nullptr, nullptr);
+    TrashRequest request;
+    request.paths = {data + "/item"};
+    request.route = "slow";
+    (void)trash.remove(request, CleanupDestination::Permanent);
+}
+
+TEST(HostTrashQuitTest, QuittingDuringARemovalWaitsForItsHistoryEvent) {
+    TempDir data{"sorvi-host-quit"};
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kQuitChildData), QString::fromStdString(data.path()));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=HostTrashQuitTest.DISABLED_ChildStartsASlowRemovalAndQuits"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    const auto events = cleanup::CleanupHistoryStore(cleanup::CleanupHistoryStore::defaultFileURL(data.path())).load();
+    ASSERT_EQ(events.size(), 1u) << output;
+    EXPECT_EQ(events[0].pluginID, "cleaner");
+    EXPECT_EQ(events[0].succeededCount, 1);
 }
 
 }  // namespace

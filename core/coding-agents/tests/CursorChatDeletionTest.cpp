@@ -122,9 +122,9 @@ TEST_F(CursorChatDeletionTest, DeletesAConversationWithItsSubAgentRowsAndRelease
     EXPECT_EQ(CursorChatDatabase::listed({"keep", "gone", "sub"}, m_database).value(), std::set<std::string>{"keep"});
     EXPECT_EQ(keptRows(m_database), kept);
     EXPECT_TRUE(integrityOk(m_database));
-    // One probe before opening, then one before every batch: the 12,000-row range takes
-    // 5000 + 5000 + 2000 and one empty batch; every other range one or two.
-    EXPECT_EQ(m_freeSpaceCalls, 1 + (4 + 2 + 2 + 3) + (2 + 5));
+    // One probe before opening, then one before every batch of at most 5000 rows: the 12,053
+    // rows of both conversations take three.
+    EXPECT_EQ(m_freeSpaceCalls, 1 + 3);
 
     const auto after = testing::fileSizes(m_database);
     EXPECT_EQ(after.size, before.size) << "the file keeps its length";
@@ -274,16 +274,87 @@ TEST_F(CursorChatDeletionTest, ResumesAfterRunningOutOfRoomBetweenBatches) {
     EXPECT_EQ(stopped.error(), CursorChatDeletionError(CursorChatDeletionFailure::lowSpace()));
     // Headers and state rows went together; two batches of 5000 are committed; the rest waits.
     EXPECT_TRUE(CursorChatDatabase::listed(doomed, m_database).value().empty());
-    EXPECT_EQ(doomedRowsLeft(m_database), doomedRangedRows - 1 - 10000);
+    EXPECT_EQ(doomedRowsLeft(m_database), doomedRangedRows - 10000);
     EXPECT_TRUE(integrityOk(m_database));
 
     const std::string kept = keptRows(m_database);
     auto resumed = CursorChatDatabase::deleteConversations(m_database, doomed, hooks());
     ASSERT_TRUE(resumed.ok()) << errorDescription(resumed.error());
-    EXPECT_EQ(resumed->removedItems, doomedRangedRows - 1 - 10000);
+    EXPECT_EQ(resumed->removedItems, doomedRangedRows - 10000);
     EXPECT_EQ(doomedRowsLeft(m_database), 0);
     EXPECT_EQ(keptRows(m_database), kept);
     EXPECT_TRUE(integrityOk(m_database));
+}
+
+// Many small conversations share a batch: 600 conversations of 10 rows take two transactions
+// (and two free-space checks), not one or more per conversation and key prefix. Running out of
+// room after the first leaves its 5000 rows gone, the file sound, and the rest for a second call.
+TEST_F(CursorChatDeletionTest, SmallConversationsShareBatchesAndStopCleanlyBetweenThem) {
+    const std::string database = m_dir / "many.vscdb";
+    std::set<std::string> ids;
+    {
+        FixtureDb db(database);
+        db.createEditorTables();
+        db.exec("BEGIN");
+        db.header("keep", 1, 1, "{}");
+        db.put("bubbleId:keep:1", "kept");
+        for (int n = 0; n < 600; ++n) {
+            const std::string id = "c" + std::to_string(1000 + n);
+            ids.insert(id);
+            db.header(id, 1, 1, "{}");
+            db.put("composerData:" + id, "{}");
+            for (int i = 0; i < 8; ++i) db.put("bubbleId:" + id + ":" + std::to_string(i), testing::fixtureValue(100, static_cast<std::uint32_t>(i)));
+            db.put("checkpointId:" + id + ":c", "{}");
+            db.put("messageRequestContext:" + id + ":c", "{}");
+        }
+        db.exec("COMMIT");
+    }
+    const auto ownRowsLeft = [&] {
+        FixtureDb db(database);
+        return db.count("SELECT count(*) FROM cursorDiskKV WHERE key GLOB '*:c1[0-9][0-9][0-9]:*'");
+    };
+    auto stopping = hooks();
+    int calls = 0;
+    stopping.freeSpace = [&calls](const std::string&) { return ++calls <= 2 ? plentyOfRoom : std::int64_t{1}; };
+    auto stopped = CursorChatDatabase::deleteConversations(database, ids, stopping);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(), CursorChatDeletionError(CursorChatDeletionFailure::lowSpace()));
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(ownRowsLeft(), 6000 - 5000);
+    EXPECT_TRUE(integrityOk(database));
+
+    m_freeSpaceCalls = 0;
+    auto finished = CursorChatDatabase::deleteConversations(database, ids, hooks());
+    ASSERT_TRUE(finished.ok()) << errorDescription(finished.error());
+    EXPECT_EQ(finished->removedItems, 1000);
+    EXPECT_EQ(m_freeSpaceCalls, 1 + 1);
+    EXPECT_EQ(ownRowsLeft(), 0);
+    EXPECT_TRUE(integrityOk(database));
+    FixtureDb db(database);
+    EXPECT_EQ(db.count("SELECT count(*) FROM cursorDiskKV WHERE key = 'bubbleId:keep:1'"), 1);
+    EXPECT_EQ(db.count("SELECT count(*) FROM composerHeaders"), 1);
+}
+
+// A database named relative to the current folder is deleted from and measured there, not
+// taken for a volume without free space.
+TEST_F(CursorChatDeletionTest, ARelativeDatabasePathIsTakenFromTheCurrentFolder) {
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.path());
+    const std::int64_t free = CursorChatDatabase::volumeFreeSpace("state.vscdb");
+    std::string asked;
+    auto measured = hooks();
+    measured.freeSpace = [&asked](const std::string& path) {
+        asked = path;
+        return plentyOfRoom;
+    };
+    auto result = CursorChatDatabase::deleteConversations("state.vscdb", doomed, measured);
+    std::filesystem::current_path(saved);
+
+    EXPECT_GT(free, 0);
+    EXPECT_EQ(asked, m_database);
+    ASSERT_TRUE(result.ok()) << errorDescription(result.error());
+    EXPECT_EQ(result->removedItems, doomedRangedRows);
+    EXPECT_EQ(doomedRowsLeft(m_database), 0);
 }
 
 TEST_F(CursorChatDeletionTest, ResumesAfterTheProcessDiesMidwayAndAfterTheEditorStartsBeforeRelease) {
@@ -299,7 +370,7 @@ TEST_F(CursorChatDeletionTest, ResumesAfterTheProcessDiesMidwayAndAfterTheEditor
     });
     ASSERT_EQ(status, 9);
     EXPECT_TRUE(integrityOk(m_database));
-    EXPECT_EQ(doomedRowsLeft(m_database), doomedRangedRows - 1 - 15000 + 5000);
+    EXPECT_EQ(doomedRowsLeft(m_database), doomedRangedRows - 10000);
 
     // The editor starting after the rows are gone stops the release: nothing is punched.
     auto editorStarts = hooks();

@@ -275,6 +275,22 @@ TEST_F(UpdateInstallerFixture, OnlyTheStampedFilesOfAnInstallationAreEverReplace
     EXPECT_EQ(sorvi::testing::readFileText(dir / "opt/Sorvi/bin/sorvi-app"), fakeProgram("old"));
 }
 
+// A package whose files carry a set-user-id or set-group-id bit after extraction (a folder
+// checked again later, or one another hand changed) is refused: no signed mode has those bits.
+TEST_F(UpdateInstallerFixture, SetIdBitsOnAPackagesFilesAreRefused) {
+    (void)package("2.0", key);
+    const UpdateBundleVerifier verifier{kBundle, {key.publicKey()}, "Sorvi", "bin/sorvi-app"};
+    for (const auto bits : {fs::perms::set_uid, fs::perms::set_gid}) {
+        auto extracted = extractPackageArchive(dir / "pkg.tar", dir / "tmp", "check-");
+        ASSERT_TRUE(extracted.ok()) << extracted.error().describe();
+        ASSERT_TRUE(verifier.verify(extracted->path(), "2.0", "1.5").ok()) << "sound before the change";
+        fs::permissions(extracted->path() + "/Sorvi/bin/sorvi-app", bits, fs::perm_options::add);
+        auto refused = verifier.verify(extracted->path(), "2.0", "1.5");
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().message, "a file of the package is set-user-id or set-group-id");
+    }
+}
+
 TEST(InstallationStampTest, NamesRelativePathsOnlyAndItself) {
     const std::string header = "sorvi-installed-files 1\n";
     EXPECT_TRUE(InstallationStamp::parse(header + "bin/Sorvi\nshare/sorvi/installed-files\n"));

@@ -161,5 +161,47 @@ TEST(SpaceHistoryOnTheHost, AHistoryFileThatCannotBeReadIsNeverReplaced) {
     }
 }
 
+// Clearing removes the snapshot file it finds, and nothing else: a folder at the file's place is
+// set aside whole, with what it holds (".unusable-<time>"), and the page's clear and the removal
+// with the feature's data both leave it there. A data folder that is a link to another place is
+// followed, as every write follows it.
+TEST(SpaceHistoryOnTheHost, ClearingRemovesOnlyTheSnapshotFileAndSaysWhenItCannot) {
+    const auto asideWith = [](const std::string& folder, const std::string& relative, const std::string& content) {
+        for (const auto& item : std::filesystem::directory_iterator(folder)) {
+            if (item.path().filename().string().starts_with("storage-history.json.unusable-") &&
+                sorvi::testing::readFileText(item.path().string() + relative) == content) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const bool page : {true, false}) {
+        HostHome h;
+        h.home.writeFile(".local/share/Sorvi/storage-history.json/kept/notes.txt", "the user's");
+        if (page) {
+            h.model->clearSpaceHistory();
+            EXPECT_TRUE(h.model->alertMessage().isEmpty()) << h.model->alertMessage().toStdString();
+        } else {
+            h.model->deleteStoredData();
+        }
+        EXPECT_FALSE(std::filesystem::exists(h.snapshotFile)) << page;
+        EXPECT_TRUE(asideWith(h.dataFolder, "/kept/notes.txt", "the user's")) << page;
+    }
+
+    // The data folder is a link to a folder elsewhere: the file there goes.
+    {
+        HostHome h;
+        TempDir elsewhere{"sorvi-space-history-elsewhere"};
+        std::filesystem::remove_all(h.dataFolder);
+        h.home.makeSymlink(elsewhere.path(), ".local/share/Sorvi");
+        settled(h.model->recordSnapshot());
+        ASSERT_TRUE(std::filesystem::exists(elsewhere / "storage-history.json"));
+        h.model->clearSpaceHistory();
+        EXPECT_TRUE(h.model->alertMessage().isEmpty()) << h.model->alertMessage().toStdString();
+        EXPECT_FALSE(std::filesystem::exists(elsewhere / "storage-history.json"));
+        EXPECT_TRUE(h.model->snapshots().empty());
+    }
+}
+
 }  // namespace
 }  // namespace sorvi::spacehistory

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,6 +26,7 @@
 
 #include "app/testing/FeatureEndToEnd.h"
 #include "core/scan-model/EnglishCount.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace {
 
@@ -135,6 +138,17 @@ protected:
             rows[row[QStringLiteral("path")].toString().toStdString()] = row[QStringLiteral("bytes")].toInteger();
         }
         return rows;
+    }
+
+    // Opens the page, previews and confirms the suggested rows, without waiting for the cleanup.
+    static bool startCleanup(SorviSession& sorvi) {
+        return !sorvi.run(QStringLiteral("key Ctrl+2")).startsWith(QStringLiteral("error")) &&
+               sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000) &&
+               sorvi.click(QStringLiteral("previewButton")) &&
+               sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000) &&
+               sorvi.click(QStringLiteral("commitButton")) &&
+               sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000) &&
+               sorvi.click(QStringLiteral("confirmClean"));
     }
 
     // Opens the page, previews, confirms the suggested rows and previews once more.
@@ -328,16 +342,7 @@ TEST_F(SmartCleanEndToEndTest, QuittingDuringACleanupEndsTheApplicationNormally)
     const TreeState before = describeTree(m_root.path());
     SorviSession sorvi;
     ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
-    ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+2")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:clean"), 10000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("previewButton"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("commitButton"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("confirmClean"))) << sorvi.transcript();
+    ASSERT_TRUE(startCleanup(sorvi)) << sorvi.transcript();
     EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
 
     const TreeState after = describeTree(m_root.path());
@@ -353,6 +358,47 @@ TEST_F(SmartCleanEndToEndTest, QuittingDuringACleanupEndsTheApplicationNormally)
         EXPECT_TRUE(found != after.end() && found->second == what) << relative << " changed or went";
     }
     EXPECT_EQ(subtree(after, "outside/precious"), subtree(before, "outside/precious"));
+}
+
+// Quitting right after confirming a large cleanup, once its first item is in the Trash: the
+// application ends normally only after the removal it started is done and recorded, so the
+// cleanup history holds the clean and every item it moved, as the next start shows it.
+TEST_F(SmartCleanEndToEndTest, QuittingRightAfterALargeCleanupBeganStillRecordsIt) {
+    writeSettings(true);
+    constexpr int bulk = 4000;
+    for (int i = 0; i < bulk; ++i) m_root.writeFile("home/.cache/bulk-" + std::to_string(i) + "/entry", "x");
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
+    ASSERT_TRUE(startCleanup(sorvi)) << sorvi.transcript();
+    const std::string info = m_root / "home/.local/share/Trash/info";
+    ASSERT_TRUE(::sorvi::testing::waitUntil([&] { return fs::is_directory(info) && !fs::is_empty(info); },
+                                          std::chrono::seconds(90)))
+        << sorvi.transcript();
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+    const std::string transcript = sorvi.transcript();
+
+    // The removal ran to its end: no bulk folder is left in the cache, each is in the Trash.
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator(m_root / "home/.cache")) {
+        left += entry.path().filename().string().starts_with("bulk-") ? 1 : 0;
+    }
+    EXPECT_EQ(left, 0) << transcript;
+    const auto trashed = static_cast<int>(std::count_if(fs::directory_iterator(info), fs::directory_iterator(), [](const auto& entry) {
+        return entry.path().filename().string().starts_with("bulk-");
+    }));
+    EXPECT_EQ(trashed, bulk) << transcript;
+    // And it is recorded: one event of Smart Clean with every row it cleaned.
+    const std::string historyFile = m_root / "home/.local/share/Sorvi/cleanup-history.json";
+    ASSERT_TRUE(fs::exists(historyFile)) << transcript;
+    const QJsonArray events = QJsonDocument::fromJson(QByteArray::fromStdString(::sorvi::testing::readFileText(historyFile)))
+                                  .object()
+                                  .value(QStringLiteral("events"))
+                                  .toArray();
+    ASSERT_EQ(events.size(), 1) << transcript;
+    EXPECT_EQ(events[0].toObject().value(QStringLiteral("pluginID")).toString(), QStringLiteral("clean"));
+    EXPECT_EQ(events[0].toObject().value(QStringLiteral("succeededCount")).toInteger(),
+              static_cast<qint64>(suggestedRows().size()))
+        << transcript;
 }
 
 // One home layout for the whole run: with the caches in a custom $XDG_CACHE_HOME the preview

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "app/window/entry/AutomationDriver.h"
+#include "app/window/entry/PageCaches.h"
 #include "app/window/rules/SceneGraphChoice.h"
 #include "app/window/entry/StandaloneShellModel.h"
 #include "app/window/entry/WindowChrome.h"
@@ -142,6 +143,7 @@ int runMainWindow(const std::function<QObject*(QQmlEngine&)>& makeModel, QElapse
         std::fprintf(stderr, "Sorvi: the main window could not be created\n");
         return 1;
     }
+    new PageCaches(engine, *window);
     auto* chrome = new WindowChrome(*window);
     chrome->applyFirstPass();
     if (automation) {

@@ -20,9 +20,9 @@
 
 #include "app/window/entry/AutomationDriver.h"
 #include "app/window/entry/PageCaches.h"
-#include "app/window/rules/SceneGraphChoice.h"
 #include "app/window/entry/StandaloneShellModel.h"
 #include "app/window/entry/WindowChrome.h"
+#include "app/window/rules/SceneGraphChoice.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "ui-kit/qml/KitServices.h"

@@ -2,6 +2,10 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <string>
+
+#include "app/model/rules/BuiltInCatalogue.h"
+#include "platform/testing/TempDir.h"
 
 // The environment of a Sorvi started by a window benchmark: this process's environment with the
 // home and every XDG folder inside `root`, so no benchmark reads or writes the user's own.
@@ -12,5 +16,23 @@ inline QProcessEnvironment benchHomeEnvironment(const QString& root) {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+    // The window draws as it chooses on this display, not as the caller's session asks.
+    for (const char* name : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
     return environment;
+}
+
+// Fills `home` as a person's home after the first run who installed every built-in feature, in
+// catalogue order.
+inline void writeEveryFeatureInstalled(const sorvi::testing::TempDir& home) {
+    std::string installed;
+    for (const auto& entry : sorvi::appmodel::builtInCatalogue()) {
+        installed += (installed.empty() ? "" : ", ") + std::string("{\"string\": \"") + entry.id + "\"}";
+    }
+    home.writeFile("config/Sorvi/settings.json",
+                   "{\"format\": \"sorvi-settings\", \"version\": 1, \"values\": {"
+                   "\"plugins.installed\": {\"array\": [" + installed + "]}, "
+                   "\"plugins.onboardingVersion\": {\"int\": 3}}}\n");
+    home.makeDir("runtime");
 }

@@ -1,40 +1,53 @@
-// What the shown window costs while the person looks at it and does nothing: the Sorvi
-// executable offscreen in a temporary home, on the overview (whose live status loop changes the
-// cards every 3 s) and on the settings page (where nothing changes), each for a measuring span
-// after the page settled. Reports the processor time as a share of one core and the frames the
-// window drew per second, beside the targets: under 2 % of one core, and 0 frames a second on a
-// page where nothing changes. Usage: bench_window_idle [seconds per page, default 20]
+// What the shown window costs while the person looks at it and does nothing, and what it holds in
+// memory: the Sorvi executable on a virtual X display (Xvfb) in a temporary home with every
+// built-in feature installed.
+// - Memory after start: resident (RSS) and proportional (PSS, shared pages divided among their
+//   users) once the overview settled, against the target of at most 150 MiB resident.
+// - The overview (whose live status loop changes the cards every 3 s): processor time as a share
+//   of one core and frames drawn per second over the measuring span, against the target of under
+//   3 % of one core; a frame per refresh is what one report drawn at once costs.
+// - Memory after every page: each feature page, the market and Settings shown in turn, then the
+//   overview again, against the target of at most 200 MiB resident.
+// - Settings (where nothing changes): under 2 % of one core and 0 frames a second.
+// Without Xvfb it stops with an error rather than measure offscreen, which presents no frame.
+// Usage: bench_window_idle [seconds per page, default 20] [--sorvi <executable>] (another build's
+// Sorvi, for a run paired with this one's)
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
-#include "platform/testing/BuildPath.h"
+#include "app/model/rules/BuiltInCatalogue.h"
+#include "bench/window/BenchDisplay.h"
 #include "bench/window/BenchHome.h"
 #include "platform/ProcessTable.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
 namespace {
 
+struct Memory {
+    double residentMiB = 0;
+    double proportionalMiB = 0;
+    double peakResidentMiB = 0;
+};
+
 class Window {
 public:
-    explicit Window(const sorvi::testing::TempDir& home) {
-        const QString root = QString::fromStdString(home.path());
-        home.writeFile("config/Sorvi/settings.json",
-                       "{\"format\": \"sorvi-settings\", \"version\": 1, \"values\": {"
-                       "\"plugins.installed\": {\"array\": [{\"string\": \"clean\"}]}, "
-                       "\"plugins.onboardingVersion\": {\"int\": 3}}}\n");
-        home.makeDir("runtime");
-        QProcessEnvironment environment = benchHomeEnvironment(root);
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        }
+    Window(const sorvi::testing::TempDir& home, const QString& display, const QString& executable) {
+        writeEveryFeatureInstalled(home);
+        QProcessEnvironment environment = benchHomeEnvironment(QString::fromStdString(home.path()));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_process.setProcessEnvironment(environment);
-        m_process.start(QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE)), {QStringLiteral("--automation")});
+        m_process.start(executable, {QStringLiteral("--automation")});
     }
     ~Window() {
         m_process.write("quit\n");
@@ -42,6 +55,24 @@ public:
             m_process.kill();
             m_process.waitForFinished();
         }
+    }
+
+    // Waits for the first frame; false when none came.
+    bool waitForFirstFrame() {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            if (m_buffer.contains("first-frame ")) {
+                const auto newline = m_buffer.indexOf('\n', m_buffer.indexOf("first-frame "));
+                if (newline >= 0) {
+                    m_buffer.remove(0, newline + 1);
+                    return true;
+                }
+            }
+            if (!m_process.waitForReadyRead(1000) && m_process.state() == QProcess::NotRunning) return false;
+            m_buffer += m_process.readAllStandardOutput();
+        }
+        return false;
     }
 
     // Sends one command and returns the line it printed (or "ok"), empty when none came.
@@ -60,7 +91,7 @@ public:
             m_buffer.remove(0, newline + 1);
             if (line.startsWith(QStringLiteral("error"))) return line;
             if (line == QStringLiteral("ok ") + QString::fromUtf8(command)) return printed.isEmpty() ? QStringLiteral("ok") : printed;
-            if (!line.startsWith(QStringLiteral("first-frame"))) printed = line;
+            printed = line;
         }
         return {};
     }
@@ -76,6 +107,24 @@ public:
         const QString line = run("frames");
         if (!line.startsWith(QStringLiteral("frames="))) return std::nullopt;
         return line.mid(7).toLongLong();
+    }
+
+    // The process's resident and proportional memory now, and its resident peak so far.
+    [[nodiscard]] std::optional<Memory> memory() const {
+        const QString proc = QStringLiteral("/proc/%1/").arg(m_process.processId());
+        const auto kibibytes = [](const QString& path, const QByteArray& field) -> std::optional<double> {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (line.startsWith(field)) return line.mid(field.size()).trimmed().split(' ').value(0).toDouble();
+            }
+            return std::nullopt;
+        };
+        const auto resident = kibibytes(proc + QStringLiteral("smaps_rollup"), "Rss:");
+        const auto proportional = kibibytes(proc + QStringLiteral("smaps_rollup"), "Pss:");
+        const auto peak = kibibytes(proc + QStringLiteral("status"), "VmHWM:");
+        if (!resident || !proportional || !peak) return std::nullopt;
+        return Memory{*resident / 1024, *proportional / 1024, *peak / 1024};
     }
 
 private:
@@ -102,37 +151,100 @@ std::optional<Idle> measure(Window& window, int seconds) {
     return Idle{100.0 * (*cpuAfter - *cpuBefore) / elapsed, static_cast<double>(*framesAfter - *framesBefore) / elapsed};
 }
 
+// Stops the run; the window and the display close on the way out.
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
+
+bool reportMemory(const Window& window, const char* when, double targetMiB) {
+    const auto memory = window.memory();
+    if (!memory) fail(std::string(when) + ": the memory figures could not be read");
+    const bool met = memory->residentMiB <= targetMiB;
+    std::printf("memory %-22s resident %6.1f MiB (target <= %.0f MiB: %s)  proportional %6.1f MiB  peak resident %6.1f MiB\n",
+                when, memory->residentMiB, targetMiB, met ? "met" : "MISSED", memory->proportionalMiB,
+                memory->peakResidentMiB);
+    return met;
+}
+
+// Runs the whole measurement; true when every target was met.
+bool measureWindow(int seconds, const QString& executable) {
+    const BenchDisplay display;
+    if (display.name().isEmpty()) fail("no virtual X display: " + display.problem().toStdString());
+    sorvi::testing::TempDir home("sorvi-bench-idle");
+    Window window(home, display.name(), executable);
+    std::printf("%s on the virtual display %s\n", qPrintable(executable), qPrintable(display.name()));
+    if (!window.waitForFirstFrame()) fail("the window drew no first frame");
+    bool met = true;
+
+    // The overview settles: the first report and the placeholders' fade.
+    if (window.run("key Ctrl+1").isEmpty() || window.run("wait 8000").isEmpty()) fail("the window did not answer");
+    met = reportMemory(window, "after start", 150) && met;
+
+    struct Page {
+        const char* name;
+        bool changes;
+    };
+    const auto idleOn = [&](const Page& page) {
+        const auto idle = measure(window, seconds);
+        if (!idle) fail("no measurement");
+        const double target = page.changes ? 3.0 : 2.0;
+        const bool cpuMet = idle->corePercent < target;
+        const bool framesMet = page.changes || idle->framesPerSecond == 0;
+        met = met && cpuMet && framesMet;
+        std::printf("%-34s %6.2f %% of one core (target < %.0f %%: %s)  %6.2f frames/s%s\n", page.name,
+                    idle->corePercent, target, cpuMet ? "met" : "MISSED", idle->framesPerSecond,
+                    page.changes ? "" : (framesMet ? " (target 0: met)" : " (target 0: MISSED)"));
+    };
+    idleOn({"overview (live status every 3 s)", true});
+
+    // Every page once, each given the time to build and show its first state.
+    int visited = 0;
+    for (const auto& entry : sorvi::appmodel::builtInCatalogue()) {
+        if (!entry.hasPage) continue;
+        // A row below the sidebar's fold is scrolled into view first.
+        const QByteArray page = "plugin:" + QByteArray::fromStdString(entry.id);
+        const auto shown = [&] {
+            return window.run("print window model.navigation.selection") ==
+                   QStringLiteral("window.model.navigation.selection=") + QString::fromUtf8(page);
+        };
+        window.run("click sidebarRow-" + page);
+        if (!shown()) {
+            window.run("wheel sidebarPluginList 10");
+            window.run("wait 800");  // the list glides to its end
+            window.run("click sidebarRow-" + page);
+        }
+        if (!shown()) fail("the " + entry.id + " page could not be opened from the sidebar");
+        if (window.run("wait 3000").isEmpty()) fail("the window did not answer");
+        ++visited;
+    }
+    for (const QByteArray& command : {QByteArray("click sidebarRow-market"), QByteArray("key Ctrl+,"),
+                                      QByteArray("key Ctrl+1")}) {
+        if (window.run(command) != QStringLiteral("ok") || window.run("wait 3000").isEmpty()) fail("the window did not answer");
+    }
+    if (window.run("wait 5000").isEmpty()) fail("the window did not answer");
+    std::printf("visited %d feature pages, the market, Settings and the overview again\n", visited);
+    met = reportMemory(window, "after every page", 200) && met;
+
+    if (window.run("key Ctrl+,").isEmpty() || window.run("wait 8000").isEmpty()) fail("the window did not answer");
+    idleOn({"settings (nothing changes)", false});
+    return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    sorvi::testing::TempDir home("sorvi-bench-idle");
-    Window window(home);
-    struct Page {
-        const char* name;
-        QByteArray key;
-        bool changes;
-    };
-    bool met = true;
-    for (const Page& page : {Page{"overview (live status every 3 s)", "key Ctrl+1", true},
-                             Page{"settings (nothing changes)", "key Ctrl+,", false}}) {
-        // The page settles: the first report, the placeholders' fade and every value glide end.
-        if (window.run(page.key).isEmpty() || window.run("wait 8000").isEmpty()) {
-            std::fprintf(stderr, "the window did not answer\n");
-            return 1;
+    int seconds = 20;
+    QString executable = QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE));
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--sorvi" && i + 1 < argc) {
+            executable = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            seconds = std::max(1, std::atoi(argv[i]));
         }
-        const auto idle = measure(window, seconds);
-        if (!idle) {
-            std::fprintf(stderr, "%s: no measurement\n", page.name);
-            return 1;
-        }
-        const bool cpuMet = idle->corePercent < 2.0;
-        const bool framesMet = page.changes || idle->framesPerSecond == 0;
-        met = met && cpuMet && framesMet;
-        std::printf("%-34s %6.2f %% of one core (target < 2 %%: %s)  %6.2f frames/s%s\n", page.name, idle->corePercent,
-                    cpuMet ? "met" : "MISSED", idle->framesPerSecond,
-                    page.changes ? "" : (framesMet ? " (target 0: met)" : " (target 0: MISSED)"));
     }
-    return met ? 0 : 2;
+    try {
+        return measureWindow(seconds, executable) ? 0 : 2;
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
 }

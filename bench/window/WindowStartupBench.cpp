@@ -1,8 +1,10 @@
 // Times the start of the Sorvi executable, from the process start to the first frame the
-// window draws, offscreen in a temporary home. Two series: warm starts (one home whose compiled
-// QML cache an unmeasured first start filled, as on every start after the first) against the
-// target of 1 s, and cold starts (a fresh home each run, as on the very first start) for
-// information. Usage: bench_window_startup [runs per series, default 10]
+// window draws, on a virtual X display (Xvfb) in a temporary home with every built-in feature
+// installed. Two series: warm starts (one home whose compiled QML cache an unmeasured first start
+// filled, as on every start after the first) against the target of 1 s, and cold starts (a fresh
+// home each run, as on the very first start) for information. Without Xvfb it stops with an error.
+// Usage: bench_window_startup [runs per series, default 10] [--sorvi <executable>] (another
+// build's Sorvi, for a run paired with this one's)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -12,25 +14,31 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "platform/testing/BuildPath.h"
+#include "bench/window/BenchDisplay.h"
 #include "bench/window/BenchHome.h"
+#include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
 
 namespace {
+
+QString s_display;
+QString s_executable;
 
 // One start in `home`: milliseconds from spawning to the "first-frame" line, or -1 when none came.
 double startupMilliseconds(const sorvi::testing::TempDir& home) {
     const QString root = QString::fromStdString(home.path());
     QProcessEnvironment environment = benchHomeEnvironment(root);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DISPLAY"), s_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
     QProcess sorvi;
     sorvi.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();
-    sorvi.start(QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE)), {QStringLiteral("--automation")});
+    sorvi.start(s_executable, {QStringLiteral("--automation")});
     double elapsed = -1;
     QByteArray output;
     while (sorvi.waitForReadyRead(20000)) {
@@ -74,10 +82,26 @@ std::optional<std::vector<double>> series(const char* name, int runs, HomeFor ho
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    int runs = 10;
+    s_executable = QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE));
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--sorvi" && i + 1 < argc) {
+            s_executable = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            runs = std::max(1, std::atoi(argv[i]));
+        }
+    }
+    const BenchDisplay display;
+    if (display.name().isEmpty()) {
+        std::fprintf(stderr, "no virtual X display: %s\n", qPrintable(display.problem()));
+        return 1;
+    }
+    s_display = display.name();
+    std::printf("%s on the virtual display %s, every feature installed\n", qPrintable(s_executable),
+                qPrintable(s_display));
 
     const sorvi::testing::TempDir warmHome("sorvi-bench-window");
-    warmHome.makeDir("runtime");
+    writeEveryFeatureInstalled(warmHome);
     if (startupMilliseconds(warmHome) < 0) {  // fills the compiled QML cache; not measured
         std::fprintf(stderr, "the priming start drew no frame\n");
         return 1;
@@ -86,7 +110,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<sorvi::testing::TempDir> coldHome;
     const auto cold = series("cold", runs, [&coldHome]() -> const sorvi::testing::TempDir& {
         coldHome = std::make_unique<sorvi::testing::TempDir>("sorvi-bench-window");
-        coldHome->makeDir("runtime");
+        writeEveryFeatureInstalled(*coldHome);
         return *coldHome;
     });
     if (!warm || !cold) {

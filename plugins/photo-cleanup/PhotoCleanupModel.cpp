@@ -644,6 +644,8 @@ QString PhotoCleanupModel::cachedImageUrl(const QString& id, int pixels) {
     return m_thumbnails->cachedPreview(id.toStdString(), pixels) ? imageUrl(id, pixels) : QString();
 }
 
+void PhotoCleanupModel::releasePreviews() { m_thumbnails->releasePreviews(); }
+
 QVariantMap PhotoCleanupModel::previewNotice(const QString& id, int pixels) {
     const auto cached = m_thumbnails->cachedPreview(id.toStdString(), pixels);
     if (!cached) return {};

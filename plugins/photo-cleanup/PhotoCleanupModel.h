@@ -177,6 +177,9 @@ public:
     Q_INVOKABLE [[nodiscard]] QString imageUrl(const QString& id, int pixels) const;
     // The same address only while that preview is cached; "" otherwise (a large view's stand-in).
     Q_INVOKABLE [[nodiscard]] QString cachedImageUrl(const QString& id, int pixels);
+    // Drops every cached preview (the page left the screen; a later visit reads them again), so
+    // the previews held are those of the page on screen, not of every photo once looked at.
+    Q_INVOKABLE void releasePreviews();
     // The notice of a large preview already loaded, {text, symbol}: reduced or in the cloud;
     // empty for none.
     Q_INVOKABLE [[nodiscard]] QVariantMap previewNotice(const QString& id, int pixels);

@@ -20,6 +20,13 @@ void PhotoThumbnailLoader::setSource(std::shared_ptr<const PhotoSource> source) 
     m_bytes = 0;
 }
 
+void PhotoThumbnailLoader::releasePreviews() {
+    const std::lock_guard lock(m_mutex);
+    m_entries.clear();
+    m_uses.clear();
+    m_bytes = 0;
+}
+
 std::shared_ptr<const PhotoSource> PhotoThumbnailLoader::source() const {
     const std::lock_guard lock(m_mutex);
     return m_source;

@@ -28,6 +28,8 @@ public:
 
     // Replaces the source and empties the cache, so that no preview of a former source shows.
     void setSource(std::shared_ptr<const PhotoSource> source);
+    // Empties the cache and keeps the source: the page that showed the previews left the screen.
+    void releasePreviews();
     [[nodiscard]] std::shared_ptr<const PhotoSource> source() const;
 
     // A cached preview, or nothing; never reads.

@@ -3,12 +3,14 @@ import QtQuick.Shapes
 import Sorvi.Kit
 
 // A ring that fills clockwise from 12 o'clock by the clamped value; it fills the space it is
-// given. Value changes ease over 0.55 s and colour changes over 0.35 s unless reduce motion is on.
+// given. Value changes ease over 0.55 s and colour changes over 0.35 s unless reduce motion is on
+// or the owner applies its values without animation (`animated` false).
 Item {
     id: gauge
     property real value: 0
     property color tint: Theme.accent
     property real lineWidth: 6
+    property bool animated: true
     readonly property real fraction: KitRules.gaugeFraction(value)
     property real shownFraction: fraction
     property color shownTint: tint
@@ -17,11 +19,11 @@ Item {
     Behavior on shownFraction {
         // A change of less than a pixel along the ring is drawn at once: a glide of it would
         // only redraw the window.
-        enabled: !Motion.reduceMotion && Math.abs(targetValue - gauge.shownFraction) * 2 * Math.PI * gauge.radius >= 1
+        enabled: gauge.animated && !Motion.reduceMotion && Math.abs(targetValue - gauge.shownFraction) * 2 * Math.PI * gauge.radius >= 1
         NumberAnimation { duration: 550; easing.type: Easing.InOutQuad }
     }
     Behavior on shownTint {
-        enabled: !Motion.reduceMotion
+        enabled: gauge.animated && !Motion.reduceMotion
         ColorAnimation { duration: 350; easing.type: Easing.InOutQuad }
     }
 

@@ -48,6 +48,16 @@ QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, 
     return new ThumbnailResponse(*this, path, pixels);
 }
 
+void ThumbnailProvider::release() {
+    QMutexLocker locker(&m_lock);
+    m_cache.clear();
+}
+
+qsizetype ThumbnailProvider::cachedCount() {
+    QMutexLocker locker(&m_lock);
+    return m_cache.count();
+}
+
 QImage ThumbnailProvider::thumbnail(const QString& path, int pixels) {
     const QFileInfo info(path);
     if (!info.isAbsolute() || !info.isFile() || info.isSymLink()) {

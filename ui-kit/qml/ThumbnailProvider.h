@@ -25,6 +25,10 @@ public:
     // cannot be decoded. Blocking; for worker threads.
     [[nodiscard]] QImage thumbnail(const QString& path, int pixels);
 
+    // Empties the cache: the page whose rows showed the thumbnails left the screen.
+    void release();
+    [[nodiscard]] qsizetype cachedCount();
+
 private:
     QMutex m_lock;
     QCache<QString, QImage> m_cache;

@@ -1,8 +1,9 @@
 import QtQuick
 import Sorvi.Kit
 
-// A thin capsule bar filled to `value` (clamped to 0 … 1) in `tint`. Width changes glide over
-// 0.55 s and colour changes over 0.35 s unless reduce motion is on. The caller sets the height.
+// A thin capsule bar filled to `value` (clamped to 0 … 1) in `tint`. The caller sets the height.
+// Its values come from the live status refresh, which applies a new report without animation:
+// the bar takes the new width and colour at once, so a refresh draws one frame, not a glide.
 Item {
     id: bar
     property real value: 0
@@ -21,14 +22,5 @@ Item {
         width: bar.fraction * bar.width
         radius: height / 2
         color: Qt.rgba(bar.tint.r, bar.tint.g, bar.tint.b, 0.84)
-        Behavior on width {
-            // Under a pixel: at once, without a glide that would only redraw the window.
-            enabled: !Motion.reduceMotion && Math.abs(targetValue - fill.width) >= 1
-            NumberAnimation { duration: 550; easing.type: Easing.InOutQuad }
-        }
-        Behavior on color {
-            enabled: !Motion.reduceMotion
-            ColorAnimation { duration: 350; easing.type: Easing.InOutQuad }
-        }
     }
 }

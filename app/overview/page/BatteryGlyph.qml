@@ -28,11 +28,6 @@ Item {
         width: glyph.pageModel ? glyph.pageModel.batteryChargeWidth(glyph.percent, glyph.width) : 0
         radius: 4
         color: Qt.rgba(glyph.tint.r, glyph.tint.g, glyph.tint.b, 0.86)
-        Behavior on width {
-            // Under a pixel: at once, without a glide that would only redraw the window.
-            enabled: !Motion.reduceMotion && Math.abs(targetValue - charge.width) >= 1
-            NumberAnimation { duration: 500; easing.type: Easing.InOutQuad }
-        }
     }
     SymbolIcon {
         visible: glyph.isCharging

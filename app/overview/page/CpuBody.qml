@@ -39,6 +39,8 @@ Column {
                 value: cpu.body.fraction || 0
                 tint: cpu.tint
                 lineWidth: 5
+                // A new report is applied without animation.
+                animated: false
             }
             KitText {
                 objectName: "ringText"
@@ -94,15 +96,6 @@ Column {
                         height: modelData.level
                         radius: 3
                         color: Qt.rgba(tint.r, tint.g, tint.b, 0.82)
-                        Behavior on height {
-                            // Under a pixel: at once, without a glide that would only redraw the window.
-                            enabled: !Motion.reduceMotion && Math.abs(targetValue - level.height) >= 1
-                            NumberAnimation { duration: 400; easing.type: Easing.InOutQuad }
-                        }
-                        Behavior on color {
-                            enabled: !Motion.reduceMotion
-                            ColorAnimation { duration: 400; easing.type: Easing.InOutQuad }
-                        }
                     }
                 }
                 KitText {

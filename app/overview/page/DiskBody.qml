@@ -118,11 +118,6 @@ Column {
                     width: disk.pageModel ? disk.pageModel.diskFillWidth(volume.modelData.percent, parent.width) : 0
                     radius: height / 2
                     color: Qt.rgba(volume.tint.r, volume.tint.g, volume.tint.b, 0.86)
-                    Behavior on width {
-                        // Under a pixel: at once, without a glide that would only redraw the window.
-                        enabled: !Motion.reduceMotion && Math.abs(targetValue - diskFill.width) >= 1
-                        NumberAnimation { duration: 550; easing.type: Easing.InOutQuad }
-                    }
                 }
             }
             RowLayout {

@@ -9,12 +9,6 @@ Column {
     property var hero: ({})
     readonly property color scoreColor: Theme[hero.color || "quiet"]
     readonly property bool hasScore: hero.score !== undefined && hero.score !== null
-    // The score counts to a new value instead of jumping, unless reduce motion is on.
-    property real shownScore: hasScore ? hero.score : 0
-    Behavior on shownScore {
-        enabled: !Motion.reduceMotion
-        NumberAnimation { duration: 550; easing.type: Easing.InOutQuad }
-    }
     spacing: 12
 
     RowLayout {
@@ -24,19 +18,22 @@ Column {
             Layout.preferredWidth: 92
             Layout.preferredHeight: 84
             RingGauge {
+                objectName: "scoreRing"
                 anchors.centerIn: parent
                 width: 84
                 height: 84
                 value: heroCard.hero.ringValue || 0
                 tint: heroCard.scoreColor
                 lineWidth: 8
+                // A new report is applied without animation.
+                animated: false
             }
             Column {
                 anchors.centerIn: parent
                 KitText {
                     objectName: "scoreText"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: heroCard.hasScore ? String(Math.round(heroCard.shownScore)) : (heroCard.hero.scoreText || "")
+                    text: heroCard.hasScore ? String(Math.round(heroCard.hero.score)) : (heroCard.hero.scoreText || "")
                     font: Typography.system(heroCard.hero.scorePointSize || 18, "bold", "rounded")
                     color: heroCard.scoreColor
                 }

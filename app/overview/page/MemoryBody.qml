@@ -47,11 +47,6 @@ Column {
             width: (memory.body.fraction || 0) * stacked.width
             radius: height / 2
             color: Qt.rgba(memory.tint.r, memory.tint.g, memory.tint.b, 0.84)
-            Behavior on width {
-                // Under a pixel: at once, without a glide that would only redraw the window.
-                enabled: !Motion.reduceMotion && Math.abs(targetValue - usedFill.width) >= 1
-                NumberAnimation { duration: 550; easing.type: Easing.InOutQuad }
-            }
         }
         Rectangle {
             objectName: "swapMarker"

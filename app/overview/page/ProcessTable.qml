@@ -155,6 +155,9 @@ Column {
             // Every refresh moves rows in and out of view: rows leaving it are kept for the
             // ones coming in instead of being made anew.
             reuseItems: true
+            // No current row: the rows take the keys themselves. A current row would be followed
+            // whenever a refresh moves it, with a glide that redraws the window for a second.
+            currentIndex: -1
             FocusGrid {
                 id: rowKeys
                 count: list.count

@@ -1,6 +1,7 @@
 #include "app/window/entry/ApplicationEntry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlextensionplugin.h>
@@ -19,8 +21,10 @@
 #include <vector>
 
 #include "app/window/entry/AutomationDriver.h"
+#include "app/window/entry/PageCaches.h"
 #include "app/window/entry/StandaloneShellModel.h"
 #include "app/window/entry/WindowChrome.h"
+#include "app/window/rules/SceneGraphChoice.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -69,6 +73,20 @@ std::optional<platform::UserFolders> userFolders() {
         return std::nullopt;
     }
     return std::move(folders).value();
+}
+
+// Picks the scene graph before the first window exists (see `sceneGraphFor`).
+void chooseSceneGraph() {
+    GraphicsFacts facts;
+    facts.quickBackend = qEnvironmentVariable("QT_QUICK_BACKEND").toStdString();
+    facts.rhiBackend = qEnvironmentVariable("QSG_RHI_BACKEND").toStdString();
+    facts.alwaysSoftwareOpenGL = qEnvironmentVariable("LIBGL_ALWAYS_SOFTWARE").toStdString();
+    facts.hasRenderNode = !QDir(QStringLiteral("/dev/dri"))
+                               .entryList({QStringLiteral("renderD*")}, QDir::System | QDir::AllEntries)
+                               .isEmpty();
+    if (sceneGraphFor(facts) == SceneGraph::Software) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
 }
 
 }  // namespace
@@ -128,6 +146,7 @@ int runMainWindow(const std::function<QObject*(QQmlEngine&)>& makeModel, QElapse
         std::fprintf(stderr, "Sorvi: the main window could not be created\n");
         return 1;
     }
+    new PageCaches(engine, *window);
     auto* chrome = new WindowChrome(*window);
     chrome->applyFirstPass();
     if (automation) {
@@ -152,6 +171,7 @@ int runApplication(int& argc, char** argv) {
     // synchronised display shows it anyway. Read once, before the application starts.
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "16");
     QApplication app(argc, argv);
+    chooseSceneGraph();
     const bool automation = QApplication::arguments().contains(QStringLiteral("--automation"));
     // Automation only, before any other thread starts: the end-to-end tests' recording stand-ins
     // of system programs (a `flatpak` that writes down how it was called) are found before the

@@ -38,6 +38,8 @@ Item {
     }
 
     PhotoImages {}
+    // The model outlives its page: the previews go with the page.
+    Component.onDestruction: if (page.pageModel) page.pageModel.releasePreviews()
     Binding { target: page.pageModel; property: "english"; value: Localization.english }
     Connections {
         target: page.pageModel

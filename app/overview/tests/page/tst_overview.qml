@@ -422,7 +422,7 @@ TestCase {
         compare(overviewSupport.loadFixture("battery"), "")
         tryCompare(findChild(page, "lowSpaceBanner"), "visible", false)
         verify(findChild(page, "liveChip").visible)
-        tryCompare(findChild(page, "scoreText"), "text", "82")  // counts up to the new score
+        tryCompare(findChild(page, "scoreText"), "text", "82")
     }
 
     function test_placeholderPulseFollowsReducedMotion() {
@@ -443,18 +443,35 @@ TestCase {
         Motion.reduceMotion = false
     }
 
-    function test_reducedMotionShowsChangesAtOnce() {
-        compare(overviewSupport.loadFixture("battery"), "")
-        Motion.reduceMotion = true
-        const page = makePage()
-        const score = findChild(page, "scoreText")
-        compare(score.text, "82")
-        compare(overviewSupport.loadFixture("low-space"), "")
-        compare(score.text, "44")
+    // Every progress bar's fill under `item`.
+    function fills(item) {
+        let found = item.objectName === "fill" ? [item] : []
+        for (let i = 0; i < item.children.length; ++i)
+            found = found.concat(fills(item.children[i]))
+        return found
+    }
+
+    // A refresh applies its report without animation, with reduce motion on or off: the score,
+    // its ring and the bars take their new values at once (one frame a report, not a glide).
+    function test_aNewReportShowsAtOnce() {
+        for (const reduce of [true, false]) {
+            Motion.reduceMotion = reduce
+            compare(overviewSupport.loadFixture("battery"), "")
+            const page = makePage()
+            const score = findChild(page, "scoreText")
+            const ring = findChild(page, "scoreRing")
+            compare(score.text, "82")
+            const ringBefore = ring.shownFraction
+            compare(overviewSupport.loadFixture("low-space"), "")
+            compare(score.text, "44")
+            verify(ring.fraction !== ringBefore)
+            compare(ring.shownFraction, ring.fraction)
+            const bars = fills(page)
+            verify(bars.length > 0)
+            for (const fill of bars)
+                compare(fill.width, fill.parent.fraction * fill.parent.width)
+        }
         Motion.reduceMotion = false
-        compare(overviewSupport.loadFixture("battery"), "")
-        verify(score.text !== "82")  // counting up from 44
-        tryCompare(score, "text", "82")
     }
 
     function test_pageIsWhereTheWindowLoadsIt() {

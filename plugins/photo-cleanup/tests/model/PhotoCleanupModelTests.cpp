@@ -258,6 +258,14 @@ TEST(PhotoThumbnailLoader, EvictsByCountAndByBytes) {
     EXPECT_FALSE(byBytes.cachedPreview("big", 40));
     byBytes.setSource(std::make_shared<FlatSource>());
     EXPECT_EQ(byBytes.count(), 0u) << "a new source empties the cache";
+
+    ASSERT_TRUE(byBytes.preview(photoNamed("a"), 10));
+    byBytes.releasePreviews();
+    EXPECT_EQ(byBytes.count(), 0u);
+    EXPECT_EQ(byBytes.bytes(), 0);
+    EXPECT_FALSE(byBytes.cachedPreview("a", 10)) << "released";
+    EXPECT_TRUE(byBytes.preview(photoNamed("a"), 10)) << "the source stays: read again";
+    EXPECT_EQ(byBytes.count(), 1u);
 }
 
 // What the page reads after a scan of the sample folder, and after a removal.

@@ -406,7 +406,7 @@ Item {
             mouseClick(findChild(sheet, "saveButton"))
             verify(findChild(sheet, "confirmation").visible)
             compare(kitTestSupport.readFile(listPath(home)), undefined)
-            waitForRendering(sheet)
+            waitForRendering(sheet.contentItem)
             mouseClick(findChild(sheet, "keepEditingButton"))
             verify(!findChild(sheet, "confirmation").visible)
 
@@ -414,7 +414,7 @@ Item {
             mouseClick(findChild(sheet, "saveButton"))
             verify(sheet.editor.confirmation.indexOf("default") >= 0)
             compare(kitTestSupport.readFile(listPath(home)), undefined)
-            waitForRendering(sheet)
+            waitForRendering(sheet.contentItem)
             mouseClick(findChild(sheet, "confirmSaveButton"))
             compare(sheet.editor.errorMessage, "")
             verify(kitTestSupport.readFile(listPath(home)).endsWith("\n\n/only/mine\n"))

@@ -115,9 +115,10 @@ Popup {
             sheet.escapePressed()
     }
 
-    contentItem: FocusScope {
+    contentData: [FocusScope {
         id: layer
         objectName: "sheetLayer"
+        anchors.fill: parent
         focus: true
         // Keys the focused control leaves reach this layer and stop here. A control moves Tab
         // itself (a popup keeps the chain inside); from anything else Tab moves here.
@@ -174,5 +175,5 @@ Popup {
                 }
             }
         }
-    }
+    }]
 }

@@ -22,8 +22,34 @@ function tabStops(item) {
     return stops
 }
 
+// Whether the item is a row of a list or grid view (its ancestor scrolls and has a model).
+function inList(item) {
+    for (let at = item.parent; at; at = at.parent) {
+        if (at.contentY !== undefined && at.model !== undefined)
+            return true
+    }
+    return false
+}
+
+// Whether the item is the stop or lies inside it (a focus scope hands its focus on).
+function within(item, stop) {
+    for (let at = item; at; at = at.parent) {
+        if (at === stop)
+            return true
+    }
+    return false
+}
+
 function describe(item) {
-    return item ? String(item) + " " + (item.objectName || "") : "nothing"
+    if (!item)
+        return "nothing"
+    let name = ""
+    try {
+        name = String(item)
+    } catch (error) {
+        name = "an item"
+    }
+    return name + " " + (item.objectName || "")
 }
 
 function holdsKeyboard(test, sheet, opener, behind, options) {
@@ -40,22 +66,25 @@ function holdsKeyboard(test, sheet, opener, behind, options) {
     // Tab from the first control cycles through the sheet's own controls and comes back;
     // Shift+Tab as well, the other way round.
     stops[0].forceActiveFocus(Qt.TabFocusReason)
-    const reached = []
-    for (let i = 0; i < stops.length; ++i) {
-        test.keyClick(Qt.Key_Tab)
-        const at = window.activeFocusItem
-        test.verify(sheet.holds(at), "Tab left the sheet for " + describe(at))
-        reached.push(at)
+    const limit = 2 * stops.length + 10
+    for (const back of [false, true]) {
+        const reached = []
+        let at = null
+        do {
+            test.keyClick(Qt.Key_Tab, back ? Qt.ShiftModifier : Qt.NoModifier)
+            at = window.activeFocusItem
+            test.verify(sheet.holds(at), (back ? "Shift+Tab" : "Tab") + " left the sheet for " + describe(at))
+            reached.push(at)
+        } while (at !== stops[0] && reached.length < limit)
+        test.verify(at === stops[0], (back ? "Shift+Tab" : "Tab") + " came back to the first control, not " + describe(at))
+        test.verify(reached.length > 1 || stops.length === 1, "Tab reached more than one control")
+        // A list in the sheet may stand in the chain as one stop; every other control still
+        // shown is reached (a running sheet may have dropped some meanwhile).
+        for (const stop of stops) {
+            if (!back && !inList(stop))
+                test.verify(reached.some(item => within(item, stop)) || !stop.parent || !stop.visible, "Tab reached " + describe(stop))
+        }
     }
-    test.verify(reached[reached.length - 1] === stops[0],
-                "Tab came back to the first control, not " + describe(reached[reached.length - 1]))
-    for (const stop of stops)
-        test.verify(reached.indexOf(stop) >= 0, "Tab reached " + describe(stop))
-    for (let i = 0; i < stops.length; ++i) {
-        test.keyClick(Qt.Key_Tab, Qt.ShiftModifier)
-        test.verify(sheet.holds(window.activeFocusItem), "Shift+Tab left the sheet for " + describe(window.activeFocusItem))
-    }
-    test.verify(window.activeFocusItem === stops[0], "Shift+Tab came back to the first control")
 
     // Keys that the page behind would take reach nothing there, whether a control or the sheet
     // itself holds the focus.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtTest
 import Sorvi.Kit
 import "SheetKeyboard.js" as SheetKeyboard

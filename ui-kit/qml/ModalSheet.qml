@@ -37,6 +37,9 @@ Popup {
     readonly property real bodyHeight: panelSurface.height - 2 * sheet.contentPadding
     // The window it is shown in (its activeFocusItem: where the keys go).
     readonly property var focusWindow: layer.Window.window
+    // Whether the keyboard focus is inside the sheet (for tests and the automation mode).
+    readonly property bool hasKeyboard: sheet.focusWindow && sheet.focusWindow.activeFocusItem
+                                        ? sheet.holds(sheet.focusWindow.activeFocusItem) : false
     // Marks a sheet for the window's keyboard helpers: the page beneath takes no key.
     readonly property bool kitModalSheet: true
     signal outsideClicked()

@@ -13,8 +13,14 @@ Window {
     title: quickLook.currentPath
     color: Theme.canvas
     onClosing: quickLook.shown = false
-    // The preview takes the keyboard when it shows, so Escape reaches it.
-    onVisibleChanged: if (visible) requestActivate()
+    // The preview takes the keyboard when it shows, so Escape reaches it, and hands it back to
+    // the window it previews for when it goes.
+    onVisibleChanged: {
+        if (visible)
+            requestActivate()
+        else if (transientParent)
+            transientParent.requestActivate()
+    }
 
     QuickLookView {
         anchors.fill: parent

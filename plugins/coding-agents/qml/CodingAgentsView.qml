@@ -40,6 +40,7 @@ NativePage {
     readonly property string rowsJson: JSON.stringify(page.pageState.rows)
     readonly property bool scanFinished: page.hasReport && !page.taskRunning
     readonly property bool chatsOpen: page.pageModel.chats !== null
+    readonly property bool sessionsOpen: page.pageModel.sessions !== null
 
     title: page.texts.pageTitle
     subtitle: page.texts.pageSubtitle
@@ -364,7 +365,8 @@ NativePage {
 
     // The session viewer of a history entry, while the model holds one; Done or Escape closes it.
     Loader {
-        active: page.pageModel.sessions !== null
+        objectName: "sessionsSheetLoader"
+        active: page.sessionsOpen
         sourceComponent: Component {
             ModalSheet {
                 id: sessionsSheet
@@ -387,6 +389,7 @@ NativePage {
     // The editor chats of the editor's chat database, while the model has them open: at least
     // 1000 × 680, ideally 1080 × 760. Done or Escape closes it; its model stays with the page's.
     Loader {
+        objectName: "chatsSheetLoader"
         active: page.chatsOpen
         sourceComponent: Component {
             ModalSheet {

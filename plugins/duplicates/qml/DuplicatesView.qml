@@ -280,7 +280,11 @@ NativePage {
                     onRevealRequested: (path) => ReviewActions.revealInFileManager(path)
                 }
                 // qmllint enable unqualified
-                Component.onCompleted: groupsSection.listView.footer = showMoreFooter
+                // The arrows move the page's highlight (handleKey), not the view's current item.
+                Component.onCompleted: {
+                    groupsSection.listView.footer = showMoreFooter
+                    groupsSection.listView.keyNavigationEnabled = false
+                }
             }
             }
         }

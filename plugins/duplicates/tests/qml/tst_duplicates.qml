@@ -16,10 +16,10 @@ Item {
         id: pageComponent
         DuplicatesView { anchors.fill: parent; pageModel: duplicatesModel }
     }
-    // The page in a short window: its lists hold more than they show.
+    // The page in a window of the smallest height: its lists hold more than they show.
     Component {
         id: shortPageComponent
-        DuplicatesView { width: root.width; height: 420; pageModel: duplicatesModel }
+        DuplicatesView { width: root.width; height: 720; pageModel: duplicatesModel }
     }
 
     TestCase {
@@ -86,24 +86,31 @@ Item {
             keyClick(Qt.Key_Down)
             tryVerify(() => findChild(page, "groupsSection").activeFocus)
             verify(!keep.activeFocus)
-            const highlighted = page.highlighted
-            verify(highlighted !== "")
+            // On to the copy the page would pick (a group's other copies cannot all go).
+            const copy = "/home/you/Downloads/sub/a-copy.bin"
+            for (let i = 0; i < page.keyboardIds.length && page.highlighted !== copy; ++i)
+                keyClick(Qt.Key_Down)
+            compare(page.highlighted, copy)
             keyClick(Qt.Key_Space)
-            compare(page.selectedPaths, [highlighted])
+            verify(!keep.activeFocus)
+            // Space ticked the highlighted row (Keep This would have ticked the group's others).
+            compare(page.selectedPaths, [copy])
         }
 
         // Tab never leaves the focus out of sight: every list and the page around the focused
         // control scroll so that it shows.
         function test_theFocusedControlIsScrolledIntoView() {
-            const short = createTemporaryObject(shortPageComponent, root)
-            waitForRendering(short)
-            findChild(short, "scanButton").forceActiveFocus(Qt.TabFocusReason)
+            const shortPage = createTemporaryObject(shortPageComponent, root)
+            waitForRendering(shortPage)
+            findChild(shortPage, "scanButton").forceActiveFocus(Qt.TabFocusReason)
             let scrolled = false
             for (let i = 0; i < 30; ++i) {
                 keyClick(Qt.Key_Tab)
-                const item = short.Window.activeFocusItem
+                const item = shortPage.Window.activeFocusItem
                 for (let at = item.parent; at; at = at.parent) {
-                    if (at.contentY === undefined || at.contentHeight === undefined || item.height > at.height)
+                    // Views that scroll (a list longer than it is high, a page that scrolls).
+                    if (at.contentY === undefined || at.contentHeight === undefined || at.contentHeight <= at.height
+                            || item.height > at.height)
                         continue
                     scrolled = scrolled || at.contentY > at.originY
                     const p = item.mapToItem(at, 0, 0)

@@ -71,6 +71,8 @@ ModalSheet {
             y: header.y + header.height + 16
             width: parent.width - 44
             height: footer.y - y - 16
+            // The text shows the kit's ring while it edits, as every text field does.
+            FocusRing { target: textArea; cornerRadius: 8 }
             ScrollView {
                 anchors.fill: parent
                 anchors.margins: 10

@@ -419,6 +419,10 @@ Item {
             verify(findChild(view, cards[1 + view.columns]).activeFocus)
             keyClick(Qt.Key_Return)
             compare(model.calls, ["completeOnboarding:categoryCleanup,storageAnalysis,uninstall"])
+            // Return presses the focused button: with its ring on Install All, every feature.
+            findChild(view, "installAll").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(model.calls[1], "completeOnboarding:" + catalogue().map(p => p.id).sort().join(","))
         }
 
         function test_updateSheetShowsTheModelsStateAndRunsItsButtons() {

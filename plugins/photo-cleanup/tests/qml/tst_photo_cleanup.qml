@@ -96,9 +96,9 @@ Item {
             tryCompare(tile, "isSelected", was)
         }
 
-        // The preview and the removal confirmation, opened from the keyboard, hold it: Tab stays
-        // inside, no key ticks a photo or switches the category behind, Escape closes them and
-        // the tile or button that opened them has the focus again.
+        // The preview, the removal confirmation and the review, opened from the keyboard, hold
+        // it: Tab stays inside, no key ticks a photo or switches the category behind, Escape
+        // closes them and the tile or button that opened them has the focus again.
         function test_theSheetsHoldTheKeyboard() {
             photoModel.category = "all"
             waitForRendering(page)
@@ -117,6 +117,14 @@ Item {
             const removal = findChild(page, "removalSheet")
             tryCompare(removal, "opened", true)
             SheetKeyboard.holdsKeyboard(testCase, removal, remove, behind, { closed: () => !page.confirmingRemoval })
+
+            // The one-by-one review of the category.
+            const review = findChild(page, "reviewButton")
+            review.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const reviewSheet = findChild(page, "reviewSheet")
+            tryCompare(reviewSheet, "opened", true)
+            SheetKeyboard.holdsKeyboard(testCase, reviewSheet, review, behind, { closed: () => !reviewSheet.visible })
         }
 
         function test_thePreviewSheetClosesOnReturnAndEscape() {

@@ -256,6 +256,9 @@ Item {
                 keyClick(Qt.Key_Space)
                 let sheet = null
                 tryVerify(() => (sheet = findChild(page, c.name)) !== null && sheet.opened, 3000, c.name)
+                // Once the chats are read and measured its controls stay put (Stop Measuring goes).
+                if (c.name === "chatsPopup")
+                    tryVerify(() => page.pageModel.chats.hasSizes, 10000, "the chats measured")
                 SheetKeyboard.holdsKeyboard(testCase, sheet, button, behind, { closed: c.closed })
             }
         }

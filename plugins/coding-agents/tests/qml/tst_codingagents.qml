@@ -152,6 +152,19 @@ Item {
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Space)
             compare(page.pageState.isSelected("aider-leftover"), true)
+
+            // From a row's Look Inside an arrow brings the focus back to the list, so Space then
+            // ticks the row just highlighted and opens nothing.
+            const inspect = lookInsideButton(page, "claude-history")
+            verify(inspect)
+            inspect.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Up)
+            compare(page.highlighted, "cursor-worktree")
+            verify(findChild(page, "entryList").activeFocus, "the list has the focus again")
+            keyClick(Qt.Key_Space)
+            compare(page.pageState.isSelected("cursor-worktree"), true)
+            compare(page.pageModel.sessions, null)
         }
 
         function test_theActionBarShowsOnlyWithASelectionAndCleansAfterTheConfirmation() {

@@ -1,13 +1,14 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sorvi.Kit
 
-// The kit's one confirmation: a modal dialog centred over the window with a title, a message,
-// Cancel and the confirming button. Its texts are the
-// caller's (from its tested texts). Escape, a click outside and Cancel report `cancelled`; the
-// confirming button reports `confirmed`. Without a cancel title it is an alert with one button.
-// The caller opens and closes it (bind `visible` or call open/close); the dialog never acts.
-Popup {
+// The kit's one confirmation: a modal sheet with a title, a message, Cancel and the confirming
+// button. Its texts are the caller's (from its tested texts). Escape, a click outside and Cancel
+// report `cancelled`; the confirming button reports `confirmed`. Without a cancel title it is an
+// alert with one button. Return presses the focused button; with none focused, the confirming
+// button when it is a plain ("prominent") one, else Cancel: a removal is never confirmed by a
+// stray Return. The caller opens and closes it (bind `visible` or call open/close); the dialog
+// never acts.
+ModalSheet {
     id: dialog
     property string title
     property string message
@@ -25,24 +26,30 @@ Popup {
     signal confirmed()
     signal cancelled()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    width: parent ? Math.min(420, parent.width - 80) : 420
-    padding: 20
+    visible: false
+    sheetWidth: parent ? Math.min(420, parent.width - 80) : 420
+    contentPadding: 20
+    defaultButton: dialog.confirmKind === "destructive" && cancelAction.visible ? cancelAction : confirmAction
+    hasCancelButton: true
+    onEscapePressed: dialog.cancel()
+    onOutsideClicked: dialog.cancel()
     // Closing by Escape or outside click is a cancel; the buttons close after reporting.
     property bool answered: false
     onAboutToShow: answered = false
     onClosed: if (!answered) cancelled()
 
-    background: Surface { role: "panel"; cornerRadius: 12; color: Theme.surface }
-    contentItem: Column {
+    function cancel() {
+        dialog.answered = true
+        dialog.cancelled()
+        dialog.close()
+    }
+
+    Column {
+        width: dialog.bodyWidth
         spacing: 12
         KitText {
             objectName: dialog.titleObjectName
-            width: dialog.availableWidth
+            width: parent.width
             text: dialog.title
             font: Typography.sectionTitle
             color: Theme.ink
@@ -50,7 +57,7 @@ Popup {
         }
         KitText {
             objectName: dialog.messageObjectName
-            width: dialog.availableWidth
+            width: parent.width
             visible: text !== ""
             text: dialog.message
             font: Typography.body
@@ -61,16 +68,14 @@ Popup {
             anchors.right: parent.right
             spacing: 10
             ActionButton {
+                id: cancelAction
                 objectName: dialog.cancelObjectName
                 visible: dialog.cancelTitle !== ""
                 text: dialog.cancelTitle
-                onClicked: {
-                    dialog.answered = true
-                    dialog.cancelled()
-                    dialog.close()
-                }
+                onClicked: dialog.cancel()
             }
             ActionButton {
+                id: confirmAction
                 objectName: dialog.confirmObjectName
                 kind: dialog.confirmKind
                 text: dialog.confirmTitle

@@ -6,8 +6,8 @@ import Sorvi.Kit
 // The container of every page: heading, the page problem banner when one is set, then the
 // content, in a column 34 from the sides (at most 980 wide) at the top-leading corner. With
 // pageScrolls the whole column scrolls; without it the column fills the height and the content
-// scrolls by itself. A scrolling page brings the control that takes the keyboard focus into
-// view, so Tab and the arrow keys never move the focus out of sight.
+// scrolls by itself. The page and every list in it bring the control that takes the keyboard
+// focus into view (KeyboardFocus), so Tab and the arrow keys never move the focus out of sight.
 Item {
     id: page
     property string title
@@ -18,22 +18,10 @@ Item {
     default property alias content: contentHolder.data
     readonly property real columnWidth: KitRules.pageColumnWidth(width)
 
-    function revealFocusedItem() {
-        const item = page.Window.activeFocusItem
-        if (!page.pageScrolls || !item)
-            return
-        let inside = item.parent
-        while (inside && inside !== flick.contentItem)
-            inside = inside.parent
-        if (!inside)
-            return
-        const top = item.mapToItem(flick.contentItem, 0, 0).y
-        flick.contentY = KitRules.offsetRevealing(flick.contentY, flick.height, flick.contentHeight, top, item.height, 12)
-    }
-    Connections {
-        target: page.Window.window
-        function onActiveFocusItemChanged() { page.revealFocusedItem() }
-    }
+    // The window scrolls the page, and any list in it, to the item that takes the focus.
+    readonly property var focusWindow: page.Window.window
+    onFocusWindowChanged: KeyboardFocus.follow(page.focusWindow)
+    Component.onCompleted: KeyboardFocus.follow(page.focusWindow)
 
     Flickable {
         id: flick

@@ -3,10 +3,13 @@ import QtQuick.Controls.Basic
 import Sorvi.Kit
 
 // What the preview of one review item shows: its name and path, then the picture, the start of
-// the text, the folder's entries, or the file's type. Drawn in the preview window.
-Item {
+// the text, the folder's entries, or the file's type. Drawn in the preview window, whose keys it
+// takes: Escape closes the preview.
+FocusScope {
     id: view
     required property ReviewQuickLook quickLook
+    focus: true
+    Keys.onEscapePressed: view.quickLook.shown = false
     implicitWidth: 720
     implicitHeight: 540
 

@@ -3,7 +3,7 @@ import QtQuick.Window
 import Sorvi.Kit
 
 // The in-application preview of one review item (picture, plain text or folder listing), shown
-// while its coordinator asks for it; closing it tells the coordinator.
+// while its coordinator asks for it; closing it (also Escape, in the view) tells the coordinator.
 Window {
     id: window
     required property ReviewQuickLook quickLook
@@ -13,6 +13,14 @@ Window {
     title: quickLook.currentPath
     color: Theme.canvas
     onClosing: quickLook.shown = false
+    // The preview takes the keyboard when it shows, so Escape reaches it, and hands it back to
+    // the window it previews for when it goes.
+    onVisibleChanged: {
+        if (visible)
+            requestActivate()
+        else if (transientParent)
+            transientParent.requestActivate()
+    }
 
     QuickLookView {
         anchors.fill: parent

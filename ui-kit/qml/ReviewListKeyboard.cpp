@@ -1,6 +1,7 @@
 #include "ui-kit/qml/ReviewListKeyboard.h"
 
 #include <QKeyEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include "ui-kit/qml/ModalSheets.h"
@@ -74,12 +75,22 @@ bool ReviewListKeyboard::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const auto* key = static_cast<QKeyEvent*>(event);
-    // A button, switch or segment that holds the keyboard focus keeps Space: it presses it.
-    if (QObject* focus = m_installedOn->focusObject();
-        key->key() == Qt::Key_Space && focus && focus->inherits("QQuickAbstractButton")) {
+    QObject* focus = m_installedOn->focusObject();
+    const bool controlFocused = focus && focus->inherits("QQuickAbstractButton");
+    // The focus ring says what Space does: a button, switch or segment that shows it (it came
+    // there from the keyboard) presses; otherwise the highlighted row toggles.
+    if (key->key() == Qt::Key_Space && controlFocused && focus->property("visualFocus").toBool()) {
         return false;
     }
-    return m_model->handleKey(key->key(), static_cast<int>(key->modifiers()));
+    const bool consumed = m_model->handleKey(key->key(), static_cast<int>(key->modifiers()));
+    // Moving the highlight takes the focus off a control, so the next Space toggles the row
+    // just highlighted and no ring is left on a control that would not take it.
+    if (consumed && controlFocused && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+        if (auto* control = qobject_cast<QQuickItem*>(focus)) {
+            control->setFocus(false);
+        }
+    }
+    return consumed;
 }
 
 }  // namespace sorvi::kit

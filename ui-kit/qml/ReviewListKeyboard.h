@@ -12,7 +12,8 @@ namespace sorvi::kit {
 // Works a review list from the keyboard: while active, an event filter on the window hands
 // key presses to the model's key map. Keys pass on untouched when the window is not the active
 // one, while a sheet or dialog is attached to it (windowHasModalSheet), when a text field has
-// the focus, or when the map does not use them. One filter per
+// the focus, or when the map does not use them. Space goes to a focused control only while it
+// shows its focus ring; Up and Down take the focus off a control. One filter per
 // instance, installed while active and removed when inactive or destroyed. Main thread only.
 class ReviewListKeyboard : public QObject {
     Q_OBJECT

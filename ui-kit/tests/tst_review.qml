@@ -59,6 +59,7 @@ Item {
         Rectangle { readonly property bool kitModalSheet: true; anchors.fill: parent; color: "transparent" }
     }
     Component { id: inputComponent; TextInput { width: 100; height: 20; text: "typing" } }
+    Component { id: buttonComponent; ActionButton { property int presses: 0; text: "Select All"; onClicked: ++presses } }
     Component { id: spyComponent; SignalSpy {} }
     Component {
         id: sectionComponent
@@ -254,6 +255,31 @@ Item {
             }
         }
 
+        // One Space rule: the focus ring says what Space does. A button that shows its ring
+        // (it came there by Tab) takes Space; one focused without a ring (by a click) does not,
+        // the highlighted row toggles; the arrows take the focus off a button.
+        function test_spaceGoesWhereTheFocusRingIs() {
+            const host = makePanel(root.sampleRows)
+            tryVerify(() => host.Window.active, 3000)
+            const button = createTemporaryObject(buttonComponent, host)
+            keyClick(Qt.Key_Down)
+            compare(host.model.highlightedPath, "/r/a.log")
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(button.visualFocus)
+            keyClick(Qt.Key_Space)
+            compare([button.presses, toggleSpy.count], [1, 0], "the ringed button pressed")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Up)
+            verify(!button.activeFocus, "the arrows took the focus off the button")
+            keyClick(Qt.Key_Space)
+            compare([button.presses, toggleSpy.count], [1, 1], "the highlighted row toggled")
+            compare(toggleSpy.signalArguments[0][0], "/r/a.log")
+            button.forceActiveFocus(Qt.OtherFocusReason)
+            verify(!button.visualFocus)
+            keyClick(Qt.Key_Space)
+            compare([button.presses, toggleSpy.count], [1, 2], "a button without its ring leaves Space to the row")
+        }
+
         function test_textFieldKeepsItsKeys() {
             const host = makePanel(root.sampleRows)
             tryVerify(() => host.Window.active, 3000)
@@ -406,7 +432,7 @@ Item {
             mouseClick(findChild(sheet, "saveButton"))
             verify(findChild(sheet, "confirmation").visible)
             compare(kitTestSupport.readFile(listPath(home)), undefined)
-            waitForRendering(sheet)
+            waitForRendering(sheet.contentItem)
             mouseClick(findChild(sheet, "keepEditingButton"))
             verify(!findChild(sheet, "confirmation").visible)
 
@@ -414,7 +440,7 @@ Item {
             mouseClick(findChild(sheet, "saveButton"))
             verify(sheet.editor.confirmation.indexOf("default") >= 0)
             compare(kitTestSupport.readFile(listPath(home)), undefined)
-            waitForRendering(sheet)
+            waitForRendering(sheet.contentItem)
             mouseClick(findChild(sheet, "confirmSaveButton"))
             compare(sheet.editor.errorMessage, "")
             verify(kitTestSupport.readFile(listPath(home)).endsWith("\n\n/only/mine\n"))

@@ -8,8 +8,6 @@ Rectangle {
     implicitWidth: 1100
     implicitHeight: 1660
     color: Theme.canvas
-    // The host's protection-list service, which the snapshot tool gives the gallery.
-    property ProtectionListService protectionList: null
 
     function tr(zh, en) { return Localization.english ? en : zh }
 
@@ -136,11 +134,6 @@ Rectangle {
                             }
                         }
                     }
-                }
-                ProtectionListSheet {
-                    width: (parent.width - 18) / 2
-                    homePath: "/nonexistent-sorvi-gallery-home"
-                    service: gallery.protectionList
                 }
             }
 

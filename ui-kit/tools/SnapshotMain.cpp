@@ -52,9 +52,8 @@ int main(int argc, char** argv) {
     sorvi::kit::PageSnapshot snapshot(app, "sorvi-kit-snapshot", QString(), {component, qml, fixture}, QSize(0, 0));
 
     // The protection-list sheet shows the list through the host's service, as in the application.
-    // The service is given before the sheet completes, when it loads the list: as the sheet's own
-    // `service` when it is the component shown, or as a scene's `protectionList` (the review
-    // gallery's) when the scene declares one.
+    // The service is given before the sheet completes, when it loads the list: to the sheet when
+    // it is the component shown, or as a scene's `protectionList` when the scene declares one.
     sorvi::kit::ProtectionListService protectionList(std::make_shared<const sorvi::pluginhost::HostProtectionList>());
     const QVariant service = QVariant::fromValue(&protectionList);
 
@@ -65,8 +64,16 @@ int main(int argc, char** argv) {
             return snapshot.fail(QStringLiteral("not a component name: ") + name);
         }
         QVariantMap properties;
-        if (name == QLatin1String("ProtectionListSheet")) properties.insert(QStringLiteral("service"), service);
-        root = snapshot.load(("import QtQuick\nimport Sorvi.Kit\n" + name + " {}\n").toUtf8(), properties);
+        if (name == QLatin1String("ProtectionListSheet")) {
+            // A sheet covers a window: it is drawn open over an empty one of its size and a margin.
+            properties.insert(QStringLiteral("service"), service);
+            root = snapshot.load(QByteArrayLiteral("import QtQuick\nimport Sorvi.Kit\nItem {\n    id: scene\n"
+                                                   "    property var service\n    implicitWidth: 760\n    implicitHeight: 600\n"
+                                                   "    ProtectionListSheet { service: scene.service }\n}\n"),
+                                 properties);
+        } else {
+            root = snapshot.load(("import QtQuick\nimport Sorvi.Kit\n" + name + " {}\n").toUtf8(), properties);
+        }
     } else {
         const QString file = snapshot.isSet(qml) ? snapshot.value(qml) : QString::fromStdString(::sorvi::testing::buildPath(SORVI_KIT_GALLERY));
         QVariantMap properties;

@@ -143,14 +143,10 @@ NativePage {
         }
     }
 
-    // Sheets cover the whole window (sidebar included), so a click anywhere outside the sheet
-    // cancels it and reaches nothing beneath.
-    readonly property Item sheetLayer: page.Window.window ? page.Window.window.contentItem : page
+    // The sheets cover the whole window (sidebar included) and hold the keyboard, so a click
+    // anywhere outside the sheet cancels it and nothing beneath takes a click or a key.
     Loader {
         objectName: "detailSheetLoader"
-        parent: page.sheetLayer
-        anchors.fill: parent
-        z: 1000
         active: page.detailPlugin !== null
         sourceComponent: PluginDetailSheet {
             plugin: page.detailPlugin
@@ -172,9 +168,6 @@ NativePage {
     }
     Loader {
         objectName: "removalSheetLoader"
-        parent: page.sheetLayer
-        anchors.fill: parent
-        z: 1000
         active: page.removal !== null
         sourceComponent: PluginRemovalSheet {
             plugin: page.removal

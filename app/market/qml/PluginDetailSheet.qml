@@ -7,7 +7,7 @@ import Sorvi.Market
 // What a feature is and what it does: header, summary, the settings of an installed page-less
 // feature, the five disclosure sections, and Install, Open, Remove and Close. The sheet
 // changes nothing itself; it only reports the button pressed.
-SheetBase {
+ModalSheet {
     id: sheet
     property var plugin: ({})
     property bool isInstalled: false

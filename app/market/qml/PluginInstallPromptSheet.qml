@@ -5,7 +5,7 @@ import Sorvi.Market
 // Shown when a feature that is not installed is opened: install and open it, look at it in
 // the market, or cancel. Install and Open has no Return shortcut; Escape, Cancel and a click
 // outside cancel.
-SheetBase {
+ModalSheet {
     id: sheet
     property var plugin: ({})
     readonly property bool english: Localization.english

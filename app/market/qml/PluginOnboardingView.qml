@@ -7,8 +7,9 @@ import Sorvi.Market
 // qmllint disable unqualified
 // The first-run feature picker: every feature as a card that can be ticked, the recommended
 // ones ticked at the start. Install All installs every feature whatever is ticked; Get
-// Started (Return) installs the ticked ones, none included. Tab reaches every card and both
-// buttons; Space ticks the focused card and the arrow keys move through the grid.
+// Started installs the ticked ones, none included. Return presses the focused button, else Get
+// Started (the default). Tab reaches every card and both buttons; Space ticks the focused card
+// and the arrow keys move through the grid.
 FocusScope {
     id: picker
     objectName: "featurePicker"
@@ -30,9 +31,13 @@ FocusScope {
         chosen = MarketRules.preselection(appModel.navigation.marketPlugins)
         forceActiveFocus()
     }
-    Keys.onReturnPressed: picker.getStarted()
-    Keys.onEnterPressed: picker.getStarted()
+    Keys.onReturnPressed: picker.pressReturn()
+    Keys.onEnterPressed: picker.pressReturn()
 
+    function pressReturn() {
+        if (!KeyboardFocus.pressButton(picker.Window.activeFocusItem))
+            picker.getStarted()
+    }
     function toggle(id) { picker.chosen = MarketRules.toggled(picker.chosen, id) }
     function getStarted() { picker.appModel.navigation.completeOnboarding(picker.chosen) }
     function installAll() { picker.appModel.navigation.completeOnboarding(MarketRules.allIdentifiers(picker.plugins)) }

@@ -5,7 +5,7 @@ import Sorvi.Market
 // Asks before a feature is removed, with the choice to delete its settings and data too
 // (unticked each time the sheet is shown). Remove has no Return shortcut; Escape, Cancel and
 // a click outside cancel.
-SheetBase {
+ModalSheet {
     id: sheet
     property var plugin: ({})
     property bool deleteData: false
@@ -43,7 +43,7 @@ SheetBase {
             objectName: "deleteDataRow"
             implicitWidth: implicitContentWidth
             implicitHeight: implicitContentHeight
-            focusPolicy: Qt.NoFocus
+            focusRingRadius: 4
             Accessible.role: Accessible.CheckBox
             Accessible.name: sheet.t.deleteDataCheckbox
             Accessible.checked: sheet.deleteData

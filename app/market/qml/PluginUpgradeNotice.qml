@@ -6,7 +6,7 @@ import Sorvi.Market
 // features were kept installed. Both answers end the notice through the model's
 // dismissUpgradeNotice (which also forgets "plugins.upgradeNoticePending"); Open Feature
 // Market then selects the market, OK keeps the page. Return presses OK.
-SheetBase {
+ModalSheet {
     id: notice
     required property var appModel
     // Read again when the language changes: the model picks texts when the list is read.

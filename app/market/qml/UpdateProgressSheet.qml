@@ -9,7 +9,7 @@ import Sorvi.Market
 // or symbol, the heading, the detail, the download's bar and per-cent text and the buttons for
 // the installer's state; each button runs the model's action of that name. Outside the panel
 // nothing reacts; the sheet closes when the model stops showing it.
-SheetBase {
+ModalSheet {
     id: sheet
     required property var appModel
     // Read again when the language changes: the model picks the texts when it is read.

@@ -537,38 +537,22 @@ NativePage {
         }
     }
 
-    // The protection-list sheet: over the whole page, the page beneath takes no input, and the
-    // sheet's own Cancel or a successful save clears the model's flag.
-    Item {
-        id: protectionOverlay
+    // The protection-list sheet while the model asks for it: the kit's sheet covers the window
+    // and holds the keyboard; its own Cancel (or Escape) or a successful save clears the flag.
+    Loader {
+        id: protectionSheet
         objectName: "protectionSheetHost"
-        readonly property bool kitModalSheet: true
-        // Over the whole window, sidebar included.
-        parent: page.Window.window ? page.Window.window.contentItem : page
-        anchors.fill: parent
-        z: 1000
-        visible: page.appModel ? page.appModel.showingCleanProtectionSheet === true : false
-        Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.22) }
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            onWheel: function(wheel) { wheel.accepted = true }
-        }
-        Loader {
-            id: protectionSheet
-            anchors.centerIn: parent
-            active: protectionOverlay.visible
-            // The sheet is made with its home folder and service, so the list it loads when it
-            // is shown is that home's, read through that service.
-            Component.onCompleted: setSource(page.protectionSheetSource,
-                                             { "homePath": page.homePath, "service": page.protectionList })
-            // A kit without the editor leaves nothing to show: the flag is cleared again.
-            onStatusChanged: if (status === Loader.Error) page.appModel.showingCleanProtectionSheet = false
-        }
-        Connections {
-            target: protectionSheet.item
-            ignoreUnknownSignals: true
-            function onDismissRequested() { page.appModel.showingCleanProtectionSheet = false }
-        }
+        active: page.appModel ? page.appModel.showingCleanProtectionSheet === true : false
+        // The sheet is made with its home folder and service, so the list it loads when it
+        // is shown is that home's, read through that service.
+        Component.onCompleted: setSource(page.protectionSheetSource,
+                                         { "homePath": page.homePath, "service": page.protectionList })
+        // A kit without the editor leaves nothing to show: the flag is cleared again.
+        onStatusChanged: if (status === Loader.Error) page.appModel.showingCleanProtectionSheet = false
+    }
+    Connections {
+        target: protectionSheet.item
+        ignoreUnknownSignals: true
+        function onDismissRequested() { page.appModel.showingCleanProtectionSheet = false }
     }
 }

@@ -54,6 +54,23 @@ QQuickItem* findAutomationItem(QQuickWindow& window, const QString& name) {
     return nullptr;
 }
 
+// A popup (a sheet or dialog) of that name: the shown one, else any (a closed sheet prints that
+// it is closed).
+QObject* findAutomationPopup(QQuickWindow& window, const QString& name) {
+    QObject* any = nullptr;
+    const auto objects = window.findChildren<QObject*>(name);
+    for (QObject* object : objects) {
+        if (!object->inherits("QQuickPopup")) {
+            continue;
+        }
+        if (object->property("visible").toBool()) {
+            return object;
+        }
+        any = any != nullptr ? any : object;
+    }
+    return any;
+}
+
 }  // namespace
 
 AutomationDriver::AutomationDriver(QQuickWindow& window, QElapsedTimer startedAt)
@@ -210,6 +227,9 @@ QObject* AutomationDriver::target(const QString& name) const {
         return item;
     }
     if (steps.size() == 1) {
+        if (QObject* popup = findAutomationPopup(m_window, name)) {
+            return popup;
+        }
         if (QQmlEngine* engine = qmlEngine(&m_window)) {
             const int type = qmlTypeId("Sorvi.Kit", 1, 0, name.toUtf8().constData());
             if (type >= 0) {
@@ -258,7 +278,25 @@ void AutomationDriver::run(const QString& line) {
             say(QStringLiteral("error no key sequence: ") + words[1]);
             return;
         }
-        QTest::keySequence(&m_window, sequence);
+        // Keys go where the user's would: to the window that has the keyboard (a preview window
+        // the application opened over the main one, else the main window).
+        auto* focused = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+        QTest::keySequence(focused != nullptr && focused->isVisible() ? focused : &m_window, sequence);
+    } else if (command == QLatin1String("tab-to") && (words.size() == 2 || words.size() == 3)) {
+        // Presses Tab, as a keyboard user does, until the item of that name has the focus (at
+        // most the given number of times, 200 by default); says where the focus went.
+        const int limit = words.size() == 3 ? words[2].toInt() : 200;
+        bool reached = false;
+        for (int i = 0; i < limit && !reached; ++i) {
+            QTest::keyClick(&m_window, Qt::Key_Tab);
+            reached = m_window.activeFocusItem() != nullptr && m_window.activeFocusItem()->objectName() == words[1];
+        }
+        if (!reached) {
+            const QQuickItem* at = m_window.activeFocusItem();
+            say(QStringLiteral("error Tab did not reach ") + words[1] + QStringLiteral(", the focus is on ") +
+                (at == nullptr ? QStringLiteral("nothing") : at->objectName() + QLatin1Char(' ') + QLatin1String(at->metaObject()->className())));
+            return;
+        }
     } else if (command == QLatin1String("type") && words.size() >= 2) {
         const QString text = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
         for (const QChar character : text) {

@@ -25,6 +25,8 @@ ApplicationWindow {
     minimumWidth: 980
     minimumHeight: 720
     color: Theme.canvas
+    // Every list, page and sheet of the window scrolls to the control that takes the focus.
+    Component.onCompleted: KeyboardFocus.follow(window)
 
     function tr(zh, en) { return Localization.english ? en : zh }
     // The selected page's primary action as the menus need it, or null when it offers none.

@@ -116,8 +116,10 @@ Panel {
             objectName: "entryList"
             activeFocusOnTab: true
             Accessible.role: Accessible.List
-            Keys.onDownPressed: panel.moveHighlight(1)
-            Keys.onUpPressed: panel.moveHighlight(-1)
+            // Moving the highlight brings the focus back from a row's button to the list, so
+            // Space then ticks the row just highlighted (the ring shows what Space does).
+            Keys.onDownPressed: { panel.moveHighlight(1); listFrame.forceActiveFocus(Qt.TabFocusReason) }
+            Keys.onUpPressed: { panel.moveHighlight(-1); listFrame.forceActiveFocus(Qt.TabFocusReason) }
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
                     panel.toggleHighlighted()

@@ -40,6 +40,7 @@ NativePage {
     readonly property string rowsJson: JSON.stringify(page.pageState.rows)
     readonly property bool scanFinished: page.hasReport && !page.taskRunning
     readonly property bool chatsOpen: page.pageModel.chats !== null
+    readonly property bool sessionsOpen: page.pageModel.sessions !== null
 
     title: page.texts.pageTitle
     subtitle: page.texts.pageSubtitle
@@ -354,43 +355,32 @@ NativePage {
         onConfirmed: page.confirmClean()
     }
 
-    Popup {
+    ProtectionListSheet {
         objectName: "protectionListPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        padding: 0
         visible: page.showingProtectionList
-        onClosed: page.showingProtectionList = false
-        ProtectionListSheet {
-            homePath: page.pageState.homePath
-            service: page.pageModel.protectionList
-            onDismissRequested: page.showingProtectionList = false
-        }
+        homePath: page.pageState.homePath
+        service: page.pageModel.protectionList
+        onDismissRequested: page.showingProtectionList = false
     }
 
-    // The session viewer of a history entry, while the model holds one.
-    Popup {
-        id: sessionsPopup
-        objectName: "sessionsPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        padding: 0
-        closePolicy: Popup.NoAutoClose
-        width: parent ? Math.min(1080, parent.width - 40) : 1080
-        height: parent ? Math.min(760, parent.height - 40) : 760
-        visible: page.pageModel.sessions !== null
-        Loader {
-            anchors.fill: parent
-            active: page.pageModel.sessions !== null
-            focus: true
-            sourceComponent: Component {
+    // The session viewer of a history entry, while the model holds one; Done or Escape closes it.
+    Loader {
+        objectName: "sessionsSheetLoader"
+        active: page.sessionsOpen
+        sourceComponent: Component {
+            ModalSheet {
+                id: sessionsSheet
+                objectName: "sessionsPopup"
+                sheetWidth: Math.min(1080, width - 40)
+                sheetHeight: Math.min(760, height - 40)
+                contentPadding: 0
                 AgentSessionsSheet {
                     objectName: "sessionsSheet"
+                    width: sessionsSheet.bodyWidth
+                    height: sessionsSheet.bodyHeight
                     model: page.pageModel.sessions
+                    focus: true
                     onCloseRequested: page.pageModel.closeSessions()
-                    Component.onCompleted: forceActiveFocus()
                 }
             }
         }
@@ -398,27 +388,23 @@ NativePage {
 
     // The editor chats of the editor's chat database, while the model has them open: at least
     // 1000 × 680, ideally 1080 × 760. Done or Escape closes it; its model stays with the page's.
-    Popup {
-        id: chatsPopup
-        objectName: "chatsPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        padding: 0
-        closePolicy: Popup.NoAutoClose
-        width: parent ? Math.max(1000, Math.min(1080, parent.width - 40)) : 1080
-        height: parent ? Math.max(680, Math.min(760, parent.height - 40)) : 760
-        visible: page.chatsOpen
-        Loader {
-            anchors.fill: parent
-            active: page.chatsOpen
-            focus: true
-            sourceComponent: Component {
+    Loader {
+        objectName: "chatsSheetLoader"
+        active: page.chatsOpen
+        sourceComponent: Component {
+            ModalSheet {
+                id: chatsSheet
+                objectName: "chatsPopup"
+                sheetWidth: Math.max(1000, Math.min(1080, width - 40))
+                sheetHeight: Math.max(680, Math.min(760, height - 40))
+                contentPadding: 0
                 CursorChatsView {
                     objectName: "chatsSheet"
+                    width: chatsSheet.bodyWidth
+                    height: chatsSheet.bodyHeight
                     model: page.pageModel.chats
+                    focus: true
                     onCloseRequested: page.pageModel.closeChats()
-                    Component.onCompleted: forceActiveFocus()
                 }
             }
         }

@@ -58,7 +58,12 @@ NativePage {
     }
     function handleKey(event) {
         const action = KitRules.reviewKey(event.key, event.modifiers, page.keyboardIds, page.highlighted)
-        if (action.kind === "highlight") page.highlighted = action.id
+        // Moving the highlight brings the focus back from a row's button to the list, so Space
+        // then toggles the row just highlighted (the ring shows what Space does).
+        if (action.kind === "highlight") {
+            page.highlighted = action.id
+            groupsArea.forceActiveFocus(Qt.TabFocusReason)
+        }
         else if (action.kind === "clear") page.highlighted = ""
         else if (action.kind === "toggle") page.toggle(action.id)
         else if (action.kind === "preview") page.quickLook.preview(action.id, false)
@@ -275,7 +280,11 @@ NativePage {
                     onRevealRequested: (path) => ReviewActions.revealInFileManager(path)
                 }
                 // qmllint enable unqualified
-                Component.onCompleted: groupsSection.listView.footer = showMoreFooter
+                // The arrows move the page's highlight (handleKey), not the view's current item.
+                Component.onCompleted: {
+                    groupsSection.listView.footer = showMoreFooter
+                    groupsSection.listView.keyNavigationEnabled = false
+                }
             }
             }
         }

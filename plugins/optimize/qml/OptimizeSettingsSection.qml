@@ -23,17 +23,9 @@ Item {
         onClicked: section.pageModel.openSafeguards()
     }
 
-    Popup {
+    OptimizeSafeguardSheet {
         objectName: "settingsSafeguardPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        padding: 0
         visible: section.pageModel.showingSafeguards
-        onClosed: section.pageModel.cancelSafeguards()
-        OptimizeSafeguardSheet {
-            pageModel: section.pageModel
-        }
+        pageModel: section.pageModel
     }
 }

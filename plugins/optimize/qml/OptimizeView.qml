@@ -155,17 +155,9 @@ NativePage {
         }
     }
 
-    Popup {
+    OptimizeSafeguardSheet {
         objectName: "safeguardPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        padding: 0
         visible: page.pageModel.showingSafeguards
-        onClosed: page.pageModel.cancelSafeguards()
-        OptimizeSafeguardSheet {
-            pageModel: page.pageModel
-        }
+        pageModel: page.pageModel
     }
 }

@@ -4,8 +4,8 @@ import Sorvi.Kit
 import Sorvi.PhotoCleanup
 
 // The large preview of one photo (1600 pixels, fitted) with its details and Done. Return and
-// Escape close it, as Done does.
-Popup {
+// Escape close it, as Done does (Return presses another button that has the focus).
+ModalSheet {
     id: sheet
     required property PhotoCleanupModel model
     readonly property var texts: sheet.model.texts
@@ -13,22 +13,17 @@ Popup {
     property var item: null
     signal closeRequested()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
-    closePolicy: Popup.NoAutoClose
-    width: parent ? Math.min(760, parent.width - 20) : 760
-    height: parent ? Math.min(620, parent.height - 20) : 620
-    padding: 20
-    background: Rectangle { radius: 12; color: Theme.surface; border.width: 0.75; border.color: Theme.line }
+    visible: false
+    sheetWidth: Math.min(760, width - 20)
+    sheetHeight: Math.min(620, height - 20)
+    contentPadding: 20
+    defaultButton: doneButton
+    cancelButton: doneButton
 
     FocusScope {
-        anchors.fill: parent
+        width: sheet.bodyWidth
+        height: sheet.bodyHeight
         focus: true
-        Keys.onEscapePressed: sheet.closeRequested()
-        Keys.onReturnPressed: sheet.closeRequested()
-        Keys.onEnterPressed: sheet.closeRequested()
         Column {
             anchors.fill: parent
             spacing: 14

@@ -5,8 +5,9 @@ import Sorvi.PhotoCleanup
 
 // The confirmation before marked photos go: how many and about how much, the breakdown by
 // category, where they go (the Trash for files, Recently Deleted for a photo library), Cancel
-// (Escape) and the confirming button (Return). It follows the model while open.
-Popup {
+// (Escape) and the confirming button (Return, unless another button has the focus). It follows
+// the model while open.
+ModalSheet {
     id: sheet
     required property PhotoCleanupModel model
     readonly property var texts: sheet.model.texts
@@ -14,22 +15,16 @@ Popup {
     signal confirmRequested()
     signal cancelRequested()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
-    closePolicy: Popup.NoAutoClose
-    width: 440
-    padding: 24
-    background: Rectangle { radius: 12; color: Theme.surface; border.width: 0.75; border.color: Theme.line }
+    visible: false
+    sheetWidth: 440
+    defaultButton: confirmAction
+    cancelButton: cancelAction
 
     FocusScope {
-        anchors.fill: parent
+        width: sheet.bodyWidth
         implicitHeight: column.implicitHeight
+        height: implicitHeight
         focus: true
-        Keys.onEscapePressed: sheet.cancelRequested()
-        Keys.onReturnPressed: sheet.confirmRequested()
-        Keys.onEnterPressed: sheet.confirmRequested()
         Column {
             id: column
             width: parent.width
@@ -114,12 +109,14 @@ Popup {
                 anchors.right: parent.right
                 spacing: 10
                 ActionButton {
+                    id: cancelAction
                     objectName: "removalCancel"
                     kind: "quiet"
                     text: sheet.texts.cancel
                     onClicked: sheet.cancelRequested()
                 }
                 ActionButton {
+                    id: confirmAction
                     objectName: "removalConfirm"
                     kind: "prominent"
                     focus: true

@@ -8,8 +8,9 @@ import Sorvi.PhotoCleanup
 // left arrow marks it; right, Keep or the right arrow keeps it. A decided card flies out for
 // 0.2 s before the model takes the decision (at once with reduced motion), and input meanwhile
 // is ignored. Ctrl+Z undoes the last decision; after the last photo the end screen sums up
-// what is marked. Done or Escape ends the review; Return acts on the end screen only.
-Popup {
+// what is marked. Done or Escape ends the review; Return presses the focused button, and ends
+// the review on the end screen only.
+ModalSheet {
     id: sheet
     required property PhotoCleanupModel model
     readonly property alias deck: deck
@@ -72,16 +73,12 @@ Popup {
         onTriggered: if (sheet.pending !== null) sheet.commit(sheet.pending)
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
     visible: deck.active
-    closePolicy: Popup.NoAutoClose
-    clip: true
-    width: parent ? Math.min(820, parent.width - 24) : 820
-    height: parent ? Math.min(690, parent.height - 24) : 690
-    padding: 22
+    sheetWidth: Math.min(820, width - 24)
+    sheetHeight: Math.min(690, height - 24)
+    contentPadding: 22
+    hasDefaultButton: !sheet.showingPhoto
+    onReturnPressed: sheet.close()
     // Each presentation starts with the card centred. A commit still pending from a review
     // closed during its fly-out stays scheduled; the deck drops it, as its review is gone.
     onOpened: {
@@ -91,18 +88,16 @@ Popup {
         sheet.isFlying = false
         keys.forceActiveFocus()
     }
-    background: Rectangle { radius: 14; color: Theme.surface; border.color: Theme.line; border.width: Theme.outlineWidth }
 
     FocusScope {
         id: keys
         objectName: "reviewKeys"
-        anchors.fill: parent
+        width: sheet.bodyWidth
+        height: sheet.bodyHeight
         focus: true
         Keys.onLeftPressed: event => { if (event.modifiers === Qt.NoModifier) sheet.decide(true) }
         Keys.onRightPressed: event => { if (event.modifiers === Qt.NoModifier) sheet.decide(false) }
         Keys.onEscapePressed: sheet.close()
-        Keys.onReturnPressed: if (!sheet.showingPhoto) sheet.close()
-        Keys.onEnterPressed: if (!sheet.showingPhoto) sheet.close()
         Keys.onPressed: event => {
             if (event.key === Qt.Key_Z && (event.modifiers & Qt.ControlModifier)) {
                 sheet.undo()

@@ -153,18 +153,11 @@ NativePage {
         }
     }
 
-    Popup {
+    ProtectionListSheet {
         objectName: "protectionListPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        padding: 0
         visible: page.showingProtectionList
-        onClosed: page.showingProtectionList = false
-        ProtectionListSheet {
-            homePath: page.pageModel.homePath
-            service: page.pageModel.protectionList
-            onDismissRequested: page.showingProtectionList = false
-        }
+        homePath: page.pageModel.homePath
+        service: page.pageModel.protectionList
+        onDismissRequested: page.showingProtectionList = false
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Sorvi.Kit
 import Sorvi.Market
+import "../../../../ui-kit/tests/SheetKeyboard.js" as SheetKeyboard
 
 Item {
     id: root
@@ -24,6 +25,8 @@ Item {
         }
     }
     Component { id: spy; SignalSpy {} }
+    // A control that held the focus before a sheet the window shows by itself.
+    Component { id: focusHolder; ActionButton { text: "Before" } }
     Component { id: updateSheet; UpdateProgressSheet {} }
     Component {
         id: updateModel
@@ -103,7 +106,7 @@ Item {
             return { page: page, model: model }
         }
 
-        // The page puts its sheets on the window's content item, above everything.
+        // The page's sheets cover the window, above everything.
         function sheetOf(page, loaderName) {
             const loader = findChild(root.Window.window.contentItem, loaderName)
             return loader && loader.active ? loader.item : null
@@ -112,7 +115,7 @@ Item {
         // A point of the window outside the sheet's panel that lies over the first card.
         function pointOutsidePanel(page, sheet) {
             const card = findChild(page, "card-smartClean")
-            const p = card.mapToItem(sheet, 20, 20)
+            const p = card.mapToItem(sheet.contentItem, 20, 20)
             const panel = sheet.panel
             verify(p.x < panel.x || p.y < panel.y || p.x > panel.x + panel.width || p.y > panel.y + panel.height,
                    "the card must lie outside the panel")
@@ -154,6 +157,7 @@ Item {
             compare(s.model.calls.length, 1)
             // A click elsewhere on the card opens its details.
             s.page.removal = null
+            wait(0)  // the sheet goes away when the loader lets it go
             mouseClick(card, 5, card.height - 5)
             compare(s.model.marketDetail, "duplicates")
         }
@@ -166,7 +170,7 @@ Item {
                 const sheet = sheetOf(s.page, "detailSheetLoader")
                 verify(sheet !== null)
                 const p = pointOutsidePanel(s.page, sheet)
-                mouseClick(sheet, p.x, p.y, button)
+                mouseClick(sheet.contentItem, p.x, p.y, button)
                 compare(s.model.marketDetail, "", "the sheet's close action ran")
                 compare(s.page.removal, null)
             }
@@ -174,7 +178,7 @@ Item {
             s.page.removal = s.page.plugins[0]
             const removal = sheetOf(s.page, "removalSheetLoader")
             const q = pointOutsidePanel(s.page, removal)
-            mouseClick(removal, q.x, q.y)
+            mouseClick(removal.contentItem, q.x, q.y)
             compare(s.page.removal, null)
             compare(s.model.calls, [])
             compare(s.model.marketDetail, "", "the card beneath did not open its details")
@@ -183,8 +187,8 @@ Item {
             const control = createTemporaryObject(beneath, root)
             const prompt = createTemporaryObject(promptSheet, root, { plugin: s.page.plugins[9] })
             const cancelled = createTemporaryObject(spy, root, { target: prompt, signalName: "cancelRequested" })
-            mouseClick(prompt, 10, 10)
-            mouseClick(prompt, 10, 10, Qt.RightButton)
+            mouseClick(prompt.contentItem, 10, 10)
+            mouseClick(prompt.contentItem, 10, 10, Qt.RightButton)
             compare(cancelled.count, 2)
             compare(control.clicks, 0)
             // Clicks inside the panel do not cancel.
@@ -194,6 +198,47 @@ Item {
             wait(0)
             mouseClick(root, 10, 10)
             compare(control.clicks, 1, "after the sheet closes clicks reach the control again")
+        }
+
+        // Every market sheet holds the keyboard: Tab stays inside, keys reach nothing behind,
+        // Escape (or its own button) closes it and the focus goes back to where it was.
+        function test_everySheetHoldsTheKeyboard() {
+            const s = makeMarket(["smartClean"])
+            const behind = () => JSON.stringify([s.model.calls, s.model.selection, s.page.query])
+            // Detail: Return on a card opens it; Escape closes it; the card has the focus again.
+            const card = findChild(s.page, "card-duplicates")
+            card.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(s.model.marketDetail, "duplicates")
+            SheetKeyboard.holdsKeyboard(tc, sheetOf(s.page, "detailSheetLoader"), card, behind,
+                                        { closed: () => s.model.marketDetail === "" })
+            // Removal: Space on an installed feature's card asks first.
+            const installed = findChild(s.page, "card-smartClean")
+            installed.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            verify(s.page.removal !== null)
+            SheetKeyboard.holdsKeyboard(tc, sheetOf(s.page, "removalSheetLoader"), installed, behind,
+                                        { closed: () => s.page.removal === null })
+            compare(s.model.calls, [])
+            // The window's own sheets: the install prompt (Escape cancels) and the upgrade notice
+            // (only its OK closes it), each over the control that had the focus.
+            const holder = createTemporaryObject(focusHolder, root)
+            holder.forceActiveFocus(Qt.TabFocusReason)
+            const prompt = createTemporaryObject(promptSheet, root, { plugin: s.page.plugins[9] })
+            prompt.cancelRequested.connect(() => prompt.close())
+            SheetKeyboard.holdsKeyboard(tc, prompt, holder, behind)
+            s.model.upgradeNoticeKept = ["smartClean"]
+            const notice = createTemporaryObject(upgradeNotice, root, { appModel: s.model })
+            SheetKeyboard.holdsKeyboard(tc, notice, holder, () => "", {
+                close: () => {
+                    keyClick(Qt.Key_Escape)
+                    verify(notice.opened)
+                    notice.focusSheet()
+                    keyClick(Qt.Key_Return)
+                    notice.close()
+                },
+                closed: () => !notice.visible })
+            compare(s.model.calls, ["dismissUpgradeNotice"])
         }
 
         function test_returnAndEscapeOnTheDetailSheet() {
@@ -374,6 +419,10 @@ Item {
             verify(findChild(view, cards[1 + view.columns]).activeFocus)
             keyClick(Qt.Key_Return)
             compare(model.calls, ["completeOnboarding:categoryCleanup,storageAnalysis,uninstall"])
+            // Return presses the focused button: with its ring on Install All, every feature.
+            findChild(view, "installAll").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(model.calls[1], "completeOnboarding:" + catalogue().map(p => p.id).sort().join(","))
         }
 
         function test_updateSheetShowsTheModelsStateAndRunsItsButtons() {
@@ -382,7 +431,7 @@ Item {
                                   progress: 0.426, percentText: "43%",
                                   buttons: [{ action: "cancel", title: "Cancel", prominent: false }] }
             const sheet = createTemporaryObject(updateSheet, root, { appModel: model })
-            waitForRendering(sheet)
+            waitForRendering(sheet.contentItem)
             verify(sheet.kitModalSheet)
             compare(findChild(sheet, "updateHeading").text, "Downloading update…")
             compare(findChild(sheet, "updatePercent").text, "43%")

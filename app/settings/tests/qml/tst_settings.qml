@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Sorvi.Kit
+import "../../../../ui-kit/tests/SheetKeyboard.js" as SheetKeyboard
 import Sorvi.Settings
 
 // settingsTestSupport is a context property of the test runner.
@@ -305,23 +306,39 @@ Item {
             }
         }
 
+        // The protection-list sheet opened from the keyboard holds it: Tab stays inside, keys
+        // reach nothing on the page (the theme and language segments among them), Escape closes
+        // it and the button that opened it has the focus again.
+        function test_theProtectionListSheetHoldsTheKeyboard() {
+            const s = makePage({}, { homePath: "/tmp/sorvi-test-home" })
+            const button = findChild(s.page, "protectionListButton")
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const host = findChild(s.page, "protectionSheetHost")
+            tryVerify(() => host.item !== null && host.item.opened)
+            SheetKeyboard.holdsKeyboard(tc, host.item, button,
+                                        () => JSON.stringify([s.model.calls, Localization.preference, Theme.theme]),
+                                        { closed: () => host.item === null })
+            verify(!s.model.showingCleanProtectionSheet)
+        }
+
         function test_protectionButtonAndBackgroundActions() {
             const s = makePage({}, { homePath: "/tmp/sorvi-test-home",
                                      protectionSheetSource: Qt.resolvedUrl("ProtectionSheetDouble.qml") })
-            const host = findChild(root.Window.window.contentItem, "protectionSheetHost")
-            verify(!host.visible)
+            const host = findChild(s.page, "protectionSheetHost")
+            compare(host.item, null)
             // The button works repeatedly: the sheet's dismissal clears the flag, a click shows it again.
             for (let round = 0; round < 2; ++round) {
                 mouseClick(findChild(s.page, "protectionListButton"))
                 verify(s.model.showingCleanProtectionSheet)
-                verify(host.visible)
-                const sheet = host.children[2].item
+                const sheet = host.item
+                verify(sheet !== null)
                 compare(sheet.homePath, "/tmp/sorvi-test-home")
                 // The list is loaded for that home, not for an empty one set afterwards.
                 compare(sheet.homeWhenLoaded, "/tmp/sorvi-test-home")
                 sheet.dismissRequested()
                 verify(!s.model.showingCleanProtectionSheet)
-                verify(!host.visible)
+                compare(host.item, null)
                 wait(Qt.styleHints.mouseDoubleClickInterval + 50)
             }
             const useDefault = findChild(s.page, "useDefaultBackground")

@@ -17,6 +17,7 @@
 #include "plugins/coding-agents/CodingAgentsPlugin.h"
 #include "plugins/coding-agents/tools/AgentSessionsSamples.h"
 #include "plugins/coding-agents/tools/CodingAgentsSamples.h"
+#include "plugins/editor-chats/testing/SampleChats.h"
 #include "ui-kit/qml/KitServices.h"
 
 Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
@@ -34,8 +35,10 @@ public:
     Q_INVOKABLE QObject* newModel() {
         m_fake.settings().set(sorvi::codingagentsfeature::CodingAgentsModel::lastCleanDateKey, 0.0);
         m_fake.settings().set(sorvi::codingagentsfeature::CodingAgentsModel::lastCleanedBytesKey, std::int64_t{0});
-        return new sorvi::codingagentsfeature::CodingAgentsModel(
-            m_fake.context(), sorvi::codingagentsfeature::samples::sampleChecks(), this);
+        auto checks = sorvi::codingagentsfeature::samples::sampleChecks();
+        // The editor database entry opens the editor chats sheet over sample chats in memory.
+        checks.chats = [chats = m_chats](const std::string&, const std::string& storage) { return chats->inputs(storage); };
+        return new sorvi::codingagentsfeature::CodingAgentsModel(m_fake.context(), std::move(checks), this);
     }
     Q_INVOKABLE void setRunning(bool running, bool cancellable) {
         if (running) {
@@ -50,6 +53,8 @@ public:
 
 private:
     sorvi::pluginkit::FakePluginContext& m_fake;
+    std::shared_ptr<sorvi::editorchats::samples::SampleChatsDatabase> m_chats =
+        std::make_shared<sorvi::editorchats::samples::SampleChatsDatabase>(std::chrono::system_clock::now());
 };
 
 // Makes a fresh session viewer model per test case and counts the moves it asks for.

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Sorvi.Kit
 import Sorvi.CodingAgents
+import "../../../../ui-kit/tests/SheetKeyboard.js" as SheetKeyboard
 
 // qmllint disable unqualified
 
@@ -21,6 +22,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "CodingAgentsPage"
         when: windowShown
 
@@ -150,6 +152,19 @@ Item {
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Space)
             compare(page.pageState.isSelected("aider-leftover"), true)
+
+            // From a row's Look Inside an arrow brings the focus back to the list, so Space then
+            // ticks the row just highlighted and opens nothing.
+            const inspect = lookInsideButton(page, "claude-history")
+            verify(inspect)
+            inspect.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Up)
+            compare(page.highlighted, "cursor-worktree")
+            verify(findChild(page, "entryList").activeFocus, "the list has the focus again")
+            keyClick(Qt.Key_Space)
+            compare(page.pageState.isSelected("cursor-worktree"), true)
+            compare(page.pageModel.sessions, null)
         }
 
         function test_theActionBarShowsOnlyWithASelectionAndCleansAfterTheConfirmation() {
@@ -204,6 +219,61 @@ Item {
             compare(page.pageState.shownIDs, ["claude-settings", "cursor-state", "codex-auth"])
             // Switching kept the selection.
             compare(page.pageState.selectedCount, 5)
+        }
+
+        // The "Look Inside" button of an entry's row.
+        function lookInsideButton(page, entryID) {
+            const found = []
+            const collect = (item) => {
+                if (!item.visible)
+                    return
+                if (item.objectName === "lookInsideButton")
+                    found.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    collect(item.children[i])
+            }
+            collect(page)
+            for (const button of found) {
+                for (let at = button; at; at = at.parent) {
+                    if (at.entry !== undefined && at.entry.id === entryID)
+                        return button
+                }
+            }
+            return null
+        }
+
+        // Every sheet of the page, opened from the keyboard, holds it: the protection list, an
+        // agent's sessions and the editor chats. Tab stays inside, no key reaches the entry list
+        // behind, Escape closes it and the button that opened it has the focus again.
+        function test_theSheetsHoldTheKeyboard() {
+            const page = makePage()
+            scanned(page)
+            const behind = () => JSON.stringify([page.pageState.effectiveSelection, page.pageState.bucket, page.highlighted])
+
+            const protection = focusOn(page, "protectionListButton")
+            keyClick(Qt.Key_Space)
+            const protectionSheet = findChild(page, "protectionListPopup")
+            tryCompare(protectionSheet, "opened", true)
+            SheetKeyboard.holdsKeyboard(testCase, protectionSheet, protection, behind)
+            verify(!page.showingProtectionList)
+
+            const sheets = [
+                { bucket: 1, entry: "claude-history", name: "sessionsPopup", closed: () => page.pageModel.sessions === null },
+                { bucket: 2, entry: "cursor-state", name: "chatsPopup", closed: () => page.pageModel.chats === null },
+            ]
+            for (const c of sheets) {
+                page.selectBucket(c.bucket)
+                let button = null
+                tryVerify(() => (button = lookInsideButton(page, c.entry)) !== null, 2000, "Look Inside of " + c.entry)
+                button.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Space)
+                let sheet = null
+                tryVerify(() => (sheet = findChild(page, c.name)) !== null && sheet.opened, 3000, c.name)
+                // Once the chats are read and measured its controls stay put (Stop Measuring goes).
+                if (c.name === "chatsPopup")
+                    tryVerify(() => page.pageModel.chats.hasSizes, 10000, "the chats measured")
+                SheetKeyboard.holdsKeyboard(testCase, sheet, button, behind, { closed: c.closed })
+            }
         }
 
         function test_tabReachesEveryControlWithItsRing() {

@@ -16,6 +16,11 @@ Item {
         id: pageComponent
         DuplicatesView { anchors.fill: parent; pageModel: duplicatesModel }
     }
+    // The page in a window of the smallest height: its lists hold more than they show.
+    Component {
+        id: shortPageComponent
+        DuplicatesView { width: root.width; height: 720; pageModel: duplicatesModel }
+    }
 
     TestCase {
         name: "DuplicatesPage"
@@ -70,6 +75,50 @@ Item {
             compare(findChild(page, "confirmTrash").enabled, false)
             mouseClick(findChild(page, "confirmCancel"))
             tryCompare(page, "showingTrashConfirmation", false)
+        }
+
+        // A control inside a row (its tick box, Keep This) holds Space; an arrow key moves the
+        // highlight and brings the focus back to the list, so Space then toggles that row.
+        function test_arrowsBringTheFocusBackToTheListAndSpaceTogglesTheHighlightedRow() {
+            page.selectedPaths = []
+            const keep = findChild(page, "keepThisButton")
+            keep.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Down)
+            tryVerify(() => findChild(page, "groupsSection").activeFocus)
+            verify(!keep.activeFocus)
+            // On to the copy the page would pick (a group's other copies cannot all go).
+            const copy = "/home/you/Downloads/sub/a-copy.bin"
+            for (let i = 0; i < page.keyboardIds.length && page.highlighted !== copy; ++i)
+                keyClick(Qt.Key_Down)
+            compare(page.highlighted, copy)
+            keyClick(Qt.Key_Space)
+            verify(!keep.activeFocus)
+            // Space ticked the highlighted row (Keep This would have ticked the group's others).
+            compare(page.selectedPaths, [copy])
+        }
+
+        // Tab never leaves the focus out of sight: every list and the page around the focused
+        // control scroll so that it shows.
+        function test_theFocusedControlIsScrolledIntoView() {
+            const shortPage = createTemporaryObject(shortPageComponent, root)
+            waitForRendering(shortPage)
+            findChild(shortPage, "scanButton").forceActiveFocus(Qt.TabFocusReason)
+            let scrolled = false
+            for (let i = 0; i < 30; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = shortPage.Window.activeFocusItem
+                for (let at = item.parent; at; at = at.parent) {
+                    // Views that scroll (a list longer than it is high, a page that scrolls).
+                    if (at.contentY === undefined || at.contentHeight === undefined || at.contentHeight <= at.height
+                            || item.height > at.height)
+                        continue
+                    scrolled = scrolled || at.contentY > at.originY
+                    const p = item.mapToItem(at, 0, 0)
+                    verify(p.y >= -0.5 && p.y + item.height <= at.height + 0.5,
+                           item.objectName + " lies at " + p.y + " in a view " + at.height + " high")
+                }
+            }
+            verify(scrolled, "the walk went past what the window shows")
         }
 
         function test_everyControlIsReachedByTab() {

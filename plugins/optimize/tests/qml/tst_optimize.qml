@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Sorvi.Kit
 import Sorvi.Optimize
+import "../../../../ui-kit/tests/SheetKeyboard.js" as SheetKeyboard
 
 // qmllint disable unqualified
 
@@ -26,6 +27,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "OptimizePage"
         when: windowShown
 
@@ -131,6 +133,22 @@ Item {
             compare(optimizeSupport.runCount(), runs + 1)
             verify(findChild(page, "resultLine").text.indexOf("Completed ") === 0, findChild(page, "resultLine").text)
             verify(findChild(page, "lastRunLine").text.indexOf("Last optimized ") === 0)
+        }
+
+        // The safeguard sheet, opened from the keyboard, holds it: Tab stays inside, no key
+        // reaches the page, Escape closes it without writing and the button has the focus again.
+        function test_theSafeguardSheetHoldsTheKeyboard() {
+            optimizeSupport.writeList("cache_refresh\n")
+            const page = makePage()
+            const button = findChild(page, "safeguardsButton")
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const sheet = findChild(page, "safeguardPopup")
+            tryCompare(sheet, "opened", true)
+            SheetKeyboard.holdsKeyboard(testCase, sheet, button,
+                                        () => JSON.stringify([optimizeModel.confirmingRun, optimizeModel.hasRun, optimizeSupport.runCount()]),
+                                        { closed: () => !optimizeModel.showingSafeguards })
+            compare(optimizeSupport.readList(), "cache_refresh\n")
         }
 
         function test_pageSheetReloadsSavesOnReturnAndCancelWritesNothing() {

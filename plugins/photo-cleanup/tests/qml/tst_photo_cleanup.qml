@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Sorvi.Kit
 import Sorvi.PhotoCleanup
+import "../../../../ui-kit/tests/SheetKeyboard.js" as SheetKeyboard
 
 // `photoModel` and `photoSupport` are context properties of the test's engine.
 // qmllint disable unqualified
@@ -28,6 +29,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "PhotoCleanupPage"
         when: windowShown
 
@@ -92,6 +94,37 @@ Item {
             compare(tile.Accessible.description, !was ? "Will be removed" : "Kept")
             mouseClick(tile, 20, 20)
             tryCompare(tile, "isSelected", was)
+        }
+
+        // The preview, the removal confirmation and the review, opened from the keyboard, hold
+        // it: Tab stays inside, no key ticks a photo or switches the category behind, Escape
+        // closes them and the tile or button that opened them has the focus again.
+        function test_theSheetsHoldTheKeyboard() {
+            photoModel.category = "all"
+            waitForRendering(page)
+            const behind = () => JSON.stringify([photoModel.selectedCount, photoModel.category])
+            const tile = firstTile()
+            tile.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            const preview = findChild(page, "previewSheet")
+            tryCompare(preview, "opened", true)
+            SheetKeyboard.holdsKeyboard(testCase, preview, tile, behind, { closed: () => page.preview === null })
+
+            const remove = findChild(page, "actionBarRemove")
+            tryCompare(findChild(page, "actionBar"), "opacity", 1)
+            remove.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const removal = findChild(page, "removalSheet")
+            tryCompare(removal, "opened", true)
+            SheetKeyboard.holdsKeyboard(testCase, removal, remove, behind, { closed: () => !page.confirmingRemoval })
+
+            // The one-by-one review of the category.
+            const review = findChild(page, "reviewButton")
+            review.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const reviewSheet = findChild(page, "reviewSheet")
+            tryCompare(reviewSheet, "opened", true)
+            SheetKeyboard.holdsKeyboard(testCase, reviewSheet, review, behind, { closed: () => !reviewSheet.visible })
         }
 
         function test_thePreviewSheetClosesOnReturnAndEscape() {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Sorvi.Kit
 import Sorvi.SmartClean
+import "../../../../ui-kit/tests/SheetKeyboard.js" as SheetKeyboard
 
 // qmllint disable unqualified
 
@@ -21,6 +22,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "SmartCleanPage"
         when: windowShown
 
@@ -106,6 +108,29 @@ Item {
                 verify(at.y > before.y + 2 || (Math.abs(at.y - before.y) <= reached[i].height && at.x > before.x),
                        "stop " + i + " (" + reached[i].objectName + ") before " + reached[i - 1].objectName)
             }
+        }
+
+        // The protection-list sheet of the header and the clean confirmation hold the keyboard
+        // over the review list: Tab stays inside, no key moves the list's highlight or selection
+        // behind them, Escape closes them and the button that opened them has the focus again.
+        function test_theSheetsHoldTheKeyboard() {
+            const page = makePage()
+            previewed(page)
+            const rows = smartCleanModel.suggestedRows
+            const behind = () => JSON.stringify([smartCleanModel.selectedPaths, smartCleanModel.bucket, rows.highlightedPath])
+            const opener = focusOn(page, "protectionListButton")
+            keyClick(Qt.Key_Space)
+            const sheet = findChild(page, "protectionListPopup")
+            tryCompare(sheet, "opened", true)
+            SheetKeyboard.holdsKeyboard(testCase, sheet, opener, behind)
+            verify(!page.showingProtectionList)
+
+            const commit = focusOn(page, "commitButton")
+            keyClick(Qt.Key_Space)
+            const dialog = findChild(page, "cleanConfirmation")
+            tryCompare(dialog, "opened", true)
+            SheetKeyboard.holdsKeyboard(testCase, dialog, commit, behind)
+            compare(smartCleanModel.hasReceipt, false)
         }
 
         function test_everyControlWorksFromTheKeyboard() {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvi::kit {
+
+// The kit's keyboard-focus helpers for QML (main thread only).
+// - A window that `follow`s its focus scrolls every list and page that holds the item taking
+//   the keyboard focus so that the item shows, innermost first: Tab or an arrow key never moves
+//   the focus out of sight. Pages and sheets ask for it; asking again changes nothing.
+// - Return in a dialog or sheet presses the focused button as Space would (`pressButton`).
+class KeyboardFocus : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit KeyboardFocus(QObject* parent = nullptr);
+
+    // Whether the item is a button, switch or other pressable control (a Qt Quick Controls
+    // AbstractButton).
+    Q_INVOKABLE [[nodiscard]] bool isButton(QObject* item) const;
+    // A button that acts when pressed: not checkable, and not a tick box or choice drawn as a
+    // button (its accessible role is Button).
+    Q_INVOKABLE [[nodiscard]] bool isPushButton(QObject* item) const;
+    // Presses an enabled, visible push button as Space does (pressed, then released) and
+    // reports whether it was one.
+    Q_INVOKABLE bool pressButton(QQuickItem* item) const;
+    // Takes the focus from every item inside the scope (not from the scope), so that the scope
+    // itself holds the keyboard and a later forceActiveFocus starts afresh.
+    Q_INVOKABLE void clearFocusWithin(QQuickItem* scope) const;
+    // Scrolls every Flickable (list, grid, scrolling page) around the item, innermost first, by
+    // as little as shows the item with a margin of 12.
+    Q_INVOKABLE void reveal(QQuickItem* item) const;
+    // From now on the window reveals each item that takes its keyboard focus.
+    Q_INVOKABLE void follow(QQuickWindow* window) const;
+};
+
+}  // namespace sorvi::kit

@@ -53,6 +53,9 @@ public:
     // removed, lower-cased (and composed). Never called for "FINDER_METADATA".
     [[nodiscard]] static std::string normalizePattern(std::string_view pattern, std::string_view standardizedHome);
 
+    // normalizePattern without the lower-casing: the pattern as the file system spells it.
+    [[nodiscard]] static std::string expandedPattern(std::string_view pattern, std::string_view standardizedHome);
+
     // One normalised pattern against one folded standardised path.
     [[nodiscard]] static bool matches(std::string_view normalizedPattern, std::string_view foldedPath);
 

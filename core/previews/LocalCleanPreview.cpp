@@ -679,7 +679,7 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
     CleanPreviewReport report(std::move(entries), Clock::now(), std::move(summary),
                               partial ? scan::AggregateReclaimable::unavailable()
                                       : scan::AggregateReclaimable::upperBound(shownBytes),
-                              overflowed ? std::nullopt : std::optional(shownBytes), partial);
+                              overflowed ? std::nullopt : std::optional(shownBytes), partial, protection.isUnreadable());
 
     if (options.preferNativeScanner && !cancelledNow) {
         const std::lock_guard lock(previewCacheLock());

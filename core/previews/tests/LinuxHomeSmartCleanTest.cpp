@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -303,7 +304,15 @@ TEST_F(LinuxHomeSmartCleanTest, UnreadableProtectionListSkipsEveryRowAndSaysSo) 
             EXPECT_TRUE(entry.note()->starts_with(said)) << *entry.note();
         }
         EXPECT_EQ(report.observedAllocatedBytes(), 0);
+        EXPECT_TRUE(report.isProtectionListUnreadable());
     }
+    // Once the list reads again, the rows are offered again.
+    ASSERT_EQ(::rmdir((home + "/.config/sorvi/whitelist").c_str()), 0);
+    LocalCleanPreview::invalidateCache();
+    const CleanPreviewReport readable = preview();
+    EXPECT_FALSE(readable.isProtectionListUnreadable());
+    EXPECT_TRUE(std::any_of(readable.entries().begin(), readable.entries().end(),
+                            [](const CleanPreviewEntry& entry) { return entry.status() == Status::Cleanable; }));
 }
 
 class NoHiddenSpaceSystem final : public HiddenSpaceSystem {

@@ -7,7 +7,8 @@
 namespace sorvi::cleanup {
 
 // Pure tests of a path against the user's protection patterns. Every function is stateless and
-// thread-safe; none touches the disk.
+// thread-safe; none touches the disk. Removal code asks CleanupProtectionList, which also
+// matches the spellings of paths and patterns with their links followed.
 //
 // Pattern syntax: an absolute path, or one written with "~" (the whole pattern, or "~/" at its
 // start) or "$HOME" (anywhere) for the home folder; it protects the path and everything beneath

@@ -201,7 +201,10 @@ OperationResult<cleanup::CleanupPlanExecutionReceipt> liveApply(const LiveContex
     }
     const scan::LocalVolumeCapacitySampler sampler;
     const cleanup::PlatformTrashDestination trash(*environment.trash);
-    const cleanup::CleanupProtectionListCheck protection = cleanup::CleanupProtectionListCheck::current(environment.home);
+    // The list as prepare read it: through the run's layout.
+    const cleanup::CleanupProtectionListCheck protection =
+        environment.layout ? cleanup::CleanupProtectionListCheck::current(environment.home, *environment.layout)
+                           : cleanup::CleanupProtectionListCheck::current(environment.home);
     cleanup::CleanupPlanExecutorServices services;
     services.capacitySampler = &sampler;
     services.trash = &trash;

@@ -6,7 +6,6 @@
 #include "core/app-previews/ICloudDownloadStates.h"
 #include "core/app-previews/ICloudFileCoordinator.h"
 #include "core/cleanup/CleanupProtectionList.h"
-#include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/previews/CategoryNameOrder.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
@@ -191,14 +190,13 @@ ICloudTrashPartition LocalICloudCleanup::partitionForTrash(const std::vector<std
         for (const auto& path : paths) skip(path, outsideScopeReason);
         return partition;
     }
-    const auto patterns = cleanup::CleanWhitelistMatcher::patterns(protection.patterns(), authorizedRoot, protection.home());
+    const cleanup::CleanupProtectionList narrowed = protection.within(authorizedRoot);
     for (const auto& path : paths) {
         if (!isTrashAllowed(path, authorizedRoot)) {
             skip(path, outsideScopeReason);
         } else if (protection.isUnreadable()) {
             skip(path, cleanup::CleanupProtectionList::unreadableReason);
-        } else if (cleanup::CleanWhitelistMatcher::isProtected(path, patterns, protection.home()) ||
-                   cleanup::CleanWhitelistMatcher::mayProtectDescendant(path, patterns, protection.home())) {
+        } else if (narrowed.blocksRemoval(path)) {
             skip(path, cleanup::CleanupProtectionList::protectedReason);
         } else {
             partition.allowed.push_back(path);

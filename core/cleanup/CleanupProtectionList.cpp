@@ -1,5 +1,9 @@
 #include "core/cleanup/CleanupProtectionList.h"
 
+#include <algorithm>
+#include <optional>
+#include <set>
+
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
 #include "platform/HomeLayout.h"
@@ -8,9 +12,54 @@
 
 namespace sorvi::cleanup {
 
+namespace {
+
+// The pattern with the links of its literal folders followed: the folders before the component
+// that holds the first "*" (the whole path when there is none), resolved fully through
+// `resolver` (which follows the links of a path's parent folders, so it is asked for a child of
+// the folder); the rest appended as written. Nothing when that spells the same place.
+std::optional<std::string> resolvedPattern(const std::string& pattern, const std::string& standardHome,
+                                           const CleanupProtectionList::PathResolver& resolver) {
+    if (pattern == CleanWhitelistMatcher::finderMetadataKeyword) return std::nullopt;
+    const std::string expanded = CleanWhitelistMatcher::expandedPattern(pattern, standardHome);
+    if (expanded.empty() || expanded.front() != '/') return std::nullopt;
+    const std::size_t star = expanded.find('*');
+    std::string folder = expanded;
+    std::string rest;
+    if (star != std::string::npos) {
+        const std::size_t slash = expanded.rfind('/', star);
+        folder = expanded.substr(0, slash);
+        rest = expanded.substr(slash);
+    }
+    const std::string standard = platform::standardizePath(folder);
+    const std::string probe = platform::appendComponent(standard, "x");
+    if (standard.empty() || standard == "/" || probe.empty()) return std::nullopt;
+    const std::string real = platform::parentPath(resolver(probe));
+    if (real.empty() || real == standard) return std::nullopt;
+    std::string result = real == "/" ? rest : real + rest;
+    if (result.empty()) result = "/";
+    if (result == expanded) return std::nullopt;
+    return result;
+}
+
+}  // namespace
+
 CleanupProtectionList::CleanupProtectionList(std::vector<std::string> patterns, std::string home, bool isUnreadable)
     : m_patterns(std::move(patterns)), m_home(std::move(home)), m_isUnreadable(isUnreadable),
-      m_resolver(&CleanupProtectionList::resolveParentLinks) {}
+      m_resolver(&CleanupProtectionList::resolveParentLinks) {
+    resolvePatterns();
+}
+
+void CleanupProtectionList::resolvePatterns() {
+    m_matched = m_patterns;
+    if (!m_resolver) return;
+    const std::string standardHome = CleanWhitelistMatcher::standardizedPath(m_home);
+    std::set<std::string> seen(m_patterns.begin(), m_patterns.end());
+    for (const std::string& pattern : m_patterns) {
+        std::optional<std::string> resolved = resolvedPattern(pattern, standardHome, m_resolver);
+        if (resolved && seen.insert(*resolved).second) m_matched.push_back(std::move(*resolved));
+    }
+}
 
 CleanupProtectionList CleanupProtectionList::current(std::string_view home, const platform::HomeLayout& layout) {
     auto patterns = CleanWhitelistStore::readPatterns(home);
@@ -31,30 +80,37 @@ std::string CleanupProtectionList::resolveParentLinks(const std::string& standar
                          : folder + "/" + platform::lastComponent(standardizedPath);
 }
 
-bool CleanupProtectionList::blocksRemoval(std::string_view path) const {
-    if (m_isUnreadable) return true;
-    const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
-    if (CleanWhitelistMatcher::blocksRemoval(standard, m_patterns, m_home)) return true;
-    if (!m_resolver || standard.empty()) return false;
-
-    // The item's real place, and the home folder's real place for "$HOME" and "~" patterns.
-    std::vector<std::string> paths = {standard};
-    if (std::string resolved = m_resolver(standard); !resolved.empty() && resolved != standard) {
+std::vector<std::string> CleanupProtectionList::spellings(std::string_view path) const {
+    std::vector<std::string> paths = {CleanWhitelistMatcher::standardizedPath(path)};
+    if (!m_resolver || paths.front().empty()) return paths;
+    if (std::string resolved = m_resolver(paths.front()); !resolved.empty() && resolved != paths.front()) {
         paths.push_back(std::move(resolved));
     }
-    std::vector<std::string> homes = {m_home};
-    const std::string standardHome = CleanWhitelistMatcher::standardizedPath(m_home);
-    if (const std::string probe = platform::appendComponent(standardHome, "x"); !probe.empty()) {
-        const std::string realHome = platform::parentPath(m_resolver(probe));
-        if (!realHome.empty() && realHome != standardHome) homes.push_back(realHome);
-    }
-    for (const std::string& candidate : paths) {
-        for (const std::string& home : homes) {
-            if (candidate == standard && home == m_home) continue;  // tested above
-            if (CleanWhitelistMatcher::blocksRemoval(candidate, m_patterns, home)) return true;
-        }
-    }
-    return false;
+    return paths;
+}
+
+bool CleanupProtectionList::isProtected(std::string_view path) const {
+    if (m_isUnreadable) return true;
+    const std::vector<std::string> paths = spellings(path);
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& candidate) {
+        return CleanWhitelistMatcher::isProtected(candidate, m_matched, m_home);
+    });
+}
+
+bool CleanupProtectionList::mayProtectDescendant(std::string_view path) const {
+    if (m_isUnreadable) return true;
+    const std::vector<std::string> paths = spellings(path);
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& candidate) {
+        return CleanWhitelistMatcher::mayProtectDescendant(candidate, m_matched, m_home);
+    });
+}
+
+bool CleanupProtectionList::blocksRemoval(std::string_view path) const {
+    if (m_isUnreadable) return true;
+    const std::vector<std::string> paths = spellings(path);
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& candidate) {
+        return CleanWhitelistMatcher::blocksRemoval(candidate, m_matched, m_home);
+    });
 }
 
 bool CleanupProtectionList::blocksRemovalWithinAllowedRoots(std::string_view path,
@@ -67,8 +123,10 @@ bool CleanupProtectionList::blocksRemovalWithinAllowedRoots(std::string_view pat
 }
 
 CleanupProtectionList CleanupProtectionList::within(std::string_view root) const {
-    CleanupProtectionList narrowed(CleanWhitelistMatcher::patterns(m_patterns, root, m_home), m_home, m_isUnreadable);
-    narrowed.m_resolver = m_resolver;
+    // Narrowed as text: the resolved spellings were found when this list was made.
+    CleanupProtectionList narrowed = *this;
+    narrowed.m_patterns = CleanWhitelistMatcher::patterns(m_patterns, root, m_home);
+    narrowed.m_matched = CleanWhitelistMatcher::patterns(m_matched, root, m_home);
     return narrowed;
 }
 
@@ -79,6 +137,7 @@ std::string_view CleanupProtectionList::skipReason() const noexcept {
 CleanupProtectionList CleanupProtectionList::withPathResolver(PathResolver resolver) const {
     CleanupProtectionList copy = *this;
     copy.m_resolver = std::move(resolver);
+    copy.resolvePatterns();
     return copy;
 }
 

@@ -18,9 +18,14 @@ enum class CleanupPlanScope;
 // An immutable value: a later edit of the file reaches removal code only through a new
 // current(). Thread-safe to share.
 //
-// Besides the standardised path, every test also looks at the path with the symbolic links of
-// its parent folders followed (the item's own name is not followed), so that a link in a
-// parent folder cannot carry a protected folder's contents past the list.
+// Protection is decided on the object, not on its spelling. Besides the standardised path,
+// every test also looks at the path with the symbolic links of its parent folders followed (the
+// item's own name is not followed), so that a link in a parent folder cannot carry a protected
+// folder's contents past the list. Likewise every pattern counts both as written and with the
+// links of its existing folders followed (its literal folders up to the first "*"), so that an
+// entry written through a link ("~/work/proj" with "~/work" a link to "~/code") protects the
+// place it names. Patterns are resolved once, when the list is made; every road asks this
+// list, never the bare patterns.
 class CleanupProtectionList {
 public:
     static constexpr std::string_view protectedReason = "protected by whitelist";
@@ -40,13 +45,23 @@ public:
     // current(home, layout) with the layout of this home with the XDG folders at their defaults.
     [[nodiscard]] static CleanupProtectionList current(std::string_view home);
 
+    // The patterns as read (with their layout counterparts), in order.
     [[nodiscard]] const std::vector<std::string>& patterns() const noexcept { return m_patterns; }
+    // What the tests match against: patterns(), then the spelling of each with the links of its
+    // existing folders followed, where that differs (absolute, not lower-cased). For a cleanup
+    // confined to a root (within()), narrowed like the patterns.
+    [[nodiscard]] const std::vector<std::string>& matchedPatterns() const noexcept { return m_matched; }
     [[nodiscard]] const std::string& home() const noexcept { return m_home; }
     [[nodiscard]] bool isUnreadable() const noexcept { return m_isUnreadable; }
 
     // True when the list is unreadable, or a pattern protects the path or may protect something
     // inside it (by its standardised or its resolved form).
     [[nodiscard]] bool blocksRemoval(std::string_view path) const;
+    // The two halves of blocksRemoval, for callers that open a folder down to what the list
+    // keeps: the path itself is protected; something strictly inside it may be. Both are true
+    // for an unreadable list.
+    [[nodiscard]] bool isProtected(std::string_view path) const;
+    [[nodiscard]] bool mayProtectDescendant(std::string_view path) const;
 
     // For a cleanup confined to allowed roots (the iCloud scope): the list narrowed to the first
     // root that holds the path (within()), then blocksRemoval(path). Without such a root, the
@@ -78,7 +93,14 @@ public:
     }
 
 private:
+    // The standardised path and, when it differs, its form with its parent folders' links
+    // followed.
+    [[nodiscard]] std::vector<std::string> spellings(std::string_view path) const;
+    // m_matched from m_patterns, through m_resolver.
+    void resolvePatterns();
+
     std::vector<std::string> m_patterns;
+    std::vector<std::string> m_matched;
     std::string m_home;
     bool m_isUnreadable = false;
     PathResolver m_resolver;

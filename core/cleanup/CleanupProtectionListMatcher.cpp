@@ -55,13 +55,17 @@ std::string CleanWhitelistMatcher::standardizedPath(std::string_view path) {
     return platform::standardizePath(std::string(buffer) + "/" + std::string(path));
 }
 
-std::string CleanWhitelistMatcher::normalizePattern(std::string_view pattern, std::string_view standardizedHome) {
+std::string CleanWhitelistMatcher::expandedPattern(std::string_view pattern, std::string_view standardizedHome) {
     std::string result(pattern);
     replaceAll(result, "$HOME", standardizedHome);
     if (result == "~" || beginsWith(result, "~/")) result.replace(0, 1, standardizedHome);
     while (result.find("//") != std::string::npos) replaceAll(result, "//", "/");
     while (result.size() > 1 && result.back() == '/') result.pop_back();
-    return platform::unicodeLowercasedComposed(result);
+    return result;
+}
+
+std::string CleanWhitelistMatcher::normalizePattern(std::string_view pattern, std::string_view standardizedHome) {
+    return platform::unicodeLowercasedComposed(expandedPattern(pattern, standardizedHome));
 }
 
 bool CleanWhitelistMatcher::wildcardMatch(std::string_view expression, std::string_view text) {

@@ -7,7 +7,8 @@
 namespace sorvi::cleanup {
 
 // Pure tests of a path against the user's protection patterns. Every function is stateless and
-// thread-safe; none touches the disk.
+// thread-safe; none touches the disk. Removal code asks CleanupProtectionList, which also
+// matches the spellings of paths and patterns with their links followed.
 //
 // Pattern syntax: an absolute path, or one written with "~" (the whole pattern, or "~/" at its
 // start) or "$HOME" (anywhere) for the home folder; it protects the path and everything beneath
@@ -52,6 +53,9 @@ public:
     // $HOME and a leading "~" expanded with the standardised home, "//" collapsed, trailing "/"
     // removed, lower-cased (and composed). Never called for "FINDER_METADATA".
     [[nodiscard]] static std::string normalizePattern(std::string_view pattern, std::string_view standardizedHome);
+
+    // normalizePattern without the lower-casing: the pattern as the file system spells it.
+    [[nodiscard]] static std::string expandedPattern(std::string_view pattern, std::string_view standardizedHome);
 
     // One normalised pattern against one folded standardised path.
     [[nodiscard]] static bool matches(std::string_view normalizedPattern, std::string_view foldedPath);

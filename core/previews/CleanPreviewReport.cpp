@@ -79,13 +79,14 @@ CleanPreviewReport::CleanPreviewReport(std::vector<Entry> entries, Clock::time_p
                                        std::optional<std::string> summary,
                                        scan::AggregateReclaimable estimatedReclaimable,
                                        std::optional<std::int64_t> observedAllocatedBytes,
-                                       bool hasPartialCapacityEvidence)
+                                       bool hasPartialCapacityEvidence, bool protectionListUnreadable)
     : m_entries(std::move(entries)),
       m_generatedAt(generatedAt),
       m_summary(std::move(summary)),
       m_estimatedReclaimable(estimatedReclaimable),
       m_observedAllocatedBytes(nonNegative(observedAllocatedBytes)),
-      m_hasPartialCapacityEvidence(hasPartialCapacityEvidence) {}
+      m_hasPartialCapacityEvidence(hasPartialCapacityEvidence),
+      m_protectionListUnreadable(protectionListUnreadable) {}
 
 std::size_t CleanPreviewReport::sectionCount() const {
     std::set<std::string_view> sections;

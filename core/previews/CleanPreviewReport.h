@@ -97,9 +97,11 @@ public:
     using EntryStatus = CleanPreviewEntryStatus;
     using Clock = std::chrono::system_clock;
 
+    // `protectionListUnreadable`: the user's protection list could not be read, so every row
+    // the cleanup would refuse is skipped.
     CleanPreviewReport(std::vector<Entry> entries, Clock::time_point generatedAt, std::optional<std::string> summary,
                        scan::AggregateReclaimable estimatedReclaimable, std::optional<std::int64_t> observedAllocatedBytes,
-                       bool hasPartialCapacityEvidence);
+                       bool hasPartialCapacityEvidence, bool protectionListUnreadable = false);
 
     [[nodiscard]] const std::vector<Entry>& entries() const noexcept { return m_entries; }
     [[nodiscard]] Clock::time_point generatedAt() const noexcept { return m_generatedAt; }
@@ -111,6 +113,7 @@ public:
         return m_observedAllocatedBytes;
     }
     [[nodiscard]] bool hasPartialCapacityEvidence() const noexcept { return m_hasPartialCapacityEvidence; }
+    [[nodiscard]] bool isProtectionListUnreadable() const noexcept { return m_protectionListUnreadable; }
 
     // The number of distinct section texts over all rows, whatever their status.
     [[nodiscard]] std::size_t sectionCount() const;
@@ -124,6 +127,7 @@ private:
     scan::AggregateReclaimable m_estimatedReclaimable;
     std::optional<std::int64_t> m_observedAllocatedBytes;
     bool m_hasPartialCapacityEvidence;
+    bool m_protectionListUnreadable = false;
 };
 
 }  // namespace sorvi::previews

@@ -12,9 +12,9 @@
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/cleanup/CleanupProtectionListCheck.h"
-#include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ScanRootPartition.h"
+#include "core/previews/SmartCleanHeldBack.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
 #include "platform/ProtectedLocations.h"
@@ -32,57 +32,15 @@ using cleanup::CleanupItemReceipt;
 using cleanup::CleanupItemResult;
 using cleanup::PlanTime;
 
-// What holds parts of a row back: the row's excluded paths and the protection patterns.
-struct HeldBack {
-    const std::vector<std::string>& excluded;
-    const std::vector<std::string>& patterns;
-    const std::string& home;
+using HeldBack = SmartCleanHeldBack;
 
-    [[nodiscard]] bool blocks(const std::string& path) const {
-        for (const std::string& e : excluded) {
-            if (locationContains(e, path)) return true;
-        }
-        return cleanup::CleanWhitelistMatcher::isProtected(path, patterns, home);
-    }
-    [[nodiscard]] bool holdsBackBelow(const std::string& path) const {
-        for (const std::string& e : excluded) {
-            if (locationStrictlyContains(path, e)) return true;
-        }
-        return cleanup::CleanWhitelistMatcher::mayProtectDescendant(path, patterns, home);
-    }
-};
-
-// A subtree goes whole whenever nothing below it is held back; otherwise it is opened down to
-// the level where a held-back path sits, and the folders on the way stay.
 void applyChildRule(const std::string& path, const HeldBack& held, std::vector<std::string>& out) {
-    // A name that is not UTF-8 cannot be sealed into a plan without loss: it stays.
-    if (!platform::isValidUtf8(path)) return;
-    const auto stat = platform::lstatPath(path);
-    if (!stat || stat->isSymbolicLink() || held.blocks(path)) return;
-    if (!held.holdsBackBelow(path)) {
-        out.push_back(path);
-        return;
-    }
-    if (!stat->isDirectory()) return;
-    const auto names = platform::listDirectoryNames(path);
-    if (!names) return;
-    for (const std::string& name : *names) {
-        const std::string child = platform::appendComponent(path, name);
-        if (!child.empty()) applyChildRule(child, held, out);
-    }
+    held.sortPath(path, &out, nullptr);
 }
 
 std::vector<std::string> discoverTargets(const std::string& location, const HeldBack& held) {
-    const auto stat = platform::lstatPath(location);
-    if (!stat || stat->isSymbolicLink() || !platform::pathExistsFollowingLinks(location)) return {};
-    if (!stat->isDirectory()) return {location};
-    const auto names = platform::listDirectoryNames(location);
-    if (!names) return {};
     std::vector<std::string> targets;
-    for (const std::string& name : *names) {
-        const std::string child = platform::appendComponent(location, name);
-        if (!child.empty()) applyChildRule(child, held, targets);
-    }
+    held.sortBelow(location, &targets, nullptr);
     return targets;
 }
 
@@ -260,10 +218,16 @@ std::string temporaryFolder(const std::string& given) {
 
 std::vector<std::string> LocalCleanExecutor::cleanupTargets(const std::string& location,
                                                             const std::vector<std::string>& excludedPaths,
+                                                            const cleanup::CleanupProtectionList& protection) {
+    const HeldBack held{excludedPaths, protection};
+    return discoverTargets(location, held);
+}
+
+std::vector<std::string> LocalCleanExecutor::cleanupTargets(const std::string& location,
+                                                            const std::vector<std::string>& excludedPaths,
                                                             const std::vector<std::string>& protectionPatterns,
                                                             const std::string& protectionHome) {
-    const HeldBack held{excludedPaths, protectionPatterns, protectionHome};
-    return discoverTargets(location, held);
+    return cleanupTargets(location, excludedPaths, cleanup::CleanupProtectionList(protectionPatterns, protectionHome, false));
 }
 
 std::int64_t LocalCleanExecutor::measuredSize(const std::string& target) {
@@ -417,9 +381,7 @@ private:
                                        [&](const std::string& r) { return locationContains(r, location); });
         if (root == m_scope.roots.end()) return Executor::kOutsideScope;
         if (m_protection.isUnreadable()) return Executor::kProtectionUnreadable;
-        if (cleanup::CleanWhitelistMatcher::isProtected(location, m_protection.patterns(), m_scope.protectionHome())) {
-            return Executor::kProtected;
-        }
+        if (m_protection.isProtected(location)) return Executor::kProtected;
         if (!platform::pathExistsFollowingLinks(location)) return Executor::kMissing;
         // A link anywhere between the allowed root and the row, the row itself included, would
         // carry the removal somewhere the user never saw.
@@ -446,7 +408,7 @@ private:
     [[nodiscard]] RowOutcome removeRow(const std::string& path, const CleanPreviewEntry& row,
                                        const std::string& location) const {
         const std::vector<std::string> excluded = excludedBelow(row, location);
-        const HeldBack held{excluded, m_protection.patterns(), m_scope.protectionHome()};
+        const HeldBack held{excluded, m_protection};
         const bool trashRow = m_scope.isTrashRow(location);
         const bool pairs = trashRow && m_scope.pairedTrash && location == *m_scope.pairedTrash;
         // Emptying a Trash deletes; moving its contents into the Trash would free nothing.

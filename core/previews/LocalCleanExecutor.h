@@ -15,6 +15,7 @@
 
 namespace sorvi::cleanup {
 class CleanupApprovalBroker;
+class CleanupProtectionList;
 class CleanupPlanExecutor;
 class CleanupPlanStore;
 }  // namespace sorvi::cleanup
@@ -107,6 +108,10 @@ struct LocalCleanExecutor {
 
     // The files and folders that may be removed under a row's location (never the location
     // itself when it is a folder). Exposed for tests.
+    [[nodiscard]] static std::vector<std::string> cleanupTargets(const std::string& location,
+                                                                 const std::vector<std::string>& excludedPaths,
+                                                                 const cleanup::CleanupProtectionList& protection);
+    // The same with a readable list of these patterns for this home.
     [[nodiscard]] static std::vector<std::string> cleanupTargets(const std::string& location,
                                                                  const std::vector<std::string>& excludedPaths,
                                                                  const std::vector<std::string>& protectionPatterns,

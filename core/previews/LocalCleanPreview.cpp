@@ -10,6 +10,7 @@
 
 #include "core/cleanup/CleanupProtectionList.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
+#include "core/previews/SmartCleanHeldBack.h"
 #include "core/previews/SmartCleanRunningApps.h"
 #include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/EnglishCount.h"
@@ -180,6 +181,7 @@ void plainEntries(LocalCleanPreview::Entries& out, const Text& group, const std:
 }
 
 constexpr Text kOnProtectionList{"在保护名单中，不会清理", "On the protection list, not cleaned"};
+constexpr Text kProtectionUnreadable{"无法读取保护名单，不会清理", "The protection list could not be read, not cleaned"};
 
 // The folders whose contents the protection list keeps, as concrete paths: a pattern without
 // wildcards, or one whose only wildcard is a trailing "/*". The preview measures them apart so
@@ -201,19 +203,46 @@ std::vector<std::string> protectedTrees(const std::vector<std::string>& patterns
 
 // A removable row the protection list covers (the row itself, or every child through a
 // "<row>/*" pattern) becomes a skipped row that says so: the cleanup would leave it, so the
-// preview neither suggests nor counts it.
-CleanPreviewEntry underProtection(CleanPreviewEntry entry, const std::vector<std::string>& patterns, const std::string& home) {
+// preview neither suggests nor counts it. A list that could not be read covers every row (the
+// cleanup refuses them all) and the row says that instead.
+CleanPreviewEntry underProtection(CleanPreviewEntry entry, const cleanup::CleanupProtectionList& protection) {
     if (!isRemovableStatus(entry.status())) return entry;
-    // A child name no narrower pattern can name: only a pattern covering every child matches it.
-    const std::string anyChild = entry.path() + "/\x1f";
-    if (!cleanup::CleanWhitelistMatcher::isProtected(entry.path(), patterns, home) &&
-        !cleanup::CleanWhitelistMatcher::isProtected(anyChild, patterns, home)) {
+    const Text* reason = nullptr;
+    if (protection.isUnreadable()) {
+        reason = &kProtectionUnreadable;
+    } else if (protection.isProtected(entry.path()) || protection.isProtected(entry.path() + "/\x1f")) {
+        // A child name no narrower pattern can name: only a pattern covering every child matches it.
+        reason = &kOnProtectionList;
+    } else {
         return entry;
     }
-    std::string note = entry.note() ? joinNote({kOnProtectionList.current(), *entry.note()}) : kOnProtectionList.current();
+    std::string note = entry.note() ? joinNote({reason->current(), *entry.note()}) : reason->current();
     return CleanPreviewEntry(entry.id(), entry.section(), entry.path(), std::move(note), Status::Skipped,
                              entry.allocatedBytes(), entry.measuredItemCount(), entry.isCapacityPartial(),
                              entry.excludedDescendantPaths());
+}
+
+// What the protection list keeps below the measured locations, found the way the cleanup
+// finds what it leaves (wildcards, other letter cases, "FINDER_METADATA" and links
+// included): each is measured apart so that no row counts it. A location the list covers whole
+// is left out (its row is skipped), and so is everything when the list is unreadable.
+std::vector<std::string> keptBelowLocations(const std::vector<std::string>& locations,
+                                            const std::vector<std::string>& neverPlanned,
+                                            const cleanup::CleanupProtectionList& protection) {
+    std::vector<std::string> kept;
+    if (protection.isUnreadable()) return kept;
+    for (const std::string& location : locations) {
+        if (protection.isProtected(location) || protection.isProtected(location + "/\x1f")) continue;
+        std::vector<std::string> excluded;
+        for (const std::string& other : locations) {
+            if (locationStrictlyContains(location, other)) excluded.push_back(other);
+        }
+        for (const std::string& tree : neverPlanned) {
+            if (locationStrictlyContains(location, tree)) excluded.push_back(tree);
+        }
+        SmartCleanHeldBack{excluded, protection}.sortBelow(location, nullptr, &kept);
+    }
+    return kept;
 }
 
 bool isAnyRunning(const std::vector<std::string_view>& applications, const RunningProcessNames& running,
@@ -485,6 +514,13 @@ LocalCleanPreview::Entries LocalCleanPreview::trashEntries(const platform::HomeL
 SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Options& options,
                                                                     const RunningProcessNames& running) {
     const platform::HomeLayout layout = options.layout ? *options.layout : platform::HomeLayout::forHome(options.home);
+    return measureLocations(options, running, cleanup::CleanupProtectionList::current(layout.home(), layout));
+}
+
+SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Options& options,
+                                                                    const RunningProcessNames& running,
+                                                                    const cleanup::CleanupProtectionList& protection) {
+    const platform::HomeLayout layout = options.layout ? *options.layout : platform::HomeLayout::forHome(options.home);
     std::optional<std::string> trash;
     if (options.freedesktopTrash) trash = standardizedLocation(*options.freedesktopTrash);
     // The trees no cleanup may plan (the application's own caches and data, private folders)
@@ -495,8 +531,10 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
         platform::ProtectedLocations::foldersForHome(layout.home(), platform::processEnvironment()));
     const std::size_t measuredCount = locations.size();
     std::vector<std::string> keptTrees = neverPlanned.trees;
-    const cleanup::CleanupProtectionList protection = cleanup::CleanupProtectionList::current(layout.home());
-    for (std::string& kept : protectedTrees(protection.patterns(), layout.home())) keptTrees.push_back(std::move(kept));
+    for (std::string& kept : protectedTrees(protection.matchedPatterns(), layout.home())) keptTrees.push_back(std::move(kept));
+    for (std::string& kept : keptBelowLocations(locations, neverPlanned.trees, protection)) {
+        keptTrees.push_back(std::move(kept));
+    }
     for (const std::string& kept : keptTrees) {
         const bool inside = std::any_of(locations.begin(), locations.begin() + static_cast<std::ptrdiff_t>(measuredCount),
                                         [&](const std::string& location) { return locationStrictlyContains(location, kept); });
@@ -560,9 +598,12 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
         trash = standardizedLocation(*options.freedesktopTrash);
         key += '\x1d' + *trash;  // a different trash is a different preview
     }
-    // A changed protection list is a different preview too.
-    const cleanup::CleanupProtectionList protection = cleanup::CleanupProtectionList::current(layout.home());
-    for (const std::string& pattern : protection.patterns()) key += '\x1e' + pattern;
+    // The user's list as the cleanup reads it: for the run's layout, so that its Mac-like
+    // patterns protect the data where this layout keeps it. A changed list (or one that can no
+    // longer be read) is a different preview too.
+    const cleanup::CleanupProtectionList protection = cleanup::CleanupProtectionList::current(layout.home(), layout);
+    if (protection.isUnreadable()) key += "\x1e\x1f";
+    for (const std::string& pattern : protection.matchedPatterns()) key += '\x1e' + pattern;
     const Clock::time_point capturedAt = Clock::now();
     const scan::ScanCancellationToken* token = options.cancellation;
 
@@ -585,7 +626,7 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
     measuring.onProgress = [&options](const scan::ScanProgress& progress) {
         if (options.onProgress && !progress.isComplete() && !progress.isCancelled()) options.onProgress(progress);
     };
-    const Measurement measurement = measureLocations(measuring, running);
+    const Measurement measurement = measureLocations(measuring, running, protection);
 
     Entries entries;
     const std::vector<std::function<Entries()>> groups{
@@ -603,7 +644,7 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
         entries.insert(entries.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
 
-    for (CleanPreviewEntry& entry : entries) entry = underProtection(std::move(entry), protection.patterns(), layout.home());
+    for (CleanPreviewEntry& entry : entries) entry = underProtection(std::move(entry), protection);
 
     std::int64_t byteTotal = 0;
     bool overflowed = false;
@@ -638,7 +679,7 @@ CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {
     CleanPreviewReport report(std::move(entries), Clock::now(), std::move(summary),
                               partial ? scan::AggregateReclaimable::unavailable()
                                       : scan::AggregateReclaimable::upperBound(shownBytes),
-                              overflowed ? std::nullopt : std::optional(shownBytes), partial);
+                              overflowed ? std::nullopt : std::optional(shownBytes), partial, protection.isUnreadable());
 
     if (options.preferNativeScanner && !cancelledNow) {
         const std::lock_guard lock(previewCacheLock());

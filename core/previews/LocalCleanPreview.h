@@ -20,6 +20,10 @@ namespace sorvi::scan {
 class ScanCancellationToken;
 }
 
+namespace sorvi::cleanup {
+class CleanupProtectionList;
+}
+
 namespace sorvi::previews {
 
 class RunningApplicationSource;
@@ -27,7 +31,9 @@ class RunningApplicationSource;
 // The Smart Clean preview: measures a fixed set of regenerable home-folder locations (caches,
 // logs, saved states, web storage, browser, developer and AI/editor caches, diagnostics and the
 // Trash), turns the measurement into rows in seven groups and returns the report. It never
-// removes anything and does not read the protection list; the executor does both.
+// removes anything. It reads the protection list the way the executor does and asks it the
+// executor's questions: a row the list covers is skipped and says so, what the list keeps
+// below a row is not counted in it, and an unreadable list skips every row and says so.
 struct LocalCleanPreview {
     LocalCleanPreview() = delete;
 
@@ -101,10 +107,14 @@ struct LocalCleanPreview {
     [[nodiscard]] static std::vector<std::string> catalogueTrashLocations(
         const platform::HomeLayout& layout, const std::optional<std::string>& freedesktopTrash = {});
 
-    // The worker's summaries when preferred and usable, else the in-process walk.
-    // `options.layout` must be set.
+    // The worker's summaries when preferred and usable, else the in-process walk. What the
+    // protection list keeps below a location (as the cleanup would leave it) is measured apart.
+    // `options.layout` must be set. The first form reads the list for that layout.
     [[nodiscard]] static SmartCleanTraversalPlan::Result measureLocations(const Options& options,
                                                                           const RunningProcessNames& running);
+    [[nodiscard]] static SmartCleanTraversalPlan::Result measureLocations(const Options& options,
+                                                                          const RunningProcessNames& running,
+                                                                          const cleanup::CleanupProtectionList& protection);
 
     // The summary of a location that exists, is not a link, is reached from `home` through no
     // linked folder, and was measured; nothing otherwise.

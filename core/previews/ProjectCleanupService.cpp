@@ -178,8 +178,9 @@ PurgeWorkerRun nativePurgeWorkerRun() {
 PurgePreviewReport PurgePreviewService::snapshot(const std::string& rootPath,
                                                  const scan::ScanCancellationToken* cancellation,
                                                  const LocalPurgePreview::ProgressCallback& onProgress,
-                                                 const PurgeWorkerRun& worker) {
-    return LocalPurgePreview::snapshot(rootPath, maximumDepth, cancellation, onProgress, worker);
+                                                 const PurgeWorkerRun& worker,
+                                                 const ProjectHomeFolders& homeFolders) {
+    return LocalPurgePreview::snapshot(rootPath, maximumDepth, cancellation, onProgress, worker, homeFolders);
 }
 
 }  // namespace sorvi::previews

@@ -54,10 +54,11 @@ public:
 
     // `worker` defaults to the real scanning worker (nativePurgeWorkerRun).
     // On the calling thread (the scan job's own), at the maximum depth.
-    [[nodiscard]] static PurgePreviewReport snapshot(const std::string& rootPath,
-                                                     const scan::ScanCancellationToken* cancellation,
-                                                     const LocalPurgePreview::ProgressCallback& onProgress,
-                                                     const PurgeWorkerRun& worker = nativePurgeWorkerRun());
+    // `homeFolders`: the folders never offered (the run's home layout's).
+    [[nodiscard]] static PurgePreviewReport snapshot(
+        const std::string& rootPath, const scan::ScanCancellationToken* cancellation,
+        const LocalPurgePreview::ProgressCallback& onProgress, const PurgeWorkerRun& worker = nativePurgeWorkerRun(),
+        const ProjectHomeFolders& homeFolders = ProjectHomeFolders::ofThisMachine());
 };
 
 }  // namespace sorvi::previews

@@ -1,6 +1,9 @@
 #include "core/previews/ProjectPurgePreview.h"
 
+#include <algorithm>
 #include <unordered_set>
+
+#include <sys/stat.h>
 
 #include "core/previews/CategoryTreeWalker.h"
 #include "core/previews/DeveloperCleanupRules.h"
@@ -8,6 +11,7 @@
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanCancellationToken.h"
 #include "core/scan-model/ScanItemInspector.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 
 namespace sorvi::previews {
@@ -40,22 +44,25 @@ const std::vector<const DeveloperCleanupRule*>& hiddenRules() {
 // Only a folder that a rule recognises by its own path, strictly inside the root, real (not a
 // link, not a file), and allowed by the rule's markers passes: a worker entry that names a rule
 // only through its target is not trusted.
-bool passesPurgeRuleGates(const PurgePreviewEntry& entry, const std::string& root) {
+bool passesPurgeRuleGates(const PurgePreviewEntry& entry, const std::string& root,
+                          const ProjectHomeFolders& homeFolders) {
     if (root.empty() || !platform::isStrictlyWithin(entry.path, root)) return false;
     const DeveloperCleanupRule* rule = DeveloperCleanupRule::matching(entry.path);
-    if (rule == nullptr) return false;
+    if (rule == nullptr || homeFolders.refuses(entry.path)) return false;
     if (rule->isGated() && !rule->allows(entry.path, root)) return false;
     return isRealDirectory(entry.path);
 }
 
 class InProcessWalk {
 public:
-    explicit InProcessWalk(std::string root) : m_root(std::move(root)) {}
+    InProcessWalk(std::string root, const ProjectHomeFolders& homeFolders)
+        : m_root(std::move(root)), m_homeFolders(homeFolders) {}
 
     // Reports the folder when a rule recognises it and allows it here.
     bool examine(const std::string& path) {
         const DeveloperCleanupRule* rule = DeveloperCleanupRule::matching(path);
         if (rule == nullptr) return false;
+        if (m_homeFolders.refuses(path)) return false;
         if (rule->isGated() && !rule->allows(path, m_root)) return false;
         if (!m_reported.insert(path).second) return false;
         PurgeDirectorySummary summary = LocalPurgePreview::directorySummary(path, rule->risk);
@@ -77,11 +84,56 @@ public:
 
 private:
     std::string m_root;
+    const ProjectHomeFolders& m_homeFolders;
     std::unordered_set<std::string> m_reported;
     std::vector<PurgePreviewEntry> m_entries;
 };
 
+// The identity of the folder at `path`, links followed.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> folderIdentity(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>{status.st_dev, status.st_ino};
+}
+
 }  // namespace
+
+ProjectHomeFolders::ProjectHomeFolders(const platform::HomeLayout& layout) {
+    const auto add = [this](const std::string& folder) {
+        const std::string path = platform::standardizePath(folder);
+        if (path.empty() || std::find(m_paths.begin(), m_paths.end(), path) != m_paths.end()) return;
+        m_paths.push_back(path);
+        if (auto identity = folderIdentity(path)) m_identities.push_back(*identity);
+    };
+    if (layout.home().empty()) return;
+    add(layout.home());
+    // The designed locations of the cache and application-data kinds are the base folders.
+    for (const char* designed : {"Library/Caches", "Library/Application Support"}) {
+        for (const std::string& place : layout.locate(designed)) add(place);
+    }
+    for (const platform::UserFolder folder : {platform::UserFolder::Music, platform::UserFolder::Videos,
+                                              platform::UserFolder::Pictures, platform::UserFolder::Documents,
+                                              platform::UserFolder::Downloads, platform::UserFolder::Desktop}) {
+        if (const auto place = layout.userFolder(folder)) add(*place);
+    }
+}
+
+ProjectHomeFolders ProjectHomeFolders::ofThisMachine() {
+    auto layout = platform::HomeLayout::forThisMachine(platform::processEnvironment());
+    return layout ? ProjectHomeFolders(layout.value()) : ProjectHomeFolders();
+}
+
+bool ProjectHomeFolders::contains(std::string_view path) const {
+    const std::string standard = platform::standardizePath(path);
+    if (standard.empty() || m_paths.empty()) return false;
+    if (std::find(m_paths.begin(), m_paths.end(), standard) != m_paths.end()) return true;
+    const auto identity = folderIdentity(standard);
+    return identity && std::find(m_identities.begin(), m_identities.end(), *identity) != m_identities.end();
+}
+
+bool ProjectHomeFolders::refuses(std::string_view candidate) const {
+    return contains(candidate) || contains(platform::parentPath(candidate));
+}
 
 PurgeWorkerPayload::PurgeWorkerPayload(std::optional<std::string> text) : m_text(std::move(text)) {}
 
@@ -99,36 +151,41 @@ std::optional<PurgePreviewReport> LocalPurgePreview::cachedSnapshot(const std::s
 std::optional<PurgePreviewReport> LocalPurgePreview::fastSnapshot(const std::string& rootPath, int maxDepth,
                                                                   const scan::ScanCancellationToken* cancellation,
                                                                   const ProgressCallback& onProgress,
-                                                                  const PurgeWorkerRun& worker) {
+                                                                  const PurgeWorkerRun& worker,
+                                                                  const ProjectHomeFolders& homeFolders) {
     if (!worker) return std::nullopt;
     PurgeWorkerPayload payload = worker(rootPath, maxDepth, true, cancellation, onProgress);
     if (!payload) return std::nullopt;
     auto native = std::move(payload).decode();
     if (!native.ok()) return std::nullopt;
-    return applyingRuleGates(convertNativePurgeReport(std::move(native).value(), false));
+    return applyingRuleGates(convertNativePurgeReport(std::move(native).value(), false), homeFolders);
 }
 
 PurgePreviewReport LocalPurgePreview::snapshot(const std::string& rootPath, int maxDepth,
                                                const scan::ScanCancellationToken* cancellation,
-                                               const ProgressCallback& onProgress, const PurgeWorkerRun& worker) {
+                                               const ProgressCallback& onProgress, const PurgeWorkerRun& worker,
+                                               const ProjectHomeFolders& homeFolders) {
     if (worker) {
         if (PurgeWorkerPayload payload = worker(rootPath, maxDepth, false, cancellation, onProgress)) {
             auto native = std::move(payload).decode();
-            if (native.ok()) return applyingRuleGates(convertNativePurgeReport(std::move(native).value(), true));
+            if (native.ok()) {
+                return applyingRuleGates(convertNativePurgeReport(std::move(native).value(), true), homeFolders);
+            }
         }
     }
-    return walkInProcess(rootPath, maxDepth, cancellation);
+    return walkInProcess(rootPath, maxDepth, cancellation, homeFolders);
 }
 
 PurgePreviewReport LocalPurgePreview::walkInProcess(const std::string& rootPath, int maxDepth,
-                                                    const scan::ScanCancellationToken* cancellation) {
+                                                    const scan::ScanCancellationToken* cancellation,
+                                                    const ProjectHomeFolders& homeFolders) {
     if (cancellation != nullptr && cancellation->isCancelled()) return emptyReport(rootPath);
     const std::string root = platform::standardizePath(rootPath);
     if (root.empty() || !platform::pathExistsFollowingLinks(root)) return emptyReport(rootPath);
 
     // The root must open as a real folder; a link or a file is no root.
     if (!isRealDirectory(root)) return emptyReport(rootPath);
-    InProcessWalk walk(root);
+    InProcessWalk walk(root, homeFolders);
     // A reported folder is never searched for further candidates, the root included.
     if (walk.examine(root)) {
         return PurgePreviewReport::make(rootPath, walk.takeEntries(), std::chrono::system_clock::now(), true);
@@ -153,21 +210,23 @@ PurgePreviewReport LocalPurgePreview::walkInProcess(const std::string& rootPath,
     return PurgePreviewReport::make(rootPath, walk.takeEntries(), std::chrono::system_clock::now(), complete);
 }
 
-PurgePreviewReport LocalPurgePreview::applyingRuleGates(const PurgePreviewReport& report) {
+PurgePreviewReport LocalPurgePreview::applyingRuleGates(const PurgePreviewReport& report,
+                                                        const ProjectHomeFolders& homeFolders) {
     const std::string root = platform::standardizePath(report.rootPath);
     std::vector<PurgePreviewEntry> kept;
     for (const PurgePreviewEntry& entry : report.entries) {
-        if (passesPurgeRuleGates(entry, root)) kept.push_back(entry);
+        if (passesPurgeRuleGates(entry, root, homeFolders)) kept.push_back(entry);
     }
     return PurgePreviewReport::make(report.rootPath, std::move(kept), report.generatedAt, report.discoveryIsComplete);
 }
 
-PurgePreviewReport LocalPurgePreview::applyingRuleGates(PurgePreviewReport&& report) {
+PurgePreviewReport LocalPurgePreview::applyingRuleGates(PurgePreviewReport&& report,
+                                                        const ProjectHomeFolders& homeFolders) {
     const std::string root = platform::standardizePath(report.rootPath);
     std::vector<PurgePreviewEntry> kept;
     kept.reserve(report.entries.size());
     for (PurgePreviewEntry& entry : report.entries) {
-        if (passesPurgeRuleGates(entry, root)) kept.push_back(std::move(entry));
+        if (passesPurgeRuleGates(entry, root, homeFolders)) kept.push_back(std::move(entry));
     }
     return PurgePreviewReport::make(std::move(report.rootPath), std::move(kept), report.generatedAt,
                                     report.discoveryIsComplete);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/previews/ProjectCleanupReport.h"
@@ -13,6 +15,10 @@
 
 namespace sorvi::scan {
 class ScanCancellationToken;
+}
+
+namespace sorvi::platform {
+class HomeLayout;
 }
 
 namespace sorvi::previews {
@@ -57,10 +63,38 @@ using PurgeWorkerRun = std::function<PurgeWorkerPayload(
     const std::string& rootPath, int maxDepth, bool fast, const scan::ScanCancellationToken* cancellation,
     const std::function<void(std::int64_t)>& onProgress)>;
 
+// The folders of a home that are never a project nor a project's artifact: the home itself, its
+// base folders (cache, configuration and data) and its user folders (Desktop, Documents, ...),
+// where the home's layout places them. A candidate that is one of them, or whose project (its
+// parent folder) is one of them, is never offered: the home's ".cache" is no "Tool cache" of a
+// project called home. Compared by standardised path and by identity (device and inode, links
+// followed, read once when made), so a spelling through a link changes nothing. Immutable.
+class ProjectHomeFolders {
+public:
+    // None: every folder may be a project.
+    ProjectHomeFolders() = default;
+    explicit ProjectHomeFolders(const platform::HomeLayout& layout);
+    // The layout of this machine's $HOME, with the process's XDG folders and user-dirs file;
+    // none without a usable $HOME.
+    [[nodiscard]] static ProjectHomeFolders ofThisMachine();
+
+    // The folders, standardised, in the layout's order.
+    [[nodiscard]] const std::vector<std::string>& paths() const noexcept { return m_paths; }
+    // `path` is one of the folders.
+    [[nodiscard]] bool contains(std::string_view path) const;
+    // `candidate` is one of the folders, or its parent folder is.
+    [[nodiscard]] bool refuses(std::string_view candidate) const;
+
+private:
+    std::vector<std::string> m_paths;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_identities;
+};
+
 // Finds the regenerable folders of developer projects (dependencies, build output, tool caches)
 // below a chosen folder. Every candidate, from the worker or from the in-process walk, must be
 // a real folder (never a link, never a file) recognised by a developer rule by its own path,
-// pass that rule's marker test, and lie strictly inside the root. Stateless; runs on the
+// pass that rule's marker test, lie strictly inside the root, and be refused by none of the
+// home's folders (ProjectHomeFolders). Stateless; runs on the
 // caller's thread; never fails.
 class LocalPurgePreview {
 public:
@@ -75,27 +109,32 @@ public:
 
     // The worker's fast run, converted without object evidence and gated; nothing when the
     // worker gave nothing usable (or no worker is given).
-    [[nodiscard]] static std::optional<PurgePreviewReport> fastSnapshot(const std::string& rootPath, int maxDepth,
-                                                                        const scan::ScanCancellationToken* cancellation,
-                                                                        const ProgressCallback& onProgress,
-                                                                        const PurgeWorkerRun& worker);
+    [[nodiscard]] static std::optional<PurgePreviewReport> fastSnapshot(
+        const std::string& rootPath, int maxDepth, const scan::ScanCancellationToken* cancellation,
+        const ProgressCallback& onProgress, const PurgeWorkerRun& worker,
+        const ProjectHomeFolders& homeFolders = ProjectHomeFolders::ofThisMachine());
 
     // The worker's full run when `worker` is given and answers; otherwise the in-process walk.
     // A token already cancelled before the walk, a missing root or a root that cannot be opened
     // give an empty report whose discovery is incomplete.
-    [[nodiscard]] static PurgePreviewReport snapshot(const std::string& rootPath, int maxDepth,
-                                                     const scan::ScanCancellationToken* cancellation,
-                                                     const ProgressCallback& onProgress, const PurgeWorkerRun& worker);
+    [[nodiscard]] static PurgePreviewReport snapshot(
+        const std::string& rootPath, int maxDepth, const scan::ScanCancellationToken* cancellation,
+        const ProgressCallback& onProgress, const PurgeWorkerRun& worker,
+        const ProjectHomeFolders& homeFolders = ProjectHomeFolders::ofThisMachine());
 
     // The in-process walk alone.
-    [[nodiscard]] static PurgePreviewReport walkInProcess(const std::string& rootPath, int maxDepth,
-                                                          const scan::ScanCancellationToken* cancellation);
+    [[nodiscard]] static PurgePreviewReport walkInProcess(
+        const std::string& rootPath, int maxDepth, const scan::ScanCancellationToken* cancellation,
+        const ProjectHomeFolders& homeFolders = ProjectHomeFolders::ofThisMachine());
 
-    // Keeps the entries that pass the candidate rules above, in report order.
-    [[nodiscard]] static PurgePreviewReport applyingRuleGates(const PurgePreviewReport& report);
+    // Keeps the entries that pass the candidate rules above, in report order. `homeFolders`
+    // defaults, here and above, to this machine's.
+    [[nodiscard]] static PurgePreviewReport applyingRuleGates(
+        const PurgePreviewReport& report, const ProjectHomeFolders& homeFolders = ProjectHomeFolders::ofThisMachine());
     // The same, moving the kept entries out of `report` instead of copying them (a worker's
     // report of a large tree carries hundreds of thousands of accounting items).
-    [[nodiscard]] static PurgePreviewReport applyingRuleGates(PurgePreviewReport&& report);
+    [[nodiscard]] static PurgePreviewReport applyingRuleGates(
+        PurgePreviewReport&& report, const ProjectHomeFolders& homeFolders = ProjectHomeFolders::ofThisMachine());
 
     // Sizes a folder (hidden entries included, package contents and links not entered, one
     // device), stopping after 50,000 counted files and folders. Items carry the Project Cleanup

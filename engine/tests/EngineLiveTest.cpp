@@ -16,6 +16,7 @@
 #include "core/worker-client/NativeWorkerClient.h"
 #include "engine/LiveEngineDependencies.h"
 #include "engine/tests/EngineTestSupport.h"
+#include "platform/HomeLayout.h"
 #include "platform/Trash.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/FakeTrash.h"
@@ -195,6 +196,39 @@ TEST(EngineLiveCleanupTest, AnItemChangedSincePreparationStopsTheWholePlanAsACon
     ASSERT_EQ(kindsOf(events), (Names{"accepted", "started", "failed"}));
     EXPECT_EQ(failureOf(events).code(), SorviErrorCode::IdentityConflict);
     EXPECT_EQ(exitCodeForOutcome(apply, events.back().kind), SorviExitCode::PlanConflict);
+    EXPECT_TRUE(platform::pathExistsFollowingLinks(fixture.home / "project/a.bin"));
+}
+
+// The protection list is read through the run's layout when a plan is applied, as when it was
+// prepared: a pattern for the Mac cache folder added in between keeps the file where this
+// layout keeps caches.
+TEST(EngineLiveCleanupTest, ApplyReadsTheProtectionListThroughTheRunsLayout) {
+    LiveFixture fixture;
+    fixture.home.writeFile("project/a.bin", "first");
+    fixture.home.writeFile("project/kept/a.bin", "first");
+    platform::UserFolders folders;
+    folders.home = fixture.home.path();
+    folders.cacheHome = fixture.home / "project";  // this run keeps its caches there
+    folders.configHome = fixture.home / ".config";
+    folders.dataHome = fixture.home / ".local/share";
+    auto environment = fixture.environment();
+    environment.layout = std::make_shared<const platform::HomeLayout>(platform::HomeLayout::linuxDesktop(folders, ""));
+    SorviEngine engine(SorviEngineConfiguration(2, 2.0), liveEngineDependencies(environment));
+    auto prepare = engine.start(fixture.prepareRequest({fixture.home / "project/a.bin"}), RequestID("p"));
+    ASSERT_TRUE(prepare.ok());
+    const auto prepared = drain(prepare.value());
+    ASSERT_EQ(kindsOf(prepared), (Names{"accepted", "started", "plan_prepared", "completed"}));
+
+    fixture.home.writeFile(".config/sorvi/whitelist", "$HOME/Library/Caches/a.bin\n");
+    auto job = engine.start(CleanupApplyRequest{std::get<event::PlanPrepared>(prepared[2].kind).plan.id}, RequestID("a"));
+    ASSERT_TRUE(job.ok());
+    const auto events = drain(job.value());
+    const auto applied = std::find_if(events.begin(), events.end(), [](const EngineEvent& e) {
+        return std::holds_alternative<event::ItemApplied>(e.kind);
+    });
+    ASSERT_NE(applied, events.end()) << ::testing::PrintToString(kindsOf(events));
+    EXPECT_EQ(std::get<event::ItemApplied>(applied->kind).receipt.result, cleanup::CleanupItemResult::Skipped);
+    EXPECT_EQ(std::get<event::ItemApplied>(applied->kind).receipt.reason, "protected by whitelist");
     EXPECT_TRUE(platform::pathExistsFollowingLinks(fixture.home / "project/a.bin"));
 }
 

@@ -209,7 +209,7 @@ CleanPreviewReport SmartCleanModel::pruned(const CleanPreviewReport& report,
     }
     const auto estimate = reclaimableOf(removable);
     return CleanPreviewReport(std::move(kept), CleanPreviewReport::Clock::now(), report.summary(), estimate,
-                              std::nullopt, false);
+                              std::nullopt, false, report.isProtectionListUnreadable());
 }
 
 void SmartCleanModel::preview() { (void)runPreview(); }

@@ -51,10 +51,15 @@ std::string SmartCleanTexts::summaryLine(const previews::CleanPreviewReport& rep
         partial = english ? "At least " + size + " disk usage counted · " : "已统计磁盘占用至少 " + size + " · ";
     }
     const std::string reclaimable = kit::CapacityTexts::reclaimableDetail(report.estimatedReclaimable(), language);
-    if (english) {
-        return "Suggested " + s + " · Review " + r + " · Excluded " + e + " · " + partial + reclaimable;
+    std::string unreadable;
+    if (report.isProtectionListUnreadable()) {
+        unreadable = english ? "The protection list could not be read, so nothing is offered for cleaning · "
+                             : "无法读取保护名单，因此不提供任何清理项 · ";
     }
-    return "建议 " + s + " · 复核 " + r + " · 排除 " + e + " · " + partial + reclaimable;
+    if (english) {
+        return unreadable + "Suggested " + s + " · Review " + r + " · Excluded " + e + " · " + partial + reclaimable;
+    }
+    return unreadable + "建议 " + s + " · 复核 " + r + " · 排除 " + e + " · " + partial + reclaimable;
 }
 
 std::string SmartCleanTexts::bucketLabel(SmartCleanReviewBucket bucket, std::size_t count,

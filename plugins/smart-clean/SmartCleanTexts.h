@@ -23,7 +23,7 @@ struct SmartCleanTexts {
     [[nodiscard]] static std::string lastCleanLine(double lastCleanDate, std::int64_t count,
                                                    std::chrono::system_clock::time_point now,
                                                    AppResolvedLanguage language);
-    // "Suggested s · Review r · Excluded e · [partial · ]<reclaimable>".
+    // "[unreadable list · ]Suggested s · Review r · Excluded e · [partial · ]<reclaimable>".
     [[nodiscard]] static std::string summaryLine(const previews::CleanPreviewReport& report,
                                                  const previews::SmartCleanReviewPlan& plan,
                                                  AppResolvedLanguage language);

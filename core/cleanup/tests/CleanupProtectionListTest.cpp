@@ -12,6 +12,7 @@
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/CleanupProtectionListStore.h"
 #include "platform/HomeLayout.h"
+#include "platform/SafeFs.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::cleanup {
@@ -305,6 +306,67 @@ TEST(CleanupProtectionListTest, ProtectedFolderBehindLinkedParentSurvives) {
     root.makeSymlink(home, "homelink");
     const CleanupProtectionList viaLink(CleanWhitelistStore::defaultPatterns(), root / "homelink", false);
     EXPECT_TRUE(viaLink.blocksRemoval(home + "/Library/Caches/JetBrains/index"));
+}
+
+// An entry written through a link protects the place it names, whichever spelling the
+// candidate comes with: "~/work" is a link to "~/code", "~/alias" another link to it.
+TEST(CleanupProtectionListTest, EntryWrittenThroughALinkProtectsThePlaceItNames) {
+    TempDir root{"sorvi-protect-entry-link"};
+    const std::string home = root / "home";
+    root.writeFile("home/code/proj/node_modules/keep/index.js", "x");
+    root.writeFile("home/code/proj/node_modules/left-pad/index.js", "x");
+    root.writeFile("home/code/proj/src/main.js", "x");
+    root.writeFile("home/docs/notes.txt", "x");
+    root.makeSymlink(home + "/code", "home/work");
+    root.makeSymlink(home + "/code", "home/alias");
+    root.makeSymlink(home + "/docs/notes.txt", "home/notes-link.txt");
+    struct Case {
+        std::string entry;
+        std::string candidate;  // below the home folder
+        bool isProtected;
+        bool mayProtectDescendant;
+    };
+    const std::vector<Case> cases = {
+        // The issue's case: the folder holding the protected one, reached by its real name.
+        {"~/work/proj/node_modules/keep", "code/proj/node_modules", false, true},
+        {"~/work/proj/node_modules/keep", "code/proj/node_modules/keep/index.js", true, false},
+        {"~/work/proj/node_modules/keep", "code/proj/node_modules/left-pad", false, false},
+        // Through another link to the same folder.
+        {"~/work/proj/node_modules/keep", "alias/proj/node_modules", false, true},
+        {"$HOME/work/proj/node_modules/keep", "alias/proj/node_modules/keep", true, false},
+        // Wildcards: the literal folders before the first "*" are resolved.
+        {"~/work/proj/*/keep", "code/proj/node_modules/keep", true, true},
+        {"~/work/proj/node_mod*", "code/proj/node_modules", true, true},
+        {"~/work/*", "code/proj/src", true, true},
+        {"~/work/proj/src/*.js", "code/proj/src/main.js", true, true},
+        {"~/work/proj/src/*.js", "code/proj/node_modules", false, false},
+        // An entry that names the link itself protects the folder it leads to.
+        {"~/work", "code/proj/node_modules", true, false},
+        // An entry naming a link to a file protects the file.
+        {"~/notes-link.txt", "docs/notes.txt", true, false},
+        {"~/notes-link.txt", "docs", false, true},
+        // As written still counts, and an entry through no link is unchanged.
+        {"~/work/proj", "work/proj/src", true, false},
+        {"~/code/proj/node_modules/keep", "work/proj/node_modules", false, true},
+        {"~/elsewhere/proj", "code/proj", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry + " vs " + c.candidate);
+        const CleanupProtectionList list({c.entry}, home, false);
+        const std::string candidate = home + "/" + c.candidate;
+        EXPECT_EQ(list.isProtected(candidate), c.isProtected);
+        EXPECT_EQ(list.mayProtectDescendant(candidate), c.mayProtectDescendant);
+        EXPECT_EQ(list.blocksRemoval(candidate), c.isProtected || c.mayProtectDescendant);
+    }
+
+    // The resolved spelling is found once, when the list is made, and narrows like the rest.
+    const CleanupProtectionList list({"~/work/proj/node_modules/keep", "FINDER_METADATA"}, home, false);
+    EXPECT_EQ(list.matchedPatterns(), (std::vector<std::string>{"~/work/proj/node_modules/keep", "FINDER_METADATA",
+                                                                platform::SafeFs::resolvedPath(home + "/code") +
+                                                                    "/proj/node_modules/keep"}));
+    EXPECT_TRUE(list.within(home + "/code/proj").blocksRemoval(home + "/code/proj/node_modules"));
+    EXPECT_FALSE(list.withPathResolver([](const std::string& p) { return p; })
+                     .blocksRemoval(home + "/code/proj/node_modules"));
 }
 
 TEST(CleanWhitelistStoreLayoutTest, PatternsForMacLocationsAlsoProtectTheirLinuxCounterparts) {

@@ -209,6 +209,25 @@ TEST_F(GuardedTrashCleanupTest, ProtectedFolderBehindLinkedParentSurvives) {
     EXPECT_EQ(GuardedTrashCleanup::succeededPaths(fromFile), std::set<std::string>{home / "Downloads/go"});
 }
 
+// The protection list names a folder through a link ("~/work" leads to "~/code"); the folder
+// around the protected one, requested by its real name, stays with everything in it.
+TEST_F(GuardedTrashCleanupTest, EntryWrittenThroughALinkKeepsTheFolderAroundIt) {
+    home.writeFile("code/proj/node_modules/keep/data", "keep");
+    home.writeFile("code/proj/node_modules/other/data", "other");
+    home.writeFile("code/lib/node_modules/x/data", "x");
+    home.makeSymlink(home / "code", "work");
+    home.writeFile(".config/sorvi/whitelist", "~/work/proj/node_modules/keep\n");
+    const CleanupExecutionReceipt receipt = run({home / "code/proj/node_modules", home / "code/lib/node_modules"},
+                                                CleanupProtectionList::current(home.path()));
+    ASSERT_EQ(receipt.itemReceipts.size(), 2u);
+    EXPECT_EQ(receipt.itemReceipts[0].result, CleanupItemResult::Skipped);
+    EXPECT_EQ(receipt.itemReceipts[0].reason, "protected by whitelist");
+    EXPECT_EQ(receipt.itemReceipts[1].result, CleanupItemResult::Succeeded);
+    EXPECT_TRUE(platform::pathExists(home / "code/proj/node_modules/keep/data"));
+    EXPECT_TRUE(platform::pathExists(home / "code/proj/node_modules/other/data"));
+    EXPECT_FALSE(platform::pathExists(home / "code/lib/node_modules"));
+}
+
 // Repeated paths, paths inside another requested folder and names that are not UTF-8 each get
 // a receipt of their own, so the receipt adds up to the request; the valid paths still go.
 TEST_F(GuardedTrashCleanupTest, EveryRequestedPathIsAccountedFor) {

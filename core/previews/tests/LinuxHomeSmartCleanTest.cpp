@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -215,6 +216,103 @@ TEST_F(LinuxHomeSmartCleanTest, CategoriesWalkTheUserDirsFoldersAndProjectsKeepT
     for (const auto& entry : projects.entries) candidates[entry.path] = entry.byteCount;
     EXPECT_EQ(candidates, (Sizes{{at("src/app/node_modules"), allocatedBelow(at("src/app/node_modules"))},
                                  {at("src/tool/target"), allocatedBelow(at("src/tool/target"))}}));
+}
+
+// The preview asks the protection list what the clean asks, in the run's layout: with the cache
+// folder moved by $XDG_CACHE_HOME, a default pattern written for the Mac cache folder covers the
+// Playwright row, and what a wildcard, another letter case or "FINDER_METADATA" keeps below
+// "User app caches" is not counted in it. The clean of that row then frees what the row says.
+TEST_F(LinuxHomeSmartCleanTest, PreviewCountsWhatTheCleanRemovesUnderTheProtectionList) {
+    const auto file = [&](const std::string& relative, std::size_t bytes) {
+        dir.writeFile("home/" + relative, std::string(bytes, 'c'));
+    };
+    file(".xdg-cache/ms-playwright/chromium-1/chrome", 15'000);
+    file(".xdg-cache/JetBrains/IdeaIC/index/data", 10'000);  // "$HOME/Library/Caches/JetBrains*"
+    file(".xdg-cache/Keep-Me/data", 7'000);                  // "$HOME/.XDG-CACHE/keep-me"
+    file(".xdg-cache/.DS_Store", 3'000);                     // FINDER_METADATA
+    file(".xdg-cache/tmp-app/blob", 5'000);
+    file(".xdg-cache/tmp-app/nested/blob", 2'000);
+    dir.writeFile("home/.config/sorvi/whitelist",
+                  "$HOME/Library/Caches/ms-playwright*\n$HOME/Library/Caches/JetBrains*\n$HOME/.XDG-CACHE/keep-me\n"
+                  "FINDER_METADATA\n");
+    const std::string homePath = home;
+    auto moved = platform::HomeLayout::forThisMachine([homePath](std::string_view name) -> std::optional<std::string> {
+        if (name == "HOME") return homePath;
+        if (name == "XDG_CACHE_HOME") return homePath + "/.xdg-cache";
+        return std::nullopt;
+    });
+    ASSERT_TRUE(moved.ok());
+    LocalCleanPreview::Options options;
+    options.layout = moved.value();
+    options.preferNativeScanner = false;
+    options.runningApps = RunningProcessNames{};
+    const CleanPreviewReport report = LocalCleanPreview::snapshot(options);
+    std::map<std::string, const CleanPreviewEntry*> rows;
+    for (const CleanPreviewEntry& entry : report.entries()) rows[entry.path()] = &entry;
+
+    const std::string cache = at(".xdg-cache");
+    const std::string playwright = at(".xdg-cache/ms-playwright");
+    ASSERT_TRUE(rows.contains(playwright));
+    EXPECT_EQ(rows.at(playwright)->status(), Status::Skipped);
+    EXPECT_TRUE(rows.at(playwright)->note()->starts_with("On the protection list, not cleaned")) << *rows.at(playwright)->note();
+
+    ASSERT_TRUE(rows.contains(cache));
+    const CleanPreviewEntry& caches = *rows.at(cache);
+    EXPECT_EQ(caches.status(), Status::Cleanable);
+    const std::vector<std::string> kept{at(".xdg-cache/.DS_Store"), at(".xdg-cache/JetBrains"), at(".xdg-cache/Keep-Me")};
+    for (const std::string& path : kept) {
+        EXPECT_NE(std::find(caches.excludedDescendantPaths().begin(), caches.excludedDescendantPaths().end(), path),
+                  caches.excludedDescendantPaths().end())
+            << path;
+    }
+    EXPECT_EQ(caches.allocatedBytes(), allocatedBelow(at(".xdg-cache/tmp-app")));
+
+    LocalCleanExecutor::Environment environment;
+    environment.home = home;
+    environment.temporaryFolder = dir / "tmp";
+    environment.layout = moved.value();
+    const cleanup::CleanupPlanStore plans(dir / "plans");
+    const cleanup::CleanupPlanExecutor executor(cleanup::CleanupPlanPolicy(home), {});
+    const LocalCleanResult result = LocalCleanExecutor::clean(report, {home}, cleanup::CleanupDestination::Permanent,
+                                                              std::set<std::string>{cache}, plans, executor, environment);
+    ASSERT_EQ(result.itemReceipts.size(), 1u);
+    EXPECT_EQ(result.itemReceipts[0].result, cleanup::CleanupItemResult::Succeeded);
+    EXPECT_EQ(result.removedBytes, caches.allocatedBytes());
+    EXPECT_FALSE(platform::pathExists(at(".xdg-cache/tmp-app")));
+    for (const char* stays : {".xdg-cache/ms-playwright/chromium-1/chrome", ".xdg-cache/JetBrains/IdeaIC/index/data",
+                              ".xdg-cache/Keep-Me/data", ".xdg-cache/.DS_Store"}) {
+        EXPECT_TRUE(platform::pathExists(at(stays))) << stays;
+    }
+}
+
+// A protection list that cannot be read protects everything, and the preview says so on every
+// row it would otherwise offer: nothing is suggested or counted that the clean would refuse.
+TEST_F(LinuxHomeSmartCleanTest, UnreadableProtectionListSkipsEveryRowAndSaysSo) {
+    dir.makeDir("home/.config/sorvi/whitelist");  // a folder where the list file belongs
+    for (const auto language : {scan::AppLanguagePreference::English, scan::AppLanguagePreference::Chinese}) {
+        scan::AppLocalization::setStandardSources(
+            {[language] { return language; }, [] { return std::vector<std::string>{}; }});
+        LocalCleanPreview::invalidateCache();
+        const CleanPreviewReport report = preview();
+        const std::string said = language == scan::AppLanguagePreference::English
+                                     ? "The protection list could not be read, not cleaned"
+                                     : "无法读取保护名单，不会清理";
+        ASSERT_FALSE(report.entries().empty());
+        for (const CleanPreviewEntry& entry : report.entries()) {
+            EXPECT_EQ(entry.status(), Status::Skipped) << entry.path();
+            ASSERT_TRUE(entry.note().has_value()) << entry.path();
+            EXPECT_TRUE(entry.note()->starts_with(said)) << *entry.note();
+        }
+        EXPECT_EQ(report.observedAllocatedBytes(), 0);
+        EXPECT_TRUE(report.isProtectionListUnreadable());
+    }
+    // Once the list reads again, the rows are offered again.
+    ASSERT_EQ(::rmdir((home + "/.config/sorvi/whitelist").c_str()), 0);
+    LocalCleanPreview::invalidateCache();
+    const CleanPreviewReport readable = preview();
+    EXPECT_FALSE(readable.isProtectionListUnreadable());
+    EXPECT_TRUE(std::any_of(readable.entries().begin(), readable.entries().end(),
+                            [](const CleanPreviewEntry& entry) { return entry.status() == Status::Cleanable; }));
 }
 
 class NoHiddenSpaceSystem final : public HiddenSpaceSystem {

@@ -5,6 +5,7 @@
 
 #include "core/previews/ProjectCleanupService.h"
 #include "core/previews/ProjectPurgePreview.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalker.h"
 #include "plugin-host/HostTrash.h"
@@ -24,15 +25,19 @@ constexpr int kProjectScanDepth = 6;
 constexpr const char* kChangedSinceScan = "changed since scan";
 
 // The project scan of one folder: the scanning worker's fast pass first (shown while the full
-// pass runs), then the full pass; nothing is published once the run is cancelled.
+// pass runs), then the full pass; nothing is published once the run is cancelled. The home and
+// its base and user folders, where the run's layout places them, are never offered.
 void projectScan(const engine::AppScanRun& run) {
     const std::string path = *run.kind.path();
     const auto progress = [&run](std::int64_t count) { run.progressCount(count); };
     const auto worker = previews::nativePurgeWorkerRun();
-    auto fast = previews::LocalPurgePreview::fastSnapshot(path, kProjectScanDepth, run.token.get(), progress, worker);
+    const previews::ProjectHomeFolders homeFolders(run.places.layout ? *run.places.layout
+                                                                     : platform::HomeLayout::forHome(run.home));
+    auto fast = previews::LocalPurgePreview::fastSnapshot(path, kProjectScanDepth, run.token.get(), progress, worker,
+                                                          homeFolders);
     if (fast && !fast->entries.empty()) run.publish(std::move(*fast));
     if (run.token->isCancelled()) return run.finish(false);
-    auto full = previews::PurgePreviewService::snapshot(path, run.token.get(), progress, worker);
+    auto full = previews::PurgePreviewService::snapshot(path, run.token.get(), progress, worker, homeFolders);
     if (run.token->isCancelled()) return run.finish(false);
     const bool partial = !full.isComplete();
     run.publish(std::move(full));

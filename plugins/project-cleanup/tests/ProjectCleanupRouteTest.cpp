@@ -2,8 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <stop_token>
 
+#include "core/previews/ProjectCleanupReport.h"
+#include "engine/AppScanOperations.h"
+#include "engine/EngineDependencies.h"
+#include "platform/HomeLayout.h"
 #include "platform/TreeWalker.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
@@ -108,6 +114,78 @@ TEST_F(ProjectCleanupRouteTest, ALinkPutInPlaceOfAnEntryIsSkippedAndARequestWith
     ASSERT_TRUE(refused.ok());
     EXPECT_EQ(refused.value().failedCount, 1);
     EXPECT_TRUE(platform::pathExists(home / "outside/keep.txt"));
+}
+
+// The protection list names the protected folder through a link ("~/work" leads to "~/code");
+// the project's node_modules, asked for by its real name, stays whole.
+TEST_F(ProjectCleanupRouteTest, AnEntryWrittenThroughALinkKeepsTheFolderThatHoldsIt) {
+    home.writeFile("code/proj/package.json", "{}");
+    home.writeFile("code/proj/node_modules/keep/index.js", "keep\n");
+    home.writeFile("code/proj/node_modules/left-pad/index.js", "pad\n");
+    ASSERT_EQ(::symlink((home / "code").c_str(), (home / "work").c_str()), 0);
+    home.writeFile(".config/sorvi/whitelist", "~/work/proj/node_modules/keep\n");
+    const std::string modules = home / "code/proj/node_modules";
+    const auto result = pluginhost::testing::settle(trash().moveToTrash(request({modules}, {modules})));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value().succeededCount, 0);
+    EXPECT_EQ(result.value().skippedCount, 1);
+    EXPECT_EQ(results(result.value()).at(modules).second, "protected by whitelist");
+    EXPECT_TRUE(platform::pathExists(modules + "/keep/index.js"));
+    EXPECT_TRUE(platform::pathExists(modules + "/left-pad/index.js"));
+}
+
+// The entries the registered project scan of `root` published last, in the run's home layout.
+std::vector<std::string> scannedEntryPaths(const std::string& root, const std::string& home,
+                                           const platform::HomeLayout& layout) {
+    pluginhost::FeatureRegistry registry = pluginhost::FeatureRegistry::builtIn();
+    features::registerProjectCleanup(registry);
+    auto stream = std::make_shared<engine::EngineSignalStream>();
+    engine::AppScanPlaces places;
+    places.layout = std::make_shared<const platform::HomeLayout>(layout);
+    registry.scans.runHere(engine::AppScanRun{engine::ScanKind::projectArtifacts(root),
+                                              std::make_shared<scan::ScanCancellationToken>(), stream, home, places});
+    std::vector<std::string> paths;
+    for (;;) {
+        auto next = stream->next(std::stop_token{});
+        if (std::holds_alternative<engine::EngineSignalStream::End>(next)) break;
+        const auto* items = std::get_if<engine::signal::Items>(&std::get<engine::EngineOperationSignal>(next));
+        if (items == nullptr) continue;
+        paths.clear();
+        for (const auto& entry : std::get<previews::PurgePreviewReport>(std::get<engine::AppScanResult>(items->result)).entries) {
+            paths.push_back(entry.path);
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// A scan of the home offers a project's folders, never the home's own: not its cache folder
+// as a "Tool cache", not a folder whose project would be the home, a base folder or a user
+// folder; also when the layout places those elsewhere or spells them through a link.
+TEST(ProjectCleanupScanTest, TheHomeAndItsBaseAndUserFoldersAreNeverProjectsNorArtifacts) {
+    sorvi::testing::TempDir root{"sorvi-project-home"};
+    const std::string home = root / "home";
+    root.writeFile("home/.cache/pip/wheel.whl", "w");               // named like a tool cache; its project: the home
+    root.writeFile("home/node_modules/x/index.js", "x");            // its project would be the home
+    root.writeFile("home/Desktop/node_modules/x/index.js", "x");    // ... a user folder
+    root.writeFile("home/Dokumente/.venv/bin/python", "p");         // ... the user folder user-dirs names
+    root.writeFile("home/xdg-cache/.cache/x", "x");                 // ... the cache folder $XDG_CACHE_HOME names
+    root.writeFile("home/code/app/package.json", "{}");
+    root.writeFile("home/code/app/node_modules/x/index.js", "x");   // a real project's
+    root.writeFile("home/code/app/.cache/x", "x");                  // a real project's tool cache
+    root.makeSymlink(home, "home-link");
+    const std::vector<std::string> expected{home + "/code/app/.cache", home + "/code/app/node_modules"};
+    for (const std::string& spelled : {home, root / "home-link"}) {
+        SCOPED_TRACE(spelled);
+        platform::UserFolders folders;
+        folders.home = spelled;
+        folders.cacheHome = spelled + "/xdg-cache";
+        folders.configHome = spelled + "/.config";
+        folders.dataHome = spelled + "/.local/share";
+        const auto layout =
+            platform::HomeLayout::linuxDesktop(folders, "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+        EXPECT_EQ(scannedEntryPaths(home, spelled, layout), expected);
+    }
 }
 
 }  // namespace

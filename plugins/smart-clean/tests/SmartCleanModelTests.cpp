@@ -599,5 +599,24 @@ TEST(SmartCleanTexts, SummaryPartialPieceAndHomeShortening) {
     }
 }
 
+// A preview made while the protection list could not be read says so first, in both languages,
+// also once a removal has pruned the report.
+TEST(SmartCleanTexts, SummarySaysWhenTheProtectionListCouldNotBeRead) {
+    using T = SmartCleanTexts;
+    const CleanPreviewReport unreadable({entry("/home/anna/.cache", Status::Skipped, 10, "no", "Caches")},
+                                        CleanPreviewReport::Clock::now(), std::nullopt,
+                                        scan::AggregateReclaimable::exact(0), 0, false, true);
+    const auto plan = previews::SmartCleanReviewPlan::make(unreadable);
+    EXPECT_TRUE(T::summaryLine(unreadable, plan, AppResolvedLanguage::English)
+                    .starts_with("The protection list could not be read, so nothing is offered for cleaning · Suggested 0"));
+    EXPECT_TRUE(T::summaryLine(unreadable, plan, AppResolvedLanguage::Chinese)
+                    .starts_with("无法读取保护名单，因此不提供任何清理项 · 建议 0"));
+    const auto pruned = SmartCleanModel::pruned(unreadable, cleanup::CleanupExecutionReceipt{});
+    EXPECT_TRUE(pruned.isProtectionListUnreadable());
+    const auto readable = report({});
+    EXPECT_TRUE(T::summaryLine(readable, previews::SmartCleanReviewPlan::make(readable), AppResolvedLanguage::English)
+                    .starts_with("Suggested 0"));
+}
+
 }  // namespace
 }  // namespace sorvi::smartclean

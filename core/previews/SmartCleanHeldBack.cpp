@@ -1,0 +1,70 @@
+#include "core/previews/SmartCleanHeldBack.h"
+
+#include "core/cleanup/CleanupProtectionList.h"
+#include "core/previews/ScanRootPartition.h"
+#include "platform/Paths.h"
+#include "platform/TreeWalker.h"
+
+namespace sorvi::previews {
+
+namespace {
+
+bool isExcluded(const std::vector<std::string>& excluded, const std::string& path) {
+    for (const std::string& e : excluded) {
+        if (locationContains(e, path)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SmartCleanHeldBack::blocks(const std::string& path) const {
+    return isExcluded(excluded, path) || protection.isProtected(path);
+}
+
+bool SmartCleanHeldBack::holdsBackBelow(const std::string& path) const {
+    for (const std::string& e : excluded) {
+        if (locationStrictlyContains(path, e)) return true;
+    }
+    return protection.mayProtectDescendant(path);
+}
+
+void SmartCleanHeldBack::sortPath(const std::string& path, std::vector<std::string>* removable,
+                                  std::vector<std::string>* kept) const {
+    if (!platform::isValidUtf8(path)) return;
+    const auto stat = platform::lstatPath(path);
+    if (!stat || stat->isSymbolicLink() || isExcluded(excluded, path)) return;
+    if (protection.isProtected(path)) {
+        if (kept != nullptr) kept->push_back(path);
+        return;
+    }
+    if (!holdsBackBelow(path)) {
+        if (removable != nullptr) removable->push_back(path);
+        return;
+    }
+    if (!stat->isDirectory()) return;
+    const auto names = platform::listDirectoryNames(path);
+    if (!names) return;
+    for (const std::string& name : *names) {
+        const std::string child = platform::appendComponent(path, name);
+        if (!child.empty()) sortPath(child, removable, kept);
+    }
+}
+
+void SmartCleanHeldBack::sortBelow(const std::string& location, std::vector<std::string>* removable,
+                                   std::vector<std::string>* kept) const {
+    const auto stat = platform::lstatPath(location);
+    if (!stat || stat->isSymbolicLink() || !platform::pathExistsFollowingLinks(location)) return;
+    if (!stat->isDirectory()) {
+        if (removable != nullptr) removable->push_back(location);
+        return;
+    }
+    const auto names = platform::listDirectoryNames(location);
+    if (!names) return;
+    for (const std::string& name : *names) {
+        const std::string child = platform::appendComponent(location, name);
+        if (!child.empty()) sortPath(child, removable, kept);
+    }
+}
+
+}  // namespace sorvi::previews

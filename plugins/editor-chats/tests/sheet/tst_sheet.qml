@@ -334,7 +334,9 @@ Item {
             const reached = [stops[0]]
             const reachedNames = [nameOf(stops[0])]
             verify(ringShown(stops[0]), "ring of " + stops[0].objectName)
-            for (let i = 0; i < stops.length + 5; ++i) {
+            // The list makes more rows as the focus scrolls it: the walk ends when the focus is
+            // back at the start (the bound only stops a chain that never closes).
+            for (let i = 0; i < stops.length + 200; ++i) {
                 keyClick(Qt.Key_Tab)
                 const item = sheet.Window.activeFocusItem
                     verify(item, "focus after " + reached.map(s => s.objectName).join(","))
@@ -345,7 +347,7 @@ Item {
                 verify(ringShown(item), "ring of " + item + " " + item.objectName)
             }
             const distinct = (list) => list.filter((name, i) => list.indexOf(name) === i).sort().join(",")
-            compare(distinct(reachedNames), distinct(names))
+            compare(distinct(reachedNames), distinct(names), "reached in order: " + reachedNames.join(","))
         }
     }
 }

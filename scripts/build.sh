@@ -27,7 +27,8 @@ if [ -n "${SORVI_TARGETS:-}" ]; then
   targets=(--target "${names[@]}")
 fi
 # Configure only when this folder was not configured with these arguments: ninja re-runs CMake
-# by itself when a list file changes, and a needless configure costs seconds on every start.
+# by itself when a list file changes or a CONFIGURE_DEPENDS glob finds another set of files (a
+# new feature folder under plugins/ or app/), and a needless configure costs seconds on every start.
 stamp="$build_dir/.sorvi-configure-arguments"
 wanted=$(printf '%s\n' "${args[@]}")
 if [[ ! -f "$build_dir/build.ninja" || ! -f "$stamp" || "$(cat "$stamp")" != "$wanted" ]]; then

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -62,12 +63,21 @@ TEST(ChildPumpTest, StopFromAnotherThreadEscalatesAtTheGivenTimes) {
     std::string text;
     std::vector<int> signals;
     auto hooks = hooksFor(shell, text, signals);
+    // The stop comes once the shell ignores SIGTERM (it says "ready" after setting the trap),
+    // however slowly it starts.
+    std::atomic<bool> ready{false};
+    hooks.onOutput = [&text, &ready](std::string_view chunk) {
+        text.append(chunk);
+        if (text.find("ready\n") != std::string::npos) ready = true;
+    };
     ChildPumpOptions options;
     options.escalation = ChildEscalation{100ms, 400ms};
     ChildPump pump(options);
     const auto started = Clock::now();
     std::thread stopper([&] {
-        std::this_thread::sleep_for(100ms);
+        const auto deadline = Clock::now() + 10s;
+        while (!ready && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_until(started + 100ms);
         pump.requestStop();
     });
     const ChildPumpEnd end = pump.run(hooks);

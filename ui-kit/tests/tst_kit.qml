@@ -427,8 +427,7 @@ Item {
             compare(segment.width, 96)
             compare(segment.x, 102)
             Motion.reduceMotion = false
-            wait(50)
-            verify(segment.x !== 102 || bar.animates)
+            tryVerify(() => segment.x !== 102 || bar.animates)
             Motion.reduceMotion = true
             compare(segment.x, 102)
         }

@@ -110,9 +110,9 @@ struct AppModelServices {
     std::shared_ptr<ClipboardWriter> clipboard;
     std::shared_ptr<UpdateChannel> updates;
     std::shared_ptr<AgentToolsBackend> agentTools;
-    // The plugins and how their contexts are made. Without registrations the catalogue's
-    // metadata is registered with no instance factory: install state, order and market work,
-    // and no plugin is instantiated or started.
+    // The plugins and how their contexts are made, ordered as the built-in catalogue lists them.
+    // A registration without a factory (`make` empty) is known by its metadata alone: install
+    // state, order and market work, and it is never instantiated or started.
     std::vector<pluginhost::PluginRegistration> registrations;
     // What each plugin's context is built from. Without a history store or a trash
     // environment the model uses the application data folder's own (see AppModel).

@@ -32,37 +32,20 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-pluginkit::PluginCategory kitCategory(CatalogueCategory category) {
-    switch (category) {
-        case CatalogueCategory::Clean: return pluginkit::PluginCategory::Clean;
-        case CatalogueCategory::Analyze: return pluginkit::PluginCategory::Analyze;
-        case CatalogueCategory::Apps: return pluginkit::PluginCategory::Apps;
-        case CatalogueCategory::Media: return pluginkit::PluginCategory::Media;
-        case CatalogueCategory::Developer: return pluginkit::PluginCategory::Developer;
+// The registered plugins in catalogue order; a registration the catalogue does not name goes
+// after it, in the order given.
+std::vector<pluginhost::PluginRegistration> inCatalogueOrder(std::vector<pluginhost::PluginRegistration> given) {
+    std::vector<pluginhost::PluginRegistration> ordered;
+    ordered.reserve(given.size());
+    for (const std::string& id : builtInCatalogue()) {
+        const auto found = std::find_if(given.begin(), given.end(),
+                                        [&id](const auto& registration) { return registration.metadata.id.rawValue == id; });
+        if (found == given.end()) continue;
+        ordered.push_back(std::move(*found));
+        given.erase(found);
     }
-    return pluginkit::PluginCategory::Clean;
-}
-
-// The catalogue's metadata registered without a factory: used while the feature plugins are
-// not linked in, so the install state, order and market still work. Such a registry is never
-// asked to start or instantiate a plugin.
-std::vector<pluginhost::PluginRegistration> catalogueRegistrations() {
-    std::vector<pluginhost::PluginRegistration> registrations;
-    for (const CatalogueEntry& entry : builtInCatalogue()) {
-        pluginkit::PluginMetadata metadata;
-        metadata.id = entry.id;
-        metadata.name = entry.name;
-        metadata.summary = entry.summary;
-        metadata.category = kitCategory(entry.category);
-        metadata.recommended = entry.recommended;
-        metadata.hasPage = entry.hasPage;
-        metadata.icon = entry.icon;
-        if (!entry.shortcut.empty()) metadata.shortcut = pluginkit::PluginShortcut(entry.shortcut);
-        registrations.push_back({std::move(metadata), [](std::shared_ptr<pluginkit::PluginContext>) {
-                                     return std::unique_ptr<pluginkit::PluginInstance>();
-                                 }});
-    }
-    return registrations;
+    for (auto& registration : given) ordered.push_back(std::move(registration));
+    return ordered;
 }
 
 
@@ -70,24 +53,19 @@ std::vector<pluginhost::PluginRegistration> catalogueRegistrations() {
 
 AppNavigation::AppNavigation(AppModelServices& services, Links links, QObject* parent)
     : QObject(parent), m_services(services), m_links(std::move(links)) {
-    // The built-in plugins linked in replace their catalogue entries; the others keep their
-    // metadata without a factory, so the market and the install state still know every one.
-    std::vector<pluginhost::PluginRegistration> given = std::move(m_services.registrations);
-    m_hasPluginFactories = !given.empty();
-    for (const auto& registration : given) m_factoryIds.insert(registration.metadata.id.rawValue);
-    std::vector<pluginhost::PluginRegistration> registrations;
-    for (auto& entry : catalogueRegistrations()) {
-        const auto real = std::find_if(given.begin(), given.end(), [&entry](const auto& registration) {
-            return registration.metadata.id == entry.metadata.id;
-        });
-        if (real == given.end()) {
-            registrations.push_back(std::move(entry));
+    // Names, categories and summaries are each registered plugin's own metadata; the catalogue
+    // gives the order. A registration without a factory makes no instance (nothing is started).
+    std::vector<pluginhost::PluginRegistration> registrations = inCatalogueOrder(std::move(m_services.registrations));
+    for (auto& registration : registrations) {
+        if (registration.make) {
+            m_factoryIds.insert(registration.metadata.id.rawValue);
         } else {
-            registrations.push_back(std::move(*real));
-            given.erase(real);
+            registration.make = [](std::shared_ptr<pluginkit::PluginContext>) {
+                return std::unique_ptr<pluginkit::PluginInstance>();
+            };
         }
     }
-    for (auto& registration : given) registrations.push_back(std::move(registration));
+    m_hasPluginFactories = !m_factoryIds.empty();
     std::set<std::string> recommended;
     for (const auto& metadata : pluginhost::PluginRegistry::marketOrder(registrations)) {
         m_marketOrder.push_back(metadata.id.rawValue);
@@ -119,7 +97,7 @@ AppNavigation::AppNavigation(AppModelServices& services, Links links, QObject* p
     m_registry = std::make_unique<pluginhost::PluginRegistry>(
         std::move(registrations), installedIds,
         [this](const pluginkit::PluginMetadata& metadata) -> std::shared_ptr<pluginkit::PluginContext> {
-            // Catalogue entries without a factory make no instance: they get no context either.
+            // Registrations without a factory make no instance: they get no context either.
             if (!m_factoryIds.contains(metadata.id.rawValue)) return nullptr;
             return makePluginContext(metadata);
         },
@@ -321,9 +299,9 @@ QVariantList AppNavigation::marketPlugins() const {
                           {QStringLiteral("hasPage"), metadata.hasPage},
                           {QStringLiteral("recommended"), metadata.recommended},
                           {QStringLiteral("installed"), m_registry->isInstalled(metadata.id)}};
-        // Only a plugin linked into this build has declared what it reads and changes; a
-        // catalogue entry without one gets no disclosure, so the market never shows an empty
-        // declaration as "reads nothing, changes nothing".
+        // Only a plugin that can run here has its declaration of what it reads and changes
+        // shown; one registered without a factory gets no disclosure, so the market never shows
+        // an empty declaration as "reads nothing, changes nothing".
         if (m_factoryIds.contains(metadata.id.rawValue)) {
             entry.insert(QStringLiteral("disclosure"), marketPluginDisclosure(metadata.disclosure));
         }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "app/testing/FeatureEndToEnd.h"
 #include "core/cleanup/CleanupHistory.h"
@@ -39,7 +40,7 @@ using sorvi::testing::automation::isAtOrBelow;
 // A program started from a path, stopped and reaped when the object goes.
 class Started {
 public:
-    Started(const std::string& program, const std::string& workingDirectory) {
+    Started(const std::string& program, const std::string& workingDirectory) : m_program(program) {
         m_pid = ::fork();
         if (m_pid == 0) {
             if (::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
@@ -54,9 +55,15 @@ public:
     }
     Started(const Started&) = delete;
     Started& operator=(const Started&) = delete;
+    // Whether the child runs the program now (until the exec it is a copy of this test).
+    [[nodiscard]] bool runsProgram() const {
+        const std::string commandLine = sorvi::testing::readFileText("/proc/" + std::to_string(m_pid) + "/cmdline");
+        return commandLine.substr(0, commandLine.find('\0')) == m_program;
+    }
 
 private:
     pid_t m_pid = -1;
+    std::string m_program;
 };
 
 std::string runGit(const codingagents::testsupport::GitFixture& git, const std::string& folder,
@@ -185,7 +192,8 @@ TEST(CodingAgentsOnTheRealHost, CleansByMethodSkipsWhatMustStayAndLeavesEverythi
     h.fixture.writeFile("home/.codex/worktrees/dirty/app/draft.txt", "uncommitted work");
     const Started codexRunning(home + "/.local/bin/codex", home);
     const Started working("/bin/sleep", h.worktree("busy"));
-    QTest::qWait(300);  // both are in the process table
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codexRunning.runsProgram() && working.runsProgram(); }, 10000))
+        << "both are in the process table";
 
     const auto before = describeTree(h.fixture.path());
     auto cleaned = model.runClean(chosen);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -49,6 +50,9 @@ public:
     std::map<std::string, QImage> images;
     PhotoByteSizes sizes;
     std::function<void(const PhotoItem&)> whileMaking;
+    // The first thumbnail waits (10 s at most) until a second one is being made, so a pipeline
+    // that makes them side by side shows it however the threads are scheduled.
+    bool firstWaitsForASecond = false;
 
     PhotoSourceKind kind() const override { return PhotoSourceKind::Folders; }
     std::optional<std::vector<PhotoItem>> loadItems(const PhotoListingControl& control) const override {
@@ -58,10 +62,13 @@ public:
     QImage thumbnail(const PhotoItem& item, std::int64_t maxPixel) const override {
         const int now = ++m_running;
         {
-            const std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
             m_mostAtOnce = std::max(m_mostAtOnce, now);
             m_asked.push_back(item.id());
             m_sizes.insert(maxPixel);
+            m_entered.notify_all();
+            if (firstWaitsForASecond && m_asked.size() == 1)
+                m_entered.wait_for(lock, std::chrono::seconds(10), [this] { return m_mostAtOnce > 1; });
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (whileMaking) whileMaking(item);
@@ -100,6 +107,7 @@ public:
 private:
     mutable std::atomic<int> m_running{0};
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_entered;
     mutable int m_mostAtOnce = 0;
     mutable std::vector<std::string> m_asked;
     mutable std::set<std::int64_t> m_sizes;
@@ -139,6 +147,7 @@ TEST(PhotoScanPipelineTest, FiftyPhotosAreMeasuredInBatchesOfTwentyFourAtMostSix
         source.images["/photos/p" + std::to_string(i)] = makeScene(static_cast<std::uint32_t>(i + 1), 96, 72);
     }
     for (int i = 0; i < 3; ++i) source.items.push_back(photoAt("s" + std::to_string(i), std::chrono::hours(100 + i), true));
+    source.firstWaitsForASecond = true;
     FakeTaskHandle handle(std::nullopt);
     const auto report = PhotoScanPipeline::scanPhotos(source, handle);
     ASSERT_TRUE(report.ok());

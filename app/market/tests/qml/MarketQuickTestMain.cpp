@@ -1,7 +1,8 @@
 // Runs the feature market's Qt Quick Test cases with one set of kit services over an
 // in-memory settings store, so no test reads or writes the user's settings. Besides the
 // doubles of the QML files, the cases reach the real application model (`realModel`) made over
-// in-memory settings and a temporary home with a plugin data folder (`realModelSupport`).
+// in-memory settings and a temporary home with a plugin data folder (`realModelSupport`), knowing
+// the application's registered plugins by their metadata.
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "app/model/models/AppModel.h"
+#include "app/testing/BuiltInPlugins.h"
 #include "platform/SafeFs.h"
 #include "platform/testing/FakeSettingsStore.h"
 #include "platform/testing/TempDir.h"
@@ -78,6 +80,7 @@ public:
         services.homePath = m_home.path();
         services.windowBackgroundFolder = m_home / "data/Sorvi/WindowBackground";
         services.applicationDataFolder = m_home.path();  // plugins keep their files in its "Plugins" folder
+        services.registrations = sorvi::appmodel::testing::builtInPlugins();
         m_model = std::make_unique<sorvi::appmodel::AppModel>(std::move(services));
     }
 

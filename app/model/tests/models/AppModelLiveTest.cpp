@@ -7,6 +7,7 @@
 #include "app/model/models/AppModel.h"
 #include "app/model/models/LiveServices.h"
 #include "app/model/rules/PluginInstallState.h"
+#include "app/testing/BuiltInPlugins.h"
 #include "platform/Settings.h"
 #include "platform/testing/TempDir.h"
 
@@ -40,6 +41,7 @@ TEST(AppModelLiveTest, LiveStatusFromTheRealServicesRefreshesEveryThreeSeconds) 
     EXPECT_EQ(services.liveInterval, std::chrono::milliseconds(3000));
     // No window in this test: the loop runs as though the window were on screen.
     services.isMainWindowVisible = [] { return true; };
+    services.registrations = testing::builtInPlugins();
     AppModel model(std::move(services));
     EXPECT_EQ(model.navigation()->onboardingPhase(), "upgradeNotice");
     EXPECT_EQ(model.navigation()->upgradeNoticeKept(), QStringList{"analyze"});

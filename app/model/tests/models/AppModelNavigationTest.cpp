@@ -23,6 +23,7 @@ struct NavigationFixture {
         services.homePath = home.path();
         services.windowBackgroundFolder = home / "data/Sorvi/WindowBackground";
         services.applicationDataFolder = home / "data/Sorvi";
+        services.registrations = testing::builtInPlugins();
         return std::make_unique<AppModel>(std::move(services));
     }
 

@@ -26,6 +26,7 @@ struct PartFixture {
         services.homePath = home.path();
         services.windowBackgroundFolder = home / "WindowBackground";
         services.applicationDataFolder = home / "data";
+        services.registrations = testing::builtInPlugins();
     }
     AppNavigation::Links navigationLinks(const std::shared_ptr<pluginhost::DiskSpaceMonitor>& disk = {},
                                          const std::shared_ptr<pluginhost::SystemStatusMonitor>& status = {}) {

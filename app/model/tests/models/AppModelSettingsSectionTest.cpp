@@ -3,7 +3,7 @@
 #include <map>
 
 #include "app/model/models/AppModel.h"
-#include "app/model/rules/BuiltInCatalogue.h"
+#include "FakeServices.h"
 #include "platform/testing/FakeSettingsStore.h"
 #include "platform/testing/TempDir.h"
 
@@ -49,7 +49,7 @@ struct SettingsFixture {
         services.homePath = home.path();
         services.windowBackgroundFolder = home / "data/Sorvi/WindowBackground";
         services.applicationDataFolder = home / "data/Sorvi";
-        services.registrations = {{metadata, makeInstance}};
+        services.registrations = testing::builtInPlugins({{metadata, makeInstance}});
         return std::make_unique<AppModel>(std::move(services));
     }
 
@@ -95,8 +95,8 @@ TEST(AppModelSettingsSectionTest, PluginWithoutSettingsGivesNothingAndTheHomeFol
     EXPECT_EQ(model->settings()->property("homePath").toString(), QString::fromStdString(f.home.path()));
 }
 
-// A feature not linked into the build is still named and described in the market, in both
-// languages.
+// A plugin registered without a factory is still named and described in the market from its
+// own metadata, in both languages.
 TEST(AppModelSettingsSectionTest, CatalogueFeaturesCarryTheirSummaries) {
     SettingsFixture f;
     auto model = f.make();
@@ -105,15 +105,17 @@ TEST(AppModelSettingsSectionTest, CatalogueFeaturesCarryTheirSummaries) {
         shown[plugin.toMap().value("id").toString()] = plugin.toMap().value("summary").toString();
     }
     const auto language = scan::AppLocalization::currentLanguage();
-    for (const CatalogueEntry& entry : builtInCatalogue()) {
-        EXPECT_FALSE(entry.summary.zh.empty() || entry.summary.en.empty()) << entry.id;
-        if (entry.id == "notchOverview") continue;  // registered with its own metadata here
-        EXPECT_EQ(shown[QString::fromStdString(entry.id)].toStdString(), entry.summary.in(language)) << entry.id;
+    for (const auto& registration : testing::builtInPlugins()) {
+        const pluginkit::PluginMetadata& metadata = registration.metadata;
+        EXPECT_FALSE(metadata.summary.zh.empty() || metadata.summary.en.empty()) << metadata.id.rawValue;
+        if (metadata.id.rawValue == "notchOverview") continue;  // registered with the test's metadata here
+        EXPECT_EQ(shown[QString::fromStdString(metadata.id.rawValue)].toStdString(), metadata.summary.in(language))
+            << metadata.id.rawValue;
     }
 }
 
-// Only a plugin linked into the build declares what it reads and changes; a catalogue entry
-// without one carries no declaration, so the market cannot present it as reading nothing.
+// Only a plugin that can run declares what it reads and changes; one registered without a
+// factory carries no declaration, so the market cannot present it as reading nothing.
 TEST(AppModelSettingsSectionTest, OnlyLinkedPluginsCarryADisclosure) {
     SettingsFixture f;
     auto model = f.make();

@@ -138,7 +138,8 @@ TEST(AppModelStatusTest, LiveLoopRefreshesOnlyWhileTheWindowIsVisibleAndStopsWhe
     ASSERT_TRUE(statusWaitFor([&] { return f.collector->calls() >= 5; }));
     model->status()->cancelLiveStatus();
     EXPECT_FALSE(model->status()->isLiveStatusActive());
-    QTest::qWait(60);
+    // A collection already running when the loop was cancelled still ends.
+    ASSERT_TRUE(statusWaitFor([&] { return !model->status()->isRefreshingStatus(); }));
     const int after = f.collector->calls();
     QTest::qWait(150);
     EXPECT_EQ(f.collector->calls(), after);

@@ -52,7 +52,7 @@ struct BindingsFixture {
     explicit BindingsFixture(SettingValue::Dictionary stored)
         : defaults(std::make_shared<FakeSettingsStore>(std::move(stored))) {}
 
-    std::unique_ptr<AppModel> make(std::vector<pluginhost::PluginRegistration> registrations = {}) {
+    std::unique_ptr<AppModel> make(std::vector<pluginhost::PluginRegistration> registrations = testing::builtInPlugins()) {
         AppModelServices services;
         services.defaults = defaults;
         services.homePath = home.path();
@@ -65,7 +65,7 @@ struct BindingsFixture {
         auto make = [this](std::shared_ptr<pluginkit::PluginContext>) {
             return std::unique_ptr<pluginkit::PluginInstance>(std::make_unique<SteeredPlugin>(knobs));
         };
-        return {{steeredMetadata("clean", "2"), make}, {steeredMetadata("categoryCleanup", "3"), make}};
+        return testing::builtInPlugins({{steeredMetadata("clean", "2"), make}, {steeredMetadata("categoryCleanup", "3"), make}});
     }
 
     sorvi::testing::TempDir home;
@@ -90,14 +90,17 @@ TEST(AppModelWindowBindingsTest, CataloguePagePluginsCarryIconAndShortcut) {
     EXPECT_EQ(rows["storageHistory"], (std::pair<QString, QString>{"chart.line.uptrend.xyaxis", "="}));
     EXPECT_EQ(rows["photoCleanup"], (std::pair<QString, QString>{"photo.stack", ""})) << "no shortcut";
 
-    // Every built-in icon is named and every key is distinct and leaves the window's own keys.
+    // Every registered plugin's icon is named and every key is distinct and leaves the window's
+    // own keys.
     std::set<std::string> keys;
-    for (const CatalogueEntry& entry : builtInCatalogue()) {
-        EXPECT_FALSE(entry.icon.empty()) << entry.id;
-        if (entry.shortcut.empty()) continue;
-        EXPECT_TRUE(keys.insert(entry.shortcut).second) << entry.shortcut;
-        EXPECT_NE(entry.shortcut, "1");
-        EXPECT_NE(entry.shortcut, ",");
+    for (const auto& registration : testing::builtInPlugins()) {
+        const pluginkit::PluginMetadata& metadata = registration.metadata;
+        EXPECT_FALSE(metadata.icon.empty()) << metadata.id.rawValue;
+        if (!metadata.shortcut) continue;
+        const std::string key = metadata.shortcut->key;
+        EXPECT_TRUE(keys.insert(key).second) << key;
+        EXPECT_NE(key, "1");
+        EXPECT_NE(key, ",");
     }
     // Without plugin instances there is no page to host and no action to offer.
     model->navigation()->open(QStringLiteral("plugin:clean"));
@@ -146,7 +149,7 @@ TEST(AppModelWindowBindingsTest, RunningPluginCancelOnlyWhenCancellableAndHealth
 TEST(AppModelWindowBindingsTest, RegisteredPluginPageActionAndProblem) {
     BindingsFixture f(kInstalled);
     auto model = f.make(f.steered());
-    // The registered plugins replace their catalogue entries; the rest of the catalogue stays.
+    // The steered plugins replace their built-in registrations; the others stay.
     EXPECT_EQ(model->navigation()->marketPlugins().size(), static_cast<qsizetype>(builtInCatalogue().size()));
     EXPECT_EQ(model->navigation()->pageTitle(QStringLiteral("plugin:clean")), "Steered clean");
     EXPECT_EQ(model->navigation()->installedPlugins(), (QStringList{"clean", "duplicates", "photoCleanup", "storageHistory"}));

@@ -11,6 +11,7 @@
 
 #include "app/model/models/AppModelServices.h"
 #include "platform/testing/FakeSettingsStore.h"
+#include "app/testing/BuiltInPlugins.h"
 
 namespace sorvi::appmodel::testing {
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/model/rules/BuiltInCatalogue.h"
 #include "app/model/rules/PluginInstallState.h"
 #include "app/model/rules/ShellSelection.h"
 #include "platform/testing/FakeSettingsStore.h"
@@ -16,15 +15,12 @@ using platform::SettingValue;
 using platform::testing::FakeSettingsStore;
 using Strings = std::vector<std::string>;
 
-TEST(BuiltInCatalogueTest, ThirteenPluginsInMarketOrderWithTheRecommendedThree) {
-    const auto catalogue = builtInCatalogue();
-    ASSERT_EQ(catalogue.size(), 13u);
-    EXPECT_EQ(marketOrder(catalogue),
-              (Strings{"clean", "categoryCleanup", "purge", "installer", "duplicates", "iCloudCleanup", "photoCleanup",
-                       "codingAgents", "analyze", "storageHistory", "uninstall", "optimize", "notchOverview"}));
-    EXPECT_EQ(recommendedSet(catalogue), (std::set<std::string>{"clean", "uninstall", "analyze"}));
-    for (const auto& entry : catalogue) EXPECT_EQ(entry.hasPage, entry.id != "notchOverview") << entry.id;
-}
+// The built-in plugins in market order and the recommended three, as the application registers
+// them (the model's tests check these against the registered plugins' metadata).
+const Strings kMarketOrder{"clean",         "categoryCleanup", "purge",        "installer",    "duplicates",
+                           "iCloudCleanup", "photoCleanup",    "codingAgents", "analyze",      "storageHistory",
+                           "uninstall",     "optimize",        "notchOverview"};
+const std::set<std::string> kRecommended{"clean", "uninstall", "analyze"};
 
 TEST(ShellSelectionTest, LegacyIdentifiersAndTextFormRoundTrip) {
     EXPECT_EQ(ShellSelection::fromPluginID("dashboard"), ShellSelection::overview());
@@ -95,9 +91,8 @@ struct BootstrapCase {
 };
 
 TEST(InstallBootstrapTest, DecidesFromStoredStateOrEarlierReleaseTraces) {
-    const auto catalogue = builtInCatalogue();
-    const Strings order = marketOrder(catalogue);
-    const auto recommended = recommendedSet(catalogue);
+    const Strings& order = kMarketOrder;
+    const auto& recommended = kRecommended;
     const std::vector<BootstrapCase> cases{
         {"fresh install", {}, {}, false, InstallBootstrap::Case::FirstRun, {}, {}},
         {"only storage history", {}, {}, true, InstallBootstrap::Case::Upgraded, {"clean", "analyze", "uninstall"},
@@ -143,7 +138,7 @@ TEST(InstallBootstrapTest, DecidesFromStoredStateOrEarlierReleaseTraces) {
 
 TEST(InstallBootstrapTest, CurrentVersionIsNotRewritten) {
     FakeSettingsStore store({{"plugins.onboardingVersion", 3}, {"plugins.installed", SettingValue::Array{"clean", "gone"}}});
-    const auto outcome = bootstrapInstalledPlugins(store, {}, marketOrder(builtInCatalogue()), {});
+    const auto outcome = bootstrapInstalledPlugins(store, {}, kMarketOrder, {});
     EXPECT_EQ(outcome.installed, Strings{"clean"});
     EXPECT_EQ(store.writeCount(), 0);
     EXPECT_EQ(store.stringArrayValue("plugins.installed"), (Strings{"clean", "gone"})) << "dropped ids stay until a save";

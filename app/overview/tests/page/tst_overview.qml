@@ -325,7 +325,7 @@ TestCase {
             { pid: first, name: "first", command: "/usr/bin/sleep", cpu: 40 },
             { pid: second, name: "second", command: "/usr/bin/sleep", cpu: 35 }
         ])
-        wait(50)
+        tryVerify(() => { const busiest = rowOf(page, String(other)); return busiest !== null && busiest.cpuText === "90.0%" })
         mouseClick(page, at.x, at.y)
         compare(overviewSupport.waitForChild(first, 5000), 15)
         compare(overviewSupport.waitForChild(other, 300), -1)

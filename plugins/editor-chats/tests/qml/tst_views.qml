@@ -95,6 +95,19 @@ Item {
             verify(ringShown(item), item.objectName + " shows its focus ring")
         }
 
+        // Waits until the list holds `count` entries, each with its row made (the list makes them
+        // when it lays itself out, which may come after the count).
+        function waitForRows(list, count) {
+            tryCompare(list, "count", count)
+            tryVerify(() => {
+                for (let i = 0; i < list.count; ++i) {
+                    if (list.itemAtIndex(i) === null)
+                        return false
+                }
+                return true
+            }, 5000, list.objectName + " makes every row")
+        }
+
         function test_deleteWaitsForSizesThenForTheEditor() {
             const page = makePage(true)
             const model = page.model
@@ -289,7 +302,7 @@ Item {
         function test_theDetailIsATabStopThatScrollsFromTheKeyboard() {
             const page = makePage(false)
             const rows = findChild(page.list, "chatRows")
-            tryCompare(rows, "count", 8)
+            waitForRows(rows, 8)
             const billing = findChild(rows.itemAtIndex(0), "chatRowButton")
             billing.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
@@ -318,7 +331,7 @@ Item {
         function test_rowsAndDetailShowWhatApplies() {
             const page = makePage(false)
             const rows = findChild(page.list, "chatRows")
-            tryCompare(rows, "count", 8)
+            waitForRows(rows, 8)
             // By size: the billing conversation first, with its sub-agents and message count.
             const first = rows.itemAtIndex(0)
             compare(first.title, "Refactor the billing module")
@@ -357,7 +370,7 @@ Item {
                 }
             }
             const messages = findChild(page.detail, "messageRows")
-            tryCompare(messages, "count", 2)
+            waitForRows(messages, 2)
             compare(findChild(page.detail, "showingLine").visible, false)
             compare(findChild(messages.itemAtIndex(0), "toolName").text, "run_terminal_command")
             compare(findChild(messages.itemAtIndex(0), "messageText").visible, false)

@@ -311,12 +311,14 @@ Item {
             tryCompare(button(sheet, "chatsDeletionBar"), "visible", true)
             // The selected conversation's messages are in: the rows stay as they are now.
             tryVerify(() => { const list = findChild(sheet, "messageRows"); return list && list.visible && list.count > 0 }, 5000)
-            wait(50)
+            // Delete turns usable once the marked conversation's size is in: wait for every
+            // control to join the chain.
+            const wanted = ["chatsDone", "unfinishedDismiss", "unfinishedContinue", "clearMarks", "deleteChats"]
+            const chain = () => tabStops(sheet, []).map(s => s.objectName)
+            tryVerify(() => wanted.every(name => chain().indexOf(name) >= 0), 5000, "tab chain: " + chain().join(","))
 
             const stops = tabStops(sheet, [])
             const names = stops.map(s => s.objectName)
-            for (const name of ["chatsDone", "unfinishedDismiss", "unfinishedContinue", "clearMarks", "deleteChats"])
-                verify(names.indexOf(name) >= 0, name + " in " + names.join(","))
 
             // Every kind of stop is reached (a list takes the focus onto one of its entries, so an
             // entry counts as its list; the conversation rows are a list's delegates, made and
@@ -332,7 +334,9 @@ Item {
             const reached = [stops[0]]
             const reachedNames = [nameOf(stops[0])]
             verify(ringShown(stops[0]), "ring of " + stops[0].objectName)
-            for (let i = 0; i < stops.length + 5; ++i) {
+            // The list makes more rows as the focus scrolls it: the walk ends when the focus is
+            // back at the start (the bound only stops a chain that never closes).
+            for (let i = 0; i < stops.length + 200; ++i) {
                 keyClick(Qt.Key_Tab)
                 const item = sheet.Window.activeFocusItem
                     verify(item, "focus after " + reached.map(s => s.objectName).join(","))
@@ -343,7 +347,7 @@ Item {
                 verify(ringShown(item), "ring of " + item + " " + item.objectName)
             }
             const distinct = (list) => list.filter((name, i) => list.indexOf(name) === i).sort().join(",")
-            compare(distinct(reachedNames), distinct(names))
+            compare(distinct(reachedNames), distinct(names), "reached in order: " + reachedNames.join(","))
         }
     }
 }

@@ -134,6 +134,29 @@ protected:
         return std::nullopt;
     }
 
+    // Waits until Sorvi reports no open menu.
+    static bool menusClosed(SorviSession& sorvi) {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            if (sorvi.run(QStringLiteral("menus")) == QStringLiteral("menus=")) return true;
+            QThread::msleep(100);
+        } while (clock.elapsed() < 5000);
+        return false;
+    }
+
+    // Waits until the window is no longer on screen (unmapped or gone).
+    static bool waitUntilHidden(const QString& id, int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            if (!output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, s_display).contains(QStringLiteral("IsViewable")))
+                return true;
+            QThread::msleep(50);
+        } while (clock.elapsed() < timeoutMs);
+        return false;
+    }
+
     static QString xdotool(const QStringList& arguments) {
         return output(QStringLiteral("xdotool"), arguments, s_display);
     }
@@ -203,11 +226,17 @@ TEST_F(NotchOverviewEndToEndTest, TrayItemShowsTheFiguresAndItsMenuOpensTheOverv
         if (const auto now = waitForWindow(isTrayIcon, 5000)) icon = now;
         xdotool({"mousemove", QString::number(icon->geometry.center().x()), QString::number(icon->geometry.center().y()),
                  "click", "1"});
-        QThread::msleep(400);
-        menus = sorvi.run(QStringLiteral("menus"));
+        // The menu's lines, read until the report's are in (two seconds at most per opening).
+        QElapsedTimer opened;
+        opened.start();
+        do {
+            menus = sorvi.run(QStringLiteral("menus"));
+            if (menus.contains(QStringLiteral("Health  "))) break;
+            QThread::msleep(100);
+        } while (opened.elapsed() < 2000);
         if (menus.contains(QStringLiteral("Health  "))) break;
         xdotool({"key", "Escape"});
-        QThread::msleep(600);
+        ASSERT_TRUE(menusClosed(sorvi)) << "Escape closes the menu";
     }
     static const QRegularExpression expected(QStringLiteral(
         R"(^menus=Open Overview\|-\|Health  \d+  (Good|Fair|High Pressure) \(disabled\)\|Available  [^|]+ \(disabled\)\|(Memory  [^|]+|Low disk space) \(disabled\)$)"));
@@ -221,7 +250,7 @@ TEST_F(NotchOverviewEndToEndTest, TrayItemShowsTheFiguresAndItsMenuOpensTheOverv
     ASSERT_TRUE(menu) << "the menu is open";
     (void)grab(menu->geometry, QStringLiteral("tray-menu"));
     xdotool({"key", "Escape"});
-    QThread::msleep(400);
+    ASSERT_TRUE(menusClosed(sorvi) && waitUntilHidden(menu->id, 5000)) << "Escape closes the menu";
 
     // The icon with the figures (the menu no longer over it): ink on both lines.
     const QImage figures = grab(icon->geometry, QStringLiteral("tray-icon"));
@@ -234,7 +263,8 @@ TEST_F(NotchOverviewEndToEndTest, TrayItemShowsTheFiguresAndItsMenuOpensTheOverv
     elsewhere.show();
     QElapsedTimer mapping;
     mapping.start();
-    while (mapping.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (!elsewhere.isExposed() && mapping.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(elsewhere.isExposed()) << "the other window is on screen";
     xdotool({"windowfocus", "--sync", QString::number(elsewhere.winId())});
     EXPECT_TRUE(sorvi.waitFor(QStringLiteral("window"), QStringLiteral("active"), QStringLiteral("false"), 5000));
     xdotool({"mousemove", QString::number(icon->geometry.center().x()), QString::number(icon->geometry.center().y()),

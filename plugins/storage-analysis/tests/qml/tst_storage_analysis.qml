@@ -142,6 +142,8 @@ Item {
 
         function test_everyControlIsReachedByTabWithItsRing() {
             const page = makePage()
+            // The notices come after the report: the chip joins the chain once they are in.
+            tryVerify(() => { const chip = findChild(page, "noticesChip"); return chip !== null && chip.visible })
             const first = findChild(page, "upButton")
             // At home the up button is enabled (the parent is /home).
             verify(first.enabled)

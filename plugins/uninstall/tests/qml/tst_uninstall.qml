@@ -37,11 +37,15 @@ Item {
             uninstallModel.preview()
             tryCompare(uninstallModel, "hasReport", true)
             tryVerify(() => findChild(page, "previewPanel") !== null && findChild(page, "resultsSection").visible, 5000)
+            // Every row of the report has its item in the list.
+            tryVerify(() => names().every(name => rowItem(page, name) !== null), 5000)
             return findChild(page, "previewPanel")
         }
         function names() { return uninstallModel.rows.map(r => r.name) }
         function rowItem(page, name) {
             const list = findChild(page, "resultsList")
+            if (list === null)
+                return null
             for (let i = 0; i < list.contentItem.children.length; ++i) {
                 const item = list.contentItem.children[i]
                 if (item.row !== undefined && item.row.name === name)
@@ -95,7 +99,7 @@ Item {
             const krita = rowItem(page, "Krita")
             verify(krita)
             mouseClick(findChild(krita, "expandButton"))
-            tryVerify(() => rowItem(page, "Krita").row.expanded)
+            tryVerify(() => { const item = rowItem(page, "Krita"); return item !== null && item.row.expanded })
             const expanded = rowItem(page, "Krita")
             const detail = findChild(expanded, "lifecycleDetail")
             tryVerify(() => detail.visible)
@@ -124,7 +128,7 @@ Item {
             compare(buttons[1].text, "Restore")
             // Collapsing removes the details.
             mouseClick(findChild(expanded, "expandButton"))
-            tryVerify(() => !rowItem(page, "Krita").row.expanded)
+            tryVerify(() => { const item = rowItem(page, "Krita"); return item !== null && !item.row.expanded })
         }
 
         function test_selectionModeRefusesSystemAppsAndConfirmingEndsItAtOnce() {
@@ -204,10 +208,9 @@ Item {
             const stops = () => tabStops(page).map(c => c.objectName).join(",")
             tryVerify(() => stops() === "previewButton", 5000, "stops: " + stops())
             previewed(page)
+            const wanted = ["previewButton", "chooseAppsButton", "searchField", "rowKeyboard"]
+            tryVerify(() => wanted.every(name => stops().split(",").indexOf(name) >= 0), 5000, "stops: " + stops())
             const controls = tabStops(page)
-            const names = controls.map(c => c.objectName)
-            for (const name of ["previewButton", "chooseAppsButton", "searchField", "rowKeyboard"])
-                verify(names.indexOf(name) >= 0, name + " in " + names)
             controls[0].forceActiveFocus(Qt.TabFocusReason)
             for (let i = 1; i < controls.length; ++i) {
                 keyClick(Qt.Key_Tab)

@@ -11,6 +11,7 @@
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ReviewPresentationModel.h"
 #include "core/scan-model/CapacitySummary.h"
+#include "platform/Paths.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
@@ -158,7 +159,7 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
         m_lastReceipt = run.receipt;
         // Without a closing report the removed rows must not stay listed and selected.
         if (run.refreshed) {
-            showReport(std::move(*run.refreshed));
+            showReport(withoutEmptied(*run.refreshed, run.receipt));
         } else if (m_report) {
             showReport(pruned(*m_report, run.receipt));
         }
@@ -210,6 +211,28 @@ CleanPreviewReport SmartCleanModel::pruned(const CleanPreviewReport& report,
     const auto estimate = reclaimableOf(removable);
     return CleanPreviewReport(std::move(kept), CleanPreviewReport::Clock::now(), report.summary(), estimate,
                               std::nullopt, false);
+}
+
+CleanPreviewReport SmartCleanModel::withoutEmptied(const CleanPreviewReport& report,
+                                                   const cleanup::CleanupExecutionReceipt& receipt) {
+    std::vector<std::string> removed;
+    for (const auto& item : receipt.itemReceipts) {
+        if (item.result == cleanup::CleanupItemResult::Succeeded) removed.push_back(item.path);
+    }
+    std::vector<CleanPreviewEntry> kept;
+    std::vector<CleanPreviewEntry> removable;
+    for (const auto& entry : report.entries()) {
+        const bool emptied = entry.allocatedBytes().value_or(0) <= 0 &&
+                             std::any_of(removed.begin(), removed.end(), [&entry](const std::string& path) {
+                                 return platform::isWithin(path, entry.path());
+                             });
+        if (emptied) continue;
+        kept.push_back(entry);
+        if (previews::isRemovableStatus(entry.status())) removable.push_back(entry);
+    }
+    if (kept.size() == report.entries().size()) return report;
+    return CleanPreviewReport(std::move(kept), report.generatedAt(), report.summary(), reclaimableOf(removable),
+                              report.observedAllocatedBytes(), report.hasPartialCapacityEvidence());
 }
 
 void SmartCleanModel::preview() { (void)runPreview(); }

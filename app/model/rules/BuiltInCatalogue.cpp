@@ -31,8 +31,9 @@ std::vector<CatalogueEntry> builtInCatalogue() {
         {"storageHistory", {"空间变化", "Space History"}, C::Analyze, false, true, "chart.line.uptrend.xyaxis", "=",
          {"每天记录常用位置的占用，看空间被什么吃掉了。", "Record common locations once a day to see what is using space."}},
         {"iCloudCleanup", {"iCloud 清理", "iCloud Cleanup"}, C::Clean, false, true, "icloud", "9",
-         {"清理你授权的 iCloud Drive 文件夹里不再需要的文件。",
-          "Clean files you no longer need from an iCloud Drive folder you authorize."}},
+         {"清理 iCloud 云盘（~/Library/Mobile Documents/com~apple~CloudDocs）里不再需要的文件。没有这个文件夹的电脑就没有 iCloud 云盘，也没有可清理的内容。",
+          "Clean files you no longer need from iCloud Drive (~/Library/Mobile Documents/com~apple~CloudDocs). A "
+          "computer without that folder has no iCloud Drive and nothing to clean here."}},
         {"notchOverview", {"刘海概览", "Notch Overview"}, C::Apps, false, false, "menubar.rectangle", "",
          {"在刘海两侧显示两项概览数据，点开看详情；没有刘海的屏幕显示在系统托盘。",
           "Shows two overview numbers beside the notch, with details on click. Screens without a notch show them in "

@@ -299,7 +299,7 @@ LocalizedText AgentEntryBuilder::kindTitle(CodingAgentEntry::Kind kind) {
         case Kind::OldExtensions: return {"扩展的旧版本", "Old extension versions"};
         case Kind::History: return {"历史记录", "History"};
         case Kind::WorkspaceState: return {"已删除项目的工作区状态", "State for deleted projects"};
-        case Kind::Worktree: return {"工作树", "Worktree"};
+        case Kind::Worktree: return {"worktree", "Worktree"};
         case Kind::Leftover: return {"卸载后留下的数据", "Left after uninstalling"};
         case Kind::Personal: return {"设置、登录信息和技能", "Settings, sign-ins and skills"};
         case Kind::Database: return {"数据库", "Database"};

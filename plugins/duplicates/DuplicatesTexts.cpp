@@ -63,8 +63,9 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
         {"保留这一份", "Keep This"},
         {"改为保留这一份，其余副本可移到废纸篓", "Keep this copy instead; the others can move to Trash"},
         {"默认保留，不能整组清空", "Kept by default; the group cannot be emptied"},
-        {"部分副本是 APFS 克隆，和其他文件共用磁盘空间，实际能释放的空间可能比显示的少。",
-         "Some copies are APFS clones that share disk space with other files, so less space may be freed than shown."},
+        {"部分副本是和其他文件共用数据块的克隆（Btrfs、XFS 上的复制会这样），实际能释放的空间可能比显示的少。",
+         "Some copies are clones that share disk blocks with other files (as copies on Btrfs and XFS can), so less "
+         "space may be freed than shown."},
         {"快速查看", "Quick Look"},
         {"正在扫描重复文件", "Scanning for Duplicates"},
         {"按大小、指纹和完整内容哈希分阶段确认；可随时取消。",

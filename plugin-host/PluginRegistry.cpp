@@ -54,7 +54,7 @@ std::vector<std::string> PluginRegistry::problems(const std::vector<PluginRegist
         if (!metadata.hasPage) out.push_back(id + " has a shortcut but no page");
         const std::string& key = metadata.shortcut->key;
         if (auto holder = shortcuts.find(key); holder != shortcuts.end())
-            out.push_back(id + " and " + holder->second.rawValue + " share ⌘" + key);
+            out.push_back(id + " and " + holder->second.rawValue + " share the shortcut " + key);
         shortcuts[key] = metadata.id;
     }
     return out;

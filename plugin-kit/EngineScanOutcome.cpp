@@ -5,6 +5,8 @@
 
 #include <type_traits>
 
+#include "core/scan-model/SystemMessageText.h"
+
 namespace sorvi::pluginkit {
 
 namespace {
@@ -100,18 +102,19 @@ bool reportsProgressInStatusLine(const ScanKind& kind) noexcept {
 }
 
 LocalizedText EngineProblem::message(const PluginError& error) {
-    return {kScanNotFinishedZh + error.description(), kScanNotFinishedEn + error.description()};
+    return {kScanNotFinishedZh + scan::SystemMessageText::in(error.description(), scan::AppResolvedLanguage::Chinese),
+            kScanNotFinishedEn + error.description()};
 }
 
 LocalizedText EngineProblem::message(const SorviError& error) {
     const std::string& m = error.message();
     switch (error.code()) {
         case SorviErrorCode::AuthorizationRequired:
-            return {"Sorvi 没有权限读取这个位置。请在系统设置的「隐私与安全性」里允许访问，或者换一个位置。",
-                    "Sorvi isn't allowed to read this location. Allow access in System Settings › Privacy & Security, "
-                    "or choose another one."};
+            return {"Sorvi 没有权限读取这个位置。请检查它的文件权限，或者换一个位置。",
+                    "Sorvi isn't allowed to read this location. Check its file permissions, or choose another one."};
         case SorviErrorCode::FileSystem:
-            return {"读取文件时出错：" + m, "Couldn't read the files: " + m};
+            return {"读取文件时出错：" + scan::SystemMessageText::in(m, scan::AppResolvedLanguage::Chinese),
+                    "Couldn't read the files: " + m};
         case SorviErrorCode::Busy:
             return {"另一个扫描还在进行，请稍后再试。", "Another scan is still running. Try again in a moment."};
         case SorviErrorCode::Timeout:
@@ -122,7 +125,8 @@ LocalizedText EngineProblem::message(const SorviError& error) {
         case SorviErrorCode::InternalError:
             return {"扫描没有完成，请再试一次。", "The scan didn't finish. Try again."};
         default:
-            return {kScanNotFinishedZh + m, kScanNotFinishedEn + m};
+            return {kScanNotFinishedZh + scan::SystemMessageText::in(m, scan::AppResolvedLanguage::Chinese),
+                    kScanNotFinishedEn + m};
     }
 }
 
@@ -130,9 +134,8 @@ LocalizedText EngineProblem::message(const AuthorizationRequirement& requirement
     if (requirement.code == "analysis_path_required")
         return {"先选择要分析的文件夹。", "Choose a folder to analyze first."};
     if (requirement.code == "folder_access_required")
-        return {"Sorvi 读不了所选的文件夹。请在系统设置的「隐私与安全性」里允许访问，或者换一个文件夹。",
-                "Sorvi can't read the selected folder. Allow access in System Settings › Privacy & Security, or "
-                "choose another folder."};
+        return {"Sorvi 读不了所选的文件夹。请检查它的文件权限，或者换一个文件夹。",
+                "Sorvi can't read the selected folder. Check its file permissions, or choose another folder."};
     return {kScanNotFinishedZh + requirement.message, kScanNotFinishedEn + requirement.message};
 }
 

@@ -32,6 +32,8 @@ packages=(
   qml6-module-qtquick-dialogs qml6-module-qtqml-models
   # The file choosers of QtQuick.Dialogs list folders with this module.
   qml6-module-qt-labs-folderlistmodel
+  # Qt's own texts in Chinese (file choosers' buttons and labels): qtbase and qtdeclarative .qm.
+  qt6-translations-l10n
   fonts-inter fonts-noto-cjk fonts-material-design-icons-iconfont fonts-dejavu-core
   # Locale sources: a test builds a German number locale to check locale-free size texts.
   locales

@@ -19,8 +19,8 @@ const std::vector<OptimizePreviewCatalog::Item>& OptimizePreviewCatalog::items()
         {std::string(thumbnailStepID), "缩略图缓存重置", "Thumbnail Cache Reset",
          "清空缩略图缓存；预览图显示错误或旧内容时有用。",
          "Reset the thumbnail cache; useful when previews show wrong or stale content."},
-        {std::string(dockStepID), "重启 Dock", "Restart Dock", "重新启动 Dock；图标或徽标显示异常时有用。",
-         "Relaunch the Dock; useful when icons or badges look wrong."},
+        {std::string(dockStepID), "重启桌面面板", "Restart Desktop Panel",
+         "重新启动桌面面板；图标或徽标显示异常时有用。", "Relaunch the desktop panel; useful when icons or badges look wrong."},
     };
     return rows;
 }

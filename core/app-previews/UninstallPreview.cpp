@@ -30,6 +30,8 @@ namespace {
 
 struct UninstallReportCache {
     std::string homePath;
+    // The language its names and lines were written in: a report of another language is not reused.
+    scan::AppResolvedLanguage language = scan::AppResolvedLanguage::English;
     std::chrono::system_clock::time_point date;
     UninstallPreviewReport report;
 };
@@ -56,8 +58,15 @@ bool isUninstallScanCancelled(const std::shared_ptr<const scan::ScanCancellation
     return token && token->isCancelled();
 }
 
-std::string uninstallCountText(std::size_t n, std::string_view zhSuffix, std::string_view enOne, std::string_view enMany) {
-    return scan::AppLocalization::currentText(std::to_string(n) + std::string(zhSuffix), scan::EnglishCount::text(n, enOne, enMany));
+scan::LocalizedText uninstallCountText(std::size_t n, std::string_view zhSuffix, std::string_view enOne,
+                                       std::string_view enMany) {
+    return {std::to_string(n) + std::string(zhSuffix), scan::EnglishCount::text(n, enOne, enMany)};
+}
+
+// Appends " · piece" to the line in both languages.
+void appendUninstallPiece(scan::LocalizedText& line, const scan::LocalizedText& piece) {
+    line.zh += " · " + piece.zh;
+    line.en += " · " + piece.en;
 }
 
 // The applications of the Linux desktop as prepared applications, with whether each is listed.
@@ -239,7 +248,9 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
     const auto now = setup.clock ? setup.clock() : std::chrono::system_clock::now();
     if (preferNativeScanner) {
         const std::lock_guard lock(s_uninstallCacheLock);
-        if (s_uninstallCache && s_uninstallCache->homePath == homePath && now - s_uninstallCache->date < kCacheLifetime) {
+        if (s_uninstallCache && s_uninstallCache->homePath == homePath &&
+            s_uninstallCache->language == scan::AppLocalization::currentLanguage() &&
+            now - s_uninstallCache->date < kCacheLifetime) {
             return s_uninstallCache->report;
         }
     }
@@ -321,7 +332,6 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
     records.insert(records.end(), std::make_move_iterator(archived.begin()), std::make_move_iterator(archived.end()));
     const LaunchAgentIndex agentIndex(std::move(records));
 
-    const auto separator = scan::AppLocalization::currentText(" · ", " · ");
     std::vector<UninstallPreviewEntry> entries;
     for (std::size_t a = 0; a < listed.size(); ++a) {
         const UninstallPreparedApp* app = listed[a];
@@ -401,25 +411,26 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
             }
         }
 
-        std::string detail;
+        scan::LocalizedText detail;
         if (isSystem) {
-            detail = scan::AppLocalization::currentText("系统应用", "System App");
+            detail = {"系统应用", "System App"};
         } else if (app->root == platform::standardizePath(setup.applicationsFolder)) {
-            detail = "App";
+            detail = {"应用", "App"};
         } else {
-            detail = scan::AppLocalization::currentText("用户应用", "User Apps");
+            detail = {"用户应用", "User Apps"};
         }
-        if (!removable.empty()) detail += separator + uninstallCountText(removable.size(), " 项残留", "leftover", "leftovers");
-        if (!loginStates.empty()) detail += separator + uninstallCountText(loginStates.size(), " 个启动项", "login agent", "login agents");
-        if (cleanup::WrappedApplication::isIOSWrapper(app->path)) {
-            detail += separator + scan::AppLocalization::currentText("iPhone/iPad 应用", "iPhone/iPad app");
+        if (!removable.empty()) appendUninstallPiece(detail, uninstallCountText(removable.size(), " 项残留", "leftover", "leftovers"));
+        if (!loginStates.empty()) {
+            appendUninstallPiece(detail, uninstallCountText(loginStates.size(), " 个启动项", "login agent", "login agents"));
         }
+        if (cleanup::WrappedApplication::isIOSWrapper(app->path)) appendUninstallPiece(detail, {"iPhone/iPad 应用", "iPhone/iPad app"});
 
         const std::string appSizeText = scan::SizeText::bytes(appSize.bytes);
         UninstallPreviewEntry::Fields fields;
         fields.name = app->name;
         fields.bundleID = app->bundleID;
-        fields.source = std::move(detail);
+        fields.source = detail.in(scan::AppLocalization::currentLanguage());
+        fields.sourceText = std::move(detail);
         fields.uninstallName = app->bundleID ? *app->bundleID : app->name;
         fields.path = app->path;
         fields.size = appSizeText;
@@ -459,9 +470,9 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         entry.name = group.displayName;
         entry.bundleID = group.key;
         entry.uninstallName = group.key;
-        entry.source = scan::AppLocalization::currentText(
-            "无主残留 · " + std::to_string(group.paths.size()) + " 项",
-            "Orphan leftovers · " + scan::EnglishCount::text(group.paths.size(), "item", "items"));
+        entry.sourceText = {"无主残留 · " + std::to_string(group.paths.size()) + " 项",
+                            "Orphan leftovers · " + scan::EnglishCount::text(group.paths.size(), "item", "items")};
+        entry.source = entry.sourceText.in(scan::AppLocalization::currentLanguage());
         entry.size = sizeText;
         entry.leftoverSizeText = sizeText;
         entry.leftoverPaths = std::move(paths);
@@ -478,7 +489,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
     UninstallPreviewReport report{std::move(entries)};
     if (preferNativeScanner) {
         const std::lock_guard lock(s_uninstallCacheLock);
-        s_uninstallCache = UninstallReportCache{homePath, now, report};
+        s_uninstallCache = UninstallReportCache{homePath, scan::AppLocalization::currentLanguage(), now, report};
     }
     return report;
 }

@@ -61,6 +61,7 @@ UninstallPreviewEntry UninstallPreviewEntry::make(Fields fields, const Uninstall
     entry.name = std::move(fields.name);
     entry.bundleID = std::move(fields.bundleID);
     entry.source = std::move(fields.source);
+    entry.sourceText = std::move(fields.sourceText);
     entry.uninstallName = std::move(fields.uninstallName);
     entry.size = std::move(fields.size);
     entry.appSizeText = std::move(fields.appSizeText);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app-previews/AppLifecycleComponent.h"
+#include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItem.h"
 
@@ -22,7 +23,10 @@ struct UninstallPreviewEntry {
     std::string id;  // = path
     std::string name;
     std::optional<std::string> bundleID;
-    std::string source;         // the detail line under the name
+    std::string source;         // the detail line under the name, in the language of the scan
+    // The same line in both languages (empty when the maker gave only `source`): a page shows
+    // it in its language of the moment, not the one the scan ran in.
+    scan::LocalizedText sourceText;
     std::string uninstallName;  // bundle identifier, else the name; the key of an orphan group
     std::string path;           // the bundle, or the first item of an orphan group
     std::optional<std::string> size;
@@ -47,6 +51,7 @@ struct UninstallPreviewEntry {
         std::string name;
         std::optional<std::string> bundleID;
         std::string source;
+        scan::LocalizedText sourceText;
         std::string uninstallName;
         std::string path;
         std::optional<std::string> size;

@@ -228,10 +228,11 @@ private:
         entries.emplace_back(m_id + ".database." + std::to_string(candidates.index), m_id, Kind::Database,
                              title(rule.database), std::nullopt, members(candidates.paths),
                              platform::parentPath(candidates.paths.front()),
-                             Handling::kept({"由 " + m_name.zh + " 自己管理。在 " + m_name.zh +
-                                                 " 里删除不需要的对话；Sorvi 不改它的数据库。",
-                                             m_name.en + " manages this itself. Delete conversations you don't need in " +
-                                                 m_name.en + "; Sorvi doesn't change its database."}),
+                             Handling::kept({m_name.zh + " 的对话存在这个数据库里，所以数据库文件本身不会被移走。可以在 " +
+                                                 m_name.zh + " 里删除不需要的对话；这一行有“查看内容”时，也可以在那里选出要删除的对话。",
+                                             m_name.en + " keeps its conversations in this database, so the database file "
+                                                 "itself is never moved. Delete conversations you don't need in " +
+                                                 m_name.en + ", or choose them under Look Inside when this row offers it."}),
                              std::nullopt, false);
     }
 
@@ -298,7 +299,7 @@ LocalizedText AgentEntryBuilder::kindTitle(CodingAgentEntry::Kind kind) {
         case Kind::OldExtensions: return {"扩展的旧版本", "Old extension versions"};
         case Kind::History: return {"历史记录", "History"};
         case Kind::WorkspaceState: return {"已删除项目的工作区状态", "State for deleted projects"};
-        case Kind::Worktree: return {"Worktree", "Worktree"};
+        case Kind::Worktree: return {"worktree", "Worktree"};
         case Kind::Leftover: return {"卸载后留下的数据", "Left after uninstalling"};
         case Kind::Personal: return {"设置、登录信息和技能", "Settings, sign-ins and skills"};
         case Kind::Database: return {"数据库", "Database"};

@@ -98,10 +98,10 @@ std::optional<HiddenSpaceInsight> localSnapshots(const HiddenSpaceInsightScanner
     const std::string number = std::to_string(count);
     return HiddenSpaceInsight{
         InsightKind::TimeMachineSnapshots, chooseText("Time Machine 本地快照", "Time Machine Local Snapshots"),
-        chooseText("本机有 " + number + " 个 APFS 快照。它们会占用磁盘，但不会出现在文件夹合计里，所以分析总数常会小于「关于本机」里的已用空间。",
-                   "This Mac has " + number +
+        chooseText("这台电脑有 " + number + " 个 APFS 快照。它们会占用磁盘，但不会出现在文件夹合计里，所以分析总数常会小于系统报告的已用空间。",
+                   "This computer has " + number +
                        " APFS snapshots. They use disk space but are excluded from folder totals, so analysis sums "
-                       "are often smaller than Used in About This Mac."),
+                       "are often smaller than the used space the system reports."),
         std::nullopt, count, std::nullopt, std::nullopt};
 }
 

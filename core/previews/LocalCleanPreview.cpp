@@ -99,17 +99,17 @@ const std::vector<Browser>& browsers() {
 const std::vector<PlainLocation>& developerLocations() {
     static const std::vector<PlainLocation> locations{
         {{"Xcode DerivedData", "Xcode DerivedData"}, "Library/Developer/Xcode/DerivedData"},
-        {{"Xcode Archives", "Xcode Archives"},
+        {{"Xcode 归档", "Xcode Archives"},
          "Library/Developer/Xcode/Archives",
          Status::Review,
          Text{"无法重新生成", "Can't be rebuilt"}},
         {{"Xcode ModuleCache", "Xcode ModuleCache"}, "Library/Developer/Xcode/DerivedData/ModuleCache.noindex"},
-        {{"CoreSimulator Caches", "CoreSimulator Caches"}, "Library/Developer/CoreSimulator/Caches"},
-        {{"npm cache", "npm cache"}, ".npm"},
-        {{"Yarn cache", "Yarn cache"}, "Library/Caches/Yarn"},
-        {{"pnpm store", "pnpm store"}, "Library/pnpm/store"},
-        {{"Gradle cache", "Gradle cache"}, ".gradle/caches"},
-        {{"Cargo registry cache", "Cargo registry cache"}, ".cargo/registry/cache"},
+        {{"CoreSimulator 缓存", "CoreSimulator Caches"}, "Library/Developer/CoreSimulator/Caches"},
+        {{"npm 缓存", "npm cache"}, ".npm"},
+        {{"Yarn 缓存", "Yarn cache"}, "Library/Caches/Yarn"},
+        {{"pnpm 存储", "pnpm store"}, "Library/pnpm/store"},
+        {{"Gradle 缓存", "Gradle cache"}, ".gradle/caches"},
+        {{"Cargo 注册表缓存", "Cargo registry cache"}, ".cargo/registry/cache"},
     };
     return locations;
 }

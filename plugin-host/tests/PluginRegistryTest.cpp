@@ -85,7 +85,7 @@ TEST(PluginRegistry, ProblemsOfACatalogueInTheOrderFound) {
         loggingRegistration(testMetadata("c", PluginCategory::Clean, "k", false), log),
         loggingRegistration(testMetadata("d", PluginCategory::Clean, "k"), log)};
     EXPECT_EQ(PluginRegistry::problems(catalogue),
-              (std::vector<std::string>{"duplicate id a", "c has a shortcut but no page", "d and c share ⌘k"}));
+              (std::vector<std::string>{"duplicate id a", "c has a shortcut but no page", "d and c share the shortcut k"}));
     catalogue.resize(1);
     EXPECT_TRUE(PluginRegistry::problems(catalogue).empty());
 }

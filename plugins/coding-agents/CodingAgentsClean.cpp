@@ -1,6 +1,7 @@
 #include "plugins/coding-agents/CodingAgentsClean.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "core/scan-model/CapacitySummary.h"
@@ -156,6 +157,39 @@ std::vector<CleanupItemReceipt> keptRefusal(const CodingAgentEntry& entry, const
         }
     }
     return refused;
+}
+
+CleanupExecutionReceipt countedByRow(const CleanupExecutionReceipt& receipt, const std::vector<CodingAgentEntry>& entries) {
+    std::map<std::string, std::size_t> rowOf;
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        for (const CodingAgentEntry::Member& member : entries[row].members()) rowOf.emplace(member.path(), row);
+    }
+    struct Outcome {
+        bool failed = false;
+        bool succeeded = false;
+    };
+    std::map<std::string, Outcome> rows;  // by entry id, or by the path no entry holds
+    for (const CleanupItemReceipt& item : receipt.itemReceipts) {
+        const auto found = rowOf.find(item.path);
+        Outcome& outcome = rows[found == rowOf.end() ? "/" + item.path : entries[found->second].id()];
+        outcome.failed = outcome.failed || item.result == cleanup::CleanupItemResult::Failed;
+        outcome.succeeded = outcome.succeeded || item.result == cleanup::CleanupItemResult::Succeeded;
+    }
+    CleanupExecutionReceipt out = receipt;
+    out.requestedCount = static_cast<std::int64_t>(rows.size());
+    out.succeededCount = 0;
+    out.skippedCount = 0;
+    out.failedCount = 0;
+    for (const auto& [key, outcome] : rows) {
+        if (outcome.failed) {
+            ++out.failedCount;
+        } else if (outcome.succeeded) {
+            ++out.succeededCount;
+        } else {
+            ++out.skippedCount;
+        }
+    }
+    return out;
 }
 
 std::optional<CleanResult> cleanResult(const std::vector<CodingAgentEntry>& entries,

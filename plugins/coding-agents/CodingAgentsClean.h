@@ -124,4 +124,11 @@ struct CleanResult {
 [[nodiscard]] std::optional<CleanResult> cleanResult(const std::vector<CodingAgentEntry>& entries,
                                                      const std::vector<CleanupExecutionReceipt>& receipts);
 
+// The receipt as the page shows it: its four counts in rows of the page (the entries whose
+// members it lists), as the confirmation counted them, not in files and folders. A row counts
+// as failed when any of its members failed, else as succeeded when any was removed, else as
+// skipped; a listed path no entry holds counts as a row of its own. The item receipts stay.
+[[nodiscard]] CleanupExecutionReceipt countedByRow(const CleanupExecutionReceipt& receipt,
+                                                   const std::vector<CodingAgentEntry>& entries);
+
 }  // namespace sorvi::codingagentsfeature

@@ -127,6 +127,7 @@ QFuture<void> CodingAgentsModel::cleanWith(std::vector<CodingAgentEntry> entries
 }
 
 void CodingAgentsModel::applyClean(const std::vector<CodingAgentEntry>& entries, CleanRun run) {
+    m_receiptEntries = entries;
     setReceipts(run.receipts);
     if (const std::optional<CleanResult> result = cleanResult(entries, m_receipts)) {
         if (m_report) {
@@ -143,6 +144,12 @@ void CodingAgentsModel::applyClean(const std::vector<CodingAgentEntry>& entries,
     }
     // A step that failed after another removed data: what was removed is shown, then the error.
     if (run.error) m_context->tasks().status().setProblem(CodingAgentsTexts::cleanFailure(run.error->description()));
+}
+
+std::vector<CleanupExecutionReceipt> CodingAgentsModel::shownReceipts() const {
+    std::vector<CleanupExecutionReceipt> out;
+    for (const CleanupExecutionReceipt& receipt : m_receipts) out.push_back(countedByRow(receipt, m_receiptEntries));
+    return out;
 }
 
 QFuture<SessionTrashOutcome> CodingAgentsModel::trashSessions(std::set<std::string> paths, std::string entryID) {

@@ -74,6 +74,8 @@ public:
     [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
     [[nodiscard]] kit::ProtectionListService* protectionList() noexcept { return &m_protectionList; }
     [[nodiscard]] const std::vector<CleanupExecutionReceipt>& receipts() const noexcept { return m_receipts; }
+    // The receipts as the page shows them: counted in the rows the confirmation counted.
+    [[nodiscard]] std::vector<CleanupExecutionReceipt> shownReceipts() const;
     [[nodiscard]] std::int64_t retentionDays() const noexcept { return m_retentionDays; }
     // Publishes the period, then writes it to the setting as given.
     void setRetentionDays(std::int64_t days);
@@ -143,6 +145,7 @@ private:
     CleanChecks m_checks;
     std::optional<CodingAgentReport> m_report;
     std::vector<CleanupExecutionReceipt> m_receipts;
+    std::vector<CodingAgentEntry> m_receiptEntries;  // the entries the last clean was asked for
     std::int64_t m_retentionDays = kDefaultRetentionDays;
     CleanFigures m_figures;
     std::map<std::string, editorchats::CursorChatsModel*> m_chatModels;  // by database path

@@ -270,7 +270,7 @@ QString CodingAgentsPageState::selectAllTitle() const {
 QVariantList CodingAgentsPageState::receipts() const {
     QVariantList out;
     if (!m_model) return out;
-    for (const auto& receipt : m_model->receipts()) out.push_back(kit::receiptVariant(receipt));
+    for (const auto& receipt : m_model->shownReceipts()) out.push_back(kit::receiptVariant(receipt));
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "plugins/coding-agents/CodingAgentsTexts.h"
 
+#include "core/scan-model/SystemMessageText.h"
+
 namespace sorvi::codingagentsfeature {
 
 LocalizedText CodingAgentsTexts::scanTaskTitle() { return {"正在查找编程助手的数据", "Finding Coding Agent Data"}; }
@@ -20,7 +22,7 @@ LocalizedText CodingAgentsTexts::primaryActionTitle(bool hasReport) {
 }
 
 LocalizedText CodingAgentsTexts::cleanFailure(const std::string& reason) {
-    return {"部分数据已清理，其余没能移到废纸篓：" + reason,
+    return {"部分数据已清理，其余没能移到废纸篓：" + scan::SystemMessageText::in(reason, scan::AppResolvedLanguage::Chinese),
             "Some data was cleaned; the rest could not be moved to the Trash: " + reason};
 }
 

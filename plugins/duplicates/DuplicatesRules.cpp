@@ -45,8 +45,9 @@ std::optional<scan::LocalizedText> DuplicatesRules::unselectableReason(const Dup
                                                                      const Selection& selection) {
     if (isSelectable(group, path, selection)) return std::nullopt;
     if (path != group.keepPath) {
-        return scan::LocalizedText{"和保留的那份是同一份数据（硬链接或 APFS 克隆），删掉不会释放空间",
-                                   "Same data as the kept copy (a hard link or APFS clone); removing it frees no space"};
+        return scan::LocalizedText{"和保留的那份是同一份数据（硬链接或共用数据块的克隆），删掉不会释放空间",
+                                   "Same data as the kept copy (a hard link or a clone sharing its blocks); removing it "
+                                   "frees no space"};
     }
     if (group.isAmbiguous()) return scan::LocalizedText{"先选择这组要保留哪一份", "Choose which copy to keep first"};
     return scan::LocalizedText{"这是保留的一份，每组至少保留一份", "This is the kept copy; every group keeps at least one"};

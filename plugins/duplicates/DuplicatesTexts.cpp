@@ -63,8 +63,9 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
         {"保留这一份", "Keep This"},
         {"改为保留这一份，其余副本可移到废纸篓", "Keep this copy instead; the others can move to Trash"},
         {"默认保留，不能整组清空", "Kept by default; the group cannot be emptied"},
-        {"部分副本是 APFS 克隆，和其他文件共用磁盘空间，实际能释放的空间可能比显示的少。",
-         "Some copies are APFS clones that share disk space with other files, so less space may be freed than shown."},
+        {"部分副本是和其他文件共用数据块的克隆（Btrfs、XFS 上的复制会这样），实际能释放的空间可能比显示的少。",
+         "Some copies are clones that share disk blocks with other files (as copies on Btrfs and XFS can), so less "
+         "space may be freed than shown."},
         {"快速查看", "Quick Look"},
         {"正在扫描重复文件", "Scanning for Duplicates"},
         {"按大小、指纹和完整内容哈希分阶段确认；可随时取消。",
@@ -72,8 +73,8 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
         {"正在移到废纸篓", "Moving to Trash"},
         {"只会处理你确认的重复副本，每组至少保留一个文件。",
          "Only confirmed duplicate copies are moved. At least one file remains in each group."},
-        {"选择要扫描重复文件的文件夹。系统目录、应用包和照片图库内部不会进入结果。",
-         "Choose a folder to scan for exact duplicates. System directories, app bundles, and photo libraries are excluded."},
+        {"选择要扫描重复文件的文件夹。系统目录、应用程序文件夹和照片图库内部不会进入结果。",
+         "Choose a folder to scan for exact duplicates. System folders, application folders, and photo libraries are excluded."},
         {"扫描重复文件", "Scan Duplicates"},
         {"按完整内容找出重复文件，每组至少保留一个。",
          "Find files with identical content and keep at least one in each group."},
@@ -126,10 +127,10 @@ std::string DuplicatesTexts::confirmationMessage(std::size_t selected, AppResolv
     const std::string n = std::to_string(selected);
     if (isEnglish(language)) {
         return "The selected " + EnglishCount::text(selected, "duplicate copy", "duplicate copies") +
-               " will move to Trash. Each group keeps at least one file; hard-linked inodes are not "
-               "counted as reclaimable space.";
+               " will move to Trash. Each group keeps at least one file. A copy that is only another name for the "
+               "kept file's data (a hard link) frees no space and is not counted.";
     }
-    return "会把选中的 " + n + " 个重复副本移到废纸篓。每组已保留至少一个文件；同 inode 硬链接不会被算作可回收空间。";
+    return "会把选中的 " + n + " 个重复副本移到废纸篓。每组已保留至少一个文件。只是同一份数据另一个名字的副本（硬链接）不会释放空间，也不计入可回收空间。";
 }
 
 std::string DuplicatesTexts::showMore(std::size_t more, AppResolvedLanguage language) {

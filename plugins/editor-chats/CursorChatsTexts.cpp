@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/scan-model/SystemMessageText.h"
+
 namespace sorvi::editorchats::CursorChatsTexts {
 
 scan::LocalizedText deletionTaskTitle() { return {"正在删除 Cursor 的对话", "Deleting Cursor Conversations"}; }
@@ -12,7 +14,7 @@ scan::LocalizedText deletionTaskDetail() {
 }
 
 std::string unfinishedFailure(const std::string& message) {
-    return scan::AppLocalization::currentText("有对话已经从 Cursor 里删掉，但删除没做完：" + message,
+    return scan::AppLocalization::currentText("有对话已经从 Cursor 里删掉，但删除没做完：" + scan::SystemMessageText::in(message, scan::AppResolvedLanguage::Chinese),
                                               "Some conversations are gone from Cursor, but deleting didn't finish: " + message);
 }
 

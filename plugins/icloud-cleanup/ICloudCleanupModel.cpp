@@ -83,9 +83,13 @@ QFuture<void> ICloudCleanupModel::runAuthorize() {
                   const ICloudGrantResult granted = m_grants->authorize(*folder);
                   if (const auto* refusal = std::get_if<ICloudGrantRefusal>(&granted)) {
                       // The folder allowed before, and its listing, stay.
-                      m_error = refusal->kind == ICloudGrantRefusal::Case::OutsideICloudDrive
-                                    ? ICloudCleanupTexts::fixed(Fixed::OutsideICloudDrive).in(language())
-                                    : ICloudCleanupTexts::notSavedMessage(refusal->message, language());
+                      if (refusal->kind != ICloudGrantRefusal::Case::OutsideICloudDrive) {
+                          m_error = ICloudCleanupTexts::notSavedMessage(refusal->message, language());
+                      } else {
+                          m_error = ICloudCleanupTexts::fixed(hasICloudDrive() ? Fixed::OutsideICloudDrive
+                                                                               : Fixed::NoICloudDrive)
+                                        .in(language());
+                      }
                       Q_EMIT changed();
                       return QtFuture::makeReadyFuture();
                   }
@@ -367,8 +371,11 @@ ICloudCleanupPageTexts ICloudCleanupModel::texts() const {
     out.cancel = in(Fixed::Cancel);
     out.alertTitle = in(Fixed::AlertTitle);
     out.ok = in(Fixed::OK);
+    out.noICloudDrive = in(Fixed::NoICloudDrive);
     return out;
 }
+
+bool ICloudCleanupModel::hasICloudDrive() const { return m_grants->driveFolder().has_value(); }
 
 pluginkit::PluginTaskStatus* ICloudCleanupModel::statusObject() const { return &m_context->tasks().status(); }
 

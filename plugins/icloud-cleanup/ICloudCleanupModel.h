@@ -52,6 +52,7 @@ struct ICloudCleanupPageTexts {
     Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
     Q_PROPERTY(QString alertTitle MEMBER alertTitle CONSTANT)
     Q_PROPERTY(QString ok MEMBER ok CONSTANT)
+    Q_PROPERTY(QString noICloudDrive MEMBER noICloudDrive CONSTANT)
 
 public:
     QString pageTitle;
@@ -80,6 +81,7 @@ public:
     QString cancel;
     QString alertTitle;
     QString ok;
+    QString noICloudDrive;
 };
 
 // The state of the iCloud Cleanup feature: the allowed folder, its last listing, the receipt of
@@ -94,6 +96,9 @@ class ICloudCleanupModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY changed)
     Q_PROPERTY(bool hasFolder READ hasFolder NOTIFY changed)
+    // Whether this computer has iCloud Drive where the home layout keeps it; without it every
+    // folder is refused and the page says so.
+    Q_PROPERTY(bool hasICloudDrive READ hasICloudDrive NOTIFY changed)
     // The folder with the home folder written "~"; "—" without one.
     Q_PROPERTY(QString folderText READ folderText NOTIFY changed)
     Q_PROPERTY(QString folderPath READ folderPath NOTIFY changed)
@@ -178,6 +183,7 @@ public:
     [[nodiscard]] QString emptyListSubtitle() const;
     [[nodiscard]] ICloudCleanupPageTexts texts() const;
     [[nodiscard]] QString homePath() const { return m_home; }
+    [[nodiscard]] bool hasICloudDrive() const;
     [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
 
 Q_SIGNALS:

@@ -19,15 +19,17 @@ const pluginkit::PluginMetadata& ICloudCleanupPlugin::metadata() {
         pluginkit::PluginMetadata m;
         m.id = "iCloudCleanup";
         m.name = {"iCloud 清理", "iCloud Cleanup"};
-        m.summary = {"清理你授权的 iCloud Drive 文件夹里不再需要的文件。",
-                     "Clean files you no longer need from an iCloud Drive folder you authorize."};
+        m.summary = {"清理 iCloud 云盘（~/Library/Mobile Documents/com~apple~CloudDocs）里不再需要的文件。没有这个文件夹的电脑就没有 iCloud 云盘，也没有可清理的内容。",
+                     "Clean files you no longer need from iCloud Drive (~/Library/Mobile Documents/com~apple~CloudDocs). A "
+                     "computer without that folder has no iCloud Drive and nothing to clean here."};
         m.icon = "icloud";
         m.category = pluginkit::PluginCategory::Clean;
         m.recommended = false;
         m.shortcut = pluginkit::PluginShortcut("9");
         m.hasPage = true;
         m.settingsSchema = {std::make_shared<pluginkit::PluginSettingKey<double>>(ICloudCleanupModel::lastScanDateKey)};
-        m.disclosure.reads = {{"你授权的 iCloud Drive 文件夹", "The iCloud Drive folder you authorize"}};
+        m.disclosure.reads = {{"你授权的 iCloud 云盘文件夹（只限 ~/Library/Mobile Documents/com~apple~CloudDocs 之内）",
+                                "The iCloud Drive folder you allow (only inside ~/Library/Mobile Documents/com~apple~CloudDocs)"}};
         m.disclosure.changes = {pluginkit::PluginChange::MovesToTrash};
         m.disclosure.storedData = pluginkit::LocalizedText{"文件夹访问授权", "Access to that folder"};
         return m;

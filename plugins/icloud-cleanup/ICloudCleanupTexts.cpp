@@ -5,6 +5,7 @@
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "ui-kit/rules/CapacityTexts.h"
 
 namespace sorvi::icloudcleanup {
@@ -94,13 +95,13 @@ std::string ICloudCleanupTexts::confirmationMessage(std::size_t count, std::stri
                                                     AppResolvedLanguage language) {
     const std::string n = std::to_string(count);
     if (iCloudChinese(language)) {
-        return "会把选中的 " + n + " 项移到废纸篓，并从 iCloud Drive 云端移除。" + std::string(selectionDetail) +
-               "。更改会同步到使用同一 Apple 账户的其他设备；移入废纸篓不代表已立即释放本机空间。";
+        return "会把选中的 " + n + " 项移到这台电脑的废纸篓。" + std::string(selectionDetail) +
+               "。这台电脑不会把这次更改同步到其他设备。文件在废纸篓里仍可恢复，清空废纸篓后才会释放空间。";
     }
-    return "The selected " + EnglishCount::text(count, "item", "items") + " will move to Trash and be removed from iCloud Drive. " +
+    return "The selected " + EnglishCount::text(count, "item", "items") + " will move to the Trash on this computer. " +
            std::string(selectionDetail) +
-           ". The change syncs to other devices using the same Apple Account; moving to Trash does not mean local "
-           "space was immediately reclaimed.";
+           ". This computer does not sync the change to other devices. The files stay restorable in the Trash, and "
+           "their space is freed only when the Trash is emptied.";
 }
 
 const LocalizedText& ICloudCleanupTexts::emptyListSubtitle(const ICloudCleanupReport& report) {
@@ -118,7 +119,8 @@ const LocalizedText& ICloudCleanupTexts::scanTitle(bool hasReport) {
 }
 
 std::string ICloudCleanupTexts::notSavedMessage(std::string_view reason, AppResolvedLanguage language) {
-    return (iCloudChinese(language) ? "无法保存 iCloud 授权：" : "Could not save iCloud access: ") + std::string(reason);
+    return (iCloudChinese(language) ? "无法保存 iCloud 授权：" : "Could not save iCloud access: ") +
+           scan::SystemMessageText::in(reason, language);
 }
 
 const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
@@ -162,22 +164,28 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
         {Fixed::ScanTaskDetail, {"只读取云端元数据，不会下载文件。", "Reads cloud metadata only; files are not downloaded."}},
         {Fixed::RemovalTaskTitle, {"正在从 iCloud 删除", "Deleting from iCloud"}},
         {Fixed::RemovalTaskDetail,
-         {"文件会移到废纸篓，云端更改会同步到使用同一 Apple 账户的其他设备。",
-          "Files move to Trash, and the cloud change syncs to other devices using the same Apple Account."}},
+         {"文件会移到这台电脑的废纸篓，不会同步到其他设备。",
+          "Files move to the Trash on this computer; nothing syncs to other devices."}},
         {Fixed::ChooserMessage,
          {"选择 iCloud 云盘或其中一个文件夹。Sorvi 会管理这个范围内的云端文件，包括仅保存在 iCloud 的内容。",
           "Choose iCloud Drive or one of its folders. Sorvi manages cloud files in this location, including items "
           "stored only in iCloud."}},
         {Fixed::OutsideICloudDrive,
-         {"请选择 iCloud 云盘或其中的文件夹，其他位置不会被授权。",
-          "Choose iCloud Drive or a folder inside it. Other locations are not accepted."}},
+         {"请选择 iCloud 云盘（~/Library/Mobile Documents/com~apple~CloudDocs）或其中的文件夹，其他位置不会被授权。",
+          "Choose iCloud Drive (~/Library/Mobile Documents/com~apple~CloudDocs) or a folder inside it. Other "
+          "locations are not accepted."}},
+        {Fixed::NoICloudDrive,
+         {"这台电脑没有 iCloud 云盘。iCloud 清理只在 ~/Library/Mobile Documents/com~apple~CloudDocs 里工作，这里没有这个文件夹，所以没有可检查的内容，其他文件夹也不会被授权。",
+          "This computer has no iCloud Drive. iCloud Cleanup works only inside ~/Library/Mobile "
+          "Documents/com~apple~CloudDocs, which this computer does not have, so there is nothing to check here and "
+          "other folders are not accepted."}},
     };
     return texts.at(text);
 }
 
 std::vector<Fixed> ICloudCleanupTexts::allFixed() {
     std::vector<Fixed> out;
-    for (int i = 0; i <= static_cast<int>(Fixed::OutsideICloudDrive); ++i) out.push_back(static_cast<Fixed>(i));
+    for (int i = 0; i <= static_cast<int>(Fixed::NoICloudDrive); ++i) out.push_back(static_cast<Fixed>(i));
     return out;
 }
 

@@ -73,6 +73,8 @@ struct ICloudCleanupTexts {
         ProgressSubtitle, SavedTitle, SavedText, NothingTitle, FilterEmptyTitle, FilterEmptyText, ListTitle,
         DeleteFromICloud, ConfirmationTitle, Cancel, AlertTitle, OK, ScanTaskTitle, ScanTaskDetail,
         RemovalTaskTitle, RemovalTaskDetail, ChooserMessage, OutsideICloudDrive,
+        // What the feature does on a computer without iCloud Drive (the page's note and its refusal).
+        NoICloudDrive,
     };
     [[nodiscard]] static const LocalizedText& fixed(Fixed text);
     // Every fixed text, for the check that the page writes none of its own.

@@ -1,5 +1,6 @@
 #include "plugins/installers/InstallersModel.h"
 
+#include <QDir>
 #include <QPointer>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "plugins/installers/InstallersTexts.h"
 #include "ui-kit/qml/ReceiptVariant.h"
 #include "ui-kit/rules/CapacityTexts.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::installers {
 
@@ -186,11 +188,15 @@ scan::AppResolvedLanguage InstallersModel::language() const noexcept {
 QVariantList InstallersModel::rows(bool descending) const {
     QVariantList out;
     if (!m_report) return out;
+    const std::string home = QDir::homePath().toStdString();
     for (const auto* entry : InstallersRules::displayOrder(*m_report, descending)) {
         const std::string type = InstallersTexts::typeText(entry->path, language());
         const std::string size = kit::CapacityTexts::measurementDetail(entry->capacity().allocated, language());
         out.push_back(QVariantMap{{QStringLiteral("id"), textOf(entry->id)},
                                   {QStringLiteral("path"), textOf(entry->path)},
+                                  // The home folder written "~", as the other pages show places.
+                                  {QStringLiteral("displayPath"),
+                                   textOf(kit::ReviewRowRules::abbreviatedPath(entry->path, home))},
                                   {QStringLiteral("name"), textOf(entry->name)},
                                   {QStringLiteral("source"), textOf(entry->source)},
                                   {QStringLiteral("type"), textOf(type)},

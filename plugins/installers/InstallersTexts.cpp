@@ -58,8 +58,8 @@ const LocalizedText& InstallersTexts::fixed(Fixed text) {
         {"正在处理，请稍等。", "Working, please wait."},
         {"正在移到废纸篓", "Moving to Trash"},
         {"正在处理选中的项目，请稍等。", "Processing the selected items, please wait."},
-        {"下载、桌面、文稿、iCloud 下载和邮件附件里的安装包",
-         "Installers in Downloads, the Desktop, Documents, iCloud Downloads, and Mail attachments"},
+        {"下载、桌面、文稿、公共文件夹和 Telegram 等应用的下载文件夹里的安装包",
+         "Installers in Downloads, the Desktop, Documents, the Public folder, and download folders of apps such as Telegram"},
     }};
     return table[static_cast<std::size_t>(text)];
 }

@@ -23,9 +23,9 @@ const pluginkit::PluginMetadata& NotchOverviewPlugin::metadata() {
         pluginkit::PluginMetadata m;
         m.id = "notchOverview";
         m.name = {"刘海概览", "Notch Overview"};
-        m.summary = {"在刘海两侧显示两项概览数据，点开看详情；没有刘海的 Mac 显示在菜单栏。",
-                     "Shows two overview numbers beside the notch, with details on click. Macs without a notch show "
-                     "them in the menu bar."};
+        m.summary = {"在刘海两侧显示两项概览数据，点开看详情；没有刘海的屏幕显示在系统托盘。",
+                     "Shows two overview numbers beside the notch, with details on click. Screens without a notch show "
+                     "them in the system tray."};
         m.icon = "menubar.rectangle";
         m.category = pluginkit::PluginCategory::Apps;
         m.recommended = false;

@@ -63,9 +63,9 @@ QVariantMap NotchOverviewSettings::texts() const {
     return {{QStringLiteral("leftTitle"), t("左侧", "Left")},
             {QStringLiteral("rightTitle"), t("右侧", "Right")},
             {QStringLiteral("note"),
-             t("有刘海的内建屏会把这两项贴在摄像头两侧。没有刘海时，菜单栏用同样的两项。",
-               "On a built-in notched display, these two items sit beside the camera. Other Macs use the same pair "
-               "in the menu bar.")},
+             t("有刘海的内建屏会把这两项贴在摄像头两侧。没有刘海时，系统托盘里的图标显示同样的两项。",
+               "On a built-in notched display, these two items sit beside the camera. Without a notch, the system "
+               "tray item shows the same pair.")},
             {QStringLiteral("trayMissing"),
              t("这个桌面没有系统托盘，暂时无法显示这两项；每次刷新都会再检查一次。",
                "This desktop has no system tray, so the two items cannot be shown yet. Sorvi checks again at every "

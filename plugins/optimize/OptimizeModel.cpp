@@ -76,9 +76,12 @@ QFuture<void> OptimizeModel::runOptimize() {
         m_lastOptimizeCount = static_cast<qint64>(result.completed.size());
         m_context->settings().set(lastOptimizeDateKey, m_lastOptimizeDate);
         m_context->settings().set(lastOptimizeCountKey, static_cast<std::int64_t>(m_lastOptimizeCount));
-        m_lastResultDetail = OptimizeTexts::resultLine(result, language());
+        m_lastResult = result;
         Q_EMIT runChanged();
         Q_EMIT textsChanged();
+        // The run changed what the preview measured (the thumbnail cache is emptied): the rows
+        // show the sizes as they are now.
+        if (m_report) (void)runPreview();
     });
 }
 
@@ -149,6 +152,8 @@ void OptimizeModel::setEnglish(bool english) {
     m_english = english;
     Q_EMIT textsChanged();
     Q_EMIT safeguardsChanged();
+    // The preview's rows were written in the language of their snapshot: take it again in this one.
+    if (m_report && !m_context->tasks().current()) (void)runPreview();
 }
 
 QVariantList OptimizeModel::entries() const {
@@ -163,7 +168,9 @@ QVariantList OptimizeModel::entries() const {
     return rows;
 }
 
-QString OptimizeModel::lastResultDetail() const { return textOf(m_lastResultDetail.value_or(std::string())); }
+QString OptimizeModel::lastResultDetail() const {
+    return m_lastResult ? textOf(OptimizeTexts::resultLine(*m_lastResult, language())) : QString();
+}
 
 void OptimizeModel::setShowingSafeguards(bool showing) {
     if (m_showingSafeguards == showing) return;
@@ -218,7 +225,7 @@ QString OptimizeModel::headerTitle() const {
 }
 
 QString OptimizeModel::headerCaption() const {
-    return m_lastResultDetail ? textOf(*m_lastResultDetail) : textOf(OptimizeTexts::page().defaultCaption.in(language()));
+    return m_lastResult ? lastResultDetail() : textOf(OptimizeTexts::page().defaultCaption.in(language()));
 }
 
 QString OptimizeModel::previewButtonTitle() const {

@@ -182,7 +182,8 @@ private:
     std::shared_ptr<const OptimizeHost> m_host;
     std::vector<OptimizeStep> m_steps;
     std::optional<OptimizePreviewReport> m_report;
-    std::optional<std::string> m_lastResultDetail;
+    // The last run; its line is written in the language of the moment it is read.
+    std::optional<apppreviews::LocalOptimizeResult> m_lastResult;
     std::set<std::string> m_selection;
     std::vector<std::string> m_customKeys;
     QString m_safeguardError;

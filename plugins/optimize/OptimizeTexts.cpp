@@ -1,5 +1,6 @@
 #include "plugins/optimize/OptimizeTexts.h"
 
+#include "core/app-previews/OptimizePreviewCatalog.h"
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
 
@@ -11,11 +12,15 @@ namespace {
 
 bool isEnglish(AppResolvedLanguage language) { return language == AppResolvedLanguage::English; }
 
-std::string joinedNames(const std::vector<OptimizePreviewEntry>& entries, const std::string& separator) {
+std::string joinedNames(const std::vector<OptimizePreviewEntry>& entries, const std::string& separator,
+                        AppResolvedLanguage language) {
     std::string names;
     for (const auto& entry : entries) {
         if (!names.empty()) names += separator;
-        names += entry.name;
+        // A catalogue step is named in the language asked for, whatever language the entry was
+        // made in; any other step keeps the name it came with.
+        const auto* item = apppreviews::OptimizePreviewCatalog::item(entry.id);
+        names += item == nullptr ? entry.name : (language == AppResolvedLanguage::English ? item->enName : item->zhName);
     }
     return names;
 }
@@ -46,10 +51,10 @@ std::string OptimizeTexts::resultLine(const LocalOptimizeResult& result, AppReso
     }
     const std::string separator = english ? ", " : "、";
     if (!result.failed.empty()) {
-        pieces.push_back(joinedNames(result.failed, separator) + (english ? " did not succeed" : " 没有成功"));
+        pieces.push_back(joinedNames(result.failed, separator, language) + (english ? " did not succeed" : " 没有成功"));
     }
     if (!result.unavailable.empty()) {
-        pieces.push_back(joinedNames(result.unavailable, separator) +
+        pieces.push_back(joinedNames(result.unavailable, separator, language) +
                          (english ? " not available on this system" : " 在此系统上不可用"));
     }
     std::string line;

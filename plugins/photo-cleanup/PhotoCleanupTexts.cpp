@@ -1,5 +1,7 @@
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
 
+#include "core/scan-model/SystemMessageText.h"
+
 namespace sorvi::photocleanup {
 
 const LocalizedText& PhotoCleanupTexts::keepsOnePerGroup() {
@@ -20,7 +22,7 @@ const LocalizedText& PhotoCleanupTexts::libraryAccessNeeded() {
 }
 
 LocalizedText PhotoCleanupTexts::cleanupDidNotFinish(const std::string& message) {
-    return {"没有完成清理：" + message, "Cleanup did not finish: " + message};
+    return {"没有完成清理：" + scan::SystemMessageText::in(message, scan::AppResolvedLanguage::Chinese), "Cleanup did not finish: " + message};
 }
 
 const LocalizedText& PhotoCleanupTexts::scanTaskTitle() {

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "core/previews/LocalCleanPreview.h"
 #include "core/previews/ReviewPresentationModel.h"
 #include "core/scan-model/CapacitySummary.h"
+#include "platform/Paths.h"
 #include "plugin-kit/EngineScanOutcome.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
@@ -158,7 +160,7 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
         m_lastReceipt = run.receipt;
         // Without a closing report the removed rows must not stay listed and selected.
         if (run.refreshed) {
-            showReport(std::move(*run.refreshed));
+            showReport(withoutEmptied(*run.refreshed, run.receipt));
         } else if (m_report) {
             showReport(pruned(*m_report, run.receipt));
         }
@@ -194,22 +196,51 @@ pluginkit::TrashRequest SmartCleanModel::cleanupRequest(const std::vector<std::s
     return request;
 }
 
-CleanPreviewReport SmartCleanModel::pruned(const CleanPreviewReport& report,
-                                           const cleanup::CleanupExecutionReceipt& receipt) {
-    std::unordered_set<std::string> removed;
+namespace {
+
+std::vector<std::string> removedPaths(const cleanup::CleanupExecutionReceipt& receipt) {
+    std::vector<std::string> removed;
     for (const auto& item : receipt.itemReceipts) {
-        if (item.result == cleanup::CleanupItemResult::Succeeded) removed.insert(item.path);
+        if (item.result == cleanup::CleanupItemResult::Succeeded) removed.push_back(item.path);
     }
+    return removed;
+}
+
+// The entries of `report` that `drop` leaves, with the estimate of the removable ones among them.
+template <typename Drop>
+std::pair<std::vector<CleanPreviewEntry>, scan::AggregateReclaimable> entriesLeft(const CleanPreviewReport& report, Drop drop) {
     std::vector<CleanPreviewEntry> kept;
     std::vector<CleanPreviewEntry> removable;
     for (const auto& entry : report.entries()) {
-        if (removed.contains(entry.path())) continue;
+        if (drop(entry)) continue;
         kept.push_back(entry);
         if (previews::isRemovableStatus(entry.status())) removable.push_back(entry);
     }
-    const auto estimate = reclaimableOf(removable);
+    return {std::move(kept), reclaimableOf(removable)};
+}
+
+}  // namespace
+
+CleanPreviewReport SmartCleanModel::pruned(const CleanPreviewReport& report,
+                                           const cleanup::CleanupExecutionReceipt& receipt) {
+    const std::vector<std::string> paths = removedPaths(receipt);
+    const std::unordered_set<std::string> removed(paths.begin(), paths.end());
+    auto [kept, estimate] = entriesLeft(report, [&removed](const CleanPreviewEntry& entry) { return removed.contains(entry.path()); });
     return CleanPreviewReport(std::move(kept), CleanPreviewReport::Clock::now(), report.summary(), estimate,
                               std::nullopt, false, report.isProtectionListUnreadable());
+}
+
+CleanPreviewReport SmartCleanModel::withoutEmptied(const CleanPreviewReport& report,
+                                                   const cleanup::CleanupExecutionReceipt& receipt) {
+    const std::vector<std::string> removed = removedPaths(receipt);
+    auto [kept, estimate] = entriesLeft(report, [&removed](const CleanPreviewEntry& entry) {
+        return entry.allocatedBytes().value_or(0) <= 0 &&
+               std::any_of(removed.begin(), removed.end(),
+                           [&entry](const std::string& path) { return platform::isWithin(path, entry.path()); });
+    });
+    if (kept.size() == report.entries().size()) return report;
+    return CleanPreviewReport(std::move(kept), report.generatedAt(), report.summary(), estimate,
+                              report.observedAllocatedBytes(), report.hasPartialCapacityEvidence());
 }
 
 void SmartCleanModel::preview() { (void)runPreview(); }

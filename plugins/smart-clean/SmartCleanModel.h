@@ -192,6 +192,11 @@ public:
     // generation time and the estimate of what is left.
     [[nodiscard]] static previews::CleanPreviewReport pruned(const previews::CleanPreviewReport& report,
                                                              const cleanup::CleanupExecutionReceipt& receipt);
+    // The closing scan's report less the rows the run emptied: a row at no bytes whose path the
+    // run removed, or removed something inside. An emptied cache folder is still there, but it
+    // has nothing left to clean and must not stay listed and selected.
+    [[nodiscard]] static previews::CleanPreviewReport withoutEmptied(const previews::CleanPreviewReport& report,
+                                                                     const cleanup::CleanupExecutionReceipt& receipt);
 
 Q_SIGNALS:
     void reportChanged();

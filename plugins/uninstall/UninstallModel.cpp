@@ -397,7 +397,7 @@ QVariantList UninstallModel::rows() const {
             {QStringLiteral("badge"), textOf(badge.text)},
             {QStringLiteral("badgeAmber"), badge.amber},
             {QStringLiteral("lastOpened"), textOf(UninstallTexts::lastOpened(*entry, now, lang))},
-            {QStringLiteral("source"), textOf(entry->source)},
+            {QStringLiteral("source"), textOf(UninstallTexts::sourceLine(*entry, lang))},
             {QStringLiteral("sizeText"), textOf(UninstallTexts::sizeColumn(*entry, lang))},
             {QStringLiteral("sizeTooltip"), textOf(UninstallTexts::sizeTooltip(*entry, lang))},
             {QStringLiteral("iconFile"), iconFileOf(*entry)},

@@ -248,6 +248,11 @@ std::string UninstallTexts::accessibilityLabel(const UninstallPreviewEntry& entr
     return label;
 }
 
+std::string UninstallTexts::sourceLine(const UninstallPreviewEntry& entry, AppResolvedLanguage language) {
+    const std::string& line = entry.sourceText.in(language);
+    return line.empty() ? entry.source : line;
+}
+
 std::string UninstallTexts::lifecycleNote(const UninstallPreviewEntry& entry, AppResolvedLanguage language) {
     if (!entry.loginItems.empty()) return {};
     if (entry.isSystemApp) {

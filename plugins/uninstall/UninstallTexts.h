@@ -74,6 +74,9 @@ struct UninstallTexts {
                                                         std::chrono::system_clock::time_point now,
                                                         AppResolvedLanguage language);
     // The note of an expanded entry without login agents; empty when none applies.
+    // The detail line under the name in `language`, whatever language the scan ran in (the
+    // scanned text when the entry carries only that).
+    [[nodiscard]] static std::string sourceLine(const UninstallPreviewEntry& entry, AppResolvedLanguage language);
     [[nodiscard]] static std::string lifecycleNote(const UninstallPreviewEntry& entry, AppResolvedLanguage language);
     // The symbol of a component kind.
     [[nodiscard]] static std::string componentSymbol(apppreviews::AppLifecycleKind kind);

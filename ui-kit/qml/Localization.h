@@ -83,7 +83,7 @@ public:
     static void setInstance(Localization* instance);
     static Localization* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
-signals:
+Q_SIGNALS:
     void preferenceChanged();
     void languageChanged();
 

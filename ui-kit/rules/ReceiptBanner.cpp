@@ -6,6 +6,7 @@
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::kit {
@@ -60,8 +61,10 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
         return item.result == cleanup::CleanupItemResult::Failed;
     });
     if (failure != receipt.itemReceipts.end()) {
+        // The reason is the system's or the removal layer's own English message.
         c.failureExample = (en ? "Example: " : "例如：") + ReviewRowRules::displayName(failure->path) + " — " +
-                           failure->reason.value_or(en ? "Unknown reason" : "未知原因");
+                           (failure->reason ? scan::SystemMessageText::in(*failure->reason, language)
+                                            : std::string(en ? "Unknown reason" : "未知原因"));
     }
     for (const auto& group : cleanup::CleanupSkipClassifier::groups(receipt)) {
         ReceiptSkipGroupText text;

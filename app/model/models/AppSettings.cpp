@@ -1,6 +1,8 @@
 #include "app/model/models/AppSettings.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "core/scan-model/AppLocalization.h"
 #include "platform/Settings.h"
@@ -38,6 +40,19 @@ void AppSettings::setCleanupDestinationRaw(const QString& raw) {
     (void)m_services.defaults->setValue(kCleanupDestinationKey, raw.toStdString());
     Q_EMIT settingsChanged();
 }
+
+namespace {
+
+QUrl userFolder(QStandardPaths::StandardLocation kind, const QString& home) {
+    const QString folder = QStandardPaths::writableLocation(kind);
+    return QUrl::fromLocalFile(!folder.isEmpty() && QDir(folder).exists() ? folder : home);
+}
+
+}  // namespace
+
+QUrl AppSettings::picturesFolder() const { return userFolder(QStandardPaths::PicturesLocation, homePath()); }
+
+QUrl AppSettings::downloadsFolder() const { return userFolder(QStandardPaths::DownloadLocation, homePath()); }
 
 QString AppSettings::customWindowBackgroundPath() const {
     return storedText(m_services.defaults->stringValue(kCustomWindowBackgroundPathKey).value_or(""));

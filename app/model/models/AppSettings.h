@@ -25,6 +25,10 @@ class AppSettings : public QObject {
     Q_PROPERTY(int windowBackgroundRevision READ windowBackgroundRevision NOTIFY windowBackgroundChanged)
     // The user's home folder (what the protection list's paths are shown against).
     Q_PROPERTY(QString homePath READ homePath CONSTANT)
+    // Where the window's file choosers open: Pictures for a background, Downloads for a disk
+    // image (the XDG user folders; the home folder where one does not exist).
+    Q_PROPERTY(QUrl picturesFolder READ picturesFolder CONSTANT)
+    Q_PROPERTY(QUrl downloadsFolder READ downloadsFolder CONSTANT)
     // The service the protection-list sheet reads and writes the list through.
     Q_PROPERTY(sorvi::kit::ProtectionListService* protectionList READ protectionList CONSTANT)
 
@@ -47,6 +51,8 @@ public:
     Q_INVOKABLE void dropMissingWindowBackground();
 
     [[nodiscard]] QString homePath() const { return QString::fromStdString(m_services.homePath); }
+    [[nodiscard]] QUrl picturesFolder() const;
+    [[nodiscard]] QUrl downloadsFolder() const;
     [[nodiscard]] kit::ProtectionListService* protectionList() { return &m_protectionList; }
 
 Q_SIGNALS:

@@ -1,5 +1,6 @@
 #include "app/model/rules/AgentToolsActions.h"
 
+#include "core/scan-model/SystemMessageText.h"
 #include "core/updates/AgentToolsStoreError.h"
 
 namespace sorvi::appmodel {
@@ -117,7 +118,7 @@ scan::LocalizedText AgentToolsActions::installFailed(const platform::Error& erro
     refresh();
     m_state.stage.reset();
     const std::string text = updates::errorText(error);
-    return {"Agent Tools 安装失败：" + text, "Agent Tools installation failed: " + text};
+    return {"Agent Tools 安装失败：" + scan::SystemMessageText::in(text, scan::AppResolvedLanguage::Chinese), "Agent Tools installation failed: " + text};
 }
 
 std::optional<std::string> AgentToolsActions::remove() {

@@ -1,5 +1,6 @@
 #include "app/model/rules/UpdateActions.h"
 
+#include "core/scan-model/SystemMessageText.h"
 #include "core/updates/AgentToolsStoreError.h"
 
 namespace sorvi::appmodel {
@@ -51,7 +52,7 @@ UpdateActions::CheckEffects UpdateActions::finishCheck(const platform::Result<up
         }
     } else {
         const std::string text = updateErrorText(fetched.error());
-        m_state.statusDetail = {"检查更新失败：" + text, "Update check failed: " + text};
+        m_state.statusDetail = {"检查更新失败：" + scan::SystemMessageText::in(text, scan::AppResolvedLanguage::Chinese), "Update check failed: " + text};
         if (announced) effects.alert = text;
     }
     m_state.isChecking = false;

@@ -97,6 +97,7 @@ NativePage {
         title: page.t.chooseBackgroundButton
         acceptLabel: page.english ? "Choose" : "选择"
         fileMode: FileDialog.OpenFile
+        currentFolder: page.appModel.settings.picturesFolder
         nameFilters: [page.english ? "Images (*.png *.jpg *.jpeg *.heic *.webp *.tif *.tiff *.bmp *.gif)"
                                    : "图片 (*.png *.jpg *.jpeg *.heic *.webp *.tif *.tiff *.bmp *.gif)"]
         onAccepted: page.backgroundChosen(selectedFile)
@@ -113,6 +114,7 @@ NativePage {
         id: packageDialog
         title: page.english ? "Choose the Sorvi Agent Tools Disk Image" : "选择 Sorvi Agent Tools 磁盘映像"
         fileMode: FileDialog.OpenFile
+        currentFolder: page.appModel.settings.downloadsFolder
         onAccepted: page.appModel.updates.installAgentToolsFromDiskImage(selectedFile)
     }
 
@@ -431,7 +433,8 @@ NativePage {
                     title: page.t.latestVersionTitle
                     detail: page.appModel.updates.latestUpdateVersionText
                 }
-                SettingsNote { objectName: "updateStatus"; width: parent.width; text: page.appModel.updates.updateStatusDetail }
+                // Read again when the language changes: the model writes the line in the language of the moment.
+                SettingsNote { objectName: "updateStatus"; width: parent.width; text: { Localization.language; return page.appModel.updates.updateStatusDetail } }
                 Row {
                     spacing: 12
                     ActionButton {
@@ -466,7 +469,7 @@ NativePage {
                                                                            page.english)
                 width: parent.width
                 spacing: 12
-                SettingsInfoRow { width: parent.width; title: page.t.installationTitle; detail: page.appModel.updates.agentToolsStatusDetail }
+                SettingsInfoRow { objectName: "agentToolsInstallation"; width: parent.width; title: page.t.installationTitle; detail: { Localization.language; return page.appModel.updates.agentToolsStatusDetail } }
                 SettingsNote { width: parent.width; text: page.t.agentToolsDescription }
                 Row {
                     objectName: "agentToolsProgress"

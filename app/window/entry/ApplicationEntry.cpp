@@ -22,6 +22,7 @@
 
 #include "app/window/entry/AutomationDriver.h"
 #include "app/window/entry/PageCaches.h"
+#include "app/window/entry/QtTranslations.h"
 #include "app/window/entry/StandaloneShellModel.h"
 #include "app/window/entry/WindowChrome.h"
 #include "app/window/rules/SceneGraphChoice.h"
@@ -29,6 +30,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "ui-kit/qml/KitServices.h"
+#include "ui-kit/qml/Localization.h"
 
 #ifdef SORVI_WINDOW_HAS_APP_MODEL_RULES
 #include "app/model/rules/PluginInstallState.h"
@@ -200,16 +202,35 @@ int runApplication(int& argc, char** argv) {
 #endif
 
     kit::KitServices kit({settings, systemLanguages(), kit::KitServices::FollowDesktop::Yes});
+    // Qt's own dialogs (file choosers, their buttons and dates) speak the interface language, and
+    // the window's texts from Qt's catalogues are read again when it changes.
+    kit::Localization& localization = kit.localization();
+    QtTranslations qtTexts;
+    qtTexts.follow(localization.english());
+    QObject::connect(&localization, &kit::Localization::languageChanged, &app,
+                     [&qtTexts, &localization] { qtTexts.follow(localization.english()); });
+    const auto retranslated = [&localization](QQmlEngine& engine) {
+        QObject::connect(&localization, &kit::Localization::languageChanged, &engine, [&engine] { engine.retranslate(); });
+    };
 #ifdef SORVI_WINDOW_HAS_APP_MODEL
     const auto folders = userFolders();
     if (folders && settings) {
         const ApplicationModels models = makeApplicationModels(settings, *folders);
-        return runMainWindow([&models](QQmlEngine&) { return models.model(); }, startedAt, automation,
-                             models.overviewPageModel());
+        return runMainWindow(
+            [&models, &retranslated](QQmlEngine& engine) {
+                retranslated(engine);
+                return models.model();
+            },
+            startedAt, automation, models.overviewPageModel());
     }
 #endif
     auto model = std::make_unique<StandaloneShellModel>();
-    return runMainWindow([&model](QQmlEngine&) { return model.get(); }, startedAt, automation);
+    return runMainWindow(
+        [&model, &retranslated](QQmlEngine& engine) {
+            retranslated(engine);
+            return model.get();
+        },
+        startedAt, automation);
 }
 
 }  // namespace sorvi::window

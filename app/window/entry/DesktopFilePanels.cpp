@@ -1,8 +1,10 @@
 #include "app/window/entry/DesktopFilePanels.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMimeDatabase>
 #include <QPromise>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <map>
@@ -41,6 +43,13 @@ void openPanel(QFileDialog* dialog, Answer answer) {
     dialog->open();
 }
 
+// Where a panel opens when the feature names no folder: the user's folder of that kind (the
+// XDG user folder), else the home folder, never the process's working folder.
+QString startingFolder(QStandardPaths::StandardLocation kind) {
+    const QString folder = QStandardPaths::writableLocation(kind);
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
 }  // namespace
 
 QStringList DesktopFilePanels::mimeFilters(const std::vector<std::string>& types) {
@@ -59,6 +68,7 @@ QFuture<std::vector<std::string>> DesktopFilePanels::chooseFiles(OpenFiles reque
     QFuture<std::vector<std::string>> future = promise->future();
     auto* dialog = new QFileDialog();
     dialog->setFileMode(request.allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setDirectory(startingFolder(QStandardPaths::HomeLocation));
     if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) dialog->setMimeTypeFilters(filters);
     openPanel(dialog, [promise](const QStringList& chosen) {
         std::vector<std::string> paths;
@@ -78,7 +88,8 @@ QFuture<std::optional<std::string>> DesktopFilePanels::chooseFolder(OpenFolder r
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.buttonTitle));
     if (!request.message.empty()) dialog->setWindowTitle(QString::fromStdString(request.message));
-    if (request.startingAt) dialog->setDirectory(QString::fromStdString(*request.startingAt));
+    dialog->setDirectory(request.startingAt ? QString::fromStdString(*request.startingAt)
+                                            : startingFolder(QStandardPaths::HomeLocation));
     openPanel(dialog, [promise](const QStringList& chosen) {
         promise->addResult(chosen.isEmpty() ? std::nullopt : std::optional<std::string>(chosen.first().toStdString()));
         promise->finish();
@@ -93,6 +104,7 @@ QFuture<std::optional<std::string>> DesktopFilePanels::chooseSaveLocation(Save r
     auto* dialog = new QFileDialog();
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDirectory(startingFolder(QStandardPaths::DocumentsLocation));
     if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) {
         dialog->setMimeTypeFilters(filters);
         // A name typed without an extension gets the type's own (".json" for JSON).

@@ -112,9 +112,9 @@ TEST(OptimizePreviewTest, CatalogueEntriesForUnknownIds) {
     EXPECT_EQ(bare.description, "");
     const auto named = OptimizePreviewCatalog::entry("custom_step", "Named", "Text", false);
     EXPECT_EQ(named, (OptimizePreviewEntry{"custom_step", "Named", "Text", false, std::nullopt}));
-    EXPECT_EQ(OptimizePreviewCatalog::entry("dock_refresh", "ignored").name, "Restart Dock");
+    EXPECT_EQ(OptimizePreviewCatalog::entry("dock_refresh", "ignored").name, "Restart Desktop Panel");
     EXPECT_EQ(OptimizeWhitelistOption{"dock_refresh"}.detail(),
-              "Skipped during optimization: Relaunch the Dock; useful when icons or badges look wrong.");
+              "Skipped during optimization: Relaunch the desktop panel; useful when icons or badges look wrong.");
     EXPECT_EQ(OptimizeWhitelistOption{"other"}.title(), "other");
     EXPECT_EQ(OptimizeWhitelistOption{"other"}.detail(), "Skip this optimization step.");
 }

@@ -125,18 +125,23 @@ TEST_F(UninstallPreviewTest, ListsEachApplicationWithItsLeftoversSizesAndAgentsT
     const auto* t = find(report, "tool");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->source, "User Apps · 2 leftovers");
+    // The line in both languages, whatever the language of the scan: a page switched to Chinese
+    // afterwards shows it in Chinese.
+    EXPECT_EQ(t->sourceText, (scan::LocalizedText{"用户应用 · 2 项残留", "User Apps · 2 leftovers"}));
     EXPECT_TRUE(t->loginItems.empty());
 
     // The viewer's support folder is named after the application, its agent after its identifier.
     const auto* v = find(report, "Viewer");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->source, "App · 2 leftovers · 1 login agent");
+    EXPECT_EQ(v->sourceText.zh, "应用 · 2 项残留 · 1 个启动项");
     EXPECT_EQ(v->leftoverPaths, (std::vector<std::string>{lib + "/Application Support/Viewer",
                                                           lib + "/Caches/org.sample.viewer"}));
 
     const auto& orphan = report.entries.back();
     EXPECT_TRUE(orphan.isOrphanLeftover);
     EXPECT_EQ(orphan.source, "Orphan leftovers · 2 items");
+    EXPECT_EQ(orphan.sourceText.zh, "无主残留 · 2 项");
     EXPECT_EQ(orphan.bundleID, "com.gone.app");
     EXPECT_FALSE(orphan.appSizeBytes.has_value());
     EXPECT_EQ(orphan.path, lib + "/Caches/com.gone.app");

@@ -103,7 +103,8 @@ TEST_F(AgentEntryBuilderTest, OldVersionsExtensionsWorkspacesAndDatabases) {
     EXPECT_EQ(result.entries[0].detail(), (LocalizedText{"2.0.10、2.0.9", "2.0.10, 2.0.9"}));
     EXPECT_EQ(result.entries[0].revealPath(), home / "v");
     EXPECT_EQ(result.entries[1].handling().reason().en,
-              "Agent manages this itself. Delete conversations you don't need in Agent; Sorvi doesn't change its database.");
+              "Agent keeps its conversations in this database, so the database file itself is never moved. Delete "
+              "conversations you don't need in Agent, or choose them under Look Inside when this row offers it.");
     EXPECT_EQ(result.entries[1].revealPath(), "/u/db");
     EXPECT_EQ(result.entries[2].detail()->en, "The editor still keeps state for 2 project folders that no longer exist.");
     EXPECT_EQ(result.entries[2].handling(), Handling::review());

@@ -90,7 +90,7 @@ TEST_F(HiddenSpaceInsightsTest, EveryNoticeInItsFixedOrder) {
     EXPECT_EQ(report.insights[1].byteCount, testing::allocatedBytes(home + "/Downloads/old/setup.pkg.zip"));
     EXPECT_EQ(report.insights[2].kind, InsightKind::TimeMachineSnapshots);
     EXPECT_EQ(report.insights[2].itemCount, 3);
-    EXPECT_EQ(report.insights[2].detail.rfind("This Mac has 3 APFS snapshots.", 0), 0u);
+    EXPECT_EQ(report.insights[2].detail.rfind("This computer has 3 APFS snapshots.", 0), 0u);
     EXPECT_EQ(report.insights[3].kind, InsightKind::PurgeableSpace);
     EXPECT_EQ(report.insights[3].byteCount, HiddenSpaceInsightScanner::purgeableThreshold);
     EXPECT_EQ(report.insights[4].kind, InsightKind::DeveloperCaches);

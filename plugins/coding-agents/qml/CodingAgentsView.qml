@@ -315,6 +315,8 @@ NativePage {
                 highlighted: page.highlighted
                 onHighlightedChanged: page.highlighted = bucketPanel.highlighted
                 canInspect: page.canInspect
+                inspectTitle: page.texts.lookInside
+                inspectHelp: page.texts.lookInsideHelp
                 onInspectRequested: (id) => page.inspect(id)
             }
         }

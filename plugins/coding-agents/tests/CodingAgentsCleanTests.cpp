@@ -204,6 +204,31 @@ TEST(CodingAgentsClean, FreedBytesCountEachRemovedPathOnceAndOnlyRemovedOnes) {
     EXPECT_EQ(result->freedBytes, 107);
 }
 
+// The confirmation counts rows ("4 items"); the receipt under it said "Requested 7", its files
+// and folders. Shown on the page it counts the same rows.
+TEST(CodingAgentsClean, TheShownReceiptCountsTheRowsTheConfirmationCounted) {
+    const std::vector<CodingAgentEntry> entries = {
+        entry("cache", "claude", Kind::Cache, Handling::suggested(),
+              {Member("/h/a", 1, std::nullopt), Member("/h/b", 1, std::nullopt), Member("/h/c", 1, std::nullopt)}),
+        entry("logs", "claude", Kind::Log, Handling::suggested(), {Member("/h/d", 1, std::nullopt)}),
+        entry("history", "claude", Kind::History, Handling::review(),
+              {Member("/h/e", 1, std::nullopt), Member("/h/f", 1, std::nullopt)})};
+    const CleanupExecutionReceipt receipt =
+        receiptOf({{"/h/a", CleanupItemResult::Succeeded}, {"/h/b", CleanupItemResult::Succeeded},
+                   {"/h/c", CleanupItemResult::Skipped}, {"/h/d", CleanupItemResult::Skipped},
+                   {"/h/e", CleanupItemResult::Succeeded}, {"/h/f", CleanupItemResult::Failed},
+                   {"/h/x", CleanupItemResult::Succeeded}},
+                  CleanupDestination::Trash);
+    const CleanupExecutionReceipt shown = countedByRow(receipt, entries);
+    // cache removed (one member stayed), logs skipped, history failed, and the path no row holds.
+    EXPECT_EQ(shown.requestedCount, 4);
+    EXPECT_EQ(shown.succeededCount, 2);
+    EXPECT_EQ(shown.skippedCount, 1);
+    EXPECT_EQ(shown.failedCount, 1);
+    EXPECT_EQ(shown.itemReceipts, receipt.itemReceipts) << "the examples still name the files";
+    EXPECT_EQ(countedByRow(receiptOf({}, CleanupDestination::Trash), entries).requestedCount, 0);
+}
+
 TEST(CodingAgentsClean, ChosenMembersThePlanDoesNotTakeGetASkippedReceiptWithTheirReason) {
     CleanPlan plan;
     plan.toTrash = {"/h/old"};

@@ -73,7 +73,7 @@ TEST(DuplicatesRules, TheKeptCopyAndAHardLinkToItCannotBeSelected) {
         std::string reason;
     } cases[] = {
         {"/d/a.bin", "This is the kept copy; every group keeps at least one"},
-        {"/d/a-link.bin", "Same data as the kept copy (a hard link or APFS clone); removing it frees no space"},
+        {"/d/a-link.bin", "Same data as the kept copy (a hard link or a clone sharing its blocks); removing it frees no space"},
         {"/d/sub/a-copy.bin", ""},
     };
     for (const auto& c : cases) {

@@ -189,8 +189,10 @@ Panel {
                 font: Typography.caption
                 color: Theme.muted
             }
+            // No bar when every part is too small to show: a caption over nothing says nothing.
             CompositionBar {
-                visible: overview.figures.hasSizes
+                objectName: "compositionBar"
+                visible: overview.figures.hasSizes && views.composition.length > 0
                 width: parent.width
                 caption: views.texts.byKind
                 parts: views.composition

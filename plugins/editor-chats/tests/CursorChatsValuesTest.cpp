@@ -253,7 +253,8 @@ TEST(CursorChatsValues, TheTaskAndTheUnfinishedPrefixSpeakBothLanguages) {
               "Deletes inside the database once it checks out, then checks it again and hands the freed room back.");
     EXPECT_EQ(CursorChatsTexts::unfinishedFailure("X"), "Some conversations are gone from Cursor, but deleting didn't finish: X");
     language.set(AppLanguagePreference::Chinese);
-    EXPECT_EQ(CursorChatsTexts::unfinishedFailure("X"), "有对话已经从 Cursor 里删掉，但删除没做完：X");
+    // The reason is the system's: Chinese reads it in Chinese where it can.
+    EXPECT_EQ(CursorChatsTexts::unfinishedFailure("Permission denied"), "有对话已经从 Cursor 里删掉，但删除没做完：没有权限");
 }
 
 }  // namespace

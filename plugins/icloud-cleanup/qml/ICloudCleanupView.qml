@@ -119,6 +119,21 @@ NativePage {
                     }
                 }
             }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width, 560)
+                spacing: 6
+                visible: !page.pageModel.hasICloudDrive
+                SymbolIcon { symbol: "info.circle.fill"; size: 12; color: Theme.muted; anchors.verticalCenter: parent.verticalCenter }
+                KitText {
+                    objectName: "noICloudDrive"
+                    width: parent.width - 18
+                    text: page.pageModel.texts.noICloudDrive
+                    font: Typography.caption
+                    color: Theme.muted
+                    wrapMode: Text.Wrap
+                }
+            }
             ToolbarActionButton {
                 objectName: "chooseFolderButton"
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -106,14 +106,17 @@ TEST(ICloudCleanupTexts, TilesOfATruncatedPartialListingUseTheOverallCounters) {
               "Showing 1 item · " + report("/d", {entry("/d/a", 10)}).logicalSizeText() + " total in iCloud");
 }
 
-TEST(ICloudCleanupTexts, TheConfirmationCarriesTheSyncWarningInBothLanguages) {
+// This computer has no file provider: the files go to its own Trash and nothing syncs.
+TEST(ICloudCleanupTexts, TheConfirmationSaysWhatHappensOnThisComputerInBothLanguages) {
     EXPECT_EQ(ICloudCleanupTexts::confirmationMessage(2, "DETAIL", kEnglish),
-              "The selected 2 items will move to Trash and be removed from iCloud Drive. DETAIL. The change syncs to "
-              "other devices using the same Apple Account; moving to Trash does not mean local space was immediately "
-              "reclaimed.");
+              "The selected 2 items will move to the Trash on this computer. DETAIL. This computer does not sync the "
+              "change to other devices. The files stay restorable in the Trash, and their space is freed only when "
+              "the Trash is emptied.");
     EXPECT_EQ(ICloudCleanupTexts::confirmationMessage(1, "DETAIL", kChinese),
-              "会把选中的 1 项移到废纸篓，并从 iCloud Drive 云端移除。DETAIL。更改会同步到使用同一 Apple "
-              "账户的其他设备；移入废纸篓不代表已立即释放本机空间。");
+              "会把选中的 1 项移到这台电脑的废纸篓。DETAIL。这台电脑不会把这次更改同步到其他设备。文件在废纸篓里仍可恢复，"
+              "清空废纸篓后才会释放空间。");
+    EXPECT_EQ(ICloudCleanupTexts::fixed(ICloudCleanupTexts::Fixed::RemovalTaskDetail).en,
+              "Files move to the Trash on this computer; nothing syncs to other devices.");
     const scan::CapacitySummary nothing{scan::ByteMeasurement::exact(0), scan::ByteMeasurement::exact(0),
                                         scan::AggregateReclaimable::exact(0)};
     EXPECT_EQ(ICloudCleanupTexts::selectionDetail(nothing, kEnglish),
@@ -124,14 +127,14 @@ TEST(ICloudCleanupTexts, TheConfirmationCarriesTheSyncWarningInBothLanguages) {
 TEST(ICloudCleanupTexts, EnglishCountsOfOneTakeTheSingular) {
     const auto listed = report("/d", {entry("/d/a", 10)});
     for (const auto& [n, showing, selected] : std::vector<std::tuple<std::size_t, std::string, std::string>>{
-             {0, "Showing 0 items · ", "The selected 0 items will move to Trash"},
-             {1, "Showing 1 item · ", "The selected 1 item will move to Trash"},
-             {2, "Showing 2 items · ", "The selected 2 items will move to Trash"}}) {
+             {0, "Showing 0 items · ", "The selected 0 items will move to the Trash on this computer"},
+             {1, "Showing 1 item · ", "The selected 1 item will move to the Trash on this computer"},
+             {2, "Showing 2 items · ", "The selected 2 items will move to the Trash on this computer"}}) {
         const std::string k = std::to_string(n);
         EXPECT_TRUE(ICloudCleanupTexts::listSubtitle(listed, n, kEnglish).starts_with(showing)) << n;
         EXPECT_TRUE(ICloudCleanupTexts::listSubtitle(listed, n, kChinese).starts_with("当前显示 " + k + " 项 · ")) << n;
         EXPECT_TRUE(ICloudCleanupTexts::confirmationMessage(n, "DETAIL", kEnglish).starts_with(selected)) << n;
-        EXPECT_TRUE(ICloudCleanupTexts::confirmationMessage(n, "DETAIL", kChinese).starts_with("会把选中的 " + k + " 项移到废纸篓")) << n;
+        EXPECT_TRUE(ICloudCleanupTexts::confirmationMessage(n, "DETAIL", kChinese).starts_with("会把选中的 " + k + " 项移到这台电脑的废纸篓")) << n;
     }
 }
 
@@ -190,6 +193,7 @@ TEST_F(ICloudCleanupModelTest, TheLocationRuleDecidesWhichFoldersCanBeAllowed) {
 TEST_F(ICloudCleanupModelTest, AFolderOutsideICloudDriveIsRefusedAndTheEarlierFolderAndListingStay) {
     auto model = makeModel();
     EXPECT_FALSE(model->hasFolder());
+    EXPECT_TRUE(model->hasICloudDrive()) << "this home has the iCloud Drive folder";
     primeListing(docs, {entry(docs + "/a.pages", 4)});
     fake.files().chosenFolder = docs;
     settle(model->runAuthorize());
@@ -198,8 +202,9 @@ TEST_F(ICloudCleanupModelTest, AFolderOutsideICloudDriveIsRefusedAndTheEarlierFo
     EXPECT_GT(fake.settings().get(ICloudCleanupModel::lastScanDateKey), 0.0);
 
     for (const auto& [english, text] :
-         {std::pair{true, "Choose iCloud Drive or a folder inside it. Other locations are not accepted."},
-          std::pair{false, "请选择 iCloud 云盘或其中的文件夹，其他位置不会被授权。"}}) {
+         {std::pair{true, "Choose iCloud Drive (~/Library/Mobile Documents/com~apple~CloudDocs) or a folder inside it. "
+                          "Other locations are not accepted."},
+          std::pair{false, "请选择 iCloud 云盘（~/Library/Mobile Documents/com~apple~CloudDocs）或其中的文件夹，其他位置不会被授权。"}}) {
         model->setEnglish(english);
         fake.files().chosenFolder = home / "Desktop";
         settle(model->runAuthorize());

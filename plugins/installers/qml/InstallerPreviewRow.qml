@@ -56,7 +56,7 @@ ResultsTableRow {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 KitText { objectName: "entryName"; width: parent.width; text: row.entry.name; font: Typography.system(13, "semibold", "default"); color: Theme.ink; elide: Text.ElideMiddle }
-                KitText { width: parent.width; text: row.entry.path; font: Typography.system(11, "regular", "default"); color: Theme.muted; elide: Text.ElideMiddle }
+                KitText { width: parent.width; objectName: "installerPath"; text: row.entry.displayPath; font: Typography.system(11, "regular", "default"); color: Theme.muted; elide: Text.ElideMiddle }
             }
             ReviewItemActionButtons {
                 id: actions

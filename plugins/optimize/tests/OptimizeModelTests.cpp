@@ -112,9 +112,9 @@ TEST(OptimizeTextsTest, ResultLineInBothLanguages) {
          "Completed 0, skipped 3 safeguarded.",
          "已完成 0 项，按保护项跳过 3 项。"},
         // A step this system cannot run is named, never counted as completed or failed.
-        {{{entry("A")}, {entry("B")}, {entry("X")}, {entry("Restart Dock")}},
-         "Completed 1, skipped 1 safeguarded, X did not succeed, Restart Dock not available on this system.",
-         "已完成 1 项，按保护项跳过 1 项，X 没有成功，Restart Dock 在此系统上不可用。"},
+        {{{entry("A")}, {entry("B")}, {entry("X")}, {entry("Restart Desktop Panel")}},
+         "Completed 1, skipped 1 safeguarded, X did not succeed, Restart Desktop Panel not available on this system.",
+         "已完成 1 项，按保护项跳过 1 项，X 没有成功，Restart Desktop Panel 在此系统上不可用。"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OptimizeTexts::resultLine(c.result, AppResolvedLanguage::English), c.english);
@@ -255,7 +255,7 @@ TEST_F(OptimizeModelTest, RunSkipsWhatTheFileSaysNotTheWorkingCopy) {
     settled(model().runOptimize());
     EXPECT_EQ(lastSkipping(), (std::set<std::string>{kDns}));
     EXPECT_EQ(model().lastResultDetail(),
-              QStringLiteral("Completed 1, skipped 1 safeguarded, Restart Dock not available on this system."));
+              QStringLiteral("Completed 1, skipped 1 safeguarded, Restart Desktop Panel not available on this system."));
     EXPECT_EQ(storedCount(), 1);
     EXPECT_GT(storedDate(), 0);
     EXPECT_TRUE(model().headerTitle().startsWith(QStringLiteral("Last optimized "))) << model().headerTitle().toStdString();
@@ -268,8 +268,38 @@ TEST_F(OptimizeModelTest, TheCountStoresCompletedStepsOnly) {
     EXPECT_EQ(storedCount(), 1) << "the DNS step; the thumbnail reset failed and the Dock is unavailable";
     EXPECT_EQ(model().lastOptimizeCount(), 1);
     EXPECT_EQ(model().lastResultDetail(),
-              QStringLiteral("Completed 1, Thumbnail Cache Reset did not succeed, Restart Dock not available on this "
+              QStringLiteral("Completed 1, Thumbnail Cache Reset did not succeed, Restart Desktop Panel not available on this "
                              "system."));
+}
+
+// The thumbnail line showed the size from before the run until the next preview; the run takes
+// the preview again. The result line is written in the language it is read in, step names too.
+TEST_F(OptimizeModelTest, ARunTakesThePreviewAgainAndItsLineFollowsTheLanguage) {
+    m_dir.writeFile("cache/thumbnails/normal/a.png", std::string(256 * 1024, 'x'));
+    settled(model().runPreview());
+    const auto thumbnailLine = [this] {
+        for (const QVariant& row : model().entries()) {
+            const QVariantMap map = row.toMap();
+            if (map.value(QStringLiteral("id")).toString().toStdString() == kThumbnails) {
+                return map.value(QStringLiteral("detail")).toString();
+            }
+        }
+        return QString();
+    };
+    const QString before = thumbnailLine();
+    ASSERT_TRUE(before.startsWith(QStringLiteral("Thumbnail cache: "))) << before.toStdString();
+    ASSERT_NE(before, QStringLiteral("Thumbnail cache: 0 KB"));
+    // What the reset does: the cache is emptied (the fake system runs nothing itself).
+    std::filesystem::remove(m_dir / "cache/thumbnails/normal/a.png");
+    settled(model().runOptimize());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbnailLine() == QStringLiteral("Thumbnail cache: 0 KB"); }, 10000))
+        << thumbnailLine().toStdString();
+
+    EXPECT_EQ(model().lastResultDetail(), QStringLiteral("Completed 2, Restart Desktop Panel not available on this system."));
+    model().setEnglish(false);
+    EXPECT_EQ(model().lastResultDetail(), QStringLiteral("已完成 2 项，重启桌面面板 在此系统上不可用。"));
+    EXPECT_EQ(model().headerCaption(), model().lastResultDetail());
+    model().setEnglish(true);
 }
 
 TEST_F(OptimizeModelTest, ARunWithoutAPreviewRunsNothingAndIsStillRecorded) {

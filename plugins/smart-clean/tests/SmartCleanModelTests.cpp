@@ -287,6 +287,33 @@ TEST_F(SmartCleanModelTest, RemovedRowsLeaveTheReportWhenTheClosingScanYieldsNot
     EXPECT_EQ(model.lastCleanCount(), 1);
 }
 
+// The closing scan still finds the emptied cache folders, at no bytes: they leave the list and
+// the selection (no "Move to Trash" for 0 KB). A folder the run did not touch stays, whatever it
+// weighs, and so does one the run emptied only in part.
+TEST_F(SmartCleanModelTest, RowsTheRunEmptiedLeaveTheListAndTheSelection) {
+    SmartCleanModel model(fake.context());
+    fake.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    ASSERT_EQ(model.selectedPaths().size(), 2) << "the suggested rows start selected";
+    fake.engine().setOutcome(outcomeWith(report({entry(kHome + "/.cache/chromium", Status::Cleanable, 0),
+                                                 entry(kHome + "/.cache/pip", Status::Cleanable, 0),
+                                                 entry(kHome + "/.cache/thumbnails", Status::Review, 500),
+                                                 entry(kHome + "/.cache/empty", Status::Cleanable, 0)},
+                                                3000, scan::AggregateReclaimable::exact(500))),
+                             engine::ScanKind::smartClean());
+    fake.cleanup().setFailures({{kHome + "/.cache/thumbnails", "in use"}});
+    settled(model.runClean({kHome + "/.cache/chromium", kHome + "/.cache/pip", kHome + "/.cache/thumbnails"},
+                           CleanupDestination::Trash));
+
+    ASSERT_TRUE(model.report().has_value());
+    std::vector<std::string> left;
+    for (const auto& e : model.report()->entries()) left.push_back(e.path());
+    EXPECT_EQ(left, (std::vector<std::string>{kHome + "/.cache/thumbnails", kHome + "/.cache/empty"}));
+    EXPECT_EQ(model.reportStamp(), 3000 * 1000) << "still the closing scan's report";
+    EXPECT_FALSE(model.selectedPaths().contains(QString::fromStdString(kHome + "/.cache/chromium")));
+    EXPECT_FALSE(model.selectedPaths().contains(QString::fromStdString(kHome + "/.cache/pip")));
+}
+
 TEST_F(SmartCleanModelTest, CleanWithoutAReportScansFirstAndAnEmptySelectionStartsNothing) {
     SmartCleanModel model(fake.context());
     settled(model.runClean({}, CleanupDestination::Trash));

@@ -287,6 +287,18 @@ TEST(UninstallTextsTest, PartialEvidenceReadsAsALowerBound) {
     EXPECT_EQ(UninstallTexts::selectionDetail(report, {}, kChinese), "全选会跳过系统应用");
 }
 
+// A list scanned in English and then shown in Chinese reads Chinese ("User Apps · 4 l…" stayed
+// English until the next scan); an entry made with only its scanned line keeps that line.
+TEST(UninstallTextsTest, TheSourceLineFollowsThePageLanguageNotTheScans) {
+    auto app = uninstallEntry({.name = "Krita", .path = "/k"});
+    app.source = "User Apps · 4 leftovers";
+    app.sourceText = {"用户应用 · 4 项残留", "User Apps · 4 leftovers"};
+    EXPECT_EQ(UninstallTexts::sourceLine(app, kChinese), "用户应用 · 4 项残留");
+    EXPECT_EQ(UninstallTexts::sourceLine(app, kEnglish), "User Apps · 4 leftovers");
+    app.sourceText = {};
+    EXPECT_EQ(UninstallTexts::sourceLine(app, kChinese), "User Apps · 4 leftovers");
+}
+
 TEST(UninstallTextsTest, RowsNameTheirKindDateAndComponents) {
     const auto system = uninstallEntry({.name = "Viewer", .path = "/v", .isSystemApp = true});
     const auto orphan = uninstallEntry({.name = "gone", .path = "/g", .leftovers = {"/g"}, .isOrphanLeftover = true});

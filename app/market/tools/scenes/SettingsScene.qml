@@ -28,6 +28,8 @@ Item {
         property bool showingCleanProtectionSheet: scene.protectionSheet
         // A folder of no one: the sheet reads no real protection list.
         property string homePath: "/tmp/sorvi-snapshot-no-home"
+        property url picturesFolder: "file:///tmp/sorvi-snapshot-no-home"
+        property url downloadsFolder: "file:///tmp/sorvi-snapshot-no-home"
         // The host's list, which the tool gives the scene.
         property var protectionList: hostProtectionList
         property string lowSpaceNotificationPermission: scene.alerts === "denied" ? "denied" : "allowed"

@@ -115,7 +115,8 @@ TEST(AgentToolsActionsTest, FailuresRefreshClearTheStageAndCarryThePrefix) {
     ASSERT_FALSE(actions.downloadFinished(downloaded));
     auto failedInstall = actions.feedInstallFinished(downloaded.value(), AgentToolsActions::installDownloaded(backend, downloaded.value()));
     ASSERT_TRUE(failedInstall);
-    EXPECT_EQ(failedInstall->zh, "Agent Tools 安装失败：bad signature");
+    // The installer's own English reason is marked as the system's in Chinese.
+    EXPECT_EQ(failedInstall->zh, "Agent Tools 安装失败：系统信息：bad signature");
     EXPECT_EQ(backend.calls.back(), "discard /tmp/t.tar") << "the download is removed after a failed install too";
     EXPECT_FALSE(actions.state().stage);
 }

@@ -17,6 +17,8 @@ QtObject {
     property bool lowSpaceAlertsEnabled: false
     property double lowSpaceThresholdBytes: 21474836480
     property string customWindowBackgroundPath: ""
+    property url picturesFolder: "file:///home/tester/Pictures"
+    property url downloadsFolder: "file:///home/tester/Downloads"
     property bool hasCustomWindowBackground: false
     property int windowBackgroundRevision: 0
     property bool showHealthAura: true

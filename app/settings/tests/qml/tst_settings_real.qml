@@ -38,6 +38,24 @@ Item {
             return null
         }
 
+        // The model writes these lines in the language of the moment it is read; switching the
+        // language reads them again (they stayed English in the Chinese interface).
+        function test_updateAndToolLinesFollowALanguageSwitch() {
+            Localization.preference = "english"
+            const activation = createTemporaryObject(activationDouble, root)
+            const page = createTemporaryObject(pageComponent, root, { appModel: realModel, activationSource: activation })
+            waitForRendering(page)
+            const status = findChild(page, "updateStatus")
+            const tools = findChild(page, "agentToolsInstallation")
+            compare(status.text, "Updates are not set up for this installation.")
+            compare(tools.detail, "Not installed.")
+            Localization.preference = "chinese"
+            tryCompare(status, "text", "这个安装没有设置更新。")
+            compare(tools.detail, "尚未安装。")
+            Localization.preference = "english"
+            tryCompare(status, "text", "Updates are not set up for this installation.")
+        }
+
         function test_activationRefreshAndStoredValues() {
             Localization.preference = "english"
             realModelSupport.setNotificationAnswer("allowed")

@@ -1,11 +1,16 @@
 // The desktop file panels offscreen: each call opens one panel, and what the user picks (or
 // that they dismissed it) comes back through the future.
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLocale>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/window/entry/DesktopFilePanels.h"
+#include "app/window/entry/QtTranslations.h"
 #include "platform/testing/TempDir.h"
 
 namespace sorvi::window {
@@ -101,6 +106,67 @@ TEST_F(DesktopFilePanelsTest, FilePanelsFollowTheRequestAndAnswerPathsOrAnEmptyL
     panel->selectFile(QStringLiteral("report.json"));
     static_cast<QDialog*>(panel)->accept();  // the panel's own accept, as its button calls it
     EXPECT_EQ(answer(saved), std::optional<std::string>(m_dir / "notes/report.json"));
+}
+
+// A feature that names no folder gets the home folder (a save goes to Documents), never the
+// folder Sorvi happened to be started in.
+TEST_F(DesktopFilePanelsTest, PanelsWithoutAStartingFolderOpenInTheUsersFoldersNotTheWorkingFolder) {
+    m_dir.makeDir("home/Documents");
+    m_dir.makeDir("elsewhere");
+    const QByteArray savedHome = qgetenv("HOME");
+    const QString savedWorking = QDir::currentPath();
+    qputenv("HOME", QByteArray::fromStdString(m_dir / "home"));
+    QDir::setCurrent(QString::fromStdString(m_dir / "elsewhere"));
+    const auto opensIn = [](QFileDialog* panel) {
+        const std::string folder = panel != nullptr ? panel->directory().absolutePath().toStdString() : std::string();
+        if (panel != nullptr) panel->reject();
+        return folder;
+    };
+
+    auto files = m_panels.chooseFiles({{}, false});
+    EXPECT_EQ(opensIn(openPanel()), m_dir / "home");
+    (void)answer(files);
+    auto folder = m_panels.chooseFolder({"Choose", "", std::nullopt});
+    EXPECT_EQ(opensIn(openPanel()), m_dir / "home");
+    (void)answer(folder);
+    auto saved = m_panels.chooseSaveLocation({"report.json", {}});
+    EXPECT_EQ(opensIn(openPanel()), m_dir / "home/Documents");
+    (void)answer(saved);
+
+    QDir::setCurrent(savedWorking);
+    qputenv("HOME", savedHome);
+}
+
+// In Chinese the panels' own buttons and dates are Chinese (Qt's catalogues), and English again
+// after switching back.
+TEST_F(DesktopFilePanelsTest, QtsOwnTextsFollowTheInterfaceLanguage) {
+    QtTranslations translations;
+    const auto cancelText = [this] {
+        auto dismissed = m_panels.chooseFiles({{}, false});
+        QFileDialog* panel = openPanel();
+        QString text;
+        if (panel != nullptr) {
+            if (auto* buttons = panel->findChild<QDialogButtonBox*>(); buttons && buttons->button(QDialogButtonBox::Cancel)) {
+                text = buttons->button(QDialogButtonBox::Cancel)->text();
+            }
+            panel->reject();
+        }
+        (void)answer(dismissed);
+        return text;
+    };
+
+    translations.follow(false);
+    EXPECT_EQ(translations.installed(), (QStringList{QStringLiteral("qtbase"), QStringLiteral("qtdeclarative")}))
+        << "Qt's catalogues in " << QtTranslations::defaultFolder().toStdString()
+        << " (Debian package qt6-translations-l10n)";
+    EXPECT_EQ(cancelText(), QStringLiteral("取消"));
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().monthName(1), QStringLiteral("一月"));
+
+    translations.follow(true);
+    EXPECT_TRUE(translations.installed().isEmpty());
+    EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
+    EXPECT_EQ(QLocale().language(), QLocale::English);
 }
 
 TEST(DesktopFilePanelsFilters, KnownContentTypesBecomeMimeFiltersAndAnUnknownOneAllowsAnyFile) {

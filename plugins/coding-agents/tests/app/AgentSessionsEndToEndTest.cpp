@@ -77,6 +77,9 @@ TEST_F(AgentSessionsEndToEndTest, OlderSessionsGoToTheTrashAndTheOpenOneStaysWit
 
     // Needs Review holds the history; its row offers "Look Inside".
     ASSERT_TRUE(sorvi.click(QStringLiteral("bucketTile1"))) << sorvi.transcript();
+    // The button says what it does (it was a bare icon with neither label nor tooltip).
+    EXPECT_EQ(sorvi.print(QStringLiteral("lookInsideButton"), QStringLiteral("text")), QStringLiteral("Look Inside"))
+        << sorvi.transcript();
     ASSERT_TRUE(sorvi.click(QStringLiteral("lookInsideButton"))) << sorvi.transcript();
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("sessionsSheet"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
         << sorvi.transcript();

@@ -13,6 +13,7 @@
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "plugin-kit/fakes/FakePluginContext.h"
@@ -56,6 +57,13 @@ public:
         return model;
     }
     Q_INVOKABLE void releaseMeasuring() { if (m_chats) m_chats->holdMeasuring = false; }
+    // Every part of the database (and the leftover keys) below what the composition bar shows.
+    Q_INVOKABLE void makePartsTiny() {
+        if (!m_chats) return;
+        const std::lock_guard guard(m_chats->lock);
+        for (auto& part : m_chats->sizes.parts) part.second = 1000;
+        m_chats->sizes.orphanedBytes = 10;
+    }
     Q_INVOKABLE void setCursorRunning(bool running) { if (m_flags) m_flags->cursorRunning = running; }
     Q_INVOKABLE void setAvailableBytes(double bytes) {
         if (m_flags) m_flags->availableBytes = static_cast<std::int64_t>(bytes);

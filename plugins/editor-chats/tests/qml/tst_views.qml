@@ -143,6 +143,20 @@ Item {
             Localization.preference = "english"
         }
 
+        function test_byKindShowsABarOnlyWithPartsLargeEnoughToDraw() {
+            compare(findChild(makePage(false).overview, "compositionBar").visible, true)
+
+            const model = chatsSupport.newModel(true)
+            chatsSupport.makePartsTiny()
+            const page = createTemporaryObject(viewsComponent, root, { model: model })
+            tryVerify(() => model.hasOverview)
+            chatsSupport.releaseMeasuring()
+            tryVerify(() => model.hasSizes)
+            waitForRendering(page)
+            compare(findChild(page.overview, "compositionBar").visible, false)
+            compare(findChild(page.overview, "compositionExplanation").visible, false)
+        }
+
         function test_stopEndsMeasuringAndTheControlReturns() {
             const page = makePage(true)
             const stop = findChild(page.overview, "stopMeasuring")

@@ -76,7 +76,8 @@ TEST_F(ICloudCleanupEndToEndTest, AllowsOnlyICloudDriveRemovesTheChosenFileAndKe
         ASSERT_TRUE(sorvi.waitFor(QStringLiteral("alertMessage"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
             << sorvi.transcript();
         EXPECT_EQ(sorvi.print(QStringLiteral("alertMessage"), QStringLiteral("text")),
-                  QStringLiteral("Choose iCloud Drive or a folder inside it. Other locations are not accepted."));
+                  QStringLiteral("Choose iCloud Drive (~/Library/Mobile Documents/com~apple~CloudDocs) or a folder inside "
+                                 "it. Other locations are not accepted."));
         ASSERT_TRUE(sorvi.click(QStringLiteral("alertOK"))) << sorvi.transcript();
         EXPECT_EQ(sorvi.print(QStringLiteral("iCloudCleanupPage"), QStringLiteral("pageState")), QStringLiteral("invite"));
 

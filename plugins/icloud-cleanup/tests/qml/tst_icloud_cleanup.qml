@@ -62,14 +62,19 @@ Item {
             const stops = tabStops(page, [])
             compare(stops.map(c => c.objectName), ["chooseFolderButton"])
 
-            // A folder outside iCloud Drive: the alert, and the page stays on the invitation.
+            // This computer has no iCloud Drive: the invitation says so and where the feature looks.
+            const note = findChild(page, "noICloudDrive")
+            verify(note.visible)
+            verify(note.text.startsWith("This computer has no iCloud Drive. iCloud Cleanup works only inside "
+                                        + "~/Library/Mobile Documents/com~apple~CloudDocs"), note.text)
+
+            // A folder outside iCloud Drive: the alert says why, and the page stays on the invitation.
             iCloudTestSupport.answerChooser("/home/you/Desktop")
             press("chooseFolderButton")
             const alert = findChild(page, "authorizationAlert")
             tryCompare(alert, "opened", true)
             compare(findChild(alert.contentItem, "alertTitle").text, "Sorvi")
-            compare(findChild(alert.contentItem, "alertMessage").text,
-                    "Choose iCloud Drive or a folder inside it. Other locations are not accepted.")
+            compare(findChild(alert.contentItem, "alertMessage").text, note.text)
             const ok = findChild(alert.contentItem, "alertOK")
             ok.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
@@ -118,12 +123,15 @@ Item {
             press("selectButton")
             compare(page.selectedPaths.length, 1)
 
-            // The alert carries the sync warning; Delete from iCloud removes and empties the selection.
+            // The alert says what happens here (no sync to other devices); Delete from iCloud removes
+            // and empties the selection.
             press("commitButton")
             tryCompare(dialog, "opened", true)
             compare(findChild(dialog.contentItem, "confirmationTitle").text, "Delete These Files from iCloud?")
-            verify(findChild(dialog.contentItem, "confirmationMessage").text.indexOf(
-                       "The change syncs to other devices using the same Apple Account") > 0)
+            const message = findChild(dialog.contentItem, "confirmationMessage").text
+            verify(message.indexOf("will move to the Trash on this computer") > 0, message)
+            verify(message.indexOf("This computer does not sync the change to other devices") > 0, message)
+            verify(message.indexOf("Apple") < 0, message)
             const confirm = findChild(dialog.contentItem, "confirmRemoval")
             compare(confirm.enabled, true)
             confirm.forceActiveFocus(Qt.TabFocusReason)

@@ -117,7 +117,7 @@ TEST_F(OptimizeEndToEndTest, ASafeguardedStepNeverStartsAndTheOthersRun) {
     EXPECT_TRUE(run.sheetSaved) << transcript;
     EXPECT_EQ(sorvi::testing::readFileText(listPath()),
               "# Sorvi Optimization Whitelist - These optimization steps will be skipped\n\nsystem_maintenance\n");
-    EXPECT_EQ(run.resultLine, QStringLiteral("Completed 1, skipped 1 safeguarded, Restart Dock not available on this system."))
+    EXPECT_EQ(run.resultLine, QStringLiteral("Completed 1, skipped 1 safeguarded, Restart Desktop Panel not available on this system."))
         << transcript;
     EXPECT_TRUE(run.lastRunLine.startsWith(QStringLiteral("Last optimized ")) &&
                 run.lastRunLine.endsWith(QStringLiteral(" · 1 item")))
@@ -134,7 +134,7 @@ TEST_F(OptimizeEndToEndTest, WithoutASafeguardTheResolverStandInRunsOnce) {
     ASSERT_TRUE(sorvi.start(m_root.environment())) << sorvi.transcript();
     const Run run = optimize(sorvi, QString());
     const std::string transcript = sorvi.transcript();
-    EXPECT_EQ(run.resultLine, QStringLiteral("Completed 2, Restart Dock not available on this system.")) << transcript;
+    EXPECT_EQ(run.resultLine, QStringLiteral("Completed 2, Restart Desktop Panel not available on this system.")) << transcript;
     EXPECT_EQ(run.exitCode, 0) << transcript;
     EXPECT_EQ(sorvi::testing::readFileText(log()), "flush-caches\n");
     EXPECT_FALSE(fs::exists(listPath()));

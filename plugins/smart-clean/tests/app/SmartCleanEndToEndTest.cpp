@@ -183,9 +183,10 @@ protected:
         run.suggestedBytesAfter = suggestedRows(sorvi);
         // A preview of its own after the cleanup's closing one: a new report, without the receipt.
         const QString stamp = sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("reportStamp"));
+        // The suggested bucket may be empty now (the rows the cleanup emptied are gone): the new
+        // report's stamp says the preview is shown.
         if (sorvi.click(QStringLiteral("previewButton")) &&
-            sorvi.waitForChange(QStringLiteral("smartCleanPage"), QStringLiteral("reportStamp"), stamp, 90000) &&
-            sorvi.waitFor(QStringLiteral("reviewPanel"), QStringLiteral("visible"), QStringLiteral("true"), 90000)) {
+            sorvi.waitForChange(QStringLiteral("smartCleanPage"), QStringLiteral("reportStamp"), stamp, 90000)) {
             run.receiptClearedByPreview = sorvi.print(QStringLiteral("smartCleanPage"), QStringLiteral("receiptJson")).isEmpty();
             run.suggestedBytesRescanned = suggestedRows(sorvi);
         }
@@ -223,12 +224,12 @@ protected:
                     run.lastCleanLine.endsWith(
                         QString::fromStdString(" · " + sorvi::scan::EnglishCount::text(suggested.size(), "item", "items"))))
             << run.lastCleanLine.toStdString();
-        // The previews after the cleanup list nothing of what went: a cleaned row is gone or
-        // empty, and the cache folder's row lost at least the removed items' bytes.
+        // The previews after the cleanup list nothing of what went: a cleaned row is gone (the
+        // closing preview drops the rows the cleanup emptied) or empty, and the cache folder's row
+        // lost at least the removed items' bytes.
         const qint64 removedFromCache = m_removedFromCacheRow;
         EXPECT_TRUE(run.receiptClearedByPreview) << transcript;
         for (const auto* shown : {&run.suggestedBytesAfter, &run.suggestedBytesRescanned}) {
-            ASSERT_FALSE(shown->empty()) << transcript;
             for (const auto& [path, bytes] : *shown) {
                 if (!suggestedRows().contains(path)) continue;
                 if (path == home() + "/.cache") {

@@ -1,0 +1,307 @@
+// The texts a person reads, checked over every source of the application and its features.
+//
+// Texts live in many shapes (tables of {zh, en} pairs per feature, typed text gadgets, keyed
+// tables, texts built inline with `english ? en : zh`), so the sweep reads the sources
+// themselves: every C++ and QML file of the product folders, comments left out, adjacent
+// C++ literals joined as the compiler joins them. A new feature or table is covered the moment
+// its file exists; nothing here lists tables by hand.
+//
+// Two rules:
+// - no text names a thing only macOS has (Mac, macOS, Finder, Apple Account, ⌘, the Dock, in
+//   either language) unless the allow-list below says why that literal is never shown;
+// - no pair of two literals side by side (a table entry {"中文", "English"}, a call
+//   text("中文", "English"), a choice english ? "English" : "中文") has the same text in both
+//   languages, unless the text is a name or a path that reads the same in Chinese.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Literal {
+    std::string text;
+    int line = 0;
+};
+
+// One token of a source: a string literal or a single punctuation character (words and
+// numbers become a neutral token, so "a", b, "c" is not a pair).
+struct Token {
+    enum class Kind { Literal, Punctuation, Other } kind = Kind::Other;
+    Literal literal;
+    char punctuation = 0;
+};
+
+struct Pair {
+    Literal first;
+    Literal second;
+};
+
+struct SourceTexts {
+    std::vector<Literal> literals;
+    std::vector<Pair> pairs;
+};
+
+bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// Reads the literals of a C++ or QML/JavaScript source. Comments are skipped; escapes stay as
+// written (the checks read words, not bytes); C++ raw strings are read whole; in C++ adjacent
+// literals are joined; in QML single-quoted strings are literals too.
+SourceTexts readSource(std::string_view source, bool cpp) {
+    std::vector<Token> tokens;
+    int line = 1;
+    std::size_t i = 0;
+    const auto push = [&tokens](Token token) { tokens.push_back(std::move(token)); };
+    while (i < source.size()) {
+        const char c = source[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+            ++i;
+        } else if (source.substr(i, 2) == "//") {
+            while (i < source.size() && source[i] != '\n') ++i;
+        } else if (source.substr(i, 2) == "/*") {
+            const std::size_t end = source.find("*/", i + 2);
+            const std::size_t stop = end == std::string_view::npos ? source.size() : end + 2;
+            line += static_cast<int>(std::count(source.begin() + static_cast<std::ptrdiff_t>(i),
+                                                source.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
+            i = stop;
+        } else if (cpp && c == 'R' && source.substr(i + 1, 1) == "\"" && (i == 0 || !isIdentifierChar(source[i - 1]))) {
+            const std::size_t open = source.find('(', i);
+            const std::string closing = ")" + std::string(source.substr(i + 2, open - i - 2)) + "\"";
+            const std::size_t end = source.find(closing, open);
+            const std::string_view body = source.substr(open + 1, end - open - 1);
+            push({Token::Kind::Literal, {std::string(body), line}, 0});
+            line += static_cast<int>(std::count(body.begin(), body.end(), '\n'));
+            i = end + closing.size();
+        } else if (c == '"' || (c == '\'' && !cpp) || c == '`') {
+            std::string text;
+            std::size_t j = i + 1;
+            while (j < source.size() && source[j] != c) {
+                if (source[j] == '\\' && j + 1 < source.size()) {
+                    text += source.substr(j, 2);
+                    j += 2;
+                    continue;
+                }
+                if (source[j] == '\n') ++line;
+                text += source[j++];
+            }
+            Token token{Token::Kind::Literal, {std::move(text), line}, 0};
+            if (cpp && !tokens.empty() && tokens.back().kind == Token::Kind::Literal) {
+                tokens.back().literal.text += token.literal.text;
+            } else {
+                push(std::move(token));
+            }
+            i = j + 1;
+        } else if (cpp && c == '\'') {
+            // A character literal ('"' among them).
+            std::size_t j = i + 1;
+            while (j < source.size() && source[j] != '\'') j += source[j] == '\\' ? 2 : 1;
+            push({Token::Kind::Other, {}, 0});
+            i = j + 1;
+        } else if (isIdentifierChar(c)) {
+            std::size_t j = i;
+            // A digit separator (1'000) belongs to its number.
+            const bool number = std::isdigit(static_cast<unsigned char>(c)) != 0;
+            while (j < source.size() &&
+                   (isIdentifierChar(source[j]) || (cpp && number && source[j] == '\'' && j + 1 < source.size() &&
+                                                    std::isxdigit(static_cast<unsigned char>(source[j + 1])) != 0))) {
+                ++j;
+            }
+            // An encoding prefix (u8"…", L"…") belongs to the literal that follows.
+            const std::string_view word = source.substr(i, j - i);
+            const bool prefix = cpp && j < source.size() && source[j] == '"' &&
+                                (word == "u8" || word == "u" || word == "U" || word == "L");
+            if (!prefix) push({Token::Kind::Other, {}, 0});
+            i = j;
+        } else {
+            push({Token::Kind::Punctuation, {}, c});
+            ++i;
+        }
+    }
+
+    SourceTexts out;
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        if (tokens[t].kind != Token::Kind::Literal) continue;
+        out.literals.push_back(tokens[t].literal);
+        if (t + 2 < tokens.size() && tokens[t + 1].kind == Token::Kind::Punctuation &&
+            (tokens[t + 1].punctuation == ',' || tokens[t + 1].punctuation == ':') &&
+            tokens[t + 2].kind == Token::Kind::Literal) {
+            out.pairs.push_back({tokens[t].literal, tokens[t + 2].literal});
+        }
+    }
+    return out;
+}
+
+// Names of macOS-only things, in English and in Chinese (访达 is the Finder, 程序坞 the Dock).
+const std::regex& macOnlyName() {
+    static const std::regex pattern(R"(\bMacs?\b|macOS|Finder|Apple Account|Apple ?账户|⌘|\bDock\b|访达|程序坞)");
+    return pattern;
+}
+
+// A literal that names a macOS-only thing yet is never shown as it is, and why.
+struct MacNameAllowance {
+    std::string_view file;
+    std::string_view literalPart;
+    std::string_view why;
+};
+
+constexpr std::array macNameAllowances{
+    MacNameAllowance{"core/system-status/HardwareOverview.h", "macOS",
+                     "the system profiler's own name for the system, replaced by \"Linux\" before it is shown"},
+    MacNameAllowance{"core/system-status/HardwareOverview.cpp", "macOS", "the same name, where it is replaced"},
+    MacNameAllowance{"core/cleanup/TrashItemMover.cpp", "Finder",
+                     "the scripted Finder move and its service name: a road this system never takes"},
+    MacNameAllowance{"core/cleanup/CleanupProtectionListMatcher.cpp", "com.apple.Finder",
+                     "a protected folder's name pattern, matched against paths, never shown"},
+    MacNameAllowance{"core/cleanup/SkipReasonClassifier.cpp", "macOS Software Update",
+                     "the reason given only for files in /Library/Updates, a folder Linux does not have"},
+    MacNameAllowance{"core/cleanup/SkipReasonClassifier.cpp", "macOS 软件更新", "the same reason in Chinese"},
+};
+
+// Texts that read the same in Chinese: names of products, tools and folders.
+const std::set<std::string, std::less<>>& sameInBothLanguages() {
+    static const std::set<std::string, std::less<>> names{
+        // This application and a unit.
+        "Sorvi", "CPU",
+        // Services, tools and folders named as they name themselves.
+        "iCloud", "Homebrew", "Homebrew Cask", "Telegram", "Xcode DerivedData", "Xcode ModuleCache",
+        // Coding agents and editors.
+        "Cursor", "Windsurf", "Kiro", "Trae", "Trae CN", "Qoder", "CodeBuddy", "Antigravity",
+        // Creative applications.
+        "Adobe", "Adobe Premiere Pro", "Adobe Premiere / Audition", "DaVinci Resolve", "Final Cut Pro",
+    };
+    return names;
+}
+
+// Files whose literal pairs are not texts in two languages.
+constexpr std::array<std::string_view, 2> filesWithoutTextPairs{
+    "ui-kit/rules/SymbolCatalogue.cpp",  // designed symbol names beside the icon font's names
+    "platform/HomeLayout.cpp",           // folder names beside their XDG keys
+};
+
+bool hasLetter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool isPath(std::string_view text) { return text.starts_with("~/") || text.starts_with('/'); }
+
+// The problems of one source: `file` is its path below the source root.
+std::vector<std::string> problemsOf(const std::string& file, std::string_view source) {
+    const bool cpp = !(file.ends_with(".qml") || file.ends_with(".js"));
+    const SourceTexts texts = readSource(source, cpp);
+    std::vector<std::string> out;
+    for (const Literal& literal : texts.literals) {
+        if (!std::regex_search(literal.text, macOnlyName())) continue;
+        const bool allowed = std::any_of(macNameAllowances.begin(), macNameAllowances.end(), [&](const auto& allowance) {
+            return allowance.file == file && literal.text.find(allowance.literalPart) != std::string::npos;
+        });
+        if (!allowed) out.push_back(file + ":" + std::to_string(literal.line) + " names a macOS-only thing: " + literal.text);
+    }
+    if (std::find(filesWithoutTextPairs.begin(), filesWithoutTextPairs.end(), file) != filesWithoutTextPairs.end()) {
+        return out;
+    }
+    for (const Pair& pair : texts.pairs) {
+        const std::string& text = pair.first.text;
+        if (text != pair.second.text || !hasLetter(text) || isPath(text) || sameInBothLanguages().contains(text)) continue;
+        out.push_back(file + ":" + std::to_string(pair.first.line) + " has the same text in both languages: " + text);
+    }
+    return out;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(UserTextSweepTest, ReadsLiteralsAsTheCompilerAndTheQmlEngineSeeThem) {
+    // A table split over lines, a comment that names the Dock, an escaped quote, a raw string.
+    const std::string cpp = R"cpp(
+        // Restart Dock: a comment is not a text.
+        static const LocalizedText text{"在菜单栏显示", "Shown in the menu bar; "
+                                                        "other Macs differ."};
+        const std::string quoted = "say \"hi\"";
+        const char quote = '"';
+        const long big = 1'000;
+        const std::string raw = R"x(Finder ", ")x";
+        {"npm cache", "npm cache"}, {"key", {"名字", "Name"}}, u8"Sorvi", u8"Sorvi";
+    )cpp";
+    const SourceTexts read = readSource(cpp, true);
+    ASSERT_EQ(read.literals.size(), 11u);
+    EXPECT_EQ(read.literals[1].text, "Shown in the menu bar; other Macs differ.");
+    EXPECT_EQ(read.literals[1].line, 3);
+    EXPECT_EQ(read.literals[2].text, R"(say \"hi\")");
+    EXPECT_EQ(read.literals[3].text, R"(Finder ", ")");
+    ASSERT_EQ(read.pairs.size(), 4u);
+    EXPECT_EQ(read.pairs[0].second.text, "Shown in the menu bar; other Macs differ.");
+    EXPECT_EQ(read.pairs[1].first.text, "npm cache");
+    EXPECT_EQ(read.pairs[2].first.text, "名字");
+    EXPECT_EQ(read.pairs[3].first.text, "Sorvi");
+
+    const std::vector<std::string> problems = problemsOf("plugins/x/X.cpp", cpp);
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "plugins/x/X.cpp:3 names a macOS-only thing: Shown in the menu bar; other Macs differ.",
+                            "plugins/x/X.cpp:8 names a macOS-only thing: Finder \", \"",
+                            "plugins/x/X.cpp:9 has the same text in both languages: npm cache",
+                        }));
+
+    // QML: single quotes, a choice by language, an object's key and value are no pair of texts.
+    const std::string qml = R"qml(
+        text: page.english ? 'Open Finder' : "打开访达"
+        title: english ? "Scan" : "Scan"
+        model: [{ symbol: "trash", text: "Trash" }]
+    )qml";
+    EXPECT_EQ(problemsOf("plugins/x/X.qml", qml),
+              (std::vector<std::string>{"plugins/x/X.qml:2 names a macOS-only thing: Open Finder",
+                                        "plugins/x/X.qml:2 names a macOS-only thing: 打开访达",
+                                        "plugins/x/X.qml:3 has the same text in both languages: Scan"}));
+}
+
+TEST(UserTextSweepTest, NoTextOfTheApplicationOrAnyFeatureNamesMacOnlyThingsOrLeavesEnglishInChinese) {
+    const fs::path root = SORVI_SOURCE_ROOT;
+    // The product's folders; tests, snapshot tools and the benchmarks are not what a person reads.
+    const std::array<std::string_view, 9> folders{"app",     "plugins",     "ui-kit",   "core",  "engine",
+                                                  "plugin-kit", "plugin-host", "platform", "worker"};
+    std::vector<std::string> problems;
+    std::size_t files = 0;
+    std::size_t pairs = 0;
+    for (const std::string_view folder : folders) {
+        for (auto it = fs::recursive_directory_iterator(root / folder); it != fs::recursive_directory_iterator(); ++it) {
+            const fs::path& path = it->path();
+            const std::string name = path.filename().string();
+            if (it->is_directory()) {
+                if (name == "tests" || name == "tools" || name == "testing" || name == "fakes") it.disable_recursion_pending();
+                continue;
+            }
+            const std::string extension = path.extension().string();
+            if (extension != ".cpp" && extension != ".h" && extension != ".qml" && extension != ".js") continue;
+            const std::string relative = fs::relative(path, root).generic_string();
+            const std::string source = readFile(path);
+            pairs += readSource(source, extension == ".cpp" || extension == ".h").pairs.size();
+            for (std::string& problem : problemsOf(relative, source)) problems.push_back(std::move(problem));
+            ++files;
+        }
+    }
+    // The sweep saw the product (a wrong root would pass with nothing read).
+    EXPECT_GT(files, 500u);
+    EXPECT_GT(pairs, 2000u);
+    std::string report;
+    for (const std::string& problem : problems) report += problem + "\n";
+    EXPECT_TRUE(problems.empty()) << report;
+}
+
+}  // namespace

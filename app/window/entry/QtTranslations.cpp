@@ -1,0 +1,59 @@
+#include "app/window/entry/QtTranslations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace sorvi::window {
+
+namespace {
+
+const QLocale& chineseLocale() {
+    static const QLocale locale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+    return locale;
+}
+
+// The system's locale when it is an English one (its date order and clock stay), else US English.
+QLocale englishLocale() {
+    const QLocale system = QLocale::system();
+    return system.language() == QLocale::English ? system : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+}  // namespace
+
+QtTranslations::QtTranslations(QString folder) : m_folder(std::move(folder)) {}
+
+QtTranslations::~QtTranslations() { clear(); }
+
+QString QtTranslations::defaultFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
+
+void QtTranslations::clear() {
+    for (auto* slot : {&m_base, &m_declarative}) {
+        if (*slot) QCoreApplication::removeTranslator(slot->get());
+        slot->reset();
+    }
+}
+
+void QtTranslations::follow(bool english) {
+    clear();
+    QLocale::setDefault(english ? englishLocale() : chineseLocale());
+    if (english) return;
+    const auto load = [this](std::unique_ptr<QTranslator>& slot, const QString& name) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(chineseLocale(), name, QStringLiteral("_"), m_folder)) return;
+        QCoreApplication::installTranslator(translator.get());
+        slot = std::move(translator);
+    };
+    load(m_base, QStringLiteral("qtbase"));
+    load(m_declarative, QStringLiteral("qtdeclarative"));
+}
+
+QStringList QtTranslations::installed() const {
+    QStringList names;
+    if (m_base) names << QStringLiteral("qtbase");
+    if (m_declarative) names << QStringLiteral("qtdeclarative");
+    return names;
+}
+
+}  // namespace sorvi::window

@@ -1,0 +1,145 @@
+#include "core/scan-model/SystemMessageText.h"
+
+#include <cctype>
+#include <optional>
+#include <utility>
+
+namespace sorvi::scan {
+
+namespace {
+
+using Phrase = std::pair<std::string_view, std::string_view>;
+
+// The reasons written in English by the system (strerror texts) and by our own layers.
+constexpr Phrase kReasons[] = {
+    {"Trash emptied: removed permanently, not moved to the Trash", "废纸篓已清空：已永久删除，没有移到废纸篓"},
+    // errno texts (glibc).
+    {"No such file or directory", "文件或文件夹不存在"},
+    {"Permission denied", "没有权限"},
+    {"Operation not permitted", "不允许这个操作"},
+    {"Device or resource busy", "设备或资源正忙"},
+    {"Read-only file system", "文件系统是只读的"},
+    {"No space left on device", "磁盘空间不足"},
+    {"Disk quota exceeded", "超出磁盘配额"},
+    {"File exists", "文件已存在"},
+    {"Directory not empty", "文件夹不是空的"},
+    {"Not a directory", "不是文件夹"},
+    {"Is a directory", "是文件夹"},
+    {"Invalid argument", "参数无效"},
+    {"Input/output error", "读写出错"},
+    {"Too many levels of symbolic links", "符号链接层数过多"},
+    {"File name too long", "文件名太长"},
+    {"Invalid cross-device link", "不能跨磁盘移动"},
+    {"Connection timed out", "连接超时"},
+    {"Connection refused", "连接被拒绝"},
+    {"Network is unreachable", "网络不可达"},
+    {"Timer expired", "超时"},
+    {"Resource temporarily unavailable", "资源暂时不可用"},
+    {"Text file busy", "程序正在运行"},
+    {"Stale file handle", "文件句柄已失效"},
+    {"Bad file descriptor", "文件描述符无效"},
+    // The command runner and the Flatpak uninstaller.
+    {"not found in the trusted folders", "系统程序文件夹里没有它"},
+    {"not a program name", "不是程序名"},
+    {"a relative program path is never run", "不会运行相对路径的程序"},
+    {"flatpak is not installed", "这台电脑没有安装 flatpak 命令"},
+    {"timed out", "超时"},
+    // Fixed reasons of receipts.
+    {"changed since scan", "扫描后有变化"},
+    {"changed since the scan", "扫描后有变化"},
+    {"in use", "还在使用"},
+    {"in use by a project", "项目还在使用"},
+    {"agent running", "编程助手还在运行"},
+    {"uncommitted changes", "有没提交的改动"},
+    {"protected system path", "受保护的系统路径"},
+    {"protected by whitelist", "在清理保护名单里"},
+    {"protection list unreadable", "保护名单读不出来"},
+    {"outside allowed scope", "超出允许范围"},
+    {"not in the listing", "不在列表里"},
+    {"listed twice", "重复列出"},
+    {"duplicate path", "路径重复"},
+    {"symbolic link", "符号链接"},
+    {"missing", "文件已不在"},
+    {"not eligible", "不符合清理条件"},
+    {"identity unavailable", "无法确认文件身份"},
+    {"removal failed", "删除失败"},
+    {"path is not valid UTF-8", "路径不是有效的 UTF-8"},
+};
+
+// Operations named by platform::Error (the first words of its description).
+constexpr Phrase kOperations[] = {
+    {"resolve program", "查找程序"},
+    {"flatpak uninstall", "卸载 Flatpak 应用"},
+    {"open", "打开"},
+    {"openat", "打开"},
+    {"openat2", "打开"},
+    {"opendir", "打开文件夹"},
+    {"read", "读取"},
+    {"write", "写入"},
+    {"fsync", "写入"},
+    {"rename", "移动"},
+    {"renameat", "移动"},
+    {"renameat2", "移动"},
+    {"unlink", "删除"},
+    {"unlinkat", "删除"},
+    {"rmdir", "删除文件夹"},
+    {"mkdir", "创建文件夹"},
+    {"mkdirat", "创建文件夹"},
+    {"stat", "读取信息"},
+    {"lstat", "读取信息"},
+    {"fstatat", "读取信息"},
+    {"spawn", "启动程序"},
+    {"trash", "移到废纸篓"},
+};
+
+std::optional<std::string_view> lookUp(std::string_view text, const auto& table) {
+    for (const auto& [en, zh] : table) {
+        if (en == text) return zh;
+    }
+    return std::nullopt;
+}
+
+// A message already written in Chinese (one of our own texts passed along) or with no words.
+bool needsNoTranslation(std::string_view message) {
+    bool letters = false;
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0xE4 && byte <= 0xE9) return true;  // the lead byte of a CJK ideograph in UTF-8
+        letters = letters || (byte < 0x80 && std::isalpha(byte) != 0);
+    }
+    return !letters;
+}
+
+std::string chinese(std::string_view message) {
+    if (needsNoTranslation(message)) return std::string(message);
+    if (const auto reason = lookUp(message, kReasons)) return std::string(*reason);
+    // "operation[ subject]: reason", the form of platform::Error::describe.
+    const std::size_t colon = message.rfind(": ");
+    if (colon != std::string_view::npos) {
+        const std::string_view head = message.substr(0, colon);
+        const std::string_view tail = message.substr(colon + 2);
+        const auto reason = lookUp(tail, kReasons);
+        for (const auto& [en, zh] : kOperations) {
+            if (!head.starts_with(en) || (head.size() > en.size() && head[en.size()] != ' ')) continue;
+            const std::string_view subject = head.size() > en.size() ? head.substr(en.size() + 1) : std::string_view();
+            std::string out(zh);
+            if (!subject.empty()) out += " " + std::string(subject);
+            out += "：" + (reason ? std::string(*reason) : "系统信息：" + std::string(tail));
+            return out;
+        }
+        if (reason) return std::string(head) + "：" + std::string(*reason);
+    }
+    return message.empty() ? std::string() : "系统信息：" + std::string(message);
+}
+
+}  // namespace
+
+std::string SystemMessageText::in(std::string_view message, AppResolvedLanguage language) {
+    return language == AppResolvedLanguage::English ? std::string(message) : chinese(message);
+}
+
+LocalizedText SystemMessageText::localized(std::string_view message) {
+    return {chinese(message), std::string(message)};
+}
+
+}  // namespace sorvi::scan

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/scan-model/SystemMessageText.h"
+
+namespace sorvi::scan {
+namespace {
+
+// Messages as the system and the removal layer write them, and what a Chinese reader sees.
+TEST(SystemMessageTextTest, ChineseReadsTheOperationAndReasonAndKeepsPathsAndUnknownReasonsWhole) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        // platform::Error descriptions: operation, subject, reason.
+        {"resolve program flatpak: not found in the trusted folders", "查找程序 flatpak：系统程序文件夹里没有它"},
+        {"flatpak uninstall com.spotify.Client: flatpak is not installed",
+         "卸载 Flatpak 应用 com.spotify.Client：这台电脑没有安装 flatpak 命令"},
+        {"openat /home/u/a b: c: Permission denied", "打开 /home/u/a b: c：没有权限"},
+        {"renameat2 /home/u/x: Invalid cross-device link", "移动 /home/u/x：不能跨磁盘移动"},
+        // An operation it knows with a reason it does not: the reason stays, marked as the system's.
+        {"unlinkat /tmp/x: Something new", "删除 /tmp/x：系统信息：Something new"},
+        // A reason alone, and a fixed reason of the removal layer that itself holds ": ".
+        {"Device or resource busy", "设备或资源正忙"},
+        {"changed since scan", "扫描后有变化"},
+        {"Trash emptied: removed permanently, not moved to the Trash", "废纸篓已清空：已永久删除，没有移到废纸篓"},
+        // An unknown head with a known reason; nothing known at all.
+        {"sqlite step: Permission denied", "sqlite step：没有权限"},
+        {"database is locked", "系统信息：database is locked"},
+        // Our own Chinese text passed along, and a message without words, stay as they are.
+        {"磁盘可用空间不到 0.5 GB，删除先停了下来。", "磁盘可用空间不到 0.5 GB，删除先停了下来。"},
+        {"42", "42"},
+        {"", ""},
+    };
+    for (const auto& [message, chinese] : cases) {
+        EXPECT_EQ(SystemMessageText::in(message, AppResolvedLanguage::Chinese), chinese) << message;
+        EXPECT_EQ(SystemMessageText::in(message, AppResolvedLanguage::English), message);
+        EXPECT_EQ(SystemMessageText::localized(message), (LocalizedText{chinese, message}));
+    }
+    // "open" is not the start of "openat" unless a space follows.
+    EXPECT_EQ(SystemMessageText::in("opener x: Permission denied", AppResolvedLanguage::Chinese), "opener x：没有权限");
+}
+
+}  // namespace
+}  // namespace sorvi::scan

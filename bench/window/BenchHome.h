@@ -27,8 +27,8 @@ inline QProcessEnvironment benchHomeEnvironment(const QString& root) {
 // catalogue order.
 inline void writeEveryFeatureInstalled(const sorvi::testing::TempDir& home) {
     std::string installed;
-    for (const auto& entry : sorvi::appmodel::builtInCatalogue()) {
-        installed += (installed.empty() ? "" : ", ") + std::string("{\"string\": \"") + entry.id + "\"}";
+    for (const std::string& id : sorvi::appmodel::builtInCatalogue()) {
+        installed += (installed.empty() ? "" : ", ") + std::string("{\"string\": \"") + id + "\"}";
     }
     home.writeFile("config/Sorvi/settings.json",
                    "{\"format\": \"sorvi-settings\", \"version\": 1, \"values\": {"

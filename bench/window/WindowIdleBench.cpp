@@ -27,6 +27,7 @@
 #include "app/model/rules/BuiltInCatalogue.h"
 #include "bench/window/BenchDisplay.h"
 #include "bench/window/BenchHome.h"
+#include "plugin-host/FeatureRegistry.h"
 #include "platform/ProcessTable.h"
 #include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
@@ -197,10 +198,14 @@ bool measureWindow(int seconds, const QString& executable) {
 
     // Every page once, each given the time to build and show its first state.
     int visited = 0;
-    for (const auto& entry : sorvi::appmodel::builtInCatalogue()) {
-        if (!entry.hasPage) continue;
+    const auto features = sorvi::pluginhost::registeredFeatures().plugins;
+    for (const std::string& id : sorvi::appmodel::builtInCatalogue()) {
+        const auto feature = std::find_if(features.begin(), features.end(),
+                                          [&id](const auto& registration) { return registration.metadata.id.rawValue == id; });
+        if (feature == features.end()) fail("the feature " + id + " is not registered");
+        if (!feature->metadata.hasPage) continue;
         // A row below the sidebar's fold is scrolled into view first.
-        const QByteArray page = "plugin:" + QByteArray::fromStdString(entry.id);
+        const QByteArray page = "plugin:" + QByteArray::fromStdString(id);
         const auto shown = [&] {
             return window.run("print window model.navigation.selection") ==
                    QStringLiteral("window.model.navigation.selection=") + QString::fromUtf8(page);
@@ -211,7 +216,7 @@ bool measureWindow(int seconds, const QString& executable) {
             window.run("wait 800");  // the list glides to its end
             window.run("click sidebarRow-" + page);
         }
-        if (!shown()) fail("the " + entry.id + " page could not be opened from the sidebar");
+        if (!shown()) fail("the " + id + " page could not be opened from the sidebar");
         if (window.run("wait 3000").isEmpty()) fail("the window did not answer");
         ++visited;
     }

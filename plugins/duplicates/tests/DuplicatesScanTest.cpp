@@ -71,5 +71,25 @@ TEST(DuplicatesScanTest, AScanPublishesItsGroupsAndCompletes) {
     EXPECT_EQ(partial, false);
 }
 
+// A scan of a system folder enters none of its folders: it completes as partial and its report
+// counts the folders it left out, so the page can say that nothing was compared.
+TEST(DuplicatesScanTest, AScanOfASystemFolderIsPartialAndCountsWhatItLeftOut) {
+    const ScanRun run = runDuplicateScan("/usr", "/nowhere");
+    ASSERT_TRUE(run.end);
+    EXPECT_FALSE(run.end->failure);
+    std::optional<apppreviews::DuplicateScanReport> report;
+    std::optional<bool> partial;
+    for (const auto& signal : run.signals) {
+        if (const auto* items = std::get_if<engine::signal::Items>(&signal)) {
+            report = std::get<apppreviews::DuplicateScanReport>(std::get<engine::AppScanResult>(items->result));
+        }
+        if (const auto* completed = std::get_if<engine::signal::Completed>(&signal)) partial = completed->completion.isPartial;
+    }
+    ASSERT_TRUE(report);
+    EXPECT_GT(report->excludedSystemFolderCount, 0);
+    EXPECT_TRUE(report->groups.empty());
+    EXPECT_EQ(partial, true);
+}
+
 }  // namespace
 }  // namespace sorvi::duplicates

@@ -27,6 +27,25 @@ std::set<std::string> selectedPaths(SorviSession& sorvi) {
             .array()));
 }
 
+// Answers the folder chooser with `folder`, asking again while it is not open yet.
+bool answerFolderChooser(SorviSession& sorvi, const std::string& folder) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (!sorvi.run(QStringLiteral("panel ") + QString::fromStdString(folder)).startsWith(QStringLiteral("error"))) return true;
+        (void)sorvi.run(QStringLiteral("wait 200"));
+    }
+    return false;
+}
+
+// Removes the marked photos from the action bar, through its sheet titled `title`; true once
+// the removal has finished.
+bool removeMarked(SorviSession& sorvi, const QString& title) {
+    return sorvi.waitFor(QStringLiteral("actionBar"), QStringLiteral("opacity"), QStringLiteral("1"), 10000) &&
+           sorvi.click(QStringLiteral("actionBarRemove")) &&
+           sorvi.waitFor(QStringLiteral("removalTitle"), QStringLiteral("text"), title, 10000) &&
+           sorvi.click(QStringLiteral("removalConfirm")) &&
+           sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.hasLastCleanup"), QStringLiteral("true"), 60000);
+}
+
 class PhotoCleanupEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,12 +105,7 @@ TEST_F(PhotoCleanupEndToEndTest, TheMarkedPhotosGoToTheTrashAndNothingElseChange
 
     // The Screenshots folder, through the folder chooser.
     ASSERT_TRUE(sorvi.click(QStringLiteral("addFolderButton"))) << sorvi.transcript();
-    bool answered = false;
-    for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
-        answered = !sorvi.run(QStringLiteral("panel ") + QString::fromStdString(pictures() + "/Screenshots")).startsWith(QStringLiteral("error"));
-        if (!answered) (void)sorvi.run(QStringLiteral("wait 200"));
-    }
-    ASSERT_TRUE(answered) << sorvi.transcript();
+    ASSERT_TRUE(answerFolderChooser(sorvi, pictures() + "/Screenshots")) << sorvi.transcript();
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.folders.length"), QStringLiteral("2"), 10000))
         << sorvi.transcript();
 
@@ -185,13 +199,7 @@ TEST_F(PhotoCleanupEndToEndTest, AReviewWithTheKeysMarksAllButOneOfTheBurstForTh
     ASSERT_EQ(marked.size(), 2u) << sorvi.transcript();
     for (const auto& path : marked) EXPECT_TRUE(burst.contains(path)) << path;
 
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("actionBar"), QStringLiteral("opacity"), QStringLiteral("1"), 10000)) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("actionBarRemove"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("removalTitle"), QStringLiteral("text"), QStringLiteral("Remove 2 items?"), 10000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("removalConfirm"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.hasLastCleanup"), QStringLiteral("true"), 60000))
-        << sorvi.transcript();
+    ASSERT_TRUE(removeMarked(sorvi, QStringLiteral("Remove 2 items?"))) << sorvi.transcript();
     EXPECT_EQ(m_root.trashList(), marked);
     EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
 
@@ -249,12 +257,7 @@ TEST_F(PhotoCleanupPathsEndToEndTest, APhotoReachedThroughALinkedFolderAndItsTar
     ASSERT_TRUE(sorvi.start(m_root.environment())) << sorvi.transcript();
     openPage(sorvi);
     ASSERT_TRUE(sorvi.click(QStringLiteral("addFolderButton"))) << sorvi.transcript();
-    bool answered = false;
-    for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
-        answered = !sorvi.run(QStringLiteral("panel ") + QString::fromStdString(m_root / "home/Archive/Photos")).startsWith(QStringLiteral("error"));
-        if (!answered) (void)sorvi.run(QStringLiteral("wait 200"));
-    }
-    ASSERT_TRUE(answered) << sorvi.transcript();
+    ASSERT_TRUE(answerFolderChooser(sorvi, m_root / "home/Archive/Photos")) << sorvi.transcript();
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.folders.length"), QStringLiteral("2"), 10000))
         << sorvi.transcript();
     scan(sorvi);
@@ -266,13 +269,7 @@ TEST_F(PhotoCleanupPathsEndToEndTest, APhotoReachedThroughALinkedFolderAndItsTar
     // Listed under the real folder: a removal takes no path through a link.
     EXPECT_TRUE(files.contains(*marked.begin())) << *marked.begin();
 
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("actionBar"), QStringLiteral("opacity"), QStringLiteral("1"), 10000)) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("actionBarRemove"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("removalTitle"), QStringLiteral("text"), QStringLiteral("Remove 1 item?"), 10000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("removalConfirm"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.hasLastCleanup"), QStringLiteral("true"), 60000))
-        << sorvi.transcript();
+    ASSERT_TRUE(removeMarked(sorvi, QStringLiteral("Remove 1 item?"))) << sorvi.transcript();
     EXPECT_EQ(m_root.trashList(), marked)
         << sorvi.print(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.lastCleanup")).toStdString();
     EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();

@@ -186,8 +186,10 @@ public:
         std::sort(m_groups.begin(), m_groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
             return a.members.front().path < b.members.front().path;
         });
-        return DuplicateScanReport::make(m_scope.roots, std::move(m_groups), m_visited, m_inaccessible, m_changed,
-                                         m_bytesRead, m_cloudOnly, wasCancelled, std::chrono::system_clock::now());
+        auto report = DuplicateScanReport::make(m_scope.roots, std::move(m_groups), m_visited, m_inaccessible, m_changed,
+                                                m_bytesRead, m_cloudOnly, wasCancelled, std::chrono::system_clock::now());
+        report.excludedSystemFolderCount = m_excludedSystem;
+        return report;
     }
 
 private:
@@ -211,8 +213,10 @@ private:
 
     DuplicateScanReport earlyCancelledReport() {
         if (m_onProgress) m_onProgress(DuplicateScanProgress::make(m_visited, 0, 0, false, true));
-        return DuplicateScanReport::make(m_scope.roots, {}, m_visited, m_inaccessible, 0, 0, m_cloudOnly, true,
-                                         std::chrono::system_clock::now());
+        auto report = DuplicateScanReport::make(m_scope.roots, {}, m_visited, m_inaccessible, 0, 0, m_cloudOnly, true,
+                                                std::chrono::system_clock::now());
+        report.excludedSystemFolderCount = m_excludedSystem;
+        return report;
     }
 
     // What one part of the walk found; parts are merged in a fixed order.
@@ -223,6 +227,7 @@ private:
         std::string lastFolder;                   // the path of folders.back(), with its final "/"
         int inaccessible = 0;  // files without a snapshot, folders that could not be read
         int cloudOnly = 0;
+        int excludedSystem = 0;  // system folders not entered
         bool onCallingThread = false;
     };
 
@@ -303,6 +308,7 @@ private:
                          std::make_move_iterator(sink.folders.end()));
         m_inaccessible += sink.inaccessible;
         m_cloudOnly += sink.cloudOnly;
+        m_excludedSystem += sink.excludedSystem;
         m_visited = m_visitedSoFar.load();
     }
 
@@ -327,6 +333,7 @@ private:
             if (stat.isSymbolicLink()) return platform::TreeWalker::Visit::SkipDescendants;
             if (stat.isDirectory()) {
                 if (DuplicateScanScope::isExcludedDirectory(entry.path) || platform::isPackageName(entry.name)) {
+                    if (DuplicateScanScope::isSystemDirectory(entry.path)) ++sink.excludedSystem;
                     return platform::TreeWalker::Visit::SkipDescendants;
                 }
                 if (depth == WalkDepth::Whole) return platform::TreeWalker::Visit::Descend;
@@ -652,6 +659,7 @@ private:
     int m_reportedBlocks = 0;            // multiples of 64 candidates reported so far
     int m_inaccessible = 0;
     int m_cloudOnly = 0;
+    int m_excludedSystem = 0;
     int m_changed = 0;
     std::int64_t m_bytesRead = 0;
     int m_candidateGroups = 0;

@@ -21,6 +21,10 @@ struct DuplicateScanReport {
     int changedFileCount = 0;             // candidates that changed while being compared
     std::int64_t contentBytesRead = 0;    // all hashing, partial and full
     int cloudOnlySkippedCount = 0;        // files whose data is not on the disk
+    // Folders below a root that lie in the system's own trees (see
+    // DuplicateScanScope::isSystemDirectory) and so were not entered: a root such as /usr is
+    // read no further than its own files.
+    int excludedSystemFolderCount = 0;
     bool isCancelled = false;
     std::chrono::system_clock::time_point generatedAt{};
 

@@ -82,6 +82,11 @@ bool DuplicateScanScope::isExcludedDirectory(std::string_view rawPath) {
         if (scopeEndsWith(name, suffix)) return true;
     }
     if (name == "node_modules" || name == "DerivedData") return true;
+    return isSystemDirectory(path);
+}
+
+bool DuplicateScanScope::isSystemDirectory(std::string_view rawPath) {
+    const std::string path = platform::standardizePath(rawPath);
     if (path.empty()) return false;
     static constexpr std::array<std::string_view, 4> kSystemTrees = {"/System", "/Library", "/private", "/usr"};
     for (std::string_view tree : kSystemTrees) {

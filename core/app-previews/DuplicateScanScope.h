@@ -38,6 +38,9 @@ struct DuplicateScanScope {
     // wherever they are mounted, so shares and drives mounted below /run are scanned.
     // Roots themselves are never tested, so a folder picked inside such a tree is scanned.
     [[nodiscard]] static bool isExcludedDirectory(std::string_view path);
+    // The part of that test on the system's trees alone: /System, /Library, /private, /usr and
+    // anything starting with /bin or /sbin (the path standardised first).
+    [[nodiscard]] static bool isSystemDirectory(std::string_view path);
 
     friend bool operator==(const DuplicateScanScope&, const DuplicateScanScope&) = default;
 };

@@ -537,21 +537,79 @@ void AnalysisIndexStore::remove(const std::set<std::string>& paths) {
     std::lock_guard guard(state.mutex);
     Database database;
     std::optional<Statement> remove;
+    std::optional<Statement> removed;
+    std::optional<Statement> shrinkFolder;
+    std::optional<Statement> shrinkTotals;
     if (openExisting(database, state.currentPath(), SQLITE_OPEN_READWRITE)) {
         // A path range, so the path index finds the rows below a folder.
         remove.emplace(database.db, "DELETE FROM entries WHERE path = ? OR (path >= ? AND path < ?)");
+        removed.emplace(database.db, "SELECT size, is_directory, file_count FROM entries WHERE path = ?");
+        shrinkFolder.emplace(database.db,
+                             "UPDATE entries SET size = MAX(0, size - ?), file_count = MAX(0, file_count - ?) "
+                             "WHERE path = ? AND is_directory = 1");
+        shrinkTotals.emplace(database.db,
+                             "UPDATE metadata SET total_size = MAX(0, total_size - ?), total_files = MAX(0, total_files - ?) "
+                             "WHERE root_path = ?");
         (void)exec(database.db, "BEGIN IMMEDIATE");
     }
+    // The folders above `path`, nearest first, up to the root of the disk.
+    const auto foldersAbove = [](const std::string& path) {
+        std::vector<std::string> folders;
+        for (std::string folder = path; folder != "/";) {
+            const auto slash = folder.rfind('/');
+            if (slash == std::string::npos) break;
+            folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
+            folders.push_back(folder);
+        }
+        return folders;
+    };
     for (const std::string& given : paths) {
         const std::string path = standardizedIndexPath(given);
         if (path.empty()) continue;
         const std::string prefix = directoryPrefix(path);
         if (remove && *remove) {
+            // What the path held leaves the size and file count of every folder above it and
+            // the totals of the root it lies in, so a folder shown again adds up.
+            if (removed && *removed && shrinkFolder && *shrinkFolder && shrinkTotals && *shrinkTotals) {
+                removed->reset();
+                removed->bind(1, path);
+                if (sqlite3_step(removed->get()) == SQLITE_ROW) {
+                    const std::int64_t bytes = sqlite3_column_int64(removed->get(), 0);
+                    const std::int64_t files =
+                        sqlite3_column_int64(removed->get(), 1) != 0 ? sqlite3_column_int64(removed->get(), 2) : 1;
+                    for (const std::string& folder : foldersAbove(path)) {
+                        shrinkFolder->reset();
+                        shrinkFolder->bind(1, bytes);
+                        shrinkFolder->bind(2, files);
+                        shrinkFolder->bind(3, folder);
+                        (void)sqlite3_step(shrinkFolder->get());
+                        shrinkTotals->reset();
+                        shrinkTotals->bind(1, bytes);
+                        shrinkTotals->bind(2, files);
+                        shrinkTotals->bind(3, folder);
+                        (void)sqlite3_step(shrinkTotals->get());
+                    }
+                }
+            }
             remove->reset();
             remove->bind(1, path);
             remove->bind(2, prefix);
             remove->bind(3, pastPrefix(prefix));
             (void)sqlite3_step(remove->get());
+        }
+        if (const auto row = state.liveByPath.find(path); row != state.liveByPath.end()) {
+            const std::int64_t bytes = row->second.size;
+            const std::int64_t files = row->second.isDirectory ? row->second.fileCount : 1;
+            for (const std::string& folder : foldersAbove(path)) {
+                if (const auto above = state.liveByPath.find(folder); above != state.liveByPath.end()) {
+                    above->second.size = std::max<std::int64_t>(0, above->second.size - bytes);
+                    above->second.fileCount = std::max<std::int64_t>(0, above->second.fileCount - files);
+                }
+                if (state.liveRootPath && folder == *state.liveRootPath) {
+                    state.liveTotalSize = std::max<std::int64_t>(0, state.liveTotalSize - bytes);
+                    state.liveTotalFiles = std::max<std::int64_t>(0, state.liveTotalFiles - files);
+                }
+            }
         }
         const auto gone = [&](std::string_view key) { return key == path || key.starts_with(prefix); };
         // The folder lists go first: their keys are views of the rows' paths.
@@ -562,6 +620,9 @@ void AnalysisIndexStore::remove(const std::set<std::string>& paths) {
         std::erase_if(state.liveByPath, [&](const auto& item) { return gone(item.first); });
     }
     remove.reset();
+    removed.reset();
+    shrinkFolder.reset();
+    shrinkTotals.reset();
     if (database.db != nullptr) (void)exec(database.db, "COMMIT");
 }
 

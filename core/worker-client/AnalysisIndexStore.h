@@ -63,7 +63,9 @@ public:
     // The index of exactly `path` when it is complete and at most `maxAge` old at `now`.
     [[nodiscard]] std::optional<std::pair<AnalysisReport, std::chrono::system_clock::time_point>> recentSnapshot(
         std::string_view path, std::chrono::seconds maxAge, std::chrono::system_clock::time_point now) const;
-    // Forgets the paths and everything below them (index file and live view); totals stay.
+    // Forgets the paths and everything below them (index file and live view). What a path held
+    // (its size; one file, or a folder's file count) is taken off every folder above it and
+    // off the totals of the root it lies in, never below 0.
     void remove(const std::set<std::string>& paths);
     // Forgets everything and deletes the store's folder.
     void removeAll();

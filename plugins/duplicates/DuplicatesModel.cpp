@@ -327,7 +327,6 @@ DuplicatesPageTexts DuplicatesModel::texts() const {
     out.reclaimableTile = in(Fixed::ReclaimableTile);
     out.reclaimableDetail = in(Fixed::ReclaimableDetail);
     out.filesCheckedTile = in(Fixed::FilesCheckedTile);
-    out.emptyTitle = in(Fixed::EmptyTitle);
     out.groupsTitle = in(Fixed::GroupsTitle);
     out.moveToTrash = in(Fixed::MoveToTrash);
     out.confirmTitle = in(Fixed::ConfirmTitle);
@@ -357,9 +356,16 @@ QString DuplicatesModel::groupsSubtitle() const {
                     : QString();
 }
 
+QString DuplicatesModel::emptyTitle() const {
+    return textOf(DuplicatesTexts::emptyState(m_report ? *m_report : DuplicateScanReport{}, language()).title);
+}
+
 QString DuplicatesModel::emptySubtitle() const {
-    const bool cancelled = m_report && m_report->isCancelled;
-    return textOf(DuplicatesTexts::fixed(cancelled ? Fixed::EmptyCancelled : Fixed::EmptyComplete).in(language()));
+    return textOf(DuplicatesTexts::emptyState(m_report ? *m_report : DuplicateScanReport{}, language()).subtitle);
+}
+
+QString DuplicatesModel::emptySymbol() const {
+    return textOf(DuplicatesTexts::emptyState(m_report ? *m_report : DuplicateScanReport{}, language()).symbol);
 }
 
 QString DuplicatesModel::groupsJson() const {

@@ -44,7 +44,6 @@ struct DuplicatesPageTexts {
     Q_PROPERTY(QString reclaimableTile MEMBER reclaimableTile CONSTANT)
     Q_PROPERTY(QString reclaimableDetail MEMBER reclaimableDetail CONSTANT)
     Q_PROPERTY(QString filesCheckedTile MEMBER filesCheckedTile CONSTANT)
-    Q_PROPERTY(QString emptyTitle MEMBER emptyTitle CONSTANT)
     Q_PROPERTY(QString groupsTitle MEMBER groupsTitle CONSTANT)
     Q_PROPERTY(QString moveToTrash MEMBER moveToTrash CONSTANT)
     Q_PROPERTY(QString confirmTitle MEMBER confirmTitle CONSTANT)
@@ -75,7 +74,6 @@ public:
     QString reclaimableTile;
     QString reclaimableDetail;
     QString filesCheckedTile;
-    QString emptyTitle;
     QString groupsTitle;
     QString moveToTrash;
     QString confirmTitle;
@@ -118,7 +116,10 @@ class DuplicatesModel : public QObject {
     Q_PROPERTY(int visitedFiles READ visitedFiles NOTIFY changed)
     Q_PROPERTY(QString scopeDetail READ scopeDetail NOTIFY changed)
     Q_PROPERTY(QString groupsSubtitle READ groupsSubtitle NOTIFY changed)
+    // The panel without groups: whether the scan compared anything, and why not.
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
     Q_PROPERTY(QString emptySubtitle READ emptySubtitle NOTIFY changed)
+    Q_PROPERTY(QString emptySymbol READ emptySymbol NOTIFY changed)
     Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
     // Every group's member paths as JSON (an array per group, in member order): what automation
     // and the benchmark compare with other duplicate finders. Built when read.
@@ -186,7 +187,9 @@ public:
     [[nodiscard]] int visitedFiles() const noexcept { return m_report ? m_report->visitedFiles : 0; }
     [[nodiscard]] QString scopeDetail() const;
     [[nodiscard]] QString groupsSubtitle() const;
+    [[nodiscard]] QString emptyTitle() const;
     [[nodiscard]] QString emptySubtitle() const;
+    [[nodiscard]] QString emptySymbol() const;
     [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
     [[nodiscard]] QString groupsJson() const;
 

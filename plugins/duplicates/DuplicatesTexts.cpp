@@ -28,7 +28,7 @@ std::string keptName(const apppreviews::DuplicateGroup& group) {
 }  // namespace
 
 const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
-    static const std::array<LocalizedText, 41> table{{
+    static const std::array<LocalizedText, 45> table{{
         {"重复文件", "Duplicates"},
         {"找出内容完全相同的文件；同名不算重复。默认每组至少保留一个副本。",
          "Find files with identical content. Same names alone do not count. Each group keeps at least one copy by default."},
@@ -79,6 +79,15 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
         {"按完整内容找出重复文件，每组至少保留一个。",
          "Find files with identical content and keep at least one in each group."},
         {"你选择的文件夹里的文件内容，用来计算哈希", "File contents in the folders you choose, to compute hashes"},
+        {"没有检查任何文件", "Nothing Was Checked"},
+        {"重复文件扫描不进入系统文件夹，而这个文件夹里没有其他可比较的文件。请选择你自己的文件夹。",
+         "Duplicate scans leave system folders out, and this folder has no other files to compare. Choose a folder of "
+         "your own."},
+        {"无法读取这个文件夹，没有比较任何文件。请确认它存在并且可以读取，然后重新扫描。",
+         "The folder could not be read, so no file was compared. Make sure it exists and can be read, then scan again."},
+        {"已检查的文件里没有内容完全一致的文件组，但这个文件夹有一部分没有检查（见「已检查文件」）。",
+         "No identical file content among the files checked, but part of this folder was not checked (see Files "
+         "Checked)."},
     }};
     return table[static_cast<std::size_t>(text)];
 }
@@ -101,6 +110,11 @@ std::string DuplicatesTexts::scopeDetail(const apppreviews::DuplicateScanReport&
         out = english ? EnglishCount::text(unreadable, "unreadable directory", "unreadable directories")
                       : std::to_string(unreadable) + " 个目录不可读";
     }
+    if (report.excludedSystemFolderCount >= 1) {
+        if (!out.empty()) out += english ? "; " : "；";
+        out += english ? EnglishCount::text(report.excludedSystemFolderCount, "system folder", "system folders") + " left out"
+                       : "跳过 " + std::to_string(report.excludedSystemFolderCount) + " 个系统文件夹";
+    }
     if (report.cloudOnlySkippedCount >= 1) {
         if (!out.empty()) out += english ? "; " : "；";
         out += english ? "Skipped " + EnglishCount::text(report.cloudOnlySkippedCount, "iCloud-only file", "iCloud-only files") +
@@ -108,6 +122,20 @@ std::string DuplicatesTexts::scopeDetail(const apppreviews::DuplicateScanReport&
                        : "跳过 " + std::to_string(report.cloudOnlySkippedCount) + " 个仅在 iCloud 的文件（比较需要先下载）";
     }
     return out.empty() ? fixed(Fixed::ScopeReadable).in(language) : out;
+}
+
+DuplicatesTexts::EmptyState DuplicatesTexts::emptyState(const apppreviews::DuplicateScanReport& report,
+                                                       AppResolvedLanguage language) {
+    const auto in = [language](Fixed text) { return fixed(text).in(language); };
+    if (report.isCancelled) return {in(Fixed::EmptyTitle), in(Fixed::EmptyCancelled), "checkmark.circle"};
+    const bool unread = report.inaccessibleDirectoryCount > 0 || report.excludedSystemFolderCount > 0;
+    if (report.visitedFiles == 0 && unread) {
+        return {in(Fixed::NothingCheckedTitle),
+                in(report.excludedSystemFolderCount > 0 ? Fixed::NothingCheckedSystem : Fixed::NothingCheckedUnreadable),
+                "exclamationmark.triangle"};
+    }
+    if (unread || report.cloudOnlySkippedCount > 0) return {in(Fixed::EmptyTitle), in(Fixed::EmptyPartial), "info.circle"};
+    return {in(Fixed::EmptyTitle), in(Fixed::EmptyComplete), "checkmark.circle"};
 }
 
 std::string DuplicatesTexts::groupsSubtitle(std::size_t groups, std::int64_t bytes, AppResolvedLanguage language) {

@@ -33,6 +33,7 @@ struct DuplicatesTexts {
         EmptyTitle, EmptyCancelled, EmptyComplete, GroupsTitle, MoveToTrash, ConfirmTitle, Cancel, KeepBadge,
         KeepThis, KeepThisHelp, KeptTooltip, CloneNotice, QuickLook, ScanTaskTitle, ScanTaskDetail,
         TrashTaskTitle, TrashTaskDetail, FolderMessage, PrimaryAction, Summary, DisclosureReads,
+        NothingCheckedTitle, NothingCheckedSystem, NothingCheckedUnreadable, EmptyPartial,
     };
     [[nodiscard]] static const LocalizedText& fixed(Fixed text);
 
@@ -40,10 +41,23 @@ struct DuplicatesTexts {
     [[nodiscard]] static const LocalizedText& scanButtonTitle(bool hasReport);
 
     // The tiles' details: "N extra copies" and the scope detail ("Scope readable", or the
-    // unreadable directories and skipped iCloud-only files joined by "; " / "；").
+    // unreadable directories, the system folders left out and the skipped iCloud-only files
+    // joined by "; " / "；").
     [[nodiscard]] static std::string extraCopies(int count, AppResolvedLanguage language);
     [[nodiscard]] static std::string scopeDetail(const apppreviews::DuplicateScanReport& report,
                                                  AppResolvedLanguage language);
+    // The panel shown without groups. A scan that compared no file because its folder could not
+    // be read or holds only what scans leave out says so ("Nothing Was Checked", why, and a
+    // warning symbol); one that left part of the folder out says that its answer covers the
+    // files checked; a cancelled scan says it was cancelled; only a whole scope read to its end
+    // is "no groups of identical file content in this scope".
+    struct EmptyState {
+        std::string title;
+        std::string subtitle;
+        std::string symbol;
+        friend bool operator==(const EmptyState&, const EmptyState&) = default;
+    };
+    [[nodiscard]] static EmptyState emptyState(const apppreviews::DuplicateScanReport& report, AppResolvedLanguage language);
     // "N groups · Estimated reclaimable <size>".
     [[nodiscard]] static std::string groupsSubtitle(std::size_t groups, std::int64_t bytes, AppResolvedLanguage language);
     // The bar's detail: none for an empty selection, else "N duplicate copies selected".

@@ -12,9 +12,12 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
-#include <unordered_set>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
 #include <utility>
 
+#include "core/scan-model/FileIdentity.h"
 #include "platform/FileTimes.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
@@ -121,7 +124,15 @@ std::optional<PhotoItem> FolderPhotoSource::item(const std::string& path, const 
 
 std::optional<std::vector<PhotoItem>> FolderPhotoSource::loadItems(const PhotoListingControl& control) const {
     std::vector<PhotoItem> items;
-    std::unordered_set<std::string> seen;
+    // Each file once, however it was reached: two chosen folders may be one folder (a folder and
+    // a link to it), and a file may have a second hard link. A file is listed under a path
+    // without a link on the way when one reaches it (a removal takes no path through a link),
+    // else under the first path. No photo: npos.
+    struct Seen {
+        std::size_t index = std::string::npos;
+        bool throughLink = false;
+    };
+    std::unordered_map<scan::FileIdentity, Seen> seen;
     const auto full = [&] { return static_cast<std::int64_t>(items.size()) >= m_limit; };
     for (const std::string& chosen : m_folders) {
         const std::string folder = platform::standardizePath(chosen);
@@ -133,18 +144,34 @@ std::optional<std::vector<PhotoItem>> FolderPhotoSource::loadItems(const PhotoLi
                                                            names.ok() ? EINVAL : names.error().code});
             continue;
         }
+        std::error_code error;
+        const bool throughLink = std::filesystem::canonical(folder, error).string() != folder || error;
         std::sort(names.value().begin(), names.value().end());
         for (const std::string& name : names.value()) {
             if (name.starts_with('.')) continue;  // hidden
             if (control.isCancelled && control.isCancelled()) return std::nullopt;
-            if (full()) break;
             const std::string path = platform::appendComponent(folder, name);
             if (path.empty()) continue;
             const auto status = platform::statusWithBirth(path);
             if (!status.ok() || !status.value().stat.isRegularFile()) continue;
-            if (!seen.insert(path).second) continue;
+            const scan::FileIdentity identity{status.value().stat.device, status.value().stat.inode};
+            const auto known = seen.find(identity);
+            if (known != seen.end()) {
+                // Listed already: only a path without a link takes the place of one through a link.
+                Seen& first = known->second;
+                if (first.index == std::string::npos || !first.throughLink || throughLink) continue;
+                if (std::optional<PhotoItem> photo = item(path, status.value(), control.skipped)) {
+                    items[first.index] = std::move(*photo);
+                    first.throughLink = false;
+                }
+                continue;
+            }
+            if (full()) break;
+            Seen& entry = seen[identity];
+            entry.throughLink = throughLink;
             std::optional<PhotoItem> photo = item(path, status.value(), control.skipped);
             if (!photo) continue;
+            entry.index = items.size();
             items.push_back(std::move(*photo));
             if (static_cast<std::int64_t>(items.size()) % progressInterval == 0 && control.progress)
                 control.progress(static_cast<std::int64_t>(items.size()));

@@ -35,8 +35,11 @@ public:
     [[nodiscard]] const std::vector<std::string>& folders() const noexcept { return m_folders; }
     [[nodiscard]] std::int64_t limit() const noexcept { return m_limit; }
 
-    // The photos of every folder in turn, each folder's names in byte order, each path once, at
-    // most `limit` in all. A folder that cannot be listed and an entry that cannot be read or is
+    // The photos of every folder in turn, each folder's names in byte order, each file once (by
+    // device and inode: a file reached again through a link to its folder or a hard link is
+    // listed once), at most `limit` in all. A file is listed under the first path that reaches
+    // it without a link on the way to its folder when there is one (a removal takes no path
+    // through a link), else under the first path. A folder that cannot be listed and an entry that cannot be read or is
     // not a photo are skipped (those that looked like photos are told to `control.skipped`).
     // Nothing when cancelled (checked before every entry).
     [[nodiscard]] std::optional<std::vector<PhotoItem>> loadItems(const PhotoListingControl& control) const override;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <variant>
 
 #include "platform/UnicodeCase.h"
 #include "plugins/photo-cleanup/GreyImage.h"
@@ -175,16 +177,24 @@ PhotoIdSet PhotoAnalysis::defaultSelection(const PhotoCleanupReport& report, Ins
         if (item.isFavorite || !item.date) continue;
         if (now - *item.date >= screenshotSelectionAge) selection.insert(item.id());
     }
-    return selection;
+    return keepingOnePerGroup(selection, report.similarGroups);
 }
 
 PhotoIdSet PhotoAnalysis::keepingOnePerGroup(const PhotoIdSet& selection, const std::vector<SimilarGroup>& groups) {
     PhotoIdSet out = selection;
+    // A photo's file: its device and inode, else its id.
+    const auto fileOf = [](const PhotoItem& item) {
+        return item.fileIdentity ? std::variant<std::string, scan::FileIdentity>(*item.fileIdentity)
+                                 : std::variant<std::string, scan::FileIdentity>(item.id());
+    };
     for (const SimilarGroup& group : groups) {
         if (out.empty() || group.items.empty()) continue;
-        const bool whole = std::all_of(group.items.begin(), group.items.end(),
-                                       [&](const PhotoItem& item) { return out.contains(item.id()); });
-        if (whole) out.erase(group.items.front().id());
+        std::set<std::variant<std::string, scan::FileIdentity>> kept;
+        for (const PhotoItem& item : group.items)
+            if (!out.contains(item.id())) kept.insert(fileOf(item));
+        if (kept.empty()) kept.insert(fileOf(group.items.front()));
+        for (const PhotoItem& item : group.items)
+            if (kept.contains(fileOf(item))) out.erase(item.id());
     }
     return out;
 }

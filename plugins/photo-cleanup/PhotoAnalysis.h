@@ -88,11 +88,14 @@ struct PhotoAnalysis {
 
     // The proposal when a scan ends: every photo of a group after its first that is not a
     // favourite, and every dated screenshot that is not a favourite and is at least
-    // screenshotSelectionAge old at `now`.
+    // screenshotSelectionAge old at `now`; kept one per group as keepingOnePerGroup says.
     [[nodiscard]] static PhotoIdSet defaultSelection(const PhotoCleanupReport& report, Instant now);
 
-    // The selection less the first photo of every group that it holds wholly, so that no group
-    // is removed entirely.
+    // The selection less what would leave a group without a file. Photos are told apart by
+    // their file (device and inode) when they have one, else by id, so one file reached through
+    // two paths counts once: a marked photo that is the file of an unmarked photo of its group
+    // gives way, and a group whose every file is marked keeps its first photo's file (under
+    // each of its paths).
     [[nodiscard]] static PhotoIdSet keepingOnePerGroup(const PhotoIdSet& selection, const std::vector<SimilarGroup>& groups);
 
     // A user comment that is "Screenshot" in any mix of cases, or a file name whose Unicode

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "plugins/photo-cleanup/PhotoCleanupTexts.h"
 #include "plugins/photo-cleanup/PhotoReviewRules.h"
 #include "plugins/photo-cleanup/PhotoScanPipeline.h"
+#include "ui-kit/qml/ImageIds.h"
 
 namespace sorvi::photocleanup {
 
@@ -633,11 +633,8 @@ QVariantMap PhotoCleanupModel::details(const QString& id) const {
 
 QString PhotoCleanupModel::imageUrl(const QString& id, int pixels) const {
     if (id.isEmpty()) return {};
-    // image://sorvi-photo/<loader>/<pixels>/<id percent-encoded, "/" included>
-    return QStringLiteral("image://sorvi-photo/%1/%2/%3")
-        .arg(m_imagesNumber)
-        .arg(pixels)
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(id)));
+    // image://sorvi-photo/<loader>/<pixels>/<id as one step of the address>
+    return QStringLiteral("image://sorvi-photo/%1/%2/%3").arg(m_imagesNumber).arg(pixels).arg(kit::ImageIds::encoded(id));
 }
 
 QString PhotoCleanupModel::cachedImageUrl(const QString& id, int pixels) {

@@ -226,7 +226,14 @@ void PhotoCleanupState::decideReview(bool remove) {
                 return p.id() == current || selection.contains(p.id());
             });
         if (!othersMarked) {
-            selection.insert(current);
+            // Marked unless it is the file of a photo its group keeps (one file, two paths).
+            PhotoIdSet marked = selection;
+            marked.insert(current);
+            if (keepingOnePerGroup(marked).contains(current)) {
+                selection.insert(current);
+            } else {
+                outcome = ReviewSession::Outcome::KeptLastInGroup;
+            }
         } else {
             PhotoIdSet later;
             for (std::size_t i = next.index + 1; i < next.items.size(); ++i) later.insert(next.items[i].id());

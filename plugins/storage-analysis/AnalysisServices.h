@@ -31,7 +31,8 @@ public:
     // and `maxAge` before `now`, with its completion time.
     [[nodiscard]] virtual std::optional<std::pair<workerclient::AnalysisReport, TimePoint>> recentSnapshot(
         const std::string& path, std::chrono::seconds maxAge, TimePoint now) = 0;
-    // Forgets the paths and everything below them; the totals stay.
+    // Forgets the paths and everything below them; what they held leaves the sizes and file
+    // counts of the folders above them and the analysed root's totals.
     virtual void remove(const std::set<std::string>& paths) = 0;
     // Forgets every index and deletes the index folder.
     virtual void removeAll() = 0;

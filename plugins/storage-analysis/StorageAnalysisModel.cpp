@@ -249,8 +249,14 @@ QFuture<void> StorageAnalysisModel::runMoveToTrash(AnalysisReport::Entry entry) 
             if (item.result == cleanup::CleanupItemResult::Succeeded) succeeded.insert(item.path);
         }
         if (!succeeded.empty()) {
+            // The files a moved folder held, as the index counted them, before it forgets them.
+            std::map<std::string, std::int64_t> folderFiles;
+            for (const auto& path : succeeded) {
+                if (auto held = m_services->snapshot(path); held && held->path == path && held->totalFiles)
+                    folderFiles[path] = *held->totalFiles;
+            }
             m_services->remove(succeeded);
-            if (m_report) m_report = reportWithout(*m_report, succeeded);
+            if (m_report) m_report = reportWithout(*m_report, succeeded, folderFiles);
         } else if (receipt.skippedCount >= 1) {
             const auto reason = m_services->skipReason(receipt);
             m_alert = StorageAnalysisTexts::skippedAlert(reason ? &reason->first : nullptr,

@@ -214,22 +214,53 @@ std::string trashConfirmationMessage(const std::string& path, const scan::Capaci
     return path + "\n" + detail + "。文件会移入废纸篓，不代表已立即释放空间。";
 }
 
-AnalysisReport reportWithout(const AnalysisReport& report, const std::set<std::string>& movedPaths) {
+AnalysisReport reportWithout(const AnalysisReport& report, const std::set<std::string>& movedPaths,
+                             const std::map<std::string, std::int64_t>& movedFolderFiles) {
     if (movedPaths.empty()) return report;
+    const auto within = [](const std::string& path, const std::string& folder) {
+        return path == folder || path.starts_with(folder.ends_with('/') ? folder : folder + "/");
+    };
     std::set<std::string> gone;
     const auto below = [&](const std::optional<std::string>& path) {
         if (!path) return false;
-        for (const auto& moved : movedPaths) {
-            if (*path == moved || path->starts_with(moved.ends_with('/') ? moved : moved + "/")) return true;
-        }
-        return false;
+        return std::any_of(movedPaths.begin(), movedPaths.end(), [&](const std::string& moved) { return within(*path, moved); });
     };
     for (const auto* list : {&report.entries, &report.largeFiles}) {
         for (const auto& entry : *list) {
             if (below(entry.path)) gone.insert(*entry.path);
         }
     }
-    return report.removing(gone);
+    AnalysisReport out = report.removing(gone);
+    for (const std::string& moved : movedPaths) {
+        // Counted once: a path inside another moved path left with it.
+        if (std::any_of(movedPaths.begin(), movedPaths.end(),
+                        [&](const std::string& other) { return other != moved && within(moved, other); }))
+            continue;
+        const AnalysisReport::Entry* entry = nullptr;
+        for (const auto* list : {&report.entries, &report.largeFiles}) {
+            for (const auto& candidate : *list)
+                if (!entry && candidate.path == moved) entry = &candidate;
+        }
+        if (entry == nullptr || !entry->size) continue;
+        const std::int64_t bytes = std::max<std::int64_t>(0, *entry->size);
+        std::int64_t files = 1;
+        if (entry->isDirectory.value_or(false)) {
+            const auto known = movedFolderFiles.find(moved);
+            files = known != movedFolderFiles.end() ? std::max<std::int64_t>(0, known->second) : 0;
+        }
+        if (out.totalSize) out.totalSize = std::max<std::int64_t>(0, *out.totalSize - bytes);
+        if (out.totalFiles) out.totalFiles = std::max<std::int64_t>(0, *out.totalFiles - files);
+        // The folder on the list that held it is smaller by as much.
+        for (auto& holder : out.entries) {
+            if (holder.path && holder.size && within(moved, *holder.path))
+                holder.size = std::max<std::int64_t>(0, *holder.size - bytes);
+        }
+    }
+    // The list stays largest first.
+    std::stable_sort(out.entries.begin(), out.entries.end(), [](const auto& a, const auto& b) {
+        return a.size.value_or(0) > b.size.value_or(0);
+    });
+    return out;
 }
 
 KeyDecision decideBrowserKey(BrowserKey key, KeyModifiers modifiers, const std::vector<std::string>& ids,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -100,8 +101,13 @@ struct StatusLineInput {
                                                    AppResolvedLanguage language);
 
 // The report without the entries and large files at or below the moved paths (a large file
-// inside a folder moved to the Trash is gone too, as it is from the index). The totals stay.
-[[nodiscard]] AnalysisReport reportWithout(const AnalysisReport& report, const std::set<std::string>& movedPaths);
+// inside a folder moved to the Trash is gone too, as it is from the index), its totals and the
+// folders that held them following: each moved path's size (as its entry or large file gave it)
+// leaves the total size and the size of the folder entry it lay in, and its files leave the
+// file count (one for a file; for a folder its count in `movedFolderFiles`, none when unknown).
+// The entries stay largest first.
+[[nodiscard]] AnalysisReport reportWithout(const AnalysisReport& report, const std::set<std::string>& movedPaths,
+                                           const std::map<std::string, std::int64_t>& movedFolderFiles = {});
 
 // ---- Keyboard ----
 

@@ -2,9 +2,9 @@
 
 #include <QMimeDatabase>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include "platform/desktop/DesktopFileManager.h"
+#include "ui-kit/qml/ImageIds.h"
 #include "ui-kit/rules/ImageLimits.h"
 
 namespace sorvi::kit {
@@ -44,7 +44,7 @@ QString ReviewActions::thumbnailSource(const QString& path, bool isFolder) const
     if (!type.name().startsWith(QLatin1String("image/"))) {
         return {};
     }
-    return QStringLiteral("image://sorvi-thumbnail/") + QString::fromLatin1(QUrl::toPercentEncoding(path));
+    return QStringLiteral("image://sorvi-thumbnail/") + ImageIds::encoded(path);
 }
 
 bool ReviewActions::isVisualMedia(const QString& path) const { return ImageLimits::isVisualMedia(path.toStdString()); }

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutexLocker>
-#include <QUrl>
 #include <QThreadPool>
 
+#include "ui-kit/qml/ImageIds.h"
 #include "ui-kit/rules/ImageLimits.h"
 
 namespace sorvi::kit {
@@ -41,9 +41,7 @@ ThumbnailProvider::ThumbnailProvider() { m_cache.setMaxCost(ImageLimits::thumbna
 ThumbnailProvider::~ThumbnailProvider() = default;
 
 QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, const QSize& requestedSize) {
-    // The engine hands the id back partly decoded (non-ASCII letters as text, escapes of
-    // delimiters and "%" kept), so the rest is decoded from UTF-8.
-    const QString path = QUrl::fromPercentEncoding(id.toUtf8());
+    const QString path = ImageIds::decoded(id);
     const int pixels = std::max({requestedSize.width(), requestedSize.height(), 72});
     return new ThumbnailResponse(*this, path, pixels);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,6 +87,33 @@ TEST(DuplicateDetectorTest, LeavesOutWhatItMustNotCompare) {
     EXPECT_EQ(report.visitedFiles, 4);
     EXPECT_EQ(report.inaccessibleDirectoryCount, 2);  // the two empty files
     EXPECT_EQ(report.changedFileCount, 0);
+}
+
+// The system's trees below a root are left out and counted, so a root such as /usr is read no
+// further than its own files; folders left out by their names (hidden ones, node_modules,
+// bundles) are not counted: they are left out in any folder.
+TEST(DuplicateDetectorTest, CountsTheSystemFoldersItLeavesOut) {
+    const TempDir dir("sorvi-dup-system");
+    dir.writeFile(".hidden/a.txt", "0123456789");
+    dir.writeFile("node_modules/a.txt", "0123456789");
+    dir.writeFile("Tool.app/a.txt", "0123456789");
+    dir.writeFile("a.txt", "0123456789");
+    const auto own = scanFolder(dir.path());
+    EXPECT_EQ(own.excludedSystemFolderCount, 0);
+    EXPECT_EQ(own.visitedFiles, 1);
+
+    int folders = 0;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr")) {
+        if (entry.is_symlink() || entry.path().filename().string().starts_with('.')) continue;
+        if (entry.is_directory()) ++folders;
+        if (entry.is_regular_file() && entry.file_size() > 0) ++files;
+    }
+    ASSERT_GT(folders, 0);
+    const auto system = scanFolder("/usr");
+    EXPECT_EQ(system.excludedSystemFolderCount, folders);
+    EXPECT_EQ(system.visitedFiles, files);
+    EXPECT_EQ(system.inaccessibleDirectoryCount, 0);
 }
 
 TEST(DuplicateDetectorTest, HardLinksAreOfferedOnlyBesideAnIndependentCopy) {

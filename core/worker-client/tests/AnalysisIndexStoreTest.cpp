@@ -201,7 +201,8 @@ TEST_F(AnalysisIndexStoreTest, QueriesNeverMatchASiblingThatSharesANamePrefix) {
     EXPECT_EQ(a->entries[0].path, "/a/bc");
     ASSERT_EQ(a->largeFiles.size(), 1u);
     EXPECT_EQ(a->largeFiles[0].path, "/a/bc/g");
-    EXPECT_EQ(a->totalSize, 100);  // totals are not reduced
+    EXPECT_EQ(a->totalSize, 90);  // what the folder held left the totals
+    EXPECT_EQ(a->totalFiles, 6);
 
     AnalysisIndexStore other{m_temp / "other"};
     auto session = other.begin("/x/b");
@@ -333,6 +334,42 @@ TEST_F(AnalysisIndexStoreTest, LiveViewRowsAreReplacedAndRemovedWithEverythingBe
 
     m_store.ingest({dir("/live/a", 1, 1)});
     EXPECT_EQ(m_store.snapshot("/live")->entries.size(), 2u);
+}
+
+// What a removed path held leaves every folder above it and the root's totals, in the index
+// file and in the live view alike, so a folder shown after a removal adds up.
+TEST_F(AnalysisIndexStoreTest, ARemovedPathLeavesTheFoldersAboveItAndTheTotals) {
+    constexpr std::int64_t MiB = 1 << 20;
+    const std::vector<AnalysisIndexRecord> records{dir("/r/a", 5 * MiB, 3), dir("/r/a/b", 4 * MiB, 2),
+                                                   file("/r/a/b/big", 3 * MiB), dir("/r/c", MiB, 1)};
+    AnalysisIndexStore live{m_temp / "live"};
+    live.resetLive("/r");
+    live.ingest(records);
+    live.completeLive(6 * MiB, 4);
+    auto session = begin("/r");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->append(records).ok());
+    ASSERT_TRUE(session->finish(AnalysisReport{"/r", false, {}, {}, 6 * MiB, 4}, false, std::chrono::system_clock::now()).ok());
+
+    for (AnalysisIndexStore* store : {&m_store, &live}) {
+        SCOPED_TRACE(store == &live ? "live view" : "index file");
+        store->remove({"/r/a/b/big"});
+        const auto root = store->snapshot("/r");
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->totalSize, 3 * MiB);
+        EXPECT_EQ(root->totalFiles, 3);
+        EXPECT_EQ(root->entries, (std::vector<Entry>{Entry{"a", "/r/a", 2 * MiB, true}, Entry{"c", "/r/c", MiB, true}}));
+        const auto b = store->snapshot("/r/a/b");
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->totalSize, MiB);
+        EXPECT_EQ(b->totalFiles, 1);
+
+        store->remove({"/r/a"});
+        EXPECT_EQ(store->snapshot("/r")->totalSize, MiB);
+        EXPECT_EQ(store->snapshot("/r")->totalFiles, 1);
+        store->remove({"/r/gone"});  // nothing held, nothing taken
+        EXPECT_EQ(store->snapshot("/r")->totalSize, MiB);
+    }
 }
 
 TEST_F(AnalysisIndexStoreTest, FileAndLiveViewOrderEqualSizesByNameIgnoringCase) {

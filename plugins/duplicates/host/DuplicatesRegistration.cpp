@@ -32,7 +32,8 @@ void duplicateScan(const engine::AppScanRun& run) {
             run.progress(scan::ScanProgress(std::max(progress.visitedFiles, 0), std::max(progress.confirmedGroups, 0), 0,
                                             0, progress.isComplete, progress.isCancelled));
         });
-    const bool partial = report.inaccessibleDirectoryCount > 0 || report.changedFileCount > 0;
+    const bool partial = report.inaccessibleDirectoryCount > 0 || report.changedFileCount > 0 ||
+                         report.excludedSystemFolderCount > 0;
     run.publish(std::move(report));
     run.finish(partial);
 }

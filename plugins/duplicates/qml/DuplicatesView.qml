@@ -232,11 +232,12 @@ NativePage {
                 cornerRadius: 12
                 visible: page.pageModel.groupCount === 0
                 EmptyState {
+                    objectName: "emptyState"
                     width: parent.width
                     height: Math.max(160, implicitHeight)
-                    title: page.pageModel.texts.emptyTitle
+                    title: page.pageModel.emptyTitle
                     subtitle: page.pageModel.emptySubtitle
-                    systemImage: "checkmark.circle"
+                    systemImage: page.pageModel.emptySymbol
                 }
             }
             // The groups take the keyboard as a whole; the rows' own buttons stay in the Tab order.

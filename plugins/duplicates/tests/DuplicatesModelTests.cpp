@@ -152,6 +152,63 @@ TEST(DuplicatesTexts, TilesCardAndKeepReasons) {
     EXPECT_EQ(DuplicatesTexts::modified(date, kChinese).rfind("修改于 2023", 0), 0u) << DuplicatesTexts::modified(date, kChinese);
 }
 
+// Without groups the panel tells a whole scope read to its end from one that was not: a folder
+// whose every folder is a system one, or that could not be read, compared nothing and says so.
+TEST(DuplicatesTexts, AScopeNotReadIsNeverShownAsACompleteEmptyResult) {
+    struct Case {
+        const char* what;
+        int visited, unreadable, system, cloudOnly;
+        bool cancelled;
+        std::string title, subtitle, symbol;
+    };
+    const std::string nothing = "Nothing Was Checked";
+    const std::string none = "No Exact Duplicates Found";
+    const std::string partly = "No identical file content among the files checked, but part of this folder was not "
+                               "checked (see Files Checked).";
+    const std::vector<Case> cases{
+        {"whole", 12, 0, 0, 0, false, none, "There are no groups of identical file content in this scope.", "checkmark.circle"},
+        {"empty folder", 0, 0, 0, 0, false, none, "There are no groups of identical file content in this scope.",
+         "checkmark.circle"},
+        {"system folder", 0, 0, 8, 0, false, nothing,
+         "Duplicate scans leave system folders out, and this folder has no other files to compare. Choose a folder of "
+         "your own.",
+         "exclamationmark.triangle"},
+        {"unreadable", 0, 1, 0, 0, false, nothing,
+         "The folder could not be read, so no file was compared. Make sure it exists and can be read, then scan again.",
+         "exclamationmark.triangle"},
+        {"some unreadable", 5, 2, 0, 0, false, none, partly, "info.circle"},
+        {"some system", 5, 0, 1, 0, false, none, partly, "info.circle"},
+        {"some in the cloud", 5, 0, 0, 3, false, none, partly, "info.circle"},
+        {"cancelled", 0, 0, 0, 0, true, none, "The scan was cancelled. Adjust the scope and scan again.", "checkmark.circle"},
+    };
+    for (const Case& c : cases) {
+        DuplicateScanReport report;
+        report.visitedFiles = c.visited;
+        report.inaccessibleDirectoryCount = c.unreadable;
+        report.excludedSystemFolderCount = c.system;
+        report.cloudOnlySkippedCount = c.cloudOnly;
+        report.isCancelled = c.cancelled;
+        EXPECT_EQ(DuplicatesTexts::emptyState(report, kEnglish),
+                  (DuplicatesTexts::EmptyState{c.title, c.subtitle, c.symbol}))
+            << c.what;
+    }
+    DuplicateScanReport system;
+    system.excludedSystemFolderCount = 8;
+    EXPECT_EQ(DuplicatesTexts::emptyState(system, kChinese),
+              (DuplicatesTexts::EmptyState{"没有检查任何文件",
+                                           "重复文件扫描不进入系统文件夹，而这个文件夹里没有其他可比较的文件。请选择你自己的文件夹。",
+                                           "exclamationmark.triangle"}));
+    EXPECT_EQ(DuplicatesTexts::scopeDetail(system, kEnglish), "8 system folders left out");
+    EXPECT_EQ(DuplicatesTexts::scopeDetail(system, kChinese), "跳过 8 个系统文件夹");
+    system.excludedSystemFolderCount = 1;
+    system.inaccessibleDirectoryCount = 1;
+    EXPECT_EQ(DuplicatesTexts::scopeDetail(system, kEnglish), "1 unreadable directory; 1 system folder left out");
+    DuplicateScanReport unreadable;
+    unreadable.inaccessibleDirectoryCount = 1;
+    EXPECT_EQ(DuplicatesTexts::emptyState(unreadable, kChinese).subtitle,
+              "无法读取这个文件夹，没有比较任何文件。请确认它存在并且可以读取，然后重新扫描。");
+}
+
 // The scope and the card's space read in the singular for exactly one in English; Chinese stays as it is.
 TEST(DuplicatesTexts, ScopeAndSpaceCountOneInTheSingular) {
     struct Case {

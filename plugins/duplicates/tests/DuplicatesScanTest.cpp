@@ -37,6 +37,23 @@ ScanRun runDuplicateScan(const std::string& folder, const std::string& home) {
     }
 }
 
+// The report a run published and whether it completed as partial.
+struct Published {
+    std::optional<apppreviews::DuplicateScanReport> report;
+    std::optional<bool> partial;
+};
+
+Published publishedBy(const ScanRun& run) {
+    Published out;
+    for (const auto& signal : run.signals) {
+        if (const auto* items = std::get_if<engine::signal::Items>(&signal)) {
+            out.report = std::get<apppreviews::DuplicateScanReport>(std::get<engine::AppScanResult>(items->result));
+        }
+        if (const auto* completed = std::get_if<engine::signal::Completed>(&signal)) out.partial = completed->completion.isPartial;
+    }
+    return out;
+}
+
 TEST(DuplicatesScanTest, AScanOfAKernelFileSystemIsRefusedWithItsReason) {
     for (const auto& [folder, type] : {std::pair{"/proc", "proc"}, std::pair{"/sys", "sysfs"}}) {
         const ScanRun run = runDuplicateScan(folder, "/nowhere");
@@ -57,18 +74,24 @@ TEST(DuplicatesScanTest, AScanPublishesItsGroupsAndCompletes) {
     const ScanRun run = runDuplicateScan(root / "pics", root.path());
     ASSERT_TRUE(run.end);
     EXPECT_FALSE(run.end->failure);
-    std::optional<apppreviews::DuplicateScanReport> report;
-    std::optional<bool> partial;
-    for (const auto& signal : run.signals) {
-        if (const auto* items = std::get_if<engine::signal::Items>(&signal)) {
-            report = std::get<apppreviews::DuplicateScanReport>(std::get<engine::AppScanResult>(items->result));
-        }
-        if (const auto* completed = std::get_if<engine::signal::Completed>(&signal)) partial = completed->completion.isPartial;
-    }
+    const auto [report, partial] = publishedBy(run);
     ASSERT_TRUE(report);
     ASSERT_EQ(report->groups.size(), 1u);
     EXPECT_EQ(report->groups[0].members.size(), 2u);
     EXPECT_EQ(partial, false);
+}
+
+// A scan of a system folder enters none of its folders: it completes as partial and its report
+// counts the folders it left out, so the page can say that nothing was compared.
+TEST(DuplicatesScanTest, AScanOfASystemFolderIsPartialAndCountsWhatItLeftOut) {
+    const ScanRun run = runDuplicateScan("/usr", "/nowhere");
+    ASSERT_TRUE(run.end);
+    EXPECT_FALSE(run.end->failure);
+    const auto [report, partial] = publishedBy(run);
+    ASSERT_TRUE(report);
+    EXPECT_GT(report->excludedSystemFolderCount, 0);
+    EXPECT_TRUE(report->groups.empty());
+    EXPECT_EQ(partial, true);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <QQmlEngine>
 #include <QRunnable>
-#include <QUrl>
 
 #include "plugins/photo-cleanup/PhotoThumbnailLoader.h"
+#include "ui-kit/qml/ImageIds.h"
 
 namespace sorvi::photocleanup {
 
@@ -77,7 +77,7 @@ QQuickImageResponse* PhotoImageProvider::requestImageResponse(const QString& id,
         response->fail();
         return response;
     }
-    const QString photoId = QUrl::fromPercentEncoding(parts[2].toLatin1());
+    const QString photoId = kit::ImageIds::decoded(parts[2]);
     auto* read = new PreviewRead(loader, pixels, photoId.toStdString());
     QObject::connect(read, &PreviewRead::read, response, &PreviewResponse::take, Qt::QueuedConnection);
     m_pool.start(read);

@@ -213,6 +213,36 @@ TEST(PhotoAnalysisTest, KeepingOnePerGroupDeselectsTheBestOfWhollySelectedGroups
     EXPECT_THAT(PhotoAnalysis::keepingOnePerGroup({idOf("b1"), idOf("b2")}, groups), UnorderedElementsAre(idOf("b2")));
 }
 
+// Two photos of a group that are one file (one device and inode under two paths) count as one:
+// marking every other path of the file the group keeps would remove it all the same, so those
+// marks give way, and the proposal after a scan never marks the kept file under another path.
+TEST(PhotoAnalysisTest, EveryGroupKeepsOneFileNotOnlyOnePath) {
+    const auto file = [](PhotoItem item, std::uint64_t inode) {
+        item.fileIdentity = scan::FileIdentity{7, inode};
+        return item;
+    };
+    // "a" and "a-link" are one file; "b" is another.
+    const std::vector<SimilarGroup> groups{
+        SimilarGroup{{file(photo("a"), 1), file(photo("a-link"), 1), file(photo("b"), 2)}}};
+    struct Case {
+        PhotoIdSet marked;
+        PhotoIdSet kept;
+    };
+    const std::vector<Case> cases{
+        {{idOf("a-link")}, {}},                                  // the file "a" stays unmarked
+        {{idOf("a-link"), idOf("b")}, {idOf("b")}},              // likewise
+        {{idOf("a"), idOf("a-link")}, {idOf("a"), idOf("a-link")}},  // "b" is kept
+        {{idOf("a"), idOf("a-link"), idOf("b")}, {idOf("b")}},   // whole: the first file stays, under both paths
+        {{idOf("b")}, {idOf("b")}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PhotoAnalysis::keepingOnePerGroup(c.marked, groups), c.kept) << ::testing::PrintToString(c.marked);
+    }
+    PhotoCleanupReport report;
+    report.similarGroups = groups;
+    EXPECT_THAT(PhotoAnalysis::defaultSelection(report, atSeconds(0)), UnorderedElementsAre(idOf("b")));
+}
+
 TEST(PhotoAnalysisTest, ScreenshotsAreKnownByTheirNameOrTheUserComment) {
     struct Case {
         std::string name;

@@ -165,6 +165,28 @@ TEST(PhotoCleanupState, ReviewKeepsTheNextPhotoOfTheGroupAndUndoes) {
     EXPECT_EQ(f.state.selection, ids({"b", "c"}));
 }
 
+// A review never marks a photo that is the file of a photo its group keeps (one file under two
+// paths): the decision keeps it, as for the last photo of a group, and the removal plan holds
+// no path to the kept file.
+TEST(PhotoCleanupState, ReviewAndRemovalKeepAFileReachedUnderTwoPaths) {
+    const auto file = [](PhotoItem item, std::uint64_t inode) {
+        item.fileIdentity = scan::FileIdentity{7, inode};
+        return item;
+    };
+    PhotoCleanupState state;
+    state.report = reportOf({SimilarGroup{{file(photo("a", atSeconds(0)), 1), file(photo("a-link", atSeconds(0)), 1),
+                                           file(photo("b", atSeconds(1)), 2)}}});
+    state.review = ReviewSession::starting(PhotoCategory::Similar, *state.report);
+    state.decideReview(true);  // "a", while "a-link" is kept
+    EXPECT_TRUE(state.selection.empty());
+    EXPECT_EQ(state.review->lastOutcome, Outcome::KeptLastInGroup);
+
+    state.selection = ids({"a", "b"});
+    const auto plan = state.removalPlan();
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->filePaths(), std::vector<std::string>{idOf("b")});
+}
+
 TEST(PhotoCleanupState, ReviewKeepsMarkedAndUnmarksOnKeep) {
     Fixture f;
     f.state.selection = ids({"s"});

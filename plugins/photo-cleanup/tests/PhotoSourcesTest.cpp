@@ -108,6 +108,32 @@ TEST(FolderPhotoSourceTest, ListsOnlyRegularReadablePhotosOfTheFolderItself) {
 
 }
 
+// One photo reached through two chosen folders (a folder and a link to it, as a Pictures folder
+// kept on another disk and the real folder added too) or through a second hard link is one
+// photo: listed once, in the place it was first reached, under the path without a link (the
+// one a removal can take).
+TEST(FolderPhotoSourceTest, AFileReachedThroughTwoPathsIsListedOnce) {
+    TempDir dir("photo-identity");
+    dir.makeDir("disk/Photos");
+    writePhoto(dir / "disk/Photos/a.png", 1);
+    writePhoto(dir / "disk/Photos/b.png", 2);
+    dir.makeSymlink(dir / "disk/Photos", "Pictures");
+    dir.makeDir("Other");
+    writePhoto(dir / "Other/c.png", 3);
+    ASSERT_EQ(::link((dir / "disk/Photos/b.png").c_str(), (dir / "Other/b-again.png").c_str()), 0);
+
+    const auto items = FolderPhotoSource({dir / "Pictures", dir / "disk/Photos", dir / "Other"}).loadItems({});
+    ASSERT_TRUE(items.has_value());
+    std::vector<std::string> ids;
+    for (const PhotoItem& item : *items) ids.push_back(item.id());
+    EXPECT_EQ(ids, (std::vector<std::string>{dir / "disk/Photos/a.png", dir / "disk/Photos/b.png", dir / "Other/c.png"}));
+    // Through the link alone, the photos are listed under it.
+    const auto linked = FolderPhotoSource({dir / "Pictures", dir / "Pictures"}).loadItems({});
+    ASSERT_TRUE(linked.has_value());
+    ASSERT_EQ(linked->size(), 2u);
+    EXPECT_EQ(linked->front().id(), dir / "Pictures/a.png");
+}
+
 TEST(FolderPhotoSourceTest, TheLimitTakesTheFirstEntriesAndCancellingGivesNothing) {
     TempDir first("photo-first");
     TempDir second("photo-second");

@@ -260,21 +260,24 @@ TEST_F(StorageAnalysisModelTest, AFailedAnalysisOfAnOpenedFolderReturnsToTheList
     EXPECT_EQ(model.report()->path, "/h");
 }
 
-TEST_F(StorageAnalysisModelTest, AMoveRemovesExactlyTheMovedPathFromTheListsAndTheIndex) {
+TEST_F(StorageAnalysisModelTest, AMoveRemovesExactlyTheMovedPathFromTheListsAndTheIndexAndTheTotalsFollow) {
     writeHomeIndex(wallNow);
     ASSERT_TRUE(model.loadRecentIndex());
-    const auto totalsBefore = std::pair{model.report()->totalSize, model.report()->totalFiles};
+    using Totals = std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>;
+    ASSERT_EQ(Totals(model.report()->totalSize, model.report()->totalFiles), Totals(5000, 9));
     settled(model.runMoveToTrash(Entry{"dir", "/h/dir", 3000, true}));
     settled(model.runMoveToTrash(Entry{"a_b", "/h/a_b", 300, true}));
     ASSERT_TRUE(model.report());
     EXPECT_EQ(pathsOf(model.report()->entries), (std::vector<std::string>{"/h/dir_x", "/h/aXb"}));
     EXPECT_EQ(pathsOf(model.report()->largeFiles), (std::vector<std::string>{"/h/dir_x/big"}));
-    EXPECT_EQ(std::pair(model.report()->totalSize, model.report()->totalFiles), totalsBefore);
-    // The index forgot the folder and what was below it, and only that.
+    // The totals follow: two folders of 3000 and 300 bytes and one file each went.
+    EXPECT_EQ(Totals(model.report()->totalSize, model.report()->totalFiles), Totals(1700, 7));
+    // The index forgot the folder and what was below it, and only that; its totals follow too.
     const auto fresh = services->store.snapshot("/h");
     ASSERT_TRUE(fresh);
     EXPECT_EQ(pathsOf(fresh->entries), (std::vector<std::string>{"/h/dir_x", "/h/aXb"}));
     EXPECT_EQ(pathsOf(fresh->largeFiles), (std::vector<std::string>{"/h/dir_x/big"}));
+    EXPECT_EQ(Totals(fresh->totalSize, fresh->totalFiles), Totals(1700, 7));
     ASSERT_TRUE(model.lastReceipt());
     EXPECT_EQ(model.lastReceipt()->succeededCount, 1);
     EXPECT_FALSE(model.alert());

@@ -136,6 +136,9 @@ TEST(StorageAnalysisOnTheRealEngine, AFolderOpensFromTheIndexAndAMoveTrashesExac
     const auto* projects = entryAt(model.report()->entries, home + "/Projects");
     ASSERT_NE(projects, nullptr);
     EXPECT_GE(projects->size.value_or(0), 4000 + 9000 + 1200 + (5 << 20));
+    const std::int64_t homeBytes = model.report()->totalSize.value_or(0);
+    const std::int64_t homeFiles = model.report()->totalFiles.value_or(0);
+    const std::int64_t projectsBytes = projects->size.value_or(0);
 
     // A folder below the analysed one comes from the index: no new engine job.
     awaited(model.runOpenFolder(home + "/Projects"));
@@ -154,6 +157,9 @@ TEST(StorageAnalysisOnTheRealEngine, AFolderOpensFromTheIndexAndAMoveTrashesExac
     const auto before = describeTree(h.fixture.path());
     const auto* iso = entryAt(model.report()->largeFiles, home + "/Projects/old.iso");
     ASSERT_NE(iso, nullptr);
+    const std::int64_t isoBytes = iso->size.value_or(0);
+    ASSERT_GT(isoBytes, 0);
+    const auto totalsBefore = std::pair{model.report()->totalSize.value_or(0), model.report()->totalFiles.value_or(0)};
     awaited(model.runMoveToTrash(*iso));
     ASSERT_FALSE(model.alert()) << *model.alert();
     ASSERT_TRUE(model.lastReceipt());
@@ -162,6 +168,18 @@ TEST(StorageAnalysisOnTheRealEngine, AFolderOpensFromTheIndexAndAMoveTrashesExac
     EXPECT_EQ(h.fixture.trashList(), (std::set<std::string>{home + "/Projects/old.iso"}));
     EXPECT_EQ(entryAt(model.report()->largeFiles, home + "/Projects/old.iso"), nullptr);
     EXPECT_NE(entryAt(model.report()->entries, home + "/Projects/app"), nullptr);
+    // The totals on screen follow, and so do those of the folder above once it is shown again.
+    EXPECT_EQ(model.report()->totalSize, totalsBefore.first - isoBytes);
+    EXPECT_EQ(model.report()->totalFiles, totalsBefore.second - 1);
+    awaited(model.runGoToParent());
+    ASSERT_EQ(model.path(), home);
+    ASSERT_TRUE(model.report());
+    EXPECT_EQ(model.report()->totalSize, homeBytes - isoBytes);
+    EXPECT_EQ(model.report()->totalFiles, homeFiles - 1);
+    const auto* projectsAfter = entryAt(model.report()->entries, home + "/Projects");
+    ASSERT_NE(projectsAfter, nullptr);
+    EXPECT_EQ(projectsAfter->size, projectsBytes - isoBytes);
+    EXPECT_EQ(h.scanning->jobs.load(), 1) << "from the index";
     const auto changes = h.fixture.unexpectedChanges(before, describeTree(h.fixture.path()),
                                                      [&](const std::string& path) { return path == home + "/Projects/old.iso"; });
     EXPECT_TRUE(changes.empty()) << ::testing::PrintToString(changes);

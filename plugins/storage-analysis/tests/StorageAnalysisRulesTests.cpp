@@ -78,6 +78,53 @@ TEST(StorageAnalysisRules, ShareOfTheAnalysedTotalAndItsText) {
     EXPECT_DOUBLE_EQ(shareFillWidth(1, 80), 80);
 }
 
+// After a move the report adds up again: the totals, the folder that held a moved file and so
+// every share follow, and what left is counted once.
+TEST(StorageAnalysisRules, TheReportAfterAMoveAddsUp) {
+    const AnalysisReport report{"/h",
+                                false,
+                                {Entry{"Projects", "/h/Projects", 600, true}, Entry{"Music", "/h/Music", 300, true},
+                                 Entry{"notes", "/h/notes", 100, false}},
+                                {Entry{"old.iso", "/h/Projects/old.iso", 400, false}, Entry{"a.flac", "/h/Music/a.flac", 200, false}},
+                                1000,
+                                10};
+    struct Case {
+        const char* what;
+        std::set<std::string> moved;
+        std::map<std::string, std::int64_t> folderFiles;
+        std::vector<std::pair<std::string, std::int64_t>> entries;
+        std::vector<std::string> largeFiles;
+        std::int64_t totalSize, totalFiles;
+    };
+    const std::vector<Case> cases{
+        {"a large file", {"/h/Projects/old.iso"}, {}, {{"/h/Music", 300}, {"/h/Projects", 200}, {"/h/notes", 100}},
+         {"/h/Music/a.flac"}, 600, 9},
+        {"a folder", {"/h/Projects"}, {{"/h/Projects", 4}}, {{"/h/Music", 300}, {"/h/notes", 100}}, {"/h/Music/a.flac"}, 400, 6},
+        {"a folder of unknown files", {"/h/Projects"}, {}, {{"/h/Music", 300}, {"/h/notes", 100}}, {"/h/Music/a.flac"}, 400, 10},
+        {"a folder and a file in it", {"/h/Projects", "/h/Projects/old.iso"}, {{"/h/Projects", 4}},
+         {{"/h/Music", 300}, {"/h/notes", 100}}, {"/h/Music/a.flac"}, 400, 6},
+        {"a file of the list", {"/h/notes"}, {}, {{"/h/Projects", 600}, {"/h/Music", 300}},
+         {"/h/Projects/old.iso", "/h/Music/a.flac"}, 900, 9},
+        {"a path on no list", {"/h/elsewhere"}, {}, {{"/h/Projects", 600}, {"/h/Music", 300}, {"/h/notes", 100}},
+         {"/h/Projects/old.iso", "/h/Music/a.flac"}, 1000, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AnalysisReport after = reportWithout(report, c.moved, c.folderFiles);
+        std::vector<std::pair<std::string, std::int64_t>> entries;
+        for (const auto& entry : after.entries) entries.emplace_back(entry.path.value_or("?"), entry.size.value_or(-1));
+        EXPECT_EQ(entries, c.entries);
+        std::vector<std::string> largeFiles;
+        for (const auto& entry : after.largeFiles) largeFiles.push_back(entry.path.value_or("?"));
+        EXPECT_EQ(largeFiles, c.largeFiles);
+        EXPECT_EQ(after.totalSize, c.totalSize);
+        EXPECT_EQ(after.totalFiles, c.totalFiles);
+    }
+    // The shares are of the new total: Music is half of what is left after the image went.
+    const AnalysisReport after = reportWithout(report, {"/h/Projects/old.iso"});
+    EXPECT_EQ(sharePercentText(rowShare(after.entries.front(), after.totalSize)), "50%");
+}
+
 TEST(StorageAnalysisRules, RelativeLocationOfLargeFiles) {
     const std::optional<std::string> root = "/home/ann";
     EXPECT_EQ(relativeLocation(Entry{"a", "/home/ann/a", 1, false}, root, "/x"), std::nullopt);

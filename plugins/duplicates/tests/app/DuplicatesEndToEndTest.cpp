@@ -109,4 +109,50 @@ TEST_F(DuplicatesEndToEndTest, TheCopyGoesToTheTrashAndEveryGroupKeepsAFile) {
     EXPECT_TRUE(fs::exists(a));
 }
 
+// A system folder chosen through the folder chooser: the scan enters none of its folders, and the
+// page says that nothing was checked and why, in either language, instead of an empty result.
+TEST_F(DuplicatesEndToEndTest, ASystemFolderIsShownAsNotCheckedNeverAsClean) {
+    struct Language {
+        QString code;
+        QString title, subtitle, scopeEnd;
+    };
+    const std::vector<Language> languages{
+        {QStringLiteral("en"), QStringLiteral("Nothing Was Checked"),
+         QStringLiteral("Duplicate scans leave system folders out, and this folder has no other files to compare. Choose "
+                        "a folder of your own."),
+         QStringLiteral(" system folders left out")},
+        {QStringLiteral("zh_CN"), QStringLiteral("没有检查任何文件"),
+         QStringLiteral("重复文件扫描不进入系统文件夹，而这个文件夹里没有其他可比较的文件。请选择你自己的文件夹。"),
+         QStringLiteral(" 个系统文件夹")},
+    };
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.code.toStdString());
+        SorviSession sorvi;
+        ASSERT_TRUE(sorvi.start(m_root.environment(language.code))) << sorvi.transcript();
+        ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+0")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("pageArea"), QStringLiteral("shownPage"), QStringLiteral("plugin:duplicates"), 10000))
+            << sorvi.transcript();
+        ASSERT_TRUE(sorvi.click(QStringLiteral("folderRow/chooseButton"))) << sorvi.transcript();
+        bool answered = false;
+        for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
+            answered = !sorvi.run(QStringLiteral("panel /usr")).startsWith(QStringLiteral("error"));
+            if (!answered) (void)sorvi.run(QStringLiteral("wait 200"));
+        }
+        ASSERT_TRUE(answered) << sorvi.transcript();
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("folderRow"), QStringLiteral("path"), QStringLiteral("/usr"), 10000))
+            << sorvi.transcript();
+        ASSERT_TRUE(scan(sorvi)) << sorvi.transcript();
+        const auto shown = [&](const char* object, const char* property) {
+            return sorvi.print(QString::fromLatin1(object), QString::fromLatin1(property)).toStdString();
+        };
+        EXPECT_EQ(shown("duplicatesPage", "pageModel.emptySubtitle"), language.subtitle.toStdString());
+        EXPECT_EQ(shown("nothingFound/emptyState", "title"), language.title.toStdString());
+        EXPECT_EQ(shown("nothingFound/emptyState", "subtitle"), language.subtitle.toStdString());
+        EXPECT_EQ(shown("nothingFound/emptyState", "systemImage"), "exclamationmark.triangle");
+        EXPECT_TRUE(QString::fromStdString(shown("duplicatesPage", "pageModel.scopeDetail")).endsWith(language.scopeEnd))
+            << shown("duplicatesPage", "pageModel.scopeDetail");
+        EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+    }
+}
+
 }  // namespace

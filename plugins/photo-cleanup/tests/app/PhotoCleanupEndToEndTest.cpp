@@ -20,6 +20,32 @@ namespace fixtures = sorvi::photocleanup::fixtures;
 
 std::string exifDate(const QDateTime& when) { return when.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toStdString(); }
 
+// The paths the page has marked for removal.
+std::set<std::string> selectedPaths(SorviSession& sorvi) {
+    return stringSet(jsonStrings(
+        QJsonDocument::fromJson(sorvi.print(QStringLiteral("photoCleanupPage"), QStringLiteral("selectedPathsJson")).toUtf8())
+            .array()));
+}
+
+// Answers the folder chooser with `folder`, asking again while it is not open yet.
+bool answerFolderChooser(SorviSession& sorvi, const std::string& folder) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (!sorvi.run(QStringLiteral("panel ") + QString::fromStdString(folder)).startsWith(QStringLiteral("error"))) return true;
+        (void)sorvi.run(QStringLiteral("wait 200"));
+    }
+    return false;
+}
+
+// Removes the marked photos from the action bar, through its sheet titled `title`; true once
+// the removal has finished.
+bool removeMarked(SorviSession& sorvi, const QString& title) {
+    return sorvi.waitFor(QStringLiteral("actionBar"), QStringLiteral("opacity"), QStringLiteral("1"), 10000) &&
+           sorvi.click(QStringLiteral("actionBarRemove")) &&
+           sorvi.waitFor(QStringLiteral("removalTitle"), QStringLiteral("text"), title, 10000) &&
+           sorvi.click(QStringLiteral("removalConfirm")) &&
+           sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.hasLastCleanup"), QStringLiteral("true"), 60000);
+}
+
 class PhotoCleanupEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,11 +86,7 @@ protected:
 
     [[nodiscard]] std::string pictures() const { return m_root.home() + "/Pictures"; }
 
-    static std::set<std::string> selected(SorviSession& sorvi) {
-        return stringSet(jsonStrings(
-            QJsonDocument::fromJson(sorvi.print(QStringLiteral("photoCleanupPage"), QStringLiteral("selectedPathsJson")).toUtf8())
-                .array()));
-    }
+    static std::set<std::string> selected(SorviSession& sorvi) { return selectedPaths(sorvi); }
 
     FixtureHome m_root{"sorvi-photo-cleanup-e2e"};
 };
@@ -83,12 +105,7 @@ TEST_F(PhotoCleanupEndToEndTest, TheMarkedPhotosGoToTheTrashAndNothingElseChange
 
     // The Screenshots folder, through the folder chooser.
     ASSERT_TRUE(sorvi.click(QStringLiteral("addFolderButton"))) << sorvi.transcript();
-    bool answered = false;
-    for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
-        answered = !sorvi.run(QStringLiteral("panel ") + QString::fromStdString(pictures() + "/Screenshots")).startsWith(QStringLiteral("error"));
-        if (!answered) (void)sorvi.run(QStringLiteral("wait 200"));
-    }
-    ASSERT_TRUE(answered) << sorvi.transcript();
+    ASSERT_TRUE(answerFolderChooser(sorvi, pictures() + "/Screenshots")) << sorvi.transcript();
     ASSERT_TRUE(sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.folders.length"), QStringLiteral("2"), 10000))
         << sorvi.transcript();
 
@@ -182,13 +199,7 @@ TEST_F(PhotoCleanupEndToEndTest, AReviewWithTheKeysMarksAllButOneOfTheBurstForTh
     ASSERT_EQ(marked.size(), 2u) << sorvi.transcript();
     for (const auto& path : marked) EXPECT_TRUE(burst.contains(path)) << path;
 
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("actionBar"), QStringLiteral("opacity"), QStringLiteral("1"), 10000)) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("actionBarRemove"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("removalTitle"), QStringLiteral("text"), QStringLiteral("Remove 2 items?"), 10000))
-        << sorvi.transcript();
-    ASSERT_TRUE(sorvi.click(QStringLiteral("removalConfirm"))) << sorvi.transcript();
-    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.hasLastCleanup"), QStringLiteral("true"), 60000))
-        << sorvi.transcript();
+    ASSERT_TRUE(removeMarked(sorvi, QStringLiteral("Remove 2 items?"))) << sorvi.transcript();
     EXPECT_EQ(m_root.trashList(), marked);
     EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
 
@@ -200,6 +211,109 @@ TEST_F(PhotoCleanupEndToEndTest, AReviewWithTheKeysMarksAllButOneOfTheBurstForTh
     EXPECT_EQ(m_root.unexpectedChanges(before, after, [&](const std::string& path) { return marked.contains(path); },
                                        [](const std::string& relative) { return isAtOrBelow(relative, "home/.cache"); }),
               std::vector<std::string>{});
+}
+
+// Homes laid out for one test each: the photos at a path of the test's own.
+class PhotoCleanupPathsEndToEndTest : public ::testing::Test {
+protected:
+    void writePictures(const std::string& picturesDir) const {
+        m_root.writeFile("home/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/" + picturesDir + "\"\n");
+        m_root.writeSettings({"photoCleanup"});
+    }
+    void write(const std::string& relative, const QImage& image, const QDateTime& when) const {
+        const std::string path = m_root / relative;
+        fixtures::writeImage(path, image, "jpeg");
+        fixtures::writeExif(path, {exifDate(when), std::nullopt, std::nullopt});
+    }
+    static void openPage(SorviSession& sorvi) {
+        ASSERT_TRUE(sorvi.click(QStringLiteral("sidebarRow-plugin:photoCleanup"))) << sorvi.transcript();
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("intro"), QStringLiteral("visible"), QStringLiteral("true"), 10000))
+            << sorvi.transcript();
+    }
+    static void scan(SorviSession& sorvi) {
+        ASSERT_TRUE(sorvi.click(QStringLiteral("scanButton"))) << sorvi.transcript();
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.hasReport"), QStringLiteral("true"), 120000))
+            << sorvi.transcript();
+    }
+
+    FixtureHome m_root{"sorvi-photo-cleanup-paths-e2e"};
+};
+
+// The Pictures folder is a link to a folder on another disk, and the user adds that real folder
+// too: its two shots of a burst are two photos, not four, and the burst keeps one of them. The
+// removal moves exactly one file to the Trash; the other is still there.
+TEST_F(PhotoCleanupPathsEndToEndTest, APhotoReachedThroughALinkedFolderAndItsTargetIsOnePhoto) {
+    writePictures("Pictures");
+    const QDateTime may(QDate(2024, 5, 4), QTime(9, 30, 0));
+    const QImage beach = fixtures::makeScene(7);
+    m_root.makeDir("home/Archive/Photos");
+    write("home/Archive/Photos/IMG_1001.jpg", beach, may);
+    write("home/Archive/Photos/IMG_1002.jpg", fixtures::shiftedVariant(beach, 4, 3), may.addSecs(1));
+    m_root.makeSymlink(m_root / "home/Archive/Photos", "home/Pictures");
+    const std::set<std::string> files{m_root / "home/Archive/Photos/IMG_1001.jpg", m_root / "home/Archive/Photos/IMG_1002.jpg"};
+    const TreeState before = describeTree(m_root.path());
+
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(m_root.environment())) << sorvi.transcript();
+    openPage(sorvi);
+    ASSERT_TRUE(sorvi.click(QStringLiteral("addFolderButton"))) << sorvi.transcript();
+    ASSERT_TRUE(answerFolderChooser(sorvi, m_root / "home/Archive/Photos")) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.folders.length"), QStringLiteral("2"), 10000))
+        << sorvi.transcript();
+    scan(sorvi);
+    EXPECT_EQ(sorvi.print(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.photoCount")), QStringLiteral("2"))
+        << "each file once, though both folders lead to it";
+    ASSERT_EQ(sorvi.print(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.category")), QStringLiteral("similar"));
+    const std::set<std::string> marked = selectedPaths(sorvi);
+    ASSERT_EQ(marked.size(), 1u) << "the burst's second shot";
+    // Listed under the real folder: a removal takes no path through a link.
+    EXPECT_TRUE(files.contains(*marked.begin())) << *marked.begin();
+
+    ASSERT_TRUE(removeMarked(sorvi, QStringLiteral("Remove 1 item?"))) << sorvi.transcript();
+    EXPECT_EQ(m_root.trashList(), marked)
+        << sorvi.print(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.lastCleanup")).toStdString();
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
+
+    int kept = 0;
+    for (const auto& path : files) kept += fs::exists(path) ? 1 : 0;
+    EXPECT_EQ(kept, 1) << "the burst keeps one file";
+    const TreeState after = describeTree(m_root.path());
+    const auto removed = [&](const std::string& path) { return marked.contains(path); };
+    EXPECT_EQ(m_root.unexpectedChanges(before, after, removed,
+                                       [](const std::string& relative) {
+                                           return isAtOrBelow(relative, "home/.cache") || relative == "home/.config/QtProject.conf";
+                                       }),
+              std::vector<std::string>{});
+}
+
+// Every photo of a Pictures folder named in Chinese, one of them with a Cyrillic name, shows its
+// picture in the tiles and on the review card, never the failure stand-in.
+TEST_F(PhotoCleanupPathsEndToEndTest, PhotosWhosePathsAreNotAsciiShowTheirPictures) {
+    writePictures("图片");
+    const QDateTime may(QDate(2024, 5, 4), QTime(9, 30, 0));
+    m_root.makeDir("home/图片");
+    write("home/图片/Фото.jpg", fixtures::makeScene(11), may);
+    write("home/图片/海滩 #2.jpg", fixtures::makeScene(23), may.addDays(40));
+
+    SorviSession sorvi;
+    ASSERT_TRUE(sorvi.start(m_root.environment())) << sorvi.transcript();
+    openPage(sorvi);
+    EXPECT_EQ(sorvi.print(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.folders")),
+              QString::fromStdString(m_root.home() + "/图片"));
+    scan(sorvi);
+    ASSERT_EQ(sorvi.print(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.photoCount")), QStringLiteral("2"));
+    ASSERT_EQ(sorvi.print(QStringLiteral("photoCleanupPage"), QStringLiteral("pageModel.category")), QStringLiteral("all"));
+    EXPECT_TRUE(sorvi.waitFor(QStringLiteral("tileImage/photoPicture"), QStringLiteral("status"), QStringLiteral("Ready"), 20000))
+        << sorvi.transcript();
+
+    ASSERT_TRUE(sorvi.click(QStringLiteral("reviewButton"))) << sorvi.transcript();
+    ASSERT_TRUE(sorvi.waitFor(QStringLiteral("reviewPosition"), QStringLiteral("text"), QStringLiteral("1 / 2"), 10000))
+        << sorvi.transcript();
+    EXPECT_TRUE(sorvi.waitFor(QStringLiteral("currentCard/photoPicture"), QStringLiteral("status"), QStringLiteral("Ready"), 20000))
+        << sorvi.transcript();
+    const QString standIn = sorvi.print(QStringLiteral("currentCard/previewFailure"), QStringLiteral("visible"));
+    EXPECT_TRUE(standIn.contains(QStringLiteral("no visible item"))) << "the failure stand-in on the card: " << standIn.toStdString();
+    EXPECT_EQ(sorvi.quit(), 0) << sorvi.transcript();
 }
 
 }  // namespace

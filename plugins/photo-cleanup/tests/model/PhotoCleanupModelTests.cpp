@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "plugins/photo-cleanup/PhotoCleanupModel.h"
 #include "plugins/photo-cleanup/PhotoCleanupPlugin.h"
 #include "plugins/photo-cleanup/testing/PhotoFixtures.h"
+#include "plugins/photo-cleanup/qml/PhotoImageProvider.h"
 #include "plugins/photo-cleanup/testing/PhotoPageSamples.h"
 
 namespace sorvi::photocleanup {
@@ -367,6 +369,38 @@ TEST(PhotoCleanupModel, ServesPreviewsOfItsReportOnly) {
     loader.reset();
     f.model.reset();
     EXPECT_FALSE(PhotoThumbnailLoader::published(number)) << "gone with its model";
+}
+
+// Photos whose paths are not ASCII (a "图片" folder, "Фото.jpg") reach the page: the provider
+// reads back the id the model wrote, in the partly decoded form the engine hands it over, and
+// so do names holding the address's own delimiters and escapes.
+TEST(PhotoCleanupModel, ServesPreviewsOfPhotosWhosePathsAreNotAscii) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/图片 #1";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::vector<std::string> names{"Фото.jpg", "café 100%25?.png", "plain.jpg"};
+    std::uint32_t seed = 3;
+    for (const auto& name : names)
+        fixtures::writeImage(folder + "/" + name, fixtures::makeScene(seed += 10), name.ends_with(".png") ? "png" : "jpeg");
+    ModelFixture f({folder});
+    settled(f.model->runScan());
+    ASSERT_EQ(f.model->photoCount(), 3);
+
+    PhotoImageProvider provider;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const QString id = QString::fromStdString(folder + "/" + name);
+        // What the engine hands an image provider: the address after "image://<provider>/".
+        const QUrl address(f.model->imageUrl(id, 64));
+        ASSERT_EQ(address.host(), QStringLiteral("sorvi-photo"));
+        const QString handed = address.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
+        std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(handed, QSize()));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0 || !response->errorString().isEmpty(); }, 20000));
+        // Finished with no error: a picture (a photo that cannot be served ends "no preview").
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(response->errorString().toStdString(), "") << "for the id " << handed.toStdString();
+    }
 }
 
 }  // namespace

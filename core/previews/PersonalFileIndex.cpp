@@ -29,19 +29,22 @@ namespace {
 using Visit = CategoryTreeWalker::Visit;
 using Slot = std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>;
 
-// A file the pool classified, with the collation key of its name made there too. Its row is
-// made once, at the end, straight into its kind's sorted list: until then a file read through
-// its folder keeps only its path and the figures its row is made from (about a sixth of a row,
-// which is several hundred bytes); one read by path keeps the row made in full.
+// A file the pool classified. Its row is made once, at the end, straight into its kind's
+// sorted list: until then a file read through its folder keeps only its path and the figures
+// its row is made from (under half a row, which is several hundred bytes); one read by path
+// keeps the row made in full.
 struct ClassifiedFile {
     CategoryCleanupKind kind;
     std::string path;  // empty when `entry` holds the row
-    std::string sortKey;
     CategoryWalkedRow row;
     const CategorySource* source = nullptr;
     std::unique_ptr<CategoryCleanupEntry> entry;
 
     [[nodiscard]] const std::string& rowPath() const { return entry ? entry->path : path; }
+    // A walked path is standard, so the row's name is its last component.
+    [[nodiscard]] std::string_view rowName() const {
+        return entry ? std::string_view(entry->name) : platform::lastPathComponent(path);
+    }
     [[nodiscard]] std::int64_t byteCount() const { return entry ? entry->byteCount : row.byteCount; }
     // The row, made (or taken) once; the file keeps nothing of it.
     [[nodiscard]] CategoryCleanupEntry takeRow() {
@@ -50,12 +53,22 @@ struct ClassifiedFile {
     }
 };
 
-// The files of one kind in the order they were classified, each path once. A deque keeps each
-// file where it was put, so the set can hold views of their paths; the kind's files are
-// released as soon as its rows are made.
+// The files of one kind in the order they were classified, each path once, in blocks of their
+// own: a block never grows past its first capacity, so each file stays where it was put (the set
+// holds views of their paths), and a kind's blocks, released once its rows are made, free whole
+// pages rather than holes between other kinds' files.
 struct KindEntries {
-    std::deque<ClassifiedFile> entries;
+    static constexpr std::size_t blockFiles = 4096;
+
+    std::vector<std::vector<ClassifiedFile>> blocks;
+    std::size_t count = 0;
     std::unordered_set<std::string_view> paths;
+
+    ClassifiedFile& add(ClassifiedFile file) {
+        if (blocks.empty() || blocks.back().size() == blockFiles) blocks.emplace_back().reserve(blockFiles);
+        ++count;
+        return blocks.back().emplace_back(std::move(file));
+    }
 };
 
 struct IndexState {
@@ -84,35 +97,43 @@ void mergeClassified(std::vector<ClassifiedFile>& results, IndexState& state) {
         if (state.sourcesNest && kind.paths.contains(file.rowPath())) continue;
         ++state.discovered;
         state.discoveredBytes = platform::saturatingAdd(state.discoveredBytes, file.byteCount());
-        kind.entries.push_back(std::move(file));
-        if (state.sourcesNest) kind.paths.insert(kind.entries.back().rowPath());
+        ClassifiedFile& kept = kind.add(std::move(file));
+        if (state.sourcesNest) kind.paths.insert(kept.rowPath());
     }
     std::vector<ClassifiedFile>().swap(results);
 }
 
 // The files in the order of CategoryFileRules::sortEntries over entries listed by path: larger
-// first, then by name, then by path. One sort of light keys; the collation keys are released
-// by the thread sorting them.
-std::vector<ClassifiedFile*> largestFirst(std::deque<ClassifiedFile>& found) {
+// first, then by name, then by path. One sort of light keys, the names' collation keys made
+// here side by side in one buffer (not one allocation per file, whose scattered holes would
+// keep pages resident once freed) and released on return.
+std::vector<ClassifiedFile*> largestFirst(KindEntries& found) {
     struct Key {
         std::int64_t bytes;
-        std::string_view name;
+        std::size_t nameOffset;
+        std::size_t nameLength;
         ClassifiedFile* file;
     };
     std::vector<Key> keys;
-    keys.reserve(found.size());
-    for (ClassifiedFile& file : found) keys.push_back(Key{file.byteCount(), file.sortKey, &file});
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    keys.reserve(found.count);
+    std::string names;
+    for (std::vector<ClassifiedFile>& block : found.blocks) {
+        for (ClassifiedFile& file : block) {
+            const std::string key = sortKeyCaseInsensitive(file.rowName());
+            keys.push_back(Key{file.byteCount(), names.size(), key.size(), &file});
+            names.append(key);
+        }
+    }
+    const std::string_view all(names);
+    std::sort(keys.begin(), keys.end(), [all](const Key& a, const Key& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;
-        if (const int byName = a.name.compare(b.name); byName != 0) return byName < 0;
+        const int byName = all.substr(a.nameOffset, a.nameLength).compare(all.substr(b.nameOffset, b.nameLength));
+        if (byName != 0) return byName < 0;
         return a.file->rowPath() < b.file->rowPath();
     });
     std::vector<ClassifiedFile*> order;
     order.reserve(keys.size());
-    for (const Key& key : keys) {
-        std::string().swap(key.file->sortKey);
-        order.push_back(key.file);
-    }
+    for (const Key& key : keys) order.push_back(key.file);
     return order;
 }
 
@@ -236,14 +257,11 @@ std::optional<ClassifiedFile> classifyForIndex(const PersonalFileCandidate& cand
     if (!candidate.folder) {
         std::optional<CategoryCleanupEntry> entry = fullEntry(candidate, *file, source);
         if (!entry) return std::nullopt;
-        std::string key = sortKeyCaseInsensitive(entry->name);
-        return ClassifiedFile{file->kind, {}, std::move(key), {}, nullptr,
-                              std::make_unique<CategoryCleanupEntry>(std::move(*entry))};
+        return ClassifiedFile{file->kind, {}, {}, nullptr, std::make_unique<CategoryCleanupEntry>(std::move(*entry))};
     }
     std::optional<CategoryWalkedRow> row = CategoryFileRules::walkedRow(file->values, file->kind);
     if (!row) return std::nullopt;
-    return ClassifiedFile{file->kind, candidate.path, sortKeyCaseInsensitive(platform::lastPathComponent(candidate.path)),
-                          *row, &source, nullptr};
+    return ClassifiedFile{file->kind, candidate.path, *row, &source, nullptr};
 }
 
 // The threads of one index: started once, fed chunks in walk order, joined at the end.
@@ -555,12 +573,12 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     const auto sortKind = [&](std::size_t i) {
         KindEntries& found = state.byKind.at(personalFileKinds[i]);
         std::unordered_set<std::string_view>().swap(found.paths);  // its keys are views of the paths the rows take
-        orders[i] = largestFirst(found.entries);
+        orders[i] = largestFirst(found);
     };
     {
         std::vector<std::jthread> sorting;
         for (std::size_t i = 0; i < personalFileKinds.size(); ++i) {
-            if (state.byKind.at(personalFileKinds[i]).entries.size() > 1) {
+            if (state.byKind.at(personalFileKinds[i]).count > 1) {
                 sorting.emplace_back(sortKind, i);
             } else {
                 sortKind(i);
@@ -575,7 +593,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     for (std::size_t i = 0; i < personalFileKinds.size(); ++i) {
         std::vector<CategoryCleanupEntry> rows = rowsInOrder(orders[i]);
         std::vector<ClassifiedFile*>().swap(orders[i]);
-        std::deque<ClassifiedFile>().swap(state.byKind.at(personalFileKinds[i]).entries);
+        std::vector<std::vector<ClassifiedFile>>().swap(state.byKind.at(personalFileKinds[i]).blocks);
         platform::returnFreeHeapPages();
         result.summaries.push_back(
             CategoryFileRules::summary(personalFileKinds[i], std::move(rows), state.inaccessible, true));

@@ -65,7 +65,11 @@ struct KindEntries {
     std::unordered_set<std::string_view> paths;
 
     ClassifiedFile& add(ClassifiedFile file) {
-        if (blocks.empty() || blocks.back().size() == blockFiles) blocks.emplace_back().reserve(blockFiles);
+        if (blocks.empty() || blocks.back().size() == blockFiles) {
+            std::vector<ClassifiedFile>& block = blocks.emplace_back();
+            block.reserve(blockFiles);
+            platform::prefaultForWriting(block.data(), blockFiles * sizeof(ClassifiedFile));
+        }
         ++count;
         return blocks.back().emplace_back(std::move(file));
     }
@@ -116,6 +120,7 @@ std::vector<ClassifiedFile*> largestFirst(KindEntries& found) {
     };
     std::vector<Key> keys;
     keys.reserve(found.count);
+    platform::prefaultForWriting(keys.data(), found.count * sizeof(Key));
     std::string names;
     for (std::vector<ClassifiedFile>& block : found.blocks) {
         for (ClassifiedFile& file : block) {

@@ -1,5 +1,6 @@
 #include "platform/MemoryPrefault.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +23,10 @@ void prefaultForWriting(void* data, std::size_t bytes) noexcept {
     // nothing but when the pages are made; a failure (EINVAL on older kernels) leaves that to
     // the first writes.
     (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
+void returnFreeHeapPages() noexcept {
+    (void)::malloc_trim(0);
 }
 
 }  // namespace sorvi::platform

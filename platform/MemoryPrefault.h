@@ -12,4 +12,10 @@ namespace sorvi::platform {
 // faulted in on first write as usual.
 void prefaultForWriting(void* data, std::size_t bytes) noexcept;
 
+// Hands the whole pages the heap holds free back to the kernel. Memory freed in many small
+// pieces stays resident, and a large allocation made next (which the heap serves with pages of
+// its own) does not reuse it: call this after releasing many small objects and before filling a
+// large buffer. Costs a walk over the heap's free lists; never changes live memory.
+void returnFreeHeapPages() noexcept;
+
 }  // namespace sorvi::platform

@@ -37,13 +37,14 @@ struct CategoryAccountingObject {
 // What a walk saw of one file (its status as FileStatus holds it) and the kind it was filed
 // under: all its accounting object is made from. A large index keeps these few figures per file
 // instead of the object itself (a scan item holding three more copies of the path).
+// (The two small fields come last, side by side: an index holds one of these per file.)
 struct CategoryWalkedFile {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    platform::FileType type = platform::FileType::Other;
     std::uint64_t linkCount = 0;
     std::int64_t size = 0;
     std::uint64_t blocks512 = 0;
+    platform::FileType type = platform::FileType::Other;
     CategoryCleanupKind kind = CategoryCleanupKind::Other;
 
     // The one accounting object of the file at `path`: its scan item made from the status,
@@ -70,15 +71,16 @@ struct CategoryCleanupEntry {
     std::string source;
     std::int64_t byteCount = 0;
     std::optional<TimePoint> modifiedAt;
-    bool isDirectory = false;
     std::optional<std::int64_t> localByteCount;
-    std::optional<bool> isDownloaded;
     std::optional<scan::FileIdentity> fileIdentity;
     // The accounting objects as made, or none for a walked file kept compact (`walkedFile`):
     // read them through forEachAccountingObject or allAccountingObjects, which cover both.
     std::vector<CategoryAccountingObject> accountingObjects;
     std::optional<CategoryWalkedFile> walkedFile;  // the figures its one object is made from
     scan::CapacitySummary capacity;  // of the accounting objects, computed when made
+    // The small fields last, side by side (an index holds one row per file).
+    bool isDirectory = false;
+    std::optional<bool> isDownloaded;
 
     // Without accounting objects the entry gets one legacy object of its own identity, path
     // and bytes. The capacity counts an object that several objects share once.

@@ -149,17 +149,30 @@ CategoryFileAccounting CategoryFileRules::walkedFileAccounting(const std::string
     return result;
 }
 
+std::optional<CategoryWalkedRow> CategoryFileRules::walkedRow(const platform::TreeEntryStat& values,
+                                                              CategoryCleanupKind kind) {
+    // The figures walkedFileAccounting takes from the object, found without making it.
+    CategoryWalkedRow row{walkedFile(values, kind), 0, modificationTime(values)};
+    row.byteCount = row.file.allocatedBytesKnown() ? row.file.allocatedBytes() : values.allocatedBytes;
+    if (row.byteCount <= 0 && values.logicalBytes <= 0) return std::nullopt;
+    return row;
+}
+
+CategoryCleanupEntry CategoryFileRules::compactEntry(std::string path, const CategorySource& source,
+                                                     const CategoryWalkedRow& row) {
+    // A walked file's path is absolute and standard, so its name as written is its last component.
+    std::string name(platform::lastPathComponent(path));
+    return CategoryCleanupEntry::compact(std::move(name), std::move(path), source.label, row.byteCount, row.modifiedAt,
+                                         row.file);
+}
+
 std::optional<CategoryCleanupEntry> CategoryFileRules::compactWalkedFileEntry(const std::string& path,
                                                                               const platform::TreeEntryStat& values,
                                                                               const CategorySource& source,
                                                                               CategoryCleanupKind kind) {
-    // The figures walkedFileAccounting takes from the object, found without making it.
-    const CategoryWalkedFile file = walkedFile(values, kind);
-    const std::int64_t allocated = file.allocatedBytesKnown() ? file.allocatedBytes() : values.allocatedBytes;
-    if (allocated <= 0 && values.logicalBytes <= 0) return std::nullopt;
-    // A walked file's path is absolute and standard, so its name as written is its last component.
-    return CategoryCleanupEntry::compact(std::string(platform::lastPathComponent(path)), path, source.label, allocated,
-                                         modificationTime(values), file);
+    const std::optional<CategoryWalkedRow> row = walkedRow(values, kind);
+    if (!row) return std::nullopt;
+    return compactEntry(path, source, *row);
 }
 
 namespace {

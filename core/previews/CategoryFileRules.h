@@ -58,6 +58,15 @@ struct CategoryFileAccounting {
     std::vector<CategoryAccountingObject> objects;
 };
 
+// What the compact row of a walked regular file is made from, its path and source aside: the
+// figures of its one accounting object, its bytes and its modification time. A few dozen bytes,
+// where the row itself is several hundred.
+struct CategoryWalkedRow {
+    CategoryWalkedFile file;
+    std::int64_t byteCount = 0;
+    std::optional<CategoryCleanupEntry::TimePoint> modifiedAt;
+};
+
 struct CategoryFileRules {
     CategoryFileRules() = delete;
 
@@ -97,6 +106,12 @@ struct CategoryFileRules {
                                                                                    const platform::TreeEntryStat& values,
                                                                                    const CategorySource& source,
                                                                                    CategoryCleanupKind kind);
+    // compactWalkedFileEntry in two steps, so the figures can be kept apart until the row is
+    // wanted: nothing when the file occupies no bytes (no row), else what the row is made from.
+    [[nodiscard]] static std::optional<CategoryWalkedRow> walkedRow(const platform::TreeEntryStat& values,
+                                                                    CategoryCleanupKind kind);
+    [[nodiscard]] static CategoryCleanupEntry compactEntry(std::string path, const CategorySource& source,
+                                                           const CategoryWalkedRow& row);
     // fileEntry of a file at a path a walk made (standardised already): its name is the text
     // after the last "/", taken without standardising the path again.
     [[nodiscard]] static std::optional<CategoryCleanupEntry> walkedFileEntry(const std::string& path,

@@ -29,19 +29,50 @@ namespace {
 using Visit = CategoryTreeWalker::Visit;
 using Slot = std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>;
 
-// A file the pool made an entry of, with the collation key of its name made there too.
+// A file the pool classified. Its row is made once, at the end, straight into its kind's
+// sorted list: until then a file read through its folder keeps only its path and the figures
+// its row is made from (under half a row, which is several hundred bytes); one read by path
+// keeps the row made in full.
 struct ClassifiedFile {
     CategoryCleanupKind kind;
-    CategoryCleanupEntry entry;
-    std::string sortKey;
+    std::string path;  // empty when `entry` holds the row
+    CategoryWalkedRow row;
+    const CategorySource* source = nullptr;
+    std::unique_ptr<CategoryCleanupEntry> entry;
+
+    [[nodiscard]] const std::string& rowPath() const { return entry ? entry->path : path; }
+    // A walked path is standard, so the row's name is its last component.
+    [[nodiscard]] std::string_view rowName() const {
+        return entry ? std::string_view(entry->name) : platform::lastPathComponent(path);
+    }
+    [[nodiscard]] std::int64_t byteCount() const { return entry ? entry->byteCount : row.byteCount; }
+    // The row, made (or taken) once; the file keeps nothing of it.
+    [[nodiscard]] CategoryCleanupEntry takeRow() {
+        if (entry) return std::move(*entry);
+        return CategoryFileRules::compactEntry(std::move(path), *source, row);
+    }
 };
 
-// The entries of one kind in the order they were classified, each path once. They stay in
-// the chunks' result lists they were made in (see IndexState::classified) until the end, so
-// the set can hold views of their paths.
+// The files of one kind in the order they were classified, each path once, in blocks of their
+// own: a block never grows past its first capacity, so each file stays where it was put (the set
+// holds views of their paths), and a kind's blocks, released once its rows are made, free whole
+// pages rather than holes between other kinds' files.
 struct KindEntries {
-    std::vector<ClassifiedFile*> entries;
+    static constexpr std::size_t blockFiles = 4096;
+
+    std::vector<std::vector<ClassifiedFile>> blocks;
+    std::size_t count = 0;
     std::unordered_set<std::string_view> paths;
+
+    ClassifiedFile& add(ClassifiedFile file) {
+        if (blocks.empty() || blocks.back().size() == blockFiles) {
+            std::vector<ClassifiedFile>& block = blocks.emplace_back();
+            block.reserve(blockFiles);
+            platform::prefaultForWriting(block.data(), blockFiles * sizeof(ClassifiedFile));
+        }
+        ++count;
+        return blocks.back().emplace_back(std::move(file));
+    }
 };
 
 struct IndexState {
@@ -49,9 +80,6 @@ struct IndexState {
     // Whether one source lies within another, so a path can be found twice. One walk finds
     // each path once, so sources side by side need no set of paths.
     bool sourcesNest = true;
-    // The result lists of every chunk taken, kept whole: moving a vector keeps its elements
-    // where they are.
-    std::vector<std::vector<ClassifiedFile>> classified;
     std::int64_t scanned = 0;
     std::int64_t discovered = 0;
     std::int64_t discoveredBytes = 0;
@@ -67,44 +95,60 @@ void report(const PersonalFileIndex::ProgressCallback& onProgress, const IndexSt
 }
 
 void mergeClassified(std::vector<ClassifiedFile>& results, IndexState& state) {
-    state.classified.push_back(std::move(results));
-    for (ClassifiedFile& file : state.classified.back()) {
+    for (ClassifiedFile& file : results) {
         KindEntries& kind = state.byKind[file.kind];
-        const std::int64_t bytes = file.entry.byteCount;
         // The first entry found for a path wins.
-        if (!state.sourcesNest || kind.paths.insert(file.entry.path).second) {
-            kind.entries.push_back(&file);
-            ++state.discovered;
-            state.discoveredBytes = platform::saturatingAdd(state.discoveredBytes, bytes);
-        }
+        if (state.sourcesNest && kind.paths.contains(file.rowPath())) continue;
+        ++state.discovered;
+        state.discoveredBytes = platform::saturatingAdd(state.discoveredBytes, file.byteCount());
+        ClassifiedFile& kept = kind.add(std::move(file));
+        if (state.sourcesNest) kind.paths.insert(kept.rowPath());
     }
+    std::vector<ClassifiedFile>().swap(results);
 }
 
-// The entries moved out in the order of CategoryFileRules::sortEntries over entries listed by
-// path: larger first, then by name, then by path. One sort of light keys; each entry moves
-// once, and the collation keys are released by the thread sorting them.
-std::vector<CategoryCleanupEntry> largestFirst(const std::vector<ClassifiedFile*>& found) {
+// The files in the order of CategoryFileRules::sortEntries over entries listed by path: larger
+// first, then by name, then by path. One sort of light keys, the names' collation keys made
+// here side by side in one buffer (not one allocation per file, whose scattered holes would
+// keep pages resident once freed) and released on return.
+std::vector<ClassifiedFile*> largestFirst(KindEntries& found) {
     struct Key {
         std::int64_t bytes;
-        std::string_view name;
+        std::size_t nameOffset;
+        std::size_t nameLength;
         ClassifiedFile* file;
     };
     std::vector<Key> keys;
-    keys.reserve(found.size());
-    for (ClassifiedFile* file : found) keys.push_back(Key{file->entry.byteCount, file->sortKey, file});
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.bytes != b.bytes) return a.bytes > b.bytes;
-        if (const int byName = a.name.compare(b.name); byName != 0) return byName < 0;
-        return a.file->entry.path < b.file->entry.path;
-    });
-    std::vector<CategoryCleanupEntry> sorted;
-    sorted.reserve(keys.size());
-    platform::prefaultForWriting(sorted.data(), keys.size() * sizeof(CategoryCleanupEntry));
-    for (const Key& key : keys) {
-        sorted.push_back(std::move(key.file->entry));
-        std::string().swap(key.file->sortKey);
+    keys.reserve(found.count);
+    platform::prefaultForWriting(keys.data(), found.count * sizeof(Key));
+    std::string names;
+    for (std::vector<ClassifiedFile>& block : found.blocks) {
+        for (ClassifiedFile& file : block) {
+            const std::string key = sortKeyCaseInsensitive(file.rowName());
+            keys.push_back(Key{file.byteCount(), names.size(), key.size(), &file});
+            names.append(key);
+        }
     }
-    return sorted;
+    const std::string_view all(names);
+    std::sort(keys.begin(), keys.end(), [all](const Key& a, const Key& b) {
+        if (a.bytes != b.bytes) return a.bytes > b.bytes;
+        const int byName = all.substr(a.nameOffset, a.nameLength).compare(all.substr(b.nameOffset, b.nameLength));
+        if (byName != 0) return byName < 0;
+        return a.file->rowPath() < b.file->rowPath();
+    });
+    std::vector<ClassifiedFile*> order;
+    order.reserve(keys.size());
+    for (const Key& key : keys) order.push_back(key.file);
+    return order;
+}
+
+// The rows of one kind, each made once straight into its place in the order given.
+std::vector<CategoryCleanupEntry> rowsInOrder(const std::vector<ClassifiedFile*>& order) {
+    std::vector<CategoryCleanupEntry> rows;
+    rows.reserve(order.size());
+    platform::prefaultForWriting(rows.data(), order.size() * sizeof(CategoryCleanupEntry));
+    for (ClassifiedFile* file : order) rows.push_back(file->takeRow());
+    return rows;
 }
 
 // A folder of a chunk: the copy of the walk's handle the files are read through, and its path.
@@ -134,15 +178,16 @@ struct IndexChunk {
     bool done = false;                    // guarded by the pool's lock
 };
 
-// How a walked file's row keeps its accounting object: made (as personalEntry hands it out) or
-// as the figures it is made from (the index's rows, one per file).
-enum class RowForm { Full, Compact };
+// What examining a walked file found: its kind and its status.
+struct ExaminedFile {
+    CategoryCleanupKind kind;
+    platform::TreeEntryStat values;
+};
 
-// The kind and entry of one walked file, or nothing (not a personal kind, no bytes, gone).
+// The personal kind and status of one walked file, or nothing (not a personal kind, gone).
 // `unreadable` is set for a file the walk listed that could then not be examined at all, which
 // the walk would have counted as a failure had it examined the file itself.
-Slot classifyCandidate(const PersonalFileCandidate& candidate, const CategorySource& source, RowForm form,
-                       bool* unreadable) {
+std::optional<ExaminedFile> examineCandidate(const PersonalFileCandidate& candidate, bool* unreadable) {
     // Data is always on the local disk here (no cloud placeholders on this platform), so the
     // first bytes may be read. The declared type of a file without extension is unknown.
     std::array<char, CategoryCleanupClassifier::contentPrefixLength> head;
@@ -182,21 +227,46 @@ Slot classifyCandidate(const PersonalFileCandidate& candidate, const CategorySou
     }
     const CategoryCleanupKind kind = CategoryCleanupClassifier::classify(pathExtension(candidate.path), std::nullopt, prefix);
     if (!isPersonalFileKind(kind)) return std::nullopt;
-    // An index row of a walked file keeps the figures its accounting object is made from, not
-    // the object: the index holds one row per file, and the object is made again only for rows
-    // read.
-    std::optional<CategoryCleanupEntry> entry;
+    return ExaminedFile{kind, values};
+}
+
+// The entry of a walked file holding its accounting object, as personalEntry hands it out; a
+// file without its folder's handle is inspected by its path.
+std::optional<CategoryCleanupEntry> fullEntry(const PersonalFileCandidate& candidate, const ExaminedFile& file,
+                                              const CategorySource& source) {
     if (!candidate.folder) {
-        entry = CategoryFileRules::walkedFileEntry(candidate.path, values, source,
-                                                   CategoryFileRules::fileAccounting(candidate.path, values, kind));
-    } else if (form == RowForm::Compact) {
-        entry = CategoryFileRules::compactWalkedFileEntry(candidate.path, values, source, kind);
-    } else {
-        entry = CategoryFileRules::walkedFileEntry(candidate.path, values, source,
-                                                   CategoryFileRules::walkedFileAccounting(candidate.path, values, kind));
+        return CategoryFileRules::walkedFileEntry(candidate.path, file.values, source,
+                                                  CategoryFileRules::fileAccounting(candidate.path, file.values, file.kind));
     }
+    return CategoryFileRules::walkedFileEntry(
+        candidate.path, file.values, source,
+        CategoryFileRules::walkedFileAccounting(candidate.path, file.values, file.kind));
+}
+
+// The kind and entry of one walked file, or nothing (not a personal kind, no bytes, gone).
+Slot classifyCandidate(const PersonalFileCandidate& candidate, const CategorySource& source, bool* unreadable) {
+    const std::optional<ExaminedFile> file = examineCandidate(candidate, unreadable);
+    if (!file) return std::nullopt;
+    std::optional<CategoryCleanupEntry> entry = fullEntry(candidate, *file, source);
     if (!entry) return std::nullopt;
-    return std::pair{kind, std::move(*entry)};
+    return std::pair{file->kind, std::move(*entry)};
+}
+
+// The index's record of one walked file, or nothing (not a personal kind, no bytes, gone). A
+// file read through its folder keeps the figures its accounting object is made from, not the
+// object: the index holds one row per file, and the object is made again only for rows read.
+std::optional<ClassifiedFile> classifyForIndex(const PersonalFileCandidate& candidate, const CategorySource& source,
+                                               bool* unreadable) {
+    const std::optional<ExaminedFile> file = examineCandidate(candidate, unreadable);
+    if (!file) return std::nullopt;
+    if (!candidate.folder) {
+        std::optional<CategoryCleanupEntry> entry = fullEntry(candidate, *file, source);
+        if (!entry) return std::nullopt;
+        return ClassifiedFile{file->kind, {}, {}, nullptr, std::make_unique<CategoryCleanupEntry>(std::move(*entry))};
+    }
+    std::optional<CategoryWalkedRow> row = CategoryFileRules::walkedRow(file->values, file->kind);
+    if (!row) return std::nullopt;
+    return ClassifiedFile{file->kind, candidate.path, *row, &source, nullptr};
 }
 
 // The threads of one index: started once, fed chunks in walk order, joined at the end.
@@ -272,11 +342,9 @@ private:
                     candidate.folder = folder.handle;
                     candidate.statusDeferred = file.statusDeferred;
                     bool unreadable = false;
-                    Slot slot = classifyCandidate(candidate, *chunk->source, RowForm::Compact, &unreadable);
+                    std::optional<ClassifiedFile> classified = classifyForIndex(candidate, *chunk->source, &unreadable);
                     if (unreadable) ++chunk->unreadable;
-                    if (!slot) continue;
-                    std::string key = sortKeyCaseInsensitive(slot->second.name);
-                    chunk->results.push_back(ClassifiedFile{slot->first, std::move(slot->second), std::move(key)});
+                    if (classified) chunk->results.push_back(std::move(*classified));
                 }
             }
             // The folders close as soon as their files are read.
@@ -353,7 +421,7 @@ long PersonalFileIndex::activeProcessorCount() noexcept {
 std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>
 PersonalFileIndex::personalEntry(const PersonalFileCandidate& candidate, const CategorySource& source) {
     bool unreadable = false;
-    return classifyCandidate(candidate, source, RowForm::Full, &unreadable);
+    return classifyCandidate(candidate, source, &unreadable);
 }
 
 std::vector<Slot> PersonalFileIndex::classifyBatch(const std::vector<PersonalFileCandidate>& batch,
@@ -502,26 +570,38 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     while (pool.inFlight() > 0) pool.collect(true, take);
     report(onProgress, state, false, false);
 
-    // Each kind is sorted and summed on its own thread: they share nothing but the counts read.
-    ClassifiedFileIndex result;
-    result.summaries.resize(personalFileKinds.size());
-    const auto finish = [&](std::size_t i) {
-        KindEntries& found = state.byKind.at(personalFileKinds[i]);
-        found.paths.clear();  // before the entries move: its keys are views of their paths
-        std::vector<CategoryCleanupEntry> entries = largestFirst(found.entries);
-        found.entries.clear();
-        result.summaries[i] = CategoryFileRules::summary(personalFileKinds[i], std::move(entries), state.inaccessible, true);
-    };
+    // Each kind is sorted on its own thread: they share nothing. The rows are then made one kind
+    // after the other, each kind's files released once its rows are made, so the index never
+    // holds every file twice.
     for (CategoryCleanupKind kind : personalFileKinds) state.byKind[kind];  // made before the threads look
+    std::array<std::vector<ClassifiedFile*>, personalFileKinds.size()> orders;
+    const auto sortKind = [&](std::size_t i) {
+        KindEntries& found = state.byKind.at(personalFileKinds[i]);
+        std::unordered_set<std::string_view>().swap(found.paths);  // its keys are views of the paths the rows take
+        orders[i] = largestFirst(found);
+    };
     {
         std::vector<std::jthread> sorting;
         for (std::size_t i = 0; i < personalFileKinds.size(); ++i) {
-            if (!state.byKind.at(personalFileKinds[i]).entries.empty()) {
-                sorting.emplace_back(finish, i);
+            if (state.byKind.at(personalFileKinds[i]).count > 1) {
+                sorting.emplace_back(sortKind, i);
             } else {
-                finish(i);
+                sortKind(i);
             }
         }
+    }
+    ClassifiedFileIndex result;
+    result.summaries.reserve(personalFileKinds.size());
+    // The collation keys and the sets were freed in small pieces: their pages go back before
+    // the first rows are written, and each kind's files' pages before the next kind's rows.
+    platform::returnFreeHeapPages();
+    for (std::size_t i = 0; i < personalFileKinds.size(); ++i) {
+        std::vector<CategoryCleanupEntry> rows = rowsInOrder(orders[i]);
+        std::vector<ClassifiedFile*>().swap(orders[i]);
+        std::vector<std::vector<ClassifiedFile>>().swap(state.byKind.at(personalFileKinds[i]).blocks);
+        platform::returnFreeHeapPages();
+        result.summaries.push_back(
+            CategoryFileRules::summary(personalFileKinds[i], std::move(rows), state.inaccessible, true));
     }
     const bool wasCancelled = scan::isCancelled(cancellation);
     report(onProgress, state, !wasCancelled, wasCancelled);

@@ -291,7 +291,7 @@ TEST(PhotoCleanupState, DeclinedAndFailedRemovalsChangeOnlyTheNotice) {
     EXPECT_FALSE(f.state.lastCleanup);
 
     f.state.applyRemovalFailure(false, "disk on fire");
-    EXPECT_EQ(f.state.notice, (LocalizedText{"没有完成清理：disk on fire", "Cleanup did not finish: disk on fire"}));
+    EXPECT_EQ(f.state.notice, (LocalizedText{"没有完成清理：系统信息：disk on fire", "Cleanup did not finish: disk on fire"}));
     f.state.applyRemovalFailure(true, "busy");
     EXPECT_FALSE(f.state.notice);
     EXPECT_EQ(f.state.selection, ids({"b"}));

@@ -136,16 +136,17 @@ void PluginRegistry::install(const PluginID& id, bool persist) {
     if (m_hasStarted) startPlugin(id);
 }
 
-void PluginRegistry::uninstall(const PluginID& id, DataRemoval data) {
-    if (!isInstalled(id)) return;
+std::optional<std::string> PluginRegistry::uninstall(const PluginID& id, DataRemoval data) {
+    if (!isInstalled(id)) return std::nullopt;
     const auto found = metadata(id);
-    if (!found) return;
+    if (!found) return std::nullopt;
+    std::optional<std::string> notDeleted;
     if (m_started.contains(id)) {
         if (auto existing = m_instances.find(id); existing != m_instances.end()) existing->second->stop();
     }
     m_started.erase(id);
     if (data == DataRemoval::Delete) {
-        if (pluginkit::PluginInstance* plugin = instance(id)) plugin->deleteStoredData();
+        if (pluginkit::PluginInstance* plugin = instance(id)) notDeleted = plugin->deleteStoredData();
     }
     // The page's view goes first: it may still refer to the instance's model.
     m_views.erase(id);
@@ -155,6 +156,7 @@ void PluginRegistry::uninstall(const PluginID& id, DataRemoval data) {
     setInstalledOrder(std::move(order));
     if (m_sessionOnly.erase(id) == 0) m_saveInstalled(persistedOrder());
     if (data == DataRemoval::Delete) m_deleteData(*found);
+    return notDeleted;
 }
 
 void PluginRegistry::reorder(const std::vector<PluginID>& order) {

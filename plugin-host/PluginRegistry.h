@@ -61,7 +61,9 @@ public:
 
     void install(const pluginkit::PluginID& id, bool persist);
     enum class DataRemoval { Keep, Delete };
-    void uninstall(const pluginkit::PluginID& id, DataRemoval data);
+    // With DataRemoval::Delete, answers what the plugin could not delete of its data (its own
+    // words, in the interface language); nothing when all of it went or data is kept.
+    std::optional<std::string> uninstall(const pluginkit::PluginID& id, DataRemoval data);
     void reorder(const std::vector<pluginkit::PluginID>& order);
     void startInstalled();
 

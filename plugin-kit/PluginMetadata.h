@@ -142,7 +142,9 @@ public:
     [[nodiscard]] virtual std::optional<PluginAction> primaryAction() const { return std::nullopt; }
     virtual void start() {}
     virtual void stop() {}
-    virtual void deleteStoredData() {}
+    // Deletes what the plugin keeps when it is removed with its data. Answers what could not be
+    // deleted, in the interface language, so the host can say so; nothing when all of it went.
+    virtual std::optional<std::string> deleteStoredData() { return std::nullopt; }
     virtual void open(const std::string& /*route*/) {}
 };
 

@@ -30,7 +30,10 @@ public:
     }
     void start() override { m_log.calls.push_back("start " + m_id); }
     void stop() override { m_log.calls.push_back("stop " + m_id); }
-    void deleteStoredData() override { m_log.calls.push_back("deleteStoredData " + m_id); }
+    std::optional<std::string> deleteStoredData() override {
+        m_log.calls.push_back("deleteStoredData " + m_id);
+        return m_id == "b" ? std::optional<std::string>("b kept its data") : std::nullopt;
+    }
 
 private:
     std::string m_id;
@@ -141,13 +144,14 @@ TEST(PluginRegistry, UninstallWithDataOrdersTheCallsAndMakesAnInstanceOnlyToDele
     QObject::connect(registry.get(), &PluginRegistry::installedOrderChanged,
                      [&] { seenAtChange = log.calls; });
 
-    registry->uninstall("a", PluginRegistry::DataRemoval::Delete);  // never made, never started
+    EXPECT_EQ(registry->uninstall("a", PluginRegistry::DataRemoval::Delete), std::nullopt);  // never made, never started
     EXPECT_EQ(log.calls, (std::vector<std::string>{"make a", "deleteStoredData a", "save", "deleteData a"}));
     EXPECT_EQ(seenAtChange, (std::vector<std::string>{"make a", "deleteStoredData a"}));
 
     log.calls.clear();
     registry->startInstalled();
-    registry->uninstall("b", PluginRegistry::DataRemoval::Delete);
+    // What the plugin could not delete comes back to the caller, and the removal goes on.
+    EXPECT_EQ(registry->uninstall("b", PluginRegistry::DataRemoval::Delete), "b kept its data");
     EXPECT_EQ(log.calls, (std::vector<std::string>{"make b", "start b", "stop b", "deleteStoredData b", "save",
                                                    "deleteData b"}));
     EXPECT_TRUE(registry->installedOrder().empty());

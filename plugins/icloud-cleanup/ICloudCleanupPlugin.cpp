@@ -62,6 +62,9 @@ std::optional<pluginkit::PluginAction> ICloudCleanupPlugin::primaryAction() cons
     return action;
 }
 
-void ICloudCleanupPlugin::deleteStoredData() { m_grants->clear(); }
+std::optional<std::string> ICloudCleanupPlugin::deleteStoredData() {
+    m_grants->clear();
+    return std::nullopt;
+}
 
 }  // namespace sorvi::icloudcleanup

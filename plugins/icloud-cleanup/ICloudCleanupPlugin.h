@@ -29,7 +29,7 @@ public:
 
     [[nodiscard]] pluginkit::PluginPage makeView() override;
     [[nodiscard]] std::optional<pluginkit::PluginAction> primaryAction() const override;
-    void deleteStoredData() override;
+    std::optional<std::string> deleteStoredData() override;
 
     // The model, made now when it does not exist yet.
     [[nodiscard]] ICloudCleanupModel& model() const;

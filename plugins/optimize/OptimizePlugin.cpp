@@ -65,6 +65,9 @@ std::optional<pluginkit::PluginAction> OptimizePlugin::primaryAction() const {
     return action;
 }
 
-void OptimizePlugin::deleteStoredData() { m_host->deleteSafeguards(); }
+std::optional<std::string> OptimizePlugin::deleteStoredData() {
+    m_host->deleteSafeguards();
+    return std::nullopt;
+}
 
 }  // namespace sorvi::optimize

@@ -29,7 +29,7 @@ public:
     [[nodiscard]] std::optional<pluginkit::PluginPage> makeSettingsSection() override;
     [[nodiscard]] std::optional<pluginkit::PluginAction> primaryAction() const override;
     // Removes the safeguard list; the two last-run settings stay.
-    void deleteStoredData() override;
+    std::optional<std::string> deleteStoredData() override;
 
     // The model, made now when it does not exist yet.
     [[nodiscard]] OptimizeModel& model() const;

@@ -181,9 +181,12 @@ QFuture<void> SpaceHistoryModel::exportCleanupHistory() {
         .unwrap();
 }
 
-void SpaceHistoryModel::deleteStoredData() {
-    m_context->storageHistory().remove();
+std::optional<std::string> SpaceHistoryModel::deleteStoredData() {
+    if (auto cleared = m_context->storageHistory().clear(); !cleared.ok()) {
+        return SpaceHistoryTexts::clearSpaceFailed(cleared.error().description(), language());
+    }
     setSnapshots({});
+    return std::nullopt;
 }
 
 FeatureLabel SpaceHistoryModel::featureLabel(const CleanupHistoryEvent& event) const {

@@ -79,7 +79,9 @@ public:
     void clearSpaceHistory();
     QFuture<void> clearCleanupHistory();
     QFuture<void> exportCleanupHistory();
-    void deleteStoredData();
+    // Clears the snapshot file when the feature goes with its data; what failed, in the
+    // interface language, or nothing.
+    std::optional<std::string> deleteStoredData();
     [[nodiscard]] FeatureLabel featureLabel(const CleanupHistoryEvent& event) const;
 
     // What the page shows for a window (0 day, 1 week, 2 month), read now.

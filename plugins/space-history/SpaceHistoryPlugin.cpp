@@ -71,6 +71,6 @@ void SpaceHistoryPlugin::stop() {
     m_dailySnapshots.reset();
 }
 
-void SpaceHistoryPlugin::deleteStoredData() { model().deleteStoredData(); }
+std::optional<std::string> SpaceHistoryPlugin::deleteStoredData() { return model().deleteStoredData(); }
 
 }  // namespace sorvi::spacehistory

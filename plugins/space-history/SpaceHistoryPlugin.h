@@ -28,7 +28,7 @@ public:
     [[nodiscard]] std::optional<pluginkit::PluginAction> primaryAction() const override;
     void start() override;
     void stop() override;
-    void deleteStoredData() override;
+    std::optional<std::string> deleteStoredData() override;
 
     // The model, made now when it does not exist yet.
     [[nodiscard]] SpaceHistoryModel& model() const;

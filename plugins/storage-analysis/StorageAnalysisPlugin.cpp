@@ -59,7 +59,10 @@ std::optional<pluginkit::PluginAction> StorageAnalysisPlugin::primaryAction() co
     return action;
 }
 
-void StorageAnalysisPlugin::deleteStoredData() { m_services->removeAll(); }
+std::optional<std::string> StorageAnalysisPlugin::deleteStoredData() {
+    m_services->removeAll();
+    return std::nullopt;
+}
 
 void StorageAnalysisPlugin::open(const std::string& route) { model().open(QString::fromStdString(route)); }
 

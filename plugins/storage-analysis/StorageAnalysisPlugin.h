@@ -26,7 +26,7 @@ public:
 
     [[nodiscard]] pluginkit::PluginPage makeView() override;
     [[nodiscard]] std::optional<pluginkit::PluginAction> primaryAction() const override;
-    void deleteStoredData() override;
+    std::optional<std::string> deleteStoredData() override;
     void open(const std::string& route) override;
 
     [[nodiscard]] StorageAnalysisModel& model() const;

@@ -346,8 +346,10 @@ bool AppNavigation::uninstallPlugin(const QString& id, bool deleteData) {
         return false;
     }
     if (m_selection == ShellSelection::plugin(raw)) setSelection(QStringLiteral("overview"));
-    m_registry->uninstall(raw, deleteData ? pluginhost::PluginRegistry::DataRemoval::Delete
-                                          : pluginhost::PluginRegistry::DataRemoval::Keep);
+    const auto notDeleted = m_registry->uninstall(raw, deleteData ? pluginhost::PluginRegistry::DataRemoval::Delete
+                                                                   : pluginhost::PluginRegistry::DataRemoval::Keep);
+    // The feature is gone either way; what of its data stayed is said, never passed over.
+    if (notDeleted) Q_EMIT alertRaised(QString::fromStdString(*notDeleted));
     return true;
 }
 

@@ -203,10 +203,15 @@ TEST(SpaceHistoryModel, ClearingAndDeletingEmptyTheirListsAndReportFailures) {
     EXPECT_EQ(f.model.alertMessage().toStdString(), "Could not clear cleanup history: locked");
     EXPECT_EQ(f.model.cleanupEvents().size(), 1u);
 
-    // Removing the feature's data keeps the application's cleanup history.
+    // Removing the feature's data keeps the application's cleanup history; a clear that fails
+    // is answered to the host (which says it), and the snapshots stay listed.
     f.store().setSnapshots({snapshotAt(f.now - 1h, "B")});
     settled(f.model.load());
-    f.model.deleteStoredData();
+    f.store().setClearError("read-only folder");
+    EXPECT_EQ(f.model.deleteStoredData(), "Could not clear space history: read-only folder");
+    EXPECT_EQ(f.model.snapshots().size(), 1u);
+    f.store().setClearError(std::nullopt);
+    EXPECT_EQ(f.model.deleteStoredData(), std::nullopt);
     EXPECT_TRUE(f.model.snapshots().empty());
     EXPECT_EQ(f.model.cleanupEvents().size(), 1u);
     EXPECT_FALSE(f.store().hasFile());

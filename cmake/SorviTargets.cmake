@@ -89,7 +89,7 @@ function(sorvi_add_test)
   target_compile_options(${ARG_NAME} PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
   # Tests never read the developer's own settings (a saved language would change their texts):
   # the configuration folder they see holds nothing.
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${SORVI_TEST_TIMEOUT}
     ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config" ${SORVI_TEST_LOCK_PROPERTIES})
 endfunction()
 

@@ -222,7 +222,7 @@ function(sorvi_add_feature)
     target_link_libraries(${_plugin}_tests PRIVATE ${_plugin} ${_plugin}Host ${ARG_TEST_LIBS} Qt6::Test
                           sorvi_test_support GTest::gtest GTest::gmock sorvi_warnings)
     # The lock goes before ENVIRONMENT: the discovery flattens the properties into one list.
-    gtest_discover_tests(${_plugin}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${SORVI_TEST_LOCK_PROPERTIES}
+    gtest_discover_tests(${_plugin}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${SORVI_TEST_TIMEOUT} ${SORVI_TEST_LOCK_PROPERTIES}
       ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config;QT_QPA_PLATFORM=offscreen")
   endif()
 
@@ -271,7 +271,7 @@ struct @ARG_NAME@TaskStatusForeign {
     target_link_libraries(${_plugin}_qmltests PRIVATE ${_plugin} ${_plugin}Qml ${_plugin}Qmlplugin SorviKit SorviKitplugin
       Qt6::QuickTest Qt6::Quick Qt6::Gui sorvi_warnings)
     add_test(NAME ${_plugin}_qmltests COMMAND ${_plugin}_qmltests -input ${_qml_tests_dir})
-    set_tests_properties(${_plugin}_qmltests PROPERTIES TIMEOUT 300
+    set_tests_properties(${_plugin}_qmltests PROPERTIES TIMEOUT ${SORVI_TEST_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config")
   endif()
 

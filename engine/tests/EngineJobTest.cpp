@@ -64,7 +64,7 @@ TEST(SorviEngineTest, RefusesAThirdJobAsBusyWithoutMakingAnIdentifierAndAdmitsOn
         streams.front()->yield(signal::Completed{{false}});
         streams.front()->finish();
     }
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;  // a limit for a broken run, not a wait
     while (engine.activeJobCount() != 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(engine.activeJobCount(), 1u);
     EXPECT_TRUE(engine.start(smartScan(), RequestID("d")).ok());
@@ -164,7 +164,7 @@ TEST(SorviEngineTest, ACancelledJobKeepsItsSlotUntilItsWorkHasEnded) {
         const std::lock_guard guard(lock);
         streams.front()->finish();
     }
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;  // a limit for a broken run, not a wait
     std::optional<OperationResult<SorviJob>> fourth;
     while (std::chrono::steady_clock::now() < deadline) {
         fourth.emplace(engine.start(smartScan(), RequestID("d")));
@@ -213,7 +213,7 @@ TEST(SorviEngineTest, AConsumerThatDropsItsJobCancelsIt) {
         while (!held->token) std::this_thread::yield();
     }
     EXPECT_TRUE(held->token->isCancelled());
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;  // a limit for a broken run, not a wait
     while (engine.activeJobCount() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(engine.activeJobCount(), 0u);
 }

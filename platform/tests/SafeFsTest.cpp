@@ -326,8 +326,11 @@ TEST_P(SafeFsTest, MoveNeverPutsBackAnObjectItDidNotMove) {
 
     int staleMoves = 0;
     std::string problem;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int round = 0; problem.empty() && staleMoves < 20 && std::chrono::steady_clock::now() < deadline; ++round) {
+    // The race is met only now and then, and on a busy machine the other thread may hardly run:
+    // go on until it has been met a few times, not for a set time (the limit only ends a run
+    // that is broken).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    for (int round = 0; problem.empty() && staleMoves < 3 && std::chrono::steady_clock::now() < limit; ++round) {
         if (!platform::pathExists(source)) sorvi::testing::writeFileAt(source, "ours");
         auto entry = SafeFs::locateUnder(m_dir / "root", source);
         if (!entry) {

@@ -27,7 +27,7 @@ if(SORVI_BUILD_TESTS)
   target_link_libraries(SorviNotchViews_qmltests PRIVATE SorviNotchOverview SorviNotchOverviewQml
     SorviNotchOverviewQmlplugin SorviKit SorviKitplugin Qt6::QuickTest Qt6::Quick Qt6::Gui sorvi_warnings)
   add_test(NAME SorviNotchViews_qmltests COMMAND SorviNotchViews_qmltests -input ${CMAKE_CURRENT_LIST_DIR}/tests/views)
-  set_tests_properties(SorviNotchViews_qmltests PROPERTIES TIMEOUT 300
+  set_tests_properties(SorviNotchViews_qmltests PROPERTIES TIMEOUT ${SORVI_TEST_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config")
 endif()
 

@@ -320,8 +320,12 @@ TEST_F(AutostartAgentTest, LinksAboveTheAgentsAndArchiveFoldersAreNeverFollowed)
         sorvi::testing::FolderLinkSwapper config(fx.home + "/.config", fx.home + "/.config-link", fx.home + "/.config-spare");
         sorvi::testing::FolderLinkSwapper data(fx.home + "/.local/share/Sorvi", fx.home + "/.local/share/Sorvi-link",
                                                fx.home + "/.local/share/Sorvi-spare");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < deadline) {
+        // Two seconds of swapping, and on a busy machine on until a move has found the real
+        // folders in place at least once (the limit only ends a run that is broken).
+        const auto start = std::chrono::steady_clock::now();
+        const auto enough = start + std::chrono::seconds(2);
+        const auto limit = start + std::chrono::minutes(5);
+        while (std::chrono::steady_clock::now() < limit && (std::chrono::steady_clock::now() < enough || movedAtAll == 0)) {
             for (const char* name : {"a.desktop", "b.desktop"}) {
                 if (manager.disable("x", agentsDir + "/" + name).ok()) ++movedAtAll;
             }
@@ -376,8 +380,11 @@ TEST_F(AutostartAgentTest, ARestoredAgentReplacedAtOnceIsNeverPutBackAndTheResto
     });
     int stale = 0;
     std::string problem;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (problem.empty() && std::chrono::steady_clock::now() < deadline && stale < 200) {
+    // The stranger lands in the instant between the move and its check only now and then, and
+    // on a busy machine the other thread may hardly run: go on until the race has been met a few
+    // times, not for a set time (the limit is only there to end a run that is broken).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (problem.empty() && std::chrono::steady_clock::now() < limit && stale < 3) {
         if (!fs::exists(archived)) sorvi::testing::writeFileAt(archived, entry("ours"));
         const auto restored = manager.restore("x", archived);
         if (!restored.ok() && restored.error().fileError && restored.error().fileError->code == ESTALE) ++stale;

@@ -22,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 // How long a child that ignored SIGKILL (stuck in the kernel, e.g. on a dead network
 // mount) is waited for before a background thread takes over its reaping.
 constexpr std::chrono::milliseconds kKilledChildWait{2'000};
+constexpr std::chrono::milliseconds kLeftoverWriterDrain{500};
 
 bool containsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
@@ -175,6 +176,10 @@ ChildPumpEnd pumpChild(const CommandRequest& request, Clock::time_point start, C
     options.escalation = ChildEscalation{std::chrono::milliseconds(0), request.terminateGrace};
     options.deadline = start + request.timeout;
     options.abandonAfterKill = kKilledChildWait;
+    // A background process the command left running may keep the pipes open for as long as it
+    // lives: once the command itself has ended, what is already in the pipes is read and the run
+    // ends shortly after, instead of at the deadline.
+    options.drainAfterEnd = kLeftoverWriterDrain;
     ChildPump pump(options);
     ChildPumpHooks hooks;
     hooks.output = outputFd.get();

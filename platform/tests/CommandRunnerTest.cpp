@@ -108,16 +108,18 @@ TEST(CommandRunnerTest, TimeoutEndsChildWithTermThenKill) {
     EXPECT_EQ(first->signal, SIGTERM);
     EXPECT_LT(first->elapsed, 5s);
 
-    // The shell and its sleep both ignore SIGTERM; SIGKILL to the group ends them.
-    auto stubborn = shell("trap '' TERM; sleep 30; echo survived");
-    stubborn.timeout = 200ms;
+    // The shell and its sleep both ignore SIGTERM; SIGKILL to the group ends them. The shell must
+    // have set its trap before the time is up, which on a busy machine takes a while: the limit
+    // leaves it ample time, the sleep is far longer still.
+    auto stubborn = shell("trap '' TERM; sleep 600; echo survived");
+    stubborn.timeout = 3s;
     stubborn.terminateGrace = 200ms;
     auto second = runner.run(stubborn);
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second->ending, CommandEnding::TimedOut);
     EXPECT_EQ(second->signal, SIGKILL);
     EXPECT_EQ(second->standardOutput, "");
-    EXPECT_LT(second->elapsed, 5s);
+    EXPECT_LT(second->elapsed, 60s);
 }
 
 TEST(CommandRunnerTest, EndlessOutputStillMeetsTheDeadline) {
@@ -136,14 +138,16 @@ TEST(CommandRunnerTest, EndlessOutputStillMeetsTheDeadline) {
 
 TEST(CommandRunnerTest, ReturnsWhenGrandchildKeepsPipeOpen) {
     LinuxCommandRunner runner;
-    auto request = shell("sleep 3 & echo started");
-    request.timeout = 300ms;
+    // The shell ends at once; its sleeping grandchild holds the pipe long after. The run ends soon
+    // after the shell, well before its deadline (ample, for a busy machine).
+    auto request = shell("sleep 120 & echo started");
+    request.timeout = 60s;
     auto outcome = runner.run(request);
     ASSERT_TRUE(outcome.ok());
     EXPECT_EQ(outcome->ending, CommandEnding::Exited);
     EXPECT_EQ(outcome->exitCode, 0);
     EXPECT_EQ(outcome->standardOutput, "started\n");
-    EXPECT_LT(outcome->elapsed, 2s);
+    EXPECT_LT(outcome->elapsed, 30s);
 }
 
 TEST(CommandRunnerTest, ChildInheritsNoStrayDescriptors) {

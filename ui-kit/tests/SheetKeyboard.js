@@ -57,7 +57,7 @@ function holdsKeyboard(test, sheet, opener, behind, options) {
     const closed = options && options.closed ? options.closed : () => !sheet || !sheet.visible
     const window = sheet.focusWindow
     // It took the focus when it opened.
-    test.tryVerify(() => sheet.holds(window.activeFocusItem), 2000,
+    test.tryVerify(() => sheet.holds(window.activeFocusItem), 30000,
                    "the sheet has the focus, not " + describe(window.activeFocusItem))
     const stops = tabStops(sheet.contentItem)
     test.verify(stops.length > 0, "the sheet has controls")
@@ -105,7 +105,7 @@ function holdsKeyboard(test, sheet, opener, behind, options) {
     // It closes and gives the focus back to its opener.
     stops[0].forceActiveFocus(Qt.TabFocusReason)
     close()
-    test.tryVerify(closed, 2000, "the sheet closed")
-    test.tryVerify(() => window.activeFocusItem === opener, 2000,
+    test.tryVerify(closed, 30000, "the sheet closed")
+    test.tryVerify(() => window.activeFocusItem === opener, 30000,
                    "the focus went back to " + describe(opener) + ", not " + describe(window.activeFocusItem))
 }

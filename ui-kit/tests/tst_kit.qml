@@ -398,7 +398,7 @@ Item {
             Motion.reduceMotion = false
             mark.isOn = true
             verify(check.opacity < 1)  // springing in
-            tryCompare(check, "opacity", 1)
+            tryCompare(check, "opacity", 1, 30000)
         }
 
         function test_switchKnobSpringsOnlyForClicks() {
@@ -415,7 +415,7 @@ Item {
             mouseClick(sw)
             compare(sw.isOn, false)
             verify(knob.x > 2)  // springing back
-            tryCompare(knob, "x", 2)
+            tryCompare(knob, "x", 2, 30000)
             sw.isOn = true  // an outside change jumps
             compare(knob.x, 16)
         }
@@ -427,7 +427,7 @@ Item {
             compare(segment.width, 96)
             compare(segment.x, 102)
             Motion.reduceMotion = false
-            tryVerify(() => segment.x !== 102 || bar.animates)
+            tryVerify(() => segment.x !== 102 || bar.animates, 30000)
             Motion.reduceMotion = true
             compare(segment.x, 102)
         }

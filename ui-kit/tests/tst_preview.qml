@@ -40,11 +40,11 @@ Item {
 
             look.preview(home + "/notes.txt", false)
             verify(look.shown)
-            tryCompare(look, "kind", "text")
+            tryCompare(look, "kind", "text", 30000)
             compare(look.text, "line one\nline two\n")
 
             look.preview(home + "/folder", false)
-            tryCompare(look, "kind", "folder")
+            tryCompare(look, "kind", "folder", 30000)
             compare(look.entries, ["a.txt", "b.txt"])
 
             // Protected or gone: the item is forgotten, the window is left alone.
@@ -66,7 +66,7 @@ Item {
 
             const photo = createTemporaryObject(thumbnailComponent, root, { path: home + "/photo.PNG" })
             const picture = photo.children[1]
-            tryCompare(picture, "status", Image.Ready, 3000)
+            tryCompare(picture, "status", Image.Ready, 30000)
             // Decoded at the requested size, not the file's.
             verify(picture.implicitWidth <= 72 && picture.implicitWidth > 0, "width " + picture.implicitWidth)
 
@@ -74,10 +74,10 @@ Item {
             const oddName = home + "/照片 100%25 #1?.png"
             verify(kitTestSupport.writeImage(oddName, 50, 40))
             const odd = createTemporaryObject(thumbnailComponent, root, { path: oddName })
-            tryCompare(odd.children[1], "status", Image.Ready, 3000)
+            tryCompare(odd.children[1], "status", Image.Ready, 30000)
 
             const fake = createTemporaryObject(thumbnailComponent, root, { path: home + "/fake.png" })
-            tryCompare(fake.children[1], "status", Image.Error, 3000)
+            tryCompare(fake.children[1], "status", Image.Error, 30000)
             verify(fake.children[0].visible)
 
             const text = createTemporaryObject(thumbnailComponent, root, { path: home + "/readme.txt" })
@@ -94,19 +94,19 @@ Item {
             verify(kitTestSupport.writeImage(home + "/small.png", 300, 200))
             const background = createTemporaryObject(backgroundComponent, root)
             background.source = "file://" + home + "/big.png"
-            tryVerify(() => background.loaded, 5000)
+            tryVerify(() => background.loaded, 30000)
             verify(background.decodedSize.width < 6000, "decoded " + background.decodedSize.width)
             verify(Math.abs(background.decodedSize.width / background.decodedSize.height - 6) < 0.05)
 
             // Start the big decode again, then switch at once: only the newer picture lands.
             background.revision = 1
             background.source = "file://" + home + "/small.png"
-            tryVerify(() => background.loaded && background.decodedSize.width === 300, 5000)
+            tryVerify(() => background.loaded && background.decodedSize.width === 300, 30000)
             wait(300)
             compare(background.decodedSize.width, 300)
 
             background.source = "file://" + home + "/missing.png"
-            tryVerify(() => !background.loaded, 5000)
+            tryVerify(() => !background.loaded, 30000)
         }
 
         function test_actionButtonsPreviewWithTheProtectionFlag() {

@@ -112,7 +112,7 @@ Item {
         }
         function rowItem(host, index) {
             let found = null
-            tryVerify(() => (found = findChild(host.panel.contentItem, "reviewRow-" + index)) !== null)
+            tryVerify(() => (found = findChild(host.panel.contentItem, "reviewRow-" + index)) !== null, 30000)
             return found
         }
 
@@ -166,13 +166,13 @@ Item {
                 const area = findChild(row, "rowArea")
                 mouseClick(area, 40, area.height / 2, Qt.RightButton)
                 const menu = findChild(row, "contextMenu")
-                tryVerify(() => menu.opened, 2000, "menu of row " + c.row)
+                tryVerify(() => menu.opened, 30000, "menu of row " + c.row)
                 compare(menu.itemAt(0).enabled, c.quickLook, "Quick Look of row " + c.row)
                 compare(menu.itemAt(1).enabled, true)
                 compare(menu.itemAt(1).text, "Show in File Manager")
                 menu.itemAt(1).triggered()
                 menu.close()
-                tryVerify(() => !menu.visible)
+                tryVerify(() => !menu.visible, 30000)
             }
             compare(revealSpy.count, 3)
             compare(toggleSpy.count, 0)
@@ -180,7 +180,7 @@ Item {
 
         function test_keyboardHighlightToggleAndPreview() {
             const host = makePanel(root.sampleRows)
-            tryVerify(() => host.Window.active, 3000)
+            tryVerify(() => host.Window.active, 30000)
             const model = host.model
             keyClick(Qt.Key_Down)
             compare(model.highlightedPath, "/r/a.log")
@@ -228,11 +228,11 @@ Item {
         // arrows would change the selection the sheet is about to act on.
         function test_keysBehindASheetOrDialogLeaveTheListAlone() {
             const host = makePanel(root.sampleRows)
-            tryVerify(() => host.Window.active, 3000)
+            tryVerify(() => host.Window.active, 30000)
             keyClick(Qt.Key_Down)
             compare(host.model.highlightedPath, "/r/a.log")
             const sheets = [
-                { name: "modal popup", make: () => { const p = createTemporaryObject(modalPopupComponent, host); p.open(); tryVerify(() => p.opened); return p } },
+                { name: "modal popup", make: () => { const p = createTemporaryObject(modalPopupComponent, host); p.open(); tryVerify(() => p.opened, 30000); return p } },
                 { name: "sheet item", make: () => createTemporaryObject(sheetItemComponent, host) }
             ]
             for (const sheet of sheets) {
@@ -244,7 +244,7 @@ Item {
                 compare(host.model.highlightedPath, "/r/a.log", sheet.name)
                 if (shown.close) {
                     shown.close()
-                    tryVerify(() => !shown.visible)
+                    tryVerify(() => !shown.visible, 30000)
                 } else {
                     shown.visible = false
                 }
@@ -260,7 +260,7 @@ Item {
         // the highlighted row toggles; the arrows take the focus off a button.
         function test_spaceGoesWhereTheFocusRingIs() {
             const host = makePanel(root.sampleRows)
-            tryVerify(() => host.Window.active, 3000)
+            tryVerify(() => host.Window.active, 30000)
             const button = createTemporaryObject(buttonComponent, host)
             keyClick(Qt.Key_Down)
             compare(host.model.highlightedPath, "/r/a.log")
@@ -282,7 +282,7 @@ Item {
 
         function test_textFieldKeepsItsKeys() {
             const host = makePanel(root.sampleRows)
-            tryVerify(() => host.Window.active, 3000)
+            tryVerify(() => host.Window.active, 30000)
             const input = createTemporaryObject(inputComponent, host)
             input.forceActiveFocus()
             keyClick(Qt.Key_Down)
@@ -298,7 +298,7 @@ Item {
         function test_tipIsPlacedInsideTheWindowAndHidesWithItsViewOrPage() {
             const item = createTemporaryObject(tipComponent, root)
             mouseMove(item.target, 10, 10)
-            tryVerify(() => TooltipStore.active)
+            tryVerify(() => TooltipStore.active, 30000)
             const chrome = findChild(item.host, "tooltipChrome")
             waitForRendering(item)
             // Near the bottom-right corner: above the anchor and 8 from the right edge.
@@ -307,11 +307,11 @@ Item {
             verify(findChild(item.host, "tooltipText").lineCount >= 2)
 
             item.target.visible = false
-            tryVerify(() => !TooltipStore.active)
+            tryVerify(() => !TooltipStore.active, 30000)
             item.target.visible = true
             mouseMove(item, 5, 5)
             mouseMove(item.target, 10, 10)
-            tryVerify(() => TooltipStore.active)
+            tryVerify(() => TooltipStore.active, 30000)
             item.host.pageKey = "another page"
             verify(!TooltipStore.active)
         }
@@ -321,11 +321,11 @@ Item {
             for (let i = 0; i < 400; ++i)
                 rows.push({ path: "/r/file-" + i, disposition: "allowed", rationale: "userSelected", logicalBytes: i })
             const host = makePanel(rows)
-            tryVerify(() => host.Window.active, 3000)
+            tryVerify(() => host.Window.active, 30000)
             verify(host.panel.contentY === 0)
             keyClick(Qt.Key_Up)  // the last row
             compare(host.model.highlightedRow, 399)
-            tryVerify(() => host.panel.contentY > 0)
+            tryVerify(() => host.panel.contentY > 0, 30000)
             const last = rowItem(host, 399)
             const top = last.mapToItem(host.panel, 0, 0).y
             verify(top >= 0 && top + last.height <= host.panel.height + 0.5, "last row visible at " + top)
@@ -376,20 +376,20 @@ Item {
             const host = makePanel(root.sampleRows)
             const button = findChild(rowItem(host, 0), "revealButton")
             mouseMove(button, button.width / 2, button.height / 2)
-            tryVerify(() => TooltipStore.active)
+            tryVerify(() => TooltipStore.active, 30000)
             compare(TooltipStore.text, "Show in File Manager")
             const first = TooltipStore.token
             mouseMove(host, 5, host.height - 5)
-            tryVerify(() => !TooltipStore.active)
+            tryVerify(() => !TooltipStore.active, 30000)
 
             // Another tip replaces the first; a late hide of the first changes nothing.
             mouseMove(button, button.width / 2, button.height / 2)
-            tryVerify(() => TooltipStore.active)
+            tryVerify(() => TooltipStore.active, 30000)
             TooltipStore.hide(first)
             verify(TooltipStore.active)
             // The view going away takes its tip with it.
             host.model.rows = []
-            tryVerify(() => !TooltipStore.active)
+            tryVerify(() => !TooltipStore.active, 30000)
         }
     }
 

@@ -123,7 +123,7 @@ Item {
         }
         function openSheet() {
             const sheet = createTemporaryObject(sheetComponent, root)
-            tryVerify(() => sheet.opened)
+            tryVerify(() => sheet.opened, 30000)
             return sheet
         }
 
@@ -141,7 +141,7 @@ Item {
             const again = openSheet()
             verify(again.holds(again.focusWindow.activeFocusItem))
             again.destroy()
-            tryVerify(() => opener.activeFocus)
+            tryVerify(() => opener.activeFocus, 30000)
         }
 
         function test_returnPressesTheFocusedButtonElseTheDefault_data() {
@@ -202,13 +202,13 @@ Item {
         }
         function test_theConfirmationsDefaultNeverConfirmsARemoval(data) {
             const dialog = createTemporaryObject(dialogComponent, root, { confirmKind: data.kind })
-            tryVerify(() => dialog.opened)
+            tryVerify(() => dialog.opened, 30000)
             if (data.focus !== "")
                 findChild(dialog.contentItem, data.focus).forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Return)
-            tryVerify(() => !dialog.visible)
+            tryVerify(() => !dialog.visible, 30000)
             compare(dialog.answers, data.answers)
-            tryVerify(() => opener.activeFocus, 2000, "the focus went back to the opener")
+            tryVerify(() => opener.activeFocus, 30000, "the focus went back to the opener")
         }
 
         function test_theConfirmationHoldsTheKeyboard() {

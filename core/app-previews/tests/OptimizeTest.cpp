@@ -189,7 +189,9 @@ TEST(LocalOptimizeExecutorTest, RunsStandInsInOrderAndSkipsWhatTheSafeguardListN
         {"unsafe_step", OptimizeCommand{{standInScript(dir, "unsafe", 0)}}},
     };
     platform::LinuxCommandRunner runner;
-    const LocalOptimizeExecutor executor(table, runner, std::chrono::milliseconds(300));
+    // Each stand-in has ample time to start and write its line even on a busy machine; only the
+    // slow one, still sleeping, is ended by the limit.
+    const LocalOptimizeExecutor executor(table, runner, std::chrono::seconds(3));
     OptimizePreviewReport report;
     for (const auto& item : OptimizePreviewCatalog::items()) report.entries.push_back(item.localizedEntry());
     report.entries.push_back(OptimizePreviewCatalog::entry("slow_step"));

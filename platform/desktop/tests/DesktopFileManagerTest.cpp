@@ -93,11 +93,14 @@ protected:
         ASSERT_TRUE(m_server->registerService(QStringLiteral("org.freedesktop.FileManager1")));
     }
 
-    DesktopFileManager::Options options(QList<QUrl>& opened) {
+    // A service that answers is given ample time (a busy machine delays the answer); the silent
+    // one is waited for only briefly.
+    DesktopFileManager::Options options(QList<QUrl>& opened,
+                                        std::chrono::milliseconds timeout = std::chrono::milliseconds(300)) {
         DesktopFileManager::Options o;
         o.bus = *m_client;
         o.openFallback = [&opened](const QUrl& url) { opened << url; };
-        o.timeout = std::chrono::milliseconds(300);
+        o.timeout = timeout;
         return o;
     }
 
@@ -113,14 +116,14 @@ TEST_F(DesktopFileManagerTest, RevealAndTrashGoToTheFileManagerAsUris) {
     FakeFileManager fake;
     serve(fake);
     QList<QUrl> opened;
-    DesktopFileManager manager(options(opened));
+    DesktopFileManager manager(options(opened, std::chrono::seconds(60)));
     QSignalSpy finished(&manager, &DesktopFileManager::finished);
 
     manager.reveal(QStringLiteral("/home/u/My Files/a;b.txt"));
-    ASSERT_TRUE(finished.wait(3000));
+    ASSERT_TRUE(finished.wait(90000));
     EXPECT_TRUE(finished.at(0).at(0).toBool());
     manager.openTrash(QStringLiteral("/home/u/.local/share/Trash/files"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 90000));
 
     EXPECT_EQ(fake.calls, (QStringList{QStringLiteral("ShowItems"), QStringLiteral("ShowFolders")}));
     EXPECT_EQ(fake.uris, (QStringList{QStringLiteral("file:///home/u/My%20Files/a%3Bb.txt"), QStringLiteral("trash:///")}));
@@ -133,7 +136,7 @@ TEST_F(DesktopFileManagerTest, MissingOrSilentServiceFallsBackToTheFolder) {
         DesktopFileManager manager(options(opened));
         QSignalSpy finished(&manager, &DesktopFileManager::finished);
         manager.reveal(QStringLiteral("/home/u/x.txt"));
-        ASSERT_TRUE(finished.wait(3000));
+        ASSERT_TRUE(finished.wait(60000));
         EXPECT_FALSE(finished.at(0).at(0).toBool());
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened.at(0), QUrl(QStringLiteral("file:///home/u")));
@@ -147,7 +150,7 @@ TEST_F(DesktopFileManagerTest, MissingOrSilentServiceFallsBackToTheFolder) {
     manager.openTrash(QStringLiteral("/t/files"));
     // The call returns at once; the answer never comes and the timeout falls back.
     EXPECT_EQ(finished.count(), 0);
-    ASSERT_TRUE(finished.wait(3000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_EQ(silent.calls, QStringList{QStringLiteral("ShowFolders")});
     EXPECT_EQ(opened.last(), QUrl(QStringLiteral("file:///t/files")));

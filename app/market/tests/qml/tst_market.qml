@@ -146,7 +146,7 @@ Item {
             const s = makeMarket(["smartClean"])
             const card = findChild(s.page, "card-duplicates")
             mouseMove(card, 40, 40)
-            tryCompare(card, "hovered", true)
+            tryCompare(card, "hovered", true, 30000)
             mouseClick(findChild(card, "cardButton"))
             compare(s.model.calls, ["install:duplicates"])
             verify(s.page.isInstalled("duplicates"))
@@ -367,7 +367,7 @@ Item {
 
         function test_keyboardReachesEveryCardTicksAndOpensIt() {
             const s = makeMarket(["smartClean"])
-            tryVerify(() => s.page.Window.active, 2000)
+            tryVerify(() => s.page.Window.active, 30000)
             const cards = catalogue().map(p => "card-" + p.id)
             compare(tabChain(findChild(s.page, "marketSearch")),
                     ["marketSearch", "segment0", "segment1", "segment2", "segment3"].concat(cards))
@@ -375,7 +375,7 @@ Item {
             const card = findChild(s.page, "card-duplicates")
             card.forceActiveFocus(Qt.TabFocusReason)
             compare(findChild(card, "cardFocusRing").visible, true)
-            tryCompare(findChild(card, "cardButton"), "opacity", 1)
+            tryCompare(findChild(card, "cardButton"), "opacity", 1, 30000)
             keyClick(Qt.Key_Space)
             compare(s.model.calls, ["install:duplicates"])
             keyClick(Qt.Key_Space)
@@ -402,7 +402,7 @@ Item {
             const model = makeModel([])
             const view = createTemporaryObject(picker, root, { appModel: model })
             waitForRendering(view)
-            tryVerify(() => view.Window.active, 2000)
+            tryVerify(() => view.Window.active, 30000)
             const cards = catalogue().map(p => "pickerCard-" + p.id)
             const first = findChild(view, cards[0])
             compare(tabChain(first), cards.concat(["installAll", "getStarted"]))

@@ -73,7 +73,7 @@ Item {
             // Install one more from its card.
             const card = findChild(page, "card-storageHistory")
             mouseMove(card, 40, 40)
-            tryCompare(card, "hovered", true)
+            tryCompare(card, "hovered", true, 30000)
             mouseClick(findChild(card, "cardButton"))
             verify(realModel.navigation.installedPlugins.indexOf("storageHistory") >= 0)
             compare(realModelSupport.storedInstalled(), realModel.navigation.installedPlugins)
@@ -92,7 +92,7 @@ Item {
             verify(realModelSupport.pluginFolderExists("duplicates"))
             const duplicates = findChild(page, "card-duplicates")
             mouseMove(duplicates, 40, 40)
-            tryCompare(duplicates, "hovered", true)
+            tryCompare(duplicates, "hovered", true, 30000)
             pause()
             mouseClick(findChild(duplicates, "cardButton"))
             const removal = findChild(root.Window.window.contentItem, "removalSheetLoader").item

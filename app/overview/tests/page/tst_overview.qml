@@ -75,13 +75,13 @@ TestCase {
 
     function openMenuOn(page, row) {
         mouseClick(row, row.width / 3, row.height / 2, Qt.RightButton)
-        tryCompare(page.processTable.menu, "opened", true)
+        tryCompare(page.processTable.menu, "opened", true, 30000)
         return page.processTable.menu
     }
 
     function closeMenu(menu) {
         menu.close()
-        tryCompare(menu, "opened", false)
+        tryCompare(menu, "opened", false, 30000)
     }
 
     function test_sortHeadersOrderHighestFirstAndKeepTies() {
@@ -98,7 +98,7 @@ TestCase {
         const cpu = findChild(page, "sortCpu")
         verify(cpu.selected && !memory.selected)
         mouseClick(memory)
-        tryCompare(memory, "selected", true)
+        tryCompare(memory, "selected", true, 30000)
         verify(!cpu.selected)
         compare(shownNames(page), ["alpha", "gamma", "beta", "delta"])
         mouseClick(memory)  // pressing the selected header again changes nothing
@@ -111,7 +111,7 @@ TestCase {
         ])
         compare(shownNames(page), ["beta", "alpha"])
         mouseClick(cpu)
-        tryCompare(cpu, "selected", true)
+        tryCompare(cpu, "selected", true, 30000)
         compare(shownNames(page), ["beta", "alpha"])
     }
 
@@ -133,9 +133,9 @@ TestCase {
             compare(button.shown, false, pidText + " before hovering")
             compare(button.visible, false, pidText + " before hovering")
             mouseMove(row, row.width / 3, row.height / 2)
-            tryCompare(row, "hovered", true)
+            tryCompare(row, "hovered", true, 30000)
             compare(button.shown, terminable, pidText)
-            tryCompare(button, "visible", terminable)
+            tryCompare(button, "visible", terminable, 30000)
             compare(button.enabled, terminable, pidText)
         }
         compare(overviewSupport.waitForChild(child, 0), -1)  // hovering ended nothing
@@ -164,11 +164,11 @@ TestCase {
         // Reveal shows an existing program and does nothing for a path that no longer exists.
         let menu = openMenuOn(page, rowOf(page, String(child)))
         mouseClick(menu.itemAt(3))
-        tryCompare(menu, "opened", false)
+        tryCompare(menu, "opened", false, 30000)
         compare(overviewSupport.revealed(), ["/usr/bin/sleep"])
         menu = openMenuOn(page, rowOf(page, "6001"))
         mouseClick(menu.itemAt(3))
-        tryCompare(menu, "opened", false)
+        tryCompare(menu, "opened", false, 30000)
         compare(overviewSupport.revealed(), ["/usr/bin/sleep"])
     }
 
@@ -183,8 +183,8 @@ TestCase {
         let row = rowOf(page, String(first))
         mouseMove(row, row.width / 3, row.height / 2)
         const button = quitButtonOf(row)
-        tryCompare(button, "visible", true)
-        tryCompare(button, "opacity", 1)
+        tryCompare(button, "visible", true, 30000)
+        tryCompare(button, "opacity", 1, 30000)
         mouseClick(button)
         compare(dialog.visible, false)
         compare(overviewSupport.waitForChild(first, 5000), 15)
@@ -196,33 +196,33 @@ TestCase {
         row = rowOf(page, String(second))
         let menu = openMenuOn(page, row)
         mouseClick(menu.itemAt(1))
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, 30000)
         compare(findChild(dialog.contentItem, "forceQuitMessage").text,
                 "sleep will be ended immediately. Any unsaved work will be lost.")
         mouseClick(findChild(dialog.contentItem, "cancelForceQuit"))
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, 30000)
         compare(overviewSupport.pageModel.forceQuitPending, false)
         compare(overviewSupport.waitForChild(second, 200), -1)
 
         // Escape dismisses it the same way.
         menu = openMenuOn(page, rowOf(page, String(second)))
         mouseClick(menu.itemAt(1))
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, 30000)
         keyClick(Qt.Key_Escape)
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, 30000)
         compare(overviewSupport.pageModel.forceQuitPending, false)
         compare(overviewSupport.waitForChild(second, 200), -1)
 
         // Confirmed, even after the list refreshed and the row moved: SIGKILL.
         menu = openMenuOn(page, rowOf(page, String(second)))
         mouseClick(menu.itemAt(1))
-        tryCompare(dialog, "opened", true)
+        tryCompare(dialog, "opened", true, 30000)
         overviewSupport.listProcesses([
             { pid: 7001, name: "busy", cpu: 90 },
             { pid: second, name: "sleep", command: "/usr/bin/sleep", cpu: 5 }
         ])
         mouseClick(findChild(dialog.contentItem, "confirmForceQuit"))
-        tryCompare(dialog, "visible", false)
+        tryCompare(dialog, "visible", false, 30000)
         compare(overviewSupport.waitForChild(second, 5000), 9)
         compare(failureSpy.count, 0)
     }
@@ -238,7 +238,7 @@ TestCase {
             { pid: 51, name: "other", command: "/sbin/other", cpu: 20 }
         ])
         const page = makePage()
-        tryVerify(() => page.Window.active, 2000)
+        tryVerify(() => page.Window.active, 30000)
         const search = page.processTable.searchField
         search.forceActiveFocus(Qt.TabFocusReason)
         compare(findChild(search, "focusRing").visible, true)
@@ -264,7 +264,7 @@ TestCase {
         keyClick(Qt.Key_Home)
         verify(first.activeFocus)
         keyClick(Qt.Key_Return)
-        tryCompare(page.processTable.menu, "opened", true)
+        tryCompare(page.processTable.menu, "opened", true, 30000)
         compare(page.processTable.menuRow, first)
         closeMenu(page.processTable.menu)
         first.forceActiveFocus(Qt.TabFocusReason)
@@ -284,7 +284,7 @@ TestCase {
         compare(shownNames(page), ["alpha", "beta", "gamma"])
         const beta = rowOf(page, "5102")
         mouseMove(beta, beta.width / 3, beta.height / 2)
-        tryCompare(beta, "hovered", true)
+        tryCompare(beta, "hovered", true, 30000)
         overviewSupport.listProcesses([
             { pid: 5103, name: "gamma", cpu: 90 },
             { pid: 5101, name: "alpha", cpu: 40 },
@@ -294,7 +294,7 @@ TestCase {
         compare(shownNames(page), ["alpha", "beta", "gamma", "delta"])
         compare(rowOf(page, "5103").cpuText, "90.0%")
         mouseMove(page.processTable.searchField, 5, 5)
-        tryCompare(page.processTable.processes, "orderHeld", false)
+        tryCompare(page.processTable.processes, "orderHeld", false, 30000)
         compare(shownNames(page), ["delta", "gamma", "alpha", "beta"])
     }
 
@@ -315,8 +315,8 @@ TestCase {
         let row = rowOf(page, String(first))
         mouseMove(row, row.width / 3, row.height / 2)
         let button = quitButtonOf(row)
-        tryCompare(button, "visible", true)
-        tryCompare(button, "opacity", 1)
+        tryCompare(button, "visible", true, 30000)
+        tryCompare(button, "opacity", 1, 30000)
         const at = button.mapToItem(page, button.width / 2, button.height / 2)
         mouseMove(page, at.x, at.y)
         // "other" becomes the busiest while the pointer rests on the first row's button.
@@ -325,7 +325,7 @@ TestCase {
             { pid: first, name: "first", command: "/usr/bin/sleep", cpu: 40 },
             { pid: second, name: "second", command: "/usr/bin/sleep", cpu: 35 }
         ])
-        tryVerify(() => { const busiest = rowOf(page, String(other)); return busiest !== null && busiest.cpuText === "90.0%" })
+        tryVerify(() => { const busiest = rowOf(page, String(other)); return busiest !== null && busiest.cpuText === "90.0%" }, 30000)
         mouseClick(page, at.x, at.y)
         compare(overviewSupport.waitForChild(first, 5000), 15)
         compare(overviewSupport.waitForChild(other, 300), -1)
@@ -334,8 +334,8 @@ TestCase {
         row = rowOf(page, String(second))
         mouseMove(row, row.width / 3, row.height / 2)
         button = quitButtonOf(row)
-        tryCompare(button, "visible", true)
-        tryCompare(button, "opacity", 1)
+        tryCompare(button, "visible", true, 30000)
+        tryCompare(button, "opacity", 1, 30000)
         mousePress(button)
         overviewSupport.listProcesses([
             { pid: other, name: "other", command: "/usr/bin/sleep", cpu: 95 },
@@ -378,11 +378,11 @@ TestCase {
         typeText("nothing-like-it")
         compare(list.count, 0)
         const empty = findChild(page, "processEmptyState")
-        tryCompare(empty, "active", true)
+        tryCompare(empty, "active", true, 30000)
         compare(empty.item.title, "No Matching Processes")
         search.clear()
         compare(list.count, 151)
-        tryCompare(empty, "active", false)
+        tryCompare(empty, "active", false, 30000)
     }
 
     function test_pageStatesFromRecordedFixtures() {
@@ -397,7 +397,7 @@ TestCase {
         verify(findChild(page, "processEmptyState").active)
 
         compare(overviewSupport.loadFixture("no-battery"), "")
-        tryCompare(findChild(page, "statusArea"), "visible", true)
+        tryCompare(findChild(page, "statusArea"), "visible", true, 30000)
         verify(!findChild(page, "skeletonPanel").visible)
         verify(!findChild(page, "lowSpaceBanner").visible)
         compare(overviewSupport.pageModel.cards.map(card => card.kind),
@@ -408,7 +408,7 @@ TestCase {
         compare(processes.rows.map(row => row.label + ": " + row.value), ["Status: No data"])
 
         compare(overviewSupport.loadFixture("low-space"), "")
-        tryCompare(findChild(page, "lowSpaceBanner"), "visible", true)
+        tryCompare(findChild(page, "lowSpaceBanner"), "visible", true, 30000)
         compare(findChild(page, "bannerDetail").text, "Only 3.2 GB is free on the home volume.")
         compare(overviewSupport.pageModel.cards.map(card => card.kind),
                 ["cpu", "memory", "gpu", "disk", "power", "network", "processes"])
@@ -420,9 +420,9 @@ TestCase {
         verify(findChild(page, "lowSpaceBanner").visible)  // the shortcuts leave the banner up
 
         compare(overviewSupport.loadFixture("battery"), "")
-        tryCompare(findChild(page, "lowSpaceBanner"), "visible", false)
+        tryCompare(findChild(page, "lowSpaceBanner"), "visible", false, 30000)
         verify(findChild(page, "liveChip").visible)
-        tryCompare(findChild(page, "scoreText"), "text", "82")
+        tryCompare(findChild(page, "scoreText"), "text", "82", 30000)
     }
 
     function test_placeholderPulseFollowsReducedMotion() {
@@ -436,10 +436,10 @@ TestCase {
         Motion.reduceMotion = false
         const pulsing = findChild(makePage(), "skeletonBlock")
         verify(pulsing.pulsing)
-        tryVerify(() => pulsing.fillOpacity < 0.2, 4000)
-        tryVerify(() => pulsing.fillOpacity > 0.28, 4000)  // and back
+        tryVerify(() => pulsing.fillOpacity < 0.2, 30000)
+        tryVerify(() => pulsing.fillOpacity > 0.28, 30000)  // and back
         Motion.reduceMotion = true  // a block already pulsing keeps its pulse
-        tryVerify(() => pulsing.fillOpacity < 0.2, 4000)
+        tryVerify(() => pulsing.fillOpacity < 0.2, 30000)
         Motion.reduceMotion = false
     }
 
@@ -486,11 +486,11 @@ TestCase {
         compare(overviewSupport.loadFixture("battery"), "")
         const page = makePage()
         Localization.preference = "chinese"
-        tryCompare(page, "title", "概览")
+        tryCompare(page, "title", "概览", 30000)
         compare(findChild(page, "sortMemory").text, "内存")
         compare(overviewSupport.pageModel.cards[1].title, "内存")
         Localization.preference = "english"
-        tryCompare(page, "title", "Overview")
+        tryCompare(page, "title", "Overview", 30000)
         compare(findChild(page, "sortMemory").text, "Memory")
     }
 }

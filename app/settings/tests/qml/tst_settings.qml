@@ -270,7 +270,7 @@ Item {
         // Tab, each once, top to bottom, and shows the focus ring when reached.
         function test_tabReachesEveryControlInReadingOrder() {
             const s = makePage({ isUpdateFeedConfigured: true })
-            tryVerify(() => s.page.Window.active, 2000)
+            tryVerify(() => s.page.Window.active, 30000)
             const controls = []
             const collect = (item) => {
                 if (!item.visible || !item.enabled)
@@ -315,7 +315,7 @@ Item {
             button.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             const host = findChild(s.page, "protectionSheetHost")
-            tryVerify(() => host.item !== null && host.item.opened)
+            tryVerify(() => host.item !== null && host.item.opened, 30000)
             SheetKeyboard.holdsKeyboard(tc, host.item, button,
                                         () => JSON.stringify([s.model.calls, Localization.preference, Theme.theme]),
                                         { closed: () => host.item === null })

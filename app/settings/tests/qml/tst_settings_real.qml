@@ -50,10 +50,10 @@ Item {
             compare(status.text, "Updates are not set up for this installation.")
             compare(tools.detail, "Not installed.")
             Localization.preference = "chinese"
-            tryCompare(status, "text", "这个安装没有设置更新。")
+            tryCompare(status, "text", "这个安装没有设置更新。", 30000)
             compare(tools.detail, "尚未安装。")
             Localization.preference = "english"
-            tryCompare(status, "text", "Updates are not set up for this installation.")
+            tryCompare(status, "text", "Updates are not set up for this installation.", 30000)
         }
 
         function test_activationRefreshAndStoredValues() {
@@ -71,7 +71,7 @@ Item {
             realModelSupport.setNotificationAnswer("denied")
             activation.state = Qt.ApplicationInactive
             activation.state = Qt.ApplicationActive
-            tryCompare(realModel.status, "lowSpaceNotificationPermission", "denied")
+            tryCompare(realModel.status, "lowSpaceNotificationPermission", "denied", 30000)
             verify(warning.visible)
 
             // The threshold row writes binary gigabytes into the stored setting.

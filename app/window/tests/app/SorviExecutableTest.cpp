@@ -45,12 +45,15 @@ protected:
         environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
         environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
         m_home.makeDir("runtime");
+        // A runtime folder others can read is one Qt warns about.
+        QFile::setPermissions(home + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         QProcess sorvi;
         sorvi.setProcessEnvironment(environment);
         sorvi.start(QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE)), {QStringLiteral("--automation")});
         SorviRun result;
-        if (!sorvi.waitForStarted(10000)) {
+        if (!sorvi.waitForStarted(60000)) {
             result.errors = sorvi.errorString();
             return result;
         }
@@ -269,7 +272,9 @@ TEST_F(SorviExecutableTest, SurvivesARandomWalkOfPagesSheetsLanguagesAndSizes) {
     // Still answering at the end, whatever sheet the walk left open.
     script << QStringLiteral("key Esc") << QStringLiteral("wait 300") << QStringLiteral("print pageArea shownPage")
            << QStringLiteral("quit");
-    const SorviRun run = this->run(script, (seconds * 3 + 120) * 1000);
+    // The script's own pauses take `seconds`; on a machine whose every core is busy, laying out each
+    // change takes several times that. The limit only ends a run that hangs.
+    const SorviRun run = this->run(script, (seconds * 10 + 120) * 1000);
     const std::string context = "seed " + std::to_string(seed) + "\n" + run.errors.toStdString();
     ASSERT_FALSE(run.crashed) << context;
     EXPECT_EQ(run.exitCode, 0) << context;

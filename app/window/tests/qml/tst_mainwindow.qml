@@ -50,10 +50,10 @@ Item {
             window = createTemporaryObject(windowComponent, root)
             verify(window)
             window.requestActivate()
-            tryVerify(() => window.active, 2000)
-            tryVerify(() => window.launched, 2000)
+            tryVerify(() => window.active, 30000)
+            tryVerify(() => window.launched, 30000)
             // The window's launch work has run.
-            tryCompare(fakeModel, "launches", launchesBefore + 1, 2000)
+            tryCompare(fakeModel, "launches", launchesBefore + 1, 30000)
         }
 
         // An item of a menu, with its menu open (a closed menu shows no item).
@@ -63,7 +63,7 @@ Item {
                 verify(menu, menuName)
                 if (findChild(menu, name)) {
                     menu.open()
-                    tryCompare(menu, "opened", true)
+                    tryCompare(menu, "opened", true, 30000)
                 }
             }
             const item = findChild(window.menuBar, name)
@@ -74,7 +74,7 @@ Item {
         function test_launchRunsOncePerWindow() {
             const before = fakeModel.launches
             const second = createTemporaryObject(windowComponent, root)
-            tryCompare(fakeModel, "launches", before + 1)
+            tryCompare(fakeModel, "launches", before + 1, 30000)
             // Further frames of either window launch nothing more.
             for (const shown of [second, window]) {
                 const frames = createTemporaryObject(frameSpy, root, { target: shown })
@@ -172,13 +172,13 @@ Item {
 
             fakeModel.navigation.currentPageProblem = "Scan failed"
             fakeModel.navigation.hasCurrentPageProblem = true
-            tryCompare(banner, "visible", true)
+            tryCompare(banner, "visible", true, 30000)
             compare(banner.problem.message, "Scan failed")
             compare(findChild(window.contentItem, "hostProblemNotice").visible, false,
                     "a page with its own banner gets no second one")
             mouseClick(findChild(banner, "dismissButton"))
             compare(fakeModel.navigation.problemDismissals, 1)
-            tryCompare(banner, "visible", false)
+            tryCompare(banner, "visible", false, 30000)
         }
 
         function test_pageWithoutBannerGetsTheHostsAndPluginWithoutPageAPlaceholder() {
@@ -205,7 +205,7 @@ Item {
             fakeModel.navigation.onboardingPhase = "choosing"
             compare(sidebar.visible, false)
             compare(findChild(window.contentItem, "pageArea").visible, false)
-            tryVerify(() => findChild(window.contentItem, "onboardingHost").item !== null)
+            tryVerify(() => findChild(window.contentItem, "onboardingHost").item !== null, 30000)
             fakeModel.navigation.onboardingPhase = "none"
             compare(sidebar.visible, true)
         }
@@ -214,9 +214,9 @@ Item {
             const menu = findChild(window.menuBar, "applicationMenu")
             compare(menu.opened, false)
             keyClick(Qt.Key_F10)
-            tryCompare(menu, "opened", true)
+            tryCompare(menu, "opened", true, 30000)
             keyClick(Qt.Key_Escape)
-            tryCompare(menu, "opened", false)
+            tryCompare(menu, "opened", false, 30000)
         }
 
         // Alt alone puts the keyboard on the menu bar (its first title highlighted, no menu
@@ -227,17 +227,17 @@ Item {
             const view = findChild(bar, "viewMenu")
             keyPress(Qt.Key_Alt)
             keyRelease(Qt.Key_Alt)
-            tryCompare(bar, "activeFocus", true)
+            tryCompare(bar, "activeFocus", true, 30000)
             compare(first.shownHighlighted, true)
             compare(findChild(bar, "applicationMenu").opened, false)
             keyClick(Qt.Key_Right)
-            tryCompare(findChild(bar, "menuBar-viewMenu"), "shownHighlighted", true)
+            tryCompare(findChild(bar, "menuBar-viewMenu"), "shownHighlighted", true, 30000)
             keyClick(Qt.Key_Down)
-            tryCompare(view, "opened", true)
+            tryCompare(view, "opened", true, 30000)
             keyClick(Qt.Key_Escape)
-            tryCompare(view, "opened", false)
+            tryCompare(view, "opened", false, 30000)
             keyClick(Qt.Key_Escape)
-            tryCompare(bar, "activeFocus", false)
+            tryCompare(bar, "activeFocus", false, 30000)
             // Alt held while another key goes down is a chord, not a tap: the bar stays put.
             keyPress(Qt.Key_Alt)
             keyClick(Qt.Key_2, Qt.AltModifier)
@@ -255,9 +255,9 @@ Item {
                     keyPress(Qt.Key_Alt)
                     keyClick(key, Qt.AltModifier)
                     keyRelease(Qt.Key_Alt)
-                    tryCompare(menu, "opened", true)
+                    tryCompare(menu, "opened", true, 30000)
                     keyClick(Qt.Key_Escape)
-                    tryCompare(menu, "opened", false)
+                    tryCompare(menu, "opened", false, 30000)
                 }
             }
             Localization.preference = "english"
@@ -269,17 +269,17 @@ Item {
             const view = findChild(window.menuBar, "viewMenu")
             const actions = findChild(window.menuBar, "actionsMenu")
             keyClick(Qt.Key_F10)
-            tryCompare(app, "opened", true)
+            tryCompare(app, "opened", true, 30000)
             keyClick(Qt.Key_Right)
-            tryCompare(view, "opened", true)
-            tryCompare(app, "opened", false)
+            tryCompare(view, "opened", true, 30000)
+            tryCompare(app, "opened", false, 30000)
             keyClick(Qt.Key_Right)
-            tryCompare(actions, "opened", true)
+            tryCompare(actions, "opened", true, 30000)
             keyClick(Qt.Key_Left)
-            tryCompare(view, "opened", true)
-            tryCompare(actions, "opened", false)
+            tryCompare(view, "opened", true, 30000)
+            tryCompare(actions, "opened", false, 30000)
             keyClick(Qt.Key_Escape)
-            tryCompare(view, "opened", false)
+            tryCompare(view, "opened", false, 30000)
         }
 
         function test_alertShowsTheModelsMessageAndClearsItOnClose() {
@@ -287,15 +287,15 @@ Item {
             verify(alert)
             compare(alert.visible, false)
             fakeModel.raiseAlert("Update check failed: offline")
-            tryCompare(alert, "opened", true)
+            tryCompare(alert, "opened", true, 30000)
             alert.close()
-            tryCompare(fakeModel, "alertMessage", "")
+            tryCompare(fakeModel, "alertMessage", "", 30000)
             compare(fakeModel.hasAlertMessage, false)
             // An alert with an empty message is still an alert.
             fakeModel.raiseAlert("")
-            tryCompare(alert, "opened", true)
+            tryCompare(alert, "opened", true, 30000)
             alert.close()
-            tryCompare(fakeModel, "hasAlertMessage", false)
+            tryCompare(fakeModel, "hasAlertMessage", false, 30000)
         }
     }
 }

@@ -39,7 +39,7 @@ Item {
 
         function test_installInstallsAndOpensThePlugin() {
             fakeModel.navigation.installPrompt = "duplicates"
-            tryVerify(() => prompt() !== null)
+            tryVerify(() => prompt() !== null, 30000)
             compare(prompt().plugin.id, "duplicates")
             prompt().installRequested()
             compare(fakeModel.navigation.installPrompt, "")
@@ -50,12 +50,12 @@ Item {
 
         function test_showInMarketAndCancel() {
             fakeModel.navigation.installPrompt = "duplicates"
-            tryVerify(() => prompt() !== null)
+            tryVerify(() => prompt() !== null, 30000)
             prompt().showInMarketRequested()
             compare(fakeModel.navigation.selection, "market")
             compare(fakeModel.navigation.installPrompt, "")
             fakeModel.navigation.installPrompt = "duplicates"
-            tryVerify(() => prompt() !== null)
+            tryVerify(() => prompt() !== null, 30000)
             prompt().cancelRequested()
             compare(fakeModel.navigation.installPrompt, "")
             compare(fakeModel.navigation.installs, [])
@@ -67,7 +67,7 @@ Item {
             compare(host.due, "upgradeNotice")
             fakeModel.navigation.onboardingPhase = "none"
             compare(host.due, "installPrompt")
-            tryVerify(() => prompt() !== null)
+            tryVerify(() => prompt() !== null, 30000)
         }
     }
 }

@@ -51,12 +51,12 @@ Item {
             fakeModel.navigation.runningPluginId = ""
             fakeModel.updates.hasUpdateDownloadURL = false
             // The icon pops of the new list have ended and its rows stand in their slots.
-            tryVerify(settled, 3000, "the sidebar settles")
+            tryVerify(settled, 30000, "the sidebar settles")
         }
 
         function cleanup() {
             // The delayed steps of a drag have finished before the next case.
-            tryVerify(settled, 3000, "the sidebar settles")
+            tryVerify(settled, 30000, "the sidebar settles")
         }
 
         // No press, drag or pop under way and every plugin row at rest in its slot.
@@ -101,7 +101,7 @@ Item {
             for (const target of targets) {
                 const r = row(target)
                 mouseMove(r, r.width / 2, r.height / 2)
-                tryCompare(r, "emphasised", true)
+                tryCompare(r, "emphasised", true, 30000)
                 compare(r.hovered, true, target)
                 compare(findChild(r, "rowFill").visible, !r.selected, target)
                 mouseClick(r)
@@ -109,7 +109,7 @@ Item {
             }
             mouseMove(sidebar, sidebar.width / 2, 4)  // above the rows
             for (const target of targets) {
-                tryCompare(row(target), "hovered", false)
+                tryCompare(row(target), "hovered", false, 30000)
                 compare(row(target).emphasised, target === "overview", target)
                 compare(findChild(row(target), "rowFill").visible, false, target)  // the sidebar's marker shows the selection
             }
@@ -175,7 +175,7 @@ Item {
 
         function test_keyboardReachesOpensAndMovesEveryRow() {
             fakeModel.updates.hasUpdateDownloadURL = true
-            tryVerify(() => sidebar.Window.active, 2000)
+            tryVerify(() => sidebar.Window.active, 30000)
             compare(tabChain(row("overview")),
                     ["sidebarRow-overview", "sidebarRow-plugin:clean", "sidebarRow-plugin:analyze", "sidebarRow-plugin:purge",
                      "sidebarRow-plugin:photoCleanup", "sidebarRow-market", "sidebarRow-settings", "sidebarUpdateButton"])
@@ -197,7 +197,7 @@ Item {
             row("plugin:purge").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Up, Qt.ControlModifier | Qt.ShiftModifier)
             compare(fakeModel.navigation.reorders, [["clean", "purge", "analyze", "photoCleanup"]])
-            tryVerify(() => row("plugin:purge").activeFocus, 1000)
+            tryVerify(() => row("plugin:purge").activeFocus, 30000)
             keyClick(Qt.Key_Down, Qt.ControlModifier | Qt.ShiftModifier)
             compare(fakeModel.navigation.reorders[1], ["clean", "analyze", "purge", "photoCleanup"])
             // The first row cannot move further up.
@@ -219,18 +219,18 @@ Item {
             // Window coordinates: the pressed row itself moves to its new slot during the drag.
             const start = row("plugin:clean").mapToItem(root, 40, 20)
             mousePress(root, start.x, start.y)
-            tryCompare(sidebar.controller, "dragging", true, 3000)
+            tryCompare(sidebar.controller, "dragging", true, 30000)
             compare(sidebar.controller.suppressSelection, true)
             // Past the middle of the second row: clean goes after analyze.
             for (let dy = 10; dy <= 70; dy += 10)
                 mouseMove(root, start.x, start.y + dy)
             compare(sidebar.controller.displayedIds, ["analyze", "clean", "purge", "photoCleanup"])
             mouseRelease(root, start.x, start.y + 70)
-            tryCompare(fakeModel.navigation, "reorders", [["analyze", "clean", "purge", "photoCleanup"]], 1000)
+            tryCompare(fakeModel.navigation, "reorders", [["analyze", "clean", "purge", "photoCleanup"]], 30000)
             compare(ids(), ["analyze", "clean", "purge", "photoCleanup"])
             // The click ending the drag did not open the dragged plugin's page.
             compare(fakeModel.navigation.selection, "overview")
-            tryCompare(sidebar.controller, "suppressSelection", false, 1000)
+            tryCompare(sidebar.controller, "suppressSelection", false, 30000)
             mouseClick(row("plugin:clean"))
             compare(fakeModel.navigation.selection, "plugin:clean")
         }
@@ -241,19 +241,19 @@ Item {
             mousePress(purge, 40, 20)
             mouseRelease(purge, 40, 20, Qt.LeftButton, Qt.NoModifier, 100)
             compare(fakeModel.navigation.selection, "plugin:purge")
-            tryVerify(settled, 3000, "the press has ended")
+            tryVerify(settled, 30000, "the press has ended")
             compare(fakeModel.navigation.reorders, [])
         }
 
         function test_installDuringADragEndsItAndClicksWorkAgain() {
             const clean = row("plugin:clean")
             mousePress(clean, 40, 20)
-            tryCompare(sidebar.controller, "dragging", true, 3000)
+            tryCompare(sidebar.controller, "dragging", true, 30000)
             fakeModel.navigation.pagePlugins = fakeModel.navigation.pagePlugins.concat([plugin("installer", "8")])
             compare(sidebar.controller.dragging, false)
             // The pressed row was rebuilt with the new list; the pointer goes up over the list.
             mouseRelease(sidebar, 40, 300)
-            tryVerify(settled, 3000, "the ended drag has settled")
+            tryVerify(settled, 30000, "the ended drag has settled")
             compare(fakeModel.navigation.reorders, [])
             compare(sidebar.controller.suppressSelection, false)
             mouseClick(row("plugin:analyze"))

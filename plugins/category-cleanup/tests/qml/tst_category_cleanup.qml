@@ -48,7 +48,7 @@ Item {
             mouseClick(findChild(page, "categoryTab0"))
             page.selectedPaths = ["/home/you/.config/Code/Cache"]
             page.showingTrashConfirmation = true
-            tryCompare(findChild(page, "removalConfirmation"), "opened", true)
+            tryCompare(findChild(page, "removalConfirmation"), "opened", true, 30000)
             compare(findChild(page, "confirmationTitle").text, "Delete Permanently?")
             compare(findChild(page, "confirmRemoval").text, "Delete Permanently")
             page.showingTrashConfirmation = false
@@ -56,7 +56,7 @@ Item {
             mouseClick(findChild(page, "categoryTab2"))
             page.selectedPaths = documentPaths()
             page.showingTrashConfirmation = true
-            tryCompare(findChild(page, "removalConfirmation"), "opened", true)
+            tryCompare(findChild(page, "removalConfirmation"), "opened", true, 30000)
             compare(findChild(page, "confirmationTitle").text, "Move to Trash?")
             compare(findChild(page, "confirmRemoval").text, "Move to Trash")
             verify(findChild(page, "confirmationMessage").text.indexOf("Moving to Trash does not immediately increase available space.") > 0)
@@ -66,7 +66,7 @@ Item {
             categoryTestSupport.setPreferred("trash")
             mouseClick(findChild(page, "categoryTab0"))
             page.showingTrashConfirmation = true
-            tryCompare(findChild(page, "removalConfirmation"), "opened", true)
+            tryCompare(findChild(page, "removalConfirmation"), "opened", true, 30000)
             compare(findChild(page, "confirmationTitle").text, "Move to Trash?")
             page.showingTrashConfirmation = false
         }
@@ -75,7 +75,7 @@ Item {
             mouseClick(findChild(page, "categoryTab2"))
             page.selectedPaths = []
             page.showingTrashConfirmation = true
-            tryCompare(findChild(page, "removalConfirmation"), "opened", true)
+            tryCompare(findChild(page, "removalConfirmation"), "opened", true, 30000)
             compare(findChild(page, "confirmRemoval").enabled, false)
             page.selectedPaths = documentPaths()
             compare(findChild(page, "confirmRemoval").enabled, true)

@@ -95,7 +95,7 @@ Rectangle {
             compare(bar(25).accent, true)
             compare(bar(26).accent, false)
             compare(timeline.layout.summaryCount, 4)
-            tryCompare(findChild(timeline, "timelineMarker"), "x", 260)
+            tryCompare(findChild(timeline, "timelineMarker"), "x", 260, 30000)
             compare(findChild(timeline, "timelineMarkerLabel").text, "7 days ago")
 
             mouseClick(findChild(findChild(timeline, "retentionChoice"), "segment2"))
@@ -280,7 +280,7 @@ Rectangle {
                 verify(findChild(section, "agentTag_" + agent.id) !== null, agent.id)
             const flow = findChild(section, "knownAgents")
             const narrow = createTemporaryObject(contractComponent, root, { width: 260 })
-            tryVerify(() => findChild(narrow, "knownAgents").implicitHeight > flow.implicitHeight)
+            tryVerify(() => findChild(narrow, "knownAgents").implicitHeight > flow.implicitHeight, 30000)
             Localization.preference = "chinese"
             compare(section.title, "清理说明")
             compare(section.subtitle, "认得 " + agents.length + " 个编程助手")

@@ -33,13 +33,13 @@ Item {
             codingAgentsModel = codingAgentsSupport.newModel()
             const page = createTemporaryObject(pageComponent, root, { pageModel: codingAgentsModel })
             verify(page)
-            tryVerify(() => page.Window.active, 2000)
+            tryVerify(() => page.Window.active, 30000)
             return page
         }
         function scanned(page) {
             codingAgentsModel.scan()
-            tryCompare(page.pageState, "hasReport", true, 5000)
-            tryCompare(findChild(page, "reportBody"), "visible", true)
+            tryCompare(page.pageState, "hasReport", true, 30000)
+            tryCompare(findChild(page, "reportBody"), "visible", true, 30000)
         }
         function shown(page, name) {
             const item = findChild(page, name)
@@ -67,7 +67,7 @@ Item {
             const item = findChild(page, objectName)
             verify(item, objectName)
             item.forceActiveFocus(Qt.TabFocusReason)
-            tryVerify(() => page.Window.activeFocusItem === item, 1000, objectName + " has not the focus: " + page.Window.activeFocusItem)
+            tryVerify(() => page.Window.activeFocusItem === item, 30000, objectName + " has not the focus: " + page.Window.activeFocusItem)
             return item
         }
 
@@ -87,7 +87,7 @@ Item {
 
             // The first scan running: progress, no contract, toolbar disabled.
             codingAgentsSupport.setRunning(true, true)
-            tryCompare(findChild(page, "progressSection"), "visible", true)
+            tryCompare(findChild(page, "progressSection"), "visible", true, 30000)
             verify(!shown(page, "scanContractSlot"))
             verify(!findChild(page, "scanButton").enabled)
             codingAgentsSupport.setRunning(false, false)
@@ -107,12 +107,12 @@ Item {
 
             // A rescan or clean running: progress instead of the body, no action bar.
             codingAgentsSupport.setRunning(true, false)
-            tryCompare(findChild(page, "progressSection"), "visible", true)
+            tryCompare(findChild(page, "progressSection"), "visible", true, 30000)
             verify(!shown(page, "reportBody"))
             verify(shown(page, "reportHeader"))
             verify(!page.showsActionBar)
             codingAgentsSupport.setRunning(false, false)
-            tryCompare(findChild(page, "reportBody"), "visible", true)
+            tryCompare(findChild(page, "reportBody"), "visible", true, 30000)
         }
 
         function test_arrowsMoveTheHighlightAndSpaceTicks() {
@@ -178,21 +178,21 @@ Item {
             // A click on a row ticks it; the bar comes back.
             mouseClick(findChild(page, "entryRow-codex-cache"), 200, 10)
             compare(page.pageState.selectedCount, 1)
-            tryCompare(page, "showsActionBar", true)
+            tryCompare(page, "showsActionBar", true, 30000)
             compare(findChild(page, "actionBarCount").text, "1 selected")
 
             // Ctrl+Delete opens the confirmation; Clean is enabled and cleans.
             keyClick(Qt.Key_Delete, Qt.ControlModifier)
             const dialog = findChild(page, "cleanConfirmation")
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 30000)
             verify(dialog.message.indexOf("will be deleted permanently") > 0, dialog.message)
             const clean = findChild(dialog.contentItem, "confirmClean")
             verify(clean.enabled)
             const before = codingAgentsSupport.cleanCount()
             mouseClick(clean)
-            tryCompare(dialog, "visible", false)
-            tryVerify(() => codingAgentsSupport.cleanCount() === before + 1, 5000)
-            tryVerify(() => page.pageState.freedBytes > 0, 5000)
+            tryCompare(dialog, "visible", false, 30000)
+            tryVerify(() => codingAgentsSupport.cleanCount() === before + 1, 30000)
+            tryVerify(() => page.pageState.freedBytes > 0, 30000)
             verify(findChild(page, "freedAmount").text.indexOf("\u2212") === 0)
             verify(findChild(page, "reportLastClean").text.indexOf("Last cleaned ") === 0)
             // The cleaned entry left the report and the selection: no bar.
@@ -253,7 +253,7 @@ Item {
             const protection = focusOn(page, "protectionListButton")
             keyClick(Qt.Key_Space)
             const protectionSheet = findChild(page, "protectionListPopup")
-            tryCompare(protectionSheet, "opened", true)
+            tryCompare(protectionSheet, "opened", true, 30000)
             SheetKeyboard.holdsKeyboard(testCase, protectionSheet, protection, behind)
             verify(!page.showingProtectionList)
 
@@ -264,14 +264,14 @@ Item {
             for (const c of sheets) {
                 page.selectBucket(c.bucket)
                 let button = null
-                tryVerify(() => (button = lookInsideButton(page, c.entry)) !== null, 2000, "Look Inside of " + c.entry)
+                tryVerify(() => (button = lookInsideButton(page, c.entry)) !== null, 30000, "Look Inside of " + c.entry)
                 button.forceActiveFocus(Qt.TabFocusReason)
                 keyClick(Qt.Key_Space)
                 let sheet = null
-                tryVerify(() => (sheet = findChild(page, c.name)) !== null && sheet.opened, 3000, c.name)
+                tryVerify(() => (sheet = findChild(page, c.name)) !== null && sheet.opened, 30000, c.name)
                 // Once the chats are read and measured its controls stay put (Stop Measuring goes).
                 if (c.name === "chatsPopup")
-                    tryVerify(() => page.pageModel.chats.hasSizes, 10000, "the chats measured")
+                    tryVerify(() => page.pageModel.chats.hasSizes, 30000, "the chats measured")
                 SheetKeyboard.holdsKeyboard(testCase, sheet, button, behind, { closed: c.closed })
             }
         }

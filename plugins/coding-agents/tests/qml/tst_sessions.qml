@@ -43,7 +43,7 @@ Item {
             closeSpy.target = sheet
             closeSpy.clear()
             sheet.forceActiveFocus()
-            tryVerify(() => model.overview.isSummarizing === false)
+            tryVerify(() => model.overview.isSummarizing === false, 30000)
             waitForRendering(sheet)
             return sheet
         }
@@ -59,7 +59,7 @@ Item {
             compare(model.markedCount, 6)
             for (let i = 0; i < model.listedIDs.length; ++i)
                 verify(model.row(model.listedIDs[i]).isMarked)
-            tryVerify(() => findChild(sheet, "trashBar").visible)
+            tryVerify(() => findChild(sheet, "trashBar").visible, 30000)
             compare(findChild(sheet, "chosenText").text, "6 sessions chosen")
         }
 
@@ -69,14 +69,14 @@ Item {
             mouseClick(findChild(sheet, "filterTile1"))
             mouseClick(findChild(sheet, "checkListed"))
             mouseClick(findChild(sheet, "trashMarked"))
-            tryVerify(() => sheet.confirmation.opened)
+            tryVerify(() => sheet.confirmation.opened, 30000)
             compare(sheet.confirmation.title, "Move These Sessions to the Trash?")
             verify(sheet.confirmation.message.startsWith("5 sessions, about "))
             verify(sheet.confirmation.message.endsWith(
                 ". They can no longer be resumed or viewed in Claude Code; you can restore them from the Trash."))
             compare(sessionsSupport.moves(), 0)
             mouseClick(findChild(sheet.confirmation.contentItem, "confirmSessionsTrash"))
-            tryVerify(() => findChild(sheet, "sessionsResult").visible)
+            tryVerify(() => findChild(sheet, "sessionsResult").visible, 30000)
             compare(sessionsSupport.moves(), 1)
             verify(findChild(sheet, "resultHeadline").text.startsWith("Moved 4 sessions to the Trash, about "))
             compare(findChild(sheet, "resultLine").text, "1 stayed: Still in use")
@@ -89,10 +89,10 @@ Item {
             const sheet = makeSheet()
             sheet.model.toggleMark("/h/.claude/projects/spike")
             mouseClick(findChild(sheet, "trashMarked"))
-            tryVerify(() => sheet.confirmation.opened)
+            tryVerify(() => sheet.confirmation.opened, 30000)
             const before = sessionsSupport.moves()
             mouseClick(findChild(sheet.confirmation.contentItem, "cancelButton"))
-            tryVerify(() => !sheet.confirmation.visible)
+            tryVerify(() => !sheet.confirmation.visible, 30000)
             compare(sessionsSupport.moves(), before)
             compare(sheet.model.markedCount, 1)
         }
@@ -109,7 +109,7 @@ Item {
             const sheet = makeSheet()
             const model = sheet.model
             const rows = findChild(sheet, "sessionRows")
-            tryVerify(() => rows.itemAtIndex(1) !== null)
+            tryVerify(() => rows.itemAtIndex(1) !== null, 30000)
             const second = rows.itemAtIndex(1)
             const button = findChild(second, "sessionRowButton")
             button.forceActiveFocus()

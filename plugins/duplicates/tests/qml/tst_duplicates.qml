@@ -71,10 +71,10 @@ Item {
         function test_theConfirmationNeedsASelection() {
             page.selectedPaths = []
             page.showingTrashConfirmation = true
-            tryCompare(findChild(page, "trashConfirmation"), "opened", true)
+            tryCompare(findChild(page, "trashConfirmation"), "opened", true, 30000)
             compare(findChild(page, "confirmTrash").enabled, false)
             mouseClick(findChild(page, "confirmCancel"))
-            tryCompare(page, "showingTrashConfirmation", false)
+            tryCompare(page, "showingTrashConfirmation", false, 30000)
         }
 
         // A control inside a row (its tick box, Keep This) holds Space; an arrow key moves the
@@ -84,7 +84,7 @@ Item {
             const keep = findChild(page, "keepThisButton")
             keep.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Down)
-            tryVerify(() => findChild(page, "groupsSection").activeFocus)
+            tryVerify(() => findChild(page, "groupsSection").activeFocus, 30000)
             verify(!keep.activeFocus)
             // On to the copy the page would pick (a group's other copies cannot all go).
             const copy = "/home/you/Downloads/sub/a-copy.bin"

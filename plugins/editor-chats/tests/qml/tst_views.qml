@@ -76,11 +76,11 @@ Item {
             Localization.preference = "english"
             const model = chatsSupport.newModel(holdMeasuring)
             const page = createTemporaryObject(viewsComponent, root, { model: model })
-            tryVerify(() => model.hasOverview)
+            tryVerify(() => model.hasOverview, 30000)
             if (holdMeasuring)
-                tryVerify(() => model.measuring > 0)
+                tryVerify(() => model.measuring > 0, 30000)
             else
-                tryVerify(() => model.hasSizes)
+                tryVerify(() => model.hasSizes, 30000)
             deleteSpy.target = page.bar
             deleteSpy.clear()
             waitForRendering(page)
@@ -98,14 +98,14 @@ Item {
         // Waits until the list holds `count` entries, each with its row made (the list makes them
         // when it lays itself out, which may come after the count).
         function waitForRows(list, count) {
-            tryCompare(list, "count", count)
+            tryCompare(list, "count", count, 30000)
             tryVerify(() => {
                 for (let i = 0; i < list.count; ++i) {
                     if (list.itemAtIndex(i) === null)
                         return false
                 }
                 return true
-            }, 5000, list.objectName + " makes every row")
+            }, 30000, list.objectName + " makes every row")
         }
 
         function test_deleteWaitsForSizesThenForTheEditor() {
@@ -114,7 +114,7 @@ Item {
             // Marks before sizes: the bar shows, Delete… is disabled and asks for measuring.
             mouseClick(findChild(page.list, "checkListed"))
             verify(model.markedCount > 0)
-            tryVerify(() => page.bar.isShown)
+            tryVerify(() => page.bar.isShown, 30000)
             const del = findChild(page.bar, "deleteChats")
             compare(del.enabled, false)
             compare(findChild(page.bar, "deletionNote").text, "Deleting starts once sizes are measured.")
@@ -122,8 +122,8 @@ Item {
             compare(findChild(page.overview, "measuringText").text, "Measuring 42%")
 
             chatsSupport.releaseMeasuring()
-            tryVerify(() => model.hasSizes)
-            tryCompare(del, "enabled", true)
+            tryVerify(() => model.hasSizes, 30000)
+            tryCompare(del, "enabled", true, 30000)
             compare(findChild(page.bar, "deletionNote").text, "")
             compare(findChild(page.overview, "measureAgain").visible, true)
             del.forceActiveFocus(Qt.TabFocusReason)
@@ -138,7 +138,7 @@ Item {
             compare(del.enabled, false)
             compare(findChild(page.bar, "deletionNote").text, "Cursor is running. Quit Cursor, then delete.")
             Localization.preference = "chinese"
-            tryCompare(findChild(page.bar, "deletionNote"), "text", "Cursor 正在运行。先退出 Cursor 再删除。")
+            tryCompare(findChild(page.bar, "deletionNote"), "text", "Cursor 正在运行。先退出 Cursor 再删除。", 30000)
             compare(del.text, "删除…")
             Localization.preference = "english"
         }
@@ -149,9 +149,9 @@ Item {
             const model = chatsSupport.newModel(true)
             chatsSupport.makePartsTiny()
             const page = createTemporaryObject(viewsComponent, root, { model: model })
-            tryVerify(() => model.hasOverview)
+            tryVerify(() => model.hasOverview, 30000)
             chatsSupport.releaseMeasuring()
-            tryVerify(() => model.hasSizes)
+            tryVerify(() => model.hasSizes, 30000)
             waitForRendering(page)
             compare(findChild(page.overview, "compositionBar").visible, false)
             compare(findChild(page.overview, "compositionExplanation").visible, false)
@@ -163,9 +163,9 @@ Item {
             stop.forceActiveFocus(Qt.TabFocusReason)
             verify(ringShown(stop))
             keyClick(Qt.Key_Space)
-            tryVerify(() => page.model.measuring < 0)
+            tryVerify(() => page.model.measuring < 0, 30000)
             const measure = findChild(page.overview, "measure")
-            tryCompare(measure, "visible", true)
+            tryCompare(measure, "visible", true, 30000)
             compare(measure.text, "Measure Each Conversation")
             compare(findChild(page.overview, "compositionExplanation").visible, true)
             compare(findChild(page.overview, "chatTimeline").title, "By last use (conversations)")
@@ -180,7 +180,7 @@ Item {
             verify(older.activeFocus)
             verify(ringShown(older))
             keyClick(Qt.Key_Space)
-            tryCompare(older, "isCurrent", true)
+            tryCompare(older, "isCurrent", true, 30000)
             compare(all.isCurrent, false)
             compare(findChild(page.list, "chatCaption").text, "Unused for 30 days: 5 · 200 MB")
             // The age filter shows its threshold on the timeline.
@@ -209,7 +209,7 @@ Item {
 
         function test_figuresAndBarsMoveOnlyWhileTheirValuesChange() {
             const loaded = makePage(false)
-            tryVerify(() => movingBins(loaded.overview).length === 0, 3000, "the bars settle after loading")
+            tryVerify(() => movingBins(loaded.overview).length === 0, 30000, "the bars settle after loading")
             // A second page on a loaded model shows its figures as they are.
             const page = createTemporaryObject(viewsComponent, root, { model: loaded.model })
             waitForRendering(page)
@@ -226,7 +226,7 @@ Item {
             compare(usage.rolling, false)
             // The deletion bar appears with its figures in place.
             compare(findChild(page.bar, "chosenText").rolling, false)
-            tryVerify(() => movingBins(page.overview).length === 0 && !selected.rolling, 3000)
+            tryVerify(() => movingBins(page.overview).length === 0 && !selected.rolling, 30000)
 
             // An age filter fades the marker in; another filter fades it out with its label kept.
             const timeline = findChild(page.overview, "chatTimeline")
@@ -234,12 +234,12 @@ Item {
             findChild(page.tiles, "chatFilter1").clicked()
             compare(timeline.markerLabel, "30 days ago")
             verify(marker.opacity < 1)
-            tryCompare(marker, "opacity", 1)
+            tryCompare(marker, "opacity", 1, 30000)
             findChild(page.tiles, "chatFilter3").clicked()
             verify(marker.visible)
             compare(marker.label, "30 days ago")
-            tryCompare(marker, "visible", false)
-            tryVerify(() => movingBins(page.overview).length === 0, 3000)
+            tryCompare(marker, "visible", false, 30000)
+            tryVerify(() => movingBins(page.overview).length === 0, 30000)
 
             // With reduce motion everything changes at once.
             Motion.reduceMotion = true
@@ -262,15 +262,15 @@ Item {
             keyClick(Qt.Key_L)
             compare(model.search, "bil")
             const rows = findChild(page.list, "chatRows")
-            tryCompare(rows, "count", 1)
+            tryCompare(rows, "count", 1, 30000)
             // Nothing matches: the empty state, while the caption keeps the filter's figures.
             keyClick(Qt.Key_Z)
-            tryCompare(findChild(page.list, "noSuchChats"), "visible", true)
+            tryCompare(findChild(page.list, "noSuchChats"), "visible", true, 30000)
             compare(findChild(page.list, "checkListed").enabled, false)
             compare(findChild(page.list, "chatCaption").text, "All conversations: 8 · 475 MB")
             for (let i = 0; i < 4; ++i)
                 keyClick(Qt.Key_Backspace)
-            tryCompare(rows, "count", 8)
+            tryCompare(rows, "count", 8, 30000)
 
             // Tab on to Check Listed and the order menu; Down opens it, Space picks "By date".
             const checkListed = findChild(page.list, "checkListed")
@@ -280,12 +280,12 @@ Item {
             verify(order.activeFocus)
             compare(order.text, "By size")
             keyClick(Qt.Key_Down)
-            tryVerify(() => root.Window.activeFocusItem && root.Window.activeFocusItem.objectName === "chatOrder0")
+            tryVerify(() => root.Window.activeFocusItem && root.Window.activeFocusItem.objectName === "chatOrder0", 30000)
             keyClick(Qt.Key_Down)
             compare(root.Window.activeFocusItem.objectName, "chatOrder1")
             compare(root.Window.activeFocusItem.text, "By date")
             keyClick(Qt.Key_Space)
-            tryCompare(order, "text", "By date")
+            tryCompare(order, "text", "By date", 30000)
             verify(order.activeFocus)
 
             // Into the rows: the first row's check box, then its button; Return selects it.
@@ -300,14 +300,14 @@ Item {
             const button = findChild(firstRow, "chatRowButton")
             verify(button.activeFocus)
             keyClick(Qt.Key_Return)
-            tryCompare(findChild(page.detail, "detailTitle"), "text", "Write unit tests for the cache")
+            tryCompare(findChild(page.detail, "detailTitle"), "text", "Write unit tests for the cache", 30000)
             // Down moves to the next row's button and Space selects it.
             keyClick(Qt.Key_Down)
             const second = findChild(rows.itemAtIndex(1), "chatRowButton")
             verify(second.activeFocus)
             keyClick(Qt.Key_Space)
-            tryCompare(findChild(page.detail, "detailTitle"), "text", "Refactor the billing module")
-            tryCompare(findChild(page.detail, "showingLine"), "text", "Showing the first 4 messages with text, of 184")
+            tryCompare(findChild(page.detail, "detailTitle"), "text", "Refactor the billing module", 30000)
+            tryCompare(findChild(page.detail, "showingLine"), "text", "Showing the first 4 messages with text, of 184", 30000)
             // The marks stay and the focus stays in the list while they change.
             compare(model.markedCount, 1)
             verify(second.activeFocus)
@@ -321,7 +321,7 @@ Item {
             billing.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             const messages = findChild(page.detail, "messageRows")
-            tryCompare(messages, "count", 4)
+            tryCompare(messages, "count", 4, 30000)
             waitForRendering(messages)
             verify(messages.contentHeight > messages.height, "the long message scrolls")
             // The title, summary and project are selectable but no Tab stops: Tab goes on from
@@ -371,9 +371,9 @@ Item {
             // one without messages, then the first again, with tool calls only.
             compare(first.isSelected, false)
             compare(findChild(page.detail, "chooseConversation").visible, false)
-            tryCompare(findChild(page.detail, "detailTitle"), "text", "Write unit tests for the cache")
+            tryCompare(findChild(page.detail, "detailTitle"), "text", "Write unit tests for the cache", 30000)
             mouseClick(findChild(notes, "chatRowButton"))
-            tryCompare(findChild(page.detail, "noMessages"), "visible", true)
+            tryCompare(findChild(page.detail, "noMessages"), "visible", true, 30000)
             const tags = findChild(page.detail, "detailTags")
             verify(tags.children.length >= 3)
             for (let i = 0; i < rows.count; ++i) {

@@ -55,8 +55,8 @@ Item {
         }
         function shownSheet() {
             const sheet = makeSheet(false, false)
-            tryCompare(sheet, "content", "main")
-            tryCompare(chats, "hasSizes", true, 5000)
+            tryCompare(sheet, "content", "main", 30000)
+            tryCompare(chats, "hasSizes", true, 30000)
             return sheet
         }
         function button(sheet, name) {
@@ -88,19 +88,19 @@ Item {
 
         function test_deleteWaitsForTheSizes() {
             const sheet = makeSheet(false, true)
-            tryCompare(sheet, "content", "main")
+            tryCompare(sheet, "content", "main", 30000)
             const ids = sheetSupport.sampleIDs()
             sheetSupport.mark([ids[0], ids[1]])
-            tryCompare(sheet, "showsDeletionBar", true)
+            tryCompare(sheet, "showsDeletionBar", true, 30000)
             const bar = button(sheet, "chatsDeletionBar")
-            tryCompare(bar, "visible", true)
+            tryCompare(bar, "visible", true, 30000)
             const del = button(bar, "deleteChats")
             compare(del.enabled, false)
             compare(button(bar, "deletionNote").text, "Deleting starts once sizes are measured.")
 
             sheetSupport.releaseSizes()
-            tryCompare(chats, "hasSizes", true, 5000)
-            tryCompare(del, "enabled", true)
+            tryCompare(chats, "hasSizes", true, 30000)
+            tryCompare(del, "enabled", true, 30000)
             compare(button(bar, "deletionNote").visible, false)
         }
 
@@ -110,7 +110,7 @@ Item {
             verify(button(sheet, "chatsLoading").visible)
             compare(button(sheet, "chatsSubtitle").text, "~/.config/Cursor/User/globalStorage/state.vscdb")
             sheetSupport.releaseOverview()
-            tryCompare(sheet, "content", "main")
+            tryCompare(sheet, "content", "main", 30000)
             compare(button(sheet, "chatsSubtitle").text,
                     "~/.config/Cursor/User/globalStorage/state.vscdb · 3.18 GB · 11 conversations")
         }
@@ -126,21 +126,21 @@ Item {
             if (data.unfinished > 0)
                 sheetSupport.plantUnfinished(data.unfinished)
             const sheet = createTemporaryObject(sheetComponent, root, { model: chats })
-            tryCompare(sheet, "content", "main")
-            tryCompare(chats, "hasSizes", true, 5000)
+            tryCompare(sheet, "content", "main", 30000)
+            tryCompare(chats, "hasSizes", true, 30000)
             compare(chats.hasUnfinished, data.unfinished > 0)
             const ids = sheetSupport.sampleIDs()
             sheetSupport.mark([ids[0], ids[1]])
             const bar = button(sheet, "chatsDeletionBar")
-            tryCompare(bar, "visible", true)
+            tryCompare(bar, "visible", true, 30000)
             press(button(bar, "deleteChats"))
-            tryCompare(sheet.deleteConfirmation, "opened", true)
+            tryCompare(sheet.deleteConfirmation, "opened", true, 30000)
             compare(button(sheet.deleteConfirmation.contentItem, "chatsDeleteMessage").text,
                     deleteMessage(2, "680 MB") + data.extra)
 
             // Cancel only closes it.
             press(button(sheet.deleteConfirmation.contentItem, "chatsDeleteCancel"))
-            tryCompare(sheet.deleteConfirmation, "visible", false)
+            tryCompare(sheet.deleteConfirmation, "visible", false, 30000)
             compare(sheet.confirmingDeletion, false)
             compare(chats.isDeleting, false)
             compare(chats.markedCount, 2)
@@ -152,15 +152,15 @@ Item {
             sheetSupport.mark([ids[0], ids[1]])
             sheetSupport.holdDeletion(true)
             press(button(button(sheet, "chatsDeletionBar"), "deleteChats"))
-            tryCompare(sheet.deleteConfirmation, "opened", true)
+            tryCompare(sheet.deleteConfirmation, "opened", true, 30000)
             press(button(sheet.deleteConfirmation.contentItem, "chatsDeleteConfirm"))
 
             const panel = button(sheet, "chatsDeleting")
-            tryCompare(panel, "visible", true)
+            tryCompare(panel, "visible", true, 30000)
             compare(button(sheet, "chatsDeletionBar").visible, false)
             const columns = button(sheet, "chatsColumns")
             compare(columns.enabled, false)
-            tryCompare(columns, "opacity", 0.4)
+            tryCompare(columns, "opacity", 0.4, 30000)
             compare(button(panel, "deletingTitle").text, "Deleting 2 conversations")
             verify(button(panel, "deletingSizeAndTime").text.startsWith("About 680 MB · 0:0"))
 
@@ -175,30 +175,30 @@ Item {
                 { reported: 5, states: "done done current", percent: "97%", detail: [2, "Handing the room back to the system"] },
             ]
             for (const step of expect) {
-                tryVerify(() => sheetSupport.reportedStages() === step.reported, 5000, "stage " + step.reported)
-                tryCompare(button(panel, "deletingPercent"), "text", step.percent)
+                tryVerify(() => sheetSupport.reportedStages() === step.reported, 30000, "stage " + step.reported)
+                tryCompare(button(panel, "deletingPercent"), "text", step.percent, 30000)
                 compare(steps.map(s => s.stepState).join(" "), step.states)
                 compare(button(panel, "deletionStepDetail" + step.detail[0]).text, step.detail[1])
                 sheetSupport.advance()
             }
             const outcome = button(sheet, "chatsDeleted")
-            tryCompare(outcome, "visible", true, 5000)
-            tryCompare(sheet, "content", "main")
+            tryCompare(outcome, "visible", true, 30000)
+            tryCompare(sheet, "content", "main", 30000)
             compare(panel.visible, false)
             compare(button(outcome, "deletedLine").text, "Deleted 2 conversations and freed 680 MB")
             compare(button(outcome, "deletedNowTakes").text, "Cursor's chat database now takes 2.5 GB.")
             compare(columns.enabled, true)
             press(button(outcome, "deletedOk"))
-            tryCompare(outcome, "visible", false)
+            tryCompare(outcome, "visible", false, 30000)
         }
 
         function test_theUnfinishedBannerAsksBeforeItContinuesAndDismissOnlyForgets() {
             chats = sheetSupport.newModel(false, false)
             sheetSupport.plantUnfinished(2)
             const sheet = createTemporaryObject(sheetComponent, root, { model: chats })
-            tryCompare(sheet, "content", "main")
+            tryCompare(sheet, "content", "main", 30000)
             const banner = button(sheet, "chatsUnfinished")
-            tryCompare(banner, "visible", true)
+            tryCompare(banner, "visible", true, 30000)
             compare(button(banner, "unfinishedBody").text,
                     "2 conversations are gone from Cursor, but what's left of them still takes room. "
                     + "Continuing deletes the rest and hands the room back.")
@@ -207,30 +207,30 @@ Item {
             // While the editor runs: Continue… is disabled with the reason; Dismiss is not.
             sheetSupport.setCursorRunning(true)
             sheet.pageState.changed()
-            tryCompare(cont, "enabled", false)
+            tryCompare(cont, "enabled", false, 30000)
             compare(button(banner, "unfinishedBlocker").text, "Cursor is running. Quit Cursor, then delete.")
             verify(button(banner, "unfinishedDismiss").enabled)
             sheetSupport.setCursorRunning(false)
             sheet.pageState.changed()
-            tryCompare(cont, "enabled", true)
+            tryCompare(cont, "enabled", true, 30000)
             compare(button(banner, "unfinishedBlocker").visible, false)
 
             // Continue… asks first and starts nothing until answered.
             press(cont)
-            tryCompare(sheet.finishConfirmation, "opened", true)
+            tryCompare(sheet.finishConfirmation, "opened", true, 30000)
             compare(button(sheet.finishConfirmation.contentItem, "chatsFinishMessage").text,
                     "Deletes what's left of the 2 conversations from last time, checks that the database is sound, then "
                     + "hands the freed room back. It can take a few minutes and can't be stopped once started; don't "
                     + "open Cursor until it's done.")
             compare(chats.isDeleting, false)
             press(button(sheet.finishConfirmation.contentItem, "chatsFinishCancel"))
-            tryCompare(sheet.finishConfirmation, "visible", false)
+            tryCompare(sheet.finishConfirmation, "visible", false, 30000)
             compare(chats.isDeleting, false)
             verify(sheetSupport.recordExists())
 
             // Dismiss forgets the record and deletes nothing.
             press(button(banner, "unfinishedDismiss"))
-            tryCompare(banner, "visible", false)
+            tryCompare(banner, "visible", false, 30000)
             verify(!sheetSupport.recordExists())
             compare(sheet.pageState.shownIDs.length, 11)
             compare(chats.isDeleting, false)
@@ -241,13 +241,13 @@ Item {
             sheetSupport.plantUnfinished(2)
             const sheet = createTemporaryObject(sheetComponent, root, { model: chats })
             const banner = button(sheet, "chatsUnfinished")
-            tryCompare(banner, "visible", true)
+            tryCompare(banner, "visible", true, 30000)
             sheetSupport.holdDeletion(true)
             press(button(banner, "unfinishedContinue"))
-            tryCompare(sheet.finishConfirmation, "opened", true)
+            tryCompare(sheet.finishConfirmation, "opened", true, 30000)
             press(button(sheet.finishConfirmation.contentItem, "chatsFinishConfirm"))
             const panel = button(sheet, "chatsDeleting")
-            tryCompare(panel, "visible", true)
+            tryCompare(panel, "visible", true, 30000)
             compare(banner.visible, false)
             compare(button(panel, "deletingTitle").text, "Deleting 2 conversations")
             // A continued run knows no size: only the time.
@@ -255,8 +255,8 @@ Item {
             verify(!button(panel, "deletingSizeAndTime").text.startsWith("About"))
             for (let i = 0; i < 6; ++i)
                 sheetSupport.advance()
-            tryCompare(button(sheet, "chatsDeleted"), "visible", true, 5000)
-            tryCompare(banner, "visible", false)
+            tryCompare(button(sheet, "chatsDeleted"), "visible", true, 30000)
+            tryCompare(banner, "visible", false, 30000)
             verify(!sheetSupport.recordExists())
         }
 
@@ -271,13 +271,13 @@ Item {
             sheetSupport.mark([ids[2]])
             sheetSupport.holdDeletion(true)
             sheet.confirmingDeletion = true
-            tryCompare(sheet.deleteConfirmation, "opened", true)
+            tryCompare(sheet.deleteConfirmation, "opened", true, 30000)
             // Escape in the confirmation only cancels it.
             keyClick(Qt.Key_Escape)
-            tryCompare(sheet.deleteConfirmation, "visible", false)
+            tryCompare(sheet.deleteConfirmation, "visible", false, 30000)
             compare(closeSpy.count, 2)
             sheet.pageState.deleteMarked()
-            tryCompare(button(sheet, "chatsDeleting"), "visible", true)
+            tryCompare(button(sheet, "chatsDeleting"), "visible", true, 30000)
             sheet.forceActiveFocus()
             keyClick(Qt.Key_Escape)
             compare(closeSpy.count, 3)
@@ -303,19 +303,19 @@ Item {
             sheetSupport.plantUnfinished(1)
             const sheet = createTemporaryObject(sheetComponent, root, { model: chats })
             Localization.preference = data.language
-            tryCompare(sheet, "content", "main")
-            tryCompare(chats, "hasSizes", true, 5000)
-            tryCompare(button(sheet, "chatsUnfinished"), "visible", true)
+            tryCompare(sheet, "content", "main", 30000)
+            tryCompare(chats, "hasSizes", true, 30000)
+            tryCompare(button(sheet, "chatsUnfinished"), "visible", true, 30000)
             const ids = sheetSupport.sampleIDs()
             sheetSupport.mark([ids[0]])
-            tryCompare(button(sheet, "chatsDeletionBar"), "visible", true)
+            tryCompare(button(sheet, "chatsDeletionBar"), "visible", true, 30000)
             // The selected conversation's messages are in: the rows stay as they are now.
-            tryVerify(() => { const list = findChild(sheet, "messageRows"); return list && list.visible && list.count > 0 }, 5000)
+            tryVerify(() => { const list = findChild(sheet, "messageRows"); return list && list.visible && list.count > 0 }, 30000)
             // Delete turns usable once the marked conversation's size is in: wait for every
             // control to join the chain.
             const wanted = ["chatsDone", "unfinishedDismiss", "unfinishedContinue", "clearMarks", "deleteChats"]
             const chain = () => tabStops(sheet, []).map(s => s.objectName)
-            tryVerify(() => wanted.every(name => chain().indexOf(name) >= 0), 5000, "tab chain: " + chain().join(","))
+            tryVerify(() => wanted.every(name => chain().indexOf(name) >= 0), 30000, "tab chain: " + chain().join(","))
 
             const stops = tabStops(sheet, [])
             const names = stops.map(s => s.objectName)

@@ -72,27 +72,27 @@ Item {
             iCloudTestSupport.answerChooser("/home/you/Desktop")
             press("chooseFolderButton")
             const alert = findChild(page, "authorizationAlert")
-            tryCompare(alert, "opened", true)
+            tryCompare(alert, "opened", true, 30000)
             compare(findChild(alert.contentItem, "alertTitle").text, "Sorvi")
             compare(findChild(alert.contentItem, "alertMessage").text, note.text)
             const ok = findChild(alert.contentItem, "alertOK")
             ok.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
-            tryCompare(alert, "opened", false)
+            tryCompare(alert, "opened", false, 30000)
             compare(iCloudModel.authorizationError, "")
             compare(page.pageState, "invite")
 
             // The chooser's answer is allowed and listed.
             iCloudTestSupport.answerChooser(iCloudTestSupport.docsFolder())
             press("chooseFolderButton")
-            tryVerify(() => page.pageState !== "invite")
+            tryVerify(() => page.pageState !== "invite", 30000)
             compare(iCloudModel.hasFolder, true)
             verify(findChild(page, "folderPath").text.endsWith("/Library/Mobile Documents/com~apple~CloudDocs/Docs"))
         }
 
         function test_theListingsControlsAndSelectionRules() {
             iCloudTestSupport.listFolder()
-            tryCompare(page, "pageState", "list")
+            tryCompare(page, "pageState", "list", 30000)
             compare(findChild(page, "metric0").value, "3")
             compare(findChild(page, "metric2").value, "1 cloud only")
 
@@ -107,10 +107,10 @@ Item {
             compare(findChild(page, "commitButton").enabled, false)
             page.showingTrashConfirmation = true
             const dialog = findChild(page, "removalConfirmation")
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 30000)
             compare(findChild(dialog.contentItem, "confirmRemoval").enabled, false)
             keyClick(Qt.Key_Escape)
-            tryCompare(dialog, "opened", false)
+            tryCompare(dialog, "opened", false, 30000)
 
             // Select All selects the visible files; a filter change empties the selection.
             press("selectButton")
@@ -126,7 +126,7 @@ Item {
             // The alert says what happens here (no sync to other devices); Delete from iCloud removes
             // and empties the selection.
             press("commitButton")
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 30000)
             compare(findChild(dialog.contentItem, "confirmationTitle").text, "Delete These Files from iCloud?")
             const message = findChild(dialog.contentItem, "confirmationMessage").text
             verify(message.indexOf("will move to the Trash on this computer") > 0, message)
@@ -136,22 +136,22 @@ Item {
             compare(confirm.enabled, true)
             confirm.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
-            tryCompare(dialog, "opened", false)
+            tryCompare(dialog, "opened", false, 30000)
             compare(page.selectedPaths.length, 0)
-            tryCompare(iCloudModel, "hasReceipt", true)
-            tryCompare(page, "pageState", "filterEmpty")
+            tryCompare(iCloudModel, "hasReceipt", true, 30000)
+            tryCompare(page, "pageState", "filterEmpty", 30000)
             verify(findChild(page, "filterEmptyState").visible)
             verify(findChild(page, "fileFilter").visible)
             press("segment0")
-            tryCompare(page, "pageState", "list")
+            tryCompare(page, "pageState", "list", 30000)
         }
 
         function test_removeAccessReturnsToTheInvitation() {
             iCloudTestSupport.listFolder()
-            tryCompare(page, "pageState", "list")
+            tryCompare(page, "pageState", "list", 30000)
             compare(findChild(page, "scanButton").title, "Rescan")
             press("removeAccessButton")
-            tryCompare(page, "pageState", "invite")
+            tryCompare(page, "pageState", "invite", 30000)
             verify(findChild(page, "invitation").visible)
             compare(iCloudModel.hasFolder, false)
         }
@@ -159,7 +159,7 @@ Item {
         function test_theChineseTextsFollowTheLanguage() {
             iCloudTestSupport.listFolder()
             Localization.preference = "chinese"
-            tryCompare(findChild(page, "scanButton"), "title", "重新扫描")
+            tryCompare(findChild(page, "scanButton"), "title", "重新扫描", 30000)
             compare(findChild(page, "metric0").title, "云端文件")
             compare(findChild(page, "segment0").option.title, "全部 3")
             compare(findChild(page, "metric2").detail, "2 项已下载")

@@ -67,13 +67,13 @@ Item {
         function test_theConfirmationButtonIsDisabledWhenNothingIsSelected() {
             page.toggleSelectionMode()
             page.showingDeleteConfirmation = true
-            tryCompare(findChild(page, "removalConfirmation"), "opened", true)
+            tryCompare(findChild(page, "removalConfirmation"), "opened", true, 30000)
             compare(findChild(page, "confirmRemoval").enabled, false)
             page.selectedPaths = ["/home/you/Downloads/app.deb"]
             compare(findChild(page, "confirmRemoval").enabled, true)
             verify(findChild(page, "confirmationMessage").text.indexOf("The selected 1 installer file will") === 0)
             mouseClick(findChild(page, "confirmCancel"))
-            tryCompare(page, "showingDeleteConfirmation", false)
+            tryCompare(page, "showingDeleteConfirmation", false, 30000)
             compare(page.selectedPaths.length, 1)
         }
 

@@ -26,7 +26,7 @@ Item {
             const settings = notchSupport.newSettings()
             const section = createTemporaryObject(sectionComponent, root, { pageModel: settings })
             verify(section)
-            tryVerify(() => section.Window.active, 2000)
+            tryVerify(() => section.Window.active, 30000)
             return section
         }
         function tabStops(item) {

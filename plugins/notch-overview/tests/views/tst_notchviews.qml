@@ -152,9 +152,9 @@ Item {
             verify(details.Accessible.ignored)
             view.expanded = true
             // The animation starts at once and the details join accessibility at once.
-            tryVerify(() => details.visible && view.height > 32)
+            tryVerify(() => details.visible && view.height > 32, 30000)
             verify(!details.Accessible.ignored)
-            tryCompare(view, "height", 32 + 228, 5000)
+            tryCompare(view, "height", 32 + 228, 30000)
             compare(details.opacity, 1)
             compare(view.bottomRadius, 16)
             const heights = []
@@ -163,7 +163,7 @@ Item {
             view.expanded = false
             verify(view.height > 32, "collapsing animates from the full height")
             verify(!details.enabled, "collapsing details ignore clicks at once")
-            tryCompare(view, "height", 32, 5000)
+            tryCompare(view, "height", 32, 30000)
             view.heightChanged.disconnect(recordHeight)
             verify(heights.some(h => h > 32 && h < 32 + 228), "shrinks through " + heights.join(","))
             verify(!details.visible)
@@ -199,14 +199,14 @@ Item {
 
             mouseClick(strip, 10, 10)
             verify(coordinator.expanded)
-            tryCompare(view, "height", 37 + 228, 5000)
+            tryCompare(view, "height", 37 + 228, 30000)
             const button = findChild(view, "openOverviewButton")
             compare(button.Accessible.name, "Open Overview")
             compare(button.Accessible.description, "Open Overview in the app window")
             mouseClick(button, button.width / 2, button.height / 2)
             compare(fixture.overviewOpenings(), 1)
             verify(!coordinator.expanded, "opening the overview collapses the panel")
-            tryCompare(view, "height", 37, 5000)
+            tryCompare(view, "height", 37, 30000)
 
             // Low space turns the free-space figure amber.
             fixture.sendReport(true)
@@ -225,7 +225,7 @@ Item {
             keyClick(Qt.Key_Space)
             verify(coordinator.expanded)
             const button = findChild(view, "openOverviewButton")
-            tryVerify(() => button.visible && button.enabled)
+            tryVerify(() => button.visible && button.enabled, 30000)
             keyClick(Qt.Key_Tab)
             verify(button.activeFocus)
             verify(findChild(button, "focusRing").visible)

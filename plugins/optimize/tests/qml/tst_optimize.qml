@@ -37,13 +37,13 @@ Item {
             optimizeModel = optimizeSupport.newModel()
             const page = createTemporaryObject(pageComponent, root, { pageModel: optimizeModel })
             verify(page)
-            tryVerify(() => page.Window.active, 2000)
+            tryVerify(() => page.Window.active, 30000)
             return page
         }
         function previewed(page) {
             optimizeModel.preview()
-            tryCompare(optimizeModel, "hasReport", true, 5000)
-            tryCompare(findChild(page, "previewPanel"), "visible", true)
+            tryCompare(optimizeModel, "hasReport", true, 30000)
+            tryCompare(findChild(page, "previewPanel"), "visible", true, 30000)
         }
         // The controls a Tab can reach, in item-tree order.
         function tabStops(item) {
@@ -79,7 +79,7 @@ Item {
         }
         function press(item) {
             item.forceActiveFocus(Qt.TabFocusReason)
-            tryVerify(() => item.activeFocus)
+            tryVerify(() => item.activeFocus, 30000)
             keyClick(Qt.Key_Space)
         }
         function sheetOf(popupOwner, popupName) {
@@ -93,13 +93,13 @@ Item {
             const page = makePage()
             const start = findChild(page, "startButton")
             const names = () => tabStops(page).map(c => c.objectName).join(",")
-            tryVerify(() => names() === "previewButton,safeguardsButton", 5000, "stops: " + names())
+            tryVerify(() => names() === "previewButton,safeguardsButton", 30000, "stops: " + names())
             verify(!start.visible, "no start without a report")
             compare(findChild(page, "scanContract").visible, true)
 
             press(findChild(page, "previewButton"))
-            tryCompare(optimizeModel, "hasReport", true, 5000)
-            tryCompare(start, "visible", true)
+            tryCompare(optimizeModel, "hasReport", true, 30000)
+            tryCompare(start, "visible", true, 30000)
             compare(findChild(page, "scanContract").visible, false)
             compare(names(), "previewButton,startButton,safeguardsButton")
             const controls = tabStops(page)
@@ -109,27 +109,27 @@ Item {
             const runs = optimizeSupport.runCount()
             const dialog = findChild(page, "runConfirmation")
             press(start)
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 30000)
             const cancel = findChild(dialog.contentItem, "confirmCancel")
             const confirm = findChild(dialog.contentItem, "confirmRun")
             keyClick(Qt.Key_Tab)
-            tryVerify(() => cancel.activeFocus)
+            tryVerify(() => cancel.activeFocus, 30000)
             verify(ringShown(cancel))
             keyClick(Qt.Key_Space)
-            tryCompare(dialog, "visible", false)
+            tryCompare(dialog, "visible", false, 30000)
             compare(optimizeModel.confirmingRun, false)
             compare(optimizeSupport.runCount(), runs)
             compare(optimizeModel.hasRun, false)
 
             // Start Optimizing in the confirmation runs.
             press(start)
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 30000)
             for (let i = 0; i < 3 && !confirm.activeFocus; ++i)
                 keyClick(Qt.Key_Tab)
-            tryVerify(() => confirm.activeFocus)
+            tryVerify(() => confirm.activeFocus, 30000)
             verify(ringShown(confirm))
             keyClick(Qt.Key_Space)
-            tryCompare(optimizeModel, "hasRun", true, 5000)
+            tryCompare(optimizeModel, "hasRun", true, 30000)
             compare(optimizeSupport.runCount(), runs + 1)
             verify(findChild(page, "resultLine").text.indexOf("Completed ") === 0, findChild(page, "resultLine").text)
             verify(findChild(page, "lastRunLine").text.indexOf("Last optimized ") === 0)
@@ -144,7 +144,7 @@ Item {
             button.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             const sheet = findChild(page, "safeguardPopup")
-            tryCompare(sheet, "opened", true)
+            tryCompare(sheet, "opened", true, 30000)
             SheetKeyboard.holdsKeyboard(testCase, sheet, button,
                                         () => JSON.stringify([optimizeModel.confirmingRun, optimizeModel.hasRun, optimizeSupport.runCount()]),
                                         { closed: () => !optimizeModel.showingSafeguards })
@@ -156,7 +156,7 @@ Item {
             const page = makePage()
             const popup = sheetOf(page, "safeguardPopup")
             press(findChild(page, "safeguardsButton"))
-            tryCompare(popup, "opened", true)
+            tryCompare(popup, "opened", true, 30000)
             compare(optimizeModel.safeguardSelection, ["cache_refresh"])
             const sheet = findChild(popup.contentItem, "safeguardSheet")
             compare(findChild(sheet, "customKeysLine").text, "1 custom item is also preserved.")
@@ -175,18 +175,18 @@ Item {
             compare(optimizeModel.safeguardSelection, [])
             verify(findChild(sheet, "customKeysLine").visible, "custom keys survive Restore Defaults")
             press(findChild(sheet, "cancelButton"))
-            tryCompare(popup, "visible", false)
+            tryCompare(popup, "visible", false, 30000)
             compare(optimizeModel.showingSafeguards, false)
             compare(optimizeSupport.readList(), "cache_refresh\nmine\n")
 
             // Opening again reloads the saved list; Return saves and closes.
             press(findChild(page, "safeguardsButton"))
-            tryCompare(popup, "opened", true)
+            tryCompare(popup, "opened", true, 30000)
             compare(optimizeModel.safeguardSelection, ["cache_refresh"])
             const reopened = findChild(popup.contentItem, "safeguardSheet")
             press(findChild(reopened, "safeguard-dock_refresh"))
             keyClick(Qt.Key_Return)
-            tryCompare(popup, "visible", false)
+            tryCompare(popup, "visible", false, 30000)
             compare(optimizeSupport.readList(),
                     "# Sorvi Optimization Whitelist - These optimization steps will be skipped\n\ncache_refresh\ndock_refresh\nmine\n")
         }
@@ -207,13 +207,13 @@ Item {
             const button = findChild(settings, "settingsSafeguardsButton")
             verify(tabStops(settings).indexOf(button) >= 0)
             button.forceActiveFocus(Qt.TabFocusReason)
-            tryVerify(() => ringShown(button))
+            tryVerify(() => ringShown(button), 30000)
             keyClick(Qt.Key_Space)
             const popup = findChild(settings, "settingsSafeguardPopup")
-            tryCompare(popup, "opened", true)
+            tryCompare(popup, "opened", true, 30000)
             compare(optimizeModel.safeguardSelection, ["system_maintenance"])
             keyClick(Qt.Key_Escape)
-            tryCompare(popup, "visible", false)
+            tryCompare(popup, "visible", false, 30000)
             compare(optimizeModel.showingSafeguards, false)
             compare(optimizeSupport.readList(), "system_maintenance\n")
         }

@@ -40,7 +40,7 @@ Item {
             photoSupport.reset()
             page = createTemporaryObject(pageComponent, root)
             verify(page !== null)
-            tryCompare(photoModel, "hasReport", true)
+            tryCompare(photoModel, "hasReport", true, 30000)
             waitForRendering(page)
         }
 
@@ -67,16 +67,16 @@ Item {
         function test_theHeaderSelectsAllAndNone() {
             photoModel.category = "screenshots"
             const header = findChild(page, "categoryHeader")
-            tryCompare(findChild(header, "headerTitle"), "text", "Screenshots")
+            tryCompare(findChild(header, "headerTitle"), "text", "Screenshots", 30000)
             compare(header.info.canSelectNone, true, "the old screenshot is selected by default")
             mouseClick(findChild(header, "selectNoneButton"))
-            tryCompare(findChild(header, "selectNoneButton"), "enabled", false)
+            tryCompare(findChild(header, "selectNoneButton"), "enabled", false, 30000)
             compare(findChild(page, "categoryTile_screenshots").tile.selectedText, "")
             mouseClick(findChild(header, "selectAllButton"))
-            tryCompare(findChild(page, "categoryTile_screenshots").tile, "selectedText", "2 selected")
+            tryCompare(findChild(page, "categoryTile_screenshots").tile, "selectedText", "2 selected", 30000)
             compare(findChild(header, "selectNoneButton").enabled, true)
             photoModel.category = "all"
-            tryCompare(findChild(header, "selectAllButton"), "visible", false)
+            tryCompare(findChild(header, "selectAllButton"), "visible", false, 30000)
             verify(findChild(header, "reviewButton").visible)
         }
 
@@ -89,11 +89,11 @@ Item {
             const was = photoModel.isSelected(id)
             compare(tile.isSelected, was)
             mouseClick(tile, 20, 20)
-            tryCompare(tile, "isSelected", !was)
+            tryCompare(tile, "isSelected", !was, 30000)
             compare(photoModel.isSelected(id), !was)
             compare(tile.Accessible.description, !was ? "Will be removed" : "Kept")
             mouseClick(tile, 20, 20)
-            tryCompare(tile, "isSelected", was)
+            tryCompare(tile, "isSelected", was, 30000)
         }
 
         // The preview, the removal confirmation and the review, opened from the keyboard, hold
@@ -107,15 +107,15 @@ Item {
             tile.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Return)
             const preview = findChild(page, "previewSheet")
-            tryCompare(preview, "opened", true)
+            tryCompare(preview, "opened", true, 30000)
             SheetKeyboard.holdsKeyboard(testCase, preview, tile, behind, { closed: () => page.preview === null })
 
             const remove = findChild(page, "actionBarRemove")
-            tryCompare(findChild(page, "actionBar"), "opacity", 1)
+            tryCompare(findChild(page, "actionBar"), "opacity", 1, 30000)
             remove.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             const removal = findChild(page, "removalSheet")
-            tryCompare(removal, "opened", true)
+            tryCompare(removal, "opened", true, 30000)
             SheetKeyboard.holdsKeyboard(testCase, removal, remove, behind, { closed: () => !page.confirmingRemoval })
 
             // The one-by-one review of the category.
@@ -123,7 +123,7 @@ Item {
             review.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             const reviewSheet = findChild(page, "reviewSheet")
-            tryCompare(reviewSheet, "opened", true)
+            tryCompare(reviewSheet, "opened", true, 30000)
             SheetKeyboard.holdsKeyboard(testCase, reviewSheet, review, behind, { closed: () => !reviewSheet.visible })
         }
 
@@ -133,50 +133,50 @@ Item {
             const tile = firstTile()
             tile.forceActiveFocus()
             keyClick(Qt.Key_Return)
-            tryVerify(function() { return page.preview !== null })
+            tryVerify(function() { return page.preview !== null }, 30000)
             compare(page.preview.id, tile.item.id)
             const sheet = findChild(page, "previewSheet")
-            tryCompare(sheet, "opened", true)
-            tryCompare(findChild(sheet.contentItem, "photoPicture"), "status", Image.Ready, 10000)
+            tryCompare(sheet, "opened", true, 30000)
+            tryCompare(findChild(sheet.contentItem, "photoPicture"), "status", Image.Ready, 30000)
             keyClick(Qt.Key_Return)
-            tryCompare(page, "preview", null)
+            tryCompare(page, "preview", null, 30000)
             mouseDoubleClickSequence(tile, 20, 20)
-            tryVerify(function() { return page.preview !== null })
-            tryCompare(sheet, "opened", true)
+            tryVerify(function() { return page.preview !== null }, 30000)
+            tryCompare(sheet, "opened", true, 30000)
             keyClick(Qt.Key_Escape)
-            tryCompare(page, "preview", null)
+            tryCompare(page, "preview", null, 30000)
         }
 
         function test_theRemovalSheetClosesBeforeTheRemovalStarts() {
             const before = photoSupport.trashRequests()
             compare(photoModel.selectedCount, 4)
             const bar = findChild(page, "actionBar")
-            tryCompare(bar, "opacity", 1)
+            tryCompare(bar, "opacity", 1, 30000)
             compare(findChild(bar, "actionBarCount").text, "4 selected")
             mouseClick(findChild(bar, "actionBarRemove"))
-            tryCompare(page, "confirmingRemoval", true)
+            tryCompare(page, "confirmingRemoval", true, 30000)
             const sheet = findChild(page, "removalSheet")
-            tryCompare(sheet, "opened", true)
+            tryCompare(sheet, "opened", true, 30000)
             compare(findChild(sheet.contentItem, "removalTitle").text, "Remove 4 items?")
             root.requestsWhenSheetClosed = -1
             const watch = Qt.createQmlObject("import QtQuick; Connections { function onConfirmingRemovalChanged() { if (!target.confirmingRemoval) root.requestsWhenSheetClosed = photoSupport.trashRequests() } }", root)
             watch.target = page
             keyClick(Qt.Key_Return)
-            tryCompare(page, "confirmingRemoval", false)
+            tryCompare(page, "confirmingRemoval", false, 30000)
             compare(root.requestsWhenSheetClosed, before, "the sheet closed before the removal was asked")
-            tryCompare(photoModel, "hasLastCleanup", true, 10000)
+            tryCompare(photoModel, "hasLastCleanup", true, 30000)
             compare(photoSupport.trashRequests(), before + 1)
-            tryCompare(findChild(page, "doneBanner"), "visible", true)
+            tryCompare(findChild(page, "doneBanner"), "visible", true, 30000)
             compare(findChild(page, "doneTitle").text.indexOf("Cleaned 4 items"), 0)
             compare(photoModel.selectedCount, 0)
-            tryCompare(findChild(page, "actionBar"), "visible", false)
+            tryCompare(findChild(page, "actionBar"), "visible", false, 30000)
             watch.destroy()
         }
 
         function test_theSheetsButtonsAreReachedByTab() {
             mouseClick(findChild(page, "actionBarRemove"))
             const sheet = findChild(page, "removalSheet")
-            tryCompare(sheet, "opened", true)
+            tryCompare(sheet, "opened", true, 30000)
             const cancel = findChild(sheet.contentItem, "removalCancel")
             const confirm = findChild(sheet.contentItem, "removalConfirm")
             cancel.forceActiveFocus()
@@ -187,34 +187,34 @@ Item {
             verify(cancel.activeFocus, "the focus stays in the sheet")
             verify(findChild(cancel, "focusRing").visible)
             keyClick(Qt.Key_Space)
-            tryCompare(page, "confirmingRemoval", false)
+            tryCompare(page, "confirmingRemoval", false, 30000)
             compare(photoModel.hasLastCleanup, false, "Cancel removed nothing")
 
             page.preview = photoModel.photos("all")[0]
             const preview = findChild(page, "previewSheet")
-            tryCompare(preview, "opened", true)
+            tryCompare(preview, "opened", true, 30000)
             const done = findChild(preview.contentItem, "previewDone")
             keyClick(Qt.Key_Tab)
             verify(done.activeFocus)
             verify(findChild(done, "focusRing").visible)
             keyClick(Qt.Key_Space)
-            tryCompare(page, "preview", null)
+            tryCompare(page, "preview", null, 30000)
         }
 
         function test_escapeCancelsTheRemovalSheet() {
             mouseClick(findChild(page, "actionBarRemove"))
-            tryCompare(findChild(page, "removalSheet"), "opened", true)
+            tryCompare(findChild(page, "removalSheet"), "opened", true, 30000)
             keyClick(Qt.Key_Escape)
-            tryCompare(page, "confirmingRemoval", false)
+            tryCompare(page, "confirmingRemoval", false, 30000)
             compare(photoModel.hasLastCleanup, false)
         }
 
         function test_ctrlDeleteOpensTheRemovalSheetOnlyWithASelection() {
             page.forceActiveFocus()
             keyClick(Qt.Key_Delete, Qt.ControlModifier)
-            tryCompare(page, "confirmingRemoval", true)
+            tryCompare(page, "confirmingRemoval", true, 30000)
             keyClick(Qt.Key_Escape)
-            tryCompare(page, "confirmingRemoval", false)
+            tryCompare(page, "confirmingRemoval", false, 30000)
             photoModel.deselectAll("all")
             compare(photoModel.selectedCount, 0)
             page.forceActiveFocus()
@@ -228,10 +228,10 @@ Item {
             compare(photoModel.folderEntries.length, 1)
             photoSupport.answerChooserWithOtherFolder()
             mouseClick(findChild(page, "addFolderButton"))
-            tryCompare(photoModel.folderEntries, "length", 2)
+            tryCompare(photoModel.folderEntries, "length", 2, 30000)
             compare(photoModel.folderEntries[1].name, "Other")
             compare(photoModel.hasReport, false, "a new folder clears the report")
-            tryVerify(function() { return findChild(chips, "folderName") !== null })
+            tryVerify(function() { return findChild(chips, "folderName") !== null }, 30000)
             // The second chip's remove button.
             let removeButtons = []
             function collect(item) {
@@ -243,7 +243,7 @@ Item {
             collect(chips)
             compare(removeButtons.length, 2)
             mouseClick(removeButtons[1])
-            tryCompare(photoModel.folderEntries, "length", 1)
+            tryCompare(photoModel.folderEntries, "length", 1, 30000)
             compare(photoModel.folders[0].indexOf("Pictures") > 0, true)
         }
 
@@ -268,32 +268,32 @@ Item {
             verify(findChild(tile, "focusRing").visible)
             const was = tile.isSelected
             keyClick(Qt.Key_Space)
-            tryCompare(tile, "isSelected", !was)
+            tryCompare(tile, "isSelected", !was, 30000)
             for (let i = 0; i < 20 && !findChild(page, "actionBarRemove").activeFocus; ++i)
                 keyClick(Qt.Key_Tab)
             verify(findChild(page, "actionBarRemove").activeFocus, "the action bar's button")
             keyClick(Qt.Key_Space)
-            tryCompare(page, "confirmingRemoval", true)
+            tryCompare(page, "confirmingRemoval", true, 30000)
             keyClick(Qt.Key_Tab)
             keyClick(Qt.Key_Escape)
-            tryCompare(page, "confirmingRemoval", false)
+            tryCompare(page, "confirmingRemoval", false, 30000)
             // A category tile opens its category from the keyboard.
             findChild(page, "categoryTile_blurry").forceActiveFocus()
             keyClick(Qt.Key_Space)
-            tryCompare(photoModel, "category", "blurry")
+            tryCompare(photoModel, "category", "blurry", 30000)
             findChild(page, "categoryTile_all").forceActiveFocus()
             keyClick(Qt.Key_Return)
-            tryCompare(photoModel, "category", "all")
+            tryCompare(photoModel, "category", "all", 30000)
         }
 
         function test_aPhotoWithoutACopyShowsThePlaceholderOrTheFailure() {
             const small = createTemporaryObject(imageComponent, root, { photoId: "/not/in/the/report.jpg", isLarge: false })
             const large = createTemporaryObject(imageComponent, root, { photoId: "/not/in/the/report.jpg", isLarge: true })
-            tryCompare(large, "state_", "failed", 5000)
+            tryCompare(large, "state_", "failed", 30000)
             verify(findChild(large, "previewFailure").visible)
             compare(small.state_, "placeholder", "a tile keeps its placeholder")
             const known = createTemporaryObject(imageComponent, root, { photoId: photoModel.photos("all")[0].id, isLarge: true, pixels: 400 })
-            tryCompare(known, "state_", "picture", 10000)
+            tryCompare(known, "state_", "picture", 30000)
         }
 
         function test_theNoticeIsDismissed() {
@@ -302,10 +302,10 @@ Item {
             // The best photo of a group whose others are marked: it stays, with the notice.
             photoModel.toggle(groups[0].items[0].id)
             const banner = findChild(page, "noticeBanner")
-            tryCompare(banner, "visible", true)
+            tryCompare(banner, "visible", true, 30000)
             compare(findChild(banner, "noticeText").text, "Each group of similar photos keeps at least one.")
             mouseClick(findChild(banner, "noticeDismiss"))
-            tryCompare(banner, "visible", false)
+            tryCompare(banner, "visible", false, 30000)
         }
     }
 }

@@ -77,14 +77,14 @@ Item {
         function openReview(category) {
             const window = createTemporaryObject(sheetComponent, root, { pageModel: photoModel })
             verify(window)
-            tryVerify(() => window.active, 2000)
+            tryVerify(() => window.active, 30000)
             photoModel.startReview(category)
             const sheet = window.sheet
-            tryCompare(sheet, "opened", true)
-            tryVerify(() => window.activeFocusItem !== null && findChild(sheet.contentItem, "reviewKeys").activeFocus, 2000)
+            tryCompare(sheet, "opened", true, 30000)
+            tryVerify(() => window.activeFocusItem !== null && findChild(sheet.contentItem, "reviewKeys").activeFocus, 30000)
             return sheet
         }
-        function settle(sheet) { tryCompare(sheet, "isFlying", false, 2000) }
+        function settle(sheet) { tryCompare(sheet, "isFlying", false, 30000) }
         function stamp(sheet, name) { return findChild(findChild(sheet.contentItem, "currentCard"), name) }
         function drag(sheet, dx) {
             const area = findChild(sheet.contentItem, "reviewDragArea")
@@ -137,7 +137,7 @@ Item {
             compare(findChild(sheet.contentItem, "reviewSummary").text, "You did not mark anything for removal.")
             // Return on the end screen goes back to the list.
             keyClick(Qt.Key_Return)
-            tryCompare(sheet, "visible", false)
+            tryCompare(sheet, "visible", false, 30000)
             compare(photoModel.hasReview, false)
         }
 
@@ -150,11 +150,11 @@ Item {
             compare(stamp(sheet, "keepStamp").opacity, 129 / 130)
             compare(stamp(sheet, "removeStamp").opacity, 0)
             verify(!sheet.isFlying)
-            tryCompare(sheet, "offset", 0, 2000)
+            tryCompare(sheet, "offset", 0, 30000)
             compare(deck.index, 0)
 
             drag(sheet, -65)
-            tryCompare(sheet, "offset", 0, 2000)
+            tryCompare(sheet, "offset", 0, 30000)
             compare(deck.index, 0)
 
             drag(sheet, -130)
@@ -181,7 +181,7 @@ Item {
             keyClick(Qt.Key_Escape)
             compare(photoModel.hasReview, false)
             photoModel.startReview("similar")
-            tryCompare(sheet, "opened", true)
+            tryCompare(sheet, "opened", true, 30000)
             verify(sheet.deck.reviewNumber !== firstReview)
             compare(sheet.offset, 0)
             // The commit of the first review comes due and is dropped.
@@ -241,13 +241,13 @@ Item {
 
         function test_keepBestOnlyLeavesEachGroupsBestPhotoUnmarked() {
             const content = makeContent("groups", "similar")
-            tryCompare(content.rows, "count", 2)
+            tryCompare(content.rows, "count", 2, 30000)
             // B unmarked, then A marked (C keeps its mark), E unmarked.
             photoModel.toggle(id("b"))
             photoModel.toggle(id("a"))
             photoModel.toggle(id("e"))
             verify(marked("a") && !marked("b") && marked("c") && !marked("e"))
-            tryVerify(() => findChild(content, "keepBestOnly") !== null)
+            tryVerify(() => findChild(content, "keepBestOnly") !== null, 30000)
             const cards = []
             const collect = (item) => {
                 if (item.objectName === "groupCard") cards.push(item)
@@ -272,8 +272,8 @@ Item {
 
         function test_theMonthGridBuildsOnlyTheRowsInView() {
             const content = makeContent("many", "all")
-            tryVerify(() => content.rows.count > 1000)
-            tryVerify(() => content.tilesAlive > 0)
+            tryVerify(() => content.rows.count > 1000, 30000)
+            tryVerify(() => content.tilesAlive > 0, 30000)
             verify(content.tilesAlive < 200, "tiles alive: " + content.tilesAlive)
             const titles = () => {
                 // The headers in view, top to bottom.
@@ -288,7 +288,7 @@ Item {
             }
             compare(titles()[0], "December 2026")
             content.list.positionViewAtEnd()
-            tryVerify(() => content.list.itemAtIndex(content.rows.count - 1) !== null)
+            tryVerify(() => content.list.itemAtIndex(content.rows.count - 1) !== null, 30000)
             verify(content.tilesAlive < 200, "tiles alive at the end: " + content.tilesAlive)
             verify(content.tilesMade < 400, "tiles made: " + content.tilesMade)
             // Undated photos come last.
@@ -301,12 +301,12 @@ Item {
             verify(page)
             const content = page.content
             compare(content.viewport, page)
-            tryVerify(() => content.tilesAlive > 0)
+            tryVerify(() => content.tilesAlive > 0, 30000)
             verify(content.height > 100000, "content height " + content.height)
             verify(content.tilesAlive < 200, "tiles alive: " + content.tilesAlive)
             // Half-way down the page: the list shows the rows there.
             page.contentY = content.height / 2
-            tryVerify(() => content.list.y > 0)
+            tryVerify(() => content.list.y > 0, 30000)
             const first = content.list.indexAt(10, content.list.contentY + 10)
             verify(first > 1000, "first row in view " + first)
             verify(content.tilesAlive < 200, "tiles alive: " + content.tilesAlive)

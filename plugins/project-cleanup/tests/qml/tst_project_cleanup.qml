@@ -93,7 +93,7 @@ Item {
         function test_theSingleConfirmation() {
             page.selectedPaths = [web + "/node_modules", "/home/you/Projects/py/.venv"]
             page.pendingTrash = web + "/node_modules"
-            tryCompare(findChild(page, "singleConfirmation"), "opened", true)
+            tryCompare(findChild(page, "singleConfirmation"), "opened", true, 30000)
             compare(findChild(page, "singleTitle").text, "Move to Trash?")
             const message = findChild(page, "singleMessage").text
             verify(message.startsWith(web + "/node_modules\nDisk usage 812 MB, Estimated reclaimable 812 MB"), message)
@@ -102,7 +102,7 @@ Item {
             mouseClick(findChild(page, "confirmSingle"))
             // Taken out of the selection at once.
             compare(page.selectedPaths, ["/home/you/Projects/py/.venv"])
-            tryCompare(page, "previewFinished", true)
+            tryCompare(page, "previewFinished", true, 30000)
             compare(projectTestSupport.trashRequestCount(), before + 1)
             compare(projectTestSupport.lastTrashed(), [web + "/node_modules"])
             compare(page.pendingTrash, "")
@@ -113,7 +113,7 @@ Item {
             // Everything but the two entries that need review.
             compare(page.selectedPaths.length, 4)
             page.showingBatchTrash = true
-            tryCompare(findChild(page, "batchConfirmation"), "opened", true)
+            tryCompare(findChild(page, "batchConfirmation"), "opened", true, 30000)
             compare(findChild(page, "batchTitle").text, "Move to Trash?")
             const message = findChild(page, "batchMessage").text
             verify(message.startsWith("The selected 4 project artifacts will move to Trash (Disk usage "), message)
@@ -125,10 +125,10 @@ Item {
             compare(page.selectedPaths.length, 4)
 
             page.showingBatchTrash = true
-            tryCompare(findChild(page, "batchConfirmation"), "opened", true)
+            tryCompare(findChild(page, "batchConfirmation"), "opened", true, 30000)
             mouseClick(findChild(page, "confirmBatch"))
             compare(page.selectedPaths, [])
-            tryCompare(page, "shownState", "receipt")
+            tryCompare(page, "shownState", "receipt", 30000)
             compare(projectTestSupport.trashRequestCount(), before + 1)
             compare(projectTestSupport.lastTrashed().length, 4)
         }

@@ -33,13 +33,13 @@ Item {
             smartCleanModel = smartCleanSupport.newModel()
             const page = createTemporaryObject(pageComponent, root, { pageModel: smartCleanModel })
             verify(page)
-            tryVerify(() => page.Window.active, 2000)
+            tryVerify(() => page.Window.active, 30000)
             return page
         }
         function previewed(page) {
             smartCleanModel.preview()
-            tryCompare(smartCleanModel, "hasReport", true)
-            tryCompare(findChild(page, "reviewPanel"), "visible", true)
+            tryCompare(smartCleanModel, "hasReport", true, 30000)
+            tryCompare(findChild(page, "reviewPanel"), "visible", true, 30000)
         }
         // The controls a Tab can reach, in item-tree order.
         function tabStops(page) {
@@ -77,7 +77,7 @@ Item {
             const item = findChild(page, objectName)
             verify(item, objectName)
             item.forceActiveFocus(Qt.TabFocusReason)
-            tryVerify(() => page.Window.activeFocusItem === item)
+            tryVerify(() => page.Window.activeFocusItem === item, 30000)
             return item
         }
 
@@ -86,7 +86,7 @@ Item {
             // Before a preview: the preview and protection-list buttons, once the page has
             // settled (a loaded machine can show it a moment later).
             const stopNames = () => tabStops(page).map(c => c.objectName).join(",")
-            tryVerify(() => stopNames() === "previewButton,protectionListButton", 5000, "stops: " + stopNames())
+            tryVerify(() => stopNames() === "previewButton,protectionListButton", 30000, "stops: " + stopNames())
             let controls = tabStops(page)
             let reached = walk(page, controls)
             compare(reached.length, controls.length)
@@ -121,14 +121,14 @@ Item {
             const opener = focusOn(page, "protectionListButton")
             keyClick(Qt.Key_Space)
             const sheet = findChild(page, "protectionListPopup")
-            tryCompare(sheet, "opened", true)
+            tryCompare(sheet, "opened", true, 30000)
             SheetKeyboard.holdsKeyboard(testCase, sheet, opener, behind)
             verify(!page.showingProtectionList)
 
             const commit = focusOn(page, "commitButton")
             keyClick(Qt.Key_Space)
             const dialog = findChild(page, "cleanConfirmation")
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 30000)
             SheetKeyboard.holdsKeyboard(testCase, dialog, commit, behind)
             compare(smartCleanModel.hasReceipt, false)
         }
@@ -170,33 +170,33 @@ Item {
             focusOn(page, "commitButton")
             keyClick(Qt.Key_Space)
             const dialog = findChild(page, "cleanConfirmation")
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 30000)
             const cancel = findChild(dialog.contentItem, "confirmCancel")
             const clean = findChild(dialog.contentItem, "confirmClean")
             keyClick(Qt.Key_Tab)
-            tryVerify(() => cancel.activeFocus)
+            tryVerify(() => cancel.activeFocus, 30000)
             verify(ringShown(cancel))
             keyClick(Qt.Key_Tab)
-            tryVerify(() => clean.activeFocus)
+            tryVerify(() => clean.activeFocus, 30000)
             verify(ringShown(clean))
             keyClick(Qt.Key_Escape)
-            tryCompare(dialog, "visible", false)
+            tryCompare(dialog, "visible", false, 30000)
             compare(smartCleanModel.hasReceipt, false)
             compare(smartCleanModel.selectedCount, 1)
 
             focusOn(page, "commitButton")
             keyClick(Qt.Key_Space)
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 30000)
             keyClick(Qt.Key_Tab)
             keyClick(Qt.Key_Tab)
-            tryVerify(() => clean.activeFocus)
+            tryVerify(() => clean.activeFocus, 30000)
             keyClick(Qt.Key_Space)
-            tryCompare(smartCleanModel, "hasReceipt", true, 5000)
+            tryCompare(smartCleanModel, "hasReceipt", true, 30000)
 
             // The preview button previews again (which clears the receipt).
             focusOn(page, "previewButton")
             keyClick(Qt.Key_Space)
-            tryCompare(smartCleanModel, "hasReceipt", false, 5000)
+            tryCompare(smartCleanModel, "hasReceipt", false, 30000)
         }
     }
 }

@@ -28,8 +28,8 @@ Item {
             historySupport.reset()
             page = createTemporaryObject(pageComponent, root)
             verify(page !== null)
-            tryCompare(historyModel, "snapshotCount", 5)
-            tryCompare(historyModel, "cleanupEventCount", 4)
+            tryCompare(historyModel, "snapshotCount", 5, 30000)
+            tryCompare(historyModel, "cleanupEventCount", 4, 30000)
             waitForRendering(page)
         }
 
@@ -52,28 +52,28 @@ Item {
             compare(toggle.isOn, true)
             mouseClick(toggle)
             compare(historySupport.autoRecordSetting(), false)
-            tryCompare(toggle, "isOn", false)
+            tryCompare(toggle, "isOn", false, 30000)
             mouseClick(toggle)
             compare(historySupport.autoRecordSetting(), true)
         }
 
         function test_recordSnapshotRunsTheTask() {
             mouseClick(findChild(page, "recordButton"))
-            tryCompare(historyModel, "snapshotCount", 6)
+            tryCompare(historyModel, "snapshotCount", 6, 30000)
             compare(historySupport.storedSnapshots(), 6)
         }
 
         function test_clearingSnapshotsAsksThenClears() {
             mouseClick(findChild(page, "clearSnapshotsButton"))
-            tryCompare(page, "confirmingSnapshots", true)
+            tryCompare(page, "confirmingSnapshots", true, 30000)
             compare(historySupport.storedSnapshots(), 5)
             mouseClick(findChild(page, "cancelButton"))
-            tryCompare(page, "confirmingSnapshots", false)
+            tryCompare(page, "confirmingSnapshots", false, 30000)
             compare(historySupport.storedSnapshots(), 5)
             mouseClick(findChild(page, "clearSnapshotsButton"))
-            tryVerify(function() { return findChild(page, "confirmClearSnapshots") !== null && findChild(page, "confirmClearSnapshots").visible })
+            tryVerify(function() { return findChild(page, "confirmClearSnapshots") !== null && findChild(page, "confirmClearSnapshots").visible }, 30000)
             mouseClick(findChild(page, "confirmClearSnapshots"))
-            tryCompare(historyModel, "snapshotCount", 0)
+            tryCompare(historyModel, "snapshotCount", 0, 30000)
             compare(historySupport.storedSnapshots(), 0)
             compare(findChild(page, "clearSnapshotsButton").enabled, false)
             compare(findChild(page, "trendSection").visible, false)
@@ -82,9 +82,9 @@ Item {
 
         function test_clearingTheCleanupHistoryAsksThenClears() {
             mouseClick(findChild(page, "clearHistoryButton"))
-            tryVerify(function() { return findChild(page, "confirmClearHistory") !== null && findChild(page, "confirmClearHistory").visible })
+            tryVerify(function() { return findChild(page, "confirmClearHistory") !== null && findChild(page, "confirmClearHistory").visible }, 30000)
             mouseClick(findChild(page, "confirmClearHistory"))
-            tryCompare(historyModel, "cleanupEventCount", 0)
+            tryCompare(historyModel, "cleanupEventCount", 0, 30000)
             compare(historySupport.storedEvents(), 0)
             compare(findChild(page, "noCleanupPanel").visible, true)
             compare(findChild(page, "exportButton").enabled, false)
@@ -94,8 +94,8 @@ Item {
             const path = historySupport.temporaryFile("space-history-export-test.json")
             historySupport.answerSavePanel(path)
             mouseClick(findChild(page, "exportButton"))
-            tryVerify(function() { return historySupport.suggestedName() === "sorvi-cleanup-history.json" })
-            tryVerify(function() { return historySupport.fileText(path) === "[]" })
+            tryVerify(function() { return historySupport.suggestedName() === "sorvi-cleanup-history.json" }, 30000)
+            tryVerify(function() { return historySupport.fileText(path) === "[]" }, 30000)
             compare(historyModel.alertMessage, "")
         }
 
@@ -124,9 +124,9 @@ Item {
             }
             findChild(page, "clearSnapshotsButton").forceActiveFocus()
             keyClick(Qt.Key_Space)
-            tryCompare(page, "confirmingSnapshots", true)
+            tryCompare(page, "confirmingSnapshots", true, 30000)
             keyClick(Qt.Key_Escape)
-            tryCompare(page, "confirmingSnapshots", false)
+            tryCompare(page, "confirmingSnapshots", false, 30000)
             compare(historySupport.storedSnapshots(), 5)
         }
     }

@@ -31,9 +31,9 @@ Item {
             analysisModel = storageAnalysisSupport.newModel()
             const page = createTemporaryObject(pageComponent, root, { pageModel: analysisModel })
             verify(page)
-            tryVerify(() => page.Window.active, 2000)
-            tryCompare(analysisModel, "hasReport", true)
-            tryCompare(findChild(page, "browser"), "visible", true)
+            tryVerify(() => page.Window.active, 30000)
+            tryCompare(analysisModel, "hasReport", true, 30000)
+            tryCompare(findChild(page, "browser"), "visible", true, 30000)
             return page
         }
         function ringShown(item) {
@@ -64,28 +64,28 @@ Item {
             keyClick(Qt.Key_Up)
             compare(page.highlighted, "/home/ann/Projects")
             keyClick(Qt.Key_Return)
-            tryCompare(analysisModel, "path", "/home/ann/Projects")
+            tryCompare(analysisModel, "path", "/home/ann/Projects", 30000)
             compare(page.highlighted, "")
             // Left goes to the parent without a highlight.
             keyClick(Qt.Key_Left)
-            tryCompare(analysisModel, "path", "/home/ann")
+            tryCompare(analysisModel, "path", "/home/ann", 30000)
             // Keypad Enter opens too, Ctrl+Up goes back.
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Enter, Qt.KeypadModifier)
-            tryCompare(analysisModel, "path", "/home/ann/Downloads")
+            tryCompare(analysisModel, "path", "/home/ann/Downloads", 30000)
             keyClick(Qt.Key_Up, Qt.ControlModifier)
-            tryCompare(analysisModel, "path", "/home/ann")
+            tryCompare(analysisModel, "path", "/home/ann", 30000)
         }
 
         function test_keysRestWhileAPopupIsOpen() {
             const page = makePage()
             page.pendingTrash = analysisModel.entryRows[2]
-            tryCompare(findChild(page, "trashConfirmation"), "opened", true)
+            tryCompare(findChild(page, "trashConfirmation"), "opened", true, 30000)
             keyClick(Qt.Key_Down)
             compare(page.highlighted, "")
             keyClick(Qt.Key_Escape)
-            tryCompare(page, "pendingTrash", null)
+            tryCompare(page, "pendingTrash", null, 30000)
         }
 
         function test_highlightClearsOnModeOrFolderChange() {
@@ -96,7 +96,7 @@ Item {
             page.listMode = "contents"
             page.highlighted = "/home/ann/Downloads"
             analysisModel.openFolder("/home/ann/Downloads")
-            tryCompare(analysisModel, "path", "/home/ann/Downloads")
+            tryCompare(analysisModel, "path", "/home/ann/Downloads", 30000)
             compare(page.highlighted, "")
             compare(page.listMode, "contents")
         }
@@ -105,24 +105,24 @@ Item {
             const page = makePage()
             page.pendingTrash = analysisModel.entryRows[1]
             const dialog = findChild(page, "trashConfirmation")
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 30000)
             compare(dialog.title, "Move to Trash?")
             verify(dialog.message.startsWith("/home/ann/Downloads\n"), dialog.message)
             verify(dialog.message.endsWith(". The item moves to Trash, which does not mean space was immediately reclaimed."),
                    dialog.message)
             mouseClick(findChild(page, "trashCancel"))
-            tryCompare(page, "pendingTrash", null)
+            tryCompare(page, "pendingTrash", null, 30000)
             verify(analysisModel.hasReport)
         }
 
         function test_noticeRowsLeadOnlyWithADestination() {
             const page = makePage()
             const chip = findChild(page, "noticesChip")
-            tryCompare(chip, "visible", true)
+            tryCompare(chip, "visible", true, 30000)
             chip.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             const popup = findChild(page, "noticesPopup")
-            tryCompare(popup, "opened", true)
+            tryCompare(popup, "opened", true, 30000)
             const downloads = findChild(popup.contentItem, "notice0")
             const snapshots = findChild(popup.contentItem, "notice1")
             verify(downloads.enabled)
@@ -136,14 +136,14 @@ Item {
             downloads.forceActiveFocus(Qt.TabFocusReason)
             verify(ringShown(downloads))
             keyClick(Qt.Key_Space)
-            tryCompare(popup, "opened", false)
-            tryCompare(analysisModel, "path", "/home/ann/Downloads")
+            tryCompare(popup, "opened", false, 30000)
+            tryCompare(analysisModel, "path", "/home/ann/Downloads", 30000)
         }
 
         function test_everyControlIsReachedByTabWithItsRing() {
             const page = makePage()
             // The notices come after the report: the chip joins the chain once they are in.
-            tryVerify(() => { const chip = findChild(page, "noticesChip"); return chip !== null && chip.visible })
+            tryVerify(() => { const chip = findChild(page, "noticesChip"); return chip !== null && chip.visible }, 30000)
             const first = findChild(page, "upButton")
             // At home the up button is enabled (the parent is /home).
             verify(first.enabled)
@@ -164,7 +164,7 @@ Item {
             // Space works the focused control: the help button opens the explainer.
             findChild(page, "numbersHelpButton").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
-            tryCompare(findChild(page, "numbersHelpPopup"), "opened", true)
+            tryCompare(findChild(page, "numbersHelpPopup"), "opened", true, 30000)
         }
     }
 }

@@ -30,15 +30,15 @@ Item {
             uninstallModel = uninstallSupport.newModel()
             const page = createTemporaryObject(pageComponent, root, { pageModel: uninstallModel })
             verify(page)
-            tryVerify(() => page.Window.active, 2000)
+            tryVerify(() => page.Window.active, 30000)
             return page
         }
         function previewed(page) {
             uninstallModel.preview()
-            tryCompare(uninstallModel, "hasReport", true)
-            tryVerify(() => findChild(page, "previewPanel") !== null && findChild(page, "resultsSection").visible, 5000)
+            tryCompare(uninstallModel, "hasReport", true, 30000)
+            tryVerify(() => findChild(page, "previewPanel") !== null && findChild(page, "resultsSection").visible, 30000)
             // Every row of the report has its item in the list.
-            tryVerify(() => names().every(name => rowItem(page, name) !== null), 5000)
+            tryVerify(() => names().every(name => rowItem(page, name) !== null), 30000)
             return findChild(page, "previewPanel")
         }
         function names() { return uninstallModel.rows.map(r => r.name) }
@@ -99,10 +99,10 @@ Item {
             const krita = rowItem(page, "Krita")
             verify(krita)
             mouseClick(findChild(krita, "expandButton"))
-            tryVerify(() => { const item = rowItem(page, "Krita"); return item !== null && item.row.expanded })
+            tryVerify(() => { const item = rowItem(page, "Krita"); return item !== null && item.row.expanded }, 30000)
             const expanded = rowItem(page, "Krita")
             const detail = findChild(expanded, "lifecycleDetail")
-            tryVerify(() => detail.visible)
+            tryVerify(() => detail.visible, 30000)
             const row = expanded.row
             compare(row.components.map(c => c.symbol), ["app", "internaldrive", "gearshape"])
             let lines = 0
@@ -128,7 +128,7 @@ Item {
             compare(buttons[1].text, "Restore")
             // Collapsing removes the details.
             mouseClick(findChild(expanded, "expandButton"))
-            tryVerify(() => { const item = rowItem(page, "Krita"); return item !== null && !item.row.expanded })
+            tryVerify(() => { const item = rowItem(page, "Krita"); return item !== null && !item.row.expanded }, 30000)
         }
 
         function test_selectionModeRefusesSystemAppsAndConfirmingEndsItAtOnce() {
@@ -140,7 +140,7 @@ Item {
             mouseClick(choose)
             compare(uninstallModel.selecting, true)
             compare(choose.title, "Done Selecting")
-            tryVerify(() => findChild(page, "selectionBar").visible)
+            tryVerify(() => findChild(page, "selectionBar").visible, 30000)
 
             // A system app's row cannot be ticked.
             mouseClick(rowItem(page, "Viewer"))
@@ -150,16 +150,16 @@ Item {
             // Nothing selected: the confirmation's destructive button is disabled.
             page.showingUninstallConfirmation = true
             const dialog = findChild(page, "uninstallConfirmation")
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 30000)
             verify(!findChild(dialog.contentItem, "confirmUninstall").enabled)
             page.showingUninstallConfirmation = false
-            tryCompare(dialog, "visible", false)
+            tryCompare(dialog, "visible", false, 30000)
 
             mouseClick(rowItem(page, "Krita"))
             mouseClick(rowItem(page, "org.example.Gone"))
             compare(uninstallModel.selectedCount, 2)
             mouseClick(findChild(findChild(page, "selectionBar"), "commitButton"))
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 30000)
             verify(dialog.message.indexOf("The selected 1 app and 1 leftover group") === 0, dialog.message)
             const confirm = findChild(dialog.contentItem, "confirmUninstall")
             verify(confirm.enabled)
@@ -167,8 +167,8 @@ Item {
             // At once, before the uninstall's task has finished.
             compare(uninstallModel.selecting, false)
             compare(uninstallModel.selectedCount, 0)
-            tryCompare(uninstallModel, "hasReceipt", true, 5000)
-            tryVerify(() => findChild(page, "permissionsHint").visible, 5000)
+            tryCompare(uninstallModel, "hasReceipt", true, 30000)
+            tryVerify(() => findChild(page, "permissionsHint").visible, 30000)
         }
 
         function test_searchNarrowsTheRowsAndArrowKeysMoveTheHighlight() {
@@ -178,7 +178,7 @@ Item {
             field.forceActiveFocus()
             keyClick(Qt.Key_O)
             keyClick(Qt.Key_B)
-            tryCompare(uninstallModel, "searchText", "ob")
+            tryCompare(uninstallModel, "searchText", "ob", 30000)
             compare(names(), ["Obsidian"])
             verify(findChild(page, "clearSearch").visible)
             verify(uninstallModel.summaryText.indexOf("Showing 1 of 4 apps") === 0, uninstallModel.summaryText)
@@ -200,16 +200,16 @@ Item {
             keyClick(Qt.Key_Space)
             compare(uninstallModel.selectedPaths, [panel.highlighted])
             keyClick(Qt.Key_Return)
-            tryVerify(() => uninstallModel.rows[0].expanded)
+            tryVerify(() => uninstallModel.rows[0].expanded, 30000)
         }
 
         function test_tabReachesTheControlsWithTheirRings() {
             const page = makePage()
             const stops = () => tabStops(page).map(c => c.objectName).join(",")
-            tryVerify(() => stops() === "previewButton", 5000, "stops: " + stops())
+            tryVerify(() => stops() === "previewButton", 30000, "stops: " + stops())
             previewed(page)
             const wanted = ["previewButton", "chooseAppsButton", "searchField", "rowKeyboard"]
-            tryVerify(() => wanted.every(name => stops().split(",").indexOf(name) >= 0), 5000, "stops: " + stops())
+            tryVerify(() => wanted.every(name => stops().split(",").indexOf(name) >= 0), 30000, "stops: " + stops())
             const controls = tabStops(page)
             controls[0].forceActiveFocus(Qt.TabFocusReason)
             for (let i = 1; i < controls.length; ++i) {

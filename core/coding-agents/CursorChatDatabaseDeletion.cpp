@@ -120,7 +120,11 @@ platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::
     const auto byKey = [](const DeletionKeyRange& a, const DeletionKeyRange& b) { return a.exact < b.exact; };
     if (!std::is_sorted(ranges.begin(), ranges.end(), byKey)) std::sort(ranges.begin(), ranges.end(), byKey);
 
-    auto counting = file->prepare("SELECT count(*) FROM cursorDiskKV WHERE key = ?1 OR (key >= ?2 AND key < ?3" + ownRowCondition(2) + ")");
+    // The rows of a range: the exact key and the own rows of the interval, found in one walk of
+    // the key index from the exact key to the range's end (keys between them, "prefix:id0" of a
+    // longer id, are walked but never counted).
+    const std::string own = "(key = ?1 OR (key >= ?2" + ownRowCondition(2) + "))";
+    auto counting = file->prepare("SELECT count(*) FROM cursorDiskKV WHERE key >= ?1 AND key < ?3 AND " + own);
     if (!counting) return CursorChatDeletionError(counting.error());
     const auto rowsOf = [&](const DeletionKeyRange& range) -> platform::Result<std::int64_t, CursorChatFailure> {
         if (auto bound = counting->rebind({range.exact, range.lower, range.upper}); !bound) return bound.error();
@@ -148,14 +152,12 @@ platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::
     };
     if (auto headers = deletionHeaders(*file, ids); !headers) return headers.error();
 
-    // The exact key and the range in one statement and one walk of the index from the exact key
-    // to the range's end: every range costs one statement, and one that is empty (most prefixes
-    // of most conversations) only a look into the index. Keys between the exact key and the
-    // range ("prefix:id0", a longer id) are walked but never taken. A batch takes at most ?4
-    // rows: the walk stops before the first own row past them (keys are unique). Bounding the
-    // walk so, rather than with "rowid IN (SELECT … LIMIT)", spares SQLite a temporary table per
-    // statement, whose pages it allocated and freed every time.
-    const std::string own = "(key = ?1 OR (key >= ?2" + ownRowCondition(2) + "))";
+    // The rows of a range deleted in one statement and the same walk as the count: every range
+    // costs one statement, and one that is empty (most prefixes of most conversations) only a
+    // look into the index. A batch takes at most ?4 rows: the walk stops before the first own
+    // row past them (keys are unique). Bounding the walk so, rather than with "rowid IN (SELECT
+    // … LIMIT)", spares SQLite a temporary table per statement, whose pages it allocated and
+    // freed every time.
     auto rangeDelete = file->prepare("DELETE FROM cursorDiskKV WHERE key >= ?1 AND key < ifnull(\n"
                                      "(SELECT key FROM cursorDiskKV WHERE key >= ?1 AND key < ?3 AND " + own +
                                      " ORDER BY key LIMIT 1 OFFSET ?4), ?3)\nAND " + own);

@@ -36,7 +36,7 @@ struct CursorChatLocation {
 
 struct CursorChatDeletionResult {
     std::int64_t removedConversations = 0;  // ids passed in, found in the file or not
-    std::int64_t removedItems = 0;          // key-value rows of their key ranges, counted before deleting
+    std::int64_t removedItems = 0;          // key-value rows of their key ranges this call removed
     std::int64_t freedBytes = 0;            // disk bytes of the file and its log, before minus after, ≥ 0
 
     friend bool operator==(const CursorChatDeletionResult&, const CursorChatDeletionResult&) = default;

@@ -102,17 +102,29 @@ platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::
     if (!file) return CursorChatDeletionError(file.error());
     if (auto done = file->run("PRAGMA secure_delete = OFF"); !done) return CursorChatDeletionError(done.error());
 
-    // In key order, so that consecutive statements read neighbouring pages.
+    // In key order, so that consecutive statements read neighbouring pages. Prefixes in order
+    // and ids in order (a std::set iterates in ascending byte order) give key order already
+    // unless one prefix begins another; only then is the list sorted.
+    auto prefixes = CursorChatDatabase::rangedKeyPrefixes;
+    std::sort(prefixes.begin(), prefixes.end());
     std::vector<DeletionKeyRange> ranges;
-    for (const std::string_view prefix : CursorChatDatabase::rangedKeyPrefixes) {
-        for (const std::string& id : ids) {  // a std::set iterates in ascending byte order
-            const std::string exact = std::string(prefix) + ":" + id;
-            ranges.push_back({exact, exact + ":", exact + ";"});
+    ranges.reserve(prefixes.size() * ids.size());
+    for (const std::string_view prefix : prefixes) {
+        for (const std::string& id : ids) {
+            std::string exact = std::string(prefix) + ":" + id;
+            std::string lower = exact + ":";
+            std::string upper = exact + ";";
+            ranges.push_back({std::move(exact), std::move(lower), std::move(upper)});
         }
     }
-    std::sort(ranges.begin(), ranges.end(), [](const DeletionKeyRange& a, const DeletionKeyRange& b) { return a.exact < b.exact; });
+    const auto byKey = [](const DeletionKeyRange& a, const DeletionKeyRange& b) { return a.exact < b.exact; };
+    if (!std::is_sorted(ranges.begin(), ranges.end(), byKey)) std::sort(ranges.begin(), ranges.end(), byKey);
 
-    auto counting = file->prepare("SELECT count(*) FROM cursorDiskKV WHERE key = ?1 OR (key >= ?2 AND key < ?3" + ownRowCondition(2) + ")");
+    // The rows of a range: the exact key and the own rows of the interval, found in one walk of
+    // the key index from the exact key to the range's end (keys between them, "prefix:id0" of a
+    // longer id, are walked but never counted).
+    const std::string own = "(key = ?1 OR (key >= ?2" + ownRowCondition(2) + "))";
+    auto counting = file->prepare("SELECT count(*) FROM cursorDiskKV WHERE key >= ?1 AND key < ?3 AND " + own);
     if (!counting) return CursorChatDeletionError(counting.error());
     const auto rowsOf = [&](const DeletionKeyRange& range) -> platform::Result<std::int64_t, CursorChatFailure> {
         if (auto bound = counting->rebind({range.exact, range.lower, range.upper}); !bound) return bound.error();
@@ -138,21 +150,21 @@ platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::
         if (auto ended = file->run("COMMIT"); !ended) return ended.error();
         return rows;
     };
-    auto counted = rowsLeft();
-    if (!counted) return CursorChatDeletionError(counted.error());
-    const std::int64_t total = *counted;
     if (auto headers = deletionHeaders(*file, ids); !headers) return headers.error();
 
-    auto exactDelete = file->prepare("DELETE FROM cursorDiskKV WHERE key = ?1");
-    if (!exactDelete) return CursorChatDeletionError(exactDelete.error());
-    auto rangeDelete = file->prepare("DELETE FROM cursorDiskKV WHERE rowid IN\n"
-                                     "(SELECT rowid FROM cursorDiskKV WHERE key >= ?1 AND key < ?2" + ownRowCondition(1) + " LIMIT ?3)");
+    // The rows of a range deleted in one statement and the same walk as the count: every range
+    // costs one statement, and one that is empty (most prefixes of most conversations) only a
+    // look into the index. A batch takes at most ?4 rows: the walk stops before the first own
+    // row past them (keys are unique). Bounding the walk so, rather than with "rowid IN (SELECT
+    // … LIMIT)", spares SQLite a temporary table per statement, whose pages it allocated and
+    // freed every time.
+    auto rangeDelete = file->prepare("DELETE FROM cursorDiskKV WHERE key >= ?1 AND key < ifnull(\n"
+                                     "(SELECT key FROM cursorDiskKV WHERE key >= ?1 AND key < ?3 AND " + own +
+                                     " ORDER BY key LIMIT 1 OFFSET ?4), ?3)\nAND " + own);
     if (!rangeDelete) return CursorChatDeletionError(rangeDelete.error());
-    const auto run = [&](SQLiteStatement& statement, const std::vector<SqlArgument>& arguments) -> platform::Result<std::int64_t, CursorChatFailure> {
-        if (auto done = runStatement(statement, arguments); !done) return done.error();
-        return file->changes();
-    };
 
+    // Progress counts ranges, not rows: counting every range's rows first would cost as much as
+    // the final count below, for a finer bar only.
     std::int64_t removed = 0;
     std::size_t next = 0;
     while (next < ranges.size()) {
@@ -162,15 +174,11 @@ platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::
         auto batch = [&]() -> platform::Result<CursorChatDone, CursorChatFailure> {
             while (next < ranges.size() && inBatch < deletionBatchRows) {
                 const DeletionKeyRange& range = ranges[next];
-                auto exact = run(*exactDelete, {range.exact});
-                if (!exact) return exact.error();
-                inBatch += *exact;
                 const std::int64_t room = deletionBatchRows - inBatch;
-                if (room <= 0) break;  // the range goes on in the next batch
-                auto part = run(*rangeDelete, {range.lower, range.upper, room});
-                if (!part) return part.error();
-                inBatch += *part;
-                if (*part < room) ++next;  // the range is empty now
+                if (auto done = runStatement(*rangeDelete, {range.exact, range.lower, range.upper, room}); !done) return done.error();
+                const std::int64_t part = file->changes();
+                inBatch += part;
+                if (part < room) ++next;  // the range is empty now; else it goes on in the next batch
             }
             return file->run("COMMIT");
         };
@@ -183,7 +191,7 @@ platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::
             if (auto done = file->run("PRAGMA wal_checkpoint(TRUNCATE)"); !done) return CursorChatDeletionError(done.error());
         }
         if (onProgress) {
-            onProgress(CursorChatDeletionStage::deleting(static_cast<double>(removed) / static_cast<double>(std::max<std::int64_t>(total, 1))));
+            onProgress(CursorChatDeletionStage::deleting(static_cast<double>(next) / static_cast<double>(ranges.size())));
         }
     }
 
@@ -199,7 +207,7 @@ platform::Result<std::int64_t, CursorChatDeletionError> deletionRows(const std::
         }
         return CursorChatDeletionError(CursorChatDeletionFailure::verificationFailed(std::to_string(*left) + " items left"));
     }
-    return total;
+    return removed;
 }
 
 CursorChatDeletionError deletionReleaseError(const CursorChatDeletionError& error) {

@@ -225,26 +225,32 @@ bool checkScanPages(const platform::RandomAccessFile& file, const CheckGeometry&
     bool failed = false;
     std::uint64_t finished = 0;
 
+    // A chunk is read in pieces of 256 KiB into one buffer per worker: a buffer of a whole chunk
+    // would cost a fresh page of memory for every page of the file.
+    const std::uint32_t piece = std::min(chunk, std::max<std::uint32_t>(1, 262144 / g.pageSize));
     platform::parallelFor(workerCount, [&](std::size_t w) {
         // Every byte looked at is read into it first: no zeroing.
         const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk, g.pageCount)) * g.pageSize);
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece, g.pageCount)) * g.pageSize);
         std::vector<CheckEdge> edges;
-        for (std::uint64_t c = w; c < chunkCount; c += workerCount) {
-            const std::uint64_t firstPage = c * chunk + 1;
+        bool unread = false;
+        for (std::uint64_t c = w; c < chunkCount && !unread; c += workerCount) {
             const std::uint64_t lastPage = std::min<std::uint64_t>((c + 1) * chunk, g.pageCount);
-            const std::size_t length = static_cast<std::size_t>(lastPage - firstPage + 1) * g.pageSize;
-            auto read = file.readAt(buffer.get(), length, static_cast<std::int64_t>(c * chunk * g.pageSize));
-            if (!read || *read != length) {
-                const std::lock_guard guard(lock);
-                failed = true;
-                break;
+            for (std::uint64_t firstPage = c * chunk + 1; firstPage <= lastPage; firstPage += piece) {
+                const std::uint64_t pieceEnd = std::min<std::uint64_t>(firstPage + piece - 1, lastPage);
+                const std::size_t length = static_cast<std::size_t>(pieceEnd - firstPage + 1) * g.pageSize;
+                auto read = file.readAt(buffer.get(), length, static_cast<std::int64_t>((firstPage - 1) * g.pageSize));
+                if (!read || *read != length) {
+                    unread = true;
+                    break;
+                }
+                for (std::uint64_t p = firstPage; p <= pieceEnd; ++p) {
+                    CheckBytes page = buffer.get() + (p - firstPage) * g.pageSize;
+                    map.firstWords[p] = checkBe32(page);
+                    map.kinds[p] = checkParsePage(page, static_cast<std::uint32_t>(p), g, edges, map.indexColumns[p]);
+                }
             }
-            for (std::uint64_t p = firstPage; p <= lastPage; ++p) {
-                CheckBytes page = buffer.get() + (p - firstPage) * g.pageSize;
-                map.firstWords[p] = checkBe32(page);
-                map.kinds[p] = checkParsePage(page, static_cast<std::uint32_t>(p), g, edges, map.indexColumns[p]);
-            }
+            if (unread) break;
             double fraction = 0;
             {
                 const std::lock_guard guard(lock);
@@ -253,6 +259,7 @@ bool checkScanPages(const platform::RandomAccessFile& file, const CheckGeometry&
             if (onProgress) onProgress(fraction);
         }
         const std::lock_guard guard(lock);
+        failed = failed || unread;
         edgeLists[w] = std::move(edges);
     });
     if (failed) return false;

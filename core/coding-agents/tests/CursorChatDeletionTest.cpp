@@ -138,6 +138,13 @@ TEST_F(CursorChatDeletionTest, DeletesAConversationWithItsSubAgentRowsAndRelease
 
     ASSERT_FALSE(m_stages.empty());
     EXPECT_EQ(m_stages.front(), Stage::deleting(0.0));
+    // The deleting stage only moves forward and is full before the check starts.
+    std::vector<double> deleting;
+    for (const Stage& stage : m_stages) {
+        if (stage.kind == Stage::Kind::Deleting) deleting.push_back(stage.progress);
+    }
+    EXPECT_TRUE(std::is_sorted(deleting.begin(), deleting.end()));
+    EXPECT_EQ(deleting.back(), 1.0);
     EXPECT_NE(std::find(m_stages.begin(), m_stages.end(), Stage::checking(0.0)), m_stages.end());
     EXPECT_NE(std::find(m_stages.begin(), m_stages.end(), Stage::checking(1.0)), m_stages.end()) << "the own check vouched for the file";
     EXPECT_EQ(m_stages.back(), Stage::releasing());
@@ -200,6 +207,48 @@ TEST_F(CursorChatDeletionTest, RowsAreChosenByTheirExactKeyFormNeverByAPrefixAno
     EXPECT_EQ(db.count("SELECT count(*) FROM cursorDiskKV WHERE key = 'checkpointId:c01:x:c'"), 1);
     EXPECT_EQ(db.count("SELECT count(*) FROM cursorDiskKV WHERE value = 'own'"), 0);
     EXPECT_EQ(db.count("SELECT count(*) FROM composerHeaders WHERE composerId = 'c01:x'"), 1);
+}
+
+// A batch that ends inside a conversation's range takes that conversation's rows only, though
+// other conversations' rows lie between them in key order ("c01:x:…" among "c01:a…" and "c01:z…",
+// "c01-x:…" and "c010" between "c01" and "c01:…"), and the next call takes the rest.
+TEST_F(CursorChatDeletionTest, ABatchEndingInsideARangeTakesOnlyTheConversationsOwnRows) {
+    const std::string database = m_dir / "interleaved.vscdb";
+    const auto foreignRows = [&] {
+        FixtureDb db(database);
+        return db.count("SELECT count(*) FROM cursorDiskKV WHERE value = 'other'");
+    };
+    const auto ownRowsLeft = [&] {
+        FixtureDb db(database);
+        return db.count("SELECT count(*) FROM cursorDiskKV WHERE value = 'own'");
+    };
+    {
+        FixtureDb db(database);
+        db.createEditorTables();
+        db.exec("BEGIN");
+        db.header("c01", 1, 1, "{}");
+        db.put("bubbleId:c01", "own");
+        for (int i = 0; i < 6000; ++i) db.put("bubbleId:c01:" + std::string(i % 2 == 0 ? "a" : "z") + std::to_string(i), "own");
+        for (int i = 0; i < 100; ++i) db.put("bubbleId:c01:x:" + std::to_string(i), "other");
+        for (const char* key : {"bubbleId:c01-x:1", "bubbleId:c010", "bubbleId:c010:1", "bubbleId:c01;", "bubbleId:c0"}) db.put(key, "other");
+        db.exec("COMMIT");
+    }
+    ASSERT_EQ(foreignRows(), 105);
+    auto stopping = hooks();
+    int calls = 0;
+    stopping.freeSpace = [&calls](const std::string&) { return ++calls <= 2 ? plentyOfRoom : std::int64_t{1}; };
+    auto stopped = CursorChatDatabase::deleteConversations(database, {"c01"}, stopping);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(), CursorChatDeletionError(CursorChatDeletionFailure::lowSpace()));
+    EXPECT_EQ(ownRowsLeft(), 6001 - 5000);
+    EXPECT_EQ(foreignRows(), 105);
+
+    auto finished = CursorChatDatabase::deleteConversations(database, {"c01"}, hooks());
+    ASSERT_TRUE(finished.ok()) << errorDescription(finished.error());
+    EXPECT_EQ(finished->removedItems, 1001);
+    EXPECT_EQ(ownRowsLeft(), 0);
+    EXPECT_EQ(foreignRows(), 105);
+    EXPECT_TRUE(integrityOk(database));
 }
 
 // No in-use check given: the file counts as in use and is left as it was.

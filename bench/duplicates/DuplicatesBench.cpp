@@ -4,6 +4,7 @@
 //   build/bench/duplicates/bench_duplicates --once [files]
 //   build/bench/duplicates/bench_duplicates --profile [helper threads] [files]
 //   build/bench/duplicates/bench_duplicates --paired [--runs N] [--before BINARY] [SET ...]
+//   build/bench/duplicates/bench_duplicates --start-only
 //
 // A SET is a number of files (a tree of small files, 15 % copies) or `large` (200 files of 1 to
 // 8 MiB, about 40 % copies). `--paired` runs whole processes in turn, this build's `--once`, the
@@ -16,7 +17,7 @@
 // each tool found are compared as sets of paths.
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -289,32 +290,54 @@ struct ProcessRun {
     [[nodiscard]] double cpu() const { return user + system; }
 };
 
+// The peak resident memory of a stopped process's own program, in MiB (VmHWM; 0 when unknown).
+double peakMiBOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
+}
+
 // Runs `arguments` (the program first) with its output to `output` ("/dev/null" when empty) and
-// reads its processor time and peak memory from wait4.
+// reads its processor time from wait4. Its peak memory is read at its exit (the child is traced
+// for its exec and its exit only): wait4's maximum resident size would include the memory of
+// this process, which the child shares until its exec.
 ProcessRun runProcess(const std::vector<std::string>& arguments, const std::string& output) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.empty() ? "/dev/null" : output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ProcessRun run;
     const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        std::fprintf(stderr, "%s: %s\n", argv.front(), std::strerror(spawned));
-        return run;
+    const pid_t pid = ::fork();
+    if (pid < 0) return run;
+    if (pid == 0) {
+        const int fd = ::open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(127);
+        ::execv(argv.front(), argv.data());
+        ::_exit(127);
     }
     int status = 0;
     struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid) return run;
+    bool execStopped = false;
+    for (;;) {
+        if (::wait4(pid, &status, 0, &usage) != pid) return run;
+        if (!WIFSTOPPED(status)) break;
+        int deliver = 0;
+        if (!execStopped && WSTOPSIG(status) == SIGTRAP) {
+            execStopped = true;
+            ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+        } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            run.peakMiB = peakMiBOf(pid);
+        } else {
+            deliver = WSTOPSIG(status);
+        }
+        ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
+    }
     run.wall = std::chrono::duration<double>(Clock::now() - start).count();
     run.user = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
     run.system = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!run.ok) std::fprintf(stderr, "%s ended with status %d\n", argv.front(), status);
     return run;
@@ -366,9 +389,16 @@ bool pairedSet(int files, int runs, const std::string& self, const std::string& 
         }
     }
     const std::string loadAfter = loadAverage();
+    std::vector<double> startCpu;
+    for (int round = 0; round < runs; ++round) {
+        const ProcessRun start = runProcess({self, "--start-only"}, "");
+        if (start.ok) startCpu.push_back(start.cpu());
+    }
     std::printf("\nset %s: %d runs each in turn after one untimed run, warm cache, %ld processors; load average "
                 "before %s, after %s\n",
                 set.c_str(), runs, ::sysconf(_SC_NPROCESSORS_ONLN), loadBefore.c_str(), loadAfter.c_str());
+    std::printf("this program's start and end alone (--start-only): cpu %.3f s (median of %zu)\n", median(startCpu),
+                startCpu.size());
     std::printf("| tool | cpu s (user, sys) | wall s | peak MiB |\n|---|---:|---:|---:|\n");
     const auto medianOf = [](const PairedTool& tool, auto field) {
         std::vector<double> values;
@@ -410,6 +440,9 @@ bool pairedSet(int files, int runs, const std::string& self, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Nothing but the process's start and end: what every `--once` run spends before and after
+    // the scan (loading the libraries the program links), to tell it apart from the scan.
+    if (argc > 1 && std::string(argv[1]) == "--start-only") return 0;
     // One detector run as a whole process (start-up included), so an outside timer can pair it
     // with a peer run the same way: prints the number of groups found.
     if (argc > 1 && std::string(argv[1]) == "--once") {

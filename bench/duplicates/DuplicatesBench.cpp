@@ -390,15 +390,18 @@ bool pairedSet(int files, int runs, const std::string& self, const std::string& 
     }
     const std::string loadAfter = loadAverage();
     std::vector<double> startCpu;
+    std::vector<double> startPeak;
     for (int round = 0; round < runs; ++round) {
         const ProcessRun start = runProcess({self, "--start-only"}, "");
-        if (start.ok) startCpu.push_back(start.cpu());
+        if (!start.ok) continue;
+        startCpu.push_back(start.cpu());
+        startPeak.push_back(start.peakMiB);
     }
     std::printf("\nset %s: %d runs each in turn after one untimed run, warm cache, %ld processors; load average "
                 "before %s, after %s\n",
                 set.c_str(), runs, ::sysconf(_SC_NPROCESSORS_ONLN), loadBefore.c_str(), loadAfter.c_str());
-    std::printf("this program's start and end alone (--start-only): cpu %.3f s (median of %zu)\n", median(startCpu),
-                startCpu.size());
+    std::printf("this program's start and end alone (--start-only): cpu %.3f s, peak %.1f MiB (medians of %zu)\n",
+                median(startCpu), median(startPeak), startCpu.size());
     std::printf("| tool | cpu s (user, sys) | wall s | peak MiB |\n|---|---:|---:|---:|\n");
     const auto medianOf = [](const PairedTool& tool, auto field) {
         std::vector<double> values;

@@ -93,7 +93,7 @@ struct DuplicateDetector {
     // 4,096). Reads at most 8,192 bytes. Thread-safe.
     [[nodiscard]] static DuplicateHashAttempt fingerprintAttempt(const DuplicateFileSnapshot& expected);
 
-    // SHA-256 of the whole content, read in 1 MiB pieces. Thread-safe.
+    // SHA-256 of the whole content, read in pieces of 128 KiB. Thread-safe.
     [[nodiscard]] static DuplicateHashAttempt contentHashAttempt(const DuplicateFileSnapshot& expected);
 
     // Files of at most this size are read whole by their fingerprint.
@@ -167,10 +167,10 @@ struct DuplicateDetector {
         bool holds = false;
         platform::Sha256Digest digest{};
     };
-    static constexpr std::int64_t kContentMemoryBytes = 1 << 20;
+    static constexpr std::int64_t kContentMemoryBytes = 128 << 10;
     // The pieces in which files are read side by side: the two buffers stay in the processor's
     // cache from the read to the comparison.
-    static constexpr std::int64_t kSideBySidePieceBytes = 128 << 10;
+    static constexpr std::int64_t kSideBySidePieceBytes = kContentMemoryBytes;
     // As readContent, with the same outcome, digest and bytes read.
     [[nodiscard]] static DigestReading readContent(const DuplicateFileSnapshot& expected, const FilePlace& place,
                                                    ContentMemory& memory);

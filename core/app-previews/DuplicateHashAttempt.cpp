@@ -19,7 +19,9 @@ namespace sorvi::apppreviews {
 namespace {
 
 constexpr std::size_t kFingerprintEdgeBytes = 4096;
-constexpr std::size_t kContentChunkBytes = 1 << 20;
+// Reads of contents: small enough for the bytes to stay in the processor's cache until they are
+// hashed or compared, and for each reading thread's two buffers to cost little memory.
+constexpr std::size_t kContentChunkBytes = 128 << 10;
 
 using Place = DuplicateDetector::FilePlace;
 
@@ -215,7 +217,7 @@ DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSn
 
 namespace {
 
-// One chunk per reading thread, reused from file to file: a fresh 1 MiB allocation would be
+// One chunk per reading thread, reused from file to file: a fresh allocation would be
 // mapped and faulted in anew for every file.
 char* threadChunk() {
     thread_local std::unique_ptr<char[]> chunk;
@@ -239,7 +241,7 @@ platform::Sha256Digest tokenNamed(std::uint64_t name) {
     return digest;
 }
 
-// Streams the open file through the hash in 1 MiB reads from its start, up to `size` bytes: a
+// Streams the open file through the hash in reads of a chunk from its start, up to `size` bytes: a
 // file that grew or shrank meanwhile fails the check after reading, so no extra read is spent
 // on confirming the end.
 OpenDigest digestOpenFile(platform::RegularFileReader& file, std::int64_t size) {
@@ -394,7 +396,8 @@ Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected, co
 
 std::vector<Reading> DuplicateDetector::readContentsSideBySide(const std::vector<ContentFile>& files,
                                                               ContentMemory& memory, const PieceHandler& afterPiece) {
-    static_assert(kContentMemoryBytes <= static_cast<std::int64_t>(kContentChunkBytes));
+    static_assert(kSideBySidePieceBytes <= static_cast<std::int64_t>(kContentChunkBytes) &&
+                  kSideBySidePieceBytes <= kContentMemoryBytes);
     std::vector<Reading> readings(files.size(), failedReading(DuplicateHashAttempt::Outcome::Changed));
     std::vector<std::optional<platform::RegularFileReader>> open(files.size());
     std::vector<platform::RegularFileReader*> sideBySide;

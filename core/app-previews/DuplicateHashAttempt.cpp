@@ -431,12 +431,15 @@ std::vector<std::optional<Reading>> DuplicateDetector::readFilesOfOneSize(const 
                                                                           const PieceHandler& afterPiece) {
     const std::size_t count = files.size();
     std::vector<std::optional<Reading>> readings(count);
-    // Fingerprint buffers of one thread, kept for its life and grown only for a longer run.
+    // Fingerprint buffers of one thread, kept for its life and grown only for a longer run than
+    // any before. The first allocation holds the 64 files a scan compares at most (pages never
+    // written cost no memory), so runs that grow one after the other do not map and unmap a new
+    // block each time, which a process with several threads pays in processor-wide flushes.
     thread_local std::unique_ptr<FingerprintBuffer[]> buffers;
     thread_local std::size_t bufferCount = 0;
     if (bufferCount < count) {
-        buffers = std::make_unique_for_overwrite<FingerprintBuffer[]>(count);
-        bufferCount = count;
+        bufferCount = std::max<std::size_t>(count, 64);
+        buffers = std::make_unique_for_overwrite<FingerprintBuffer[]>(bufferCount);
     }
     std::vector<std::optional<platform::RegularFileReader>> open(count);
     std::vector<FingerprintBytes> bytes(count);  // changed until read

@@ -74,32 +74,104 @@ int detectorReaderThreads(const DuplicateDetector::Options& options) {
     return static_cast<int>(std::clamp(processors, 1u, 8u)) - 1;
 }
 
-// Runs one attempt per job on helper threads while the calling thread takes the results in
-// list order, so every decision stays on the calling thread and in a fixed order. While a result
-// it waits for is not ready, the calling thread reads files itself. A helper that sees
+// The helper threads of one scan: started when a stage first has work for more of them, and kept
+// until the scan ends, so the walk and both reading stages share them and their buffers. A stage
+// hands its work with start(), which returns at once, and calls finish() before the work's state
+// goes: from then on no helper takes the work, and finish() returns once every helper that took
+// it has left it.
+class DetectorCrew {
+public:
+    explicit DetectorCrew(int limit) : m_limit(static_cast<std::size_t>(std::max(limit, 0))) {}
+
+    DetectorCrew(const DetectorCrew&) = delete;
+    DetectorCrew& operator=(const DetectorCrew&) = delete;
+
+    ~DetectorCrew() {
+        {
+            const std::lock_guard lock(m_lock);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+    }
+
+    // `work` runs on up to `helpers` helper threads (at most the limit), each calling it once.
+    void start(std::function<void()> work, std::size_t helpers) {
+        helpers = std::min(helpers, m_limit);
+        if (helpers == 0) return;
+        {
+            const std::lock_guard lock(m_lock);
+            m_work = std::move(work);
+            ++m_generation;
+            m_taken = 0;
+            m_wanted = helpers;
+            while (m_threads.size() < helpers) m_threads.emplace_back([this] { serve(); });
+        }
+        m_wake.notify_all();
+    }
+
+    void finish() {
+        std::unique_lock lock(m_lock);
+        m_wanted = m_taken;
+        m_idle.wait(lock, [&] { return m_active == 0; });
+        m_work = nullptr;
+    }
+
+private:
+    void serve() {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_quit || (m_generation != seen && m_taken < m_wanted); });
+            if (m_quit) return;
+            seen = m_generation;
+            ++m_taken;
+            ++m_active;
+            const std::function<void()> work = m_work;
+            lock.unlock();
+            work();
+            lock.lock();
+            if (--m_active == 0) m_idle.notify_all();
+        }
+    }
+
+    const std::size_t m_limit;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::function<void()> m_work;
+    std::uint64_t m_generation = 0;
+    std::size_t m_taken = 0;
+    std::size_t m_wanted = 0;
+    std::size_t m_active = 0;
+    bool m_quit = false;
+    std::vector<std::thread> m_threads;
+};
+
+// Runs one attempt per job on the crew's helper threads while the calling thread takes the results
+// in list order, so every decision stays on the calling thread and in a fixed order. While a
+// result it waits for is not ready, the calling thread reads files itself. A helper that sees
 // cancellation leaves its remaining files unread (their result is empty). The destructor stops
-// and joins the helpers.
+// the helpers and waits until they left the work.
 template <class Job, class Result>
 class DetectorReadPool {
 public:
     using AttemptFunction = Result (*)(const Job&);
 
     DetectorReadPool(std::vector<Job> jobs, AttemptFunction attempt,
-                     const scan::ScanCancellationToken* cancellation, int threads)
+                     const scan::ScanCancellationToken* cancellation, DetectorCrew& crew)
         : m_jobs(std::move(jobs)),
           m_attempt(attempt),
           m_cancellation(cancellation),
           m_results(m_jobs.size()),
-          m_done(std::make_unique<std::atomic<bool>[]>(m_jobs.size())) {
-        const std::size_t helpers = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 0)),
-                                                          m_jobs.size() > 1 ? m_jobs.size() - 1 : 0);
-        m_threads.reserve(helpers);
-        for (std::size_t i = 0; i < helpers; ++i) {
-            m_threads.emplace_back([this] {
+          m_done(std::make_unique<std::atomic<bool>[]>(m_jobs.size())),
+          m_crew(crew) {
+        m_crew.start(
+            [this] {
                 while (!m_stop.load(std::memory_order_relaxed) && runNext()) {
                 }
-            });
-        }
+            },
+            m_jobs.size() > 1 ? m_jobs.size() - 1 : 0);
     }
 
     DetectorReadPool(const DetectorReadPool&) = delete;
@@ -107,7 +179,7 @@ public:
 
     ~DetectorReadPool() {
         m_stop.store(true);
-        for (std::thread& thread : m_threads) thread.join();
+        m_crew.finish();
     }
 
     // The result of job `index`; empty when it was left unread for cancellation.
@@ -150,7 +222,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::mutex m_lock;
     std::condition_variable m_ready;
-    std::vector<std::thread> m_threads;
+    DetectorCrew& m_crew;
 };
 
 // One scan's working state; lives for one call of scan().
@@ -167,7 +239,8 @@ public:
           m_readerThreads(detectorReaderThreads(options)),
           m_askCloudOnly(m_files.mayHoldDatalessFiles()),
           m_folderLimit(heldFolderLimit()),
-          m_filesComparedBySize(filesComparedBySize(m_readerThreads)) {}
+          m_filesComparedBySize(filesComparedBySize(m_readerThreads)),
+          m_crew(m_readerThreads) {}
 
     DuplicateScanReport run() {
         for (const std::string& root : m_scope.roots) {
@@ -276,13 +349,9 @@ private:
                 if (!cancelled()) walkSubtree(frontier[i], WalkDepth::Whole, parts[i], nullptr);
             }
         };
-        std::vector<std::thread> helpers;
-        const std::size_t helperCount =
-            std::min<std::size_t>(static_cast<std::size_t>(m_readerThreads), frontier.size() > 1 ? frontier.size() - 1 : 0);
-        helpers.reserve(helperCount);
-        for (std::size_t i = 0; i < helperCount; ++i) helpers.emplace_back(work, false);
+        m_crew.start([&] { work(false); }, frontier.size() > 1 ? frontier.size() - 1 : 0);
         work(true);
-        for (std::thread& helper : helpers) helper.join();
+        m_crew.finish();
         std::size_t total = m_candidates.size() + own.candidates.size();
         for (const WalkSink& part : parts) total += part.candidates.size();
         m_candidates.reserve(total);
@@ -443,7 +512,7 @@ private:
         }
         const std::size_t jobCount = jobs.size();
         const auto readFingerprints = [](const MemberJob& job) { return job.run->readSizeRun(job.begin, job.end); };
-        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readFingerprints, m_cancellation, m_readerThreads);
+        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readFingerprints, m_cancellation, m_crew);
         m_knownContent.resize(m_candidates.size());
         // Each fingerprint read becomes (entry of its digest, candidate), entries numbered in the
         // order their digest was first seen within its size.
@@ -464,7 +533,9 @@ private:
                     const std::size_t index = m_bySize[i];
                     const auto& reading = (*readings)[i - first];
                     if (!reading || !tally(*reading)) continue;
-                    if (reading->hasContent) m_knownContent[index] = KnownContent{reading->content, reading->contentOutcome};
+                    if (reading->hasContent) {
+                        m_knownContent[index] = KnownContent{reading->content, reading->contentOutcome, reading->contentIsToken};
+                    }
                     const auto [found, inserted] = entryOfDigest.try_emplace(reading->digest, entries);
                     if (inserted) ++entries;
                     sightings.emplace_back(found->second, index);
@@ -546,6 +617,7 @@ private:
                 reading.outcome = known->outcome;
                 if (known->outcome == DetectorAttempt::Outcome::Evidence) {
                     reading.digest = known->digest;
+                    reading.digestIsToken = known->isToken;
                     reading.bytesRead = file.snapshot->byteCount;
                 }
                 readings[i - begin] = reading;
@@ -556,8 +628,10 @@ private:
         return readings;
     }
 
-    // Stage 3: files sharing a fingerprint are hashed whole; equal digests make a group unless
-    // every other copy shares storage with the kept one.
+    // Stage 3: files sharing a fingerprint are hashed whole, or compared whole with each other
+    // where they were read side by side; equal digests, or equal tokens of one reading (their
+    // bytes were compared equal, so no digest was taken), make a group unless every other copy
+    // shares storage with the kept one. A group of equal tokens has no content hash.
     void confirm() {
         std::vector<std::pair<std::size_t, std::size_t>> entries;  // [begin, end) in m_fingerprintMembers
         std::vector<MemberJob> jobs;
@@ -577,11 +651,11 @@ private:
             }
         }
         const auto readContents = [](const MemberJob& job) { return job.run->readMembers(job.begin, job.end); };
-        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readContents, m_cancellation,
-                                                           m_readerThreads);
+        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readContents, m_cancellation, m_crew);
         std::size_t job = 0;
         int processed = 0;
-        std::vector<std::pair<platform::Sha256Digest, std::vector<std::size_t>>> byDigest;
+        // (token or digest, the members), in the order first seen.
+        std::vector<std::pair<std::pair<bool, platform::Sha256Digest>, std::vector<std::size_t>>> byDigest;
         for (const auto& [begin, end] : entries) {
             if (cancelled()) return;
             byDigest.clear();
@@ -592,23 +666,25 @@ private:
                     const auto& reading = (*readings)[i - first];
                     if (!reading || !tally(*reading)) continue;
                     const std::size_t index = m_fingerprintMembers[i];
+                    const std::pair key{reading->digestIsToken, reading->digest};
                     const auto same = std::find_if(byDigest.begin(), byDigest.end(),
-                                                   [&](const auto& entry) { return entry.first == reading->digest; });
+                                                   [&](const auto& entry) { return entry.first == key; });
                     if (same != byDigest.end()) {
                         same->second.push_back(index);
                     } else {
-                        byDigest.emplace_back(reading->digest, std::vector<std::size_t>{index});
+                        byDigest.emplace_back(key, std::vector<std::size_t>{index});
                     }
                 }
             }
-            for (auto& [digest, indices] : byDigest) {
-                if (indices.size() >= 2) makeGroup(DuplicateDetector::hexDigest(digest), indices);
+            for (auto& [key, indices] : byDigest) {
+                if (indices.size() >= 2) makeGroup(key.first ? std::string() : DuplicateDetector::hexDigest(key.second), indices);
             }
             ++processed;
             if (processed % 32 == 0) report(false, cancelled());
         }
     }
 
+    // `digest` empty: the members' bytes were compared equal, and the group has no content hash.
     void makeGroup(const std::string& digest, const std::vector<std::size_t>& indices) {
         std::vector<DuplicateFileMember> members;
         members.reserve(indices.size());
@@ -651,6 +727,7 @@ private:
     struct KnownContent {
         platform::Sha256Digest digest;
         DetectorAttempt::Outcome outcome;
+        bool isToken;  // the files compared equal in one reading share it (see DigestReading)
     };
     std::vector<std::optional<KnownContent>> m_knownContent;
     std::vector<DuplicateGroup> m_groups;
@@ -663,6 +740,8 @@ private:
     int m_changed = 0;
     std::int64_t m_bytesRead = 0;
     int m_candidateGroups = 0;
+    // Last: its helpers are joined before anything they read goes.
+    DetectorCrew m_crew;
 };
 
 }  // namespace

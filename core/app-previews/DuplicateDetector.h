@@ -93,7 +93,7 @@ struct DuplicateDetector {
     // 4,096). Reads at most 8,192 bytes. Thread-safe.
     [[nodiscard]] static DuplicateHashAttempt fingerprintAttempt(const DuplicateFileSnapshot& expected);
 
-    // SHA-256 of the whole content, read in 1 MiB pieces. Thread-safe.
+    // SHA-256 of the whole content, read in pieces of 128 KiB. Thread-safe.
     [[nodiscard]] static DuplicateHashAttempt contentHashAttempt(const DuplicateFileSnapshot& expected);
 
     // Files of at most this size are read whole by their fingerprint.
@@ -102,15 +102,24 @@ struct DuplicateDetector {
     // One file read for a digest, kept the way a scan keeps it: the outcome, the digest as bytes
     // and the bytes read, without the copy of the snapshot and the digest text an attempt's
     // evidence carries (the scan holds the snapshot already and spells out only the digests of
-    // the groups it reports). `attempt` gives the attempt the reading stands for.
+    // the groups it reports). `attempt` gives the attempt the reading stands for; a reading whose
+    // digest is a token stands for no attempt.
+    //
+    // A content digest read side by side (readContentsSideBySide, readFilesOfOneSize) may be a
+    // token instead of a SHA-256: files whose every byte was compared equal in one reading share
+    // the token, which names the reading's reference file (its index, in the first eight bytes).
+    // Equal tokens of one reading prove equal contents without any digest; a token never equals
+    // a SHA-256, as the flag tells them apart.
     struct DigestReading {
         DuplicateHashAttempt::Outcome outcome = DuplicateHashAttempt::Outcome::Changed;
         platform::Sha256Digest digest{};
+        bool digestIsToken = false;
         std::int64_t bytesRead = 0;
         // The whole content's digest, taken by the fingerprint of a file of at most
         // kWholeFingerprintBytes that succeeded.
         bool hasContent = false;
         platform::Sha256Digest content{};
+        bool contentIsToken = false;
         // How reading the whole content for `content` ended: evidence, or unreadable or changed
         // when the content could not be read to its end (`content` then means nothing).
         DuplicateHashAttempt::Outcome contentOutcome = DuplicateHashAttempt::Outcome::Evidence;
@@ -158,19 +167,23 @@ struct DuplicateDetector {
         bool holds = false;
         platform::Sha256Digest digest{};
     };
-    static constexpr std::int64_t kContentMemoryBytes = 1 << 20;
+    static constexpr std::int64_t kContentMemoryBytes = 128 << 10;
+    // The pieces in which files are read side by side: the two buffers stay in the processor's
+    // cache from the read to the comparison.
+    static constexpr std::int64_t kSideBySidePieceBytes = kContentMemoryBytes;
     // As readContent, with the same outcome, digest and bytes read.
     [[nodiscard]] static DigestReading readContent(const DuplicateFileSnapshot& expected, const FilePlace& place,
                                                    ContentMemory& memory);
 
-    // The content digests of files of one size, read side by side in pieces of kContentMemoryBytes
-    // (the files of one fingerprint larger than the content memory): only the first file's
-    // bytes are hashed; each piece of every other file is compared with the first file's piece,
-    // and a file whose every byte was equal takes that digest (the SHA-256 of the same bytes).
-    // A file that differed, fell short or is of another size is read again alone and hashed,
-    // and so are all when the first file cannot be read to its end. Every file has the checks of
-    // every attempt (before opening and after reading); the readings are those readContent
-    // gives each file, in the order of `files`. `afterPiece`, when set, is called with the
+    // The contents of files of one size, read side by side in pieces of kSideBySidePieceBytes
+    // (the files of one fingerprint larger than the content memory): each piece of every other
+    // file is compared with the first file's piece. The first file and every file whose every
+    // byte was equal to it get one token (see DigestReading) and no digest: their bytes were
+    // compared whole. A file that differed, fell short or is of another size is read again alone
+    // and hashed, and so are all when the first file cannot be read to its end or no other file
+    // stays equal to it. Every file has the checks of every attempt (before opening and after
+    // reading); outcomes and bytes read are those readContent gives each file, in the order of
+    // `files`, and so is the digest of a file hashed. `afterPiece`, when set, is called with the
     // number of each piece read of all files (0 first), before the next.
     struct ContentFile {
         const DuplicateFileSnapshot* snapshot = nullptr;
@@ -185,11 +198,11 @@ struct DuplicateDetector {
     // readGroupingFingerprint): the bytes their fingerprints cover are compared instead of
     // hashed, and each reading's digest only names the first file whose bytes equal its own
     // (its index, in the digest's first eight bytes). For every set of two or more equal files
-    // the content digests are taken in the same reading, each file open from its first read
-    // until the check after its last, which stands for its fingerprint and its content: from
-    // the bytes already read for files of at most kWholeFingerprintBytes, else by reading the
-    // files from their start side by side as readContentsSideBySide does; they come as
-    // `content` and `contentOutcome`. A file left unread for cancellation, which is looked at
+    // the contents are taken in the same reading, each file open from its first read until the
+    // check after its last, which stands for its fingerprint and its content: a token for a set
+    // of files of at most kWholeFingerprintBytes (their bytes were compared whole already), else
+    // by reading the files from their start side by side as readContentsSideBySide does; they
+    // come as `content`, `contentIsToken` and `contentOutcome`. A file left unread for cancellation, which is looked at
     // before each file is opened, has no reading; after cancellation no content is read.
     [[nodiscard]] static std::vector<std::optional<DigestReading>> readFilesOfOneSize(
         const std::vector<ContentFile>& files, ContentMemory& memory,

@@ -21,7 +21,9 @@ DuplicateGroup DuplicateGroup::make(std::string contentHash, std::vector<Duplica
         return previews::compareNamesStandard(a.path, b.path) < 0;
     });
     DuplicateGroup group;
-    group.id = contentHash;
+    group.id = !contentHash.empty() || members.empty()
+                   ? contentHash
+                   : "copies:" + std::to_string(members.front().byteCount) + ":" + members.front().path;
     group.contentHash = std::move(contentHash);
     group.members = std::move(members);
     group.keepPath = std::move(keepPath);

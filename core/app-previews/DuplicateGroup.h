@@ -19,19 +19,27 @@ enum class DuplicateKeepReason {
     UserChosen,     // the user picked the kept copy
 };
 
-// Files with one full-content digest, the copy that stays and the copies proposed for removal.
-// A plain value; the keep policy (DuplicateKeepPolicy) produces consistent field values.
+// Files with one content, the copy that stays and the copies proposed for removal. A plain
+// value; the keep policy (DuplicateKeepPolicy) produces consistent field values.
+//
+// The content is proven either by equal SHA-256 digests (`contentHash`) or, where a scan compared
+// the copies byte for byte, by that comparison alone: `contentHash` is then empty, as no digest
+// was taken. Nothing checks the content again later: removal re-identifies each copy by its
+// metadata (DuplicateDeletionGuard), never by a digest.
 struct DuplicateGroup {
-    std::string id;           // always equal to contentHash
-    std::string contentHash;  // 64 lower-case hexadecimal digits of a SHA-256
+    // The group's identity in lists, unique within a report: contentHash when there is one,
+    // else "copies:<size>:<path of the first member>" as made; kept as it is when the group is
+    // re-decided (keeping) or rebuilt from its remaining members.
+    std::string id;
+    std::string contentHash;  // 64 lower-case hexadecimal digits of a SHA-256, or empty
     std::vector<DuplicateFileMember> members;  // in member order (see make)
     std::string keepPath;
     std::vector<std::string> defaultTrashPaths;  // ascending byte order
     std::int64_t reclaimableBytes = 0;           // never below 0
     DuplicateKeepReason keepReason = DuplicateKeepReason::ShortestPath;
 
-    // Sets `id` to the hash, sorts the members into member order (larger byteCount first, equal
-    // sizes by path in the Finder's name order, stable) and a negative byte count to 0. Checks
+    // Sorts the members into member order (larger byteCount first, equal sizes by path in the
+    // Finder's name order, stable), sets `id` (see there) and a negative byte count to 0. Checks
     // nothing else.
     [[nodiscard]] static DuplicateGroup make(std::string contentHash, std::vector<DuplicateFileMember> members,
                                              std::string keepPath, std::vector<std::string> defaultTrashPaths,

@@ -19,7 +19,9 @@ namespace sorvi::apppreviews {
 namespace {
 
 constexpr std::size_t kFingerprintEdgeBytes = 4096;
-constexpr std::size_t kContentChunkBytes = 1 << 20;
+// Reads of contents: small enough for the bytes to stay in the processor's cache until they are
+// hashed or compared, and for each reading thread's two buffers to cost little memory.
+constexpr std::size_t kContentChunkBytes = 128 << 10;
 
 using Place = DuplicateDetector::FilePlace;
 
@@ -215,7 +217,7 @@ DuplicateHashAttempt DuplicateDetector::contentHashAttempt(const DuplicateFileSn
 
 namespace {
 
-// One chunk per reading thread, reused from file to file: a fresh 1 MiB allocation would be
+// One chunk per reading thread, reused from file to file: a fresh allocation would be
 // mapped and faulted in anew for every file.
 char* threadChunk() {
     thread_local std::unique_ptr<char[]> chunk;
@@ -223,14 +225,23 @@ char* threadChunk() {
     return chunk.get();
 }
 
-// The digest of an open file read from its start, before the check after reading.
+// The digest of an open file read from its start, before the check after reading. A token
+// digest is no SHA-256: it names the reference file of a side-by-side reading whose every byte
+// this file's bytes were compared equal to (see DigestReading).
 struct OpenDigest {
     bool readable = false;
     platform::Sha256Digest digest{};
     std::int64_t bytesRead = 0;
+    bool token = false;
 };
 
-// Streams the open file through the hash in 1 MiB reads from its start, up to `size` bytes: a
+platform::Sha256Digest tokenNamed(std::uint64_t name) {
+    platform::Sha256Digest digest{};
+    std::memcpy(digest.data(), &name, sizeof(name));
+    return digest;
+}
+
+// Streams the open file through the hash in reads of a chunk from its start, up to `size` bytes: a
 // file that grew or shrank meanwhile fails the check after reading, so no extra read is spent
 // on confirming the end.
 OpenDigest digestOpenFile(platform::RegularFileReader& file, std::int64_t size) {
@@ -261,6 +272,7 @@ Reading checkedReading(const OpenDigest& digest, const DuplicateFileSnapshot& ex
     Reading reading;
     reading.outcome = DuplicateHashAttempt::Outcome::Evidence;
     reading.digest = digest.digest;
+    reading.digestIsToken = digest.token;
     reading.bytesRead = digest.bytesRead;
     return reading;
 }
@@ -269,45 +281,72 @@ Reading hashOpenContent(platform::RegularFileReader& file, const DuplicateFileSn
     return checkedReading(digestOpenFile(file, expected.byteCount), expected, place);
 }
 
-// The digests of open files of `size` bytes each, read side by side in pieces of the content
-// memory's size, before the check after reading (see readContentsSideBySide).
+// The contents of open files of `size` bytes each, read side by side in pieces, before the check
+// after reading (see readContentsSideBySide). In one round, the pieces of the round's first file
+// (the reference) are read into one buffer and every other file's same piece into a second and
+// compared; the reference, read to its end, and every file whose every piece was equal to it get
+// the token named by the reference's entry in `names` (one distinct name per file): their bytes
+// were compared whole, so no digest is taken. The files that differed go to the next round, at most kSideBySideRounds; a file left
+// alone, one that fell short and the files past the last round are read again alone and hashed.
+constexpr int kSideBySideRounds = 4;
+
 std::vector<OpenDigest> digestOpenSideBySide(const std::vector<platform::RegularFileReader*>& files, std::int64_t size,
                                              DuplicateDetector::ContentMemory& memory,
-                                             const DuplicateDetector::PieceHandler& afterPiece) {
+                                             const DuplicateDetector::PieceHandler& afterPiece,
+                                             const std::vector<std::uint64_t>& names) {
     std::vector<OpenDigest> digests(files.size());
+    std::vector<bool> done(files.size(), false);
     if (files.empty()) return digests;
-    // The first file's piece goes to the thread's chunk, each other file's in turn to the
-    // memory's bytes, which then no longer hold a remembered file.
+    // The reference's piece goes to the thread's chunk, each other file's in turn to the
+    // memory's bytes, which then no longer hold a remembered file. Pieces are small enough for
+    // both to stay in the processor's cache between the read and the comparison.
     if (!memory.bytes) memory.bytes = std::make_unique_for_overwrite<char[]>(DuplicateDetector::kContentMemoryBytes);
     memory.holds = false;
     char* const reference = threadChunk();
     char* const other = memory.bytes.get();
-    std::vector<bool> following(files.size(), true);
-    platform::Sha256& hash = threadHash();
-    bool firstWhole = true;
+    std::vector<std::size_t> round(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) round[i] = i;
     std::size_t piece = 0;
-    for (std::int64_t offset = 0; offset < size; offset += DuplicateDetector::kContentMemoryBytes, ++piece) {
-        const auto want = static_cast<std::size_t>(std::min(size - offset, DuplicateDetector::kContentMemoryBytes));
-        const auto count = files.front()->readAt(reference, want, offset);
-        if (!count || *count != want) {
-            firstWhole = false;
-            break;
+    for (int rounds = 0; round.size() >= 2 && rounds < kSideBySideRounds; ++rounds) {
+        const std::size_t first = round.front();
+        std::vector<bool> following(round.size(), true);
+        bool firstWhole = true;
+        bool anyFollowing = true;
+        for (std::int64_t offset = 0; offset < size && anyFollowing; offset += DuplicateDetector::kSideBySidePieceBytes) {
+            const auto want =
+                static_cast<std::size_t>(std::min(size - offset, DuplicateDetector::kSideBySidePieceBytes));
+            const auto count = files[first]->readAt(reference, want, offset);
+            if (!count || *count != want) {
+                firstWhole = false;
+                break;
+            }
+            anyFollowing = false;
+            for (std::size_t k = 1; k < round.size(); ++k) {
+                if (!following[k]) continue;
+                const auto otherCount = files[round[k]]->readAt(other, want, offset);
+                following[k] = otherCount && *otherCount == want && std::memcmp(other, reference, want) == 0;
+                anyFollowing = anyFollowing || following[k];
+            }
+            if (afterPiece) afterPiece(piece++);
         }
-        for (std::size_t i = 1; i < files.size(); ++i) {
-            if (!following[i]) continue;
-            const auto otherCount = files[i]->readAt(other, want, offset);
-            if (!otherCount || *otherCount != want || std::memcmp(other, reference, want) != 0) following[i] = false;
-        }
-        hash.update(std::string_view(reference, want));
-        if (afterPiece) afterPiece(piece);
-    }
-    const platform::Sha256Digest digest = hash.finish();  // also starts the context over after a break
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (firstWhole && following[i]) {
-            digests[i] = OpenDigest{true, digest, size};
+        std::vector<std::size_t> next;
+        if (firstWhole && anyFollowing) {
+            for (std::size_t k = 0; k < round.size(); ++k) {
+                if (k == 0 || following[k]) {
+                    digests[round[k]] = OpenDigest{true, tokenNamed(names[first]), size, true};
+                    done[round[k]] = true;
+                } else {
+                    next.push_back(round[k]);
+                }
+            }
         } else {
-            digests[i] = digestOpenFile(*files[i], size);
+            // The reference stands alone (or fell short): the others go on without it.
+            next.assign(round.begin() + 1, round.end());
         }
+        round = std::move(next);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!done[i]) digests[i] = digestOpenFile(*files[i], size);
     }
     return digests;
 }
@@ -357,7 +396,8 @@ Reading DuplicateDetector::readContent(const DuplicateFileSnapshot& expected, co
 
 std::vector<Reading> DuplicateDetector::readContentsSideBySide(const std::vector<ContentFile>& files,
                                                               ContentMemory& memory, const PieceHandler& afterPiece) {
-    static_assert(kContentMemoryBytes <= static_cast<std::int64_t>(kContentChunkBytes));
+    static_assert(kSideBySidePieceBytes <= static_cast<std::int64_t>(kContentChunkBytes) &&
+                  kSideBySidePieceBytes <= kContentMemoryBytes);
     std::vector<Reading> readings(files.size(), failedReading(DuplicateHashAttempt::Outcome::Changed));
     std::vector<std::optional<platform::RegularFileReader>> open(files.size());
     std::vector<platform::RegularFileReader*> sideBySide;
@@ -372,7 +412,8 @@ std::vector<Reading> DuplicateDetector::readContentsSideBySide(const std::vector
     }
     if (sideBySide.empty()) return readings;
     const auto digests =
-        digestOpenSideBySide(sideBySide, files[sideBySideIndex.front()].snapshot->byteCount, memory, afterPiece);
+        digestOpenSideBySide(sideBySide, files[sideBySideIndex.front()].snapshot->byteCount, memory, afterPiece,
+                             std::vector<std::uint64_t>(sideBySideIndex.begin(), sideBySideIndex.end()));
     for (std::size_t k = 0; k < digests.size(); ++k) {
         const std::size_t i = sideBySideIndex[k];
         readings[i] = checkedReading(digests[k], *files[i].snapshot, files[i].place);
@@ -390,12 +431,15 @@ std::vector<std::optional<Reading>> DuplicateDetector::readFilesOfOneSize(const 
                                                                           const PieceHandler& afterPiece) {
     const std::size_t count = files.size();
     std::vector<std::optional<Reading>> readings(count);
-    // Fingerprint buffers of one thread, kept for its life and grown only for a longer run.
+    // Fingerprint buffers of one thread, kept for its life and grown only for a longer run than
+    // any before. The first allocation holds the 64 files a scan compares at most (pages never
+    // written cost no memory), so runs that grow one after the other do not map and unmap a new
+    // block each time, which a process with several threads pays in processor-wide flushes.
     thread_local std::unique_ptr<FingerprintBuffer[]> buffers;
     thread_local std::size_t bufferCount = 0;
     if (bufferCount < count) {
-        buffers = std::make_unique_for_overwrite<FingerprintBuffer[]>(count);
-        bufferCount = count;
+        bufferCount = std::max<std::size_t>(count, 64);
+        buffers = std::make_unique_for_overwrite<FingerprintBuffer[]>(bufferCount);
     }
     std::vector<std::optional<platform::RegularFileReader>> open(count);
     std::vector<FingerprintBytes> bytes(count);  // changed until read
@@ -431,7 +475,8 @@ std::vector<std::optional<Reading>> DuplicateDetector::readFilesOfOneSize(const 
         if (!isRead(stand) || first[stand] != stand || equalCount[stand] < 2) continue;
         const std::int64_t size = files[stand].snapshot->byteCount;
         if (bytes[stand].isWhole) {
-            const OpenDigest content{true, platform::sha256(bytes[stand].whole), size};
+            // Compared whole already: the set's token stands for its content.
+            const OpenDigest content{true, tokenNamed(stand), size, true};
             for (std::size_t i = stand; i < read; ++i) {
                 if (isRead(i) && first[i] == stand) contents[i] = content;
             }
@@ -445,7 +490,8 @@ std::vector<std::optional<Reading>> DuplicateDetector::readFilesOfOneSize(const 
                 members.push_back(i);
             }
         }
-        const auto digests = digestOpenSideBySide(set, size, memory, afterPiece);
+        const auto digests = digestOpenSideBySide(set, size, memory, afterPiece,
+                                                  std::vector<std::uint64_t>(members.begin(), members.end()));
         for (std::size_t k = 0; k < members.size(); ++k) contents[members[k]] = digests[k];
     }
 
@@ -466,6 +512,7 @@ std::vector<std::optional<Reading>> DuplicateDetector::readFilesOfOneSize(const 
         if (const auto& content = contents[i]) {
             reading.hasContent = true;
             reading.content = content->digest;
+            reading.contentIsToken = content->token;
             reading.contentOutcome = !content->readable ? DuplicateHashAttempt::Outcome::Unreadable
                                      : content->bytesRead != files[i].snapshot->byteCount
                                          ? DuplicateHashAttempt::Outcome::Changed

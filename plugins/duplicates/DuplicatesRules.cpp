@@ -145,6 +145,7 @@ std::vector<DuplicateGroup> DuplicatesRules::remainingGroups(const std::vector<D
             if (!decision) continue;
             next = DuplicateKeepPolicy::group(group.contentHash, std::move(members), decision->keepPath, decision->reason);
         }
+        next.id = group.id;  // the same group in the page's lists, whichever copies went
         if (!next.defaultTrashPaths.empty()) out.push_back(std::move(next));
     }
     return out;

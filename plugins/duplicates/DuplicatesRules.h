@@ -71,8 +71,8 @@ struct DuplicatesRules {
                                                        const std::vector<std::string>& paths);
 
     // What a trash run leaves: groups without the removed paths, decided again (without preferred
-    // roots) when their kept copy went; groups under two members or offering nothing to free
-    // are dropped.
+    // roots) when their kept copy went, each keeping its id; groups under two members or offering
+    // nothing to free are dropped.
     [[nodiscard]] static std::vector<DuplicateGroup> remainingGroups(const std::vector<DuplicateGroup>& groups,
                                                                      const std::set<std::string>& removed);
     // The report with `groups` in place of its own; every scan counter kept.

@@ -36,13 +36,19 @@ void shiftModified(const std::string& path, long nanoseconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
-// A, B (and C) hold the same bytes; the group is taken from a real scan.
+// A, B (and C) hold the same bytes; the group is taken from a real scan, which proves it by
+// comparing the bytes (no digest).
 class DuplicateDeletionGuardTest : public ::testing::Test {
 protected:
     std::vector<DuplicateGroup> scanGroups(std::initializer_list<const char*> names) {
         for (const char* name : names) m_dir.writeFile(name, "duplicate bytes");
         const auto report = DuplicateDetector::scan(DuplicateScanScope::make({m_dir.path()}), {}, nullptr, {});
         EXPECT_EQ(report.groups.size(), 1u);
+        // The scan compared the copies byte for byte and took no digest: the guard re-checks
+        // each copy by its metadata alone, with or without one.
+        if (!report.groups.empty()) {
+            EXPECT_EQ(report.groups.front().contentHash, "");
+        }
         return report.groups;
     }
 

@@ -59,7 +59,9 @@ TEST(DuplicateDetectorTest, GroupsIdenticalFilesInNestedFoldersAndCountsWhatItRe
     EXPECT_EQ(report.rootPaths, (std::vector<std::string>{dir.path()}));
     ASSERT_EQ(report.groups.size(), 1u);
     const DuplicateGroup& group = report.groups[0];
-    EXPECT_EQ(group.contentHash.size(), 64u);
+    // The two files of one size were compared byte for byte: no digest, an id of size and path.
+    EXPECT_EQ(group.contentHash, "");
+    EXPECT_EQ(group.id, "copies:10:" + group.members.front().path);
     EXPECT_EQ(group.reclaimableBytes, 10);
     EXPECT_EQ(group.defaultTrashPaths.size(), 1u);
     EXPECT_NE(group.defaultTrashPaths[0], group.keepPath);
@@ -348,20 +350,25 @@ TEST(DuplicateDetectorTest, FilesOfOneSizeGoOnOnlyWithEqualFingerprintBytes) {
         // small files again, the three large ones of one fingerprint, the two equal of 300.
         EXPECT_EQ(report.contentBytesRead, 400 + 4 * 8192 + 70 * 300 + 300 + 3 * 20'000 + 600) << threads;
         EXPECT_EQ(report.changedFileCount, 0) << threads;
+        // The files of a size shared by at most 64 were compared byte for byte and their groups
+        // carry no digest; the 70 files of one size were fingerprinted one by one and grouped by
+        // the SHA-256 of their content.
         for (const DuplicateGroup& group : report.groups) {
             const std::string& member = group.members.front().path;
-            const std::string expected = member.ends_with("x1") || member.ends_with("x2") || member.ends_with("x3")
-                                             ? small
-                                             : (member.find("/many/") != std::string::npos ? "100" + std::string(297, 'm')
-                                                                                         : large);
-            EXPECT_EQ(group.contentHash, platform::sha256Hex(expected)) << member;
+            if (member.find("/many/") != std::string::npos) {
+                EXPECT_EQ(group.contentHash, platform::sha256Hex("100" + std::string(297, 'm'))) << member;
+                EXPECT_EQ(group.id, group.contentHash) << member;
+            } else {
+                EXPECT_EQ(group.contentHash, "") << member;
+                EXPECT_EQ(group.id, "copies:" + std::to_string(group.members.front().byteCount) + ":" + member);
+            }
         }
     }
 }
 
 // Files larger than a thread's content memory that share a fingerprint are read side by side:
-// the copies make one group with the SHA-256 of their content, a file differing only in the
-// middle is left out, and every file's content is counted as read.
+// the copies make one group proven by comparing their bytes (no digest), a file differing only in
+// the middle is left out, and every file's content is counted as read.
 TEST(DuplicateDetectorTest, LargeFilesOfOneFingerprintAreConfirmedSideBySide) {
     const TempDir dir("sorvi-dup-scan");
     std::string large((3u << 20) / 2 + 1, 'l');
@@ -378,7 +385,8 @@ TEST(DuplicateDetectorTest, LargeFilesOfOneFingerprintAreConfirmedSideBySide) {
         const auto report = scanFolder(dir.path(), options);
         EXPECT_EQ(groupPaths(report), (PathSets{{dir / "a/copy1", dir / "b/copy2", dir / "c/copy3"}})) << threads;
         ASSERT_EQ(report.groups.size(), 1u);
-        EXPECT_EQ(report.groups.front().contentHash, platform::sha256Hex(large));
+        EXPECT_EQ(report.groups.front().contentHash, "");  // compared whole, no digest taken
+        EXPECT_EQ(report.groups.front().id, "copies:" + std::to_string(large.size()) + ":" + (dir / "a/copy1"));
         EXPECT_EQ(report.contentBytesRead, 4 * 8192 + 4 * static_cast<std::int64_t>(large.size())) << threads;
         EXPECT_EQ(report.changedFileCount, 0) << threads;
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -38,6 +39,13 @@ DuplicateFileSnapshot snapshotOf(const std::string& path) {
     auto snapshot = DuplicateFileSnapshot::current(path);
     EXPECT_TRUE(snapshot.has_value()) << path;
     return snapshot.value_or(DuplicateFileSnapshot{});
+}
+
+// What a content reading read side by side says of files: equal tokens for files whose bytes were
+// compared equal, else each file's own SHA-256. Two readings stand for one content when both
+// carry the same token, or both the same digest.
+bool sameContent(const DuplicateDetector::DigestReading& a, const DuplicateDetector::DigestReading& b) {
+    return a.digestIsToken == b.digestIsToken && a.digest == b.digest;
 }
 
 TEST(DuplicateHashAttemptTest, SnapshotsOnlyRegularNonEmptyFiles) {
@@ -260,9 +268,10 @@ TEST(DuplicateHashAttemptTest, ContentReadBesideRememberedBytesGivesItsOwnDigest
     }
 }
 
-// Files over the content memory's size of one fingerprint are read side by side: each file's
-// reading is what reading it alone gives, whichever file comes first, whether its bytes are those
-// of the first file or differ from them in some piece.
+// Files over the content memory's size of one fingerprint are read side by side: each file has
+// the outcome and bytes read that reading it alone gives, whichever file comes first. Files whose
+// bytes are all equal share one token and no digest is taken for them; a file equal to no other
+// (another piece differs, the reference among them or not) has the SHA-256 reading it alone gives.
 TEST(DuplicateHashAttemptTest, LargeFilesReadSideBySideGiveWhatReadingAloneGives) {
     const TempDir dir("sorvi-dup-hash");
     const std::size_t size = (5u << 20) / 2 + 3;  // three pieces, the last short
@@ -294,16 +303,29 @@ TEST(DuplicateHashAttemptTest, LargeFilesReadSideBySideGiveWhatReadingAloneGives
         std::size_t pieces = 0;
         const auto readings = DuplicateDetector::readContentsSideBySide(files, memory, [&](std::size_t) { ++pieces; });
         ASSERT_EQ(readings.size(), order.size());
-        EXPECT_EQ(pieces, 3u) << order.front();
+        // At most the pieces of one file per round of references.
+        const std::size_t piecesOfOne = (size + DuplicateDetector::kSideBySidePieceBytes - 1) /
+                                        static_cast<std::size_t>(DuplicateDetector::kSideBySidePieceBytes);
+        EXPECT_LE(pieces, order.size() * piecesOfOne) << order.front();
         for (std::size_t i = 0; i < order.size(); ++i) {
             const auto alone = DuplicateDetector::readContent(snapshots[i]);
             EXPECT_EQ(readings[i].outcome, alone.outcome) << order[i];
-            EXPECT_EQ(readings[i].digest, alone.digest) << order[i];
             EXPECT_EQ(readings[i].bytesRead, alone.bytesRead) << order[i];
             if (order[i] == "gone") {
                 EXPECT_EQ(readings[i].outcome, DuplicateHashAttempt::Outcome::Changed);
-            } else {
+                continue;
+            }
+            const auto equals = std::count_if(order.begin(), order.end(), [&](const std::string& name) {
+                return name != "gone" && contents.at(name) == contents.at(order[i]);
+            });
+            EXPECT_EQ(readings[i].digestIsToken, equals >= 2) << order[i];
+            if (!readings[i].digestIsToken) {
                 EXPECT_EQ(readings[i].digest, platform::sha256(contents.at(order[i]))) << order[i];
+            }
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                if (k == i || order[k] == "gone") continue;
+                EXPECT_EQ(sameContent(readings[i], readings[k]), contents.at(order[k]) == contents.at(order[i]))
+                    << order[i] << " " << order[k];
             }
         }
     }
@@ -311,7 +333,8 @@ TEST(DuplicateHashAttemptTest, LargeFilesReadSideBySideGiveWhatReadingAloneGives
 
 // A file changed while the files of one fingerprint are read side by side is caught: cut short,
 // replaced, removed or written in place (its time put back) after the first piece, whether it is
-// the first file, whose bytes are hashed, or another, compared with them.
+// the first file, whose bytes the others are compared with, or another. The unchanged files still
+// share one token; a file rewritten in place has the SHA-256 of its new bytes, read alone.
 TEST(DuplicateHashAttemptTest, FileChangedWhileReadSideBySideIsCaught) {
     const TempDir dir("sorvi-dup-hash");
     const std::size_t size = (5u << 20) / 2;
@@ -387,13 +410,16 @@ TEST(DuplicateHashAttemptTest, FileChangedWhileReadSideBySideIsCaught) {
             ASSERT_EQ(readings.size(), names.size()) << c.name;
             for (std::size_t i = 0; i < names.size(); ++i) {
                 if (i != c.victim) {
+                    const std::size_t another = i != 0 && c.victim != 0 ? 0 : (i != 1 && c.victim != 1 ? 1 : 2);
                     EXPECT_EQ(readings[i].outcome, DuplicateHashAttempt::Outcome::Evidence) << c.name << " " << i;
-                    EXPECT_EQ(readings[i].digest, platform::sha256(big)) << c.name << " " << i;
+                    EXPECT_TRUE(readings[i].digestIsToken) << c.name << " " << i;
+                    EXPECT_TRUE(sameContent(readings[i], readings[another])) << c.name << " " << i;
                     EXPECT_EQ(readings[i].bytesRead, static_cast<std::int64_t>(size)) << c.name << " " << i;
                     continue;
                 }
                 EXPECT_EQ(readings[i].outcome, c.outcome) << c.name;
                 if (c.victimReadNewBytes) {
+                    EXPECT_FALSE(readings[i].digestIsToken) << c.name;
                     EXPECT_EQ(readings[i].digest, platform::sha256(rewritten)) << c.name;
                 } else {
                     EXPECT_EQ(readings[i].bytesRead, 0) << c.name;
@@ -405,7 +431,8 @@ TEST(DuplicateHashAttemptTest, FileChangedWhileReadSideBySideIsCaught) {
 
 // The files of one size read side by side: each reading's digest names the first file of equal
 // fingerprint bytes, and the sets of two or more equal files get their contents in the same
-// reading (whole small files from their bytes, large ones read on side by side), with the one check
+// reading (whole small files by their bytes compared already, large ones read on side by side;
+// equal contents as one token, without a digest), with the one check
 // after the last read standing for both: a file cut short or replaced while the contents are read
 // is changed, and the others keep their readings.
 TEST(DuplicateHashAttemptTest, FilesOfOneSizeReadSideBySideTakeTheContentsOfEqualOnes) {
@@ -487,7 +514,19 @@ TEST(DuplicateHashAttemptTest, FilesOfOneSizeReadSideBySideTakeTheContentsOfEqua
             ASSERT_EQ(reading.hasContent, c.expected[i].content != nullptr) << c.name << " " << i;
             if (!reading.hasContent) continue;
             EXPECT_EQ(reading.contentOutcome, DuplicateHashAttempt::Outcome::Evidence) << c.name << " " << i;
-            EXPECT_EQ(reading.content, platform::sha256(*c.expected[i].content)) << c.name << " " << i;
+            // Equal contents share a token and no digest is taken; a content equal to no other
+            // file's has its SHA-256.
+            std::size_t equals = 0;
+            for (std::size_t k = 0; k < readings.size(); ++k) {
+                if (k == c.victim || !c.expected[k].content || *c.expected[k].content != *c.expected[i].content) continue;
+                ++equals;
+                EXPECT_TRUE(readings[k]->contentIsToken == reading.contentIsToken && readings[k]->content == reading.content)
+                    << c.name << " " << i << " " << k;
+            }
+            EXPECT_EQ(reading.contentIsToken, equals >= 2) << c.name << " " << i;
+            if (!reading.contentIsToken) {
+                EXPECT_EQ(reading.content, platform::sha256(*c.expected[i].content)) << c.name << " " << i;
+            }
         }
     }
     // Cancelled before: nothing is read.

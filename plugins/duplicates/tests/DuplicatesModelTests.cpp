@@ -112,6 +112,17 @@ TEST(DuplicatesRules, RegroupingDropsGroupsUnderTwoMembersOrWithNothingToFree) {
     const auto redecided = DuplicatesRules::remainingGroups({three}, {"/d/k"});
     ASSERT_EQ(redecided.size(), 1u);
     EXPECT_NE(redecided[0].keepPath, "/d/k");
+    // A group whose copies were compared byte for byte has no digest: its id names its size and
+    // first member, and stays the group's id when that member went or another copy is kept.
+    const DuplicateGroup compared = DuplicateKeepPolicy::group(
+        "", {member("/d/m2", 7, 300), member("/d/m1", 6), member("/d/m3", 8)}, "/d/m2", DuplicateKeepReason::Newest);
+    EXPECT_EQ(compared.id, "copies:4096:/d/m1");
+    EXPECT_EQ(compared.keeping("/d/m3").id, compared.id);
+    const auto rest = DuplicatesRules::remainingGroups({compared, three}, {"/d/m1"});
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0].id, compared.id);
+    EXPECT_EQ(rest[0].members.size(), 2u);
+    EXPECT_NE(rest[0].id, rest[1].id);
 }
 
 TEST(DuplicatesRules, ShowMoreOffersTwentyThenTheRest) {

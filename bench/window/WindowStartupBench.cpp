@@ -4,7 +4,9 @@
 // filled, as on every start after the first) against the target of 1 s, and cold starts (a fresh
 // home each run, as on the very first start) for information. Without Xvfb it stops with an error.
 // Usage: bench_window_startup [runs per series, default 10] [--sorvi <executable>] (another
-// build's Sorvi, for a run paired with this one's)
+// build's Sorvi in place of this one's) [--before <executable>] (a paired run: the earlier build's
+// Sorvi and this one's started in turn, run after run, each in its own home, so both series see
+// the same load; the medians and their ratio are printed with the load average)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -12,8 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,18 @@
 namespace {
 
 QString s_display;
-QString s_executable;
 
-// One start in `home`: milliseconds from spawning to the "first-frame" line, or -1 when none came.
-double startupMilliseconds(const sorvi::testing::TempDir& home) {
+// The 1-, 5- and 15-minute load averages, as the kernel reports them.
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// One start of `executable` in `home`: milliseconds from spawning to the "first-frame" line, or
+// -1 when none came.
+double startupMilliseconds(const QString& executable, const sorvi::testing::TempDir& home) {
     const QString root = QString::fromStdString(home.path());
     QProcessEnvironment environment = benchHomeEnvironment(root);
     environment.insert(QStringLiteral("DISPLAY"), s_display);
@@ -38,7 +48,7 @@ double startupMilliseconds(const sorvi::testing::TempDir& home) {
     sorvi.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();
-    sorvi.start(s_executable, {QStringLiteral("--automation")});
+    sorvi.start(executable, {QStringLiteral("--automation")});
     double elapsed = -1;
     QByteArray output;
     while (sorvi.waitForReadyRead(20000)) {
@@ -62,20 +72,27 @@ double median(std::vector<double> times) {
                                  : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
 }
 
-// Runs `runs` starts, each in the home `homeFor` gives; nothing when a start drew no frame.
-template <typename HomeFor>
-std::optional<std::vector<double>> series(const char* name, int runs, HomeFor homeFor) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double ms = startupMilliseconds(homeFor());
-        if (ms < 0) {
-            std::fprintf(stderr, "%s run %d: no first frame\n", name, i + 1);
-            return std::nullopt;
-        }
-        std::printf("%s run %2d: %7.1f ms\n", name, i + 1, ms);
-        times.push_back(ms);
+// The builds measured in turn: one alone, or the earlier build and this one for a paired run.
+struct Build {
+    const char* label;
+    QString executable;
+    std::unique_ptr<sorvi::testing::TempDir> warmHome;
+    std::vector<double> warm;
+    std::vector<double> cold;
+};
+
+// One start of `build` in `home`, printed; false when it drew no frame.
+bool measure(Build& build, const char* series, int run, const sorvi::testing::TempDir& home,
+             std::vector<double>& times) {
+    const double ms = startupMilliseconds(build.executable, home);
+    if (ms < 0) {
+        std::fprintf(stderr, "%s %s run %d: no first frame\n", build.label, series, run);
+        return false;
     }
-    return times;
+    std::printf("%-6s %s run %2d: %7.1f ms\n", build.label, series, run, ms);
+    std::fflush(stdout);
+    times.push_back(ms);
+    return true;
 }
 
 }  // namespace
@@ -83,10 +100,13 @@ std::optional<std::vector<double>> series(const char* name, int runs, HomeFor ho
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 10;
-    s_executable = QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE));
+    QString executable = QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE));
+    QString before;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--sorvi" && i + 1 < argc) {
-            s_executable = QString::fromLocal8Bit(argv[++i]);
+            executable = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::string(argv[i]) == "--before" && i + 1 < argc) {
+            before = QString::fromLocal8Bit(argv[++i]);
         } else {
             runs = std::max(1, std::atoi(argv[i]));
         }
@@ -97,28 +117,50 @@ int main(int argc, char** argv) {
         return 1;
     }
     s_display = display.name();
-    std::printf("%s on the virtual display %s, every feature installed\n", qPrintable(s_executable),
-                qPrintable(s_display));
 
-    const sorvi::testing::TempDir warmHome("sorvi-bench-window");
-    writeEveryFeatureInstalled(warmHome);
-    if (startupMilliseconds(warmHome) < 0) {  // fills the compiled QML cache; not measured
-        std::fprintf(stderr, "the priming start drew no frame\n");
-        return 1;
+    std::vector<Build> builds;
+    if (!before.isEmpty()) builds.push_back(Build{"before", before, nullptr, {}, {}});
+    builds.push_back(Build{before.isEmpty() ? "" : "after", executable, nullptr, {}, {}});
+    for (const Build& build : builds) {
+        std::printf("%s%s%s on the virtual display %s, every feature installed\n", build.label,
+                    before.isEmpty() ? "" : ": ", qPrintable(build.executable), qPrintable(s_display));
     }
-    const auto warm = series("warm", runs, [&warmHome]() -> const sorvi::testing::TempDir& { return warmHome; });
-    std::unique_ptr<sorvi::testing::TempDir> coldHome;
-    const auto cold = series("cold", runs, [&coldHome]() -> const sorvi::testing::TempDir& {
-        coldHome = std::make_unique<sorvi::testing::TempDir>("sorvi-bench-window");
-        writeEveryFeatureInstalled(*coldHome);
-        return *coldHome;
-    });
-    if (!warm || !cold) {
-        return 1;
+    const std::string loadAtStart = loadAverage();
+    std::printf("load average at the start: %s\n", loadAtStart.c_str());
+
+    for (Build& build : builds) {
+        build.warmHome = std::make_unique<sorvi::testing::TempDir>("sorvi-bench-window");
+        writeEveryFeatureInstalled(*build.warmHome);
+        if (startupMilliseconds(build.executable, *build.warmHome) < 0) {  // fills the compiled QML cache; not measured
+            std::fprintf(stderr, "%s: the priming start drew no frame\n", build.label);
+            return 1;
+        }
     }
-    const double warmMedian = median(*warm);
-    std::printf("median start-up to first frame, warm: %.1f ms over %d runs (target < 1000 ms: %s)\n", warmMedian, runs,
-                warmMedian < 1000 ? "met" : "NOT met");
-    std::printf("median start-up to first frame, cold (first start in a new home): %.1f ms\n", median(*cold));
+    // Warm starts, then cold starts (a fresh home each), the builds in turn within each run.
+    for (int i = 1; i <= runs; ++i) {
+        for (Build& build : builds) {
+            if (!measure(build, "warm", i, *build.warmHome, build.warm)) return 1;
+        }
+    }
+    for (int i = 1; i <= runs; ++i) {
+        for (Build& build : builds) {
+            const sorvi::testing::TempDir coldHome("sorvi-bench-window");
+            writeEveryFeatureInstalled(coldHome);
+            if (!measure(build, "cold", i, coldHome, build.cold)) return 1;
+        }
+    }
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
+
+    for (const Build& build : builds) {
+        const double warmMedian = median(build.warm);
+        std::printf("%s%smedian start-up to first frame, warm: %.1f ms over %d runs (target < 1000 ms: %s)\n",
+                    build.label, before.isEmpty() ? "" : ": ", warmMedian, runs, warmMedian < 1000 ? "met" : "NOT met");
+        std::printf("%s%smedian start-up to first frame, cold (first start in a new home): %.1f ms\n", build.label,
+                    before.isEmpty() ? "" : ": ", median(build.cold));
+    }
+    if (builds.size() == 2) {
+        std::printf("after / before: warm %.2f, cold %.2f\n", median(builds[1].warm) / median(builds[0].warm),
+                    median(builds[1].cold) / median(builds[0].cold));
+    }
     return 0;
 }

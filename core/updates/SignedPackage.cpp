@@ -1,7 +1,6 @@
 #include "core/updates/SignedPackage.h"
 
 #include <elf.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "platform/ArchiveLibrary.h"
 #include "platform/ArchiveListing.h"
 #include "platform/AtomicFile.h"
+#include "platform/CryptoLibrary.h"
 #include "platform/FileAccess.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
@@ -250,16 +250,19 @@ PackageVerifier::PackageVerifier(std::vector<std::string> trustedPublicKeys, std
 bool PackageVerifier::signatureIsTrusted(std::string_view bytes, std::string_view signatureHex) const {
     const std::string signature = hexDecode(signatureHex);
     if (signature.size() != 64) return false;
+    const Result<const platform::CryptoCalls*> loaded = platform::cryptoCalls();
+    if (!loaded) return false;  // nothing can be checked, so nothing is trusted
+    const platform::CryptoCalls& crypto = *loaded.value();
     for (const auto& key : m_keys) {
         if (key.size() != 32) continue;
         std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> publicKey(
-            EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                                        key.size()),
-            &EVP_PKEY_free);
+            crypto.newRawPublicKey(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                                   key.size()),
+            crypto.publicKeyFree);
         if (!publicKey) continue;
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-        if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1) continue;
-        if (EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(crypto.contextNew(), crypto.contextFree);
+        if (!context || crypto.verifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1) continue;
+        if (crypto.verify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
                              reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == 1) {
             return true;
         }

@@ -1,8 +1,6 @@
 #include "platform/ArchiveLibrary.h"
 
-#include <cerrno>
 #include <optional>
-#include <string>
 
 #include "platform/SharedLibrary.h"
 
@@ -32,10 +30,7 @@ Result<const ArchiveCalls*> archiveCalls() {
         if (!complete) return std::nullopt;
         return found;
     }();
-    if (!calls) {
-        const std::string why = library.problem();
-        return Error{ENOSYS, "libarchive", {}, why.empty() ? "libarchive could not be opened" : why};
-    }
+    if (!calls) return library.unavailable("libarchive");
     return &*calls;
 }
 

@@ -1,8 +1,6 @@
 #include "platform/CryptoLibrary.h"
 
-#include <cerrno>
 #include <optional>
-#include <string>
 
 #include "platform/SharedLibrary.h"
 
@@ -24,10 +22,7 @@ Result<const CryptoCalls*> cryptoCalls() {
         if (!complete) return std::nullopt;
         return found;
     }();
-    if (!calls) {
-        const std::string why = library.problem();
-        return Error{ENOSYS, "libcrypto", {}, why.empty() ? "libcrypto could not be opened" : why};
-    }
+    if (!calls) return library.unavailable("libcrypto");
     return &*calls;
 }
 

@@ -39,10 +39,7 @@ Result<const CurlCalls*> curlCalls() {
         if (found.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
         return found;
     }();
-    if (!calls) {
-        const std::string why = library.problem();
-        return Error{ENOSYS, "http", {}, why.empty() ? "libcurl could not be initialised" : why};
-    }
+    if (!calls) return library.unavailable("http");
     return &*calls;
 }
 

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+
 namespace sorvi::platform {
 
 void SharedLibrary::open() {
@@ -30,6 +32,12 @@ void* SharedLibrary::symbol(const char* name) {
 std::string SharedLibrary::problem() const {
     const std::lock_guard lock(m_problemMutex);
     return m_problem;
+}
+
+Error SharedLibrary::unavailable(std::string operation) const {
+    std::string why = problem();
+    if (why.empty()) why = m_soname + ": cannot be used";
+    return Error{ENOSYS, std::move(operation), {}, std::move(why)};
 }
 
 }  // namespace sorvi::platform

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/Result.h"
+
 // A system library opened the first time one of its functions is asked for, instead of by the
 // dynamic loader at program start. The window's start maps every library the executable names
 // (and all they name in turn) before its first line runs; a library that only one feature needs
@@ -37,6 +39,10 @@ public:
     // Why the library or the last asked-for function could not be found ("libcurl.so.4: cannot
     // open shared object file ..."); empty when nothing went wrong.
     [[nodiscard]] std::string problem() const;
+
+    // The error of an operation the library cannot serve: ENOSYS, `operation`, and `problem()`
+    // (or that the library could not be opened) as its message.
+    [[nodiscard]] Error unavailable(std::string operation) const;
 
 private:
     void open();

@@ -31,6 +31,10 @@ TEST(SharedLibraryTest, MissingLibraryOrFunctionIsReportedNotFatal) {
     EXPECT_FALSE(absent.bind(function, "anything"));
     EXPECT_FALSE(absent.bind(function, "anything"));  // asked again: still refused, no retry crash
     EXPECT_NE(absent.problem().find("libsorvi-absent-library.so.0"), std::string::npos) << absent.problem();
+    const Error error = absent.unavailable("archive");
+    EXPECT_EQ(error.code, ENOSYS);
+    EXPECT_EQ(error.operation, "archive");
+    EXPECT_EQ(error.message, absent.problem());
 
     SharedLibrary present("libm.so.6");
     EXPECT_FALSE(present.bind(function, "sorvi_no_such_function"));

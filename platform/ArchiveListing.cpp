@@ -1,12 +1,12 @@
 #include "platform/ArchiveListing.h"
 
+#include "platform/ArchiveLibrary.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,8 @@ namespace sorvi::platform {
 namespace {
 
 struct ArchiveReaderRelease {
-    void operator()(archive* reader) const noexcept { archive_read_free(reader); }
+    const ArchiveCalls* calls = nullptr;
+    void operator()(archive* reader) const noexcept { calls->readFree(reader); }
 };
 
 Result<std::string> archiveReadUpTo(int fd, std::size_t maxBytes, std::optional<off_t> offset) {
@@ -58,28 +59,31 @@ enum class ZipReaderKind { Streaming, Seekable };
 
 Result<std::vector<std::string>> zipNamesWith(int fd, std::size_t limit, ZipReaderKind kind) {
     if (::lseek(fd, 0, SEEK_SET) != 0) return Error::fromErrno(errno, "lseek");
-    std::unique_ptr<archive, ArchiveReaderRelease> reader(archive_read_new());
+    const Result<const ArchiveCalls*> loaded = archiveCalls();
+    if (!loaded) return loaded.error();
+    const ArchiveCalls& calls = *loaded.value();
+    std::unique_ptr<archive, ArchiveReaderRelease> reader(calls.readNew(), ArchiveReaderRelease{&calls});
     if (!reader) return Error::make("archive_read_new", "out of memory");
     if (kind == ZipReaderKind::Seekable) {
-        archive_read_support_format_zip_seekable(reader.get());
+        calls.supportZipSeekable(reader.get());
     } else {
-        archive_read_support_format_zip_streamable(reader.get());
+        calls.supportZipStreamable(reader.get());
     }
-    if (archive_read_open_fd(reader.get(), fd, 64 * 1024) != ARCHIVE_OK) {
-        const char* text = archive_error_string(reader.get());
+    if (calls.openFd(reader.get(), fd, 64 * 1024) != ARCHIVE_OK) {
+        const char* text = calls.errorString(reader.get());
         return Error::make("archive_read_open_fd", text ? text : "not a zip archive");
     }
     std::vector<std::string> names;
     archive_entry* entry = nullptr;
     while (names.size() < limit) {
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = calls.nextHeader(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
             if (!names.empty()) break;
-            const char* text = archive_error_string(reader.get());
+            const char* text = calls.errorString(reader.get());
             return Error::make("archive_read_next_header", text ? text : "unreadable entry");
         }
-        if (const char* name = archive_entry_pathname(entry); name && *name) names.emplace_back(name);
+        if (const char* name = calls.entryPathname(entry); name && *name) names.emplace_back(name);
     }
     if (names.empty()) return Error::make("archive_read_next_header", "no entries");
     return names;

@@ -4,24 +4,52 @@
 
 #include <cerrno>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <string>
 
+#include "platform/SharedLibrary.h"
 #include "platform/TextFields.h"
 
 namespace sorvi::platform {
 namespace {
 
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl's functions, from the library opened on the first request (it and the TLS, LDAP, SSH
+// and other libraries it links are not mapped at program start; see SharedLibrary).
+struct CurlCalls {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) init = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+};
+
+// The functions with the library initialised once, or the reason they are missing.
+Result<const CurlCalls*> curlCalls() {
+    static SharedLibrary library("libcurl.so.4");
+    static const std::optional<CurlCalls> calls = []() -> std::optional<CurlCalls> {
+        CurlCalls found;
+        if (!library.bind(found.globalInit, "curl_global_init") || !library.bind(found.init, "curl_easy_init") ||
+            !library.bind(found.setopt, "curl_easy_setopt") || !library.bind(found.perform, "curl_easy_perform") ||
+            !library.bind(found.getinfo, "curl_easy_getinfo") || !library.bind(found.strerror, "curl_easy_strerror") ||
+            !library.bind(found.cleanup, "curl_easy_cleanup")) {
+            return std::nullopt;
+        }
+        if (found.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
+        return found;
+    }();
+    if (!calls) return library.unavailable("http");
+    return &*calls;
 }
 
 struct CurlHandleDeleter {
-    void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
+    const CurlCalls* curl = nullptr;
+    void operator()(CURL* handle) const noexcept { curl->cleanup(handle); }
 };
 
 struct HttpTransfer {
+    const CurlCalls* curl = nullptr;
     CURL* handle = nullptr;
     const HttpClient::HeadCallback* onHead = nullptr;
     const HttpClient::BodyCallback* onBody = nullptr;
@@ -36,11 +64,11 @@ Status deliverHead(HttpTransfer& transfer) {
     if (transfer.headDelivered) return {};
     transfer.headDelivered = true;
     long status = 0;
-    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+    transfer.curl->getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
     char* effective = nullptr;
-    curl_easy_getinfo(transfer.handle, CURLINFO_EFFECTIVE_URL, &effective);
+    transfer.curl->getinfo(transfer.handle, CURLINFO_EFFECTIVE_URL, &effective);
     curl_off_t length = -1;
-    curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    transfer.curl->getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     transfer.head.status = status;
     transfer.head.finalUrl = effective != nullptr ? effective : "";
     transfer.head.contentLength = length < 0 ? -1 : static_cast<std::int64_t>(length);
@@ -77,8 +105,8 @@ int checkCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return cancelled != nullptr && cancelled->load() ? 1 : 0;
 }
 
-Error transportError(CURLcode code, const char* detail, const std::string& url) {
-    std::string message = detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code);
+Error transportError(const CurlCalls& curl, CURLcode code, const char* detail, const std::string& url) {
+    std::string message = detail != nullptr && detail[0] != '\0' ? detail : curl.strerror(code);
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT: return Error{ETIMEDOUT, "http", url, message};
         case CURLE_UNSUPPORTED_PROTOCOL: return Error{EPROTONOSUPPORT, "https", url, "a redirect to a non-https address was refused"};
@@ -100,58 +128,65 @@ Result<HttpResponseHead> HttpClient::get(const HttpRequest& request, const HeadC
     if (!isHttpsUrl(request.url)) {
         return Error{EPROTONOSUPPORT, "https", request.url, "the address is not https"};
     }
-    initialiseCurlOnce();
-    std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
+    const Result<const CurlCalls*> loaded = curlCalls();
+    if (!loaded) {
+        Error error = loaded.error();
+        error.path = request.url;
+        return error;
+    }
+    const CurlCalls& curl = *loaded.value();
+    std::unique_ptr<CURL, CurlHandleDeleter> handle(curl.init(), CurlHandleDeleter{&curl});
     if (!handle) return Error::make("http", "could not create a transfer", request.url);
     CURL* h = handle.get();
 
     HttpTransfer transfer;
+    transfer.curl = &curl;
     transfer.handle = h;
     transfer.onHead = &onHead;
     transfer.onBody = &onBody;
     transfer.cap = request.maxBodyBytes;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.setopt(h, CURLOPT_URL, request.url.c_str());
+    curl.setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
 #if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl.setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl.setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
 #else
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
+    curl.setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
+    curl.setopt(h, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
 #endif
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, request.maxRedirects);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, request.stallBytesPerSecond);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallTime.count()));
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.setopt(h, CURLOPT_MAXREDIRS, request.maxRedirects);
+    curl.setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    curl.setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+    curl.setopt(h, CURLOPT_LOW_SPEED_LIMIT, request.stallBytesPerSecond);
+    curl.setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallTime.count()));
+    curl.setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    curl.setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_options.trustedCertificatesFile.empty()) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, m_options.trustedCertificatesFile.c_str());
-        curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+        curl.setopt(h, CURLOPT_CAINFO, m_options.trustedCertificatesFile.c_str());
+        curl.setopt(h, CURLOPT_CAPATH, nullptr);
     }
-    if (!m_options.honourProxyEnvironment) curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Sorvi");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBodyPiece);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    if (!m_options.honourProxyEnvironment) curl.setopt(h, CURLOPT_PROXY, "");
+    curl.setopt(h, CURLOPT_USERAGENT, "Sorvi");
+    curl.setopt(h, CURLOPT_WRITEFUNCTION, &writeBodyPiece);
+    curl.setopt(h, CURLOPT_WRITEDATA, &transfer);
 
     if (request.cancelled != nullptr) {
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, request.cancelled);
+        curl.setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl.setopt(h, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
+        curl.setopt(h, CURLOPT_XFERINFODATA, request.cancelled);
     }
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = curl.perform(h);
     if (request.cancelled != nullptr && request.cancelled->load()) {
         return Error{ECANCELED, "http cancelled", request.url, "the request was cancelled"};
     }
     if (transfer.failure) return *transfer.failure;
-    if (code != CURLE_OK) return transportError(code, errorBuffer, request.url);
+    if (code != CURLE_OK) return transportError(curl, code, errorBuffer, request.url);
     if (Status headStatus = deliverHead(transfer); !headStatus) return headStatus.error();
     return transfer.head;
 }

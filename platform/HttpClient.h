@@ -22,6 +22,7 @@
 //   EINVAL           the address cannot be parsed
 //   ECANCELED        the request's cancel flag was set
 //   EIO              any other transport failure (message: libcurl's text)
+//   ENOSYS           libcurl could not be opened (it is opened on the first request)
 // An error returned by the caller's own callbacks is passed back unchanged.
 //
 // Thread-safe: every request uses its own handle; the library is initialised once.

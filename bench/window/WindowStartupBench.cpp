@@ -4,7 +4,9 @@
 // filled, as on every start after the first) against the target of 1 s, and cold starts (a fresh
 // home each run, as on the very first start) for information. Without Xvfb it stops with an error.
 // Usage: bench_window_startup [runs per series, default 10] [--sorvi <executable>] (another
-// build's Sorvi, for a run paired with this one's)
+// build's Sorvi in place of this one's) [--before <executable>] (a paired run: the earlier build's
+// Sorvi and this one's started in turn, run after run, each in its own home, so both series see
+// the same load; the medians and their ratio are printed with the load average)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -12,10 +14,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
-#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/window/BenchDisplay.h"
 #include "bench/window/BenchHome.h"
@@ -25,10 +31,41 @@
 namespace {
 
 QString s_display;
-QString s_executable;
 
-// One start in `home`: milliseconds from spawning to the "first-frame" line, or -1 when none came.
-double startupMilliseconds(const sorvi::testing::TempDir& home) {
+// The 1-, 5- and 15-minute load averages, as the kernel reports them.
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// The processor time (user and system, all its threads) process `pid` has used so far, in
+// milliseconds, or -1 when it cannot be read.
+double processorMilliseconds(qint64 pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Fields after the command name (which may hold spaces), from its closing parenthesis:
+    // state is field 3, utime field 14 and stime field 15.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double user = 0, system = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14) user = std::atof(field.c_str());
+        if (number == 15) system = std::atof(field.c_str());
+    }
+    return (user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct Start {
+    double milliseconds = -1;  // spawning to the "first-frame" line; -1 when none came
+    double processor = -1;     // the process's processor time by then
+};
+
+// One start of `executable` in `home`.
+Start startup(const QString& executable, const sorvi::testing::TempDir& home) {
     const QString root = QString::fromStdString(home.path());
     QProcessEnvironment environment = benchHomeEnvironment(root);
     environment.insert(QStringLiteral("DISPLAY"), s_display);
@@ -38,13 +75,14 @@ double startupMilliseconds(const sorvi::testing::TempDir& home) {
     sorvi.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();
-    sorvi.start(s_executable, {QStringLiteral("--automation")});
-    double elapsed = -1;
+    sorvi.start(executable, {QStringLiteral("--automation")});
+    Start measured;
     QByteArray output;
     while (sorvi.waitForReadyRead(20000)) {
         output += sorvi.readAllStandardOutput();
         if (output.contains("first-frame ")) {
-            elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            measured.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            measured.processor = processorMilliseconds(sorvi.processId());
             break;
         }
     }
@@ -53,7 +91,7 @@ double startupMilliseconds(const sorvi::testing::TempDir& home) {
         sorvi.kill();
         sorvi.waitForFinished();
     }
-    return elapsed;
+    return measured;
 }
 
 double median(std::vector<double> times) {
@@ -62,20 +100,31 @@ double median(std::vector<double> times) {
                                  : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
 }
 
-// Runs `runs` starts, each in the home `homeFor` gives; nothing when a start drew no frame.
-template <typename HomeFor>
-std::optional<std::vector<double>> series(const char* name, int runs, HomeFor homeFor) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double ms = startupMilliseconds(homeFor());
-        if (ms < 0) {
-            std::fprintf(stderr, "%s run %d: no first frame\n", name, i + 1);
-            return std::nullopt;
-        }
-        std::printf("%s run %2d: %7.1f ms\n", name, i + 1, ms);
-        times.push_back(ms);
+// The builds measured in turn: one alone, or the earlier build and this one for a paired run.
+struct Build {
+    const char* label;
+    QString executable;
+    std::unique_ptr<sorvi::testing::TempDir> warmHome;
+    std::vector<double> warm;
+    std::vector<double> cold;
+    std::vector<double> warmProcessor;
+    std::vector<double> coldProcessor;
+};
+
+// One start of `build` in `home`, printed; false when it drew no frame.
+bool measure(Build& build, const char* series, int run, const sorvi::testing::TempDir& home,
+             std::vector<double>& times, std::vector<double>& processor) {
+    const Start start = startup(build.executable, home);
+    if (start.milliseconds < 0) {
+        std::fprintf(stderr, "%s %s run %d: no first frame\n", build.label, series, run);
+        return false;
     }
-    return times;
+    std::printf("%-6s %s run %2d: %7.1f ms (processor %6.1f ms)\n", build.label, series, run, start.milliseconds,
+                start.processor);
+    std::fflush(stdout);
+    times.push_back(start.milliseconds);
+    processor.push_back(start.processor);
+    return true;
 }
 
 }  // namespace
@@ -83,10 +132,13 @@ std::optional<std::vector<double>> series(const char* name, int runs, HomeFor ho
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 10;
-    s_executable = QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE));
+    QString executable = QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE));
+    QString before;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--sorvi" && i + 1 < argc) {
-            s_executable = QString::fromLocal8Bit(argv[++i]);
+            executable = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::string(argv[i]) == "--before" && i + 1 < argc) {
+            before = QString::fromLocal8Bit(argv[++i]);
         } else {
             runs = std::max(1, std::atoi(argv[i]));
         }
@@ -97,28 +149,54 @@ int main(int argc, char** argv) {
         return 1;
     }
     s_display = display.name();
-    std::printf("%s on the virtual display %s, every feature installed\n", qPrintable(s_executable),
-                qPrintable(s_display));
 
-    const sorvi::testing::TempDir warmHome("sorvi-bench-window");
-    writeEveryFeatureInstalled(warmHome);
-    if (startupMilliseconds(warmHome) < 0) {  // fills the compiled QML cache; not measured
-        std::fprintf(stderr, "the priming start drew no frame\n");
-        return 1;
+    std::vector<Build> builds;
+    if (!before.isEmpty()) builds.push_back(Build{"before", before, nullptr, {}, {}, {}, {}});
+    builds.push_back(Build{before.isEmpty() ? "" : "after", executable, nullptr, {}, {}, {}, {}});
+    for (const Build& build : builds) {
+        std::printf("%s%s%s on the virtual display %s, every feature installed\n", build.label,
+                    before.isEmpty() ? "" : ": ", qPrintable(build.executable), qPrintable(s_display));
     }
-    const auto warm = series("warm", runs, [&warmHome]() -> const sorvi::testing::TempDir& { return warmHome; });
-    std::unique_ptr<sorvi::testing::TempDir> coldHome;
-    const auto cold = series("cold", runs, [&coldHome]() -> const sorvi::testing::TempDir& {
-        coldHome = std::make_unique<sorvi::testing::TempDir>("sorvi-bench-window");
-        writeEveryFeatureInstalled(*coldHome);
-        return *coldHome;
-    });
-    if (!warm || !cold) {
-        return 1;
+    const std::string loadAtStart = loadAverage();
+    std::printf("load average at the start: %s\n", loadAtStart.c_str());
+
+    for (Build& build : builds) {
+        build.warmHome = std::make_unique<sorvi::testing::TempDir>("sorvi-bench-window");
+        writeEveryFeatureInstalled(*build.warmHome);
+        if (startup(build.executable, *build.warmHome).milliseconds < 0) {  // fills the compiled QML cache; not measured
+            std::fprintf(stderr, "%s: the priming start drew no frame\n", build.label);
+            return 1;
+        }
     }
-    const double warmMedian = median(*warm);
-    std::printf("median start-up to first frame, warm: %.1f ms over %d runs (target < 1000 ms: %s)\n", warmMedian, runs,
-                warmMedian < 1000 ? "met" : "NOT met");
-    std::printf("median start-up to first frame, cold (first start in a new home): %.1f ms\n", median(*cold));
+    // Warm starts, then cold starts (a fresh home each), the builds in turn within each run.
+    for (int i = 1; i <= runs; ++i) {
+        for (Build& build : builds) {
+            if (!measure(build, "warm", i, *build.warmHome, build.warm, build.warmProcessor)) return 1;
+        }
+    }
+    for (int i = 1; i <= runs; ++i) {
+        for (Build& build : builds) {
+            const sorvi::testing::TempDir coldHome("sorvi-bench-window");
+            writeEveryFeatureInstalled(coldHome);
+            if (!measure(build, "cold", i, coldHome, build.cold, build.coldProcessor)) return 1;
+        }
+    }
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
+
+    for (const Build& build : builds) {
+        const double warmMedian = median(build.warm);
+        std::printf("%s%smedian start-up to first frame, warm: %.1f ms over %d runs (target < 1000 ms: %s)\n",
+                    build.label, before.isEmpty() ? "" : ": ", warmMedian, runs, warmMedian < 1000 ? "met" : "NOT met");
+        std::printf("%s%smedian start-up to first frame, cold (first start in a new home): %.1f ms\n", build.label,
+                    before.isEmpty() ? "" : ": ", median(build.cold));
+        std::printf("%s%smedian processor time to the first frame: warm %.1f ms, cold %.1f ms\n", build.label,
+                    before.isEmpty() ? "" : ": ", median(build.warmProcessor), median(build.coldProcessor));
+    }
+    if (builds.size() == 2) {
+        std::printf("after / before: warm %.2f, cold %.2f; processor time warm %.2f, cold %.2f\n",
+                    median(builds[1].warm) / median(builds[0].warm), median(builds[1].cold) / median(builds[0].cold),
+                    median(builds[1].warmProcessor) / median(builds[0].warmProcessor),
+                    median(builds[1].coldProcessor) / median(builds[0].coldProcessor));
+    }
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "core/system-status/StorageHistory.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include "core/system-status/LowSpaceAlertPolicy.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
+#include "platform/Sha256.h"
 #include "platform/TextFields.h"
 
 namespace sorvi::status {
@@ -89,17 +88,9 @@ StorageHistoryEntry StorageHistoryEntry::make(std::string_view displayPath, std:
 }
 
 std::string StorageHistoryEntry::makePathKey(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char* kHex = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
-    }
-    return hex;
+    platform::Sha256 digest;
+    digest.update(text);
+    return digest.finishHex();
 }
 
 std::string StorageHistoryEntry::name() const { return lastComponentOf(displayPath); }

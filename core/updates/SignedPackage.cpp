@@ -1,9 +1,6 @@
 #include "core/updates/SignedPackage.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <elf.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,8 +11,10 @@
 #include <memory>
 #include <set>
 
+#include "platform/ArchiveLibrary.h"
 #include "platform/ArchiveListing.h"
 #include "platform/AtomicFile.h"
+#include "platform/CryptoLibrary.h"
 #include "platform/FileAccess.h"
 #include "platform/Json.h"
 #include "platform/Paths.h"
@@ -38,7 +37,8 @@ Error packageError(std::string message, std::string path = {}) {
 }
 
 struct ArchiveReaderDeleter {
-    void operator()(archive* reader) const noexcept { archive_read_free(reader); }
+    const platform::ArchiveCalls* calls = nullptr;
+    void operator()(archive* reader) const noexcept { calls->readFree(reader); }
 };
 
 // A plain relative name: no leading "/", no "." or ".." or empty components (a leading "./"
@@ -144,14 +144,17 @@ Result<ExtractedPackage> extractPackageArchive(const std::string& archivePath, c
     if (!folder) return folder.error();
     ExtractedPackage package(*folder);  // removes everything on any early return
 
-    std::unique_ptr<archive, ArchiveReaderDeleter> reader(archive_read_new());
+    const Result<const platform::ArchiveCalls*> loaded = platform::archiveCalls();
+    if (!loaded) return loaded.error();
+    const platform::ArchiveCalls& calls = *loaded.value();
+    std::unique_ptr<archive, ArchiveReaderDeleter> reader(calls.readNew(), ArchiveReaderDeleter{&calls});
     if (!reader) return packageError("could not read the archive", archivePath);
-    archive_read_support_format_tar(reader.get());
-    archive_read_support_format_zip(reader.get());
-    archive_read_support_filter_gzip(reader.get());
-    archive_read_support_filter_xz(reader.get());
-    archive_read_support_filter_zstd(reader.get());
-    if (archive_read_open_fd(reader.get(), fd->get(), 65536) != ARCHIVE_OK) {
+    calls.supportTar(reader.get());
+    calls.supportZip(reader.get());
+    calls.supportGzip(reader.get());
+    calls.supportXz(reader.get());
+    calls.supportZstd(reader.get());
+    if (calls.openFd(reader.get(), fd->get(), 65536) != ARCHIVE_OK) {
         return packageError("the file is not a readable archive", archivePath);
     }
     std::set<std::string> seen;
@@ -160,21 +163,21 @@ Result<ExtractedPackage> extractPackageArchive(const std::string& archivePath, c
     archive_entry* entry = nullptr;
     std::vector<char> block(65536);
     while (true) {
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = calls.nextHeader(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK) return packageError("the archive is damaged", archivePath);
         if (++entries > limits.maxEntries) return packageError("the archive holds too many entries", archivePath);
-        const char* rawName = archive_entry_pathname(entry);
+        const char* rawName = calls.entryPathname(entry);
         auto name = safeEntryName(rawName != nullptr ? rawName : "");
         if (!name) {
             return packageError("the archive holds an entry with an unsafe name", rawName != nullptr ? rawName : "");
         }
-        if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr) {
+        if (calls.entryHardlink(entry) != nullptr || calls.entrySymlink(entry) != nullptr) {
             return packageError("the archive holds a link", *name);
         }
         if (!seen.insert(*name).second) return packageError("the archive names an entry twice", *name);
         const std::string target = package.path() + "/" + *name;
-        const auto type = archive_entry_filetype(entry);
+        const auto type = calls.entryFiletype(entry);
         std::error_code code;
         if (type == AE_IFDIR) {
             fs::create_directories(target, code);
@@ -189,7 +192,7 @@ Result<ExtractedPackage> extractPackageArchive(const std::string& archivePath, c
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
         if (!out) return Error::make("create", "could not create the file", target);
         while (true) {
-            const la_ssize_t count = archive_read_data(reader.get(), block.data(), block.size());
+            const la_ssize_t count = calls.readData(reader.get(), block.data(), block.size());
             if (count < 0) return packageError("the archive is damaged", archivePath);
             if (count == 0) break;
             totalBytes += count;
@@ -199,7 +202,7 @@ Result<ExtractedPackage> extractPackageArchive(const std::string& archivePath, c
         }
         out.close();
         if (!out) return Error::make("write", "could not write the file", target);
-        const auto mode = static_cast<unsigned>(archive_entry_perm(entry)) & 0755U;
+        const auto mode = static_cast<unsigned>(calls.entryPerm(entry)) & 0755U;
         fs::permissions(target, fs::perms(mode), fs::perm_options::replace, code);
         if (code) return Error::fromErrno(code.value(), "chmod", target);
     }
@@ -247,16 +250,19 @@ PackageVerifier::PackageVerifier(std::vector<std::string> trustedPublicKeys, std
 bool PackageVerifier::signatureIsTrusted(std::string_view bytes, std::string_view signatureHex) const {
     const std::string signature = hexDecode(signatureHex);
     if (signature.size() != 64) return false;
+    const Result<const platform::CryptoCalls*> loaded = platform::cryptoCalls();
+    if (!loaded) return false;  // nothing can be checked, so nothing is trusted
+    const platform::CryptoCalls& crypto = *loaded.value();
     for (const auto& key : m_keys) {
         if (key.size() != 32) continue;
         std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> publicKey(
-            EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                                        key.size()),
-            &EVP_PKEY_free);
+            crypto.newRawPublicKey(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                                   key.size()),
+            crypto.publicKeyFree);
         if (!publicKey) continue;
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-        if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1) continue;
-        if (EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(crypto.contextNew(), crypto.contextFree);
+        if (!context || crypto.verifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1) continue;
+        if (crypto.verify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
                              reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == 1) {
             return true;
         }

@@ -17,10 +17,12 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/RegularFileReader.h"
+#include "platform/SharedLibrary.h"
 #include "plugins/photo-cleanup/GreyImage.h"
 
 namespace sorvi::photocleanup {
@@ -89,14 +91,66 @@ heif_reader_grow_status photoHeifWait(std::int64_t target, void* input) {
 
 constexpr heif_reader kPhotoHeifReader{1, photoHeifPosition, photoHeifRead, photoHeifSeek, photoHeifWait};
 
+// libheif's functions, from the library opened when the first HEIF file is met: it links the
+// HEVC, AV1 and other video codecs, which a start of the application no longer maps.
+struct PhotoHeifCalls {
+    decltype(&heif_check_filetype) checkFiletype = nullptr;
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_read_from_reader) readFromReader = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryImageHandle = nullptr;
+    decltype(&heif_image_handle_get_width) handleWidth = nullptr;
+    decltype(&heif_image_handle_get_height) handleHeight = nullptr;
+    decltype(&heif_image_handle_get_list_of_metadata_block_IDs) metadataBlockIds = nullptr;
+    decltype(&heif_image_handle_get_metadata_size) metadataSize = nullptr;
+    decltype(&heif_image_handle_get_metadata) metadata = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_decode_image) decodeImage = nullptr;
+    decltype(&heif_image_get_plane_readonly) planeReadonly = nullptr;
+    decltype(&heif_image_get_width) imageWidth = nullptr;
+    decltype(&heif_image_get_height) imageHeight = nullptr;
+    decltype(&heif_image_release) imageRelease = nullptr;
+};
+
+// The functions, or null when libheif cannot be opened (HEIF files then read as no photo, as
+// in a build without HEIF support).
+const PhotoHeifCalls* photoHeifCalls() {
+    static platform::SharedLibrary library("libheif.so.1");
+    static const std::optional<PhotoHeifCalls> calls = []() -> std::optional<PhotoHeifCalls> {
+        PhotoHeifCalls found;
+        const bool complete =
+            library.bind(found.checkFiletype, "heif_check_filetype") &&
+            library.bind(found.contextAlloc, "heif_context_alloc") && library.bind(found.contextFree, "heif_context_free") &&
+            library.bind(found.readFromReader, "heif_context_read_from_reader") &&
+            library.bind(found.primaryImageHandle, "heif_context_get_primary_image_handle") &&
+            library.bind(found.handleWidth, "heif_image_handle_get_width") &&
+            library.bind(found.handleHeight, "heif_image_handle_get_height") &&
+            library.bind(found.metadataBlockIds, "heif_image_handle_get_list_of_metadata_block_IDs") &&
+            library.bind(found.metadataSize, "heif_image_handle_get_metadata_size") &&
+            library.bind(found.metadata, "heif_image_handle_get_metadata") &&
+            library.bind(found.handleRelease, "heif_image_handle_release") &&
+            library.bind(found.decodeImage, "heif_decode_image") &&
+            library.bind(found.planeReadonly, "heif_image_get_plane_readonly") &&
+            library.bind(found.imageWidth, "heif_image_get_width") &&
+            library.bind(found.imageHeight, "heif_image_get_height") &&
+            library.bind(found.imageRelease, "heif_image_release");
+        if (!complete) return std::nullopt;
+        return found;
+    }();
+    return calls ? &*calls : nullptr;
+}
+
+// Only for a file `photoIsHeif` accepted, which opened the library.
+const PhotoHeifCalls& photoHeif() { return *photoHeifCalls(); }
+
 struct PhotoHeifContextFree {
-    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(heif_context* context) const { photoHeif().contextFree(context); }
 };
 struct PhotoHeifHandleFree {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_image_handle* handle) const { photoHeif().handleRelease(handle); }
 };
 struct PhotoHeifImageFree {
-    void operator()(heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_image* image) const { photoHeif().imageRelease(image); }
 };
 
 // The raster formats decoded through Qt, by the name Qt gives the format it recognised in the
@@ -151,11 +205,11 @@ void photoExifFromPrefix(platform::RegularFileReader& reader, PhotoFilePropertie
 // The EXIF block of a HEIF image: a 4-byte offset to the TIFF header, then the TIFF data.
 void photoExifFromHeif(const heif_image_handle* handle, PhotoFileProperties& properties) {
     heif_item_id id = 0;
-    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1) return;
-    const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+    if (photoHeif().metadataBlockIds(handle, "Exif", &id, 1) < 1) return;
+    const std::size_t size = photoHeif().metadataSize(handle, id);
     if (size < 4 || size > static_cast<std::size_t>(PhotoFile::metadataPrefixBytes)) return;
     std::vector<Exiv2::byte> block(size);
-    if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok) return;
+    if (photoHeif().metadata(handle, id, block.data()).code != heif_error_Ok) return;
     const std::size_t offset = (std::size_t{block[0]} << 24) | (std::size_t{block[1]} << 16) |
                                (std::size_t{block[2]} << 8) | std::size_t{block[3]};
     if (offset > size - 4) return;
@@ -180,7 +234,11 @@ bool photoIsHeif(platform::RegularFileReader& reader) {
     std::array<std::uint8_t, 64> head{};
     const auto count = reader.readAt(reinterpret_cast<char*>(head.data()), head.size(), 0);
     if (!count.ok() || count.value() < 12) return false;
-    return heif_check_filetype(head.data(), static_cast<int>(count.value())) == heif_filetype_yes_supported;
+    // Every HEIF file opens with its file-type box; other files never open libheif.
+    if (std::string_view(reinterpret_cast<const char*>(head.data()) + 4, 4) != "ftyp") return false;
+    const PhotoHeifCalls* heif = photoHeifCalls();
+    return heif != nullptr &&
+           heif->checkFiletype(head.data(), static_cast<int>(count.value())) == heif_filetype_yes_supported;
 }
 
 // An open HEIF file and its primary image.
@@ -192,19 +250,19 @@ struct PhotoHeif {
     [[nodiscard]] static std::unique_ptr<PhotoHeif> open(platform::RegularFileReader& reader) {
         auto heif = std::make_unique<PhotoHeif>();
         heif->input = {&reader, 0, reader.status().logicalBytes};
-        heif->context.reset(heif_context_alloc());
+        heif->context.reset(photoHeif().contextAlloc());
         if (!heif->context) return nullptr;
-        if (heif_context_read_from_reader(heif->context.get(), &kPhotoHeifReader, &heif->input, nullptr).code !=
+        if (photoHeif().readFromReader(heif->context.get(), &kPhotoHeifReader, &heif->input, nullptr).code !=
             heif_error_Ok)
             return nullptr;
         heif_image_handle* primary = nullptr;
-        if (heif_context_get_primary_image_handle(heif->context.get(), &primary).code != heif_error_Ok) return nullptr;
+        if (photoHeif().primaryImageHandle(heif->context.get(), &primary).code != heif_error_Ok) return nullptr;
         heif->handle.reset(primary);
         return heif;
     }
     // The size with the file's rotation and mirroring applied, as it decodes.
-    [[nodiscard]] std::int64_t width() const { return heif_image_handle_get_width(handle.get()); }
-    [[nodiscard]] std::int64_t height() const { return heif_image_handle_get_height(handle.get()); }
+    [[nodiscard]] std::int64_t width() const { return photoHeif().handleWidth(handle.get()); }
+    [[nodiscard]] std::int64_t height() const { return photoHeif().handleHeight(handle.get()); }
 };
 
 QSize photoFittingSize(std::int64_t width, std::int64_t height, std::int64_t maxPixel) {
@@ -215,14 +273,14 @@ QSize photoFittingSize(std::int64_t width, std::int64_t height, std::int64_t max
 QImage photoHeifThumbnail(const PhotoHeif& heif, std::int64_t maxPixel) {
     if (!photoFullDecodeFits(heif.width(), heif.height())) return {};
     heif_image* decoded = nullptr;
-    if (heif_decode_image(heif.handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+    if (photoHeif().decodeImage(heif.handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
         heif_error_Ok)
         return {};
     const std::unique_ptr<heif_image, PhotoHeifImageFree> image(decoded);
     int stride = 0;
-    const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const std::uint8_t* plane = photoHeif().planeReadonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = photoHeif().imageWidth(image.get(), heif_channel_interleaved);
+    const int height = photoHeif().imageHeight(image.get(), heif_channel_interleaved);
     if (plane == nullptr || width <= 0 || height <= 0 || stride < width * 4) return {};
     const QImage view(plane, width, height, stride, QImage::Format_RGBA8888);
     const QSize target = photoFittingSize(width, height, maxPixel);

@@ -47,10 +47,17 @@ NativePage {
             visible: !page.pageModel.hasReport
             width: parent.width
             compact: true
-            StatusSkeleton {
+            // Built only while it is shown: once the first report is in, its blocks are gone.
+            Loader {
+                objectName: "skeletonLoader"
                 width: parent.width
-                pageModel: page.pageModel
-                isRefreshing: page.pageModel.isRefreshingStatus
+                active: !page.pageModel.hasReport
+                sourceComponent: Component {
+                    StatusSkeleton {
+                        pageModel: page.pageModel
+                        isRefreshing: page.pageModel.isRefreshingStatus
+                    }
+                }
             }
         }
 
@@ -58,47 +65,58 @@ NativePage {
             objectName: "statusArea"
             visible: page.pageModel.hasReport
             width: parent.width
-            spacing: 12
+            // Built with the first report (the placeholder stands in before it, so the first frame
+            // builds no card it does not show) and kept from then on.
+            Loader {
+                objectName: "statusLoader"
+                width: parent.width
+                active: page.pageModel.hasReport || item !== null
+                sourceComponent: Component {
+                    Column {
+                        spacing: 12
 
-            Panel {
-                objectName: "heroPanel"
-                width: parent.width
-                compact: true
-                HeroCard {
-                    width: parent.width
-                    hero: page.pageModel.hero
-                }
-            }
-            Panel {
-                objectName: "lowSpaceBanner"
-                visible: page.pageModel.lowSpaceBannerDetail !== ""
-                width: parent.width
-                compact: true
-                LowSpaceBanner {
-                    width: parent.width
-                    detail: page.pageModel.lowSpaceBannerDetail
-                    texts: page.pageModel.texts
-                    onOpenFeature: pluginId => page.pageModel.openFeature(pluginId)
-                }
-            }
-            GridLayout {
-                objectName: "statusGrid"
-                width: parent.width
-                columns: page.gridColumns
-                columnSpacing: 12
-                rowSpacing: 12
-                Repeater {
-                    model: page.cards.length
-                    StatusCard {
-                        required property int index
-                        readonly property var modelData: page.cards[index]
-                        objectName: "card_" + modelData.kind
-                        card: modelData
-                        pageModel: page.pageModel
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.preferredWidth: (content.width - (page.gridColumns - 1) * 12) / page.gridColumns
-                        Layout.alignment: Qt.AlignTop
+                        Panel {
+                            objectName: "heroPanel"
+                            width: parent.width
+                            compact: true
+                            HeroCard {
+                                width: parent.width
+                                hero: page.pageModel.hero
+                            }
+                        }
+                        Panel {
+                            objectName: "lowSpaceBanner"
+                            visible: page.pageModel.lowSpaceBannerDetail !== ""
+                            width: parent.width
+                            compact: true
+                            LowSpaceBanner {
+                                width: parent.width
+                                detail: page.pageModel.lowSpaceBannerDetail
+                                texts: page.pageModel.texts
+                                onOpenFeature: pluginId => page.pageModel.openFeature(pluginId)
+                            }
+                        }
+                        GridLayout {
+                            objectName: "statusGrid"
+                            width: parent.width
+                            columns: page.gridColumns
+                            columnSpacing: 12
+                            rowSpacing: 12
+                            Repeater {
+                                model: page.cards.length
+                                StatusCard {
+                                    required property int index
+                                    readonly property var modelData: page.cards[index]
+                                    objectName: "card_" + modelData.kind
+                                    card: modelData
+                                    pageModel: page.pageModel
+                                    Layout.fillWidth: true
+                                    Layout.fillHeight: true
+                                    Layout.preferredWidth: (content.width - (page.gridColumns - 1) * 12) / page.gridColumns
+                                    Layout.alignment: Qt.AlignTop
+                                }
+                            }
+                        }
                     }
                 }
             }

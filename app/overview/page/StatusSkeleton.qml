@@ -14,6 +14,21 @@ Column {
     readonly property int columns: pageModel ? pageModel.gridColumns(width) : 1
     spacing: 14
 
+    // The fade of every block: one animation while the placeholder is shown (see SkeletonBlock),
+    // none with reduce motion on when the placeholder was built.
+    property bool pulsing: false
+    Component.onCompleted: pulsing = !Motion.reduceMotion
+    QtObject {
+        id: skeletonPulse
+        property real value: 0.30
+    }
+    SequentialAnimation {
+        running: skeleton.pulsing && skeleton.visible
+        loops: Animation.Infinite
+        NumberAnimation { target: skeletonPulse; property: "value"; from: 0.30; to: 0.14; duration: 950; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: skeletonPulse; property: "value"; from: 0.14; to: 0.30; duration: 950; easing.type: Easing.InOutQuad }
+    }
+
     RowLayout {
         width: parent.width
         spacing: 14
@@ -28,27 +43,27 @@ Column {
                 border.width: 6
                 border.color: Qt.rgba(Theme.quiet.r, Theme.quiet.g, Theme.quiet.b, 0.22)
             }
-            SkeletonBlock { anchors.centerIn: parent; width: 28; height: 14; cornerRadius: 4 }
+            SkeletonBlock { pulse: skeletonPulse; anchors.centerIn: parent; width: 28; height: 14; cornerRadius: 4 }
         }
         Column {
             Layout.fillWidth: true
             spacing: 8
             Row {
                 spacing: 8
-                SkeletonBlock { anchors.verticalCenter: parent.verticalCenter; width: 80; height: 18; cornerRadius: 4 }
-                SkeletonBlock { anchors.verticalCenter: parent.verticalCenter; width: 56; height: 20; cornerRadius: 10 }
+                SkeletonBlock { pulse: skeletonPulse; anchors.verticalCenter: parent.verticalCenter; width: 80; height: 18; cornerRadius: 4 }
+                SkeletonBlock { pulse: skeletonPulse; anchors.verticalCenter: parent.verticalCenter; width: 56; height: 20; cornerRadius: 10 }
             }
-            SkeletonBlock { width: 180; height: 12; cornerRadius: 4 }
+            SkeletonBlock { pulse: skeletonPulse; width: 180; height: 12; cornerRadius: 4 }
         }
     }
     Rectangle { width: parent.width; height: 1; color: Qt.rgba(Theme.line.r, Theme.line.g, Theme.line.b, 0.28) }
     RowLayout {
         width: parent.width
         spacing: 8
-        SkeletonBlock { Layout.preferredWidth: 88; Layout.preferredHeight: 22; cornerRadius: 11 }
-        SkeletonBlock { Layout.preferredWidth: 100; Layout.preferredHeight: 22; cornerRadius: 11 }
+        SkeletonBlock { pulse: skeletonPulse; Layout.preferredWidth: 88; Layout.preferredHeight: 22; cornerRadius: 11 }
+        SkeletonBlock { pulse: skeletonPulse; Layout.preferredWidth: 100; Layout.preferredHeight: 22; cornerRadius: 11 }
         Item { Layout.fillWidth: true }
-        SkeletonBlock { Layout.preferredWidth: 200; Layout.preferredHeight: 10; cornerRadius: 4 }
+        SkeletonBlock { pulse: skeletonPulse; Layout.preferredWidth: 200; Layout.preferredHeight: 10; cornerRadius: 4 }
     }
     Rectangle { width: parent.width; height: 1; color: Qt.rgba(Theme.line.r, Theme.line.g, Theme.line.b, 0.28) }
     GridLayout {
@@ -107,11 +122,12 @@ Column {
                                     Item {
                                         width: 56
                                         height: 11
-                                        SkeletonBlock { width: modelData.labelWidth; height: 11; cornerRadius: 4 }
+                                        SkeletonBlock { pulse: skeletonPulse; width: modelData.labelWidth; height: 11; cornerRadius: 4 }
                                     }
-                                    SkeletonBlock { width: modelData.valueWidth; height: 11; cornerRadius: 4 }
+                                    SkeletonBlock { pulse: skeletonPulse; width: modelData.valueWidth; height: 11; cornerRadius: 4 }
                                 }
                                 SkeletonBlock {
+                                    pulse: skeletonPulse
                                     visible: modelData.showBar
                                     width: parent.width
                                     height: 4
@@ -137,7 +153,7 @@ Column {
             font: Typography.system(13, "regular", "default")
             color: Theme.muted
         }
-        SkeletonBlock { Layout.preferredWidth: 120; Layout.preferredHeight: 13; cornerRadius: 4 }
+        SkeletonBlock { pulse: skeletonPulse; Layout.preferredWidth: 120; Layout.preferredHeight: 13; cornerRadius: 4 }
         Item { Layout.fillWidth: true }
     }
 }

@@ -7,7 +7,12 @@ Menu {
     id: menu
     // Open or opening, not closing: what the bar's keys follow.
     property bool showing: false
-    onAboutToShow: showing = true
+    // Set when the menu first opens: items it builds only then wait for it.
+    property bool everShown: false
+    onAboutToShow: {
+        everShown = true
+        showing = true
+    }
     onAboutToHide: showing = false
     topPadding: 6
     bottomPadding: 6

@@ -167,8 +167,10 @@ MenuBar {
         }
     }
 
-    // One View item per page plugin, after Overview, in sidebar order.
+    // One View item per page plugin, after Overview, in sidebar order; built when the menu
+    // first opens, not for the first frame (the keys are the window's actions, bound at once).
     Instantiator {
+        active: viewMenu.everShown
         model: bar.plan.viewItems
         delegate: ShellMenuItem {
             required property var modelData

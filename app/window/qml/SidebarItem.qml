@@ -80,7 +80,7 @@ Item {
 
         KitText {
             id: titleText
-            width: content.width - 22 * Typography.textScale - 12 - (spinner.visible ? spinner.width + 12 : 0)
+            width: content.width - 22 * Typography.textScale - 12 - (spinner.active ? spinner.width + 12 : 0)
             text: row.title
             font.family: Typography.body.family
             font.pixelSize: Typography.body.pixelSize > 0 ? Typography.body.pixelSize : 13
@@ -92,11 +92,16 @@ Item {
             minimumPixelSize: Math.floor(font.pixelSize * 0.78)
         }
 
-        SidebarSpinner {
+        // Built while the row's page runs a task only: most rows never show one.
+        Loader {
             id: spinner
-            visible: row.running
+            active: row.running
+            visible: active
             anchors.verticalCenter: parent.verticalCenter
             Accessible.ignored: true
+            sourceComponent: Component {
+                SidebarSpinner { objectName: "runningSpinner" }
+            }
         }
     }
 

@@ -263,6 +263,20 @@ Item {
             Localization.preference = "english"
         }
 
+        // The View menu lists every page plugin after Overview, in sidebar order, with its key.
+        function test_viewMenuListsThePagePlugins() {
+            const view = findChild(window.menuBar, "viewMenu")
+            view.open()
+            tryCompare(view, "opened", true)
+            const names = []
+            for (let i = 1; i <= 4; ++i)
+                names.push(view.itemAt(i).text + " " + view.itemAt(i).hint)
+            compare(names, ["clean Ctrl+2", "analyze Ctrl+6", "photoCleanup ", "storageHistory Ctrl+="])
+            compare(view.count, 8)  // Overview, the four, a separator, Feature Market, Settings
+            view.close()
+            tryCompare(view, "opened", false)
+        }
+
         // With a menu open from F10, Left and Right move to the neighbouring menus.
         function test_leftRightMoveBetweenOpenMenus() {
             const app = findChild(window.menuBar, "applicationMenu")

@@ -144,9 +144,14 @@ Item {
                 fakeModel.navigation.runningPluginId = id
                 compare(row("plugin:" + id).running, true, id)
                 compare(row("overview").running, false)
+                // The spinner exists on the running row only, beside its title.
+                const spinner = findChild(row("plugin:" + id), "runningSpinner")
+                verify(spinner !== null && spinner.visible, id)
+                verify(findChild(row("overview"), "runningSpinner") === null)
             }
             fakeModel.navigation.runningPluginId = ""
             compare(row("plugin:clean").running, false)
+            tryVerify(() => findChild(row("plugin:clean"), "runningSpinner") === null)  // taken down once idle
         }
 
         function test_emptyStateAndUpdateButton() {

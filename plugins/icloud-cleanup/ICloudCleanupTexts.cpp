@@ -130,7 +130,7 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
     static const std::map<Fixed, LocalizedText> texts{
         {Fixed::PageTitle, {"iCloud 清理", "iCloud Cleanup"}},
         {Fixed::PageSubtitle,
-         {"管理 iCloud Drive 中的云端文件，包括尚未下载到这台电脑 的内容。",
+         {"管理 iCloud Drive 中的云端文件，包括尚未下载到这台电脑的内容。",
           "Manage files in iCloud Drive, including items that have not been downloaded to this computer."}},
         {Fixed::InviteTitle, {"授权管理 iCloud Drive", "Allow iCloud Drive Management"}},
         {Fixed::InviteText,

@@ -10,11 +10,11 @@ namespace sorvi::platform {
 
 namespace {
 
-constexpr std::size_t kUserFolderCount = 6;
+constexpr std::size_t kUserFolderCount = 8;
 
 struct UserFolderName {
     UserFolder folder;
-    std::string_view designed;  // the Mac folder name the catalogues write
+    std::string_view designed;  // the Mac folder name the catalogues write; empty: a Mac has none
     std::string_view english;   // the fallback name below home on Linux
     std::string_view key;       // the user-dirs variable
 };
@@ -26,6 +26,8 @@ constexpr std::array<UserFolderName, kUserFolderCount> kUserFolderNames{{
     {UserFolder::Documents, "Documents", "Documents", "XDG_DOCUMENTS_DIR"},
     {UserFolder::Downloads, "Downloads", "Downloads", "XDG_DOWNLOAD_DIR"},
     {UserFolder::Desktop, "Desktop", "Desktop", "XDG_DESKTOP_DIR"},
+    {UserFolder::Templates, "", "Templates", "XDG_TEMPLATES_DIR"},
+    {UserFolder::PublicShare, "Public", "Public", "XDG_PUBLICSHARE_DIR"},
 }};
 
 // Where a place on Linux is rooted.
@@ -232,13 +234,18 @@ HomeLayout HomeLayout::macOS(std::string_view home) {
     layout.m_userFolders.assign(kUserFolderCount, std::nullopt);
     if (layout.m_home.empty()) return layout;
     for (const UserFolderName& name : kUserFolderNames) {
+        if (name.designed.empty()) continue;
         layout.m_userFolders[static_cast<std::size_t>(name.folder)] = homeLayoutJoin(layout.m_home, name.designed);
+    }
+    for (const char* base : {"Library/Caches", "Library/Application Support"}) {
+        appendUnique(layout.m_bases, homeLayoutJoin(layout.m_home, base));
     }
     layout.m_shared = layout.sharedFoldersOf({});
     return layout;
 }
 
-HomeLayout HomeLayout::linuxDesktop(const UserFolders& folders, std::string_view userDirsText) {
+HomeLayout HomeLayout::linuxDesktop(const UserFolders& folders, std::string_view userDirsText,
+                                    std::string_view stateHome) {
     HomeLayout layout;
     layout.m_home = standardizePath(folders.home);
     layout.m_userFolders.assign(kUserFolderCount, std::nullopt);
@@ -266,13 +273,21 @@ HomeLayout HomeLayout::linuxDesktop(const UserFolders& folders, std::string_view
         std::optional<std::string> folder = named[index] ? named[index] : homeLayoutJoin(layout.m_home, name.english);
         if (folder && *folder == layout.m_home) folder.reset();  // switched off in user-dirs
         layout.m_userFolders[index] = folder;
+        if (name.designed.empty()) continue;
         Mapping mapping{std::string(name.designed), {}};
         if (folder) mapping.places.push_back(*folder);
         layout.m_mappings.push_back(std::move(mapping));
     }
 
-    layout.m_shared = layout.sharedFoldersOf({folders.configHome, folders.dataHome, folders.cacheHome,
-                                              layout.m_home + "/.local/state", layout.m_home + "/.local/bin"});
+    std::string state = standardizePath(stateHome);
+    if (state.empty()) state = homeLayoutJoin(layout.m_home, ".local/state");
+    for (const std::string_view base : {std::string_view(folders.configHome), std::string_view(folders.dataHome),
+                                        std::string_view(folders.cacheHome), std::string_view(state)}) {
+        appendUnique(layout.m_bases, standardizePath(base));
+    }
+    std::vector<std::string> sharedBases = layout.m_bases;
+    sharedBases.push_back(homeLayoutJoin(layout.m_home, ".local/bin"));
+    layout.m_shared = layout.sharedFoldersOf(std::move(sharedBases));
 
     for (const ProcessAliasRow& row : linuxProcessAliasRows()) {
         ProcessAlias alias{std::string(row.application), {}};
@@ -292,7 +307,8 @@ Result<HomeLayout> HomeLayout::forThisMachine(const Environment& environment) {
         text << in.rdbuf();
         userDirs = std::move(text).str();
     }
-    return linuxDesktop(*folders, userDirs);
+    // Like the other base folders, a relative value is invalid and ignored.
+    return linuxDesktop(*folders, userDirs, environment("XDG_STATE_HOME").value_or(std::string()));
 }
 
 HomeLayout HomeLayout::forHome(std::string_view home) {
@@ -336,10 +352,16 @@ std::vector<std::string> HomeLayout::locate(std::string_view designed) const {
 
 SharedDesktopFolders HomeLayout::sharedFoldersOf(std::vector<std::string> bases) const {
     std::vector<std::string> kept{m_home};
-    for (const auto& folder : m_userFolders) {
-        if (folder) kept.push_back(*folder);
-    }
+    for (std::string& folder : userFolders()) kept.push_back(std::move(folder));
     return SharedDesktopFolders(std::move(bases), std::move(kept));
+}
+
+std::vector<std::string> HomeLayout::userFolders() const {
+    std::vector<std::string> out;
+    for (const auto& folder : m_userFolders) {
+        if (folder) out.push_back(*folder);
+    }
+    return out;
 }
 
 std::optional<std::string> HomeLayout::userFolder(UserFolder folder) const {

@@ -12,8 +12,9 @@
 namespace sorvi::platform {
 
 // The folders every desktop names for the user's own files. `Videos` is the folder a Mac
-// calls "Movies".
-enum class UserFolder { Music, Videos, Pictures, Documents, Downloads, Desktop };
+// calls "Movies"; `PublicShare` is the shared "Public" folder; `Templates` (the file manager's
+// new-document templates) has no Mac counterpart.
+enum class UserFolder { Music, Videos, Pictures, Documents, Downloads, Desktop, Templates, PublicShare };
 
 // Where this platform keeps, inside one user's home, the kinds of data the catalogues name.
 //
@@ -61,11 +62,14 @@ public:
     // it names are used (they may carry another language's names, like "Téléchargements");
     // a folder it does not name falls back to its English name below home. A folder the file
     // sets to the home folder itself is switched off there and maps to none, so that a scan of
-    // "Music" never becomes a scan of the whole home.
-    [[nodiscard]] static HomeLayout linuxDesktop(const UserFolders& folders, std::string_view userDirsText);
+    // "Music" never becomes a scan of the whole home. `stateHome` is $XDG_STATE_HOME; empty (or
+    // not absolute): "~/.local/state".
+    [[nodiscard]] static HomeLayout linuxDesktop(const UserFolders& folders, std::string_view userDirsText,
+                                                 std::string_view stateHome = {});
 
-    // The layout of the machine this runs on (Linux): base folders from the environment and the
-    // user-dirs file read from the configuration folder. Fails only when $HOME is unusable.
+    // The layout of the machine this runs on (Linux): base folders from the environment
+    // ($XDG_STATE_HOME included) and the user-dirs file read from the configuration folder. Fails
+    // only when $HOME is unusable.
     [[nodiscard]] static Result<HomeLayout> forThisMachine(const Environment& environment);
 
     // The Linux layout of a home folder given alone: the XDG folders at their defaults below it
@@ -80,8 +84,15 @@ public:
     [[nodiscard]] std::vector<std::string> locate(std::string_view designed) const;
 
     // The user's own folder of this kind, standardised; std::nullopt when the platform has
-    // none (switched off in the user-dirs file).
+    // none (switched off in the user-dirs file; a Mac has no templates folder).
     [[nodiscard]] std::optional<std::string> userFolder(UserFolder folder) const;
+    // Every user folder the layout has, standardised, in UserFolder order.
+    [[nodiscard]] std::vector<std::string> userFolders() const;
+    // The home's base folders, where applications keep their data, standardised: on Linux the
+    // configuration, data, cache and state folders ($XDG_CONFIG_HOME, $XDG_DATA_HOME,
+    // $XDG_CACHE_HOME, $XDG_STATE_HOME); on a Mac "Library/Caches" and "Library/Application
+    // Support". Never an application's own data, never a project.
+    [[nodiscard]] const std::vector<std::string>& baseFolders() const noexcept { return m_bases; }
 
     // True for a place of the home that the desktop shares between applications (see
     // SharedDesktopFolders): never any one application's data, whatever its name.
@@ -110,6 +121,7 @@ private:
     std::vector<Mapping> m_mappings;
     std::vector<ProcessAlias> m_processAliases;
     std::vector<std::optional<std::string>> m_userFolders;  // indexed by UserFolder
+    std::vector<std::string> m_bases;
     SharedDesktopFolders m_shared{{}, {}};
 
     [[nodiscard]] SharedDesktopFolders sharedFoldersOf(std::vector<std::string> bases) const;

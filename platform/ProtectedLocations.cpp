@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <sstream>
 
+#include "platform/HomeLayout.h"
 #include "platform/TextFields.h"
 
 namespace sorvi::platform {
@@ -85,6 +88,17 @@ ProtectedLocations ProtectedLocations::forUser(const UserFolders& folders) {
     for (std::string_view relative : kHomeKeptWhole) table.keptWhole.push_back(underHome(home, relative));
     for (std::string_view relative : kHomeStartupFiles) table.keptWhole.push_back(underHome(home, relative));
     for (std::string_view relative : kHomePrivate) table.trees.push_back(underHome(home, relative));
+    // The user folders where the user-dirs file puts them (another language's names, another
+    // place): kept whole like their English names above.
+    if (!folders.configHome.empty()) {
+        if (std::ifstream in(appendComponent(folders.configHome, "user-dirs.dirs"), std::ios::binary); in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            for (const auto& folder : parseUserDirs(text.str(), home)) {
+                if (folder && *folder != standardizePath(home)) table.keptWhole.push_back(*folder);
+            }
+        }
+    }
 
     // The XDG homes may lie elsewhere; they are kept whole wherever they are.
     for (const std::string* base : {&folders.dataHome, &folders.cacheHome, &folders.configHome}) {

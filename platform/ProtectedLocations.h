@@ -24,7 +24,8 @@ struct ProtectedLocations {
     // Folders whose direct children are mount points or other users' homes: each child itself.
     std::vector<std::string> childrenKeptWhole;
 
-    // The table for one user's folders (home, and the XDG data, cache and config homes).
+    // The table for one user's folders (home, and the XDG data, cache and config homes); the
+    // user folders the user-dirs file of the config home names are kept whole too.
     [[nodiscard]] static ProtectedLocations forUser(const UserFolders& folders);
 
     // The user's folders for a home given by a caller: the XDG variables of the process count

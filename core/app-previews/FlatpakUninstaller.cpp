@@ -6,12 +6,51 @@
 #include "platform/CommandRunner.h"
 #include "platform/LinuxApplications.h"
 #include "platform/Paths.h"
+#include "platform/TextFields.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::apppreviews {
 
 namespace {
 
 constexpr std::size_t kFlatpakMessageBytes = 512;
+
+// Flatpak's message on one line, at most kFlatpakMessageBytes, never cut inside a character.
+std::string flatpakMessage(std::string_view text) {
+    if (text.size() > kFlatpakMessageBytes) {
+        std::size_t end = kFlatpakMessageBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
+        text = text.substr(0, end);
+    }
+    // Every run of white space (line breaks and the indentation after them too) becomes one space.
+    std::string message;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
+            if (!message.empty() && message.back() != ' ') message.push_back(' ');
+        } else {
+            message.push_back(c);
+        }
+    }
+    while (!message.empty() && message.back() == ' ') message.pop_back();
+    return message;
+}
+
+// The failures Flatpak reports in words of its own (English, as it writes them without a
+// translation); a translated message is told apart by the installation's state alone.
+int flatpakFailureCode(std::string_view message) {
+    using platform::containsIgnoringAsciiCase;
+    if (containsIgnoringAsciiCase(message, "not installed") || containsIgnoringAsciiCase(message, "no installed refs")) {
+        return ESRCH;
+    }
+    for (const std::string_view denied : {"permission denied", "not allowed", "not authorized", "accessdenied",
+                                          "operation not permitted", "read-only file system"}) {
+        if (containsIgnoringAsciiCase(message, denied)) return EACCES;
+    }
+    if (containsIgnoringAsciiCase(message, " is running") || containsIgnoringAsciiCase(message, "currently running")) {
+        return EBUSY;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -61,11 +100,17 @@ platform::Status FlatpakUninstaller::uninstall(std::string_view id) const {
         return error;
     }
     if (outcome->succeeded()) return {};
-    std::string message = outcome->standardError.substr(0, kFlatpakMessageBytes);
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    if (outcome->ending == platform::CommandEnding::TimedOut) message = "flatpak did not finish in time";
+    if (outcome->ending == platform::CommandEnding::TimedOut) {
+        return platform::Error{ETIMEDOUT, "flatpak uninstall", std::string(id), "flatpak did not finish in time"};
+    }
+    std::string message = flatpakMessage(outcome->standardError);
+    int code = flatpakFailureCode(message);
+    // The application's folder gone: whatever Flatpak said, it is not installed (any more).
+    if (code == 0 && !m_installation.empty() && !platform::lstatPath(m_installation + "/app/" + std::string(id))) {
+        code = ESRCH;
+    }
     if (message.empty()) message = "flatpak exited with status " + std::to_string(outcome->exitCode);
-    return platform::Error{0, "flatpak uninstall", std::string(id), std::move(message)};
+    return platform::Error{code, "flatpak uninstall", std::string(id), std::move(message)};
 }
 
 }  // namespace sorvi::apppreviews

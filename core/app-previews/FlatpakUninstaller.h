@@ -46,7 +46,12 @@ public:
     [[nodiscard]] bool isAvailable() const;
 
     // Runs the uninstall of `id`. Fails without running anything for an id outside the grammar
-    // or without the command; fails with the command's own message when it does not succeed.
+    // (EINVAL) or without the command (ENOENT). When the command does not succeed, the error's
+    // code tells the failures this class recognises apart: ETIMEDOUT it did not finish in time,
+    // ESRCH the application is not installed (its folder is gone, or Flatpak says so), EACCES
+    // Flatpak was not permitted to change the installation, EBUSY the application is running;
+    // code 0 is any other failure. The message is Flatpak's own (its first 512 bytes, whole
+    // characters, on one line) or, without one, what ended it.
     [[nodiscard]] platform::Status uninstall(std::string_view id) const;
 
 private:

@@ -35,6 +35,25 @@ CleanPreviewEntry::CleanPreviewEntry(std::string id, std::string section, std::s
                                     m_excludedDescendantPaths.end());
 }
 
+CleanPreviewEntry CleanPreviewEntry::withTexts(std::optional<CleanPreviewEntryTexts> texts) const {
+    CleanPreviewEntry entry = *this;
+    entry.m_texts = std::move(texts);
+    return entry;
+}
+
+const std::string& CleanPreviewEntry::sectionIn(scan::AppResolvedLanguage language) const {
+    return m_texts ? m_texts->section.in(language) : m_section;
+}
+
+std::optional<std::string> CleanPreviewEntry::noteIn(scan::AppResolvedLanguage language) const {
+    if (m_texts && m_texts->note) return m_texts->note->in(language);
+    return m_note;
+}
+
+const std::string& CleanPreviewEntry::pathIn(scan::AppResolvedLanguage language) const {
+    return m_texts && m_texts->message ? m_texts->message->in(language) : m_path;
+}
+
 scan::ScanItem CleanPreviewEntry::reviewScanItem() const {
     using scan::ByteMeasurement;
     using scan::DeletionDisposition;

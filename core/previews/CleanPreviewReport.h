@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/scan-model/AggregateReclaimable.h"
+#include "core/scan-model/AppLocalization.h"
 #include "core/scan-model/RawValue.h"
 #include "core/scan-model/ScanItem.h"
 
@@ -43,6 +44,17 @@ inline constexpr std::string_view kTrashSectionEnglish = "Trash";
     return status == CleanPreviewEntryStatus::Cleanable || status == CleanPreviewEntryStatus::Review;
 }
 
+// A row's texts in both languages, as the preview made them: a page shows the ones of its
+// language, so a language switch needs no new preview.
+struct CleanPreviewEntryTexts {
+    scan::LocalizedText section;
+    std::optional<scan::LocalizedText> note;
+    // A skipped row's message, standing in the path field ("… is running, cache cleanup skipped").
+    std::optional<scan::LocalizedText> message;
+
+    friend bool operator==(const CleanPreviewEntryTexts&, const CleanPreviewEntryTexts&) = default;
+};
+
 // One row of a Smart Clean preview. An immutable value; the constructor normalises: a
 // negative byte or item count is stored as absent, and the excluded descendant paths are
 // de-duplicated and sorted ascending (byte order).
@@ -67,6 +79,16 @@ public:
         return m_excludedDescendantPaths;
     }
 
+    // The row's texts in both languages, when the preview made them.
+    [[nodiscard]] const std::optional<CleanPreviewEntryTexts>& texts() const noexcept { return m_texts; }
+    // This row with `texts`, everything else unchanged.
+    [[nodiscard]] CleanPreviewEntry withTexts(std::optional<CleanPreviewEntryTexts> texts) const;
+    // The section, the note and the path field (a skipped row's message) in `language`; the
+    // texts as made when the row has no others.
+    [[nodiscard]] const std::string& sectionIn(scan::AppResolvedLanguage language) const;
+    [[nodiscard]] std::optional<std::string> noteIn(scan::AppResolvedLanguage language) const;
+    [[nodiscard]] const std::string& pathIn(scan::AppResolvedLanguage language) const;
+
     // The scan item a review list shows for this row: identifier deterministic("smart-clean",
     // path); sizes exact and reclaimable an upper bound when the row has a positive size, all
     // unavailable otherwise; cleanable rows allowed (permanent, regenerable data) and safe,
@@ -86,6 +108,7 @@ private:
     std::optional<std::int64_t> m_measuredItemCount;
     bool m_isCapacityPartial;
     std::vector<std::string> m_excludedDescendantPaths;
+    std::optional<CleanPreviewEntryTexts> m_texts;
 };
 
 // The result of a Smart Clean preview. It travels unchanged from the preview to the review

@@ -23,6 +23,24 @@ constexpr std::array<std::string_view, 5> kKindRaw{"iosBackup", "staleDownloads"
                                                    "purgeableSpace", "developerCaches"};
 constexpr std::string_view kTmutil = "/usr/bin/tmutil";
 
+// A notice whose title and detail are kept in both languages, and in the current one.
+HiddenSpaceInsight hiddenSpaceNotice(InsightKind kind, scan::LocalizedText title, scan::LocalizedText detail,
+                                     std::optional<std::int64_t> bytes, std::optional<std::int64_t> items,
+                                     std::optional<std::string> path, std::optional<std::string> destination) {
+    HiddenSpaceInsight insight{kind,
+                               chooseText(title.zh, title.en),
+                               chooseText(detail.zh, detail.en),
+                               bytes,
+                               items,
+                               std::move(path),
+                               std::move(destination),
+                               std::nullopt,
+                               std::nullopt};
+    insight.titleText = std::move(title);
+    insight.detailText = std::move(detail);
+    return insight;
+}
+
 HiddenSpaceFolderSize folderSize(const std::string& path, const HiddenSpaceInsightScanner::Options& options) {
     if (options.workerSizer) {
         if (auto measured = options.workerSizer(path)) return *measured;
@@ -48,12 +66,11 @@ std::optional<HiddenSpaceInsight> iosBackup(const std::string& home, const Hidde
     const std::string& folder = *found;
     const HiddenSpaceFolderSize size = folderSize(folder, options);
     if (size.bytes < 1) return std::nullopt;
-    return HiddenSpaceInsight{InsightKind::IosBackup,
-                              chooseText("iPhone / iPad 备份", "iPhone / iPad Backups"),
-                              chooseText("本机上的 iOS 备份不在常见文件夹列表里，但会占掉不少空间。这里只提示，不会自动删除。",
-                                         "Local iOS backups sit outside everyday folders and can hide a lot of space. "
-                                         "This is a notice only — Sorvi will not delete them."),
-                              size.bytes, size.items, folder, "analyze"};
+    return hiddenSpaceNotice(InsightKind::IosBackup, {"iPhone / iPad 备份", "iPhone / iPad Backups"},
+                             {"本机上的 iOS 备份不在常见文件夹列表里，但会占掉不少空间。这里只提示，不会自动删除。",
+                              "Local iOS backups sit outside everyday folders and can hide a lot of space. "
+                              "This is a notice only — Sorvi will not delete them."},
+                             size.bytes, size.items, folder, "analyze");
 }
 
 std::optional<HiddenSpaceInsight> staleDownloads(const std::string& home,
@@ -81,12 +98,11 @@ std::optional<HiddenSpaceInsight> staleDownloads(const std::string& home,
         },
         [](const std::string&, int) {});
     if (!walked.ok() || files == 0) return std::nullopt;
-    return HiddenSpaceInsight{InsightKind::StaleDownloads,
-                              chooseText("下载里超过 90 天的文件", "Downloads older than 90 days"),
-                              chooseText("这些文件还在「下载」里，但已经很久没改过。可以去空间分析里核对后再处理。",
-                                         "These files are still in Downloads but have not changed in a while. Review "
-                                         "them in Storage Analysis before removing anything."),
-                              bytes, files, folder, "analyze"};
+    return hiddenSpaceNotice(InsightKind::StaleDownloads, {"下载里超过 90 天的文件", "Downloads older than 90 days"},
+                             {"这些文件还在「下载」里，但已经很久没改过。可以去空间分析里核对后再处理。",
+                              "These files are still in Downloads but have not changed in a while. Review "
+                              "them in Storage Analysis before removing anything."},
+                             bytes, files, folder, "analyze");
 }
 
 std::optional<HiddenSpaceInsight> localSnapshots(const HiddenSpaceInsightScanner::Options& options,
@@ -96,13 +112,13 @@ std::optional<HiddenSpaceInsight> localSnapshots(const HiddenSpaceInsightScanner
     const std::int64_t count = HiddenSpaceInsightScanner::countSnapshotLines(lines);
     if (count == 0) return std::nullopt;
     const std::string number = std::to_string(count);
-    return HiddenSpaceInsight{
-        InsightKind::TimeMachineSnapshots, chooseText("Time Machine 本地快照", "Time Machine Local Snapshots"),
-        chooseText("这台电脑有 " + number + " 个 APFS 快照。它们会占用磁盘，但不会出现在文件夹合计里，所以分析总数常会小于系统报告的已用空间。",
-                   "This computer has " + number +
-                       " APFS snapshots. They use disk space but are excluded from folder totals, so analysis sums "
-                       "are often smaller than the used space the system reports."),
-        std::nullopt, count, std::nullopt, std::nullopt};
+    return hiddenSpaceNotice(
+        InsightKind::TimeMachineSnapshots, {"Time Machine 本地快照", "Time Machine Local Snapshots"},
+        {"这台电脑有 " + number + " 个 APFS 快照。它们会占用磁盘，但不会出现在文件夹合计里，所以分析总数常会小于系统报告的已用空间。",
+         "This computer has " + number +
+             " APFS snapshots. They use disk space but are excluded from folder totals, so analysis sums "
+             "are often smaller than the used space the system reports."},
+        std::nullopt, count, std::nullopt, std::nullopt);
 }
 
 std::optional<HiddenSpaceInsight> purgeable(const std::string& home, HiddenSpaceSystem& system) {
@@ -113,11 +129,11 @@ std::optional<HiddenSpaceInsight> purgeable(const std::string& home, HiddenSpace
         return std::nullopt;
     }
     if (bytes < HiddenSpaceInsightScanner::purgeableThreshold) return std::nullopt;
-    return HiddenSpaceInsight{InsightKind::PurgeableSpace, chooseText("系统可回收空间", "System Purgeable Space"),
-                              chooseText("磁盘上还有系统认定可回收的空间（快照、本地副本等）。文件夹合计不会计入这一部分。",
-                                         "The system still marks some space as purgeable (snapshots, local copies). "
-                                         "Folder totals do not include it."),
-                              bytes, std::nullopt, std::nullopt, std::nullopt};
+    return hiddenSpaceNotice(InsightKind::PurgeableSpace, {"系统可回收空间", "System Purgeable Space"},
+                             {"磁盘上还有系统认定可回收的空间（快照、本地副本等）。文件夹合计不会计入这一部分。",
+                              "The system still marks some space as purgeable (snapshots, local copies). "
+                              "Folder totals do not include it."},
+                             bytes, std::nullopt, std::nullopt, std::nullopt);
 }
 
 std::optional<HiddenSpaceInsight> developerCaches(const std::string& home,
@@ -137,11 +153,11 @@ std::optional<HiddenSpaceInsight> developerCaches(const std::string& home,
         items = platform::saturatingAdd<std::int64_t>(items, size.items);
     }
     if (!any || bytes <= HiddenSpaceInsightScanner::developerCacheThreshold) return std::nullopt;
-    return HiddenSpaceInsight{InsightKind::DeveloperCaches, chooseText("开发与编辑器缓存", "Developer and Editor Caches"),
-                              chooseText("Xcode、包管理器和编辑器缓存可以重建。可到智能清理里预览后再移到废纸篓。",
-                                         "Xcode, package-manager, and editor caches can be rebuilt. Preview them in "
-                                         "Smart Clean before moving anything to Trash."),
-                              bytes, items, std::nullopt, "clean"};
+    return hiddenSpaceNotice(InsightKind::DeveloperCaches, {"开发与编辑器缓存", "Developer and Editor Caches"},
+                             {"Xcode、包管理器和编辑器缓存可以重建。可到智能清理里预览后再移到废纸篓。",
+                              "Xcode, package-manager, and editor caches can be rebuilt. Preview them in "
+                              "Smart Clean before moving anything to Trash."},
+                             bytes, items, std::nullopt, "clean");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/scan-model/AppLocalization.h"
 #include "platform/HomeLayout.h"
 
 namespace sorvi::platform {
@@ -28,6 +29,18 @@ struct HiddenSpaceInsight {
     std::optional<std::int64_t> itemCount;
     std::optional<std::string> path;
     std::optional<std::string> destination;  // "analyze" or "clean"
+    // The title and detail in both languages, when the scanner made the notice: a page shows the
+    // one of its language, so a language switch needs no new scan.
+    std::optional<scan::LocalizedText> titleText;
+    std::optional<scan::LocalizedText> detailText;
+
+    // The title and the detail in `language`; the texts as made when there are no others.
+    [[nodiscard]] const std::string& titleIn(scan::AppResolvedLanguage language) const {
+        return titleText ? titleText->in(language) : title;
+    }
+    [[nodiscard]] const std::string& detailIn(scan::AppResolvedLanguage language) const {
+        return detailText ? detailText->in(language) : detail;
+    }
 
     [[nodiscard]] std::string_view id() const noexcept;
     friend bool operator==(const HiddenSpaceInsight&, const HiddenSpaceInsight&) = default;

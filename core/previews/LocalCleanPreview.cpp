@@ -36,8 +36,22 @@ using Clock = std::chrono::system_clock;
 struct Text {
     std::string_view zh;
     std::string_view en;
-    [[nodiscard]] std::string current() const { return scan::AppLocalization::currentText(zh, en); }
+    [[nodiscard]] scan::LocalizedText both() const { return {std::string(zh), std::string(en)}; }
 };
+
+// A row text in the language in force; rows keep both (CleanPreviewEntryTexts).
+std::string currentOf(const scan::LocalizedText& text) { return scan::AppLocalization::currentText(text.zh, text.en); }
+
+scan::LocalizedText sameInBoth(std::string_view text) { return {std::string(text), std::string(text)}; }
+
+scan::LocalizedText sizeNoteTexts(std::uint64_t bytes, std::int64_t items, bool isApproximate) {
+    const std::string b = scan::SizeText::bytes(platform::saturatingCast<std::int64_t>(bytes));
+    const std::string n = std::to_string(items);
+    if (!isApproximate) {
+        return {"磁盘占用 " + b + ", " + n + " 项", b + " disk usage, " + scan::EnglishCount::text(items, "item", "items")};
+    }
+    return {"已统计磁盘占用至少 " + b + ", " + n + "+ 项", "at least " + b + " disk usage counted, " + n + "+ items"};
+}
 
 struct PlainLocation {
     PlainLocation(Text t, std::string_view relative, Status s = Status::Cleanable,
@@ -131,25 +145,28 @@ std::vector<std::string> excludedFor(const std::string& location, const LocalCle
     return found == measurement.excludedDescendantsByPath.end() ? std::vector<std::string>{} : found->second;
 }
 
-std::string joinNote(std::initializer_list<std::string> parts) {
-    std::string note;
-    for (const std::string& part : parts) {
-        if (!note.empty()) note += " · ";
-        note += part;
+scan::LocalizedText joinNote(std::initializer_list<scan::LocalizedText> parts) {
+    scan::LocalizedText note;
+    for (const scan::LocalizedText& part : parts) {
+        if (!note.zh.empty()) note.zh += " · ";
+        if (!note.en.empty()) note.en += " · ";
+        note.zh += part.zh;
+        note.en += part.en;
     }
     return note;
 }
 
-CleanPreviewEntry locationEntry(const std::string& section, const std::string& location, std::string note,
-                                Status status, const LocalCleanPreview::CleanSummary& summary,
+CleanPreviewEntry locationEntry(const scan::LocalizedText& section, const std::string& location,
+                                scan::LocalizedText note, Status status, const LocalCleanPreview::CleanSummary& summary,
                                 const LocalCleanPreview::Measurement& measurement) {
-    return CleanPreviewEntry(platform::makeUuid(), section, location, std::move(note), status,
+    return CleanPreviewEntry(platform::makeUuid(), currentOf(section), location, currentOf(note), status,
                              platform::saturatingCast<std::int64_t>(summary.bytes), summary.items,
-                             summary.isApproximate, excludedFor(location, measurement));
+                             summary.isApproximate, excludedFor(location, measurement))
+        .withTexts(CleanPreviewEntryTexts{section, std::move(note), std::nullopt});
 }
 
 // One skipped row for a running application: its message stands in the path field.
-CleanPreviewEntry runningEntry(const std::string& section, std::string_view name,
+CleanPreviewEntry runningEntry(const scan::LocalizedText& section, std::string_view name,
                                const std::vector<LocalCleanPreview::CleanSummary>& measured) {
     std::uint64_t bytes = 0;
     std::int64_t items = 0;
@@ -159,22 +176,24 @@ CleanPreviewEntry runningEntry(const std::string& section, std::string_view name
         items += summary.items;
         approximate = approximate || summary.isApproximate;
     }
-    return CleanPreviewEntry(platform::makeUuid(), section, std::string(name) + kRunningSkipped.current(),
-                             LocalCleanPreview::sizeNote(bytes, items, approximate), Status::Skipped,
-                             platform::saturatingCast<std::int64_t>(bytes), items, approximate, {});
+    scan::LocalizedText message{std::string(name) + std::string(kRunningSkipped.zh),
+                                std::string(name) + std::string(kRunningSkipped.en)};
+    scan::LocalizedText note = sizeNoteTexts(bytes, items, approximate);
+    return CleanPreviewEntry(platform::makeUuid(), currentOf(section), currentOf(message), currentOf(note),
+                             Status::Skipped, platform::saturatingCast<std::int64_t>(bytes), items, approximate, {})
+        .withTexts(CleanPreviewEntryTexts{section, std::move(note), std::move(message)});
 }
 
 void plainEntries(LocalCleanPreview::Entries& out, const Text& group, const std::vector<PlainLocation>& locations,
                   const platform::HomeLayout& layout, const LocalCleanPreview::Measurement& measurement) {
-    const std::string section = group.current();
+    const scan::LocalizedText section = group.both();
     for (const PlainLocation& location : locations) {
         for (const std::string& path : layout.locate(location.relativePath)) {
             const auto summary = LocalCleanPreview::measuredSummary(layout.home(), path, measurement.summariesByPath);
             if (!summary || (summary->bytes == 0 && summary->items < 1)) continue;
-            std::string note = joinNote(
-                {location.title.current(),
-                 LocalCleanPreview::sizeNote(summary->bytes, summary->items, summary->isApproximate)});
-            if (location.extraNote) note = joinNote({note, location.extraNote->current()});
+            scan::LocalizedText note =
+                joinNote({location.title.both(), sizeNoteTexts(summary->bytes, summary->items, summary->isApproximate)});
+            if (location.extraNote) note = joinNote({note, location.extraNote->both()});
             out.push_back(locationEntry(section, path, std::move(note), location.status, *summary, measurement));
         }
     }
@@ -216,10 +235,17 @@ CleanPreviewEntry underProtection(CleanPreviewEntry entry, const cleanup::Cleanu
     } else {
         return entry;
     }
-    std::string note = entry.note() ? joinNote({reason->current(), *entry.note()}) : reason->current();
-    return CleanPreviewEntry(entry.id(), entry.section(), entry.path(), std::move(note), Status::Skipped,
+    const std::optional<CleanPreviewEntryTexts>& texts = entry.texts();
+    std::optional<scan::LocalizedText> entryNote;
+    if (texts && texts->note) entryNote = texts->note;
+    else if (entry.note()) entryNote = sameInBoth(*entry.note());
+    scan::LocalizedText note = entryNote ? joinNote({reason->both(), *entryNote}) : reason->both();
+    std::optional<CleanPreviewEntryTexts> kept;
+    if (texts) kept = CleanPreviewEntryTexts{texts->section, note, texts->message};
+    return CleanPreviewEntry(entry.id(), entry.section(), entry.path(), currentOf(note), Status::Skipped,
                              entry.allocatedBytes(), entry.measuredItemCount(), entry.isCapacityPartial(),
-                             entry.excludedDescendantPaths());
+                             entry.excludedDescendantPaths())
+        .withTexts(std::move(kept));
 }
 
 // What the protection list keeps below the measured locations, found the way the cleanup
@@ -387,14 +413,7 @@ std::optional<LocalCleanPreview::CleanSummary> LocalCleanPreview::measuredSummar
 }
 
 std::string LocalCleanPreview::sizeNote(std::uint64_t bytes, std::int64_t items, bool isApproximate) {
-    const std::string b = scan::SizeText::bytes(platform::saturatingCast<std::int64_t>(bytes));
-    const std::string n = std::to_string(items);
-    if (!isApproximate) {
-        return scan::AppLocalization::currentText("磁盘占用 " + b + ", " + n + " 项",
-                                                  b + " disk usage, " + scan::EnglishCount::text(items, "item", "items"));
-    }
-    return scan::AppLocalization::currentText("已统计磁盘占用至少 " + b + ", " + n + "+ 项",
-                                              "at least " + b + " disk usage counted, " + n + "+ items");
+    return currentOf(sizeNoteTexts(bytes, items, isApproximate));
 }
 
 LocalCleanPreview::Entries LocalCleanPreview::userEssentialEntries(const platform::HomeLayout& layout,
@@ -407,7 +426,7 @@ LocalCleanPreview::Entries LocalCleanPreview::userEssentialEntries(const platfor
 LocalCleanPreview::Entries LocalCleanPreview::browserEntries(const platform::HomeLayout& layout, const Measurement& measurement,
                                                              const RunningProcessNames& running) {
     Entries entries;
-    const std::string section = kBrowsers.current();
+    const scan::LocalizedText section = kBrowsers.both();
     for (const Browser& browser : browsers()) {
         std::vector<std::pair<std::string, CleanSummary>> measured;
         for (std::string_view relative : browser.relativePaths) {
@@ -425,7 +444,7 @@ LocalCleanPreview::Entries LocalCleanPreview::browserEntries(const platform::Hom
             continue;
         }
         for (const auto& [path, summary] : measured) {
-            entries.push_back(locationEntry(section, path, sizeNote(summary.bytes, summary.items, summary.isApproximate),
+            entries.push_back(locationEntry(section, path, sizeNoteTexts(summary.bytes, summary.items, summary.isApproximate),
                                             Status::Cleanable, summary, measurement));
         }
     }
@@ -443,7 +462,7 @@ LocalCleanPreview::Entries LocalCleanPreview::aiEditorCacheEntries(const platfor
                                                                    const Measurement& measurement,
                                                                    const RunningProcessNames& running) {
     Entries entries;
-    const std::string section = kAiEditorCaches.current();
+    const scan::LocalizedText section = kAiEditorCaches.both();
     for (const CleanupCacheTarget& target : CleanupCacheCatalog::aiEditorTargets()) {
         std::vector<std::pair<std::string, CleanSummary>> measured;
         for (std::string& path : target.urls(layout)) {
@@ -462,7 +481,8 @@ LocalCleanPreview::Entries LocalCleanPreview::aiEditorCacheEntries(const platfor
             if (summary.bytes == 0 && summary.items <= 0) continue;
             entries.push_back(locationEntry(
                 section, path,
-                joinNote({target.displayName, sizeNote(summary.bytes, summary.items, summary.isApproximate)}),
+                joinNote({sameInBoth(target.displayName),
+                          sizeNoteTexts(summary.bytes, summary.items, summary.isApproximate)}),
                 Status::Cleanable, summary, measurement));
         }
     }
@@ -473,7 +493,7 @@ LocalCleanPreview::Entries LocalCleanPreview::runningAppCacheEntries(const platf
                                                                      const Measurement& measurement,
                                                                      const RunningProcessNames& running) {
     Entries entries;
-    const std::string section = kRunningApps.current();
+    const scan::LocalizedText section = kRunningApps.both();
     for (const CleanupCacheTarget& target : CleanupCacheCatalog::runningAppTargets()) {
         if (!target.isRunning(running, layout)) continue;
         std::vector<CleanSummary> measured;
@@ -503,8 +523,8 @@ LocalCleanPreview::Entries LocalCleanPreview::trashEntries(const platform::HomeL
         const auto summary = measuredSummary(layout.home(), path, measurement.summariesByPath);
         if (summary && (summary->bytes != 0 || summary->items >= 1)) {
             entries.push_back(locationEntry(
-                kTrash.current(), path,
-                joinNote({kUserTrashTitle.current(), sizeNote(summary->bytes, summary->items, summary->isApproximate)}),
+                kTrash.both(), path,
+                joinNote({kUserTrashTitle.both(), sizeNoteTexts(summary->bytes, summary->items, summary->isApproximate)}),
                 Status::Cleanable, *summary, measurement));
         }
     }

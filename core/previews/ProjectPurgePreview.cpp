@@ -107,15 +107,8 @@ ProjectHomeFolders::ProjectHomeFolders(const platform::HomeLayout& layout) {
     };
     if (layout.home().empty()) return;
     add(layout.home());
-    // The designed locations of the cache and application-data kinds are the base folders.
-    for (const char* designed : {"Library/Caches", "Library/Application Support"}) {
-        for (const std::string& place : layout.locate(designed)) add(place);
-    }
-    for (const platform::UserFolder folder : {platform::UserFolder::Music, platform::UserFolder::Videos,
-                                              platform::UserFolder::Pictures, platform::UserFolder::Documents,
-                                              platform::UserFolder::Downloads, platform::UserFolder::Desktop}) {
-        if (const auto place = layout.userFolder(folder)) add(*place);
-    }
+    for (const std::string& base : layout.baseFolders()) add(base);
+    for (const std::string& folder : layout.userFolders()) add(folder);
 }
 
 ProjectHomeFolders ProjectHomeFolders::ofThisMachine() {

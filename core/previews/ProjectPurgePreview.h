@@ -64,8 +64,8 @@ using PurgeWorkerRun = std::function<PurgeWorkerPayload(
     const std::function<void(std::int64_t)>& onProgress)>;
 
 // The folders of a home that are never a project nor a project's artifact: the home itself, its
-// base folders (cache, configuration and data) and its user folders (Desktop, Documents, ...),
-// where the home's layout places them. A candidate that is one of them, or whose project (its
+// base folders (configuration, data, cache and state) and its user folders (Desktop, Documents,
+// Templates, Public, ...), where the home's layout places them. A candidate that is one of them, or whose project (its
 // parent folder) is one of them, is never offered: the home's ".cache" is no "Tool cache" of a
 // project called home. Compared by standardised path and by identity (device and inode, links
 // followed, read once when made), so a spelling through a link changes nothing. Immutable.

@@ -95,7 +95,11 @@ TEST(HomeLayoutTest, LinuxLayoutMapsDesignedLocationsToWhereLinuxKeepsTheData) {
 // The places the desktop shares between applications are nobody's data, whatever an
 // application is called; an application's own folder next to them is not one of them.
 TEST(HomeLayoutTest, SharedDesktopPlacesAreTheDesktopsNotAnApplications) {
-    const HomeLayout layout = HomeLayout::linuxDesktop(linuxFolders(), "XDG_DOCUMENTS_DIR=\"$HOME/.local/share/Docs\"\n");
+    const HomeLayout layout = HomeLayout::linuxDesktop(linuxFolders(),
+                                                       "XDG_DOCUMENTS_DIR=\"$HOME/.local/share/Docs\"\n"
+                                                       "XDG_TEMPLATES_DIR=\"$HOME/.local/share/Mallit\"\n"
+                                                       "XDG_PUBLICSHARE_DIR=\"$HOME/.config/Julkinen\"\n",
+                                                       "/home/ana/.state");
     const std::vector<std::pair<std::string, bool>> cases = {
         {"/home/ana/.local/share/fonts", true},
         {"/home/ana/.local/share/Fonts", true},
@@ -110,6 +114,11 @@ TEST(HomeLayoutTest, SharedDesktopPlacesAreTheDesktopsNotAnApplications) {
         {"/home/ana/.config/user-dirs.dirs", true},
         {"/var/tmp/ana-cache/thumbnails", true},
         {"/home/ana/.local/share/Docs", true},  // the user's documents folder, wherever user-dirs puts it
+        {"/home/ana/.local/share/Mallit", true},  // ... the templates folder
+        {"/home/ana/.config/Julkinen", true},     // ... the public folder
+        {"/home/ana/.state", true},               // the state folder $XDG_STATE_HOME names
+        {"/home/ana/.state/wireplumber", true},
+        {"/home/ana/.state/nvim", false},
         {"/home/ana/.local", true},             // holds the data folder
         {"/home/ana/.config", true},
         {"/home/ana/.local/share/krita", false},
@@ -129,6 +138,9 @@ TEST(HomeLayoutTest, MacLayoutAnswersEveryLocationAsWritten) {
     EXPECT_EQ(layout.locate(".npm"), Places{"/Users/ana/.npm"});
     EXPECT_EQ(layout.locate("Library/../../etc"), Places{});
     EXPECT_EQ(layout.userFolder(UserFolder::Videos), "/Users/ana/Movies");
+    EXPECT_EQ(layout.userFolder(UserFolder::PublicShare), "/Users/ana/Public");
+    EXPECT_EQ(layout.userFolder(UserFolder::Templates), std::nullopt);  // a Mac has none
+    EXPECT_EQ(layout.baseFolders(), (Places{"/Users/ana/Library/Caches", "/Users/ana/Library/Application Support"}));
     EXPECT_EQ(layout.processNames("Google Chrome"), Places{"Google Chrome"});
 
     const HomeLayout invalid = HomeLayout::macOS("relative/home");
@@ -155,6 +167,8 @@ TEST(HomeLayoutTest, UserFoldersComeFromTheUserDirsFileWithEnglishFallbacks) {
         {UserFolder::Music, std::nullopt},
         {UserFolder::Pictures, "/home/ana/Pictures"},
         {UserFolder::Documents, "/home/ana/My \"Docs\""},
+        {UserFolder::Templates, "/home/ana/Mod\xc3\xa8les"},
+        {UserFolder::PublicShare, "/home/ana/Public"},
     };
     for (const auto& [folder, path] : expected) {
         EXPECT_EQ(layout.userFolder(folder), path) << static_cast<int>(folder);
@@ -170,6 +184,13 @@ TEST(HomeLayoutTest, UserFoldersComeFromTheUserDirsFileWithEnglishFallbacks) {
     EXPECT_EQ(plain.userFolder(UserFolder::Videos), "/home/ana/Videos");
     EXPECT_EQ(plain.locate("Movies"), Places{"/home/ana/Videos"});
     EXPECT_EQ(plain.locate("Music"), Places{"/home/ana/Music"});
+    EXPECT_EQ(plain.userFolder(UserFolder::Templates), "/home/ana/Templates");
+    EXPECT_EQ(plain.userFolders(),
+              (Places{"/home/ana/Music", "/home/ana/Videos", "/home/ana/Pictures", "/home/ana/Documents",
+                      "/home/ana/Downloads", "/home/ana/Desktop", "/home/ana/Templates", "/home/ana/Public"}));
+    // The base folders, the state folder at its default.
+    EXPECT_EQ(plain.baseFolders(), (Places{"/home/ana/.config", "/home/ana/.local/share", "/var/tmp/ana-cache",
+                                           "/home/ana/.local/state"}));
 }
 
 TEST(HomeLayoutTest, UserDirsValuesThatCouldPointAnywhereAreRejected) {
@@ -203,7 +224,8 @@ TEST(HomeLayoutTest, ThisMachineLayoutReadsTheEnvironmentAndTheUserDirsFile) {
     const sorvi::testing::TempDir home("sorvi-layout");
     home.writeFile("conf/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Lataukset\"\n");
     const std::map<std::string, std::string> variables{
-        {"HOME", home.path()}, {"XDG_CONFIG_HOME", home / "conf"}, {"XDG_CACHE_HOME", "relative"}};
+        {"HOME", home.path()}, {"XDG_CONFIG_HOME", home / "conf"}, {"XDG_CACHE_HOME", "relative"},
+        {"XDG_STATE_HOME", home / "state"}};
     const Environment environment = [&](std::string_view name) -> std::optional<std::string> {
         const auto found = variables.find(std::string(name));
         if (found == variables.end()) return std::nullopt;
@@ -215,12 +237,14 @@ TEST(HomeLayoutTest, ThisMachineLayoutReadsTheEnvironmentAndTheUserDirsFile) {
     EXPECT_EQ(layout->locate("Library/Application Support/Google/Chrome"), Places{home / "conf/google-chrome"});
     EXPECT_EQ(layout->userFolder(UserFolder::Downloads), home / "Lataukset");
     EXPECT_EQ(layout->userFolder(UserFolder::Desktop), home / "Desktop");
+    EXPECT_EQ(layout->baseFolders().back(), home / "state");
 
     // A home given alone: XDG defaults below it, its own user-dirs file.
     home.writeFile(".config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Filmer\"\n");
     const HomeLayout alone = HomeLayout::forHome(home.path());
     EXPECT_EQ(alone.locate("Library/Caches/Yarn"), Places{home / ".cache/yarn"});
     EXPECT_EQ(alone.locate("Movies"), Places{home / "Filmer"});
+    EXPECT_EQ(alone.baseFolders().back(), home / ".local/state");
     EXPECT_EQ(HomeLayout::forHome("relative").locate("Library/Caches"), Places{});
 
     const Result<HomeLayout> noHome =

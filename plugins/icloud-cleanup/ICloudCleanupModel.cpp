@@ -366,7 +366,7 @@ ICloudCleanupPageTexts ICloudCleanupModel::texts() const {
     out.filterEmptyTitle = in(Fixed::FilterEmptyTitle);
     out.filterEmptyText = in(Fixed::FilterEmptyText);
     out.listTitle = in(Fixed::ListTitle);
-    out.deleteFromICloud = in(Fixed::DeleteFromICloud);
+    out.moveToTrash = in(Fixed::MoveToTrash);
     out.confirmationTitle = in(Fixed::ConfirmationTitle);
     out.cancel = in(Fixed::Cancel);
     out.alertTitle = in(Fixed::AlertTitle);

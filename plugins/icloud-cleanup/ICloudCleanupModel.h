@@ -47,7 +47,7 @@ struct ICloudCleanupPageTexts {
     Q_PROPERTY(QString filterEmptyTitle MEMBER filterEmptyTitle CONSTANT)
     Q_PROPERTY(QString filterEmptyText MEMBER filterEmptyText CONSTANT)
     Q_PROPERTY(QString listTitle MEMBER listTitle CONSTANT)
-    Q_PROPERTY(QString deleteFromICloud MEMBER deleteFromICloud CONSTANT)
+    Q_PROPERTY(QString moveToTrash MEMBER moveToTrash CONSTANT)
     Q_PROPERTY(QString confirmationTitle MEMBER confirmationTitle CONSTANT)
     Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
     Q_PROPERTY(QString alertTitle MEMBER alertTitle CONSTANT)
@@ -76,7 +76,7 @@ public:
     QString filterEmptyTitle;
     QString filterEmptyText;
     QString listTitle;
-    QString deleteFromICloud;
+    QString moveToTrash;
     QString confirmationTitle;
     QString cancel;
     QString alertTitle;

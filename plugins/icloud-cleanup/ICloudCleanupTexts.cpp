@@ -93,15 +93,18 @@ std::string ICloudCleanupTexts::selectionDetail(const scan::CapacitySummary& sel
 
 std::string ICloudCleanupTexts::confirmationMessage(std::size_t count, std::string_view selectionDetail,
                                                     AppResolvedLanguage language) {
+    // What the route does: the files leave this folder for this computer's Trash. Nothing here
+    // talks to iCloud; whatever keeps the folder in sync is outside Sorvi.
     const std::string n = std::to_string(count);
     if (iCloudChinese(language)) {
-        return "会把选中的 " + n + " 项移到这台电脑的废纸篓。" + std::string(selectionDetail) +
-               "。这台电脑不会把这次更改同步到其他设备。文件在废纸篓里仍可恢复，清空废纸篓后才会释放空间。";
+        return "会把选中的 " + n + " 项从这个文件夹移到这台电脑的废纸篓。" + std::string(selectionDetail) +
+               "。Sorvi 不会从任何 iCloud 账户删除文件；如果有同步工具在同步这个文件夹，它可能会把这次更改同步出去。"
+               "文件在废纸篓里仍可恢复，清空废纸篓后才会释放空间。";
     }
-    return "The selected " + EnglishCount::text(count, "item", "items") + " will move to the Trash on this computer. " +
-           std::string(selectionDetail) +
-           ". This computer does not sync the change to other devices. The files stay restorable in the Trash, and "
-           "their space is freed only when the Trash is emptied.";
+    return "The selected " + EnglishCount::text(count, "item", "items") +
+           " will move from this folder to the Trash on this computer. " + std::string(selectionDetail) +
+           ". Sorvi deletes nothing from any iCloud account; a sync tool that keeps this folder may pass the change "
+           "on. The files stay restorable in the Trash, and their space is freed only when the Trash is emptied.";
 }
 
 const LocalizedText& ICloudCleanupTexts::emptyListSubtitle(const ICloudCleanupReport& report) {
@@ -127,7 +130,7 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
     static const std::map<Fixed, LocalizedText> texts{
         {Fixed::PageTitle, {"iCloud 清理", "iCloud Cleanup"}},
         {Fixed::PageSubtitle,
-         {"管理 iCloud Drive 中的云端文件，包括尚未下载到这台电脑 的内容。",
+         {"管理 iCloud Drive 中的云端文件，包括尚未下载到这台电脑的内容。",
           "Manage files in iCloud Drive, including items that have not been downloaded to this computer."}},
         {Fixed::InviteTitle, {"授权管理 iCloud Drive", "Allow iCloud Drive Management"}},
         {Fixed::InviteText,
@@ -137,7 +140,7 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
           "automatically."}},
         {Fixed::AccessRemovable, {"权限可随时移除", "Access is removable"}},
         {Fixed::CloudOnlyIncluded, {"可查看仅云端文件", "Cloud-only files included"}},
-        {Fixed::ConfirmDeletion, {"云端删除前确认", "Confirm cloud deletion"}},
+        {Fixed::ConfirmDeletion, {"移到废纸篓前确认", "Confirm before moving to the Trash"}},
         {Fixed::ChooseFolder, {"选择 iCloud 文件夹", "Choose iCloud Folder"}},
         {Fixed::ChangeFolder, {"更改文件夹", "Change Folder"}},
         {Fixed::RemoveAccess, {"移除授权", "Remove Access"}},
@@ -155,17 +158,17 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
         {Fixed::FilterEmptyText,
          {"切换到“全部”查看当前授权范围内的其他云端文件。", "Switch to All to see other cloud files in the allowed folder."}},
         {Fixed::ListTitle, {"iCloud 云端文件", "iCloud Cloud Files"}},
-        {Fixed::DeleteFromICloud, {"从 iCloud 删除", "Delete from iCloud"}},
-        {Fixed::ConfirmationTitle, {"从 iCloud 删除这些文件？", "Delete These Files from iCloud?"}},
+        {Fixed::MoveToTrash, {"移到废纸篓", "Move to Trash"}},
+        {Fixed::ConfirmationTitle, {"把这些文件移到废纸篓？", "Move These Files to the Trash?"}},
         {Fixed::Cancel, {"取消", "Cancel"}},
         {Fixed::AlertTitle, {"Sorvi", "Sorvi"}},
         {Fixed::OK, {"好", "OK"}},
         {Fixed::ScanTaskTitle, {"正在读取 iCloud 云端文件", "Reading iCloud Cloud Files"}},
         {Fixed::ScanTaskDetail, {"只读取云端元数据，不会下载文件。", "Reads cloud metadata only; files are not downloaded."}},
-        {Fixed::RemovalTaskTitle, {"正在从 iCloud 删除", "Deleting from iCloud"}},
+        {Fixed::RemovalTaskTitle, {"正在移到废纸篓", "Moving to the Trash"}},
         {Fixed::RemovalTaskDetail,
-         {"文件会移到这台电脑的废纸篓，不会同步到其他设备。",
-          "Files move to the Trash on this computer; nothing syncs to other devices."}},
+         {"文件会从这个文件夹移到这台电脑的废纸篓，不会从任何 iCloud 账户删除。",
+          "Files move from this folder to the Trash on this computer; nothing is deleted from any iCloud account."}},
         {Fixed::ChooserMessage,
          {"选择 iCloud 云盘或其中一个文件夹。Sorvi 会管理这个范围内的云端文件，包括仅保存在 iCloud 的内容。",
           "Choose iCloud Drive or one of its folders. Sorvi manages cloud files in this location, including items "

@@ -59,6 +59,8 @@ struct ICloudCleanupTexts {
     // "Cloud file size <size> · <selection capacity>".
     [[nodiscard]] static std::string selectionDetail(const scan::CapacitySummary& selected,
                                                      AppResolvedLanguage language);
+    // The removal's confirmation: the files move from the folder to this computer's Trash; nothing
+    // is deleted from an iCloud account.
     [[nodiscard]] static std::string confirmationMessage(std::size_t count, std::string_view selectionDetail,
                                                          AppResolvedLanguage language);
     // The empty list's subtitle: the advice to choose again when something was unreadable.
@@ -71,7 +73,7 @@ struct ICloudCleanupTexts {
         PageTitle, PageSubtitle, InviteTitle, InviteText, AccessRemovable, CloudOnlyIncluded, ConfirmDeletion,
         ChooseFolder, ChangeFolder, RemoveAccess, Scanning, AllowedFolder, BlockedAction, ProgressTitle,
         ProgressSubtitle, SavedTitle, SavedText, NothingTitle, FilterEmptyTitle, FilterEmptyText, ListTitle,
-        DeleteFromICloud, ConfirmationTitle, Cancel, AlertTitle, OK, ScanTaskTitle, ScanTaskDetail,
+        MoveToTrash, ConfirmationTitle, Cancel, AlertTitle, OK, ScanTaskTitle, ScanTaskDetail,
         RemovalTaskTitle, RemovalTaskDetail, ChooserMessage, OutsideICloudDrive,
         // What the feature does on a computer without iCloud Drive (the page's note and its refusal).
         NoICloudDrive,

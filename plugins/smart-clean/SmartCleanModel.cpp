@@ -339,8 +339,8 @@ QVariantList SmartCleanModel::excludedRows() const {
     const std::string home = m_home.toStdString();
     for (const auto& entry : m_plan->excluded) {
         rows.push_back(QVariantMap{{QStringLiteral("id"), textOf(entry.id())},
-                                   {QStringLiteral("name"), textOf(kit::ReviewRowRules::displayName(entry.path()))},
-                                   {QStringLiteral("detail"), textOf(SmartCleanTexts::excludedDetail(entry, home))}});
+                                   {QStringLiteral("name"), textOf(kit::ReviewRowRules::displayName(entry.pathIn(language())))},
+                                   {QStringLiteral("detail"), textOf(SmartCleanTexts::excludedDetail(entry, home, language()))}});
     }
     return rows;
 }

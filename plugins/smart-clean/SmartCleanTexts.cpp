@@ -94,10 +94,11 @@ const LocalizedText& SmartCleanTexts::emptySubtitle(SmartCleanReviewBucket bucke
                                                            : excluded;
 }
 
-std::string SmartCleanTexts::excludedDetail(const previews::CleanPreviewEntry& entry, const std::string& home) {
-    std::string detail = entry.section();
-    if (entry.note() && !entry.note()->empty()) detail += " · " + *entry.note();
-    detail += " · " + kit::ReviewRowRules::abbreviatedPath(entry.path(), home);
+std::string SmartCleanTexts::excludedDetail(const previews::CleanPreviewEntry& entry, const std::string& home,
+                                            AppResolvedLanguage language) {
+    std::string detail = entry.sectionIn(language);
+    if (const auto note = entry.noteIn(language); note && !note->empty()) detail += " · " + *note;
+    detail += " · " + kit::ReviewRowRules::abbreviatedPath(entry.pathIn(language), home);
     return detail;
 }
 

@@ -32,8 +32,10 @@ struct SmartCleanTexts {
     [[nodiscard]] static const LocalizedText& emptyTitle(previews::SmartCleanReviewBucket bucket);
     [[nodiscard]] static const LocalizedText& emptySubtitle(previews::SmartCleanReviewBucket bucket);
     // The section, the note when present and not empty, and the path with the home folder
-    // written "~" (by whole components, on the standard forms), joined with " · ".
-    [[nodiscard]] static std::string excludedDetail(const previews::CleanPreviewEntry& entry, const std::string& home);
+    // written "~" (by whole components, on the standard forms), joined with " · "; the row's
+    // texts in `language` when the preview made them in both.
+    [[nodiscard]] static std::string excludedDetail(const previews::CleanPreviewEntry& entry, const std::string& home,
+                                                    AppResolvedLanguage language);
 
     [[nodiscard]] static const LocalizedText& destructiveTitle(scan::CleanupDestination destination);
     [[nodiscard]] static const LocalizedText& confirmationTitle(scan::CleanupDestination destination);

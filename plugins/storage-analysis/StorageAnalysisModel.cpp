@@ -428,8 +428,8 @@ QVariantList StorageAnalysisModel::notices() const {
     if (!m_hiddenSpace) return list;
     for (const auto& insight : m_hiddenSpace->insights) {
         list.push_back(QVariantMap{
-            {QStringLiteral("title"), textOf(insight.title)},
-            {QStringLiteral("detail"), textOf(insight.detail)},
+            {QStringLiteral("title"), textOf(insight.titleIn(language()))},
+            {QStringLiteral("detail"), textOf(insight.detailIn(language()))},
             {QStringLiteral("figures"), textOf(noticeFigures(insight.byteCount, insight.itemCount, language()))},
             {QStringLiteral("symbol"), textOf(StorageAnalysisTexts::noticeSymbol(kindName(insight.kind)))},
             {QStringLiteral("kind"), textOf(std::string(kindName(insight.kind)))},

@@ -47,7 +47,12 @@ struct UninstallRemoval {
 // The reasons the route gives, in English; the page shows them in the user's language.
 inline constexpr const char* kReasonFlatpakMissing = "Flatpak is not installed";
 inline constexpr const char* kReasonFlatpakTimedOut = "Flatpak did not finish in time";
-// Followed by Flatpak's own message.
+inline constexpr const char* kReasonFlatpakNotInstalled =
+    "Flatpak no longer has this app installed; it may have been uninstalled already";
+inline constexpr const char* kReasonFlatpakNotPermitted =
+    "Flatpak was not permitted to uninstall it: this account cannot change that installation";
+inline constexpr const char* kReasonFlatpakRunning = "The app is running; quit it and try again";
+// Followed by Flatpak's own message, for a failure none of the reasons above names.
 inline constexpr const char* kReasonFlatpakFailedPrefix = "Flatpak could not uninstall it: ";
 inline constexpr const char* kReasonAppStayed = "Kept: the application itself was not uninstalled";
 

@@ -326,14 +326,19 @@ const LocalizedText& UninstallTexts::confirmButtonTitle(bool holdsFlatpak) {
 }
 
 std::string UninstallTexts::receiptReason(const std::string& reason, AppResolvedLanguage language) {
+    if (reason.starts_with(kReasonFlatpakFailedPrefix)) {
+        // Flatpak's own message is its program's output: quoted as Flatpak wrote it, after our lead.
+        const std::string said = reason.substr(std::string_view(kReasonFlatpakFailedPrefix).size());
+        return pick(language, "Flatpak 无法卸载它。Flatpak 的原话：“" + said + "”",
+                    "Flatpak could not uninstall it. Flatpak said: “" + said + "”");
+    }
     if (isEnglish(language)) return reason;
     if (reason == kReasonFlatpakMissing) return "这台电脑没有安装 Flatpak";
     if (reason == kReasonFlatpakTimedOut) return "Flatpak 没有在限定时间内完成";
+    if (reason == kReasonFlatpakNotInstalled) return "Flatpak 里已经没有安装这个应用，它可能已经被卸载了";
+    if (reason == kReasonFlatpakNotPermitted) return "Flatpak 没有权限卸载它：当前账户不能更改这个安装位置";
+    if (reason == kReasonFlatpakRunning) return "这个应用正在运行，请先退出它再试";
     if (reason == kReasonAppStayed) return "已保留：应用本身没有卸载";
-    if (reason.starts_with(kReasonFlatpakFailedPrefix)) {
-        // Flatpak's own message follows as Flatpak wrote it.
-        return "Flatpak 无法卸载它：" + reason.substr(std::string_view(kReasonFlatpakFailedPrefix).size());
-    }
     // A reason of the guarded road ("symbolic link", "changed since it was scanned", ...): its
     // kind's title in the page's language.
     if (const auto kind = cleanup::CleanupSkipClassifier::kind(reason, {}); kind != cleanup::CleanupSkipKind::Unknown) {

@@ -44,7 +44,9 @@ struct UninstallTexts {
     // Flatpak removes for good), else "Move to Trash".
     [[nodiscard]] static const LocalizedText& confirmationTitle(bool holdsFlatpak);
     [[nodiscard]] static const LocalizedText& confirmButtonTitle(bool holdsFlatpak);
-    // A removal reason of the uninstall route in `language`; any other reason as it is.
+    // A removal reason of the uninstall route in `language` (Flatpak's own message, for a failure
+    // the route does not recognise, quoted after the lead in either language); any other reason
+    // as it is.
     [[nodiscard]] static std::string receiptReason(const std::string& reason, AppResolvedLanguage language);
     // The receipt's line for the applications Flatpak uninstalled (names in receipt order);
     // empty for none.

@@ -127,11 +127,16 @@ platform::UserFolders liveUserFolders(const LiveServiceOptions& options) {
 // The one home layout of this run, from the given folders (and the user-dirs file of their
 // configuration folder): every scan, executor, protection check and host service takes it.
 std::shared_ptr<const platform::HomeLayout> liveHomeLayout(const platform::UserFolders& folders) {
-    auto layout = platform::HomeLayout::forThisMachine([&folders](std::string_view name) -> std::optional<std::string> {
+    // The state folder is the process's own only when the run's home is the process's home.
+    const platform::Environment process = platform::processEnvironment();
+    const bool ownHome = platform::standardizePath(process("HOME").value_or(std::string())) ==
+                         platform::standardizePath(folders.home);
+    auto layout = platform::HomeLayout::forThisMachine([&](std::string_view name) -> std::optional<std::string> {
         if (name == "HOME") return folders.home;
         if (name == "XDG_DATA_HOME") return folders.dataHome;
         if (name == "XDG_CONFIG_HOME") return folders.configHome;
         if (name == "XDG_CACHE_HOME") return folders.cacheHome;
+        if (name == "XDG_STATE_HOME" && ownHome) return process(name);
         return std::nullopt;
     });
     return std::make_shared<const platform::HomeLayout>(layout ? std::move(layout).value()

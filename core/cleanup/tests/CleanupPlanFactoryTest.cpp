@@ -161,6 +161,35 @@ TEST(CleanupPlanPolicyTest, ThisPlatformsSystemAndPrivateFoldersAreProtected) {
     }
 }
 
+// The user folders stay whole where the user-dirs file puts them, under another language's
+// names too; what they hold is not protected by that.
+TEST(CleanupPlanPolicyTest, TheUserFoldersOfTheUserDirsFileAreKeptWhole) {
+    const sorvi::testing::TempDir config("sorvi-policy-user-dirs");
+    config.writeFile("user-dirs.dirs",
+                     "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                     "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\n"
+                     "XDG_PUBLICSHARE_DIR=\"/data/me/\xc3\x96" "ffentlich\"\n"
+                     "XDG_MUSIC_DIR=\"$HOME\"\n");
+    platform::UserFolders folders;
+    folders.home = "/home/me";
+    folders.dataHome = "/home/me/.local/share";
+    folders.cacheHome = "/home/me/.cache";
+    folders.configHome = config.path();
+    const CleanupPlanPolicy policy(folders);
+    const std::pair<const char*, bool> cases[] = {
+        {"/home/me/Dokumente", true},
+        {"/home/me/Dokumente/report.odt", false},
+        {"/home/me/Vorlagen", true},
+        {"/data/me/\xc3\x96" "ffentlich", true},
+        {"/home/me/Templates", true},  // the English names stay kept
+        {"/home/me/Music", true},
+        {"/home/me/Musik", false},
+    };
+    for (const auto& [path, isProtected] : cases) {
+        EXPECT_EQ(!policy.checkProtected(path, ScanFeature::SmartCleanup).ok(), isProtected) << path;
+    }
+}
+
 // A plan reaching a system folder or a private one through a link is never sealed.
 TEST(CleanupPlanPolicyTest, PlansIntoSystemOrPrivateFoldersAreRefused) {
     TempDir dir("sorvi-policy");

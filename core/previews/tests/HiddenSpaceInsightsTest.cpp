@@ -91,6 +91,13 @@ TEST_F(HiddenSpaceInsightsTest, EveryNoticeInItsFixedOrder) {
     EXPECT_EQ(report.insights[2].kind, InsightKind::TimeMachineSnapshots);
     EXPECT_EQ(report.insights[2].itemCount, 3);
     EXPECT_EQ(report.insights[2].detail.rfind("This computer has 3 APFS snapshots.", 0), 0u);
+    // Every notice carries both languages, so a page can follow a language switch without a scan.
+    EXPECT_EQ(report.insights[2].detailIn(scan::AppResolvedLanguage::Chinese).rfind("这台电脑有 3 个 APFS 快照。", 0), 0u);
+    EXPECT_EQ(report.insights[1].titleIn(scan::AppResolvedLanguage::Chinese), "下载里超过 90 天的文件");
+    EXPECT_EQ(report.insights[1].titleIn(scan::AppResolvedLanguage::English), "Downloads older than 90 days");
+    for (const auto& insight : report.insights) {
+        EXPECT_TRUE(insight.titleText && insight.detailText) << insight.title;
+    }
     EXPECT_EQ(report.insights[3].kind, InsightKind::PurgeableSpace);
     EXPECT_EQ(report.insights[3].byteCount, HiddenSpaceInsightScanner::purgeableThreshold);
     EXPECT_EQ(report.insights[4].kind, InsightKind::DeveloperCaches);

@@ -131,6 +131,12 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewListsTheXdgCachesBrowserProfileCachesAndT
     }
     ASSERT_EQ(browserRows.size(), 1u);
     EXPECT_EQ(browserRows.front(), "Google Chrome is running, cache cleanup skipped");
+    for (const CleanPreviewEntry& entry : running.entries()) {
+        if (entry.path() != browserRows.front()) continue;
+        EXPECT_EQ(entry.pathIn(scan::AppResolvedLanguage::Chinese), "Google Chrome 正在运行，缓存清理已跳过");
+        EXPECT_EQ(entry.sectionIn(scan::AppResolvedLanguage::Chinese), "浏览器");
+        EXPECT_TRUE(entry.noteIn(scan::AppResolvedLanguage::Chinese)->starts_with("磁盘占用 "));
+    }
 }
 
 TEST_F(LinuxHomeSmartCleanTest, ExecutorRemovesExactlyTheSelectedMappedContentsAndNothingOutside) {
@@ -255,6 +261,10 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewCountsWhatTheCleanRemovesUnderTheProtecti
     ASSERT_TRUE(rows.contains(playwright));
     EXPECT_EQ(rows.at(playwright)->status(), Status::Skipped);
     EXPECT_TRUE(rows.at(playwright)->note()->starts_with("On the protection list, not cleaned")) << *rows.at(playwright)->note();
+    // The row keeps its texts in both languages for a page that switches language.
+    EXPECT_TRUE(rows.at(playwright)->noteIn(scan::AppResolvedLanguage::Chinese)->starts_with("在保护名单中，不会清理 · "))
+        << *rows.at(playwright)->noteIn(scan::AppResolvedLanguage::Chinese);
+    EXPECT_EQ(rows.at(playwright)->noteIn(scan::AppResolvedLanguage::English), rows.at(playwright)->note());
 
     ASSERT_TRUE(rows.contains(cache));
     const CleanPreviewEntry& caches = *rows.at(cache);

@@ -327,7 +327,7 @@ NativePage {
                 title: page.pageModel.texts.listTitle
                 subtitle: { page.pageModel.reportRevision; page.pageModel.english; return page.pageModel.listSubtitle(page.filter) }
                 selectionDetail: { page.pageModel.reportRevision; page.pageModel.english; return page.pageModel.selectionDetail(page.selectedPaths) }
-                destructiveTitle: page.pageModel.texts.deleteFromICloud
+                destructiveTitle: page.pageModel.texts.moveToTrash
                 reviewModel: ReviewListModel {
                     english: Localization.english
                     homePath: page.pageModel.homePath
@@ -353,7 +353,7 @@ NativePage {
         title: page.pageModel.texts.confirmationTitle
         message: { page.pageModel.english; page.pageModel.reportRevision; return page.pageModel.confirmationMessage(page.selectedPaths) }
         cancelTitle: page.pageModel.texts.cancel
-        confirmTitle: page.pageModel.texts.deleteFromICloud
+        confirmTitle: page.pageModel.texts.moveToTrash
         confirmKind: "destructive"
         confirmEnabled: page.selectedPaths.length > 0
         confirmObjectName: "confirmRemoval"

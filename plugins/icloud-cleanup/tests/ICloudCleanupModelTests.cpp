@@ -106,17 +106,35 @@ TEST(ICloudCleanupTexts, TilesOfATruncatedPartialListingUseTheOverallCounters) {
               "Showing 1 item · " + report("/d", {entry("/d/a", 10)}).logicalSizeText() + " total in iCloud");
 }
 
-// This computer has no file provider: the files go to its own Trash and nothing syncs.
+// The removal says what happens here: the files leave the folder for this computer's Trash and
+// nothing is deleted from an iCloud account (a sync tool of the folder's may pass the change on).
 TEST(ICloudCleanupTexts, TheConfirmationSaysWhatHappensOnThisComputerInBothLanguages) {
     EXPECT_EQ(ICloudCleanupTexts::confirmationMessage(2, "DETAIL", kEnglish),
-              "The selected 2 items will move to the Trash on this computer. DETAIL. This computer does not sync the "
-              "change to other devices. The files stay restorable in the Trash, and their space is freed only when "
-              "the Trash is emptied.");
+              "The selected 2 items will move from this folder to the Trash on this computer. DETAIL. Sorvi deletes "
+              "nothing from any iCloud account; a sync tool that keeps this folder may pass the change on. The files "
+              "stay restorable in the Trash, and their space is freed only when the Trash is emptied.");
     EXPECT_EQ(ICloudCleanupTexts::confirmationMessage(1, "DETAIL", kChinese),
-              "会把选中的 1 项移到这台电脑的废纸篓。DETAIL。这台电脑不会把这次更改同步到其他设备。文件在废纸篓里仍可恢复，"
-              "清空废纸篓后才会释放空间。");
-    EXPECT_EQ(ICloudCleanupTexts::fixed(ICloudCleanupTexts::Fixed::RemovalTaskDetail).en,
-              "Files move to the Trash on this computer; nothing syncs to other devices.");
+              "会把选中的 1 项从这个文件夹移到这台电脑的废纸篓。DETAIL。Sorvi 不会从任何 iCloud 账户删除文件；"
+              "如果有同步工具在同步这个文件夹，它可能会把这次更改同步出去。文件在废纸篓里仍可恢复，清空废纸篓后才会释放空间。");
+    using Fixed = ICloudCleanupTexts::Fixed;
+    const std::vector<std::tuple<Fixed, std::string, std::string>> said{
+        {Fixed::MoveToTrash, "Move to Trash", "移到废纸篓"},
+        {Fixed::ConfirmationTitle, "Move These Files to the Trash?", "把这些文件移到废纸篓？"},
+        {Fixed::ConfirmDeletion, "Confirm before moving to the Trash", "移到废纸篓前确认"},
+        {Fixed::RemovalTaskTitle, "Moving to the Trash", "正在移到废纸篓"},
+        {Fixed::RemovalTaskDetail,
+         "Files move from this folder to the Trash on this computer; nothing is deleted from any iCloud account.",
+         "文件会从这个文件夹移到这台电脑的废纸篓，不会从任何 iCloud 账户删除。"},
+    };
+    for (const auto& [text, english, chinese] : said) {
+        EXPECT_EQ(ICloudCleanupTexts::fixed(text).en, english);
+        EXPECT_EQ(ICloudCleanupTexts::fixed(text).zh, chinese);
+    }
+    // No text of the removal says it deletes from iCloud.
+    for (const Fixed text : ICloudCleanupTexts::allFixed()) {
+        EXPECT_EQ(ICloudCleanupTexts::fixed(text).en.find("Delete"), std::string::npos) << ICloudCleanupTexts::fixed(text).en;
+        EXPECT_EQ(ICloudCleanupTexts::fixed(text).zh.find("删除这些"), std::string::npos);
+    }
     const scan::CapacitySummary nothing{scan::ByteMeasurement::exact(0), scan::ByteMeasurement::exact(0),
                                         scan::AggregateReclaimable::exact(0)};
     EXPECT_EQ(ICloudCleanupTexts::selectionDetail(nothing, kEnglish),
@@ -127,14 +145,14 @@ TEST(ICloudCleanupTexts, TheConfirmationSaysWhatHappensOnThisComputerInBothLangu
 TEST(ICloudCleanupTexts, EnglishCountsOfOneTakeTheSingular) {
     const auto listed = report("/d", {entry("/d/a", 10)});
     for (const auto& [n, showing, selected] : std::vector<std::tuple<std::size_t, std::string, std::string>>{
-             {0, "Showing 0 items · ", "The selected 0 items will move to the Trash on this computer"},
-             {1, "Showing 1 item · ", "The selected 1 item will move to the Trash on this computer"},
-             {2, "Showing 2 items · ", "The selected 2 items will move to the Trash on this computer"}}) {
+             {0, "Showing 0 items · ", "The selected 0 items will move from this folder"},
+             {1, "Showing 1 item · ", "The selected 1 item will move from this folder"},
+             {2, "Showing 2 items · ", "The selected 2 items will move from this folder"}}) {
         const std::string k = std::to_string(n);
         EXPECT_TRUE(ICloudCleanupTexts::listSubtitle(listed, n, kEnglish).starts_with(showing)) << n;
         EXPECT_TRUE(ICloudCleanupTexts::listSubtitle(listed, n, kChinese).starts_with("当前显示 " + k + " 项 · ")) << n;
         EXPECT_TRUE(ICloudCleanupTexts::confirmationMessage(n, "DETAIL", kEnglish).starts_with(selected)) << n;
-        EXPECT_TRUE(ICloudCleanupTexts::confirmationMessage(n, "DETAIL", kChinese).starts_with("会把选中的 " + k + " 项移到这台电脑的废纸篓")) << n;
+        EXPECT_TRUE(ICloudCleanupTexts::confirmationMessage(n, "DETAIL", kChinese).starts_with("会把选中的 " + k + " 项从这个文件夹移到这台电脑的废纸篓")) << n;
     }
 }
 
@@ -300,7 +318,7 @@ TEST_F(ICloudCleanupModelTest, ARemovalSendsOnlyListedPathsAndDropsWhatWasRemove
     ASSERT_EQ(sent.knownItems.size(), 2u);
     EXPECT_EQ(sent.knownItems[0]->path(), a);
     EXPECT_EQ(sent.estimatedBytes, estimate);
-    EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Deleting from iCloud");
+    EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Moving to the Trash");
     EXPECT_FALSE(fake.tasks().startedSpecs().back().canCancel);
 
     // The receipt answers every path; only the removed file leaves the listing.

@@ -160,8 +160,9 @@ std::vector<std::string> scannedEntryPaths(const std::string& root, const std::s
 }
 
 // A scan of the home offers a project's folders, never the home's own: not its cache folder
-// as a "Tool cache", not a folder whose project would be the home, a base folder or a user
-// folder; also when the layout places those elsewhere or spells them through a link.
+// as a "Tool cache", not a folder whose project would be the home, a base folder (the state
+// folder too) or a user folder (templates and public too); also when the layout places those
+// elsewhere or spells them through a link.
 TEST(ProjectCleanupScanTest, TheHomeAndItsBaseAndUserFoldersAreNeverProjectsNorArtifacts) {
     sorvi::testing::TempDir root{"sorvi-project-home"};
     const std::string home = root / "home";
@@ -170,6 +171,9 @@ TEST(ProjectCleanupScanTest, TheHomeAndItsBaseAndUserFoldersAreNeverProjectsNorA
     root.writeFile("home/Desktop/node_modules/x/index.js", "x");    // ... a user folder
     root.writeFile("home/Dokumente/.venv/bin/python", "p");         // ... the user folder user-dirs names
     root.writeFile("home/xdg-cache/.cache/x", "x");                 // ... the cache folder $XDG_CACHE_HOME names
+    root.writeFile("home/.local/state/.cache/x", "x");              // ... the state folder
+    root.writeFile("home/Vorlagen/node_modules/x/index.js", "x");   // ... the templates folder user-dirs names
+    root.writeFile("home/Public/.venv/bin/python", "p");            // ... the public folder
     root.writeFile("home/code/app/package.json", "{}");
     root.writeFile("home/code/app/node_modules/x/index.js", "x");   // a real project's
     root.writeFile("home/code/app/.cache/x", "x");                  // a real project's tool cache
@@ -183,7 +187,8 @@ TEST(ProjectCleanupScanTest, TheHomeAndItsBaseAndUserFoldersAreNeverProjectsNorA
         folders.configHome = spelled + "/.config";
         folders.dataHome = spelled + "/.local/share";
         const auto layout =
-            platform::HomeLayout::linuxDesktop(folders, "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+            platform::HomeLayout::linuxDesktop(folders, "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                                        "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\n");
         EXPECT_EQ(scannedEntryPaths(home, spelled, layout), expected);
     }
 }

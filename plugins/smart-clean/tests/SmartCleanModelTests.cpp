@@ -444,6 +444,49 @@ TEST_F(SmartCleanModelTest, BucketsSelectionAndTextsInBothLanguages) {
         << "home here is the test's own temporary folder, so nothing is shortened";
 }
 
+// The rows the preview made in both languages follow a language switch without a new preview:
+// the skipped row of a running application (its message in the path field) and a row the
+// protection list keeps.
+TEST_F(SmartCleanModelTest, ExcludedRowsFollowALanguageSwitch) {
+    const std::string kept = kHome + "/.cache/kept";
+    const auto running = entry("Firefox is running, cache cleanup skipped", Status::Skipped, 3000, "3 KB disk usage")
+                             .withTexts(previews::CleanPreviewEntryTexts{
+                                 {"浏览器", "Browsers"},
+                                 scan::LocalizedText{"磁盘占用 3 KB", "3 KB disk usage"},
+                                 scan::LocalizedText{"Firefox 正在运行，缓存清理已跳过", "Firefox is running, cache cleanup skipped"}});
+    const auto protectedRow = entry(kept, Status::Skipped, 1000, "On the protection list, not cleaned")
+                                  .withTexts(previews::CleanPreviewEntryTexts{
+                                      {"用户基础项目", "User essentials"},
+                                      scan::LocalizedText{"在保护名单中，不会清理", "On the protection list, not cleaned"},
+                                      std::nullopt});
+    SmartCleanModel model(fake.context());
+    model.setEnglish(true);
+    fake.engine().setOutcome(outcomeWith(report({running, protectedRow})), engine::ScanKind::smartClean());
+    settled(model.runPreview());
+    const auto rows = [&model] {
+        std::vector<std::pair<QString, QString>> out;
+        for (const QVariant& row : model.excludedRows()) {
+            out.emplace_back(row.toMap().value("name").toString(), row.toMap().value("detail").toString());
+        }
+        return out;
+    };
+    const std::vector<std::pair<QString, QString>> english{
+        {"Firefox is running, cache cleanup skipped",
+         "Browsers · 3 KB disk usage · Firefox is running, cache cleanup skipped"},
+        {"kept", QString::fromStdString("User essentials · On the protection list, not cleaned · " + kept)}};
+    EXPECT_EQ(rows(), english);
+    QSignalSpy texts(&model, &SmartCleanModel::textsChanged);
+    model.setEnglish(false);
+    EXPECT_GE(texts.count(), 1) << "the page is told the texts changed";
+    EXPECT_EQ(rows(), (std::vector<std::pair<QString, QString>>{
+                          {QStringLiteral("Firefox 正在运行，缓存清理已跳过"),
+                           QStringLiteral("浏览器 · 磁盘占用 3 KB · Firefox 正在运行，缓存清理已跳过")},
+                          {"kept", QString::fromStdString("用户基础项目 · 在保护名单中，不会清理 · " + kept)}}));
+    EXPECT_EQ(fake.engine().scans().size(), 1u) << "no new preview";
+    model.setEnglish(true);
+    EXPECT_EQ(rows(), english);
+}
+
 // The confirmation's title, message and button come from the tested texts: the page never
 // writes them out again, where one copy could change without the other.
 TEST(SmartCleanTexts, ThePageReadsTheConfirmationTextsFromTheModel) {
@@ -621,7 +664,9 @@ TEST(SmartCleanTexts, SummaryPartialPieceAndHomeShortening) {
              {std::nullopt, "/home/anna//.cache/x/", "/home/anna", "Logs · ~/.cache/x"},
              {std::nullopt, "/home/anna/x", "", "Logs · /home/anna/x"},
          }) {
-        EXPECT_EQ(T::excludedDetail(entry(c.path, Status::Skipped, std::nullopt, c.note, "Logs"), c.home), c.expected)
+        EXPECT_EQ(T::excludedDetail(entry(c.path, Status::Skipped, std::nullopt, c.note, "Logs"), c.home,
+                                    AppResolvedLanguage::English),
+                  c.expected)
             << c.path << " with home " << c.home;
     }
 }

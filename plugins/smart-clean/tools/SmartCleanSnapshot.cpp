@@ -34,9 +34,23 @@ CleanPreviewReport sampleReport(bool afterClean) {
         rows.push_back(sampleEntry("Developer Cache", "/home/you/.cache/pip", Status::Cleanable, 96'468'992));
     }
     rows.push_back(sampleEntry("User Caches", "/home/you/.cache/thumbnails", Status::Review, 41'943'040));
-    rows.push_back(sampleEntry("User Caches", "/home/you/.cache/spotify", Status::Skipped, std::nullopt,
-                               "Application is running"));
-    rows.push_back(sampleEntry("Trash", "/home/you/.local/share/Trash", Status::Info, std::nullopt, "Empty"));
+    // The excluded rows carry their texts in both languages, as the preview makes them.
+    rows.push_back(sampleEntry("Running apps", "Spotify is running, cache cleanup skipped", Status::Skipped, 52'428'800,
+                               "52.4 MB disk usage, 310 items")
+                       .withTexts(sorvi::previews::CleanPreviewEntryTexts{
+                           {"正在运行的应用", "Running apps"},
+                           sorvi::scan::LocalizedText{"磁盘占用 52.4 MB, 310 项", "52.4 MB disk usage, 310 items"},
+                           sorvi::scan::LocalizedText{"Spotify 正在运行，缓存清理已跳过",
+                                                      "Spotify is running, cache cleanup skipped"}}));
+    rows.push_back(sampleEntry("User essentials", "/home/you/.cache/kept", Status::Skipped, 8'388'608,
+                               "On the protection list, not cleaned")
+                       .withTexts(sorvi::previews::CleanPreviewEntryTexts{
+                           {"用户基础项目", "User essentials"},
+                           sorvi::scan::LocalizedText{"在保护名单中，不会清理", "On the protection list, not cleaned"},
+                           std::nullopt}));
+    rows.push_back(sampleEntry("Trash", "/home/you/.local/share/Trash", Status::Info, std::nullopt, "Empty")
+                       .withTexts(sorvi::previews::CleanPreviewEntryTexts{
+                           {"废纸篓", "Trash"}, sorvi::scan::LocalizedText{"空", "Empty"}, std::nullopt}));
     return CleanPreviewReport(std::move(rows), CleanPreviewReport::Clock::now(), std::nullopt,
                               sorvi::scan::AggregateReclaimable::upperBound(afterClean ? 41'943'040 : 1'284'505'600),
                               std::nullopt, false);

@@ -323,6 +323,8 @@ TEST_F(StorageAnalysisModelTest, NoticesLoadOnceAtATimeAndLeadWhereTheySay) {
     previews::HiddenSpaceInsight downloads;
     downloads.kind = previews::HiddenSpaceInsight::Kind::StaleDownloads;
     downloads.title = "Old downloads";
+    downloads.titleText = scan::LocalizedText{"下载里的旧文件", "Old downloads"};
+    downloads.detailText = scan::LocalizedText{"很久没改过。", "Not changed in a while."};
     downloads.byteCount = 5'000'000;
     downloads.itemCount = 3;
     downloads.path = "/h/Downloads";
@@ -347,6 +349,16 @@ TEST_F(StorageAnalysisModelTest, NoticesLoadOnceAtATimeAndLeadWhereTheySay) {
     EXPECT_TRUE(rows[0].toMap().value("enabled").toBool());
     EXPECT_FALSE(rows[2].toMap().value("enabled").toBool());
     EXPECT_EQ(rows[0].toMap().value("symbol").toString(), "arrow.down.circle");
+
+    // The notices follow a language switch without another scan.
+    model.setEnglish(true);
+    EXPECT_EQ(model.notices()[0].toMap().value("title").toString(), "Old downloads");
+    EXPECT_EQ(model.notices()[0].toMap().value("detail").toString(), "Not changed in a while.");
+    model.setEnglish(false);
+    EXPECT_EQ(model.notices()[0].toMap().value("title").toString(), QStringLiteral("下载里的旧文件"));
+    EXPECT_EQ(model.notices()[0].toMap().value("detail").toString(), QStringLiteral("很久没改过。"));
+    EXPECT_EQ(services->hiddenScans.load(), 1);
+    model.setEnglish(true);
 
     model.selectNotice(2);  // no destination: nothing
     EXPECT_TRUE(fake.router().opened().empty());

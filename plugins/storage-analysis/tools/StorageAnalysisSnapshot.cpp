@@ -60,18 +60,21 @@ public:
         report.generatedAt = now;
         sorvi::previews::HiddenSpaceInsight downloads;
         downloads.kind = Kind::StaleDownloads;
-        downloads.title = english ? "Old downloads" : "旧下载";
-        downloads.detail = english ? "Files in Downloads you haven't opened in over 90 days."
-                                   : "下载文件夹里超过 90 天没打开过的文件。";
+        // Notices carry both languages, as the scanner makes them; the page shows its own.
+        downloads.title = "Old downloads";
+        downloads.detail = "Files in Downloads you haven't opened in over 90 days.";
+        downloads.titleText = sorvi::scan::LocalizedText{"旧下载", downloads.title};
+        downloads.detailText = sorvi::scan::LocalizedText{"下载文件夹里超过 90 天没打开过的文件。", downloads.detail};
         downloads.byteCount = 3'400'000'000;
         downloads.itemCount = 12;
         downloads.path = "/home/you/Downloads";
         downloads.destination = "analyze";
         sorvi::previews::HiddenSpaceInsight caches;
         caches.kind = Kind::DeveloperCaches;
-        caches.title = english ? "Developer caches" : "开发者缓存";
-        caches.detail = english ? "Build and package caches that tools rebuild when needed; Smart Clean can remove them."
-                                : "构建和包管理缓存，工具需要时会重新生成；智能清理可以清掉它们。";
+        caches.title = "Developer caches";
+        caches.detail = "Build and package caches that tools rebuild when needed; Smart Clean can remove them.";
+        caches.titleText = sorvi::scan::LocalizedText{"开发者缓存", caches.title};
+        caches.detailText = sorvi::scan::LocalizedText{"构建和包管理缓存，工具需要时会重新生成；智能清理可以清掉它们。", caches.detail};
         caches.byteCount = 1'900'000'000;
         caches.path = "/home/you/.cache";
         caches.destination = "clean";

@@ -64,12 +64,13 @@ void uninstallFlatpak(const apppreviews::FlatpakUninstaller& flatpak, const std:
     }
     const platform::Error& error = done.error();
     std::string reason;
-    if (error.code == ENOENT) {
-        reason = uninstall::kReasonFlatpakMissing;
-    } else if (error.message == "flatpak did not finish in time") {
-        reason = uninstall::kReasonFlatpakTimedOut;
-    } else {
-        reason = std::string(uninstall::kReasonFlatpakFailedPrefix) + error.message;
+    switch (error.code) {
+        case ENOENT: reason = uninstall::kReasonFlatpakMissing; break;
+        case ETIMEDOUT: reason = uninstall::kReasonFlatpakTimedOut; break;
+        case ESRCH: reason = uninstall::kReasonFlatpakNotInstalled; break;
+        case EACCES: reason = uninstall::kReasonFlatpakNotPermitted; break;
+        case EBUSY: reason = uninstall::kReasonFlatpakRunning; break;
+        default: reason = std::string(uninstall::kReasonFlatpakFailedPrefix) + error.message; break;
     }
     answer(receipt, path, cleanup::CleanupItemResult::Failed, std::move(reason));
 }

@@ -256,8 +256,7 @@ TEST_F(UninstallModelTest, AFlatpakIsToldApartFromTheTrashAndOneThatCannotGoIsNe
     // Flatpak refuses (the application is running): nothing of it moved, the header stays, and
     // the Chinese page gives the reasons in Chinese.
     model->setEnglish(false);
-    fake.cleanup().setFailures({{maps, std::string(kReasonFlatpakFailedPrefix) + "error: Maps is running"},
-                                {mapsData, kReasonAppStayed}});
+    fake.cleanup().setFailures({{maps, kReasonFlatpakRunning}, {mapsData, kReasonAppStayed}});
     settled(model->runUninstall({entry(*model, maps)}));
     EXPECT_EQ(model->lastUninstallDate(), 0);
     EXPECT_EQ(model->flatpakReceiptText(), QString());
@@ -265,7 +264,7 @@ TEST_F(UninstallModelTest, AFlatpakIsToldApartFromTheTrashAndOneThatCannotGoIsNe
     for (const QVariant& item : model->receiptMap().value(QStringLiteral("itemReceipts")).toList()) {
         reasons << item.toMap().value(QStringLiteral("reason")).toString();
     }
-    EXPECT_EQ(reasons, (QStringList{QStringLiteral("Flatpak 无法卸载它：error: Maps is running"),
+    EXPECT_EQ(reasons, (QStringList{QStringLiteral("这个应用正在运行，请先退出它再试"),
                                     QStringLiteral("已保留：应用本身没有卸载")}));
 
     // Flatpak uninstalls it: counted as uninstalled, told apart, never as moved to the Trash.

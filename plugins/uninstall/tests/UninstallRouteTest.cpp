@@ -124,10 +124,12 @@ protected:
         return r;
     }
 
-    // A stand-in that records its call, then fails as Flatpak does for a running application.
-    void flatpakFails() const {
-        data.writeFile("bin/flatpak", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + calls +
-                                          "'\necho 'error: org.gnome.Maps is running' >&2\nexit 1\n");
+    // A stand-in that records its call, runs `more` (shell), then fails with `message` on its
+    // error output, as Flatpak does for a running application by default.
+    void flatpakFails(const std::string& message = "error: org.gnome.Maps is running", const std::string& more = "") const {
+        data.writeFile("message", message);
+        data.writeFile("bin/flatpak", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + calls + "'\n" + more + "\ncat '" +
+                                          (data / "message") + "' >&2\nexit 1\n");
     }
 
     // The original paths of what lies in the Trash.
@@ -168,8 +170,7 @@ TEST_F(UninstallRouteTest, AFlatpakThatStaysKeepsItsDataAndTheReceiptSaysWhy) {
     auto result = pluginhost::testing::settle(trash("uninstall").moveToTrash(appsRequest({{app, {container}}})));
     ASSERT_TRUE(result.ok());
     auto byPath = results(result.value());
-    EXPECT_EQ(byPath.at(app), std::pair(cleanup::CleanupItemResult::Failed,
-                                        std::string(kReasonFlatpakFailedPrefix) + "error: org.gnome.Maps is running"));
+    EXPECT_EQ(byPath.at(app), std::pair(cleanup::CleanupItemResult::Failed, std::string(kReasonFlatpakRunning)));
     EXPECT_EQ(byPath.at(container), std::pair(cleanup::CleanupItemResult::Skipped, std::string(kReasonAppStayed)));
     EXPECT_EQ(result.value().succeededCount, 0);
     EXPECT_EQ(sorvi::testing::readFileText(calls), "uninstall --user --noninteractive org.gnome.Maps\n");
@@ -187,6 +188,42 @@ TEST_F(UninstallRouteTest, AFlatpakThatStaysKeepsItsDataAndTheReceiptSaysWhy) {
     EXPECT_EQ(byPath.at(app), std::pair(cleanup::CleanupItemResult::Failed, std::string(kReasonFlatpakMissing)));
     EXPECT_EQ(byPath.at(container).first, cleanup::CleanupItemResult::Skipped);
     EXPECT_TRUE(fs::exists(container));
+}
+
+// Flatpak's failures the route recognises get its own reasons (also when Flatpak speaks another
+// language but the application's folder is gone); any other keeps Flatpak's message, on one line
+// and never cut inside a character.
+TEST_F(UninstallRouteTest, FlatpakFailuresAreRecognisedOrCarryFlatpaksOwnMessage) {
+    const std::string app = home / ".local/share/flatpak/app/org.gnome.Maps";
+    const std::string chinese = "错误：无法加载摘要";  // a translated Flatpak: no words to go by
+    std::string longChinese;
+    while (longChinese.size() < 600) longChinese += "错";
+    struct Case {
+        std::string message;
+        std::string more;  // what the stand-in does first
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"error: org.gnome.Maps/x86_64/stable not installed", "", kReasonFlatpakNotInstalled},
+        {"error: No installed refs found for \u2018org.gnome.Maps\u2019", "", kReasonFlatpakNotInstalled},
+        {chinese, "rm -rf '" + app + "'", kReasonFlatpakNotInstalled},
+        {"error: Failed to remove: Permission denied", "", kReasonFlatpakNotPermitted},
+        {"error: GDBus.Error:org.freedesktop.DBus.Error.AccessDenied: Not authorized", "", kReasonFlatpakNotPermitted},
+        {"error: org.gnome.Maps is running", "", kReasonFlatpakRunning},
+        {chinese + "\n", "", std::string(kReasonFlatpakFailedPrefix) + chinese},
+        {"error: Failed to load summary\n  from remote flathub\n", "",
+         std::string(kReasonFlatpakFailedPrefix) + "error: Failed to load summary from remote flathub"},
+        {longChinese, "", std::string(kReasonFlatpakFailedPrefix) + longChinese.substr(0, 510)},  // 170 whole characters
+        {"", "", std::string(kReasonFlatpakFailedPrefix) + "flatpak exited with status 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        home.writeFile(".local/share/flatpak/app/org.gnome.Maps/current/files/bin/maps", "program");
+        flatpakFails(c.message, c.more);
+        const auto result = pluginhost::testing::settle(trash("uninstall").moveToTrash(appsRequest({{app, {}}})));
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(results(result.value()).at(app), std::pair(cleanup::CleanupItemResult::Failed, c.reason));
+    }
 }
 
 // A link to an AppImage goes to the Trash as the link; what it leads to stays.

@@ -179,24 +179,30 @@ TEST(UninstallTextsTest, TheScanExplanationNamesEveryPlaceTheScanReads) {
               std::string::npos);
 }
 
-// The route's reasons in the user's language; Flatpak's own words kept after the translated lead.
+// The route's reasons in the user's language: the failures of Flatpak the route recognises in
+// words of ours, any other with Flatpak's own message quoted after the translated lead.
 TEST(UninstallTextsTest, RouteReasonsAreShownInTheUsersLanguage) {
     struct Case {
         std::string reason;
         std::string chinese;
+        std::string english;  // empty: the reason as it is
     };
     const Case cases[] = {
-        {kReasonFlatpakMissing, "这台电脑没有安装 Flatpak"},
-        {kReasonFlatpakTimedOut, "Flatpak 没有在限定时间内完成"},
-        {kReasonAppStayed, "已保留：应用本身没有卸载"},
-        {std::string(kReasonFlatpakFailedPrefix) + "error: running", "Flatpak 无法卸载它：error: running"},
-        {"in use", "还在使用"},
-        {"a reason of its own", "a reason of its own"},
-        {"symbolic link", cleanup::CleanupSkipClassifier::title(cleanup::CleanupSkipKind::SymbolicLink).in(kChinese)},
+        {kReasonFlatpakMissing, "这台电脑没有安装 Flatpak", ""},
+        {kReasonFlatpakTimedOut, "Flatpak 没有在限定时间内完成", ""},
+        {kReasonFlatpakNotInstalled, "Flatpak 里已经没有安装这个应用，它可能已经被卸载了", ""},
+        {kReasonFlatpakNotPermitted, "Flatpak 没有权限卸载它：当前账户不能更改这个安装位置", ""},
+        {kReasonFlatpakRunning, "这个应用正在运行，请先退出它再试", ""},
+        {kReasonAppStayed, "已保留：应用本身没有卸载", ""},
+        {std::string(kReasonFlatpakFailedPrefix) + "error: Failed to load summary", "Flatpak 无法卸载它。Flatpak 的原话：“error: Failed to load summary”",
+         "Flatpak could not uninstall it. Flatpak said: “error: Failed to load summary”"},
+        {"in use", "还在使用", ""},
+        {"a reason of its own", "a reason of its own", ""},
+        {"symbolic link", cleanup::CleanupSkipClassifier::title(cleanup::CleanupSkipKind::SymbolicLink).in(kChinese), ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UninstallTexts::receiptReason(c.reason, kChinese), c.chinese);
-        EXPECT_EQ(UninstallTexts::receiptReason(c.reason, kEnglish), c.reason);
+        EXPECT_EQ(UninstallTexts::receiptReason(c.reason, kEnglish), c.english.empty() ? c.reason : c.english);
     }
     EXPECT_NE(UninstallTexts::receiptReason("symbolic link", kChinese), "symbolic link");
 }

@@ -1,5 +1,6 @@
 // sorvi-uninstall-snapshot: renders the Uninstall page over in-memory services in one state.
-//   sorvi-uninstall-snapshot --out FILE.png --state empty|scanning|results|selecting|confirming|receipt|expanded|alert
+//   sorvi-uninstall-snapshot --out FILE.png
+//                            --state empty|scanning|results|selecting|confirming|receipt|flatpak-failed|expanded|alert
 //                            [--language chinese|english] [--theme light|dark] [--width N] [--height N]
 // Rows are sample paths under /home/you; nothing on disk is read or changed.
 #include <QDir>
@@ -7,9 +8,13 @@
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <map>
+#include <string>
+
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/uninstall/UninstallModel.h"
 #include "plugins/uninstall/UninstallPlugin.h"
+#include "plugins/uninstall/UninstallSystemCalls.h"
 #include "ui-kit/tools/PageSnapshot.h"
 
 Q_IMPORT_QML_PLUGIN(Sorvi_UninstallPlugin)
@@ -118,8 +123,17 @@ int main(int argc, char** argv) {
     outcome.result = sorvi::engine::AppScanResult(sampleReport(english));
     fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::uninstall());
     if (!snapshot.isState("empty") && !snapshot.isState("scanning")) snapshot.settle(model.runPreview());
-    if (snapshot.isState("receipt")) {
-        fake.cleanup().setFailures({{"/home/you/.config/obsidian", "changed since scan"}});
+    if (snapshot.isState("receipt") || snapshot.isState("flatpak-failed")) {
+        std::map<std::string, std::string> failures;
+        if (snapshot.isState("receipt")) failures.emplace("/home/you/.config/obsidian", "changed since scan");
+        // A failure of Flatpak's that the route does not recognise: its own message, quoted.
+        if (snapshot.isState("flatpak-failed")) {
+            failures.emplace("/home/you/.local/share/flatpak/app/org.gnome.Maps",
+                             std::string(sorvi::uninstall::kReasonFlatpakFailedPrefix) +
+                                 "error: Failed to load summary from remote flathub: Could not resolve hostname");
+            failures.emplace("/home/you/.var/app/org.gnome.Maps", sorvi::uninstall::kReasonAppStayed);
+        }
+        fake.cleanup().setFailures(failures);
         std::vector<UninstallPreviewEntry> chosen{model.report()->entries[1], model.report()->entries[2],
                                                   model.report()->entries[4]};
         snapshot.settle(model.runUninstall(std::move(chosen)));

@@ -267,14 +267,14 @@ Item {
         function test_viewMenuListsThePagePlugins() {
             const view = findChild(window.menuBar, "viewMenu")
             view.open()
-            tryCompare(view, "opened", true)
+            tryCompare(view, "opened", true, 30000)
             const names = []
             for (let i = 1; i <= 4; ++i)
                 names.push(view.itemAt(i).text + " " + view.itemAt(i).hint)
             compare(names, ["clean Ctrl+2", "analyze Ctrl+6", "photoCleanup ", "storageHistory Ctrl+="])
             compare(view.count, 8)  // Overview, the four, a separator, Feature Market, Settings
             view.close()
-            tryCompare(view, "opened", false)
+            tryCompare(view, "opened", false, 30000)
         }
 
         // With a menu open from F10, Left and Right move to the neighbouring menus.

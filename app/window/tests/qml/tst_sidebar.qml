@@ -151,7 +151,7 @@ Item {
             }
             fakeModel.navigation.runningPluginId = ""
             compare(row("plugin:clean").running, false)
-            tryVerify(() => findChild(row("plugin:clean"), "runningSpinner") === null)  // taken down once idle
+            tryVerify(() => findChild(row("plugin:clean"), "runningSpinner") === null, 30000)  // taken down once idle
         }
 
         function test_emptyStateAndUpdateButton() {

@@ -123,14 +123,14 @@ Item {
             press("selectButton")
             compare(page.selectedPaths.length, 1)
 
-            // The alert says what happens here (no sync to other devices); Delete from iCloud removes
-            // and empties the selection.
+            // The alert says what happens here (the folder's files go to this computer's Trash,
+            // nothing is deleted from iCloud); Move to Trash removes and empties the selection.
             press("commitButton")
             tryCompare(dialog, "opened", true, 30000)
-            compare(findChild(dialog.contentItem, "confirmationTitle").text, "Delete These Files from iCloud?")
+            compare(findChild(dialog.contentItem, "confirmationTitle").text, "Move These Files to the Trash?")
             const message = findChild(dialog.contentItem, "confirmationMessage").text
-            verify(message.indexOf("will move to the Trash on this computer") > 0, message)
-            verify(message.indexOf("This computer does not sync the change to other devices") > 0, message)
+            verify(message.indexOf("will move from this folder to the Trash on this computer") > 0, message)
+            verify(message.indexOf("Sorvi deletes nothing from any iCloud account") > 0, message)
             verify(message.indexOf("Apple") < 0, message)
             const confirm = findChild(dialog.contentItem, "confirmRemoval")
             compare(confirm.enabled, true)

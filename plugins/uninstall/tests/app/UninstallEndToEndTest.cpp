@@ -251,7 +251,7 @@ TEST_F(UninstallEndToEndTest, RemovesAnAppImageItsLinkAndAFlatpakAndKeepsAFlatpa
         const auto items = receiptItemResults(QJsonDocument::fromJson(
             sorvi.print(QStringLiteral("uninstallPage"), QStringLiteral("receiptJson")).toUtf8()).object());
         using Outcome = std::pair<std::string, std::string>;
-        EXPECT_EQ(items.at(busy), Outcome("failed", "Flatpak 无法卸载它：error: com.example.Busy is running"));
+        EXPECT_EQ(items.at(busy), Outcome("failed", "这个应用正在运行，请先退出它再试"));
         EXPECT_EQ(items.at(home() + "/.var/app/com.example.Busy"), Outcome("skipped", "已保留：应用本身没有卸载"));
         // The header still tells the last uninstall that removed something.
         const QString header = sorvi.print(QStringLiteral("lastUninstallLine"), QStringLiteral("text"));

@@ -544,6 +544,9 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
             ++state.inaccessible;
             continue;
         }
+        // Every folder the walk enters passed the name rules (a pruned one is not entered), so a
+        // file breaks them only through its root's components, checked here once, or its name.
+        const bool rootPruned = CategoryFileRules::isPrunedFolder(source.path);
         std::int64_t errors = 0;
         const platform::Status walked = CategoryTreeWalker::walk(
             source.path, {.skipHidden = true, .skipPackageContents = true, .deferFileStatus = true},
@@ -560,8 +563,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
                 if (!entry.stat.isRegularFile()) return Visit::SkipDescendants;
                 // The walk never enters a link, and the root was checked above, so the file
                 // cannot leave the source; only the name rules are left to check.
-                if (!isTrashAllowed(entry.path) ||
-                    CategoryFileRules::isApplicationPath(entry.path) || CategoryFileRules::isInsidePackage(entry.path)) {
+                if (rootPruned || !isTrashAllowed(entry.path) || CategoryFileRules::isPrunedFolder(entry.name)) {
                     return Visit::SkipDescendants;
                 }
                 const std::string_view parent =

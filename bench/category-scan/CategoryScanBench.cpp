@@ -132,12 +132,14 @@ int main(int argc, char** argv) {
     for (const previews::CategoryCleanupSummary& summary : index.summaries) {
         if (mode == "dump") {
             for (const previews::CategoryCleanupEntry& entry : summary.entries) {
-                const auto modified = entry.modifiedAt ? entry.modifiedAt->time_since_epoch().count() : -1;
+                const auto modifiedAt = entry.modifiedAt();
+                const auto modified = modifiedAt ? modifiedAt->time_since_epoch().count() : -1;
+                const auto identity = entry.fileIdentity();
                 std::printf("%s\t%s\t%s\t%s\t%lld\t%lld\t%llu:%llu\n", std::string(previews::rawValue(summary.kind)).c_str(),
-                            entry.path.c_str(), entry.name.c_str(), entry.source.c_str(),
+                            entry.path.c_str(), entry.name().c_str(), entry.source().c_str(),
                             static_cast<long long>(entry.byteCount), static_cast<long long>(modified),
-                            static_cast<unsigned long long>(entry.fileIdentity ? entry.fileIdentity->device : 0),
-                            static_cast<unsigned long long>(entry.fileIdentity ? entry.fileIdentity->inode : 0));
+                            static_cast<unsigned long long>(identity ? identity->device : 0),
+                            static_cast<unsigned long long>(identity ? identity->inode : 0));
                 entry.forEachAccountingObject([](const previews::CategoryAccountingObject& object) {
                     auto item = scan::toJson(object.scanItem);
                     std::printf("  %lld %s\n", static_cast<long long>(object.byteCount),

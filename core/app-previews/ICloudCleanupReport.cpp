@@ -11,11 +11,11 @@ namespace {
 
 std::int64_t iCloudCountCloudOnly(const std::vector<previews::CategoryCleanupEntry>& entries) {
     return std::count_if(entries.begin(), entries.end(),
-                         [](const auto& e) { return e.isDownloaded.has_value() && !*e.isDownloaded; });
+                         [](const auto& e) { return e.isDownloaded().has_value() && !*e.isDownloaded(); });
 }
 
 std::int64_t iCloudCountDownloaded(const std::vector<previews::CategoryCleanupEntry>& entries) {
-    return std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.isDownloaded.value_or(true); });
+    return std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.isDownloaded().value_or(true); });
 }
 
 std::string iCloudSizeText(std::int64_t bytes) { return bytes <= 0 ? "0 KB" : scan::SizeText::bytes(bytes); }

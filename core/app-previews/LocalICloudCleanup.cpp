@@ -173,7 +173,7 @@ ICloudCleanupReport LocalICloudCleanup::summary(std::string_view authorizedRoot,
 
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         if (a.byteCount != b.byteCount) return a.byteCount > b.byteCount;
-        return previews::compareNamesCaseInsensitive(a.name, b.name) < 0;
+        return previews::compareNamesCaseInsensitive(a.name(), b.name()) < 0;
     });
     return ICloudCleanupReport::fromAllEntries(root, std::move(entries), inaccessible);
 }

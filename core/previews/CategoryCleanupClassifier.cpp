@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -172,12 +173,16 @@ bool CategoryCleanupClassifier::looksLikeTransportStream(std::string_view b) {
 bool CategoryCleanupClassifier::looksLikeText(std::string_view p) {
     if (startsWith(p, "\xEF\xBB\xBF")) p.remove_prefix(3);
     if (p.empty()) return false;
+    if (std::memchr(p.data(), 0, p.size()) != nullptr) return false;
+    // Every file's first bytes pass here: one table look-up per byte, no branch.
+    static constexpr auto printableBytes = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (int byte = 0x20; byte <= 0x7E; ++byte) table[static_cast<std::size_t>(byte)] = 1;
+        table[0x09] = table[0x0A] = table[0x0D] = 1;
+        return table;
+    }();
     std::size_t printable = 0;
-    for (char c : p) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0) return false;
-        if (byte == 0x09 || byte == 0x0A || byte == 0x0D || (byte >= 0x20 && byte <= 0x7E)) ++printable;
-    }
+    for (char c : p) printable += printableBytes[static_cast<unsigned char>(c)];
     return static_cast<double>(printable) / static_cast<double>(p.size()) >= 0.85;
 }
 

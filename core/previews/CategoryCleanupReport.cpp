@@ -1,6 +1,8 @@
 #include "core/previews/CategoryCleanupReport.h"
 
 #include <algorithm>
+#include <limits>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -184,6 +186,112 @@ CategoryAccountingObject CategoryWalkedFile::accountingObject(const std::string&
         scan::DeletionRisk::Review));
 }
 
+namespace {
+
+// The sources of compact rows, each text kept once for the life of the process: rows point at
+// them. They are the labels of the folders walked, a handful of fixed texts.
+const std::string* sharedSource(std::string_view text) {
+    // Rows are made in long runs from one source: the last text found is kept per thread.
+    thread_local const std::string* last = nullptr;
+    if (last && *last == text) return last;
+    static std::mutex lock;
+    static std::unordered_set<std::string>* const texts = new std::unordered_set<std::string>();
+    std::lock_guard guard(lock);
+    last = &*texts->emplace(text).first;
+    return last;
+}
+
+const std::string& emptyText() {
+    static const std::string* const empty = new std::string();
+    return *empty;
+}
+
+}  // namespace
+
+CategoryCleanupEntry::CategoryCleanupEntry(const CategoryCleanupEntry& other)
+    : path(other.path),
+      byteCount(other.byteCount),
+      m_modified(other.m_modified),
+      m_source(other.m_source),
+      m_held(other.m_held ? std::make_unique<Held>(*other.m_held) : nullptr),
+      m_device(other.m_device),
+      m_inode(other.m_inode),
+      m_size(other.m_size),
+      m_blocks512(other.m_blocks512),
+      m_linkCount(other.m_linkCount),
+      m_type(other.m_type),
+      m_kind(other.m_kind),
+      isDirectory(other.isDirectory),
+      m_compact(other.m_compact),
+      m_hasModified(other.m_hasModified) {}
+
+void CategoryCleanupEntry::keepFigures(const CategoryWalkedFile& file) {
+    m_compact = true;
+    m_device = file.device;
+    m_inode = file.inode;
+    m_size = file.size;
+    m_blocks512 = file.blocks512;
+    m_type = static_cast<std::uint8_t>(file.type);
+    m_kind = static_cast<std::uint8_t>(file.kind);
+    if (file.linkCount <= std::numeric_limits<std::uint32_t>::max()) {
+        m_linkCount = static_cast<std::uint32_t>(file.linkCount);
+        if (m_held) m_held->walked.reset();
+    } else {
+        m_linkCount = std::numeric_limits<std::uint32_t>::max();  // counts as shared until the figures are kept
+        held().walked = file;
+    }
+}
+
+CategoryCleanupEntry::Held& CategoryCleanupEntry::held() {
+    if (!m_held) {
+        m_held = std::make_unique<Held>(Held{std::string(nameView()), source(), {}, capacity(), std::nullopt,
+                                             std::nullopt, fileIdentity(), std::nullopt});
+    }
+    return *m_held;
+}
+
+void CategoryCleanupEntry::setLocalState(std::optional<std::int64_t> localByteCount, std::optional<bool> isDownloaded) {
+    Held& kept = held();
+    kept.localByteCount = localByteCount;
+    kept.isDownloaded = isDownloaded;
+}
+
+CategoryWalkedFile CategoryCleanupEntry::figures() const noexcept {
+    if (m_held && m_held->walked) return *m_held->walked;
+    CategoryWalkedFile file;
+    file.device = m_device;
+    file.inode = m_inode;
+    file.linkCount = m_linkCount;
+    file.size = m_size;
+    file.blocks512 = m_blocks512;
+    file.type = static_cast<platform::FileType>(m_type);
+    file.kind = static_cast<CategoryCleanupKind>(m_kind);
+    return file;
+}
+
+std::optional<CategoryCleanupEntry::TimePoint> CategoryCleanupEntry::modifiedAt() const noexcept {
+    if (!m_hasModified) return std::nullopt;
+    return TimePoint(TimePoint::duration(m_modified));
+}
+
+void CategoryCleanupEntry::setModifiedAt(std::optional<TimePoint> time) noexcept {
+    m_hasModified = time.has_value();
+    m_modified = time ? time->time_since_epoch().count() : 0;
+}
+
+CategoryCleanupEntry& CategoryCleanupEntry::operator=(const CategoryCleanupEntry& other) {
+    if (this != &other) *this = CategoryCleanupEntry(other);
+    return *this;
+}
+
+bool operator==(const CategoryCleanupEntry& a, const CategoryCleanupEntry& b) {
+    return a.path == b.path && a.byteCount == b.byteCount && a.modifiedAt() == b.modifiedAt() &&
+           a.isDirectory == b.isDirectory && a.m_compact == b.m_compact && a.walkedFile() == b.walkedFile() &&
+           a.nameView() == b.nameView() && a.source() == b.source() && a.localByteCount() == b.localByteCount() &&
+           a.isDownloaded() == b.isDownloaded() && a.fileIdentity() == b.fileIdentity() &&
+           a.heldAccountingObjects() == b.heldAccountingObjects() && a.capacity() == b.capacity();
+}
+
 CategoryCleanupEntry CategoryCleanupEntry::make(std::string name, std::string path, std::string source,
                                                 std::int64_t byteCount, std::optional<TimePoint> modifiedAt,
                                                 bool isDirectory, std::optional<std::int64_t> localByteCount,
@@ -191,21 +299,23 @@ CategoryCleanupEntry CategoryCleanupEntry::make(std::string name, std::string pa
                                                 std::optional<scan::FileIdentity> fileIdentity,
                                                 std::optional<std::vector<CategoryAccountingObject>> accountingObjects) {
     CategoryCleanupEntry entry;
-    entry.name = std::move(name);
     entry.path = std::move(path);
-    entry.source = std::move(source);
     entry.byteCount = byteCount;
-    entry.modifiedAt = modifiedAt;
+    entry.setModifiedAt(modifiedAt);
     entry.isDirectory = isDirectory;
-    entry.localByteCount = localByteCount;
-    entry.isDownloaded = isDownloaded;
-    entry.fileIdentity = fileIdentity;
+    entry.m_held = std::make_unique<Held>();
+    Held& held = *entry.m_held;
+    held.name = std::move(name);
+    held.source = std::move(source);
+    held.localByteCount = localByteCount;
+    held.isDownloaded = isDownloaded;
+    held.fileIdentity = fileIdentity;
     if (accountingObjects) {
-        entry.accountingObjects = std::move(*accountingObjects);
+        held.accountingObjects = std::move(*accountingObjects);
     } else {
-        entry.accountingObjects.push_back(CategoryAccountingObject::legacy(fileIdentity, entry.path, byteCount));
+        held.accountingObjects.push_back(CategoryAccountingObject::legacy(fileIdentity, entry.path, byteCount));
     }
-    entry.capacity = aggregateObjects(entry.accountingObjects);
+    held.capacity = aggregateObjects(held.accountingObjects);
     return entry;
 }
 
@@ -215,45 +325,102 @@ CapacitySummary CategoryWalkedFile::capacity(std::string_view path) const {
     return totals.over(scan::ScanItemAccounting{});
 }
 
-CategoryCleanupEntry CategoryCleanupEntry::compact(std::string name, std::string path, std::string source,
+CategoryCleanupEntry CategoryCleanupEntry::compact(std::string_view name, std::string path, std::string_view source,
                                                    std::int64_t byteCount, std::optional<TimePoint> modifiedAt,
                                                    const CategoryWalkedFile& file) {
     CategoryCleanupEntry entry;
-    entry.name = std::move(name);
     entry.path = std::move(path);
-    entry.source = std::move(source);
     entry.byteCount = byteCount;
-    entry.modifiedAt = modifiedAt;
-    entry.fileIdentity = scan::FileIdentity{file.device, file.inode};
-    entry.walkedFile = file;
-    entry.capacity = file.capacity(entry.path);
+    entry.setModifiedAt(modifiedAt);
+    if (name == platform::lastPathComponent(entry.path)) {
+        entry.m_source = sharedSource(source);
+    } else {
+        entry.m_held = std::make_unique<Held>(Held{std::string(name), std::string(source), {},
+                                                   file.capacity(entry.path), std::nullopt, std::nullopt,
+                                                   scan::FileIdentity{file.device, file.inode}, std::nullopt});
+    }
+    entry.keepFigures(file);
+    return entry;
+}
+
+CategoryCleanupEntry CategoryCleanupEntry::compact(std::string path, std::string_view source, std::int64_t byteCount,
+                                                   std::optional<TimePoint> modifiedAt, const CategoryWalkedFile& file) {
+    CategoryCleanupEntry entry;
+    entry.path = std::move(path);
+    entry.byteCount = byteCount;
+    entry.setModifiedAt(modifiedAt);
+    entry.m_source = sharedSource(source);
+    entry.keepFigures(file);
     return entry;
 }
 
 void CategoryCleanupEntry::keepCompact(const CategoryWalkedFile& file) {
-    std::vector<CategoryAccountingObject>().swap(accountingObjects);  // releases the storage too
-    walkedFile = file;
+    if (m_held) std::vector<CategoryAccountingObject>().swap(m_held->accountingObjects);  // releases the storage too
+    keepFigures(file);
+}
+
+std::string_view CategoryCleanupEntry::nameView() const noexcept {
+    if (m_held) return m_held->name;
+    if (m_compact) return platform::lastPathComponent(path);
+    return {};
+}
+
+const std::string& CategoryCleanupEntry::source() const noexcept {
+    if (m_held) return m_held->source;
+    return m_source ? *m_source : emptyText();
+}
+
+std::optional<std::int64_t> CategoryCleanupEntry::localByteCount() const noexcept {
+    return m_held ? m_held->localByteCount : std::nullopt;
+}
+
+std::optional<bool> CategoryCleanupEntry::isDownloaded() const noexcept {
+    return m_held ? m_held->isDownloaded : std::nullopt;
+}
+
+std::optional<scan::FileIdentity> CategoryCleanupEntry::fileIdentity() const noexcept {
+    if (m_held) return m_held->fileIdentity;
+    if (m_compact) return scan::FileIdentity{m_device, m_inode};
+    return std::nullopt;
+}
+
+CapacitySummary CategoryCleanupEntry::capacity() const {
+    if (m_held) return m_held->capacity;
+    if (m_compact) return figures().capacity(path);
+    return CapacitySummary{};
+}
+
+std::optional<CategoryWalkedFile> CategoryCleanupEntry::walkedFile() const noexcept {
+    if (m_compact) return figures();
+    return std::nullopt;
+}
+
+const std::vector<CategoryAccountingObject>& CategoryCleanupEntry::heldAccountingObjects() const noexcept {
+    static const std::vector<CategoryAccountingObject>* const none = new std::vector<CategoryAccountingObject>();
+    return m_held ? m_held->accountingObjects : *none;
 }
 
 void CategoryCleanupEntry::forEachAccountingObject(const std::function<void(const CategoryAccountingObject&)>& visit) const {
-    for (const CategoryAccountingObject& object : accountingObjects) visit(object);
-    if (walkedFile) visit(walkedFile->accountingObject(path));
+    for (const CategoryAccountingObject& object : heldAccountingObjects()) visit(object);
+    if (m_compact) visit(figures().accountingObject(path));
 }
 
 std::vector<CategoryAccountingObject> CategoryCleanupEntry::allAccountingObjects() const {
-    std::vector<CategoryAccountingObject> objects = accountingObjects;
-    if (walkedFile) objects.push_back(walkedFile->accountingObject(path));
+    std::vector<CategoryAccountingObject> objects = heldAccountingObjects();
+    if (m_compact) objects.push_back(figures().accountingObject(path));
     return objects;
 }
 
 std::string CategoryCleanupEntry::sizeText() const { return scan::SizeText::bytes(byteCount); }
 
 std::optional<std::string> CategoryCleanupEntry::localSizeText() const {
-    if (!localByteCount) return std::nullopt;
-    return scan::SizeText::bytes(*localByteCount);
+    const auto local = localByteCount();
+    if (!local) return std::nullopt;
+    return scan::SizeText::bytes(*local);
 }
 
 ScanItem CategoryCleanupEntry::reviewScanItem(std::optional<CategoryCleanupKind> kind) const {
+    const std::vector<CategoryAccountingObject>& accountingObjects = heldAccountingObjects();
     for (const CategoryAccountingObject& object : accountingObjects) {
         if (object.scanItem.path() == path) {
             if (kind) return object.scanItem.withSource(scan::ScanItemSource::category(rawValue(*kind)));
@@ -261,8 +428,8 @@ ScanItem CategoryCleanupEntry::reviewScanItem(std::optional<CategoryCleanupKind>
         }
     }
     std::optional<CategoryAccountingObject> compact;
-    if (walkedFile) {
-        compact = walkedFile->accountingObject(path);
+    if (m_compact) {
+        compact = figures().accountingObject(path);
         if (compact->scanItem.path() == path) {
             if (kind) return compact->scanItem.withSource(scan::ScanItemSource::category(rawValue(*kind)));
             return compact->scanItem;
@@ -276,6 +443,7 @@ ScanItem CategoryCleanupEntry::reviewScanItem(std::optional<CategoryCleanupKind>
     } else if (compact) {
         itemSource = compact->scanItem.source();
     }
+    const CapacitySummary capacity = this->capacity();
     scan::ReclaimableBytes reclaimable;
     if (const auto bytes = capacity.reclaimable.bytes(); bytes && *bytes >= 0) {
         reclaimable = capacity.reclaimable.isExact() ? scan::ReclaimableBytes::exact(*bytes)
@@ -287,7 +455,7 @@ ScanItem CategoryCleanupEntry::reviewScanItem(std::optional<CategoryCleanupKind>
     return ScanItem(scan::ScanItemFields{
         .id = scan::ScanItemID::deterministic(itemSource.stableID, path),
         .path = path,
-        .fileIdentity = fileIdentity,
+        .fileIdentity = fileIdentity(),
         .logicalBytes = knownOrUnavailable(capacity.logical),
         .allocatedBytes = knownOrUnavailable(capacity.allocated),
         .reclaimableBytes = reclaimable,
@@ -348,11 +516,12 @@ CategoryCleanupReport CategoryCleanupReport::deduplicating(std::vector<CategoryC
         std::unordered_set<std::string_view> walkedPaths;
         bool walkedAlone = true;
         for (const CategoryCleanupEntry& entry : input.entries) {
-            for (const CategoryAccountingObject& object : entry.accountingObjects) {
+            for (const CategoryAccountingObject& object : entry.heldAccountingObjects()) {
                 if (seen.insert(keyOf(object)).second) collected.push_back(object.scanItem);
             }
-            if (!entry.walkedFile) continue;
-            if (!seen.insert(scan::FileIdentity{entry.walkedFile->device, entry.walkedFile->inode}).second) continue;
+            const std::optional<CategoryWalkedFile> file = entry.walkedFile();
+            if (!file) continue;
+            if (!seen.insert(scan::FileIdentity{file->device, file->inode}).second) continue;
             walked.push_back(&entry);
             walkedAlone = walkedAlone && platform::isStandardPath(entry.path) && walkedPaths.insert(entry.path).second;
         }
@@ -364,9 +533,9 @@ CategoryCleanupReport CategoryCleanupReport::deduplicating(std::vector<CategoryC
         WalkedTotals walkedTotals;
         for (const CategoryCleanupEntry* entry : walked) {
             if (walkedAlone) {
-                walkedTotals.add(*entry->walkedFile, entry->path);
+                walkedTotals.add(*entry->walkedFile(), entry->path);
             } else {
-                collected.push_back(entry->walkedFile->accountingObject(entry->path).scanItem);
+                collected.push_back(entry->walkedFile()->accountingObject(entry->path).scanItem);
             }
         }
         const scan::ScanItemAccounting accounting = scan::ScanItemAccounting::aggregate(collected);

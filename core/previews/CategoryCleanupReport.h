@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -63,24 +64,25 @@ struct CategoryWalkedFile {
 };
 
 // One row of a category: a file or a folder.
-struct CategoryCleanupEntry {
+//
+// An index holds one row per file, so a walked file's row is kept compact: its path, bytes,
+// modification time and the figures of its one accounting object (`walkedFile`), with its
+// source shared between rows and its name read from its path; the rest (identity, capacity,
+// accounting object) is made from those figures when read. Any other row keeps its values in a
+// block of its own. Both kinds read the same through the accessors.
+class CategoryCleanupEntry {
+public:
     using TimePoint = std::chrono::system_clock::time_point;
 
-    std::string name;
     std::string path;  // also the entry's identifier
-    std::string source;
     std::int64_t byteCount = 0;
-    std::optional<TimePoint> modifiedAt;
-    std::optional<std::int64_t> localByteCount;
-    std::optional<scan::FileIdentity> fileIdentity;
-    // The accounting objects as made, or none for a walked file kept compact (`walkedFile`):
-    // read them through forEachAccountingObject or allAccountingObjects, which cover both.
-    std::vector<CategoryAccountingObject> accountingObjects;
-    std::optional<CategoryWalkedFile> walkedFile;  // the figures its one object is made from
-    scan::CapacitySummary capacity;  // of the accounting objects, computed when made
-    // The small fields last, side by side (an index holds one row per file).
-    bool isDirectory = false;
-    std::optional<bool> isDownloaded;
+
+    CategoryCleanupEntry() = default;
+    CategoryCleanupEntry(const CategoryCleanupEntry& other);
+    CategoryCleanupEntry& operator=(const CategoryCleanupEntry& other);
+    CategoryCleanupEntry(CategoryCleanupEntry&&) noexcept = default;
+    CategoryCleanupEntry& operator=(CategoryCleanupEntry&&) noexcept = default;
+    ~CategoryCleanupEntry() = default;
 
     // Without accounting objects the entry gets one legacy object of its own identity, path
     // and bytes. The capacity counts an object that several objects share once.
@@ -96,9 +98,34 @@ struct CategoryCleanupEntry {
     void keepCompact(const CategoryWalkedFile& file);
     // The row of a walked file kept compact from the start: what make() with
     // file.accountingObject(path) followed by keepCompact(file) gives, without making the object.
-    [[nodiscard]] static CategoryCleanupEntry compact(std::string name, std::string path, std::string source,
+    // A name other than the path's last component is kept beside the row.
+    [[nodiscard]] static CategoryCleanupEntry compact(std::string_view name, std::string path, std::string_view source,
                                                       std::int64_t byteCount, std::optional<TimePoint> modifiedAt,
                                                       const CategoryWalkedFile& file);
+    // compact() of a row named by its path's last component (a walked path is standard).
+    [[nodiscard]] static CategoryCleanupEntry compact(std::string path, std::string_view source,
+                                                      std::int64_t byteCount, std::optional<TimePoint> modifiedAt,
+                                                      const CategoryWalkedFile& file);
+
+    [[nodiscard]] std::optional<TimePoint> modifiedAt() const noexcept;
+    void setModifiedAt(std::optional<TimePoint> time) noexcept;
+    // The name shown: for a compact row the text after the last "/" of its path.
+    [[nodiscard]] std::string_view nameView() const noexcept;
+    [[nodiscard]] std::string name() const { return std::string(nameView()); }
+    [[nodiscard]] const std::string& source() const noexcept;
+    [[nodiscard]] std::optional<std::int64_t> localByteCount() const noexcept;
+    [[nodiscard]] std::optional<bool> isDownloaded() const noexcept;
+    // What of a cloud file is on this machine (a compact row then keeps its values beside it).
+    void setLocalState(std::optional<std::int64_t> localByteCount, std::optional<bool> isDownloaded);
+    [[nodiscard]] std::optional<scan::FileIdentity> fileIdentity() const noexcept;
+    // Of the accounting objects: kept as made, or for a compact row found from its figures.
+    [[nodiscard]] scan::CapacitySummary capacity() const;
+    // The figures the row's one object is made from, when the row is kept compact.
+    [[nodiscard]] std::optional<CategoryWalkedFile> walkedFile() const noexcept;
+    // The accounting objects held as made (none for a compact row): read them through
+    // forEachAccountingObject or allAccountingObjects, which cover both.
+    [[nodiscard]] const std::vector<CategoryAccountingObject>& heldAccountingObjects() const noexcept;
+
     // Calls `visit` with each accounting object in order; a compact entry's one object is made
     // for the call.
     void forEachAccountingObject(const std::function<void(const CategoryAccountingObject&)>& visit) const;
@@ -113,7 +140,47 @@ struct CategoryCleanupEntry {
 
     // Equal values: the same fields, the accounting kept the same way (a compact row and a row
     // holding the same object differ here; compare allAccountingObjects to compare the rows).
-    friend bool operator==(const CategoryCleanupEntry&, const CategoryCleanupEntry&) = default;
+    friend bool operator==(const CategoryCleanupEntry& a, const CategoryCleanupEntry& b);
+
+private:
+    // What a row that is not plain compact holds beside it.
+    struct Held {
+        std::string name;
+        std::string source;
+        std::vector<CategoryAccountingObject> accountingObjects;
+        scan::CapacitySummary capacity;
+        std::optional<std::int64_t> localByteCount;
+        std::optional<bool> isDownloaded;
+        std::optional<scan::FileIdentity> fileIdentity;
+        std::optional<CategoryWalkedFile> walked;  // a compact row's figures when they do not fit beside it
+
+        friend bool operator==(const Held&, const Held&) = default;
+    };
+
+    Held& held();  // made from the row's values when absent
+    void keepFigures(const CategoryWalkedFile& file);
+    [[nodiscard]] CategoryWalkedFile figures() const noexcept;
+
+    // The figures of a compact row side by side, in as few bytes as they take: an index holds one
+    // row per file. A link count too large for its field (no file system makes one) is kept in
+    // the block beside the row.
+    std::int64_t m_modified = 0;            // since the epoch, in the clock's units; see m_hasModified
+    const std::string* m_source = nullptr;  // a compact row's source, shared; see source()
+    std::unique_ptr<Held> m_held;           // absent for a plain compact row
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
+    std::int64_t m_size = 0;
+    std::uint64_t m_blocks512 = 0;
+    std::uint32_t m_linkCount = 0;
+    std::uint8_t m_type = 0;  // platform::FileType
+    std::uint8_t m_kind = 0;  // CategoryCleanupKind
+
+public:
+    bool isDirectory = false;
+
+private:
+    bool m_compact : 1 = false;
+    bool m_hasModified : 1 = false;
 };
 
 // One category of a report.

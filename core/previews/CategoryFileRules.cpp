@@ -161,9 +161,7 @@ std::optional<CategoryWalkedRow> CategoryFileRules::walkedRow(const platform::Tr
 CategoryCleanupEntry CategoryFileRules::compactEntry(std::string path, const CategorySource& source,
                                                      const CategoryWalkedRow& row) {
     // A walked file's path is absolute and standard, so its name as written is its last component.
-    std::string name(platform::lastPathComponent(path));
-    return CategoryCleanupEntry::compact(std::move(name), std::move(path), source.label, row.byteCount, row.modifiedAt,
-                                         row.file);
+    return CategoryCleanupEntry::compact(std::move(path), source.label, row.byteCount, row.modifiedAt, row.file);
 }
 
 std::optional<CategoryCleanupEntry> CategoryFileRules::compactWalkedFileEntry(const std::string& path,
@@ -222,7 +220,7 @@ void CategoryFileRules::sortEntries(std::vector<CategoryCleanupEntry>& entries) 
     std::vector<Key> keys;
     keys.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        keys.push_back(Key{entries[i].byteCount, sortKeyCaseInsensitive(entries[i].name), i});
+        keys.push_back(Key{entries[i].byteCount, sortKeyCaseInsensitive(entries[i].nameView()), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;

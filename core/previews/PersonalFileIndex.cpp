@@ -29,50 +29,39 @@ namespace {
 using Visit = CategoryTreeWalker::Visit;
 using Slot = std::optional<std::pair<CategoryCleanupKind, CategoryCleanupEntry>>;
 
-// A file the pool classified. Its row is made once, at the end, straight into its kind's
-// sorted list: until then a file read through its folder keeps only its path and the figures
-// its row is made from (under half a row, which is several hundred bytes); one read by path
-// keeps the row made in full.
+// A file the pool classified and its row, made on the pool thread: a walked file read through
+// its folder gets a compact row (its path, bytes, time and the figures of its accounting
+// object); one read by its path the row holding its object.
 struct ClassifiedFile {
     CategoryCleanupKind kind;
-    std::string path;  // empty when `entry` holds the row
-    CategoryWalkedRow row;
-    const CategorySource* source = nullptr;
-    std::unique_ptr<CategoryCleanupEntry> entry;
-
-    [[nodiscard]] const std::string& rowPath() const { return entry ? entry->path : path; }
-    // A walked path is standard, so the row's name is its last component.
-    [[nodiscard]] std::string_view rowName() const {
-        return entry ? std::string_view(entry->name) : platform::lastPathComponent(path);
-    }
-    [[nodiscard]] std::int64_t byteCount() const { return entry ? entry->byteCount : row.byteCount; }
-    // The row, made (or taken) once; the file keeps nothing of it.
-    [[nodiscard]] CategoryCleanupEntry takeRow() {
-        if (entry) return std::move(*entry);
-        return CategoryFileRules::compactEntry(std::move(path), *source, row);
-    }
+    CategoryCleanupEntry row;
 };
 
-// The files of one kind in the order they were classified, each path once, in blocks of their
-// own: a block never grows past its first capacity, so each file stays where it was put (the set
-// holds views of their paths), and a kind's blocks, released once its rows are made, free whole
-// pages rather than holes between other kinds' files.
+// The rows of one kind in the order they were classified, each path once, in blocks of their
+// own: a block never grows past its first capacity, so each row stays where it was put (the set
+// holds views of their paths) until the kind is put in order, and a block, released once its
+// rows are moved out, frees whole pages rather than holes between other kinds' rows.
 struct KindEntries {
-    static constexpr std::size_t blockFiles = 4096;
+    static constexpr std::size_t blockRows = 4096;
 
-    std::vector<std::vector<ClassifiedFile>> blocks;
+    std::vector<std::vector<CategoryCleanupEntry>> blocks;
     std::size_t count = 0;
     std::unordered_set<std::string_view> paths;
 
-    ClassifiedFile& add(ClassifiedFile file) {
-        if (blocks.empty() || blocks.back().size() == blockFiles) {
-            std::vector<ClassifiedFile>& block = blocks.emplace_back();
-            block.reserve(blockFiles);
-            platform::prefaultForWriting(block.data(), blockFiles * sizeof(ClassifiedFile));
+    // The part of a block about to be filled is backed in one call (a page fault costs far more
+    // than its share of it), a chunk's worth at a time so a kind's last block holds no unused pages.
+    static constexpr std::size_t backedRows = 256;
+
+    CategoryCleanupEntry& add(CategoryCleanupEntry row) {
+        if (blocks.empty() || blocks.back().size() == blockRows) blocks.emplace_back().reserve(blockRows);
+        std::vector<CategoryCleanupEntry>& block = blocks.back();
+        if (block.size() % backedRows == 0) {
+            platform::prefaultForWriting(block.data() + block.size(), backedRows * sizeof(CategoryCleanupEntry));
         }
         ++count;
-        return blocks.back().emplace_back(std::move(file));
+        return block.emplace_back(std::move(row));
     }
+    [[nodiscard]] CategoryCleanupEntry& at(std::size_t i) { return blocks[i / blockRows][i % blockRows]; }
 };
 
 struct IndexState {
@@ -98,56 +87,107 @@ void mergeClassified(std::vector<ClassifiedFile>& results, IndexState& state) {
     for (ClassifiedFile& file : results) {
         KindEntries& kind = state.byKind[file.kind];
         // The first entry found for a path wins.
-        if (state.sourcesNest && kind.paths.contains(file.rowPath())) continue;
+        if (state.sourcesNest && kind.paths.contains(file.row.path)) continue;
         ++state.discovered;
-        state.discoveredBytes = platform::saturatingAdd(state.discoveredBytes, file.byteCount());
-        ClassifiedFile& kept = kind.add(std::move(file));
-        if (state.sourcesNest) kind.paths.insert(kept.rowPath());
+        state.discoveredBytes = platform::saturatingAdd(state.discoveredBytes, file.row.byteCount);
+        CategoryCleanupEntry& kept = kind.add(std::move(file.row));
+        if (state.sourcesNest) kind.paths.insert(kept.path);
     }
     std::vector<ClassifiedFile>().swap(results);
 }
 
-// The files in the order of CategoryFileRules::sortEntries over entries listed by path: larger
-// first, then by name, then by path. One sort of light keys, the names' collation keys made
-// here side by side in one buffer (not one allocation per file, whose scattered holes would
-// keep pages resident once freed) and released on return.
-std::vector<ClassifiedFile*> largestFirst(KindEntries& found) {
-    struct Key {
+// The positions of a kind's rows in the order of CategoryFileRules::sortEntries over entries
+// listed by path: larger first, then by name, then by path. The rows are sorted by size alone,
+// then each run of rows of one size by name: the names' collation keys are made for one run at a
+// time, side by side in one buffer (not one allocation per row, whose scattered holes would keep
+// pages resident once freed), so the index holds a few bytes per row while it sorts.
+std::vector<std::uint32_t> largestFirst(KindEntries& found) {
+    struct BySize {
         std::int64_t bytes;
-        std::size_t nameOffset;
-        std::size_t nameLength;
-        ClassifiedFile* file;
+        std::uint32_t position;
     };
-    std::vector<Key> keys;
-    keys.reserve(found.count);
-    platform::prefaultForWriting(keys.data(), found.count * sizeof(Key));
+    std::vector<BySize> sizes;
+    sizes.reserve(found.count);
+    platform::prefaultForWriting(sizes.data(), found.count * sizeof(BySize));
+    for (std::size_t i = 0; i < found.count; ++i) {
+        sizes.push_back(BySize{found.at(i).byteCount, static_cast<std::uint32_t>(i)});
+    }
+    std::sort(sizes.begin(), sizes.end(), [](const BySize& a, const BySize& b) {
+        if (a.bytes != b.bytes) return a.bytes > b.bytes;
+        return a.position < b.position;
+    });
+    std::vector<std::uint32_t> order;
+    order.reserve(found.count);
+    struct ByName {
+        std::uint32_t nameOffset;
+        std::uint32_t nameLength;
+        std::uint32_t position;
+    };
+    std::vector<ByName> run;
     std::string names;
-    for (std::vector<ClassifiedFile>& block : found.blocks) {
-        for (ClassifiedFile& file : block) {
-            const std::string key = sortKeyCaseInsensitive(file.rowName());
-            keys.push_back(Key{file.byteCount(), names.size(), key.size(), &file});
+    for (std::size_t begin = 0; begin < sizes.size();) {
+        std::size_t end = begin + 1;
+        while (end < sizes.size() && sizes[end].bytes == sizes[begin].bytes) ++end;
+        if (end - begin == 1) {
+            order.push_back(sizes[begin].position);
+            begin = end;
+            continue;
+        }
+        run.clear();
+        names.clear();
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::string key = sortKeyCaseInsensitive(found.at(sizes[i].position).nameView());
+            run.push_back(ByName{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(key.size()),
+                                 sizes[i].position});
             names.append(key);
         }
+        const std::string_view all(names);
+        std::sort(run.begin(), run.end(), [&](const ByName& a, const ByName& b) {
+            const int byName = all.substr(a.nameOffset, a.nameLength).compare(all.substr(b.nameOffset, b.nameLength));
+            if (byName != 0) return byName < 0;
+            return found.at(a.position).path < found.at(b.position).path;
+        });
+        for (const ByName& entry : run) order.push_back(entry.position);
+        begin = end;
     }
-    const std::string_view all(names);
-    std::sort(keys.begin(), keys.end(), [all](const Key& a, const Key& b) {
-        if (a.bytes != b.bytes) return a.bytes > b.bytes;
-        const int byName = all.substr(a.nameOffset, a.nameLength).compare(all.substr(b.nameOffset, b.nameLength));
-        if (byName != 0) return byName < 0;
-        return a.file->rowPath() < b.file->rowPath();
-    });
-    std::vector<ClassifiedFile*> order;
-    order.reserve(keys.size());
-    for (const Key& key : keys) order.push_back(key.file);
     return order;
 }
 
-// The rows of one kind, each made once straight into its place in the order given.
-std::vector<CategoryCleanupEntry> rowsInOrder(const std::vector<ClassifiedFile*>& order) {
+// Puts a kind's rows in the order given (order[i]: the position of the row that goes to i),
+// moving them within their blocks one cycle of the permutation at a time.
+void arrange(KindEntries& found, std::vector<std::uint32_t>& order) {
+    constexpr std::uint32_t placed = std::numeric_limits<std::uint32_t>::max();
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == placed || order[start] == start) continue;
+        CategoryCleanupEntry held = std::move(found.at(start));
+        std::size_t to = start;
+        for (;;) {
+            const std::size_t from = order[to];
+            order[to] = placed;
+            if (from == start) {
+                found.at(to) = std::move(held);
+                break;
+            }
+            found.at(to) = std::move(found.at(from));
+            to = from;
+        }
+    }
+}
+
+// A kind's rows, in their blocks' order, moved into one list; each block released as soon as its
+// rows are out, so the kind is held about once while its list is filled.
+std::vector<CategoryCleanupEntry> takeRows(KindEntries& found) {
     std::vector<CategoryCleanupEntry> rows;
-    rows.reserve(order.size());
-    platform::prefaultForWriting(rows.data(), order.size() * sizeof(CategoryCleanupEntry));
-    for (ClassifiedFile* file : order) rows.push_back(file->takeRow());
+    rows.reserve(found.count);
+    for (std::vector<CategoryCleanupEntry>& block : found.blocks) {
+        // The part of the list this block fills is backed in one call (a page fault costs far
+        // more than its share of it), a block at a time so the list grows as the blocks go.
+        platform::prefaultForWriting(rows.data() + rows.size(), block.size() * sizeof(CategoryCleanupEntry));
+        for (CategoryCleanupEntry& row : block) rows.push_back(std::move(row));
+        std::vector<CategoryCleanupEntry>().swap(block);
+    }
+    found.blocks.clear();
+    found.count = 0;
     return rows;
 }
 
@@ -252,9 +292,9 @@ Slot classifyCandidate(const PersonalFileCandidate& candidate, const CategorySou
     return std::pair{file->kind, std::move(*entry)};
 }
 
-// The index's record of one walked file, or nothing (not a personal kind, no bytes, gone). A
-// file read through its folder keeps the figures its accounting object is made from, not the
-// object: the index holds one row per file, and the object is made again only for rows read.
+// The index's row of one walked file, or nothing (not a personal kind, no bytes, gone). A file
+// read through its folder gets a compact row: the figures its accounting object is made from,
+// not the object, which is made again only for rows read.
 std::optional<ClassifiedFile> classifyForIndex(const PersonalFileCandidate& candidate, const CategorySource& source,
                                                bool* unreadable) {
     const std::optional<ExaminedFile> file = examineCandidate(candidate, unreadable);
@@ -262,11 +302,11 @@ std::optional<ClassifiedFile> classifyForIndex(const PersonalFileCandidate& cand
     if (!candidate.folder) {
         std::optional<CategoryCleanupEntry> entry = fullEntry(candidate, *file, source);
         if (!entry) return std::nullopt;
-        return ClassifiedFile{file->kind, {}, {}, nullptr, std::make_unique<CategoryCleanupEntry>(std::move(*entry))};
+        return ClassifiedFile{file->kind, std::move(*entry)};
     }
-    std::optional<CategoryWalkedRow> row = CategoryFileRules::walkedRow(file->values, file->kind);
+    const std::optional<CategoryWalkedRow> row = CategoryFileRules::walkedRow(file->values, file->kind);
     if (!row) return std::nullopt;
-    return ClassifiedFile{file->kind, candidate.path, *row, &source, nullptr};
+    return ClassifiedFile{file->kind, CategoryFileRules::compactEntry(candidate.path, source, *row)};
 }
 
 // The threads of one index: started once, fed chunks in walk order, joined at the end.
@@ -504,6 +544,9 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
             ++state.inaccessible;
             continue;
         }
+        // Every folder the walk enters passed the name rules (a pruned one is not entered), so a
+        // file breaks them only through its root's components, checked here once, or its name.
+        const bool rootPruned = CategoryFileRules::isPrunedFolder(source.path);
         std::int64_t errors = 0;
         const platform::Status walked = CategoryTreeWalker::walk(
             source.path, {.skipHidden = true, .skipPackageContents = true, .deferFileStatus = true},
@@ -520,8 +563,7 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
                 if (!entry.stat.isRegularFile()) return Visit::SkipDescendants;
                 // The walk never enters a link, and the root was checked above, so the file
                 // cannot leave the source; only the name rules are left to check.
-                if (!isTrashAllowed(entry.path) ||
-                    CategoryFileRules::isApplicationPath(entry.path) || CategoryFileRules::isInsidePackage(entry.path)) {
+                if (rootPruned || !isTrashAllowed(entry.path) || CategoryFileRules::isPrunedFolder(entry.name)) {
                     return Visit::SkipDescendants;
                 }
                 const std::string_view parent =
@@ -570,35 +612,23 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     while (pool.inFlight() > 0) pool.collect(true, take);
     report(onProgress, state, false, false);
 
-    // Each kind is sorted on its own thread: they share nothing. The rows are then made one kind
-    // after the other, each kind's files released once its rows are made, so the index never
-    // holds every file twice.
-    for (CategoryCleanupKind kind : personalFileKinds) state.byKind[kind];  // made before the threads look
-    std::array<std::vector<ClassifiedFile*>, personalFileKinds.size()> orders;
-    const auto sortKind = [&](std::size_t i) {
-        KindEntries& found = state.byKind.at(personalFileKinds[i]);
-        std::unordered_set<std::string_view>().swap(found.paths);  // its keys are views of the paths the rows take
-        orders[i] = largestFirst(found);
-    };
-    {
-        std::vector<std::jthread> sorting;
-        for (std::size_t i = 0; i < personalFileKinds.size(); ++i) {
-            if (state.byKind.at(personalFileKinds[i]).count > 1) {
-                sorting.emplace_back(sortKind, i);
-            } else {
-                sortKind(i);
-            }
-        }
+    // Each kind is put in order in place, then its rows are moved into its list block by block,
+    // each block released once emptied, so the index never holds a kind's rows twice. The kinds
+    // are sorted one after the other on this thread: side by side, each sorting thread's keys,
+    // collator and heap would come on top of every row at once (about 6 MiB for 200,000 files).
+    for (CategoryCleanupKind kind : personalFileKinds) {
+        KindEntries& found = state.byKind[kind];
+        std::unordered_set<std::string_view>().swap(found.paths);  // its keys are views of the rows' paths
+        std::vector<std::uint32_t> order = largestFirst(found);
+        arrange(found, order);
     }
     ClassifiedFileIndex result;
     result.summaries.reserve(personalFileKinds.size());
     // The collation keys and the sets were freed in small pieces: their pages go back before
-    // the first rows are written, and each kind's files' pages before the next kind's rows.
+    // the lists are filled.
     platform::returnFreeHeapPages();
     for (std::size_t i = 0; i < personalFileKinds.size(); ++i) {
-        std::vector<CategoryCleanupEntry> rows = rowsInOrder(orders[i]);
-        std::vector<ClassifiedFile*>().swap(orders[i]);
-        std::vector<std::vector<ClassifiedFile>>().swap(state.byKind.at(personalFileKinds[i]).blocks);
+        std::vector<CategoryCleanupEntry> rows = takeRows(state.byKind.at(personalFileKinds[i]));
         platform::returnFreeHeapPages();
         result.summaries.push_back(
             CategoryFileRules::summary(personalFileKinds[i], std::move(rows), state.inaccessible, true));

@@ -269,13 +269,13 @@ QVariantList ICloudCleanupModel::entryRows(int filter) const {
         const scan::ScanItem item = entry->reviewScanItem();
         QVariantMap row{{QStringLiteral("id"), textOf(entry->path)},
                         {QStringLiteral("path"), textOf(entry->path)},
-                        {QStringLiteral("name"), textOf(entry->name)},
+                        {QStringLiteral("name"), textOf(entry->name())},
                         {QStringLiteral("kind"), QStringLiteral("file")},
                         {QStringLiteral("disposition"), QStringLiteral("allowed")},
                         {QStringLiteral("rationale"), QStringLiteral("cloudUserSelected")},
                         {QStringLiteral("risk"), textOf(std::string(scan::rawValue(item.risk())))}};
-        if (auto bytes = entry->capacity.logical.value()) row.insert(QStringLiteral("logicalBytes"), QVariant::fromValue<qint64>(*bytes));
-        if (auto bytes = entry->capacity.allocated.value()) row.insert(QStringLiteral("allocatedBytes"), QVariant::fromValue<qint64>(*bytes));
+        if (auto bytes = entry->capacity().logical.value()) row.insert(QStringLiteral("logicalBytes"), QVariant::fromValue<qint64>(*bytes));
+        if (auto bytes = entry->capacity().allocated.value()) row.insert(QStringLiteral("allocatedBytes"), QVariant::fromValue<qint64>(*bytes));
         rows.push_back(row);
     }
     return rows;

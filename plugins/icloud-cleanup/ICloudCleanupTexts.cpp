@@ -28,8 +28,8 @@ const std::string& iCloudLargest() {
 bool iCloudShows(const CategoryCleanupEntry& entry, ICloudFileFilter filter) {
     switch (filter) {
         case ICloudFileFilter::All: return true;
-        case ICloudFileFilter::CloudOnly: return entry.isDownloaded.has_value() && !*entry.isDownloaded;
-        case ICloudFileFilter::Downloaded: return entry.isDownloaded.value_or(true);
+        case ICloudFileFilter::CloudOnly: return entry.isDownloaded().has_value() && !*entry.isDownloaded();
+        case ICloudFileFilter::Downloaded: return entry.isDownloaded().value_or(true);
     }
     return true;
 }

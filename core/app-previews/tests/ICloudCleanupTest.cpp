@@ -113,19 +113,19 @@ TEST(LocalICloudCleanupTest, ScansFilesWithSourcesDownloadStatesAndLinks) {
         << "links to files inside are listed under the target; hidden, package, outside, folder and dangling links are not";
     EXPECT_EQ(report.discoveredCount(), 8);
 
-    EXPECT_EQ(findEntry(report.entries(), drive.at("a.txt"))->source, "iCloud Drive");
-    EXPECT_EQ(findEntry(report.entries(), drive.at("Photos/2024/img.jpg"))->source, "iCloud Drive/Photos");
+    EXPECT_EQ(findEntry(report.entries(), drive.at("a.txt"))->source(), "iCloud Drive");
+    EXPECT_EQ(findEntry(report.entries(), drive.at("Photos/2024/img.jpg"))->source(), "iCloud Drive/Photos");
 
     const auto* cloudOnly = findEntry(report.entries(), drive.at("cloud-empty.txt"));
-    EXPECT_EQ(cloudOnly->isDownloaded, false);
-    EXPECT_EQ(cloudOnly->accountingObjects.at(0).scanItem.kind(), scan::ScanItemKind::ICloudPlaceholder);
-    EXPECT_EQ(findEntry(report.entries(), drive.at("cloud-full.txt"))->isDownloaded, true);
-    EXPECT_EQ(findEntry(report.entries(), drive.at("current-empty.txt"))->isDownloaded, true);
+    EXPECT_EQ(cloudOnly->isDownloaded(), false);
+    EXPECT_EQ(cloudOnly->heldAccountingObjects().at(0).scanItem.kind(), scan::ScanItemKind::ICloudPlaceholder);
+    EXPECT_EQ(findEntry(report.entries(), drive.at("cloud-full.txt"))->isDownloaded(), true);
+    EXPECT_EQ(findEntry(report.entries(), drive.at("current-empty.txt"))->isDownloaded(), true);
     EXPECT_EQ(report.cloudOnlyCount(), 1);
     EXPECT_EQ(report.downloadedCount(), 7);
 
     const auto* linked = findEntry(report.entries(), drive.at("h1.bin"));
-    EXPECT_EQ(linked->accountingObjects.at(0).scanItem.reclaimableBytes().kind(), scan::ReclaimableBytes::Kind::Shared);
+    EXPECT_EQ(linked->heldAccountingObjects().at(0).scanItem.reclaimableBytes().kind(), scan::ReclaimableBytes::Kind::Shared);
     // a.txt listed twice and the two hard-linked names are each one file object.
     const std::int64_t expectedLocal = sorvi::testing::allocatedBytes(drive.at("a.txt")) +
                                        sorvi::testing::allocatedBytes(drive.at("Photos/2024/img.jpg")) +
@@ -149,7 +149,7 @@ TEST(LocalICloudCleanupTest, MissingRootAndEqualSizesAndZeroTotals) {
     for (const char* name : {"b.txt", "A.txt", "c.txt"}) drive.file(name, "same");
     const auto report = LocalICloudCleanup::summary(drive.root);
     std::vector<std::string> names;
-    for (const auto& e : report.entries()) names.push_back(e.name);
+    for (const auto& e : report.entries()) names.push_back(e.name());
     EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "b.txt", "c.txt"}));
 }
 

@@ -138,7 +138,7 @@ TEST(CategoryCleanupReportTest, CompactRowsCountAsTheRowsHoldingTheirObjects) {
         const CategoryWalkedFile file = walked(row);
         const auto object = file.accountingObject(row.path);
         EXPECT_EQ(file.capacity(row.path), scan::CapacitySummary::aggregate(std::span(&object.scanItem, 1))) << row.path;
-        EXPECT_EQ(compactRow(row).capacity, fullRow(row).capacity) << row.path;
+        EXPECT_EQ(compactRow(row).capacity(), fullRow(row).capacity()) << row.path;
     }
 
     // Sets of rows: each row alone, the first eight, all of them, and compact rows beside full
@@ -183,11 +183,11 @@ TEST(CategoryCleanupReportTest, CompactRowsCountAsTheRowsHoldingTheirObjects) {
 TEST(CategoryCleanupReportTest, ReviewItemReusesTheMatchingObjectOrDescribesTheRow) {
     const auto legacyEntry = CategoryCleanupEntry::make("a.pdf", "/h/Documents/a.pdf", "Documents", 300, std::nullopt,
                                                         false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-    ASSERT_EQ(legacyEntry.accountingObjects.size(), 1u);
-    EXPECT_EQ(legacyEntry.reviewScanItem(), legacyEntry.accountingObjects[0].scanItem);
+    ASSERT_EQ(legacyEntry.heldAccountingObjects().size(), 1u);
+    EXPECT_EQ(legacyEntry.reviewScanItem(), legacyEntry.heldAccountingObjects()[0].scanItem);
     const auto resourced = legacyEntry.reviewScanItem(Kind::Documents);
     EXPECT_EQ(resourced.source().stableID, "category.documents");
-    EXPECT_EQ(resourced.id(), legacyEntry.accountingObjects[0].scanItem.id());
+    EXPECT_EQ(resourced.id(), legacyEntry.heldAccountingObjects()[0].scanItem.id());
 
     const auto folder = CategoryCleanupEntry::make(
         "Proj", "/h/DerivedData/Proj", "DerivedData", 200, std::nullopt, true, std::nullopt, std::nullopt,
@@ -205,7 +205,7 @@ TEST(CategoryCleanupReportTest, EntriesSortLargestFirstThenByNameIgnoringCase) {
                                               fileEntry("/h/d/Alpha", 10, {}), fileEntry("/h/d/big", 99, {})};
     CategoryFileRules::sortEntries(entries);
     std::vector<std::string> names;
-    for (const auto& entry : entries) names.push_back(entry.name);
+    for (const auto& entry : entries) names.push_back(entry.name());
     EXPECT_EQ(names, (std::vector<std::string>{"big", "Alpha", "beta", "small"}));
 }
 

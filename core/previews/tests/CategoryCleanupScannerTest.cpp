@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 
 #include "core/previews/CategoryCleanupClassifier.h"
 #include "core/previews/CategoryFileRules.h"
@@ -27,7 +28,7 @@ std::string png(std::size_t size) {
 
 std::map<std::string, std::int64_t> sizesByName(const CategoryCleanupSummary& summary) {
     std::map<std::string, std::int64_t> sizes;
-    for (const auto& entry : summary.entries) sizes[entry.name] = entry.byteCount;
+    for (const auto& entry : summary.entries) sizes[entry.name()] = entry.byteCount;
     return sizes;
 }
 
@@ -89,8 +90,8 @@ TEST(CategoryCleanupScannerTest, PersonalIndexFilesEveryKindWithItsAllocatedSize
         EXPECT_GE(documents.entries[i - 1].byteCount, documents.entries[i].byteCount);
     }
     const auto& song = index.summary(Kind::Music)->entries;
-    EXPECT_TRUE(song[0].fileIdentity.has_value());
-    EXPECT_EQ(song[0].source, "Music");
+    EXPECT_TRUE(song[0].fileIdentity().has_value());
+    EXPECT_EQ(song[0].source(), "Music");
     ASSERT_FALSE(reports.empty());
     EXPECT_TRUE(reports.back().isComplete());
     EXPECT_FALSE(reports.back().isCancelled());
@@ -131,7 +132,7 @@ TEST(CategoryCleanupScannerTest, BatchesSplitOverAtMostEightWorkers) {
     for (unsigned workers : {1u, 2u, 8u}) {
         const auto slots = PersonalFileIndex::classifyBatch(batch, source, workers);
         ASSERT_EQ(slots.size(), 3u);
-        EXPECT_EQ(slots[0]->second.name, "report.pdf");
+        EXPECT_EQ(slots[0]->second.name(), "report.pdf");
         EXPECT_EQ(slots[1]->first, Kind::Documents);
         EXPECT_FALSE(slots[2].has_value());  // an empty file occupies nothing
     }
@@ -168,7 +169,7 @@ TEST(CategoryCleanupScannerTest, AFileSwappedAfterTheWalkIsNotReadThroughItsFold
     if (isPersonalFileKind(byName)) {
         ASSERT_TRUE(swapped.has_value());
         EXPECT_EQ(swapped->first, byName);
-        EXPECT_EQ(swapped->second.fileIdentity, byFolder->second.fileIdentity);  // still the walked object
+        EXPECT_EQ(swapped->second.fileIdentity(), byFolder->second.fileIdentity());  // still the walked object
     } else {
         EXPECT_FALSE(swapped.has_value());
     }
@@ -195,7 +196,7 @@ TEST(CategoryCleanupScannerTest, DeveloperAndMailRootsAreWalkedByTheirOwnRules) 
     EXPECT_EQ(sizes.count("blob"), 1u);
     EXPECT_EQ(developer.inaccessibleRootCount, 0);
     for (const auto& entry : developer.entries) {
-        if (entry.name == "App-abc") {
+        if (entry.name() == "App-abc") {
             EXPECT_TRUE(entry.isDirectory);
         }
     }
@@ -226,7 +227,7 @@ TEST(CategoryCleanupScannerTest, DeveloperCategoryDefaultsToTheCatalogueCaches) 
 
     const auto developer = LocalCategoryCleanup::scanSummary(Kind::Developer, platform::HomeLayout::macOS(home), nullptr);
     std::map<std::string, std::string> sourceByName;
-    for (const auto& entry : developer.entries) sourceByName[entry.name] = entry.source;
+    for (const auto& entry : developer.entries) sourceByName[entry.name()] = entry.source();
     EXPECT_EQ(sourceByName, (std::map<std::string, std::string>{{"blob", "Claude Code"}, {"chromium", "Playwright"}}));
 
     struct Case {
@@ -271,9 +272,9 @@ TEST(CategoryCleanupScannerTest, RemovalCheckFollowsTheKindsRoots) {
 
 // The same row, however its accounting is kept: every field and every accounting object.
 bool sameRow(const CategoryCleanupEntry& a, const CategoryCleanupEntry& b) {
-    return a.name == b.name && a.path == b.path && a.source == b.source && a.byteCount == b.byteCount &&
-           a.modifiedAt == b.modifiedAt && a.isDirectory == b.isDirectory && a.localByteCount == b.localByteCount &&
-           a.isDownloaded == b.isDownloaded && a.fileIdentity == b.fileIdentity && a.capacity == b.capacity &&
+    return a.name() == b.name() && a.path == b.path && a.source() == b.source() && a.byteCount == b.byteCount &&
+           a.modifiedAt() == b.modifiedAt() && a.isDirectory == b.isDirectory && a.localByteCount() == b.localByteCount() &&
+           a.isDownloaded() == b.isDownloaded() && a.fileIdentity() == b.fileIdentity() && a.capacity() == b.capacity() &&
            a.allAccountingObjects() == b.allAccountingObjects();
 }
 
@@ -297,13 +298,13 @@ TEST(CategoryCleanupScannerTest, AWalkedFileKeptCompactIsTheSameRowEverywhereItI
             CategoryFileRules::walkedFileEntry(c.path, values, source, CategoryFileRules::walkedFileAccounting(c.path, values, c.kind));
         const auto compact = CategoryFileRules::compactWalkedFileEntry(c.path, values, source, c.kind);
         ASSERT_TRUE(full.has_value() && compact.has_value()) << c.path;
-        ASSERT_TRUE(compact->accountingObjects.empty()) << c.path;
-        ASSERT_TRUE(compact->walkedFile.has_value()) << c.path;
+        ASSERT_TRUE(compact->heldAccountingObjects().empty()) << c.path;
+        ASSERT_TRUE(compact->walkedFile().has_value()) << c.path;
         EXPECT_TRUE(sameRow(*compact, *full)) << c.path;
-        EXPECT_EQ(compact->allAccountingObjects(), full->accountingObjects) << c.path;
+        EXPECT_EQ(compact->allAccountingObjects(), full->heldAccountingObjects()) << c.path;
         EXPECT_EQ(compact->reviewScanItem(), full->reviewScanItem()) << c.path;
         EXPECT_EQ(compact->reviewScanItem(Kind::Other), full->reviewScanItem(Kind::Other)) << c.path;
-        EXPECT_EQ(compact->capacity, full->capacity) << c.path;
+        EXPECT_EQ(compact->capacity(), full->capacity()) << c.path;
 
         const auto compactReport = CategoryCleanupReport::deduplicating(
             {CategoryFileRules::summary(c.kind, {*compact}, 0, true)});
@@ -324,6 +325,72 @@ TEST(CategoryCleanupScannerTest, AWalkedFileKeptCompactIsTheSameRowEverywhereItI
     EXPECT_EQ(compact->allAccountingObjects().at(0).scanItem.reclaimableBytes().kind(), scan::ReclaimableBytes::Kind::Shared);
 }
 
+// The index keeps each row compact (its name read back from its path, its source shared, its
+// figures packed): every row reads as the row made in full from the same file, for names that
+// are not ASCII, sit at the edge of a short string, end in spaces or dots, or lie very deep; a
+// copy of the rows reads the same; and figures too large for the packed fields are kept whole.
+TEST(CategoryCleanupScannerTest, CompactRowsGiveBackEveryNameAndFigureExactly) {
+    testing::TempDir dir{"sorvi-home"};
+    std::string deep = "home/Documents";
+    for (int level = 0; level < 40; ++level) deep += "/level-" + std::to_string(level) + "-folder-name-long";
+    const std::vector<std::string> names = {
+        "home/Documents/报告 2026.pdf",        "home/Music/Déjà vu — ünïcode.mp3",
+        "home/Pictures/照片🙂.png",             "home/Documents/fifteen.bytes.p",  // 15 bytes: a short string
+        "home/Documents/sixteen.bytes.pd",     "home/Downloads/trailing dots...",
+        "home/Downloads/ends with space ",     deep + "/the deep one.txt",
+    };
+    for (const std::string& name : names) {
+        const bool picture = name.ends_with(".png");
+        dir.writeFile(name, picture ? png(3000) : "%PDF-1.7\n" + std::string(name.size() * 7, 'x'));
+    }
+    const auto layout = platform::HomeLayout::macOS(dir / "home");
+    const auto index = PersonalFileIndex::index(layout, nullptr, nullptr);
+    const auto sources = PersonalFileIndex::personalSources(layout);
+
+    std::set<std::string> found;
+    for (const CategoryCleanupSummary& summary : index.summaries) {
+        for (const CategoryCleanupEntry& row : summary.entries) {
+            found.insert(row.path);
+            ASSERT_TRUE(row.walkedFile().has_value()) << row.path;
+            EXPECT_TRUE(row.heldAccountingObjects().empty()) << row.path;
+            EXPECT_EQ(row.name(), platform::lastPathComponent(row.path)) << row.path;
+            const platform::TreeEntryStat values = platform::lstatPath(row.path).value();
+            const CategorySource* source = nullptr;
+            for (const CategorySource& candidate : sources) {
+                if (candidate.label == row.source()) source = &candidate;
+            }
+            ASSERT_NE(source, nullptr) << row.path;
+            const auto full = CategoryFileRules::walkedFileEntry(
+                row.path, values, *source, CategoryFileRules::walkedFileAccounting(row.path, values, summary.kind));
+            ASSERT_TRUE(full.has_value()) << row.path;
+            EXPECT_TRUE(sameRow(row, *full)) << row.path;
+            EXPECT_EQ(row.reviewScanItem(summary.kind), full->reviewScanItem(summary.kind)) << row.path;
+        }
+        const CategoryCleanupSummary copy = summary;
+        EXPECT_EQ(copy, summary);
+    }
+    std::set<std::string> expected;
+    for (const std::string& name : names) expected.insert(dir / name);
+    EXPECT_EQ(found, expected);
+
+    // A link count beyond the packed field: the figures are kept whole beside the row.
+    CategoryWalkedFile huge;
+    huge.device = 7;
+    huge.inode = 9;
+    huge.linkCount = std::uint64_t{1} << 40;
+    huge.size = 5000;
+    huge.blocks512 = 16;
+    huge.type = platform::FileType::Regular;
+    huge.kind = Kind::Documents;
+    const std::string path = dir / "home/Documents/shared.pdf";
+    const auto row = CategoryCleanupEntry::compact(path, "Documents", 8192, std::nullopt, huge);
+    EXPECT_EQ(row.walkedFile(), huge);
+    EXPECT_EQ(row.name(), "shared.pdf");
+    EXPECT_EQ(row.source(), "Documents");
+    EXPECT_EQ(row.allAccountingObjects(), std::vector{huge.accountingObject(path)});
+    EXPECT_EQ(row.capacity(), huge.capacity(path));
+}
+
 // When one personal folder lies within another, a file both walks reach is listed once, as the
 // first walk found it, and the counts agree with the list.
 TEST(CategoryCleanupScannerTest, AFileInNestedPersonalFoldersIsListedOnce) {
@@ -342,11 +409,11 @@ TEST(CategoryCleanupScannerTest, AFileInNestedPersonalFoldersIsListedOnce) {
     const auto& documents = *index.summary(Kind::Documents);
     ASSERT_EQ(documents.entries.size(), 2u);
     EXPECT_EQ(documents.discoveredCount, 2);
-    for (const auto& entry : documents.entries) EXPECT_EQ(entry.source, "Documents") << entry.path;
+    for (const auto& entry : documents.entries) EXPECT_EQ(entry.source(), "Documents") << entry.path;
     const auto& photos = *index.summary(Kind::Photos);
     ASSERT_EQ(photos.entries.size(), 1u);
     EXPECT_EQ(photos.entries[0].path, dir / "home/Documents/Desk/shot.png");
-    EXPECT_EQ(photos.entries[0].source, "Documents");
+    EXPECT_EQ(photos.entries[0].source(), "Documents");
     EXPECT_EQ(photos.totalByteCount, photos.entries[0].byteCount);
 }
 

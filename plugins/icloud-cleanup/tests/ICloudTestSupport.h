@@ -25,8 +25,7 @@ inline previews::CategoryCleanupEntry sampleEntry(const std::string& name, std::
     file.size = bytes;
     file.blocks512 = downloaded ? static_cast<std::uint64_t>(bytes / 512) : 0;
     auto entry = previews::CategoryCleanupEntry::compact(name, path, "iCloud Drive", bytes, std::nullopt, file);
-    entry.localByteCount = downloaded ? bytes : 0;
-    entry.isDownloaded = downloaded;
+    entry.setLocalState(downloaded ? bytes : 0, downloaded);
     return entry;
 }
 

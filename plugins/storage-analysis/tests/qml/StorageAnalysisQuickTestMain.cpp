@@ -62,9 +62,9 @@ public:
     sorvi::previews::HiddenSpaceReport hiddenSpace(TimePoint now) override {
         using Kind = sorvi::previews::HiddenSpaceInsight::Kind;
         sorvi::previews::HiddenSpaceInsight downloads{Kind::StaleDownloads, "Old downloads", "Older than 90 days.",
-                                                      3'000, 1, "/home/ann/Downloads", "analyze"};
+                                                      3'000, 1, "/home/ann/Downloads", "analyze", std::nullopt, std::nullopt};
         sorvi::previews::HiddenSpaceInsight snapshots{Kind::TimeMachineSnapshots, "Snapshots", "Managed by the system.",
-                                                      std::nullopt, 2, std::nullopt, std::nullopt};
+                                                      std::nullopt, 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         return {{downloads, snapshots}, now};
     }
     std::optional<std::pair<sorvi::scan::LocalizedText, sorvi::scan::LocalizedText>> skipReason(

@@ -39,3 +39,62 @@ if(SORVI_BUILD_TESTS)
     set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
   endif()
 endif()
+
+# sorvi_wrap_qt_tool(tool script): points the imported Qt tool target Qt6::<tool> at a shell
+# script written to the build folder; `script` runs with the real tool's path in $tool. Qt's own
+# CMake functions and AUTOMOC then call the script. Done in the top folder, so the tool target is
+# the one every folder below uses.
+function(sorvi_wrap_qt_tool tool script)
+  if(NOT TARGET Qt6::${tool})
+    return()
+  endif()
+  get_target_property(_configs Qt6::${tool} IMPORTED_CONFIGURATIONS)
+  get_target_property(_real Qt6::${tool} IMPORTED_LOCATION)
+  foreach(_config IN LISTS _configs)
+    if(NOT _real)
+      get_target_property(_real Qt6::${tool} IMPORTED_LOCATION_${_config})
+    endif()
+  endforeach()
+  if(NOT _real)
+    return()
+  endif()
+  set(_wrapper ${CMAKE_BINARY_DIR}/tools/${tool})
+  file(CONFIGURE OUTPUT ${_wrapper} CONTENT
+    "#!/bin/sh\n# Qt's ${tool}, wrapped by sorvi_wrap_qt_tool (cmake/SorviDependencies.cmake).\ntool=\"${_real}\"\n${script}")
+  file(CHMOD ${_wrapper} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE)
+  set_target_properties(Qt6::${tool} PROPERTIES IMPORTED_LOCATION ${_wrapper})
+  foreach(_config IN LISTS _configs)
+    set_target_properties(Qt6::${tool} PROPERTIES IMPORTED_LOCATION_${_config} ${_wrapper})
+  endforeach()
+endfunction()
+
+find_package(Qt6 QUIET COMPONENTS Core)
+
+# Qt's resource compiler writes each file's modification time into the resource data. A fresh
+# clone gives every file a new time, so every resource unit (the QML modules' files and qmldirs)
+# would differ from an earlier clone's and miss the compiler cache. rcc's format version 1 leaves
+# the times out; the resources read the same. A QML file loaded from such a resource has no time
+# of its own, so the QML engine checks its disk-cached compilation against the executable's time
+# instead: the modules are linked statically, so an edited QML file relinks the executable and is
+# compiled again (a constant time, such as SOURCE_DATE_EPOCH, would keep the stale one). Qt's
+# QML module functions take no rcc options, hence the wrapper.
+sorvi_wrap_qt_tool(rcc [[exec "$tool" --format-version 1 "$@"]])
+
+# AUTOMOC hands moc the compiler's own include folders (the C++ standard library's among them),
+# and moc then reads the whole standard library behind every Qt header again for each header it
+# processes: about four fifths of its time, in every fresh build folder. moc needs the macros of
+# Qt's headers and of ours only; its output is the same without those folders
+# (scripts/tests/moc-output-check.sh compares it for every header of the build).
+set(_sorvi_moc_skip "")
+foreach(_dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+  string(APPEND _sorvi_moc_skip "    \"-I${_dir}\") continue ;;\n")
+endforeach()
+sorvi_wrap_qt_tool(moc "for argument do
+  shift
+  case $argument in
+${_sorvi_moc_skip}  esac
+  set -- \"$@\" \"$argument\"
+done
+exec \"$tool\" \"$@\"
+")

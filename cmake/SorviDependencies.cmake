@@ -59,7 +59,7 @@ function(sorvi_wrap_qt_tool tool script)
     return()
   endif()
   set(_wrapper ${CMAKE_BINARY_DIR}/tools/${tool})
-  file(CONFIGURE OUTPUT ${_wrapper} CONTENT
+  file(CONFIGURE OUTPUT ${_wrapper} @ONLY CONTENT
     "#!/bin/sh\n# Qt's ${tool}, wrapped by sorvi_wrap_qt_tool (cmake/SorviDependencies.cmake).\ntool=\"${_real}\"\n${script}")
   file(CHMOD ${_wrapper} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
        WORLD_READ WORLD_EXECUTE)
@@ -73,13 +73,35 @@ find_package(Qt6 QUIET COMPONENTS Core)
 
 # Qt's resource compiler writes each file's modification time into the resource data. A fresh
 # clone gives every file a new time, so every resource unit (the QML modules' files and qmldirs)
-# would differ from an earlier clone's and miss the compiler cache. rcc's format version 1 leaves
-# the times out; the resources read the same. A QML file loaded from such a resource has no time
-# of its own, so the QML engine checks its disk-cached compilation against the executable's time
-# instead: the modules are linked statically, so an edited QML file relinks the executable and is
-# compiled again (a constant time, such as SOURCE_DATE_EPOCH, would keep the stale one). Qt's
-# QML module functions take no rcc options, hence the wrapper.
-sorvi_wrap_qt_tool(rcc [[exec "$tool" --format-version 1 "$@"]])
+# would differ from an earlier clone's and miss the compiler cache. The QML engine keeps each
+# compiled QML file of a resource in its disk cache and uses it again while the resource's time
+# for that file is the one it was compiled at. So the wrapper hands rcc a time taken from the
+# resource's contents (the files' names and bytes) instead: the same files give the same time, and
+# so the same unit, in every clone, and an edited file changes the time of its resource, so the
+# engine compiles it again. (Leaving the times out, rcc's format version 1, would turn the disk
+# cache off for these files, and a constant time would keep a stale compilation after an edit.)
+# Qt's QML module functions take no rcc options, hence the wrapper.
+sorvi_wrap_qt_tool(rcc [=[contents=
+for argument do
+  case $argument in
+    *.qrc)
+      [ -f "$argument" ] || continue
+      contents=$contents$({
+        sed -n 's|.*<file alias="\([^"]*\)">.*|\1|p' "$argument"
+        sed -n 's|.*<file[^>]*>\(.*\)</file>.*|\1|p' "$argument" | while IFS= read -r file; do
+          cat "$file"
+        done
+      } | sha256sum | cut -c1-8) ;;
+  esac
+done
+if [ -n "$contents" ]; then
+  seconds=$(printf '%s' "$contents" | sha256sum | cut -c1-8)
+  # A time between 2001 and 2033, in seconds.
+  seconds=$((1000000000 + 0x$seconds % 1000000000))
+  export QT_RCC_SOURCE_DATE_OVERRIDE=$seconds SOURCE_DATE_EPOCH=$seconds
+fi
+exec "$tool" "$@"
+]=])
 
 # AUTOMOC hands moc the compiler's own include folders (the C++ standard library's among them),
 # and moc then reads the whole standard library behind every Qt header again for each header it

@@ -175,8 +175,9 @@ endfunction()
 # compiler cache; these batch files include each source relative to the project root instead
 # ("core/cleanup/CleanupPlan.cpp", found through the root on the include path), so with
 # CCACHE_BASEDIR a fresh clone anywhere builds from what an earlier one cached. A source marked
-# SKIP_UNITY_BUILD_INCLUSION, generated in the build folder, lying outside the project or (in a
-# Qt target) including its own moc output is compiled on its own.
+# SKIP_UNITY_BUILD_INCLUSION, generated in the build folder (other than the moc output and the
+# QML type registration, which join the last batch), lying outside the project or (in a Qt
+# target) including its own moc output is compiled on its own.
 function(sorvi_unity_batches)
   cmake_parse_arguments(ARG "" "SIZE" "DIRECTORIES" ${ARGN})
   sorvi_targets_below(_targets ${ARG_DIRECTORIES})

@@ -107,7 +107,7 @@ exec "$tool" "$@"
 # and moc then reads the whole standard library behind every Qt header again for each header it
 # processes: about four fifths of its time, in every fresh build folder. moc needs the macros of
 # Qt's headers and of ours only; its output is the same without those folders
-# (scripts/tests/moc-output-check.sh compares it for every header of the build).
+# (`cmake -DBUILD=<build> -P scripts/tests/moc-output-check.cmake` compares it for every file).
 set(_sorvi_moc_skip "")
 foreach(_dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
   string(APPEND _sorvi_moc_skip "    \"-I${_dir}\") continue ;;\n")

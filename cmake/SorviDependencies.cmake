@@ -105,7 +105,7 @@ exec "$tool" "$@"
 
 # AUTOMOC hands moc the compiler's own include folders (the C++ standard library's among them),
 # and moc then reads the whole standard library behind every Qt header again for each header it
-# processes: about four fifths of its time, in every fresh build folder. moc needs the macros of
+# processes: more than half of its time, in every fresh build folder. moc needs the macros of
 # Qt's headers and of ours only; its output is the same without those folders
 # (`cmake -DBUILD=<build> -P scripts/tests/moc-output-check.cmake` compares it for every file).
 set(_sorvi_moc_skip "")

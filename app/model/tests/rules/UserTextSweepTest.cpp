@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/testing/BuildPath.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -272,7 +274,7 @@ TEST(UserTextSweepTest, ReadsLiteralsAsTheCompilerAndTheQmlEngineSeeThem) {
 }
 
 TEST(UserTextSweepTest, NoTextOfTheApplicationOrAnyFeatureNamesMacOnlyThingsOrLeavesEnglishInChinese) {
-    const fs::path root = SORVI_SOURCE_ROOT;
+    const fs::path root = sorvi::testing::buildPath(SORVI_SOURCE_ROOT);
     // The product's folders; tests, snapshot tools and the benchmarks are not what a person reads.
     const std::array<std::string_view, 9> folders{"app",     "plugins",     "ui-kit",   "core",  "engine",
                                                   "plugin-kit", "plugin-host", "platform", "worker"};

@@ -38,6 +38,9 @@ Item {
             const page = createTemporaryObject(pageComponent, root, { pageModel: optimizeModel })
             verify(page)
             tryVerify(() => page.Window.active, 30000)
+            // A run an earlier test started may still be ending (its end reaches the page's status
+            // later on a busy machine): the toolbar's buttons stay disabled until it has.
+            tryVerify(() => !page.taskRunning, 30000)
             return page
         }
         function previewed(page) {

@@ -176,9 +176,11 @@ Item {
             const panel = previewed(page)
             const field = findChild(page, "searchField")
             field.forceActiveFocus()
-            keyClick(Qt.Key_O)
-            keyClick(Qt.Key_B)
-            tryCompare(uninstallModel, "searchText", "ob", 30000)
+            // The search also looks in paths, and the fixture's home is a folder of random name:
+            // a query longer than the random part can never match it.
+            for (const letter of "obsidia")
+                keyClick(letter)
+            tryCompare(uninstallModel, "searchText", "obsidia", 30000)
             compare(names(), ["Obsidian"])
             verify(findChild(page, "clearSearch").visible)
             verify(uninstallModel.summaryText.indexOf("Showing 1 of 4 apps") === 0, uninstallModel.summaryText)

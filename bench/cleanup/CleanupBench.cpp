@@ -22,6 +22,7 @@
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/CommandRunner.h"
 #include "platform/Trash.h"
+#include "bench/BenchTiming.h"
 
 namespace {
 
@@ -139,12 +140,7 @@ double medianOf(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
+using sorvi::bench::loadAverage;
 
 }  // namespace
 

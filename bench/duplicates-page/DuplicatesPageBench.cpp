@@ -25,6 +25,7 @@
 
 #include "app/testing/AutomationSession.h"
 #include "bench/window/BenchHome.h"
+#include "bench/BenchTiming.h"
 
 namespace {
 
@@ -62,12 +63,7 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-std::string loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
+using sorvi::bench::loadAverage;
 
 struct PageRun {
     double seconds = -1;

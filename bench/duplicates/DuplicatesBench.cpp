@@ -41,6 +41,7 @@
 
 #include "core/app-previews/DuplicateDetector.h"
 #include "platform/CommandRunner.h"
+#include "bench/BenchTiming.h"
 
 namespace {
 
@@ -160,12 +161,7 @@ struct Tool {
     GroupSets groups;
 };
 
-std::string loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
+using sorvi::bench::loadAverage;
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

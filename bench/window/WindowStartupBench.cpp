@@ -27,18 +27,13 @@
 #include "bench/window/BenchHome.h"
 #include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
+#include "bench/BenchTiming.h"
 
 namespace {
 
 QString s_display;
 
-// The 1-, 5- and 15-minute load averages, as the kernel reports them.
-std::string loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
+using sorvi::bench::loadAverage;
 
 // The processor time (user and system, all its threads) process `pid` has used so far, in
 // milliseconds, or -1 when it cannot be read.

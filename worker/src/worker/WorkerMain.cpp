@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -62,6 +64,18 @@ public:
     }
 
     [[nodiscard]] const std::string& error() const { return m_error; }
+
+    // The whole lines already read past the last one returned, in order, left in place.
+    [[nodiscard]] std::vector<std::string_view> bufferedLines() const {
+        std::vector<std::string_view> lines;
+        const std::string_view rest(m_buffer);
+        std::size_t start = 0;
+        for (std::size_t newline = rest.find('\n'); newline != std::string_view::npos; newline = rest.find('\n', start)) {
+            lines.push_back(rest.substr(start, newline - start));
+            start = newline + 1;
+        }
+        return lines;
+    }
 
 private:
     int m_fd;
@@ -124,6 +138,15 @@ int runWorker(const std::vector<std::string_view>& /*arguments*/, int inFd, int 
     }
     const WorkerRequest& request = *intake.request;
     raiseOpenFileLimit();
+    // A cancel line that arrived with the request is honoured before any work starts, however
+    // late the control reader gets to run on a busy machine. The reader reads it again.
+    for (const std::string_view buffered : reader->bufferedLines()) {
+        if (!isValidUtf8(buffered)) break;
+        if (isMatchingCancelLine(buffered, request.requestID)) {
+            flags->cancelRequested.store(true);
+            break;
+        }
+    }
     // Detached on purpose: it may block on standard input until the process ends. Named so
     // that a look at the process's threads tells whether it is still listening.
     std::thread control(readWorkerControl, reader, request.requestID, flags);

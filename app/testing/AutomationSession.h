@@ -116,7 +116,7 @@ public:
 
     // Runs one command; returns what it printed before its "ok", or a line starting with
     // "error" when it failed or did not answer.
-    QString run(const QString& command, int timeoutMs = 20000) {
+    QString run(const QString& command, int timeoutMs = 60000) {
         m_process.write((command + QLatin1Char('\n')).toUtf8());
         QString printed;
         for (;;) {

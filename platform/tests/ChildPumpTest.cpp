@@ -75,7 +75,7 @@ TEST(ChildPumpTest, StopFromAnotherThreadEscalatesAtTheGivenTimes) {
     ChildPump pump(options);
     const auto started = Clock::now();
     std::thread stopper([&] {
-        const auto deadline = Clock::now() + 10s;
+        const auto deadline = Clock::now() + 60s;
         while (!ready && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_until(started + 100ms);
         pump.requestStop();

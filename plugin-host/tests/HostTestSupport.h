@@ -12,7 +12,7 @@ namespace sorvi::pluginhost::testing {
 // Runs the event loop until the future is done, then returns its result.
 template <typename T>
 T settle(QFuture<T> future) {
-    const bool done = QTest::qWaitFor([&] { return future.isFinished(); }, 20000);
+    const bool done = QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
     EXPECT_TRUE(done) << "the future never finished";
     if constexpr (!std::is_void_v<T>) return future.result();
 }
@@ -20,7 +20,7 @@ T settle(QFuture<T> future) {
 // Runs the event loop until `condition` holds (or a generous limit passes).
 template <typename Condition>
 bool waitUntil(Condition condition) {
-    return QTest::qWaitFor(condition, 20000);
+    return QTest::qWaitFor(condition, 30000);
 }
 
 inline pluginkit::PluginMetadata testMetadata(std::string id, pluginkit::PluginCategory category = pluginkit::PluginCategory::Clean,

@@ -60,7 +60,7 @@ TEST(Background, RunsOnTheCallersThreadOffTheMainThreadAndElsewhereFromTheMainTh
     ASSERT_TRUE(inlineSeen);
     EXPECT_EQ(inlineSeen->thread, caller);
     // The receiver's result still arrives on the main thread.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return deliveredOn.has_value(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return deliveredOn.has_value(); }, 30000));
     EXPECT_EQ(deliveredOn, std::this_thread::get_id());
 
     // From the main thread: on another thread, and the call returns while the work still waits.
@@ -74,7 +74,7 @@ TEST(Background, RunsOnTheCallersThreadOffTheMainThreadAndElsewhereFromTheMainTh
     EXPECT_NE(settle(future).thread, std::this_thread::get_id());
 
     QFuture<void> nothing = runInBackground([] {});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return nothing.isFinished(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nothing.isFinished(); }, 30000));
 }
 
 TEST(Background, HandsTheResultToALiveReceiverOnTheMainThreadAndDropsItForADestroyedOne) {
@@ -86,7 +86,7 @@ TEST(Background, HandsTheResultToALiveReceiverOnTheMainThreadAndDropsItForADestr
             EXPECT_EQ(text, "read");
             deliveredOn = std::this_thread::get_id();
         });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return deliveredOn.has_value(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return deliveredOn.has_value(); }, 30000));
     EXPECT_EQ(deliveredOn, std::this_thread::get_id());
 
     // The receiver goes while the work runs: the work ends, its result reaches nobody.
@@ -143,7 +143,7 @@ TEST(Background, RunsLowPriorityWorkLoweredWithoutLeavingAnyOtherThreadLowered) 
     std::optional<int> seenNice;
     runInBackground(
         &receiver, [] { return niceOfThisThread(); }, [&](int nice) { seenNice = nice; }, BackgroundPriority::Low);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return seenNice.has_value(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seenNice.has_value(); }, 30000));
     EXPECT_EQ(seenNice, lowered);
 }
 

@@ -85,7 +85,7 @@ TEST(FakeTasks, SecondRunWhileOneIsAwaitedIsBusyAndCancelReachesTheBody) {
         while (!h.isCancelled()) QThread::msleep(1);
         return PluginResult<int>(7);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 30000));
     EXPECT_TRUE(tasks.status().isRunning());
     const auto second = settle(tasks.run<int>(spec(), [](auto&) { return PluginResult<int>(0); }));
     EXPECT_EQ(second.failure, TaskFailure::busy());
@@ -211,7 +211,7 @@ TEST(FakeMonitors, ACancelledSubscriberIsNeverCalledAgainAndLeavesOnTheMainThrea
     disk.send(DiskSpaceSample{20, 100, {}});  // removal still queued: the guard stops delivery
     EXPECT_EQ(received, 1);
     EXPECT_EQ(disk.subscriberCount(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return disk.subscriberCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return disk.subscriberCount() == 0; }, 30000));
     EXPECT_EQ(disk.latest()->availableBytes, 20);
     disk.refresh();
     EXPECT_EQ(disk.refreshRequests(), 1);

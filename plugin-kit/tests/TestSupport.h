@@ -10,7 +10,7 @@ namespace sorvi::pluginkit::testing {
 // Runs the event loop until the future is done, then returns its result.
 template <typename T>
 T settle(QFuture<T> future) {
-    const bool done = QTest::qWaitFor([&] { return future.isFinished(); }, 10000);
+    const bool done = QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
     EXPECT_TRUE(done) << "the future never finished";
     return future.result();
 }

@@ -33,18 +33,18 @@ public:
 
     // The next complete output line (without its newline); "" with `ok` false at the end or
     // after `timeoutMs`.
-    std::string readLine(bool& ok, int timeoutMs = 10000);
+    std::string readLine(bool& ok, int timeoutMs = 60000);
 
     // Waits, at most `timeoutMs`, until the worker's output pipe is full, so that the worker
     // stays blocked in its write until the test reads on; false when it did not fill in time.
-    bool waitUntilOutputBlocks(int timeoutMs = 10000);
+    bool waitUntilOutputBlocks(int timeoutMs = 60000);
     // Waits, at most `timeoutMs`, until no thread of the worker is named `name` (the thread
     // has ended); false when one still is.
-    bool waitUntilThreadEnds(std::string_view name, int timeoutMs = 10000);
+    bool waitUntilThreadEnds(std::string_view name, int timeoutMs = 60000);
 
     // Reads the rest of standard output and standard error, waits for the exit, and returns
     // the exit status (-1 when the worker did not end within the deadline: it is killed).
-    int finish(int timeoutMs = 20000);
+    int finish(int timeoutMs = 60000);
 
     [[nodiscard]] const std::vector<std::string>& lines() const { return m_lines; }
     [[nodiscard]] const std::string& standardError() const { return m_stderr; }

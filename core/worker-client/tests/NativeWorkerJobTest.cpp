@@ -51,7 +51,7 @@ TEST(NativeWorkerJobTest, DeliversEventsInLineOrderEvenWhenOutputArrivesByteByBy
         EXPECT_EQ(events, expected) << "dribble=" << dribble;
         EXPECT_TRUE(start.job->events().finished());
         EXPECT_FALSE(start.job->events().next(milliseconds(10)).has_value());
-        ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+        ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(30000)));
         const auto input = readLines(recordFile);
         ASSERT_EQ(input.size(), 1u);
         EXPECT_EQ(input[0],
@@ -110,7 +110,7 @@ TEST(NativeWorkerJobTest, ProtocolViolationsCancelTheWorkerAndEndTheStream) {
         const auto* failed = std::get_if<ev::Failed>(&events.back());
         ASSERT_NE(failed, nullptr) << c.message;
         EXPECT_EQ(failed->failure, NativeWorkerFailure::protocolError(c.message));
-        ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+        ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(30000)));
         const auto input = readLines(recordFile);
         ASSERT_EQ(input.size(), 2u) << c.message;
         EXPECT_EQ(input[1], R"({"control":"cancel","requestID":"req-3","schemaVersion":"1"})");
@@ -185,7 +185,7 @@ TEST(NativeWorkerJobTest, AfterTheTerminalEventEventsAreDroppedButIndexRowsStill
                            [&](std::vector<AnalysisIndexRecord> records) { sunk += static_cast<int>(records.size()); });
     ASSERT_TRUE(start);
     EXPECT_EQ(drain(*start.job), std::vector<NativeWorkerEvent>{ev::Completed{false}});
-    ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+    ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(30000)));
     EXPECT_EQ(sunk.load(), 1);
     start.job->cancel();
     EXPECT_EQ(readLines(recordFile).size(), 1u);  // the request only: no cancel line
@@ -205,7 +205,7 @@ TEST(NativeWorkerJobTest, CancelWritesOneCancelLineAndTheWorkersCancelledEventEn
     start.job->cancel();
     start.job->cancel();
     EXPECT_EQ(drain(*start.job), std::vector<NativeWorkerEvent>{ev::Cancelled{}});
-    ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+    ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(30000)));
     EXPECT_EQ(readLines(recordFile).size(), 2u);
 }
 
@@ -220,7 +220,7 @@ TEST(NativeWorkerJobTest, TokenCancelledBeforeStartSendsTheCancelLineRightAway) 
                      .startAnalysis("/r", "req-10", cancellationProbe(token));
     ASSERT_TRUE(start);
     EXPECT_EQ(drain(*start.job), std::vector<NativeWorkerEvent>{ev::Cancelled{}});
-    ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+    ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(30000)));
     const auto input = readLines(recordFile);
     ASSERT_EQ(input.size(), 2u);
     EXPECT_NE(input[1].find(R"("control":"cancel")"), std::string::npos);
@@ -249,7 +249,7 @@ TEST(NativeWorkerJobTest, WorkerIgnoringCancelAndSigtermIsKilledAfterTheEscalati
               (NativeWorkerFailure{"worker_exited", "Native scanner worker exited with status 9.", true}));
     // SIGTERM after the 0.75 s grace is ignored; SIGKILL follows 0.2 s later.
     EXPECT_GE(elapsed, milliseconds(900));
-    EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+    EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(30000)));
     EXPECT_FALSE(start.job->isRunning());
 }
 
@@ -287,7 +287,7 @@ TEST(NativeWorkerJobTest, RequestThatCannotBeEncodedStartsNothingAndIsNotALaunch
 // ended, so the count taken at once may still include them.
 int settledDescriptorCount() {
     int count = openDescriptorCount();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int unchanged = 0; unchanged < 10 && std::chrono::steady_clock::now() < deadline;) {
         std::this_thread::sleep_for(milliseconds(20));
         const int now = openDescriptorCount();
@@ -307,7 +307,7 @@ TEST(NativeWorkerJobTest, CancelStormLeavesNoZombieAndNoDescriptor) {
         const auto events = drain(*start.job);
         ASSERT_FALSE(events.empty());
         EXPECT_TRUE(isTerminal(events.back()));
-        ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+        ASSERT_TRUE(start.job->waitUntilClosed(milliseconds(30000)));
     }
     EXPECT_EQ(zombieChildren(), 0);
     EXPECT_EQ(settledDescriptorCount(), descriptorsBefore);

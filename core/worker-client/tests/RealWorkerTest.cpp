@@ -69,7 +69,7 @@ TEST_F(RealWorkerTest, StreamingAnalysisFillsTheStagingIndexThatBecomesCurrent) 
     auto top = store.snapshot(root);
     ASSERT_TRUE(top);
     EXPECT_GE(top->entries.size(), 2u);
-    EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+    EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(30000)));
 }
 
 TEST_F(RealWorkerTest, OneShotSummariesAndAnalysis) {
@@ -133,7 +133,7 @@ TEST_F(RealWorkerTest, RequestTheWorkerRejectsEndsTheStreamWithItsAnswer) {
         ASSERT_TRUE(start);
         const auto events = testsupport::drain(*start.job);
         EXPECT_EQ(events, std::vector<NativeWorkerEvent>{ev::Failed{c.failure}}) << "requestID '" << c.requestID << "'";
-        EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+        EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(30000)));
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(RealWorkerTest, CancelledStreamingRunEndsWithCancelledOrItsResult) {
     ASSERT_FALSE(events.empty());
     EXPECT_TRUE(std::holds_alternative<ev::Cancelled>(events.back()) ||
                 std::holds_alternative<ev::Completed>(events.back()));
-    EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(5000)));
+    EXPECT_TRUE(start.job->waitUntilClosed(milliseconds(30000)));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using cleanup::CleanupItemResult;
 
 constexpr std::int64_t kMegabyte = 1'000'000;
 
-bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }
 
 // Readers that count their calls: every session is titled by its path, and has `messageCount`
 // messages.

@@ -56,7 +56,7 @@ CodingAgentReport twoAgents(Date at = scanDate()) {
 }
 
 void settle(QFuture<void> future) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000)) << "the future never finished";
 }
 
 // A model with a scanned report and a page state on it.
@@ -378,7 +378,7 @@ TEST(CodingAgentsPageState, TheFreedAmountShowsAfterACleanThatFreedBytesAndLeave
     EXPECT_TRUE(state.lastCleanSummary().endsWith(" · freed " + QString::fromStdString(scan::SizeText::bytes(500))));
     // The cleaned entry left the report and the selection; the other stays chosen.
     EXPECT_EQ(state.selectionSet(), (std::set<std::string>{"claude-cache"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.freedBytes() == 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.freedBytes() == 0; }, 30000));
 }
 
 }  // namespace

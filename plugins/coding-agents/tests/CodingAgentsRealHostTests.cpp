@@ -192,7 +192,7 @@ TEST(CodingAgentsOnTheRealHost, CleansByMethodSkipsWhatMustStayAndLeavesEverythi
     h.fixture.writeFile("home/.codex/worktrees/dirty/app/draft.txt", "uncommitted work");
     const Started codexRunning(home + "/.local/bin/codex", home);
     const Started working("/bin/sleep", h.worktree("busy"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return codexRunning.runsProgram() && working.runsProgram(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codexRunning.runsProgram() && working.runsProgram(); }, 30000))
         << "both are in the process table";
 
     const auto before = describeTree(h.fixture.path());

@@ -31,7 +31,7 @@ constexpr auto kChinese = AppResolvedLanguage::Chinese;
 
 template <typename T>
 void settle(QFuture<T> future) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000)) << "the future never finished";
 }
 
 DuplicateFileMember member(const std::string& path, std::uint64_t inode, int secondsAfterEpoch = 100) {

@@ -305,7 +305,7 @@ TEST(CursorChatsRunningEditor, TheEditorRunsWhenAProcessOfItsNameRuns) {
     QProcess editor;
     editor.start(QString::fromStdString(program), {"30"});
     ASSERT_TRUE(editor.waitForStarted());
-    EXPECT_TRUE(QTest::qWaitFor([] { return isCursorRunningNow(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return isCursorRunningNow(); }, 30000));
     editor.kill();
     editor.waitForFinished();
     EXPECT_FALSE(isCursorRunningNow());

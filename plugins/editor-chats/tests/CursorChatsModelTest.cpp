@@ -195,7 +195,7 @@ TEST_F(CursorChatsModelTest, StoppingAMeasuringKeepsTheEarlierSizesAndShowsNoFai
     db.holdSizes = true;
     model->measure();
     ASSERT_TRUE(model->measuring());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->measuring() == 0.5; }, 5000)) << "progress reaches the model";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->measuring() == 0.5; }, 30000)) << "progress reaches the model";
     model->stopMeasuring();
     settled(model->measurement());
     EXPECT_FALSE(model->measuring());

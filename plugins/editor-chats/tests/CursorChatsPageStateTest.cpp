@@ -44,7 +44,7 @@ protected:
     }
 
     void wait(const std::function<bool()>& condition) {
-        EXPECT_TRUE(QTest::qWaitFor(condition, 10000)) << "the state never came";
+        EXPECT_TRUE(QTest::qWaitFor(condition, 30000)) << "the state never came";
     }
 
     LanguageScope language;

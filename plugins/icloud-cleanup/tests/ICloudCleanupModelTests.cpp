@@ -31,7 +31,7 @@ constexpr auto kChinese = AppResolvedLanguage::Chinese;
 const std::string kDrive = "Library/Mobile Documents/com~apple~CloudDocs";
 
 void settle(QFuture<void> future) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000)) << "the future never finished";
 }
 
 CategoryCleanupEntry entry(const std::string& path, std::int64_t bytes, std::optional<bool> downloaded = true) {

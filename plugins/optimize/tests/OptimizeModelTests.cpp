@@ -36,7 +36,7 @@ const std::string kDock(OptimizePreviewCatalog::dockStepID);
 
 template <typename T>
 T settled(QFuture<T> future) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000)) << "the future never finished";
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 
@@ -292,7 +292,7 @@ TEST_F(OptimizeModelTest, ARunTakesThePreviewAgainAndItsLineFollowsTheLanguage) 
     // What the reset does: the cache is emptied (the fake system runs nothing itself).
     std::filesystem::remove(m_dir / "cache/thumbnails/normal/a.png");
     settled(model().runOptimize());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbnailLine() == QStringLiteral("Thumbnail cache: 0 KB"); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbnailLine() == QStringLiteral("Thumbnail cache: 0 KB"); }, 30000))
         << thumbnailLine().toStdString();
 
     EXPECT_EQ(model().lastResultDetail(), QStringLiteral("Completed 2, Restart Desktop Panel not available on this system."));

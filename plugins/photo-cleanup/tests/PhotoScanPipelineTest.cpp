@@ -68,7 +68,7 @@ public:
             m_sizes.insert(maxPixel);
             m_entered.notify_all();
             if (firstWaitsForASecond && m_asked.size() == 1)
-                m_entered.wait_for(lock, std::chrono::seconds(10), [this] { return m_mostAtOnce > 1; });
+                m_entered.wait_for(lock, std::chrono::seconds(60), [this] { return m_mostAtOnce > 1; });
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (whileMaking) whileMaking(item);

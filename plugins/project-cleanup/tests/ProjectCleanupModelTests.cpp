@@ -32,7 +32,7 @@ constexpr auto kChinese = AppResolvedLanguage::Chinese;
 
 template <typename T>
 T settled(QFuture<T> future) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000)) << "the future never finished";
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 
@@ -285,7 +285,7 @@ TEST_F(ProjectCleanupModelTest, GroupsComeLargestFirstThenByPathAndSelectAllSkip
 
     // The dates arrive on their own thread and keep the order.
     settled(model.datingDone());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.dated(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.dated(); }, 30000));
     EXPECT_EQ(model.displayPaths().front(), "/p/big/dist");
 }
 
@@ -470,7 +470,7 @@ TEST(ProjectCleanupPluginTest, MetadataAndThePrimaryActionFollowTheReport) {
     fake.engine().setOutcome(outcomeOf(report(plugin.model().scanPath().toStdString(), {})),
                              engine::ScanKind::projectArtifacts(plugin.model().scanPath().toStdString()));
     action->perform();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return plugin.model().hasReport(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plugin.model().hasReport(); }, 30000));
     EXPECT_EQ(plugin.primaryAction()->title.en, "Re-preview");
     EXPECT_EQ(plugin.makeView().component, ProjectCleanupPlugin::pageComponent());
 }

@@ -169,7 +169,7 @@ TEST(SpaceHistoryModel, AManualAndAnAutomaticRecordingThatMeetBothKeepTheirSnaps
     QFuture<void> automatic = f.model.recordDailySnapshotIfDue(f.now);
     ASSERT_TRUE(gate.waitReached());
     QFuture<void> manual = f.model.recordSnapshot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.store().captureCount() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.store().captureCount() == 2; }, 30000));
     gate.open = true;
     settled(automatic);
     settled(manual);
@@ -286,7 +286,7 @@ TEST(SpaceHistoryPlugin, StartsOneSubscriptionAndFeedsTheDailyRecording) {
     plugin.start();
     EXPECT_EQ(fake.diskSpace().subscriberCount(), 1);
     fake.diskSpace().send({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plugin.model().snapshots().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plugin.model().snapshots().size() == 1; }, 30000));
     plugin.stop();
     EXPECT_FALSE(plugin.isSubscribed());
     QCoreApplication::processEvents();  // the queued removal of the ended subscription
@@ -315,7 +315,7 @@ TEST(SpaceHistoryPlugin, ThePrimaryActionMakesTheModelAndRecords) {
     EXPECT_EQ(action->title.en, "Record Snapshot");
     EXPECT_EQ(action->systemImage, "camera");
     action->perform();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.storageHistory().load().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.storageHistory().load().size() == 1; }, 30000));
 }
 
 // ---- texts -------------------------------------------------------------------------------

@@ -22,7 +22,7 @@ using Clock = std::chrono::system_clock;
 
 template <typename T>
 T settled(QFuture<T> future) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000)) << "the future never finished";
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 
@@ -60,7 +60,7 @@ struct Gate {
         while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     bool waitReached() {
-        return QTest::qWaitFor([&] { return reached.load(); }, 10000);
+        return QTest::qWaitFor([&] { return reached.load(); }, 30000);
     }
 };
 

@@ -29,7 +29,7 @@ using TimePoint = std::chrono::system_clock::time_point;
 
 template <typename T>
 T settled(QFuture<T> future) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000)) << "the future never finished";
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 

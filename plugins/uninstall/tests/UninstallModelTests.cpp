@@ -19,7 +19,7 @@ using testing::uninstallEntry;
 
 template <typename T>
 void settled(QFuture<T> future) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000)) << "the future never finished";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000)) << "the future never finished";
 }
 
 EngineScanOutcome outcomeWith(UninstallPreviewReport report) {

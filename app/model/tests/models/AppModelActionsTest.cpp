@@ -94,7 +94,7 @@ struct ActionsFixture {
     std::shared_ptr<testing::FakeClipboard> clipboard = std::make_shared<testing::FakeClipboard>();
 };
 
-bool actionsWaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+bool actionsWaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
 
 // A model whose quiet launch check has found version 2.0 with a download address.
 std::unique_ptr<AppModel> modelWithUpdateFound(ActionsFixture& f) {

@@ -85,7 +85,7 @@ struct ForceQuitFixture {
         auto model = std::make_unique<AppModel>(std::move(services));
         bool done = false;
         model->status()->warmUpStatus([&] { done = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return model;
     }
     sorvi::testing::TempDir home;

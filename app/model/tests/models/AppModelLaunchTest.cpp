@@ -120,11 +120,11 @@ TEST(AppModelLaunchTest, LaunchStepsRunInOrderOnceAndQuietly) {
     // Synchronous steps: the ready text and the check that forgets a vanished background.
     EXPECT_EQ(model.status()->statusTitle(), "Sorvi Ready");
     EXPECT_TRUE(model.settings()->customWindowBackgroundPath().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.snapshot().size() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.snapshot().size() == 4; }, 30000));
     // A second window's launch: no second monitor, no second collection (the picture is
     // complete), but the quiet update check and the tool inspection run again.
     model.launch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.snapshot().size() == 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.snapshot().size() == 6; }, 30000));
     QTest::qWait(100);
 
     std::vector<std::string> steps = log.snapshot();

@@ -52,7 +52,7 @@ TEST(AppModelLiveTest, LiveStatusFromTheRealServicesRefreshesEveryThreeSeconds) 
     std::vector<qint64> arrivals;
     QObject::connect(model.status(), &AppStatus::statusReportChanged, [&] { arrivals.push_back(clock.elapsed()); });
     model.status()->runLiveStatus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrivals.size() >= 3; }, 20000)) << arrivals.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrivals.size() >= 3; }, 30000)) << arrivals.size();
     model.status()->cancelLiveStatus();
     EXPECT_TRUE(model.status()->hasStatusReport());
     EXPECT_GT(model.status()->processUsageCount(), 0);

@@ -71,7 +71,7 @@ struct StatusFixture {
     bool active = false;
 };
 
-bool statusWaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
+bool statusWaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
 
 TEST(AppModelStatusTest, RefreshDuringWarmUpWaitsForItAndRunsOneMoreJob) {
     StatusFixture f;

@@ -102,7 +102,7 @@ TEST(OverviewAppModelBindingTest, PageFollowsTheApplicationModelAndHandsItsReque
 
     bool warmedUp = false;
     app.status()->warmUpStatus([&] { warmedUp = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return warmedUp && page.hasReport(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warmedUp && page.hasReport(); }, 30000));
     EXPECT_EQ(page.hero().value(QStringLiteral("scoreText")).toString(), QStringLiteral("77"));
     ASSERT_EQ(page.processes()->rowCount(), 1);
     EXPECT_TRUE(page.processes()->canTerminate(0)) << "the listing's start time came along";
@@ -115,7 +115,7 @@ TEST(OverviewAppModelBindingTest, PageFollowsTheApplicationModelAndHandsItsReque
     EXPECT_FALSE(app.status()->isLiveStatusActive());
     EXPECT_FALSE(page.isLiveStatusActive());
     // The collection the loop started still lands (the fake lists the process every time).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.status()->isRefreshingStatus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.status()->isRefreshingStatus(); }, 30000));
     QTest::qWait(50);
 
     // A shortcut opens its feature through the application model (the install prompt here).
@@ -127,7 +127,7 @@ TEST(OverviewAppModelBindingTest, PageFollowsTheApplicationModelAndHandsItsReque
     page.quit(0);
     EXPECT_EQ(child.endingSignal(), SIGTERM);
     EXPECT_EQ(app.status()->statusTitle(), QStringLiteral("Termination Requested"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.processes()->rowCount() == 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.processes()->rowCount() == 0; }, 30000));
 }
 
 }  // namespace

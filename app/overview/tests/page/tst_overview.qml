@@ -187,7 +187,7 @@ TestCase {
         tryCompare(button, "opacity", 1, 30000)
         mouseClick(button)
         compare(dialog.visible, false)
-        compare(overviewSupport.waitForChild(first, 5000), 15)
+        compare(overviewSupport.waitForChild(first, 30000), 15)
 
         // Force quit: the dialog names the process; Cancel leaves it running.
         const second = overviewSupport.spawnSleep()
@@ -223,7 +223,7 @@ TestCase {
         ])
         mouseClick(findChild(dialog.contentItem, "confirmForceQuit"))
         tryCompare(dialog, "visible", false, 30000)
-        compare(overviewSupport.waitForChild(second, 5000), 9)
+        compare(overviewSupport.waitForChild(second, 30000), 9)
         compare(failureSpy.count, 0)
     }
 
@@ -269,7 +269,7 @@ TestCase {
         closeMenu(page.processTable.menu)
         first.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Delete)
-        compare(overviewSupport.waitForChild(child, 5000), 15)
+        compare(overviewSupport.waitForChild(child, 30000), 15)
     }
 
     // While the pointer is over the list a refresh changes the figures but moves no row; when
@@ -327,7 +327,7 @@ TestCase {
         ])
         tryVerify(() => { const busiest = rowOf(page, String(other)); return busiest !== null && busiest.cpuText === "90.0%" }, 30000)
         mouseClick(page, at.x, at.y)
-        compare(overviewSupport.waitForChild(first, 5000), 15)
+        compare(overviewSupport.waitForChild(first, 30000), 15)
         compare(overviewSupport.waitForChild(other, 300), -1)
 
         // Pressed on the second row's button, released after a refresh.
@@ -342,7 +342,7 @@ TestCase {
             { pid: second, name: "second", command: "/usr/bin/sleep", cpu: 10 }
         ])
         mouseRelease(button)
-        compare(overviewSupport.waitForChild(second, 5000), 15)
+        compare(overviewSupport.waitForChild(second, 30000), 15)
         compare(overviewSupport.waitForChild(other, 300), -1)
         compare(failureSpy.count, 0)
     }

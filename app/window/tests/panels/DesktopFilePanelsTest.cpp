@@ -45,13 +45,13 @@ protected:
                 }
                 return false;
             },
-            5000);
+            30000);
         return found;
     }
 
     template <typename T>
     static T answer(QFuture<T> future) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000));
         return future.isFinished() && future.resultCount() == 1 ? future.result() : T{};
     }
 

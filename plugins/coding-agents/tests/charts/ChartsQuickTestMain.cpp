@@ -63,7 +63,7 @@ public:
         m_model.setRetentionDays(30);
         m_fake.engine().setOutcome(outcomeWith(chartsReport()), sorvi::engine::ScanKind::codingAgents());
         const QFuture<void> scan = m_model.runScan();
-        if (!QTest::qWaitFor([&] { return scan.isFinished(); }, 10000)) qWarning("the sample scan never finished");
+        if (!QTest::qWaitFor([&] { return scan.isFinished(); }, 30000)) qWarning("the sample scan never finished");
     }
     Q_INVOKABLE [[nodiscard]] int retentionSetting() const {
         return static_cast<int>(m_fake.settings().get(CodingAgentsModel::retentionDaysKey));

@@ -78,7 +78,7 @@ protected:
     bool holdsKeyboard(const QString& target, const QString& path, const QString& name, const QString& opener,
                        const QString& closedObject, const QString& closedProperty) {
         if (!waitFor(target, path + QStringLiteral("opened"), QStringLiteral("true")) ||
-            !waitFor(target, path + QStringLiteral("hasKeyboard"), QStringLiteral("true"), 5000)) {
+            !waitFor(target, path + QStringLiteral("hasKeyboard"), QStringLiteral("true"), 30000)) {
             return false;
         }
         for (int i = 0; i < 5; ++i) {

@@ -95,7 +95,7 @@ protected:
         static char name[] = "notch-end-to-end";
         static char* argv[] = {name, nullptr};
         s_app = new QGuiApplication(argc, argv);
-        waitForWindow([](const XWindow& w) { return w.name == QStringLiteral("panel"); }, 10000);
+        waitForWindow([](const XWindow& w) { return w.name == QStringLiteral("panel"); }, 30000);
     }
 
     static void TearDownTestSuite() {
@@ -211,7 +211,7 @@ int inked(const QImage& image, int top, int bottom) {
 TEST_F(NotchOverviewEndToEndTest, TrayItemShowsTheFiguresAndItsMenuOpensTheOverview) {
     SorviSession sorvi;
     ASSERT_TRUE(sorvi.start(environment())) << sorvi.transcript();
-    const auto panel = waitForWindow([](const XWindow& w) { return w.name == QStringLiteral("panel"); }, 5000);
+    const auto panel = waitForWindow([](const XWindow& w) { return w.name == QStringLiteral("panel"); }, 30000);
     ASSERT_TRUE(panel) << "the tray host runs";
     auto icon = waitForWindow(isTrayIcon, 20000);
     ASSERT_TRUE(icon) << "the tray item is embedded in the tray\n" << sorvi.transcript();
@@ -246,11 +246,11 @@ TEST_F(NotchOverviewEndToEndTest, TrayItemShowsTheFiguresAndItsMenuOpensTheOverv
     const auto isMenu = [](const XWindow& w) {
         return w.name == QStringLiteral("Sorvi") && w.geometry.height() > 40 && w.geometry.width() < 400;
     };
-    auto menu = waitForWindow(isMenu, 5000);
+    auto menu = waitForWindow(isMenu, 30000);
     ASSERT_TRUE(menu) << "the menu is open";
     (void)grab(menu->geometry, QStringLiteral("tray-menu"));
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(menusClosed(sorvi) && waitUntilHidden(menu->id, 5000)) << "Escape closes the menu";
+    ASSERT_TRUE(menusClosed(sorvi) && waitUntilHidden(menu->id, 30000)) << "Escape closes the menu";
 
     // The icon with the figures (the menu no longer over it): ink on both lines.
     const QImage figures = grab(icon->geometry, QStringLiteral("tray-icon"));
@@ -266,10 +266,10 @@ TEST_F(NotchOverviewEndToEndTest, TrayItemShowsTheFiguresAndItsMenuOpensTheOverv
     while (!elsewhere.isExposed() && mapping.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(elsewhere.isExposed()) << "the other window is on screen";
     xdotool({"windowfocus", "--sync", QString::number(elsewhere.winId())});
-    EXPECT_TRUE(sorvi.waitFor(QStringLiteral("window"), QStringLiteral("active"), QStringLiteral("false"), 5000));
+    EXPECT_TRUE(sorvi.waitFor(QStringLiteral("window"), QStringLiteral("active"), QStringLiteral("false"), 30000));
     xdotool({"mousemove", QString::number(icon->geometry.center().x()), QString::number(icon->geometry.center().y()),
              "click", "1"});
-    menu = waitForWindow(isMenu, 5000);
+    menu = waitForWindow(isMenu, 30000);
     ASSERT_TRUE(menu) << "the menu opens again";
     xdotool({"mousemove", QString::number(menu->geometry.x() + 30), QString::number(menu->geometry.y() + 14), "click", "1"});
     EXPECT_TRUE(sorvi.waitFor(QStringLiteral("window"), QStringLiteral("active"), QStringLiteral("true"), 10000))

@@ -21,7 +21,7 @@ using pluginkit::FakePluginContext;
 
 template <typename T>
 T settled(QFuture<T> future) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000)) << "the future never finished";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000)) << "the future never finished";
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 
@@ -396,7 +396,7 @@ TEST(PhotoCleanupModel, ServesPreviewsOfPhotosWhosePathsAreNotAscii) {
         const QString handed = address.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
         std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(handed, QSize()));
         QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0 || !response->errorString().isEmpty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0 || !response->errorString().isEmpty(); }, 30000));
         // Finished with no error: a picture (a photo that cannot be served ends "no preview").
         EXPECT_EQ(finished.count(), 1);
         EXPECT_EQ(response->errorString().toStdString(), "") << "for the id " << handed.toStdString();

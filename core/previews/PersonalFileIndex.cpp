@@ -98,10 +98,9 @@ void mergeClassified(std::vector<ClassifiedFile>& results, IndexState& state) {
 
 // The positions of a kind's rows in the order of CategoryFileRules::sortEntries over entries
 // listed by path: larger first, then by name, then by path. The rows are sorted by size alone,
-// then each run of rows of one size by name: the names' collation keys are made for one run at a
-// time, side by side in one buffer (not one allocation per row, whose scattered holes would keep
-// pages resident once freed), so the index holds a few bytes per row while it sorts.
-std::vector<std::uint32_t> largestFirst(KindEntries& found) {
+// then each run of rows of one size by name, comparing names where the sort needs it (most
+// through the collator's table of characters) rather than making a collation key for each row.
+std::vector<std::uint32_t> largestFirst(KindEntries& found, const CaseInsensitiveNameOrder& names) {
     struct BySize {
         std::int64_t bytes;
         std::uint32_t position;
@@ -119,12 +118,10 @@ std::vector<std::uint32_t> largestFirst(KindEntries& found) {
     std::vector<std::uint32_t> order;
     order.reserve(found.count);
     struct ByName {
-        std::uint32_t nameOffset;
-        std::uint32_t nameLength;
+        CaseInsensitiveNameOrder::Name name;
         std::uint32_t position;
     };
     std::vector<ByName> run;
-    std::string names;
     for (std::size_t begin = 0; begin < sizes.size();) {
         std::size_t end = begin + 1;
         while (end < sizes.size() && sizes[end].bytes == sizes[begin].bytes) ++end;
@@ -134,16 +131,11 @@ std::vector<std::uint32_t> largestFirst(KindEntries& found) {
             continue;
         }
         run.clear();
-        names.clear();
         for (std::size_t i = begin; i < end; ++i) {
-            const std::string key = sortKeyCaseInsensitive(found.at(sizes[i].position).nameView());
-            run.push_back(ByName{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(key.size()),
-                                 sizes[i].position});
-            names.append(key);
+            run.push_back(ByName{names.prepare(found.at(sizes[i].position).nameView()), sizes[i].position});
         }
-        const std::string_view all(names);
         std::sort(run.begin(), run.end(), [&](const ByName& a, const ByName& b) {
-            const int byName = all.substr(a.nameOffset, a.nameLength).compare(all.substr(b.nameOffset, b.nameLength));
+            const int byName = names.compare(a.name, b.name);
             if (byName != 0) return byName < 0;
             return found.at(a.position).path < found.at(b.position).path;
         });
@@ -616,15 +608,16 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     // each block released once emptied, so the index never holds a kind's rows twice. The kinds
     // are sorted one after the other on this thread: side by side, each sorting thread's keys,
     // collator and heap would come on top of every row at once (about 6 MiB for 200,000 files).
+    const CaseInsensitiveNameOrder names;
     for (CategoryCleanupKind kind : personalFileKinds) {
         KindEntries& found = state.byKind[kind];
         std::unordered_set<std::string_view>().swap(found.paths);  // its keys are views of the rows' paths
-        std::vector<std::uint32_t> order = largestFirst(found);
+        std::vector<std::uint32_t> order = largestFirst(found, names);
         arrange(found, order);
     }
     ClassifiedFileIndex result;
     result.summaries.reserve(personalFileKinds.size());
-    // The collation keys and the sets were freed in small pieces: their pages go back before
+    // The sets of paths were freed in small pieces: their pages go back before
     // the lists are filled.
     platform::returnFreeHeapPages();
     for (std::size_t i = 0; i < personalFileKinds.size(); ++i) {

@@ -168,6 +168,15 @@ bool copyEntryName(std::string_view name, char (&out)[NAME_MAX + 1]) {
 
 constexpr int kRegularFileFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
+// Opens `name` in the folder `dirFd` to read its first bytes. Looking at a file is not using it:
+// its access time stays as it was (O_NOATIME; refused for a file of another owner, which is
+// opened without it).
+int openRegularAt(int dirFd, const char* name) {
+    const int fd = ::openat(dirFd, name, kRegularFileFlags | O_NOATIME);
+    if (fd >= 0 || errno != EPERM) return fd;
+    return ::openat(dirFd, name, kRegularFileFlags);
+}
+
 // Reads from the start of the open regular file until `buffer` is full or the file ended,
 // `filled` bytes of it being read already. A file no longer than the buffer is read in one call:
 // the end it reports is the size the handle was just stamped with, so no second read is needed
@@ -194,7 +203,7 @@ std::optional<std::string> readRegularFileHeadAt(int dirFd, std::string_view nam
                                                 const TreeEntryStat* expected) {
     char text[NAME_MAX + 1];
     if (!copyEntryName(name, text)) return std::nullopt;
-    const UniqueFd fd(::openat(dirFd, text, kRegularFileFlags));
+    const UniqueFd fd(openRegularAt(dirFd, text));
     if (!fd) return std::nullopt;
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
@@ -213,7 +222,7 @@ Result<RegularFileHead> examineRegularFileAt(int dirFd, std::string_view name, s
     char text[NAME_MAX + 1];
     if (!copyEntryName(name, text)) return Error::fromErrno(EINVAL, "openat", std::string(name));
     struct stat status {};
-    const UniqueFd fd(::openat(dirFd, text, kRegularFileFlags));
+    const UniqueFd fd(openRegularAt(dirFd, text));
     if (!fd) {
         const int openError = errno;
         // Gone, or replaced by a link (ELOOP): nothing to examine. Otherwise it may still be a
@@ -262,7 +271,8 @@ struct RegularFileExaminer::Ring {
         auto ring = std::make_unique<Ring>();
         io_uring_params params{};
         // One thread submits and reaps, and only when it waits: completions need no interrupt.
-        params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
+        // An operation that cannot start does not hold back the ones after it.
+        params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN | IORING_SETUP_SUBMIT_ALL;
         ring->fd = static_cast<int>(::syscall(__NR_io_uring_setup, size, &params));
         if (ring->fd < 0 && errno == EINVAL) {
             params = io_uring_params{};
@@ -317,14 +327,7 @@ struct RegularFileExaminer::Ring {
         __atomic_store_n(sqTail, tail, __ATOMIC_RELEASE);
         unsigned toSubmit = count;
         unsigned completed = 0;
-        while (completed < count) {
-            const long entered = ::syscall(__NR_io_uring_enter, fd, toSubmit, count - completed, IORING_ENTER_GETEVENTS,
-                                           nullptr, 0);
-            if (entered < 0) {
-                if (errno == EINTR || errno == EAGAIN || errno == EBUSY) continue;
-                return false;
-            }
-            toSubmit -= std::min<unsigned>(toSubmit, static_cast<unsigned>(entered));
+        const auto reap = [&] {
             unsigned head = *cqHead;
             const unsigned end = __atomic_load_n(cqTail, __ATOMIC_ACQUIRE);
             for (; head != end; ++head) {
@@ -333,6 +336,16 @@ struct RegularFileExaminer::Ring {
                 ++completed;
             }
             __atomic_store_n(cqHead, head, __ATOMIC_RELEASE);
+        };
+        while (completed < count) {
+            const long entered = ::syscall(__NR_io_uring_enter, fd, toSubmit, count - completed, IORING_ENTER_GETEVENTS,
+                                           nullptr, 0);
+            if (entered < 0) {
+                if (errno != EINTR && errno != EAGAIN && errno != EBUSY) return false;
+            } else {
+                toSubmit -= std::min<unsigned>(toSubmit, static_cast<unsigned>(entered));
+            }
+            reap();
         }
         return true;
     }
@@ -372,7 +385,8 @@ void RegularFileExaminer::examine(std::span<const Request> requests, std::vector
         }
         io_uring_sqe& open = ring.queue(IORING_OP_OPENAT, requests[i].dirFd, i);
         open.addr = reinterpret_cast<std::uintptr_t>(names[i]);
-        open.open_flags = static_cast<std::uint32_t>(kRegularFileFlags);
+        // Refused for a file of another owner: examined on its own below, opened as openRegularAt does.
+        open.open_flags = static_cast<std::uint32_t>(kRegularFileFlags | O_NOATIME);
     }
     bool ringFailed = !ring.run([&](std::uint64_t i, int result) {
         if (result >= 0) {

@@ -213,15 +213,20 @@ CaseInsensitiveNameOrder::CaseInsensitiveNameOrder(CaseInsensitiveNameOrder&&) n
 CaseInsensitiveNameOrder& CaseInsensitiveNameOrder::operator=(CaseInsensitiveNameOrder&&) noexcept = default;
 
 CaseInsensitiveNameOrder::Name CaseInsensitiveNameOrder::prepare(std::string_view text) const noexcept {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || m_state->ranks[byte] == 0) return Name{text, false, isWellFormedUtf8(text)};
+    std::uint64_t leading = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80 || m_state->ranks[byte] == 0) return Name{text, false, isWellFormedUtf8(text), 0};
+        if (i < 8) leading |= static_cast<std::uint64_t>(m_state->ranks[byte]) << (8 * (7 - i));
     }
-    return Name{text, true, true};
+    return Name{text, true, true, leading};
 }
 
 int CaseInsensitiveNameOrder::compare(const Name& a, const Name& b) const {
     if (a.byTable && b.byTable) {
+        // Ranks are never 0, so a name that ends within the first eight characters comes before
+        // any longer one that starts the same.
+        if (a.leadingRanks != b.leadingRanks) return a.leadingRanks < b.leadingRanks ? -1 : 1;
         const std::size_t common = std::min(a.text.size(), b.text.size());
         for (std::size_t i = 0; i < common; ++i) {
             const std::uint8_t x = m_state->ranks[static_cast<unsigned char>(a.text[i])];

@@ -39,6 +39,9 @@ public:
         std::string_view text;
         bool byTable = false;
         bool wellFormed = false;  // UTF-8
+        // For a name compared by the table: the ranks of its first eight characters, the first in
+        // the highest byte, 0 past its end; most pairs are told apart by these alone.
+        std::uint64_t leadingRanks = 0;
     };
     [[nodiscard]] Name prepare(std::string_view text) const noexcept;
 

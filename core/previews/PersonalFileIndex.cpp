@@ -131,6 +131,7 @@ std::vector<std::uint32_t> largestFirst(KindEntries& found, const CaseInsensitiv
             continue;
         }
         run.clear();
+        run.reserve(end - begin);
         for (std::size_t i = begin; i < end; ++i) {
             run.push_back(ByName{names.prepare(found.at(sizes[i].position).nameView()), sizes[i].position});
         }

@@ -324,5 +324,30 @@ TEST(TreeWalkerTest, ExaminingFilesInABatchGivesWhatExaminingEachOnItsOwnGives) 
     }
 }
 
+// Reading a file's first bytes, alone or in a batch, leaves its access time as it was, even where
+// the file system would otherwise record the read (an access time older than the last change).
+TEST(TreeWalkerTest, ExaminingAFileLeavesItsAccessTimeAlone) {
+    sorvi::testing::TempDir dir;
+    dir.writeFile("f/a.txt", "first");
+    dir.writeFile("f/b.txt", "second");
+    const struct timespec times[2] = {{1000000, 0}, {0, UTIME_NOW}};  // accessed long before its change
+    for (const char* name : {"f/a.txt", "f/b.txt"}) ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
+    const UniqueFd folder(::open((dir / "f").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::array<char, 16> buffer{};
+    ASSERT_TRUE(examineRegularFileAt(folder.get(), "a.txt", buffer).ok());
+    RegularFileExaminer examiner;
+    std::vector<Result<RegularFileHead>> results;
+    const std::array requests{RegularFileExaminer::Request{folder.get(), "b.txt", buffer}};
+    examiner.examine(requests, results);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].ok());
+    EXPECT_EQ(results[0].value().headBytes, std::optional<std::size_t>(6));
+    for (const char* name : {"f/a.txt", "f/b.txt"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((dir / name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_atim.tv_sec, 1000000) << name;
+    }
+}
+
 }  // namespace
 }  // namespace sorvi::platform

@@ -337,11 +337,13 @@ struct RegularFileExaminer::Ring {
             }
             __atomic_store_n(cqHead, head, __ATOMIC_RELEASE);
         };
+        // A kernel short of resources (EAGAIN, EBUSY) is asked again a few times, then the ring given up.
+        int refusals = 0;
         while (completed < count) {
             const long entered = ::syscall(__NR_io_uring_enter, fd, toSubmit, count - completed, IORING_ENTER_GETEVENTS,
                                            nullptr, 0);
             if (entered < 0) {
-                if (errno != EINTR && errno != EAGAIN && errno != EBUSY) return false;
+                if (errno != EINTR && ((errno != EAGAIN && errno != EBUSY) || ++refusals > 100)) return false;
             } else {
                 toSubmit -= std::min<unsigned>(toSubmit, static_cast<unsigned>(entered));
             }

@@ -1,11 +1,17 @@
 #include "platform/TreeWalker.h"
 
 #include <fcntl.h>
+#include <linux/io_uring.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/DirStream.h"
@@ -162,21 +168,31 @@ bool copyEntryName(std::string_view name, char (&out)[NAME_MAX + 1]) {
 
 constexpr int kRegularFileFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
-// Reads from the start of the open regular file until `buffer` is full or the file ended. A
-// file no longer than the buffer is read in one call: the end it reports is the size the handle
-// was just stamped with, so no second read is needed to find it.
-std::optional<std::size_t> readRegularHead(int fd, const struct stat& status, std::span<char> buffer) {
+// Opens `name` in the folder `dirFd` to read its first bytes. Looking at a file is not using it:
+// its access time stays as it was (O_NOATIME; refused for a file of another owner, which is
+// opened without it).
+int openRegularAt(int dirFd, const char* name) {
+    const int fd = ::openat(dirFd, name, kRegularFileFlags | O_NOATIME);
+    if (fd >= 0 || errno != EPERM) return fd;
+    return ::openat(dirFd, name, kRegularFileFlags);
+}
+
+// Reads from the start of the open regular file until `buffer` is full or the file ended,
+// `filled` bytes of it being read already. A file no longer than the buffer is read in one call:
+// the end it reports is the size the handle was just stamped with, so no second read is needed
+// to find it.
+std::optional<std::size_t> readRegularHead(int fd, const struct stat& status, std::span<char> buffer,
+                                           std::size_t filled = 0) {
     const std::size_t known = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
-    std::size_t filled = 0;
     while (filled < buffer.size()) {
-        const ssize_t count = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (filled > 0 && known > 0 && filled >= known) break;
+        const ssize_t count = ::pread(fd, buffer.data() + filled, buffer.size() - filled, static_cast<off_t>(filled));
         if (count < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
         if (count == 0) break;
         filled += static_cast<std::size_t>(count);
-        if (known > 0 && filled >= known) break;
     }
     return filled;
 }
@@ -187,7 +203,7 @@ std::optional<std::string> readRegularFileHeadAt(int dirFd, std::string_view nam
                                                 const TreeEntryStat* expected) {
     char text[NAME_MAX + 1];
     if (!copyEntryName(name, text)) return std::nullopt;
-    const UniqueFd fd(::openat(dirFd, text, kRegularFileFlags));
+    const UniqueFd fd(openRegularAt(dirFd, text));
     if (!fd) return std::nullopt;
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
@@ -206,7 +222,7 @@ Result<RegularFileHead> examineRegularFileAt(int dirFd, std::string_view name, s
     char text[NAME_MAX + 1];
     if (!copyEntryName(name, text)) return Error::fromErrno(EINVAL, "openat", std::string(name));
     struct stat status {};
-    const UniqueFd fd(::openat(dirFd, text, kRegularFileFlags));
+    const UniqueFd fd(openRegularAt(dirFd, text));
     if (!fd) {
         const int openError = errno;
         // Gone, or replaced by a link (ELOOP): nothing to examine. Otherwise it may still be a
@@ -221,6 +237,232 @@ Result<RegularFileHead> examineRegularFileAt(int dirFd, std::string_view name, s
     if (::fstat(fd.get(), &status) != 0) return Error::fromErrno(errno, "fstat", text);
     if (!S_ISREG(status.st_mode)) return Error::fromErrno(EINVAL, "fstat", text);
     return RegularFileHead{TreeEntryStat::fromStat(status), readRegularHead(fd.get(), status, buffer)};
+}
+
+// A submission ring of one thread: operations are queued, then submitted together with one
+// kernel entry that also waits for them all to complete.
+struct RegularFileExaminer::Ring {
+    int fd = -1;
+    void* rings = MAP_FAILED;
+    std::size_t ringsBytes = 0;
+    void* entries = MAP_FAILED;
+    std::size_t entriesBytes = 0;
+    unsigned* sqTail = nullptr;
+    unsigned sqMask = 0;
+    unsigned* sqArray = nullptr;
+    unsigned* cqHead = nullptr;
+    unsigned* cqTail = nullptr;
+    unsigned cqMask = 0;
+    io_uring_cqe* cqes = nullptr;
+    io_uring_sqe* sqes = nullptr;
+    unsigned tail = 0;
+    unsigned queued = 0;
+
+    Ring() = default;
+    Ring(const Ring&) = delete;
+    Ring& operator=(const Ring&) = delete;
+    ~Ring() {
+        if (entries != MAP_FAILED) ::munmap(entries, entriesBytes);
+        if (rings != MAP_FAILED) ::munmap(rings, ringsBytes);
+        if (fd >= 0) ::close(fd);
+    }
+
+    static std::unique_ptr<Ring> open(unsigned size) {
+        auto ring = std::make_unique<Ring>();
+        io_uring_params params{};
+        // One thread submits and reaps, and only when it waits: completions need no interrupt.
+        // An operation that cannot start does not hold back the ones after it.
+        params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN | IORING_SETUP_SUBMIT_ALL;
+        ring->fd = static_cast<int>(::syscall(__NR_io_uring_setup, size, &params));
+        if (ring->fd < 0 && errno == EINVAL) {
+            params = io_uring_params{};
+            ring->fd = static_cast<int>(::syscall(__NR_io_uring_setup, size, &params));
+        }
+        if (ring->fd < 0) return nullptr;  // no rings here (old kernel, turned off, filtered)
+        if ((params.features & IORING_FEAT_SINGLE_MMAP) == 0 || params.sq_entries < size ||
+            params.cq_entries < size) {
+            return nullptr;
+        }
+        ring->ringsBytes = std::max<std::size_t>(params.sq_off.array + params.sq_entries * sizeof(unsigned),
+                                                 params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe));
+        ring->rings = ::mmap(nullptr, ring->ringsBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring->fd,
+                             IORING_OFF_SQ_RING);
+        if (ring->rings == MAP_FAILED) return nullptr;
+        ring->entriesBytes = params.sq_entries * sizeof(io_uring_sqe);
+        ring->entries = ::mmap(nullptr, ring->entriesBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
+                               ring->fd, IORING_OFF_SQES);
+        if (ring->entries == MAP_FAILED) return nullptr;
+        auto* base = static_cast<char*>(ring->rings);
+        ring->sqTail = reinterpret_cast<unsigned*>(base + params.sq_off.tail);
+        ring->sqMask = *reinterpret_cast<unsigned*>(base + params.sq_off.ring_mask);
+        ring->sqArray = reinterpret_cast<unsigned*>(base + params.sq_off.array);
+        ring->cqHead = reinterpret_cast<unsigned*>(base + params.cq_off.head);
+        ring->cqTail = reinterpret_cast<unsigned*>(base + params.cq_off.tail);
+        ring->cqMask = *reinterpret_cast<unsigned*>(base + params.cq_off.ring_mask);
+        ring->cqes = reinterpret_cast<io_uring_cqe*>(base + params.cq_off.cqes);
+        ring->sqes = static_cast<io_uring_sqe*>(ring->entries);
+        ring->tail = *ring->sqTail;
+        return ring;
+    }
+
+    io_uring_sqe& queue(std::uint8_t opcode, int target, std::uint64_t tag) {
+        const unsigned slot = tail & sqMask;
+        sqArray[slot] = slot;
+        io_uring_sqe& entry = sqes[slot];
+        std::memset(&entry, 0, sizeof entry);
+        entry.opcode = opcode;
+        entry.fd = target;
+        entry.user_data = tag;
+        ++tail;
+        ++queued;
+        return entry;
+    }
+
+    // Submits what was queued and waits until each has completed, handing each completion's tag
+    // and result to `done`. False when the ring failed: the operations not reported did not run.
+    template <typename Done>
+    bool run(Done&& done) {
+        const unsigned count = queued;
+        queued = 0;
+        __atomic_store_n(sqTail, tail, __ATOMIC_RELEASE);
+        unsigned toSubmit = count;
+        unsigned completed = 0;
+        const auto reap = [&] {
+            unsigned head = *cqHead;
+            const unsigned end = __atomic_load_n(cqTail, __ATOMIC_ACQUIRE);
+            for (; head != end; ++head) {
+                const io_uring_cqe& completion = cqes[head & cqMask];
+                done(completion.user_data, completion.res);
+                ++completed;
+            }
+            __atomic_store_n(cqHead, head, __ATOMIC_RELEASE);
+        };
+        // A kernel short of resources (EAGAIN, EBUSY) is asked again a few times, then the ring given up.
+        int refusals = 0;
+        while (completed < count) {
+            const long entered = ::syscall(__NR_io_uring_enter, fd, toSubmit, count - completed, IORING_ENTER_GETEVENTS,
+                                           nullptr, 0);
+            if (entered < 0) {
+                if (errno != EINTR && ((errno != EAGAIN && errno != EBUSY) || ++refusals > 100)) return false;
+            } else {
+                toSubmit -= std::min<unsigned>(toSubmit, static_cast<unsigned>(entered));
+            }
+            reap();
+        }
+        return true;
+    }
+};
+
+RegularFileExaminer::RegularFileExaminer(bool allowRing) {
+    if (allowRing) m_ring = Ring::open(static_cast<unsigned>(batchLimit));
+}
+
+RegularFileExaminer::~RegularFileExaminer() = default;
+
+bool RegularFileExaminer::usesRing() const noexcept { return m_ring != nullptr; }
+
+void RegularFileExaminer::examine(std::span<const Request> requests, std::vector<Result<RegularFileHead>>& results) {
+    results.clear();
+    if (!m_ring || requests.size() > batchLimit) {
+        for (const Request& request : requests) {
+            results.push_back(examineRegularFileAt(request.dirFd, request.name, request.buffer));
+        }
+        return;
+    }
+    const std::size_t count = requests.size();
+    std::array<char[NAME_MAX + 1], batchLimit> names;
+    std::array<int, batchLimit> fds;
+    std::array<int, batchLimit> openErrors;
+    std::array<struct stat, batchLimit> statuses;
+    std::array<std::optional<Error>, batchLimit> failures;
+    std::array<std::optional<std::size_t>, batchLimit> heads;
+    fds.fill(-1);
+    openErrors.fill(0);
+
+    Ring& ring = *m_ring;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!copyEntryName(requests[i].name, names[i])) {
+            failures[i] = Error::fromErrno(EINVAL, "openat", std::string(requests[i].name));
+            continue;
+        }
+        io_uring_sqe& open = ring.queue(IORING_OP_OPENAT, requests[i].dirFd, i);
+        open.addr = reinterpret_cast<std::uintptr_t>(names[i]);
+        // Refused for a file of another owner: examined on its own below, opened as openRegularAt does.
+        open.open_flags = static_cast<std::uint32_t>(kRegularFileFlags | O_NOATIME);
+    }
+    bool ringFailed = !ring.run([&](std::uint64_t i, int result) {
+        if (result >= 0) {
+            fds[i] = result;
+        } else {
+            openErrors[i] = -result;
+        }
+    });
+    if (ringFailed) {
+        // Only what the ring reported ran: every file it did not open is examined on its own below.
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!failures[i] && fds[i] < 0 && openErrors[i] == 0) openErrors[i] = EAGAIN;
+        }
+    }
+
+    for (std::size_t i = 0; i < count; ++i) {
+        if (fds[i] < 0) continue;
+        if (::fstat(fds[i], &statuses[i]) != 0) {
+            failures[i] = Error::fromErrno(errno, "fstat", names[i]);
+        } else if (!S_ISREG(statuses[i].st_mode)) {
+            failures[i] = Error::fromErrno(EINVAL, "fstat", names[i]);
+        } else if (ringFailed) {
+            heads[i] = readRegularHead(fds[i], statuses[i], requests[i].buffer);
+        } else {
+            io_uring_sqe& read = ring.queue(IORING_OP_READ, fds[i], i);
+            read.addr = reinterpret_cast<std::uintptr_t>(requests[i].buffer.data());
+            read.len = static_cast<std::uint32_t>(requests[i].buffer.size());
+            read.off = 0;
+        }
+    }
+    if (!ringFailed) {
+        std::array<int, batchLimit> readResults;
+        readResults.fill(-EAGAIN);
+        ringFailed = !ring.run([&](std::uint64_t i, int result) { readResults[i] = result; });
+        for (std::size_t i = 0; i < count; ++i) {
+            if (fds[i] < 0 || failures[i]) continue;
+            const int result = readResults[i];
+            if (result >= 0) {
+                // A short read goes on from where it stopped, as one by one.
+                heads[i] = readRegularHead(fds[i], statuses[i], requests[i].buffer, static_cast<std::size_t>(result));
+            } else if (result == -EINTR || result == -EAGAIN) {
+                heads[i] = readRegularHead(fds[i], statuses[i], requests[i].buffer);
+            }  // any other error leaves the head out, as one by one
+        }
+    }
+
+    for (std::size_t i = 0; i < count; ++i) {
+        if (fds[i] < 0) continue;
+        if (ringFailed) {
+            ::close(fds[i]);
+        } else {
+            ring.queue(IORING_OP_CLOSE, fds[i], i);
+        }
+    }
+    if (!ringFailed && !ring.run([](std::uint64_t, int) {})) {
+        // The descriptors the ring did not report closed stay open; the ring is not used again.
+        ringFailed = true;
+    }
+
+    for (std::size_t i = 0; i < count; ++i) {
+        const Request& request = requests[i];
+        if (failures[i]) {
+            results.push_back(std::move(*failures[i]));
+        } else if (fds[i] >= 0) {
+            results.push_back(RegularFileHead{TreeEntryStat::fromStat(statuses[i]), heads[i]});
+        } else if (openErrors[i] == ENOENT || openErrors[i] == ELOOP || openErrors[i] == ENOTDIR) {
+            results.push_back(Error::fromErrno(openErrors[i], "openat", names[i]));
+        } else {
+            // Not opened for another reason (no permission, out of descriptors): as one by one,
+            // now that the batch's descriptors are closed.
+            results.push_back(examineRegularFileAt(request.dirFd, request.name, request.buffer));
+        }
+    }
+    if (ringFailed) m_ring.reset();
 }
 
 Result<UniqueFd> duplicateHandle(int fd) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,6 +83,38 @@ struct RegularFileHead {
 // cannot be opened (no permission) is examined by name without following a link and has no
 // head. Fails when `name` is gone (ENOENT …) or is not a regular file (EINVAL).
 [[nodiscard]] Result<RegularFileHead> examineRegularFileAt(int dirFd, std::string_view name, std::span<char> buffer);
+
+// Examines regular files of open folders, each exactly as examineRegularFileAt does, a batch
+// at a time. Where the kernel offers a submission ring (io_uring), the batch's opens, reads and
+// closes go through it, three kernel entries a batch instead of three a file; each file's status
+// still comes from fstat on its own handle, so status and bytes belong to one object. Without a
+// ring, and for a file the ring could not open for any reason but its being gone, a link or not
+// in a folder, each file is examined on its own. One object per thread.
+class RegularFileExaminer {
+public:
+    static constexpr std::size_t batchLimit = 32;
+
+    struct Request {
+        int dirFd = -1;
+        std::string_view name;
+        std::span<char> buffer;
+    };
+
+    explicit RegularFileExaminer(bool allowRing = true);
+    ~RegularFileExaminer();
+    RegularFileExaminer(const RegularFileExaminer&) = delete;
+    RegularFileExaminer& operator=(const RegularFileExaminer&) = delete;
+
+    [[nodiscard]] bool usesRing() const noexcept;
+
+    // One result per request, in order, replacing what `results` held; at most batchLimit
+    // requests at a time.
+    void examine(std::span<const Request> requests, std::vector<Result<RegularFileHead>>& results);
+
+private:
+    struct Ring;
+    std::unique_ptr<Ring> m_ring;
+};
 
 // A new descriptor (close-on-exec) for the object `fd` refers to; for keeping a folder a walk
 // holds open usable after the walk has moved on.

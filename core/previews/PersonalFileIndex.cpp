@@ -98,10 +98,9 @@ void mergeClassified(std::vector<ClassifiedFile>& results, IndexState& state) {
 
 // The positions of a kind's rows in the order of CategoryFileRules::sortEntries over entries
 // listed by path: larger first, then by name, then by path. The rows are sorted by size alone,
-// then each run of rows of one size by name: the names' collation keys are made for one run at a
-// time, side by side in one buffer (not one allocation per row, whose scattered holes would keep
-// pages resident once freed), so the index holds a few bytes per row while it sorts.
-std::vector<std::uint32_t> largestFirst(KindEntries& found) {
+// then each run of rows of one size by name, comparing names where the sort needs it (most
+// through the collator's table of characters) rather than making a collation key for each row.
+std::vector<std::uint32_t> largestFirst(KindEntries& found, const CaseInsensitiveNameOrder& names) {
     struct BySize {
         std::int64_t bytes;
         std::uint32_t position;
@@ -119,12 +118,10 @@ std::vector<std::uint32_t> largestFirst(KindEntries& found) {
     std::vector<std::uint32_t> order;
     order.reserve(found.count);
     struct ByName {
-        std::uint32_t nameOffset;
-        std::uint32_t nameLength;
+        CaseInsensitiveNameOrder::Name name;
         std::uint32_t position;
     };
     std::vector<ByName> run;
-    std::string names;
     for (std::size_t begin = 0; begin < sizes.size();) {
         std::size_t end = begin + 1;
         while (end < sizes.size() && sizes[end].bytes == sizes[begin].bytes) ++end;
@@ -134,16 +131,12 @@ std::vector<std::uint32_t> largestFirst(KindEntries& found) {
             continue;
         }
         run.clear();
-        names.clear();
+        run.reserve(end - begin);
         for (std::size_t i = begin; i < end; ++i) {
-            const std::string key = sortKeyCaseInsensitive(found.at(sizes[i].position).nameView());
-            run.push_back(ByName{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(key.size()),
-                                 sizes[i].position});
-            names.append(key);
+            run.push_back(ByName{names.prepare(found.at(sizes[i].position).nameView()), sizes[i].position});
         }
-        const std::string_view all(names);
         std::sort(run.begin(), run.end(), [&](const ByName& a, const ByName& b) {
-            const int byName = all.substr(a.nameOffset, a.nameLength).compare(all.substr(b.nameOffset, b.nameLength));
+            const int byName = names.compare(a.name, b.name);
             if (byName != 0) return byName < 0;
             return found.at(a.position).path < found.at(b.position).path;
         });
@@ -224,33 +217,35 @@ struct ExaminedFile {
     platform::TreeEntryStat values;
 };
 
+using HeadBuffer = std::array<char, CategoryCleanupClassifier::contentPrefixLength>;
+
 // The personal kind and status of one walked file, or nothing (not a personal kind, gone).
-// `unreadable` is set for a file the walk listed that could then not be examined at all, which
-// the walk would have counted as a failure had it examined the file itself.
-std::optional<ExaminedFile> examineCandidate(const PersonalFileCandidate& candidate, bool* unreadable) {
+// A file with its folder's handle comes with what examining it there found (`examined`, its
+// first bytes in `head`). `unreadable` is set for a file the walk listed that could then not be
+// examined at all, which the walk would have counted as a failure had it examined the file itself.
+std::optional<ExaminedFile> examineCandidate(const PersonalFileCandidate& candidate,
+                                             const platform::Result<platform::RegularFileHead>* examined,
+                                             const HeadBuffer& head, bool* unreadable) {
     // Data is always on the local disk here (no cloud placeholders on this platform), so the
     // first bytes may be read. The declared type of a file without extension is unknown.
-    std::array<char, CategoryCleanupClassifier::contentPrefixLength> head;
     std::optional<std::string_view> prefix;
     std::optional<std::string> prefixByPath;
     platform::TreeEntryStat values = candidate.values;
     if (candidate.folder) {
-        auto examined = platform::examineRegularFileAt(candidate.folder->get(),
-                                                       platform::lastPathComponent(candidate.path), head);
         if (candidate.statusDeferred) {
-            if (!examined) {
+            if (!*examined) {
                 // Gone since the listing: a failure, as when the walk examines a vanished name;
                 // replaced by a link or something else: not a file of the index any more.
-                const int error = examined.error().code;
+                const int error = examined->error().code;
                 if (error != ELOOP && error != EINVAL) *unreadable = true;
                 return std::nullopt;
             }
-            values = examined.value().status;
+            values = examined->value().status;
         }
         // Read only while the name holds the object whose figures the entry is made from.
-        if (examined && examined.value().headBytes && examined.value().status.device == values.device &&
-            examined.value().status.inode == values.inode) {
-            prefix = std::string_view(head.data(), *examined.value().headBytes);
+        if (*examined && examined->value().headBytes && examined->value().status.device == values.device &&
+            examined->value().status.inode == values.inode) {
+            prefix = std::string_view(head.data(), *examined->value().headBytes);
         }
     } else {
         if (candidate.statusDeferred) {
@@ -268,6 +263,15 @@ std::optional<ExaminedFile> examineCandidate(const PersonalFileCandidate& candid
     const CategoryCleanupKind kind = CategoryCleanupClassifier::classify(pathExtension(candidate.path), std::nullopt, prefix);
     if (!isPersonalFileKind(kind)) return std::nullopt;
     return ExaminedFile{kind, values};
+}
+
+// The same for a file examined here on its own.
+std::optional<ExaminedFile> examineCandidate(const PersonalFileCandidate& candidate, bool* unreadable) {
+    HeadBuffer head{};
+    if (!candidate.folder) return examineCandidate(candidate, nullptr, head, unreadable);
+    const auto examined =
+        platform::examineRegularFileAt(candidate.folder->get(), platform::lastPathComponent(candidate.path), head);
+    return examineCandidate(candidate, &examined, head, unreadable);
 }
 
 // The entry of a walked file holding its accounting object, as personalEntry hands it out; a
@@ -292,12 +296,11 @@ Slot classifyCandidate(const PersonalFileCandidate& candidate, const CategorySou
     return std::pair{file->kind, std::move(*entry)};
 }
 
-// The index's row of one walked file, or nothing (not a personal kind, no bytes, gone). A file
-// read through its folder gets a compact row: the figures its accounting object is made from,
-// not the object, which is made again only for rows read.
-std::optional<ClassifiedFile> classifyForIndex(const PersonalFileCandidate& candidate, const CategorySource& source,
-                                               bool* unreadable) {
-    const std::optional<ExaminedFile> file = examineCandidate(candidate, unreadable);
+// The index's row of one walked file, or nothing (not a personal kind, no bytes, gone), from
+// what examining it found. A file read through its folder gets a compact row: the figures its
+// accounting object is made from, not the object, which is made again only for rows read.
+std::optional<ClassifiedFile> classifyForIndex(const PersonalFileCandidate& candidate,
+                                               const std::optional<ExaminedFile>& file, const CategorySource& source) {
     if (!file) return std::nullopt;
     if (!candidate.folder) {
         std::optional<CategoryCleanupEntry> entry = fullEntry(candidate, *file, source);
@@ -308,6 +311,53 @@ std::optional<ClassifiedFile> classifyForIndex(const PersonalFileCandidate& cand
     if (!row) return std::nullopt;
     return ClassifiedFile{file->kind, CategoryFileRules::compactEntry(candidate.path, source, *row)};
 }
+
+// Classifies a chunk's files on a pool thread, a batch at a time: the files read through their
+// folders are examined together (platform::RegularFileExaminer), the others one by one.
+class ChunkClassifier {
+public:
+    void classify(IndexChunk& chunk) {
+        m_candidates.resize(platform::RegularFileExaminer::batchLimit);
+        m_heads.resize(platform::RegularFileExaminer::batchLimit);
+        for (std::size_t begin = 0; begin < chunk.files.size(); begin += platform::RegularFileExaminer::batchLimit) {
+            const std::size_t count = std::min(platform::RegularFileExaminer::batchLimit, chunk.files.size() - begin);
+            m_requests.clear();
+            for (std::size_t i = 0; i < count; ++i) {
+                const ChunkFile& file = chunk.files[begin + i];
+                const ChunkFolder& folder = chunk.folders[file.folder];
+                PersonalFileCandidate& candidate = m_candidates[i];
+                candidate.path.assign(folder.path).append(1, '/').append(chunk.names, file.nameOffset, file.nameLength);
+                candidate.values = file.values;
+                candidate.folder = folder.handle;
+                candidate.statusDeferred = file.statusDeferred;
+                if (candidate.folder) {
+                    m_requests.push_back(platform::RegularFileExaminer::Request{
+                        candidate.folder->get(), platform::lastPathComponent(candidate.path), m_heads[i]});
+                }
+            }
+            m_examiner.examine(m_requests, m_examined);
+            std::size_t next = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const PersonalFileCandidate& candidate = m_candidates[i];
+                const platform::Result<platform::RegularFileHead>* examined =
+                    candidate.folder ? &m_examined[next++] : nullptr;
+                bool unreadable = false;
+                const std::optional<ExaminedFile> file = examineCandidate(candidate, examined, m_heads[i], &unreadable);
+                if (unreadable) ++chunk.unreadable;
+                std::optional<ClassifiedFile> classified = classifyForIndex(candidate, file, *chunk.source);
+                if (classified) chunk.results.push_back(std::move(*classified));
+            }
+        }
+        for (PersonalFileCandidate& candidate : m_candidates) candidate.folder.reset();
+    }
+
+private:
+    platform::RegularFileExaminer m_examiner;
+    std::vector<PersonalFileCandidate> m_candidates;
+    std::vector<HeadBuffer> m_heads;
+    std::vector<platform::RegularFileExaminer::Request> m_requests;
+    std::vector<platform::Result<platform::RegularFileHead>> m_examined;
+};
 
 // The threads of one index: started once, fed chunks in walk order, joined at the end.
 // Chunks are handed back to the walking thread in the order they were submitted.
@@ -362,6 +412,7 @@ public:
 
 private:
     void run() {
+        ChunkClassifier classifier;
         for (;;) {
             std::shared_ptr<IndexChunk> chunk;
             {
@@ -374,18 +425,7 @@ private:
             if (!scan::isCancelled(m_cancellation)) {
                 chunk->results.reserve(chunk->files.size());
                 platform::prefaultForWriting(chunk->results.data(), chunk->files.size() * sizeof(ClassifiedFile));
-                PersonalFileCandidate candidate;
-                for (const ChunkFile& file : chunk->files) {
-                    const ChunkFolder& folder = chunk->folders[file.folder];
-                    candidate.path.assign(folder.path).append(1, '/').append(chunk->names, file.nameOffset, file.nameLength);
-                    candidate.values = file.values;
-                    candidate.folder = folder.handle;
-                    candidate.statusDeferred = file.statusDeferred;
-                    bool unreadable = false;
-                    std::optional<ClassifiedFile> classified = classifyForIndex(candidate, *chunk->source, &unreadable);
-                    if (unreadable) ++chunk->unreadable;
-                    if (classified) chunk->results.push_back(std::move(*classified));
-                }
+                classifier.classify(*chunk);
             }
             // The folders close as soon as their files are read.
             chunk->folders.clear();
@@ -616,15 +656,16 @@ ClassifiedFileIndex PersonalFileIndex::index(const platform::HomeLayout& layout,
     // each block released once emptied, so the index never holds a kind's rows twice. The kinds
     // are sorted one after the other on this thread: side by side, each sorting thread's keys,
     // collator and heap would come on top of every row at once (about 6 MiB for 200,000 files).
+    const CaseInsensitiveNameOrder names;
     for (CategoryCleanupKind kind : personalFileKinds) {
         KindEntries& found = state.byKind[kind];
         std::unordered_set<std::string_view>().swap(found.paths);  // its keys are views of the rows' paths
-        std::vector<std::uint32_t> order = largestFirst(found);
+        std::vector<std::uint32_t> order = largestFirst(found, names);
         arrange(found, order);
     }
     ClassifiedFileIndex result;
     result.summaries.reserve(personalFileKinds.size());
-    // The collation keys and the sets were freed in small pieces: their pages go back before
+    // The sets of paths were freed in small pieces: their pages go back before
     // the lists are filled.
     platform::returnFreeHeapPages();
     for (std::size_t i = 0; i < personalFileKinds.size(); ++i) {

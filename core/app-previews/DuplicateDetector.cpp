@@ -76,7 +76,7 @@ struct FileJob {
 // files contend for. Bytes are weighted more: copying and comparing them gains from more threads
 // without contending.
 struct HelperWork {
-    std::size_t filesPerHelper = 4096;
+    std::size_t filesPerHelper = 2560;
     std::int64_t bytesPerHelper = std::int64_t{32} << 20;
 
     static HelperWork of(const DuplicateDetector::Options& options) {
@@ -233,6 +233,10 @@ public:
         }
         return m_results[index];
     }
+
+    // Frees the result of job `index`, which wait() gave and the caller is done with: its memory
+    // serves the results still to come.
+    void release(std::size_t index) { m_results[index].reset(); }
 
 private:
     static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
@@ -574,7 +578,7 @@ private:
         const auto readFingerprints = [](const MemberJob& job) { return job.run->readSizeRun(job.begin, job.end); };
         DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readFingerprints, m_cancellation, m_crew,
                                                    m_helperWork.helpersFor(filesToRead, bytesToRead));
-        m_knownContent.resize(m_candidates.size());
+        m_knownContentOf.assign(m_candidates.size(), kNoKnownContent);
         // Each fingerprint read becomes (entry of its digest, candidate), entries numbered in the
         // order their digest was first seen within its size.
         std::vector<std::pair<std::size_t, std::size_t>> sightings;
@@ -595,12 +599,14 @@ private:
                     const auto& reading = (*readings)[i - first];
                     if (!reading || !tally(*reading)) continue;
                     if (reading->hasContent) {
-                        m_knownContent[index] = KnownContent{reading->content, reading->contentOutcome, reading->contentIsToken};
+                        m_knownContentOf[index] = static_cast<std::uint32_t>(m_knownContent.size());
+                        m_knownContent.push_back(KnownContent{reading->content, reading->contentOutcome, reading->contentIsToken});
                     }
                     const auto [found, inserted] = entryOfDigest.try_emplace(reading->digest, entries);
                     if (inserted) ++entries;
                     sightings.emplace_back(found->second, index);
                 }
+                pool.release(job);
             }
             if (m_candidateGroups % 32 == 0) report(false, false);
         }
@@ -656,7 +662,7 @@ private:
         Readings readings(end - begin);
         // The members of one entry come from one reading of their size: their contents were all
         // taken with their fingerprints, or none.
-        if (end - begin >= 2 && !m_knownContent[m_fingerprintMembers[begin]] &&
+        if (end - begin >= 2 && !knownContent(m_fingerprintMembers[begin]) &&
             m_candidates[m_fingerprintMembers[begin]].byteCount > DuplicateDetector::kContentMemoryBytes) {
             if (cancelled()) return readings;
             std::vector<DuplicateDetector::ContentFile> files;
@@ -673,7 +679,7 @@ private:
             if (cancelled()) break;
             const std::size_t index = m_fingerprintMembers[i];
             const FileJob file = fileJob(index);
-            if (const std::optional<KnownContent>& known = m_knownContent[index]) {
+            if (const KnownContent* known = knownContent(index)) {
                 Reading reading;
                 reading.outcome = known->outcome;
                 if (known->outcome == DetectorAttempt::Outcome::Evidence) {
@@ -706,7 +712,7 @@ private:
             entries.emplace_back(begin, end);
             for (std::size_t i = begin; i < end; ++i) {
                 const std::size_t index = m_fingerprintMembers[i];
-                if (m_knownContent[index]) continue;
+                if (knownContent(index) != nullptr) continue;
                 ++filesToRead;
                 bytesToRead = platform::saturatingAdd(bytesToRead, m_candidates[index].byteCount);
             }
@@ -745,6 +751,7 @@ private:
                         byDigest.emplace_back(key, std::vector<std::size_t>{index});
                     }
                 }
+                pool.release(job);
             }
             for (auto& [key, indices] : byDigest) {
                 if (indices.size() >= 2) makeGroup(key.first ? std::string() : DuplicateDetector::hexDigest(key.second), indices);
@@ -800,7 +807,16 @@ private:
         DetectorAttempt::Outcome outcome;
         bool isToken;  // the files compared equal in one reading share it (see DigestReading)
     };
-    std::vector<std::optional<KnownContent>> m_knownContent;
+    // Per candidate, the index of its entry in m_knownContent (kNoKnownContent: none): most
+    // candidates have none, and a table of indices costs a tenth of one entry per candidate.
+    static constexpr std::uint32_t kNoKnownContent = 0xffffffff;
+    std::vector<std::uint32_t> m_knownContentOf;
+    std::vector<KnownContent> m_knownContent;
+
+    [[nodiscard]] const KnownContent* knownContent(std::size_t index) const {
+        const std::uint32_t entry = m_knownContentOf[index];
+        return entry == kNoKnownContent ? nullptr : &m_knownContent[entry];
+    }
     std::vector<DuplicateGroup> m_groups;
     int m_visited = 0;
     std::atomic<int> m_visitedSoFar{0};  // candidates collected by all walking threads

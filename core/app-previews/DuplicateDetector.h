@@ -71,7 +71,7 @@ struct DuplicateDetector {
         int readerThreads = -1;
         // How much work a helper thread is started for: one per `filesPerHelper` files to open or
         // files found by the walk, one per `bytesPerHelper` bytes to read, whichever asks for more
-        // (0: 4,096 files, 32 MiB). A stage with less work runs on fewer helpers, small work on
+        // (0: 2,560 files, 32 MiB). A stage with less work runs on fewer helpers, small work on
         // the calling thread alone: each thread costs processor time of its own.
         std::size_t filesPerHelper = 0;
         std::int64_t bytesPerHelper = 0;

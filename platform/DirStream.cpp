@@ -68,6 +68,8 @@ Result<DirStream> DirStream::adopt(UniqueFd fd) {
     return DirStream(fd.release());  // the stream owns it now
 }
 
+DirStream DirStream::adoptOpenedFolder(UniqueFd fd) noexcept { return DirStream(fd.release()); }
+
 Result<DirStream> DirStream::duplicate(int folderFd) {
     UniqueFd copy(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
     if (!copy) return Error::fromErrno(errno, "dup");

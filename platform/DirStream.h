@@ -40,6 +40,9 @@ public:
     // closed on failure too (ENOTDIR when it is not a folder). `fd` was opened close-on-exec, as
     // every handle in this program is; the stream does not set the flag again.
     [[nodiscard]] static Result<DirStream> adopt(UniqueFd fd);
+    // As adopt, for a handle opened with O_DIRECTORY (which only a folder opens with): it is not
+    // examined again. A walk enters thousands of folders; each check is a system call.
+    [[nodiscard]] static DirStream adoptOpenedFolder(UniqueFd fd) noexcept;
     // A stream over the open folder `folderFd`, which stays open for the caller. The stream
     // works on a duplicate descriptor and starts from the first entry; the duplicate shares the
     // file position with `folderFd`, so read through one at a time.

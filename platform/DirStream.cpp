@@ -3,18 +3,49 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace sorvi::platform {
 
-DirStream::DirStream(DirStream&& other) noexcept : m_dir(std::exchange(other.m_dir, nullptr)) {}
+namespace {
+
+// Names are read from the kernel in blocks of this size, as the C library's folder streams do.
+constexpr std::size_t kDirBufferBytes = 32 << 10;
+
+// One record of getdents64.
+struct DirRecord {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+}  // namespace
+
+DirStream::DirStream(DirStream&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_buffer(std::move(other.m_buffer)),
+      m_filled(std::exchange(other.m_filled, 0)),
+      m_offset(std::exchange(other.m_offset, 0)),
+      m_ended(std::exchange(other.m_ended, false)) {}
 
 DirStream& DirStream::operator=(DirStream&& other) noexcept {
     if (this != &other) {
         reset();
-        m_dir = std::exchange(other.m_dir, nullptr);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_buffer = std::move(other.m_buffer);
+        m_filled = std::exchange(other.m_filled, 0);
+        m_offset = std::exchange(other.m_offset, 0);
+        m_ended = std::exchange(other.m_ended, false);
     }
     return *this;
 }
@@ -22,16 +53,22 @@ DirStream& DirStream::operator=(DirStream&& other) noexcept {
 DirStream::~DirStream() { reset(); }
 
 void DirStream::reset() noexcept {
-    if (m_dir != nullptr) ::closedir(std::exchange(m_dir, nullptr));
+    if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
+    m_buffer.reset();
+    m_filled = 0;
+    m_offset = 0;
+    m_ended = false;
 }
 
 Result<DirStream> DirStream::adopt(UniqueFd fd) {
     if (!fd) return Error::fromErrno(EBADF, "fdopendir");
-    DIR* dir = ::fdopendir(fd.get());
-    if (dir == nullptr) return Error::fromErrno(errno, "fdopendir");  // fd closes on return
-    (void)fd.release();  // the stream owns it now
-    return DirStream(dir);
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return Error::fromErrno(errno, "fdopendir");  // fd closes on return
+    if (!S_ISDIR(status.st_mode)) return Error::fromErrno(ENOTDIR, "fdopendir");
+    return DirStream(fd.release());  // the stream owns it now
 }
+
+DirStream DirStream::adoptOpenedFolder(UniqueFd fd) noexcept { return DirStream(fd.release()); }
 
 Result<DirStream> DirStream::duplicate(int folderFd) {
     UniqueFd copy(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
@@ -51,21 +88,42 @@ Result<DirStream> DirStream::open(const std::string& path, FinalLink finalLink) 
 }
 
 Result<std::optional<DirStream::Entry>> DirStream::next() {
-    if (m_dir == nullptr) return Error::fromErrno(EBADF, "readdir");
+    if (m_fd < 0) return Error::fromErrno(EBADF, "readdir");
     for (;;) {
-        errno = 0;
-        const dirent* raw = ::readdir(m_dir);
-        if (raw == nullptr) {
-            if (errno != 0) return Error::fromErrno(errno, "readdir");
-            return std::optional<Entry>();
+        if (m_offset >= m_filled) {
+            if (m_ended) return std::optional<Entry>();
+            if (!m_buffer) m_buffer = std::make_unique_for_overwrite<char[]>(kDirBufferBytes);
+            const ssize_t count = ::getdents64(m_fd, m_buffer.get(), kDirBufferBytes);
+            if (count < 0) {
+                // A folder removed while it is read may say ENOENT: that is its end.
+                if (errno == ENOENT) {
+                    m_ended = true;
+                    continue;
+                }
+                return Error::fromErrno(errno, "readdir");
+            }
+            if (count == 0) m_ended = true;
+            m_filled = static_cast<std::size_t>(count);
+            m_offset = 0;
+            continue;
         }
-        const char* name = raw->d_name;
+        const char* const record = m_buffer.get() + m_offset;
+        unsigned short length = 0;
+        std::memcpy(&length, record + offsetof(DirRecord, length), sizeof(length));
+        if (length == 0) {  // never from the kernel; guards the loop
+            m_offset = m_filled;
+            m_ended = true;
+            continue;
+        }
+        m_offset += length;
+        const char* const name = record + offsetof(DirRecord, name);
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        return std::optional<Entry>(Entry{std::string_view(name), raw->d_type});
+        const auto type = static_cast<unsigned char>(record[offsetof(DirRecord, type)]);
+        return std::optional<Entry>(Entry{std::string_view(name), type});
     }
 }
 
-int DirStream::fd() const noexcept { return m_dir != nullptr ? ::dirfd(m_dir) : -1; }
+int DirStream::fd() const noexcept { return m_fd; }
 
 Result<std::vector<std::string>> readAllNames(DirStream& stream) {
     std::vector<std::string> names;

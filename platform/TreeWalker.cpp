@@ -496,14 +496,12 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
         return Error::fromErrno(refusal, "walk", path);
     }
     const auto rootDevice = static_cast<std::uint64_t>(rootStat.st_dev);
-    auto rootDir = DirStream::adopt(std::move(rootFd));
-    if (!rootDir) {
-        return Error::fromErrno(rootDir.error().code, "fdopendir", path);
-    }
+    // Opened with O_DIRECTORY: a folder.
+    DirStream rootDir = DirStream::adoptOpenedFolder(std::move(rootFd));
     if (path == "/") path.clear();  // children are joined as path + "/" + name
 
     std::vector<Level> stack;
-    stack.push_back(Level{std::move(rootDir).value(), path.size(), 0, rootDevice});
+    stack.push_back(Level{std::move(rootDir), path.size(), 0, rootDevice});
     while (!stack.empty()) {
         Level& level = stack.back();
         path.resize(level.pathLength);
@@ -554,13 +552,10 @@ Status TreeWalker::walk(std::string_view root, const Options& options, const Vis
         if (stat.device != parentDevice && isOnKernelFileSystem(childFd.get())) {
             continue;
         }
-        auto child = DirStream::adopt(std::move(childFd));
-        if (!child) {
-            onError(Failure{path, child.error().code, Step::Open});
-            continue;
-        }
+        // Opened with O_DIRECTORY: a folder.
+        DirStream child = DirStream::adoptOpenedFolder(std::move(childFd));
         // `level` may dangle after the push; nothing uses it below.
-        stack.push_back(Level{std::move(child).value(), path.size(), depth, stat.device});
+        stack.push_back(Level{std::move(child), path.size(), depth, stat.device});
     }
     return {};
 }

@@ -1,7 +1,7 @@
 // Duplicate detection beside jdupes, fdupes and rmlint on one generated tree, warm cache.
 //
 //   build/bench/duplicates/bench_duplicates [rounds] [files]      (defaults: 5, 100000)
-//   build/bench/duplicates/bench_duplicates --once [files]
+//   build/bench/duplicates/bench_duplicates --once [files [helper threads]]
 //   build/bench/duplicates/bench_duplicates --profile [helper threads] [files]
 //   build/bench/duplicates/bench_duplicates --paired [--runs N] [--before BINARY] [SET ...]
 //   build/bench/duplicates/bench_duplicates --start-only
@@ -223,6 +223,13 @@ void dumpReport(const std::string& tree) {
 
 }  // namespace
 
+// The detector's options with `threads` helper threads at most (negative: its default).
+apppreviews::DuplicateDetector::Options detectorOptions(int threads) {
+    apppreviews::DuplicateDetector::Options options;
+    options.readerThreads = threads;
+    return options;
+}
+
 // One detector run with the moments at which its stages were first seen in the progress values.
 void profileDetector(const std::string& tree, int threads) {
     const auto start = Clock::now();
@@ -233,7 +240,7 @@ void profileDetector(const std::string& tree, int threads) {
             if (p.candidateGroups == 0) walked = since();
             if (p.confirmedGroups == 0 && p.candidateGroups > 0) fingerprinted = since();
         },
-        apppreviews::DuplicateDetector::Options{nullptr, threads});
+        detectorOptions(threads));
     std::printf("sorvi stages: walk ≈ %.3f s, fingerprints until ≈ %.3f s, done %.3f s; %d files, %lld bytes read\n",
                 walked, fingerprinted, since(), report.visitedFiles, static_cast<long long>(report.contentBytesRead));
 }
@@ -446,9 +453,11 @@ int main(int argc, char** argv) {
     // with a peer run the same way: prints the number of groups found.
     if (argc > 1 && std::string(argv[1]) == "--once") {
         const int files = argc > 2 ? setFiles(argv[2]) : 100'000;
+        const int threads = argc > 3 ? std::atoi(argv[3]) : -1;
         const std::string tree = benchTree(files);
-        const auto report =
-            apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make({tree}), {}, nullptr, {});
+        const auto report = apppreviews::DuplicateDetector::scan(apppreviews::DuplicateScanScope::make({tree}), {},
+                                                                 nullptr, {},
+                                                                 detectorOptions(threads));
         std::printf("%zu groups\n", report.groups.size());
         if (report.groups.empty()) {
             std::fprintf(stderr, "no duplicate groups under %s: the tree is not the generated one\n", tree.c_str());

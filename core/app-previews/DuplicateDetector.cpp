@@ -68,6 +68,29 @@ struct FileJob {
     DuplicateDetector::FilePlace place;
 };
 
+// How many helpers a stage's work is worth: one per `filesPerHelper` files to open (or found by
+// the walk) and one per `bytesPerHelper` bytes to read, whichever asks for more. Below that the
+// work is done quickly by the calling thread alone, and every thread a process adds costs
+// processor time of its own: its start and end, its heap and buffers, and the kernel's shared
+// locks and counts (the descriptor table, the address space) that threads opening and closing
+// files contend for. Bytes are weighted more: copying and comparing them gains from more threads
+// without contending.
+struct HelperWork {
+    std::size_t filesPerHelper = 2560;
+    std::int64_t bytesPerHelper = std::int64_t{32} << 20;
+
+    static HelperWork of(const DuplicateDetector::Options& options) {
+        HelperWork work;
+        if (options.filesPerHelper > 0) work.filesPerHelper = options.filesPerHelper;
+        if (options.bytesPerHelper > 0) work.bytesPerHelper = options.bytesPerHelper;
+        return work;
+    }
+
+    [[nodiscard]] std::size_t helpersFor(std::size_t files, std::int64_t bytes) const {
+        return std::max(files / filesPerHelper, static_cast<std::size_t>(std::max<std::int64_t>(bytes, 0) / bytesPerHelper));
+    }
+};
+
 int detectorReaderThreads(const DuplicateDetector::Options& options) {
     if (options.readerThreads >= 0) return std::min(options.readerThreads, 64);
     const unsigned processors = std::thread::hardware_concurrency();
@@ -76,9 +99,9 @@ int detectorReaderThreads(const DuplicateDetector::Options& options) {
 
 // The helper threads of one scan: started when a stage first has work for more of them, and kept
 // until the scan ends, so the walk and both reading stages share them and their buffers. A stage
-// hands its work with start(), which returns at once, and calls finish() before the work's state
-// goes: from then on no helper takes the work, and finish() returns once every helper that took
-// it has left it.
+// hands its work with start(), which returns at once, may ask for more helpers with grow() while
+// the work runs, and calls finish() before the work's state goes: from then on no helper takes
+// the work, and finish() returns once every helper that took it has left it.
 class DetectorCrew {
 public:
     explicit DetectorCrew(int limit) : m_limit(static_cast<std::size_t>(std::max(limit, 0))) {}
@@ -97,13 +120,25 @@ public:
 
     // `work` runs on up to `helpers` helper threads (at most the limit), each calling it once.
     void start(std::function<void()> work, std::size_t helpers) {
-        helpers = std::min(helpers, m_limit);
-        if (helpers == 0) return;
+        if (m_limit == 0) return;
         {
             const std::lock_guard lock(m_lock);
             m_work = std::move(work);
             ++m_generation;
             m_taken = 0;
+            m_wanted = 0;
+            m_running = true;
+        }
+        grow(helpers);
+    }
+
+    // Lets up to `helpers` helpers in all (at most the limit) take the running work; fewer are
+    // never asked for. Nothing once the work has been finished.
+    void grow(std::size_t helpers) {
+        helpers = std::min(helpers, m_limit);
+        {
+            const std::lock_guard lock(m_lock);
+            if (!m_running || helpers <= m_wanted) return;
             m_wanted = helpers;
             while (m_threads.size() < helpers) m_threads.emplace_back([this] { serve(); });
         }
@@ -111,7 +146,9 @@ public:
     }
 
     void finish() {
+        if (m_limit == 0) return;
         std::unique_lock lock(m_lock);
+        m_running = false;
         m_wanted = m_taken;
         m_idle.wait(lock, [&] { return m_active == 0; });
         m_work = nullptr;
@@ -144,6 +181,7 @@ private:
     std::size_t m_taken = 0;
     std::size_t m_wanted = 0;
     std::size_t m_active = 0;
+    bool m_running = false;  // between start() and finish()
     bool m_quit = false;
     std::vector<std::thread> m_threads;
 };
@@ -158,8 +196,10 @@ class DetectorReadPool {
 public:
     using AttemptFunction = Result (*)(const Job&);
 
+    // `helpers`: how many helpers the work is worth (see HelperWork); never more than jobs
+    // besides the one the calling thread reads.
     DetectorReadPool(std::vector<Job> jobs, AttemptFunction attempt,
-                     const scan::ScanCancellationToken* cancellation, DetectorCrew& crew)
+                     const scan::ScanCancellationToken* cancellation, DetectorCrew& crew, std::size_t helpers)
         : m_jobs(std::move(jobs)),
           m_attempt(attempt),
           m_cancellation(cancellation),
@@ -171,7 +211,7 @@ public:
                 while (!m_stop.load(std::memory_order_relaxed) && runNext()) {
                 }
             },
-            m_jobs.size() > 1 ? m_jobs.size() - 1 : 0);
+            std::min(helpers, m_jobs.size() > 1 ? m_jobs.size() - 1 : 0));
     }
 
     DetectorReadPool(const DetectorReadPool&) = delete;
@@ -193,6 +233,10 @@ public:
         }
         return m_results[index];
     }
+
+    // Frees the result of job `index`, which wait() gave and the caller is done with: its memory
+    // serves the results still to come.
+    void release(std::size_t index) { m_results[index].reset(); }
 
 private:
     static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
@@ -240,6 +284,7 @@ public:
           m_askCloudOnly(m_files.mayHoldDatalessFiles()),
           m_folderLimit(heldFolderLimit()),
           m_filesComparedBySize(filesComparedBySize(m_readerThreads)),
+          m_helperWork(HelperWork::of(options)),
           m_crew(m_readerThreads) {}
 
     DuplicateScanReport run() {
@@ -341,17 +386,30 @@ private:
             return;
         }
 
+        // The folders are shared out one by one. The calling thread starts alone; how much the
+        // walk holds is learnt as it goes, from the files found in the folders taken so far, and
+        // helpers join as the estimate of what is left grows (see HelperWork).
         std::vector<WalkSink> parts(frontier.size());
         std::atomic<std::size_t> nextPart{0};
+        const int visitedBefore = m_visitedSoFar.load();
+        m_growWalk = [&] {
+            const std::size_t taken = std::min(nextPart.load(), frontier.size());
+            if (taken == 0 || taken == frontier.size()) return;
+            const auto found = static_cast<std::size_t>(std::max(m_visitedSoFar.load() - visitedBefore, 0));
+            const std::size_t left = frontier.size() - taken;
+            m_crew.grow(std::min(m_helperWork.helpersFor(found / taken * left, 0), left));
+        };
         const auto work = [&](bool callingThread) {
             for (std::size_t i = nextPart.fetch_add(1); i < frontier.size(); i = nextPart.fetch_add(1)) {
                 parts[i].onCallingThread = callingThread;
                 if (!cancelled()) walkSubtree(frontier[i], WalkDepth::Whole, parts[i], nullptr);
+                if (callingThread) m_growWalk();
             }
         };
-        m_crew.start([&] { work(false); }, frontier.size() > 1 ? frontier.size() - 1 : 0);
+        m_crew.start([&] { work(false); }, 0);
         work(true);
         m_crew.finish();
+        m_growWalk = nullptr;
         std::size_t total = m_candidates.size() + own.candidates.size();
         for (const WalkSink& part : parts) total += part.candidates.size();
         m_candidates.reserve(total);
@@ -427,6 +485,7 @@ private:
                 m_reportedBlocks = visited / 64;
                 m_visited = visited;
                 report(false, false);
+                if (m_growWalk) m_growWalk();
             }
             return platform::TreeWalker::Visit::SkipDescendants;
         };
@@ -496,6 +555,8 @@ private:
         std::vector<std::pair<std::size_t, std::size_t>> sizeGroups;
         std::vector<MemberJob> jobs;
         std::vector<std::size_t> jobSizes;
+        std::size_t filesToRead = 0;
+        std::int64_t bytesToRead = 0;  // at most: the fingerprints, and the contents of files compared side by side
         for (std::size_t begin = 0; begin < m_bySize.size();) {
             const std::int64_t size = m_candidates[m_bySize[begin]].byteCount;
             std::size_t end = begin + 1;
@@ -507,13 +568,17 @@ private:
                     jobs.push_back(MemberJob{this, first, first + step});
                     jobSizes.push_back(step);
                 }
+                filesToRead += end - begin;
+                const std::int64_t perFile = step > 1 ? size : std::min(size, DuplicateDetector::kWholeFingerprintBytes);
+                for (std::size_t i = begin; i < end; ++i) bytesToRead = platform::saturatingAdd(bytesToRead, perFile);
             }
             begin = end;
         }
         const std::size_t jobCount = jobs.size();
         const auto readFingerprints = [](const MemberJob& job) { return job.run->readSizeRun(job.begin, job.end); };
-        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readFingerprints, m_cancellation, m_crew);
-        m_knownContent.resize(m_candidates.size());
+        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readFingerprints, m_cancellation, m_crew,
+                                                   m_helperWork.helpersFor(filesToRead, bytesToRead));
+        m_knownContentOf.assign(m_candidates.size(), kNoKnownContent);
         // Each fingerprint read becomes (entry of its digest, candidate), entries numbered in the
         // order their digest was first seen within its size.
         std::vector<std::pair<std::size_t, std::size_t>> sightings;
@@ -534,12 +599,14 @@ private:
                     const auto& reading = (*readings)[i - first];
                     if (!reading || !tally(*reading)) continue;
                     if (reading->hasContent) {
-                        m_knownContent[index] = KnownContent{reading->content, reading->contentOutcome, reading->contentIsToken};
+                        m_knownContentOf[index] = static_cast<std::uint32_t>(m_knownContent.size());
+                        m_knownContent.push_back(KnownContent{reading->content, reading->contentOutcome, reading->contentIsToken});
                     }
                     const auto [found, inserted] = entryOfDigest.try_emplace(reading->digest, entries);
                     if (inserted) ++entries;
                     sightings.emplace_back(found->second, index);
                 }
+                pool.release(job);
             }
             if (m_candidateGroups % 32 == 0) report(false, false);
         }
@@ -595,7 +662,7 @@ private:
         Readings readings(end - begin);
         // The members of one entry come from one reading of their size: their contents were all
         // taken with their fingerprints, or none.
-        if (end - begin >= 2 && !m_knownContent[m_fingerprintMembers[begin]] &&
+        if (end - begin >= 2 && !knownContent(m_fingerprintMembers[begin]) &&
             m_candidates[m_fingerprintMembers[begin]].byteCount > DuplicateDetector::kContentMemoryBytes) {
             if (cancelled()) return readings;
             std::vector<DuplicateDetector::ContentFile> files;
@@ -612,7 +679,7 @@ private:
             if (cancelled()) break;
             const std::size_t index = m_fingerprintMembers[i];
             const FileJob file = fileJob(index);
-            if (const std::optional<KnownContent>& known = m_knownContent[index]) {
+            if (const KnownContent* known = knownContent(index)) {
                 Reading reading;
                 reading.outcome = known->outcome;
                 if (known->outcome == DetectorAttempt::Outcome::Evidence) {
@@ -636,11 +703,19 @@ private:
         std::vector<std::pair<std::size_t, std::size_t>> entries;  // [begin, end) in m_fingerprintMembers
         std::vector<MemberJob> jobs;
         std::vector<std::size_t> jobSizes;
+        std::size_t filesToRead = 0;  // members whose content their fingerprint's reading did not take
+        std::int64_t bytesToRead = 0;
         for (std::size_t entry = 0; entry + 1 < m_fingerprintStarts.size(); ++entry) {
             const std::size_t begin = m_fingerprintStarts[entry];
             const std::size_t end = m_fingerprintStarts[entry + 1];
             if (end - begin < 2) continue;
             entries.emplace_back(begin, end);
+            for (std::size_t i = begin; i < end; ++i) {
+                const std::size_t index = m_fingerprintMembers[i];
+                if (knownContent(index) != nullptr) continue;
+                ++filesToRead;
+                bytesToRead = platform::saturatingAdd(bytesToRead, m_candidates[index].byteCount);
+            }
             const bool remembered =
                 m_candidates[m_fingerprintMembers[begin]].byteCount <= DuplicateDetector::kContentMemoryBytes;
             const std::size_t step = remembered ? kMembersPerContentJob : end - begin;
@@ -651,7 +726,8 @@ private:
             }
         }
         const auto readContents = [](const MemberJob& job) { return job.run->readMembers(job.begin, job.end); };
-        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readContents, m_cancellation, m_crew);
+        DetectorReadPool<MemberJob, Readings> pool(std::move(jobs), readContents, m_cancellation, m_crew,
+                                                   m_helperWork.helpersFor(filesToRead, bytesToRead));
         std::size_t job = 0;
         int processed = 0;
         // (token or digest, the members), in the order first seen.
@@ -675,6 +751,7 @@ private:
                         byDigest.emplace_back(key, std::vector<std::size_t>{index});
                     }
                 }
+                pool.release(job);
             }
             for (auto& [key, indices] : byDigest) {
                 if (indices.size() >= 2) makeGroup(key.first ? std::string() : DuplicateDetector::hexDigest(key.second), indices);
@@ -713,6 +790,7 @@ private:
     bool m_askCloudOnly;
     int m_folderLimit;
     std::size_t m_filesComparedBySize;
+    HelperWork m_helperWork;
 
     std::vector<DuplicateFileSnapshot> m_candidates;
     std::vector<std::size_t> m_bySize;  // candidate indices, larger sizes first, then in walk order
@@ -729,7 +807,16 @@ private:
         DetectorAttempt::Outcome outcome;
         bool isToken;  // the files compared equal in one reading share it (see DigestReading)
     };
-    std::vector<std::optional<KnownContent>> m_knownContent;
+    // Per candidate, the index of its entry in m_knownContent (kNoKnownContent: none): most
+    // candidates have none, and a table of indices costs a tenth of one entry per candidate.
+    static constexpr std::uint32_t kNoKnownContent = 0xffffffff;
+    std::vector<std::uint32_t> m_knownContentOf;
+    std::vector<KnownContent> m_knownContent;
+
+    [[nodiscard]] const KnownContent* knownContent(std::size_t index) const {
+        const std::uint32_t entry = m_knownContentOf[index];
+        return entry == kNoKnownContent ? nullptr : &m_knownContent[entry];
+    }
     std::vector<DuplicateGroup> m_groups;
     int m_visited = 0;
     std::atomic<int> m_visitedSoFar{0};  // candidates collected by all walking threads
@@ -740,6 +827,8 @@ private:
     int m_changed = 0;
     std::int64_t m_bytesRead = 0;
     int m_candidateGroups = 0;
+    // While the walk below the top folders runs: lets more helpers join it as the work seen grows.
+    std::function<void()> m_growWalk;
     // Last: its helpers are joined before anything they read goes.
     DetectorCrew m_crew;
 };

@@ -69,12 +69,18 @@ struct DuplicateDetector {
         // everything on the calling thread. Negative: one less than the processors available,
         // at most 7.
         int readerThreads = -1;
+        // How much work a helper thread is started for: one per `filesPerHelper` files to open or
+        // files found by the walk, one per `bytesPerHelper` bytes to read, whichever asks for more
+        // (0: 2,560 files, 32 MiB). A stage with less work runs on fewer helpers, small work on
+        // the calling thread alone: each thread costs processor time of its own.
+        std::size_t filesPerHelper = 0;
+        std::int64_t bytesPerHelper = 0;
     };
 
     // Blocks the calling thread until the report is complete or cancellation was seen. Every
     // decision, every progress call and the report are made on the calling thread; the walk below
-    // the top folders and the reading of files are shared with `Options::readerThreads` helpers,
-    // which are joined before this returns. `cancellation` (may be null) is read before each
+    // the top folders and the reading of files are shared with up to `Options::readerThreads`
+    // helpers, as many as the work asks for, which are joined before this returns. `cancellation` (may be null) is read before each
     // root, each walked entry, each size group, each fingerprint group and each file read; groups
     // confirmed before it was seen stay in the report. `preferredKeepRoots` empty: the scope's
     // roots are preferred. Groups of equal reclaimable bytes come in the order of their first

@@ -5,9 +5,9 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <map>
+#include <string_view>
 #include <memory>
-#include <set>
+#include <vector>
 #include <tuple>
 
 #include "platform/Paths.h"
@@ -62,7 +62,7 @@ std::optional<DuplicateKeepPolicy::Decision> DuplicateKeepPolicy::keepDecision(
     if (members.empty()) return std::nullopt;
     std::vector<std::string> roots;
     for (const std::string& root : preferredRoots) {
-        std::string standard = platform::standardizePath(root);
+        std::string standard = platform::isStandardPath(root) ? root : platform::standardizePath(root);
         if (!standard.empty()) roots.push_back(std::move(standard));
     }
     std::vector<std::pair<KeepOrderKey, const DuplicateFileMember*>> ordered;
@@ -119,23 +119,48 @@ std::vector<std::string> DuplicateKeepPolicy::defaultTrashPaths(const std::vecto
 
 std::int64_t DuplicateKeepPolicy::reclaimableBytes(const std::vector<DuplicateFileMember>& members,
                                                    const std::vector<std::string>& trashPaths) {
-    std::map<std::string, std::string> keyOfPath;
-    std::map<std::string, std::int64_t> bytesOfKey;
-    std::map<std::string, std::int64_t> membersOfKey;
-    for (const DuplicateFileMember& member : members) {
-        std::string key = member.storageIdentityKey();
-        keyOfPath[member.path] = key;
-        bytesOfKey[key] = member.byteCount;
-        ++membersOfKey[key];
+    // Per storage key: its members, and the bytes of the last member holding it. A path named
+    // twice among the members counts under its last member's key; a trash path named twice, once.
+    // The keys' bytes are summed in the keys' order, as the saturating sum may depend on it.
+    const std::size_t count = members.size();
+    std::vector<std::string> keys;
+    keys.reserve(count);
+    for (const DuplicateFileMember& member : members) keys.push_back(member.storageIdentityKey());
+    std::vector<std::size_t> byKey(count);
+    for (std::size_t i = 0; i < count; ++i) byKey[i] = i;
+    std::stable_sort(byKey.begin(), byKey.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<std::size_t> keyOf(count);  // the index of each member's key in key order
+    std::vector<std::int64_t> bytesOfKey;
+    std::vector<std::int64_t> membersOfKey;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = byKey[k];
+        if (k == 0 || keys[i] != keys[byKey[k - 1]]) {
+            bytesOfKey.push_back(0);
+            membersOfKey.push_back(0);
+        }
+        keyOf[i] = bytesOfKey.size() - 1;
+        bytesOfKey.back() = members[i].byteCount;  // the last member of the key: stable order
+        ++membersOfKey.back();
     }
-    const std::set<std::string> distinct(trashPaths.begin(), trashPaths.end());
-    for (const std::string& path : distinct) {
-        const auto found = keyOfPath.find(path);
-        if (found != keyOfPath.end()) --membersOfKey[found->second];
+    // The members by path, the last one of a path first.
+    std::vector<std::size_t> byPath(count);
+    for (std::size_t i = 0; i < count; ++i) byPath[i] = i;
+    std::sort(byPath.begin(), byPath.end(), [&](std::size_t a, std::size_t b) {
+        const int order = members[a].path.compare(members[b].path);
+        return order != 0 ? order < 0 : a > b;
+    });
+    std::vector<std::string_view> distinct(trashPaths.begin(), trashPaths.end());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (const std::string_view path : distinct) {
+        const auto found = std::lower_bound(byPath.begin(), byPath.end(), path, [&](std::size_t i, std::string_view wanted) {
+            return std::string_view(members[i].path) < wanted;
+        });
+        if (found != byPath.end() && members[*found].path == path) --membersOfKey[keyOf[*found]];
     }
     std::int64_t total = 0;
-    for (const auto& [key, remaining] : membersOfKey) {
-        if (remaining > 0) continue;
+    for (std::size_t key = 0; key < bytesOfKey.size(); ++key) {
+        if (membersOfKey[key] > 0) continue;
         // Saturates instead of wrapping: a sum past the 64-bit range is no real volume anyway.
         total = platform::saturatingAdd(total, bytesOfKey[key]);
     }

@@ -74,9 +74,27 @@ std::optional<std::string> DuplicateScanScope::rootRefusal(std::string_view path
            "): it holds the kernel's views, not files to compare.";
 }
 
+namespace {
+
+// The last component of a standardised path; empty for "/".
+std::string_view scopeStandardName(std::string_view standard) {
+    return standard.size() <= 1 ? std::string_view() : standard.substr(standard.rfind('/') + 1);
+}
+
+}  // namespace
+
 bool DuplicateScanScope::isExcludedDirectory(std::string_view rawPath) {
-    const std::string path = platform::standardizePath(rawPath);
-    const std::string name = platform::lastComponent(path.empty() ? std::string(rawPath) : path);
+    // A walk passes paths already in standard form: they are examined as they are.
+    std::string copy;
+    std::string_view path = rawPath;
+    std::string_view name;
+    if (platform::isStandardPath(rawPath)) {
+        name = scopeStandardName(path);
+    } else {
+        copy = platform::standardizePath(rawPath);
+        path = copy;
+        name = scopeStandardName(copy);
+    }
     if (!name.empty() && name.front() == '.') return true;
     for (std::string_view suffix : {".app", ".framework", ".bundle", ".photoslibrary"}) {
         if (scopeEndsWith(name, suffix)) return true;
@@ -86,11 +104,16 @@ bool DuplicateScanScope::isExcludedDirectory(std::string_view rawPath) {
 }
 
 bool DuplicateScanScope::isSystemDirectory(std::string_view rawPath) {
-    const std::string path = platform::standardizePath(rawPath);
+    std::string copy;
+    std::string_view path = rawPath;
+    if (!platform::isStandardPath(rawPath)) {
+        copy = platform::standardizePath(rawPath);
+        path = copy;
+    }
     if (path.empty()) return false;
     static constexpr std::array<std::string_view, 4> kSystemTrees = {"/System", "/Library", "/private", "/usr"};
     for (std::string_view tree : kSystemTrees) {
-        if (platform::isWithin(path, tree)) return true;
+        if (platform::isWithinStandard(path, tree)) return true;
     }
     // Plain text prefixes: every top-level entry whose name starts with these.
     return path.starts_with("/bin") || path.starts_with("/sbin");

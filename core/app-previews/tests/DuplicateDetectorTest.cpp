@@ -32,6 +32,16 @@ PathSets groupPaths(const DuplicateScanReport& report) {
     return sets;
 }
 
+// Up to `threads` helpers, each started for the least work: the small fixtures here would
+// otherwise be read by the calling thread alone.
+DuplicateDetector::Options withHelpers(int threads) {
+    DuplicateDetector::Options options;
+    options.readerThreads = threads;
+    options.filesPerHelper = 1;
+    options.bytesPerHelper = 1;
+    return options;
+}
+
 DuplicateScanReport scanFolder(const std::string& root, DuplicateDetector::Options options = {},
                                const scan::ScanCancellationToken* token = nullptr,
                                const DuplicateDetector::ProgressHandler& onProgress = {}) {
@@ -218,34 +228,37 @@ TEST(DuplicateDetectorTest, CancellationStopsTheStageItIsSeenIn) {
     for (int i = 0; i < 200; ++i) {
         dir.writeFile("d" + std::to_string(i % 7) + "/f" + std::to_string(i), "content " + std::to_string(i % 50));
     }
-    {
-        scan::ScanCancellationToken token;
-        std::vector<DuplicateScanProgress> seen;
-        const auto report = scanFolder(dir.path(), {}, &token, [&](const DuplicateScanProgress& progress) {
-            seen.push_back(progress);
-            if (progress.visitedFiles == 64) token.cancel();
-        });
-        EXPECT_TRUE(report.isCancelled);
-        EXPECT_TRUE(report.groups.empty());
-        EXPECT_EQ(report.visitedFiles, 64);
-        EXPECT_EQ(report.changedFileCount, 0);
-        EXPECT_EQ(report.contentBytesRead, 0);
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen.back(), DuplicateScanProgress::make(64, 0, 0, false, true));
-    }
-    {
-        // Cancelled once the 32nd fingerprint group was processed: the groups before stay.
-        scan::ScanCancellationToken token;
-        std::vector<DuplicateScanProgress> seen;
-        const auto report = scanFolder(dir.path(), {}, &token, [&](const DuplicateScanProgress& progress) {
-            seen.push_back(progress);
-            if (progress.confirmedGroups >= 32) token.cancel();
-        });
-        EXPECT_TRUE(report.isCancelled);
-        EXPECT_EQ(report.groups.size(), 32u);
-        ASSERT_FALSE(seen.empty());
-        EXPECT_TRUE(seen.back().isCancelled);
-        EXPECT_FALSE(seen.back().isComplete);
+    // The calling thread alone, and helpers reading beside it.
+    for (const DuplicateDetector::Options& options : {DuplicateDetector::Options{}, withHelpers(7)}) {
+        {
+            scan::ScanCancellationToken token;
+            std::vector<DuplicateScanProgress> seen;
+            const auto report = scanFolder(dir.path(), options, &token, [&](const DuplicateScanProgress& progress) {
+                seen.push_back(progress);
+                if (progress.visitedFiles == 64) token.cancel();
+            });
+            EXPECT_TRUE(report.isCancelled);
+            EXPECT_TRUE(report.groups.empty());
+            EXPECT_EQ(report.visitedFiles, 64);
+            EXPECT_EQ(report.changedFileCount, 0);
+            EXPECT_EQ(report.contentBytesRead, 0);
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.back(), DuplicateScanProgress::make(64, 0, 0, false, true));
+        }
+        {
+            // Cancelled once the 32nd fingerprint group was processed: the groups before stay.
+            scan::ScanCancellationToken token;
+            std::vector<DuplicateScanProgress> seen;
+            const auto report = scanFolder(dir.path(), options, &token, [&](const DuplicateScanProgress& progress) {
+                seen.push_back(progress);
+                if (progress.confirmedGroups >= 32) token.cancel();
+            });
+            EXPECT_TRUE(report.isCancelled);
+            EXPECT_EQ(report.groups.size(), 32u);
+            ASSERT_FALSE(seen.empty());
+            EXPECT_TRUE(seen.back().isCancelled);
+            EXPECT_FALSE(seen.back().isComplete);
+        }
     }
     {
         std::vector<DuplicateScanProgress> seen;
@@ -339,9 +352,7 @@ TEST(DuplicateDetectorTest, FilesOfOneSizeGoOnOnlyWithEqualFingerprintBytes) {
         dir.writeFile("many/" + std::to_string(i), text);
     }
     for (const int threads : {0, 4}) {
-        DuplicateDetector::Options options;
-        options.readerThreads = threads;
-        const auto report = scanFolder(dir.path(), options);
+        const auto report = scanFolder(dir.path(), withHelpers(threads));
         EXPECT_EQ(groupPaths(report), (PathSets{{dir / "s/x1", dir / "s/x2", dir / "t/x3"},
                                                 {dir / "l/p1", dir / "m/p2"},
                                                 {dir / "many/0", dir / "many/1"}}))
@@ -380,9 +391,7 @@ TEST(DuplicateDetectorTest, LargeFilesOfOneFingerprintAreConfirmedSideBySide) {
     dir.writeFile("a/other", middle);
     dir.writeFile("c/copy3", large);
     for (const int threads : {0, 4}) {
-        DuplicateDetector::Options options;
-        options.readerThreads = threads;
-        const auto report = scanFolder(dir.path(), options);
+        const auto report = scanFolder(dir.path(), withHelpers(threads));
         EXPECT_EQ(groupPaths(report), (PathSets{{dir / "a/copy1", dir / "b/copy2", dir / "c/copy3"}})) << threads;
         ASSERT_EQ(report.groups.size(), 1u);
         EXPECT_EQ(report.groups.front().contentHash, "");  // compared whole, no digest taken
@@ -400,8 +409,7 @@ TEST(DuplicateDetectorTest, ReportIsTheSameWhateverTheNumberOfReadingThreads) {
     }
     DuplicateDetector::Options inline_;
     inline_.readerThreads = 0;
-    DuplicateDetector::Options many;
-    many.readerThreads = 6;
+    const DuplicateDetector::Options many = withHelpers(6);
     auto first = scanFolder(dir.path(), inline_);
     auto second = scanFolder(dir.path(), many);
     EXPECT_GT(first.groups.size(), 10u);
@@ -413,6 +421,43 @@ TEST(DuplicateDetectorTest, ReportIsTheSameWhateverTheNumberOfReadingThreads) {
         EXPECT_TRUE(a.reclaimableBytes > b.reclaimableBytes ||
                     (a.reclaimableBytes == b.reclaimableBytes && a.members.front().path < b.members.front().path));
     }
+}
+
+// Helpers are started for the work a stage holds, not for the processors there are: a small scan
+// stays on the calling thread, and a larger one gets one helper per share of work, within the
+// limit. The report is the same either way.
+TEST(DuplicateDetectorTest, HelpersAreStartedOnlyForTheWorkTheyAreWorth) {
+    const TempDir dir("sorvi-dup-scan");
+    for (int i = 0; i < 200; ++i) {
+        dir.writeFile("d" + std::to_string(i % 20) + "/f" + std::to_string(i), std::string(static_cast<std::size_t>(i / 2) + 1, 'p'));
+    }
+    const auto threadCount = [] {
+        const std::filesystem::directory_iterator tasks("/proc/self/task");
+        return std::distance(begin(tasks), end(tasks));
+    };
+    // The helpers live until the scan ends, so the last progress call sees every one started.
+    const auto helpersStarted = [&](const DuplicateDetector::Options& options, DuplicateScanReport& report) {
+        const auto before = threadCount();
+        std::ptrdiff_t seen = 0;
+        report = scanFolder(dir.path(), options, nullptr,
+                            [&](const DuplicateScanProgress&) { seen = std::max(seen, threadCount() - before); });
+        return seen;
+    };
+    DuplicateDetector::Options small;
+    small.readerThreads = 7;
+    DuplicateDetector::Options shares = small;
+    shares.filesPerHelper = 100;  // 200 files to fingerprint: two helpers' worth
+    DuplicateScanReport alone;
+    DuplicateScanReport helped;
+    DuplicateScanReport most;
+    EXPECT_EQ(helpersStarted(small, alone), 0);
+    EXPECT_EQ(helpersStarted(shares, helped), 2);
+    EXPECT_EQ(helpersStarted(withHelpers(3), most), 3);
+    EXPECT_EQ(alone.groups.size(), 100u);
+    helped.generatedAt = alone.generatedAt;
+    most.generatedAt = alone.generatedAt;
+    EXPECT_EQ(helped, alone);
+    EXPECT_EQ(most, alone);
 }
 
 }  // namespace

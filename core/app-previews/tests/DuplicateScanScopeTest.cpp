@@ -64,6 +64,11 @@ TEST(DuplicateScanScopeTest, ExcludesSystemAndPackageFoldersByName) {
         {"/usrdata", false},
         {"/home/a/Pictures", false},
         {"/devices", false},
+        // Paths not in standard form are judged by their standard form.
+        {"/home/a//project/./node_modules/", true},
+        {"/home/a/../../usr/lib", true},
+        {"/usr/../home/a", false},
+        {"relative/.git", false},
     };
     for (const Case& c : cases) EXPECT_EQ(DuplicateScanScope::isExcludedDirectory(c.path), c.excluded) << c.path;
 }

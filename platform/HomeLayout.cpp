@@ -280,6 +280,7 @@ HomeLayout HomeLayout::linuxDesktop(const UserFolders& folders, std::string_view
     }
 
     std::string state = standardizePath(stateHome);
+    if (state.empty()) state = standardizePath(folders.stateHome);
     if (state.empty()) state = homeLayoutJoin(layout.m_home, ".local/state");
     for (const std::string_view base : {std::string_view(folders.configHome), std::string_view(folders.dataHome),
                                         std::string_view(folders.cacheHome), std::string_view(state)}) {

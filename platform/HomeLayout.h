@@ -63,7 +63,7 @@ public:
     // a folder it does not name falls back to its English name below home. A folder the file
     // sets to the home folder itself is switched off there and maps to none, so that a scan of
     // "Music" never becomes a scan of the whole home. `stateHome` is $XDG_STATE_HOME; empty (or
-    // not absolute): "~/.local/state".
+    // not absolute): the folders' state home, else "~/.local/state".
     [[nodiscard]] static HomeLayout linuxDesktop(const UserFolders& folders, std::string_view userDirsText,
                                                  std::string_view stateHome = {});
 

@@ -180,6 +180,7 @@ Result<UserFolders> UserFolders::fromEnvironment(const Environment& environment)
     folders.dataHome = pick("XDG_DATA_HOME", ".local/share");
     folders.cacheHome = pick("XDG_CACHE_HOME", ".cache");
     folders.configHome = pick("XDG_CONFIG_HOME", ".config");
+    folders.stateHome = pick("XDG_STATE_HOME", ".local/state");
     return folders;
 }
 

@@ -70,6 +70,9 @@ struct UserFolders {
     std::string dataHome;    // $XDG_DATA_HOME or ~/.local/share
     std::string cacheHome;   // $XDG_CACHE_HOME or ~/.cache
     std::string configHome;  // $XDG_CONFIG_HOME or ~/.config
+    // $XDG_STATE_HOME or ~/.local/state. Last and defaulted, so folders listed without it
+    // stay valid; empty there means "~/.local/state" to its readers.
+    std::string stateHome = {};
 
     // dataHome + "/Sorvi": where the application keeps its own files.
     [[nodiscard]] std::string applicationData() const;

@@ -101,7 +101,7 @@ ProtectedLocations ProtectedLocations::forUser(const UserFolders& folders) {
     }
 
     // The XDG homes may lie elsewhere; they are kept whole wherever they are.
-    for (const std::string* base : {&folders.dataHome, &folders.cacheHome, &folders.configHome}) {
+    for (const std::string* base : {&folders.dataHome, &folders.cacheHome, &folders.configHome, &folders.stateHome}) {
         if (!base->empty()) table.keptWhole.push_back(*base);
     }
     if (!folders.dataHome.empty()) {

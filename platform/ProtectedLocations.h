@@ -24,7 +24,7 @@ struct ProtectedLocations {
     // Folders whose direct children are mount points or other users' homes: each child itself.
     std::vector<std::string> childrenKeptWhole;
 
-    // The table for one user's folders (home, and the XDG data, cache and config homes); the
+    // The table for one user's folders (home, and the XDG data, cache, config and state homes); the
     // user folders the user-dirs file of the config home names are kept whole too.
     [[nodiscard]] static ProtectedLocations forUser(const UserFolders& folders);
 

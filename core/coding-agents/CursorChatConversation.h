@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/scan-model/AppLocalization.h"
+
 namespace sorvi::codingagents {
 
 using CursorChatTime = std::chrono::system_clock::time_point;
@@ -30,7 +32,12 @@ struct CursorChatConversation {
     bool isArchived = false;
     CursorChatListing listing = CursorChatListing::None;
     std::vector<std::string> subagentIDs;  // ascending
+    // The database gave no title: `title` holds the untitled text in the language of the moment
+    // the overview was read, and views show it in theirs (shownTitle).
+    bool untitled = false;
 
+    // What a view shows as the title in `language`.
+    [[nodiscard]] std::string shownTitle(scan::AppResolvedLanguage language) const;
     // lastUpdatedAt when present, else createdAt.
     [[nodiscard]] std::optional<CursorChatTime> date() const { return lastUpdatedAt ? lastUpdatedAt : createdAt; }
     [[nodiscard]] bool isListed() const noexcept { return listing != CursorChatListing::None; }
@@ -39,6 +46,9 @@ struct CursorChatConversation {
 
     friend bool operator==(const CursorChatConversation&, const CursorChatConversation&) = default;
 };
+
+// The title of a conversation that has none of its own.
+[[nodiscard]] const scan::LocalizedText& untitledCursorChatTitle();
 
 // Every top-level conversation of one database file, newest first.
 struct CursorChatOverview {

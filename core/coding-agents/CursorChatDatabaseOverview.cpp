@@ -237,7 +237,9 @@ CursorChatOverview overviewConversations(const std::string& database, const std:
         CursorChatConversation conversation;
         conversation.id = id;
         const std::string title = record.title ? AgentText::trimmed(*record.title) : std::string();
-        conversation.title = title.empty() ? scan::AppLocalization::currentText("没有标题的对话", "Untitled conversation") : title;
+        conversation.untitled = title.empty();
+        conversation.title =
+            conversation.untitled ? untitledCursorChatTitle().in(scan::AppLocalization::currentLanguage()) : title;
         if (record.summary) {
             std::string summary = AgentText::trimmed(*record.summary);
             if (!summary.empty()) conversation.summary = std::move(summary);

@@ -9,6 +9,15 @@
 // The chat database's value types that plugins name: raw values and the stored form of sizes.
 namespace sorvi::codingagents {
 
+const scan::LocalizedText& untitledCursorChatTitle() {
+    static const scan::LocalizedText text{"没有标题的对话", "Untitled conversation"};
+    return text;
+}
+
+std::string CursorChatConversation::shownTitle(scan::AppResolvedLanguage language) const {
+    return untitled ? untitledCursorChatTitle().in(language) : title;
+}
+
 std::string_view rawValue(CursorChatListing listing) {
     switch (listing) {
     case CursorChatListing::Current: return "current";

@@ -139,6 +139,7 @@ TEST(PathsTest, UserFoldersFollowBaseDirectoryRules) {
     EXPECT_EQ(defaults->dataHome, "/home/u/.local/share");
     EXPECT_EQ(defaults->cacheHome, "/home/u/.cache");
     EXPECT_EQ(defaults->configHome, "/home/u/.config");
+    EXPECT_EQ(defaults->stateHome, "/home/u/.local/state");
     EXPECT_EQ(defaults->applicationData(), "/home/u/.local/share/Sorvi");
     EXPECT_EQ(defaults->caches(), "/home/u/.cache/Sorvi");
 
@@ -146,12 +147,14 @@ TEST(PathsTest, UserFoldersFollowBaseDirectoryRules) {
     auto custom = UserFolders::fromEnvironment(mapEnvironment({{"HOME", "/home/u"},
                                                                {"XDG_DATA_HOME", "/data//d/"},
                                                                {"XDG_CACHE_HOME", "relative/cache"},
-                                                               {"XDG_CONFIG_HOME", ""}}));
+                                                               {"XDG_CONFIG_HOME", ""},
+                                                               {"XDG_STATE_HOME", "/state/"}}));
     ASSERT_TRUE(custom.ok());
     EXPECT_EQ(custom->dataHome, "/data/d");
     EXPECT_EQ(custom->applicationData(), "/data/d/Sorvi");
     EXPECT_EQ(custom->cacheHome, "/home/u/.cache");
     EXPECT_EQ(custom->configHome, "/home/u/.config");
+    EXPECT_EQ(custom->stateHome, "/state");
 
     EXPECT_FALSE(UserFolders::fromEnvironment(mapEnvironment({})).ok());
     EXPECT_FALSE(UserFolders::fromEnvironment(mapEnvironment({{"HOME", "home/u"}})).ok());

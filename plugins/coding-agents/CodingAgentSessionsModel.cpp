@@ -263,6 +263,13 @@ QFuture<void> CodingAgentSessionsModel::runTrash() {
 
 // ---- what the sheet shows -----------------------------------------------------------------
 
+void CodingAgentSessionsModel::setLanguage(const QString& language) {
+    if (language == m_language) return;
+    m_language = language;
+    publish();
+    Q_EMIT messagesChanged();  // the speaker of the user's messages
+}
+
 QString CodingAgentSessionsModel::pageTitle() const {
     return sheetText(AgentSessionsTexts::pageTitle(m_agentName, m_entryTitle, sheetLanguage()));
 }

@@ -26,7 +26,10 @@ namespace sorvi::codingagentsfeature {
 // was cancelled. Ages are measured from the scan, never from the current time.
 class CodingAgentSessionsModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString pageTitle READ pageTitle CONSTANT)
+    // The interface language the sheet shows (the kit's Localization.language): every text is in
+    // the language in force, and a change of it shows them again.
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY stateChanged)
+    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY stateChanged)
     Q_PROPERTY(QString revealPath READ revealPathText CONSTANT)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY stateChanged)
     Q_PROPERTY(int filter READ filterValue WRITE setFilterValue NOTIFY stateChanged)
@@ -102,6 +105,8 @@ public:
     [[nodiscard]] QFuture<void> titlesRead() const { return m_titlesRead; }
     [[nodiscard]] QFuture<void> messagesLoaded() const { return m_messagesLoaded; }
 
+    [[nodiscard]] QString language() const { return m_language; }
+    void setLanguage(const QString& language);
     [[nodiscard]] QString pageTitle() const;
     [[nodiscard]] QString revealPathText() const;
     [[nodiscard]] QVariantMap texts() const;
@@ -165,6 +170,7 @@ private:
     Trash m_trash;
     SessionReaders m_readers;
     std::string m_home;
+    QString m_language;
     // Task handles: a started reading, and the generation of the current message load (a load
     // whose generation is no longer current is dropped).
     bool m_summariesStarted = false;

@@ -59,7 +59,9 @@ std::string trimmedSearch(std::string_view text) {
 
 bool matchesSearch(const CursorChatConversation& conversation, const std::string& foldedQuery) {
     if (foldedQuery.empty()) return true;
-    return containsFolded(conversation.title, foldedQuery) || containsFolded(conversation.project, foldedQuery) ||
+    // The title as the views show it now: an untitled one in the current language.
+    return containsFolded(conversation.shownTitle(scan::AppLocalization::currentLanguage()), foldedQuery) ||
+           containsFolded(conversation.project, foldedQuery) ||
            containsFolded(conversation.summary, foldedQuery);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/app-previews/AppTextFolding.h"
 #include "core/scan-model/UnicodeTrim.h"
+#include "platform/Paths.h"
 
 namespace sorvi::uninstall {
 
@@ -81,13 +82,30 @@ bool uninstallOrderedBefore(const UninstallPreviewEntry& a, const UninstallPrevi
     return names.before(a.name, b.name);
 }
 
-UninstallSearchIndex::UninstallSearchIndex(const UninstallPreviewReport& report) {
+namespace {
+
+// The part of `path` a search looks at: what lies below `home` ("" for the home itself), else
+// the whole path.
+std::string_view searchedPath(std::string_view path, std::string_view home) {
+    if (home.empty() || home == "/" || !path.starts_with(home)) return path;
+    const std::string_view below = path.substr(home.size());
+    return below.empty() || below.front() == '/' ? below : path;
+}
+
+}  // namespace
+
+UninstallSearchIndex::UninstallSearchIndex(const UninstallPreviewReport& report, std::string_view home) {
+    const std::string root = platform::standardizePath(home);
+    const auto folded = [&](const std::string& path) {
+        const std::string standard = platform::standardizePath(path);
+        return apppreviews::foldedForSearch(standard.empty() ? std::string_view(path) : searchedPath(standard, root));
+    };
     m_folded.reserve(report.entries.size());
     for (const auto& entry : report.entries) {
         std::vector<std::string> texts{apppreviews::foldedForSearch(entry.name),
-                                       apppreviews::foldedForSearch(entry.bundleID.value_or("")),
-                                       apppreviews::foldedForSearch(entry.path), apppreviews::foldedForSearch(entry.source)};
-        for (const auto& leftover : entry.leftoverPaths) texts.push_back(apppreviews::foldedForSearch(leftover));
+                                       apppreviews::foldedForSearch(entry.bundleID.value_or("")), folded(entry.path),
+                                       apppreviews::foldedForSearch(entry.source)};
+        for (const auto& leftover : entry.leftoverPaths) texts.push_back(folded(leftover));
         m_folded.push_back(std::move(texts));
     }
 }

@@ -57,10 +57,14 @@ private:
 
 // The searchable texts of each entry of one report (name, bundle identifier, path, source and
 // leftover paths), folded once for case and diacritics, so that typing only folds the query.
+// A path inside `home` is searched from below the home ("/Applications/Krita.AppImage" for
+// "<home>/Applications/Krita.AppImage"): the home's own folders name the user, not the app, and
+// would match every entry installed there. Other paths, and every path when `home` is empty or
+// the root, are searched whole.
 class UninstallSearchIndex {
 public:
     UninstallSearchIndex() = default;
-    explicit UninstallSearchIndex(const UninstallPreviewReport& report);
+    UninstallSearchIndex(const UninstallPreviewReport& report, std::string_view home);
 
     // The positions of the entries that match the query, in report order; the query is trimmed
     // of white space and line breaks and an empty one matches everything.

@@ -1,5 +1,6 @@
 #include "plugins/uninstall/UninstallModel.h"
 
+#include <QDir>
 #include <QPointer>
 
 #include <algorithm>
@@ -87,7 +88,7 @@ const pluginkit::PluginSettingKey<double> UninstallModel::lastUninstallDateKey{"
 const pluginkit::PluginSettingKey<std::int64_t> UninstallModel::lastUninstallCountKey{"lastUninstallCount", 0, {}};
 
 UninstallModel::UninstallModel(std::shared_ptr<pluginkit::PluginContext> context, QObject* parent)
-    : QObject(parent), m_context(std::move(context)) {
+    : QObject(parent), m_context(std::move(context)), m_home(QDir::homePath().toStdString()) {
     m_lastUninstallDate = m_context->settings().get(lastUninstallDateKey);
     m_lastUninstallCount = m_context->settings().get(lastUninstallCountKey);
 }
@@ -337,7 +338,7 @@ scan::AppResolvedLanguage UninstallModel::language() const noexcept {
 }
 
 void UninstallModel::showReport(UninstallPreviewReport report) {
-    m_index = UninstallSearchIndex(report);
+    m_index = UninstallSearchIndex(report, m_home);
     m_report = std::move(report);
     Q_EMIT reportChanged();
     // Chosen paths that left the report leave the selection, in selection mode only.

@@ -222,6 +222,8 @@ private:
     [[nodiscard]] std::vector<const UninstallPreviewEntry*> visibleEntries() const;
 
     std::shared_ptr<pluginkit::PluginContext> m_context;
+    // The user's home, below which the search looks at paths.
+    std::string m_home;
     std::optional<UninstallPreviewReport> m_report;
     UninstallSearchIndex m_index;
     std::optional<cleanup::CleanupExecutionReceipt> m_lastReceipt;

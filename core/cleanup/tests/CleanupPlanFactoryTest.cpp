@@ -3,7 +3,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
+#include <tuple>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/Paths.h"
+#include "platform/ProtectedLocations.h"
 #include "platform/SafeFs.h"
 #include "platform/testing/TempDir.h"
 
@@ -158,6 +161,42 @@ TEST(CleanupPlanPolicyTest, ThisPlatformsSystemAndPrivateFoldersAreProtected) {
     for (const Case& c : cases) {
         auto checked = c.policy->checkProtected(c.path, ScanFeature::SmartCleanup);
         EXPECT_EQ(!checked.ok(), c.isProtected) << c.path;
+    }
+}
+
+// The XDG homes of the environment are kept whole wherever they lie, like their defaults below
+// the home; what they hold is not protected by that.
+TEST(CleanupPlanPolicyTest, TheEnvironmentsXdgHomesAreKeptWholeWhereverTheyLie) {
+    const std::map<std::string, std::string, std::less<>> moved{
+        {"HOME", "/home/me"},
+        {"XDG_DATA_HOME", "/data/me/share"},
+        {"XDG_CACHE_HOME", "/data/me/cache"},
+        {"XDG_CONFIG_HOME", "/data/me/config"},
+        {"XDG_STATE_HOME", "/data/me/state/"},
+    };
+    const auto environment = [](const std::map<std::string, std::string, std::less<>>& values) -> platform::Environment {
+        return [values](std::string_view name) -> std::optional<std::string> {
+            const auto found = values.find(name);
+            if (found == values.end()) return std::nullopt;
+            return found->second;
+        };
+    };
+    const CleanupPlanPolicy relocated(platform::ProtectedLocations::foldersForHome("/home/me", environment(moved)));
+    const CleanupPlanPolicy defaults(platform::ProtectedLocations::foldersForHome("/home/me", environment({{"HOME", "/home/me"}})));
+    const std::tuple<const CleanupPlanPolicy*, const char*, bool> cases[] = {
+        {&defaults, "/home/me/.local/state", true},
+        {&defaults, "/home/me/.local/state/app/history", false},
+        {&relocated, "/data/me/state", true},
+        {&relocated, "/data/me/state/app/history", false},
+        {&relocated, "/data/me/share", true},
+        {&relocated, "/data/me/cache", true},
+        {&relocated, "/data/me/cache/pip", false},
+        {&relocated, "/data/me/config", true},
+        {&relocated, "/data/me/config/Sorvi/settings.json", true},
+        {&relocated, "/data/me", false},
+    };
+    for (const auto& [policy, path, isProtected] : cases) {
+        EXPECT_EQ(!policy->checkProtected(path, ScanFeature::SmartCleanup).ok(), isProtected) << path;
     }
 }
 

@@ -159,14 +159,18 @@ TEST_F(CursorChatOverviewTest, ListsConversationsWithSubAgentsProjectsAndListing
     EXPECT_EQ(overview->fileBytes, sorvi::testing::allocatedBytes(db));
     const std::vector<CursorChatConversation> expected{
         {"Orphan", "orphan sub", std::nullopt, std::nullopt, std::nullopt, millis(7000), true, CursorChatListing::Current, {}},
-        {"C", "Untitled conversation", std::nullopt, "/home/u/My Proj", std::nullopt, millis(6000), false, CursorChatListing::Project, {}},
+        {"C", "Untitled conversation", std::nullopt, "/home/u/My Proj", std::nullopt, millis(6000), false, CursorChatListing::Project, {}, true},
         {"A", "Title A", std::nullopt, "/proj/a", millis(1000), millis(5000), false, CursorChatListing::Current, {"S1", "S2"}},
         {"B", "Bee", std::nullopt, "vscode-remote://ssh-remote/x", millis(4000), std::nullopt, false, CursorChatListing::Project, {"SB"}},
         {"Self", "self", std::nullopt, std::nullopt, millis(3000), std::nullopt, false, CursorChatListing::Current, {}},
         {"D", "d", std::nullopt, "/own", millis(2000), std::nullopt, false, CursorChatListing::Current, {}},
-        {"E", "Untitled conversation", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, CursorChatListing::Current, {}},
+        {"E", "Untitled conversation", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, CursorChatListing::Current, {}, true},
     };
     EXPECT_EQ(overview->conversations, expected);
+    // A conversation without a title shows the untitled text of the language it is shown in.
+    EXPECT_EQ(expected[1].shownTitle(scan::AppResolvedLanguage::Chinese), "没有标题的对话");
+    EXPECT_EQ(expected[1].shownTitle(scan::AppResolvedLanguage::English), "Untitled conversation");
+    EXPECT_EQ(expected[2].shownTitle(scan::AppResolvedLanguage::Chinese), "Title A");
     EXPECT_FALSE(expected[1].canBeDeleted());
     EXPECT_TRUE(expected[2].canBeDeleted());
 

@@ -28,6 +28,9 @@ FocusScope {
     Component.onCompleted: sheet.model.start()
     Component.onDestruction: if (sheet.model) sheet.model.stop()
 
+    // Every text follows the interface language while the sheet is open.
+    Binding { target: sheet.model; property: "language"; value: Localization.language }
+
     Rectangle { anchors.fill: parent; color: Theme.background }
 
     Item {

@@ -254,7 +254,7 @@ QVariantMap CursorChatsViews::row(const QString& id) const {
         if (messages != sizes->messageCounts.end() && messages->second >= 1) count = qt(Texts::rowMessages(messages->second, lang));
     }
     const bool measuring = m_model->measuring().has_value();
-    const QString title = qt(conversation.title);
+    const QString title = qt(conversation.shownTitle(lang));
     const QString subtitle = qt(rowSubtitle(conversation, std::chrono::system_clock::now(), lang));
     return QVariantMap{{"id", id},
                        {"title", title},
@@ -285,7 +285,7 @@ QVariantMap CursorChatsViews::detail() const {
     const auto loaded = static_cast<std::int64_t>(m_model->messages().size());
     return QVariantMap{
         {"hasSelection", true},
-        {"title", qt(selected->title)},
+        {"title", qt(selected->shownTitle(lang))},
         {"summary", selected->summary ? qt(*selected->summary) : QString()},
         {"tags", tags},
         {"project", selected->project ? qt(*selected->project) : QString()},

@@ -29,7 +29,9 @@ struct SampleRow {
 CursorChatConversation conversationOf(const SampleRow& row, Clock::time_point now) {
     CursorChatConversation c;
     c.id = row.id;
-    c.title = row.title;
+    // A row without a title stands for a conversation the database names none for.
+    c.untitled = row.title == nullptr;
+    c.title = c.untitled ? codingagents::untitledCursorChatTitle().in(scan::AppLocalization::currentLanguage()) : row.title;
     if (*row.summary != '\0') c.summary = row.summary;
     if (*row.project != '\0') c.project = row.project;
     if (row.hoursAgo) c.lastUpdatedAt = now - hours(*row.hoursAgo);
@@ -63,7 +65,7 @@ SampleChats::SampleChats(Clock::time_point now) {
          3000, false, CursorChatListing::None, {}, 95 * mb, 40},
         {"c-ci", "Set up continuous integration", "", "/home/u/src/ci", 4800, 4900, true, CursorChatListing::Current, {},
          60 * mb, 22},
-        {"c-undated", "Untitled conversation", "", "", std::nullopt, std::nullopt, false, CursorChatListing::Current, {},
+        {"c-undated", nullptr, "", "", std::nullopt, std::nullopt, false, CursorChatListing::Current, {},
          3 * mb, 2},
     };
     overview.databasePath = "/home/u/.config/Cursor/User/globalStorage/state.vscdb";

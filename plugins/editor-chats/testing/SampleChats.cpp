@@ -47,7 +47,7 @@ const std::vector<Sample>& table() {
          341'000'000, 140, false, CursorChatListing::None, {}},
         {"d2c8e5", "Old project chat about the map view", nullptr, "~/code/legacy", 260, 41'000'000, 18, false,
          CursorChatListing::Project, {}},
-        {"e5a3b1", "Untitled conversation", nullptr, nullptr, std::nullopt, 7'200'000, 3, false, CursorChatListing::None, {}},
+        {"e5a3b1", nullptr, nullptr, nullptr, std::nullopt, 7'200'000, 3, false, CursorChatListing::None, {}},
     };
     return samples;
 }
@@ -62,7 +62,11 @@ SampleChatsDatabase::SampleChatsDatabase(CursorChatTime now, std::string home)
     for (const Sample& sample : table()) {
         CursorChatConversation conversation;
         conversation.id = sample.id;
-        conversation.title = sample.title;
+        // A sample without a title stands for a conversation the database names none for.
+        conversation.untitled = sample.title == nullptr;
+        conversation.title = conversation.untitled
+                                 ? codingagents::untitledCursorChatTitle().in(scan::AppLocalization::currentLanguage())
+                                 : sample.title;
         if (sample.summary != nullptr) conversation.summary = sample.summary;
         if (sample.project != nullptr) conversation.project = m_home + std::string(sample.project).substr(1);
         if (sample.daysAgo) {

@@ -21,6 +21,7 @@ using testing::uninstallEntry;
 
 constexpr auto kEnglish = AppResolvedLanguage::English;
 constexpr auto kChinese = AppResolvedLanguage::Chinese;
+constexpr std::string_view kSearchHome = "/home/t";
 
 std::vector<std::string> namesOf(const std::vector<const UninstallPreviewEntry*>& entries) {
     std::vector<std::string> names;
@@ -37,7 +38,7 @@ UninstallPreviewReport searchReport() {
 
 TEST(UninstallListingTest, SearchFoldsCaseAndAccentsAndTheCountFollowsTheTrimmedQuery) {
     const UninstallPreviewReport report = searchReport();
-    const UninstallSearchIndex index(report);
+    const UninstallSearchIndex index(report, kSearchHome);
     const UninstallNameOrder names(kEnglish);
     const UninstallSort sort;
     const auto found = visibleUninstallEntries(report, index, "  CAFÉ ", sort, names);
@@ -58,9 +59,40 @@ TEST(UninstallListingTest, SearchFoldsCaseAndAccentsAndTheCountFollowsTheTrimmed
     EXPECT_EQ(namesOf(visibleUninstallEntries(report, index, "ORG.GNOME", sort, names)), (std::vector<std::string>{"Maps"}));
     EXPECT_EQ(namesOf(visibleUninstallEntries(report, index, ".var/app", sort, names)), (std::vector<std::string>{"Maps"}));
     const UninstallPreviewReport accented{{uninstallEntry({.name = "Café", .path = "/a"})}};
-    EXPECT_EQ(UninstallSearchIndex(accented).matching("cafe"), (std::vector<std::size_t>{0}));
-    EXPECT_TRUE(UninstallSearchIndex(accented).matching("tea").empty());
+    EXPECT_EQ(UninstallSearchIndex(accented, kSearchHome).matching("cafe"), (std::vector<std::size_t>{0}));
+    EXPECT_TRUE(UninstallSearchIndex(accented, kSearchHome).matching("tea").empty());
     EXPECT_EQ(UninstallTexts::summaryLine(UninstallPreviewReport{}, {}, "", kEnglish), "No apps were found to list.");
+}
+
+// Below the home a path is searched from the home on: the user's own name matches no app
+// installed there, while where the app lies below the home still does. Outside the home, and
+// when the home is unknown, the whole path is searched.
+TEST(UninstallListingTest, PathsInsideTheHomeAreSearchedFromBelowIt) {
+    const UninstallPreviewReport report{
+        {uninstallEntry({.name = "Krita", .path = "/home/bob/Applications/Krita.AppImage",
+                         .leftovers = {"/home/bob/.config/krita"}}),
+         uninstallEntry({.name = "Maps", .path = "/home/bob/.local/share/flatpak/app/org.gnome.Maps"}),
+         uninstallEntry({.name = "Viewer", .path = "/var/lib/bob/app/org.system.Viewer"}),
+         // A neighbour whose folder's name only starts with the home's.
+         uninstallEntry({.name = "Tool", .path = "/home/bobby/Applications/Tool.AppImage"})}};
+    const struct {
+        std::string_view home;
+        std::string_view query;
+        std::vector<std::size_t> found;
+    } cases[] = {
+        {"/home/bob", "bob", {2, 3}},
+        {"/home/bob", "/home", {3}},
+        {"/home/bob/", "BOB", {2, 3}},  // the home as written, trailing slash
+        {"/home/bob", "/Applications", {0, 3}},
+        {"/home/bob", ".local/share/flatpak", {1}},
+        {"/home/bob", "/.config/krita", {0}},
+        {"/home/bob", "lib/bob", {2}},
+        {"", "bob", {0, 1, 2, 3}},
+        {"/", "home", {0, 1, 3}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UninstallSearchIndex(report, c.home).matching(c.query), c.found) << c.home << " " << c.query;
+    }
 }
 
 TEST(UninstallListingTest, SortsUnknownSizesAsZeroAndNeverOpenedLastInBothDirections) {
@@ -70,7 +102,7 @@ TEST(UninstallListingTest, SortsUnknownSizesAsZeroAndNeverOpenedLastInBothDirect
         uninstallEntry({.name = "Small", .path = "/small", .bytes = 10, .lastOpened = daysAgo(30)}),
         uninstallEntry({.name = "alpha", .path = "/alpha", .bytes = 10}),
     }};
-    const UninstallSearchIndex index(report);
+    const UninstallSearchIndex index(report, kSearchHome);
     const UninstallNameOrder names(kEnglish);
     UninstallSort sort;
     EXPECT_EQ(uninstallSortSize(report.entries[1]), 0);
@@ -153,7 +185,7 @@ TEST(UninstallTextsTest, ASizeThatCannotBeReadIsLeftOutOfTheFigureAndSaidApart) 
               "磁盘占用 " + size + " · 预计最多可释放 " + size + " · 另有 1 项大小未知，未计入");
     EXPECT_NE(UninstallTexts::confirmationMessage({maps, krita}, report.capacity(), false, kEnglish).find(". " + en + "."),
               std::string::npos);
-    const UninstallSearchIndex index(report);
+    const UninstallSearchIndex index(report, kSearchHome);
     const auto visible = visibleUninstallEntries(report, index, "", {}, UninstallNameOrder(kEnglish));
     EXPECT_EQ(UninstallTexts::summaryLine(report, visible, "", kEnglish), "2 app items · " + en);
     // Everything known: the capacity's own text, as before.
@@ -274,7 +306,7 @@ TEST(UninstallTextsTest, PartialEvidenceReadsAsALowerBound) {
     const UninstallPreviewReport report{{partial, whole}};
     const std::string zero = scan::SizeText::bytes(0);
     // The summary line with partial disk usage.
-    const UninstallSearchIndex index(report);
+    const UninstallSearchIndex index(report, kSearchHome);
     const auto visible = visibleUninstallEntries(report, index, "", {}, UninstallNameOrder(kEnglish));
     const std::string size = scan::SizeText::bytes(5000);
     EXPECT_EQ(UninstallTexts::summaryLine(report, visible, "", kEnglish),

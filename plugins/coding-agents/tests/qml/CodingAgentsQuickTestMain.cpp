@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/testing/FakeSettingsStore.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "core/scan-model/AppLocalization.h"
 #include "plugins/coding-agents/CodingAgentSessionsModel.h"
@@ -89,8 +90,10 @@ class CodingAgentsQuickTestSetup : public QObject {
 public:
     CodingAgentsQuickTestSetup() {
         qputenv("HOME", m_home.path().toUtf8());
+        // The C++ texts read the preference the QML Localization writes, so a case can switch the
+        // language while a view is open.
         m_services = std::make_unique<sorvi::kit::KitServices>(
-            sorvi::kit::KitServices::Options{nullptr, {"en-US"}, sorvi::kit::KitServices::FollowDesktop::No});
+            sorvi::kit::KitServices::Options{m_store, {"en-US"}, sorvi::kit::KitServices::FollowDesktop::No});
         m_fake = std::make_unique<sorvi::pluginkit::FakePluginContext>(
             sorvi::codingagentsfeature::CodingAgentsPlugin::metadata(), m_home.path().toStdString());
         sorvi::pluginkit::EngineScanOutcome outcome;
@@ -99,8 +102,6 @@ public:
         m_fake->engine().setOutcome(outcome, sorvi::engine::ScanKind::codingAgents());
         m_fake->cleanup().setPreferred(sorvi::scan::CleanupDestination::Permanent);
         m_support = std::make_unique<CodingAgentsTestSupport>(*m_fake);
-        sorvi::scan::AppLocalization::setStandardSources(
-            {[] { return sorvi::scan::AppLanguagePreference::English; }, [] { return std::vector<std::string>{"en-US"}; }});
     }
 
 public Q_SLOTS:
@@ -112,6 +113,8 @@ public Q_SLOTS:
 
 private:
     QTemporaryDir m_home;
+    std::shared_ptr<sorvi::platform::testing::FakeSettingsStore> m_store =
+        std::make_shared<sorvi::platform::testing::FakeSettingsStore>();
     std::unique_ptr<sorvi::kit::KitServices> m_services;
     std::unique_ptr<sorvi::pluginkit::FakePluginContext> m_fake;
     std::unique_ptr<CodingAgentsTestSupport> m_support;

@@ -37,6 +37,9 @@ Item {
         name: "AgentSessionsSheet"
         when: windowShown
 
+        // A case that switched the language and failed halfway leaves none switched.
+        function cleanup() { Localization.preference = "english" }
+
         function makeSheet() {
             const model = sessionsSupport.newSessions()
             const sheet = createTemporaryObject(sheetComponent, root, { model: model })
@@ -95,6 +98,33 @@ Item {
             tryVerify(() => !sheet.confirmation.visible, 30000)
             compare(sessionsSupport.moves(), before)
             compare(sheet.model.markedCount, 1)
+        }
+
+        // Switching the interface language while the sheet is open shows every text in the new one.
+        function test_textsFollowTheLanguageWhileOpen() {
+            const sheet = makeSheet()
+            const model = sheet.model
+            const title = findChild(sheet, "sheetTitle")
+            const done = findChild(sheet, "sheetDone")
+            const rows = findChild(sheet, "sessionRows")
+            compare(title.text, "Claude Code · Session history")
+            compare(done.text, "Done")
+            model.toggleMark(model.listedIDs[0])
+            tryVerify(() => findChild(sheet, "trashBar").visible, 30000)
+            compare(findChild(sheet, "chosenText").text, "1 session chosen")
+            tryVerify(() => rows.itemAtIndex(0) !== null, 30000)
+            const englishSubtitle = rows.itemAtIndex(0).subtitle
+            verify(englishSubtitle.indexOf(" ago") >= 0, englishSubtitle)
+
+            Localization.preference = "chinese"
+            tryCompare(title, "text", "Claude Code · 会话记录", 30000)
+            compare(done.text, "完成")
+            compare(findChild(sheet, "chosenText").text, "已选 1 个会话")
+            tryVerify(() => rows.itemAtIndex(0).subtitle.indexOf("前") >= 0, 30000, rows.itemAtIndex(0).subtitle)
+
+            Localization.preference = "english"
+            tryCompare(title, "text", "Claude Code · Session history", 30000)
+            tryCompare(rows.itemAtIndex(0), "subtitle", englishSubtitle, 30000)
         }
 
         function test_escapeAndDoneClose() {

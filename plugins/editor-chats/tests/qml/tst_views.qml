@@ -342,6 +342,31 @@ Item {
             verify(messages.atYBeginning)
         }
 
+        // A conversation without a title is named in the language shown, switched while open;
+        // the search looks at that name.
+        function test_anUntitledConversationIsNamedInTheShownLanguage() {
+            const page = makePage(false)
+            const rows = findChild(page.list, "chatRows")
+            page.model.search = "untitled"
+            waitForRows(rows, 1)
+            compare(rows.itemAtIndex(0).title, "Untitled conversation")
+            mouseClick(findChild(rows.itemAtIndex(0), "chatRowButton"))
+            const title = findChild(page.detail, "detailTitle")
+            tryCompare(title, "text", "Untitled conversation", 30000)
+
+            Localization.preference = "chinese"
+            tryCompare(title, "text", "没有标题的对话", 30000)
+            tryCompare(rows, "count", 0, 30000)
+            page.model.search = "没有标题"
+            waitForRows(rows, 1)
+            compare(rows.itemAtIndex(0).title, "没有标题的对话")
+            verify(rows.itemAtIndex(0).accessibleName.startsWith("没有标题的对话, "), rows.itemAtIndex(0).accessibleName)
+
+            Localization.preference = "english"
+            tryCompare(title, "text", "Untitled conversation", 30000)
+            tryCompare(rows, "count", 0, 30000)
+        }
+
         function test_rowsAndDetailShowWhatApplies() {
             const page = makePage(false)
             const rows = findChild(page.list, "chatRows")

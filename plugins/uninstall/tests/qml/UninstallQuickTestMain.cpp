@@ -51,14 +51,17 @@ class UninstallTestSupport : public QObject {
     Q_OBJECT
 
 public:
-    explicit UninstallTestSupport(std::shared_ptr<sorvi::pluginkit::PluginContext> context)
-        : m_context(std::move(context)) {}
+    UninstallTestSupport(std::shared_ptr<sorvi::pluginkit::PluginContext> context, QString home)
+        : m_context(std::move(context)), m_home(std::move(home)) {}
 
     // Owned by this object (a parent keeps QML from collecting it).
     Q_INVOKABLE QObject* newModel() { return new sorvi::uninstall::UninstallModel(m_context, this); }
+    // The fixture's home folder, where the report's applications lie.
+    Q_INVOKABLE QString home() const { return m_home; }
 
 private:
     std::shared_ptr<sorvi::pluginkit::PluginContext> m_context;
+    QString m_home;
 };
 
 class UninstallQuickTestSetup : public QObject {
@@ -74,7 +77,7 @@ public:
         sorvi::pluginkit::EngineScanOutcome outcome;
         outcome.result = sorvi::engine::AppScanResult(testReport(m_home.path().toStdString()));
         m_fake->engine().setOutcome(outcome, sorvi::engine::ScanKind::uninstall());
-        m_support = std::make_unique<UninstallTestSupport>(m_fake->context());
+        m_support = std::make_unique<UninstallTestSupport>(m_fake->context(), m_home.path());
     }
 
 public Q_SLOTS:

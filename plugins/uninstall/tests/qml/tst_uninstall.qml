@@ -176,11 +176,20 @@ Item {
             const panel = previewed(page)
             const field = findChild(page, "searchField")
             field.forceActiveFocus()
-            // The search also looks in paths, and the fixture's home is a folder of random name:
-            // a query longer than the random part can never match it.
             for (const letter of "obsidia")
                 keyClick(letter)
             tryCompare(uninstallModel, "searchText", "obsidia", 30000)
+            compare(names(), ["Obsidian"])
+            // Paths are searched from below the home: its own name finds none of the apps in it,
+            // where they lie below it does.
+            const homeName = uninstallSupport.home().split("/").pop()
+            uninstallModel.searchText = homeName
+            tryVerify(() => findChild(page, "noMatch") !== null && findChild(page, "noMatch").visible, 30000)
+            compare(names(), [])
+            uninstallModel.searchText = "/Applications/"
+            tryCompare(uninstallModel, "visiblePaths", [uninstallSupport.home() + "/Applications/Krita.AppImage",
+                                                        uninstallSupport.home() + "/Applications/Obsidian.AppImage"], 30000)
+            uninstallModel.searchText = "obsidia"
             compare(names(), ["Obsidian"])
             verify(findChild(page, "clearSearch").visible)
             verify(uninstallModel.summaryText.indexOf("Showing 1 of 4 apps") === 0, uninstallModel.summaryText)

@@ -35,6 +35,26 @@ if(SORVI_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# The project's static libraries are thin archives: each names its object files (relative to the
+# archive) instead of holding a copy of them, so making one writes a few hundred bytes. They are
+# only ever linked inside this build folder (nothing installs them). binutils' ar and ranlib also
+# load every linker plugin they find (LLVM's among them) to read the objects' symbols for the
+# archive's index: a few tenths of a CPU second per archive, over a hundred archives. mold reads
+# the members' symbols itself and needs no index, so with mold none is written; the default
+# linker needs it.
+if(CMAKE_AR MATCHES "(^|/)(llvm-)?ar(-[0-9.]+)?$")
+  foreach(_language C CXX)
+    if(SORVI_MOLD)
+      set(CMAKE_${_language}_ARCHIVE_CREATE "<CMAKE_AR> --thin -qcS <TARGET> <LINK_FLAGS> <OBJECTS>")
+      set(CMAKE_${_language}_ARCHIVE_APPEND "<CMAKE_AR> --thin -qS <TARGET> <LINK_FLAGS> <OBJECTS>")
+      set(CMAKE_${_language}_ARCHIVE_FINISH "")
+    else()
+      set(CMAKE_${_language}_ARCHIVE_CREATE "<CMAKE_AR> --thin -qc <TARGET> <LINK_FLAGS> <OBJECTS>")
+      set(CMAKE_${_language}_ARCHIVE_APPEND "<CMAKE_AR> --thin -q <TARGET> <LINK_FLAGS> <OBJECTS>")
+    endif()
+  endforeach()
+endif()
+
 # The test executables list their cases when ctest first runs them, not after every link: a
 # build that relinks a test no longer starts it too.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

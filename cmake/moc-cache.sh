@@ -51,7 +51,9 @@ case $root$build in *[[:space:]\\]*) run_plain "$@" ;; esac
 # A path as the key and the entries hold it: relative to the build folder or the checkout.
 normal() {
   case $1 in
+    "$build") echo @build@ ;;
     "$build"/*) printf '@build@/%s\n' "${1#"$build"/}" ;;
+    "$root") echo @root@ ;;
     "$root"/*) printf '@root@/%s\n' "${1#"$root"/}" ;;
     *) printf '%s\n' "$1" ;;
   esac

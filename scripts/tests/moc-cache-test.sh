@@ -45,7 +45,7 @@ EOF
 
 # The arguments AUTOMOC gives moc for the checkout's header.
 arguments() {
-  echo "-DQT_CORE_LIB" "-I$1/src" --include "$1/build/predefs.h" --output-json --output-dep-file \
+  echo "-DQT_CORE_LIB" "-I$1/src" "-I$1" "-I$1/build" --include "$1/build/predefs.h" --output-json --output-dep-file \
     -o "$1/build/gen/moc_Widget.cpp" "$1/src/Widget.h"
 }
 

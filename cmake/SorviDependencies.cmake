@@ -112,17 +112,11 @@ set(_sorvi_moc_skip "")
 foreach(_dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
   string(APPEND _sorvi_moc_skip "    \"-I${_dir}\") continue ;;\n")
 endforeach()
-# The wrapper then hands moc to cmake/moc-cache.sh, which reuses the output of an earlier run (of this or
-# another build folder) that read exactly the same bytes: a fresh build folder otherwise runs moc
-# on every header again (`scripts/tests/moc-cache-test.sh` checks that an edited header or an
-# edited header it includes runs moc again).
-cmake_path(RELATIVE_PATH CMAKE_SOURCE_DIR BASE_DIRECTORY ${CMAKE_BINARY_DIR} OUTPUT_VARIABLE _sorvi_moc_layout)
 sorvi_wrap_qt_tool(moc "for argument do
   shift
   case $argument in
 ${_sorvi_moc_skip}  esac
   set -- \"$@\" \"$argument\"
 done
-SORVI_MOC_ROOT='${CMAKE_SOURCE_DIR}' SORVI_MOC_BUILD='${CMAKE_BINARY_DIR}' SORVI_MOC_LAYOUT='${_sorvi_moc_layout}' \\
-  exec /bin/sh '${CMAKE_SOURCE_DIR}/cmake/moc-cache.sh' \"$tool\" \"$@\"
+exec \"$tool\" \"$@\"
 ")

@@ -17,6 +17,8 @@ PR_SET_CHILD_SUBREAPER = 36
 if len(sys.argv) < 2:
     sys.exit(__doc__)
 ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+# What processes started before COMMAND took (the interpreter's own start may run some).
+before = resource.getrusage(resource.RUSAGE_CHILDREN)
 started = time.monotonic()
 command = os.fork()
 if command == 0:
@@ -30,6 +32,8 @@ while True:
     if pid == command:
         status = os.waitstatus_to_exitcode(wait_status)
 usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+user = usage.ru_utime - before.ru_utime
+system = usage.ru_stime - before.ru_stime
 sys.stderr.write("cpu-time: %.1f s (%.1f user + %.1f sys), %.1f s wall, exit %d\n" % (
-    usage.ru_utime + usage.ru_stime, usage.ru_utime, usage.ru_stime, time.monotonic() - started, status))
+    user + system, user, system, time.monotonic() - started, status))
 sys.exit(status)

@@ -35,6 +35,26 @@ if(SORVI_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# The project's static libraries are thin archives: each names its object files (relative to the
+# archive) instead of holding a copy of them, so making one writes a few hundred bytes. They are
+# only ever linked inside this build folder (nothing installs them). binutils' ar and ranlib also
+# load every linker plugin they find (LLVM's among them) to read the objects' symbols for the
+# archive's index: a few tenths of a CPU second per archive, over a hundred archives. mold reads
+# the members' symbols itself and needs no index, so with mold none is written; the default
+# linker needs it.
+if(CMAKE_AR MATCHES "(^|/)(llvm-)?ar(-[0-9.]+)?$")
+  foreach(_language C CXX)
+    if(SORVI_MOLD)
+      set(CMAKE_${_language}_ARCHIVE_CREATE "<CMAKE_AR> --thin -qcS <TARGET> <LINK_FLAGS> <OBJECTS>")
+      set(CMAKE_${_language}_ARCHIVE_APPEND "<CMAKE_AR> --thin -qS <TARGET> <LINK_FLAGS> <OBJECTS>")
+      set(CMAKE_${_language}_ARCHIVE_FINISH "")
+    else()
+      set(CMAKE_${_language}_ARCHIVE_CREATE "<CMAKE_AR> --thin -qc <TARGET> <LINK_FLAGS> <OBJECTS>")
+      set(CMAKE_${_language}_ARCHIVE_APPEND "<CMAKE_AR> --thin -q <TARGET> <LINK_FLAGS> <OBJECTS>")
+    endif()
+  endforeach()
+endif()
+
 # The test executables list their cases when ctest first runs them, not after every link: a
 # build that relinks a test no longer starts it too.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
@@ -43,6 +63,14 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 # costs far less to compile. The product keeps the build type's flags. (Later flags win, so
 # these override -O2 -g.)
 set(SORVI_TEST_COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O1>" "$<$<NOT:$<CONFIG:Debug>>:-g1>")
+# Their executables are linked without debug information: it is most of what a link reads and
+# writes (the product libraries' line tables and function descriptions, linked again into every
+# test), and the tests' own reports name file and line without it. A debugger session on a test
+# asks for SORVI_FULL_DEBUG_INFO=ON or the Debug type; sanitizer builds keep it for their reports.
+set(SORVI_TEST_LINK_OPTIONS "")
+if(NOT SORVI_FULL_DEBUG_INFO AND NOT SORVI_SANITIZE)
+  set(SORVI_TEST_LINK_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:LINKER:--strip-debug>")
+endif()
 
 # sorvi_build_path(TARGET target MACRO name VALUE path): defines `name` for the target as `path`
 # relative to the folder of the target's executable; the program turns it back into the full
@@ -153,11 +181,12 @@ function(sorvi_targets_below out)
   set(${out} ${_targets} PARENT_SCOPE)
 endfunction()
 
-# sorvi_test_flags(DIRECTORIES dirs...): the test flags (SORVI_TEST_COMPILE_OPTIONS) for every test
-# executable, test stand-in and screenshot tool below the given folders, whichever function made
-# it: the executables named *_tests or *_qmltests, the stand-in workers (sorvi_stub_*), the test
-# fixture libraries (*Fixtures) and the snapshot and preview tools (sorvi-*-snapshot,
-# sorvi-*-preview). None of them is timed; benchmarks keep the build type's flags.
+# sorvi_test_flags(DIRECTORIES dirs...): the test flags (SORVI_TEST_COMPILE_OPTIONS, and for
+# executables SORVI_TEST_LINK_OPTIONS) for every test executable, test stand-in and screenshot tool
+# below the given folders, whichever function made it: the executables named *_tests or
+# *_qmltests, the stand-in workers (sorvi_stub_*), the test fixture libraries (*Fixtures) and the
+# snapshot and preview tools (sorvi-*-snapshot, sorvi-*-preview). None of them is timed;
+# benchmarks keep the build type's flags.
 function(sorvi_test_flags)
   cmake_parse_arguments(ARG "" "" "DIRECTORIES" ${ARGN})
   sorvi_targets_below(_targets ${ARG_DIRECTORIES})
@@ -165,6 +194,10 @@ function(sorvi_test_flags)
     if(_target MATCHES "(_tests|_qmltests|Fixtures)$" OR _target MATCHES "^sorvi_stub_"
        OR _target MATCHES "^sorvi-.*-(snapshot|preview)$")
       target_compile_options(${_target} PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
+      get_target_property(_type ${_target} TYPE)
+      if(_type STREQUAL "EXECUTABLE")
+        target_link_options(${_target} PRIVATE ${SORVI_TEST_LINK_OPTIONS})
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -1,5 +1,6 @@
-// qt-tool-cache: what the build runs in place of Qt's moc and rcc, and of the compiler's macro
-// listing AUTOMOC asks for once per target.
+// qt-tool-cache: what the build runs in place of Qt's moc and rcc, of the compiler's macro
+// listing AUTOMOC asks for once per target, and of cmake for the copies Qt's QML module functions
+// make.
 //
 // A fresh build folder runs moc on every header again, and each run reads a few megabytes of Qt
 // headers: about half a second of processor time per header, where a compiler cache hit costs a
@@ -15,7 +16,7 @@
 // command). For rcc it sets the time rcc writes into the resource data from the resource's
 // contents (see cmake/SorviDependencies.cmake) and runs rcc itself.
 //
-// Invoked through a link named after the tool (`moc`, `rcc`) next to this program, or as
+// Invoked through a link named after the tool (`moc`, `rcc`, `cmake`) next to this program, or as
 // `qt-tool-cache --predefs <command>`. Settings come from qt-tool-cache.conf beside it. The cache
 // lives in $SORVI_QT_TOOL_CACHE_DIR, else $XDG_CACHE_HOME/sorvi/qt-tools (~/.cache/...); it is
 // off when SORVI_QT_TOOL_CACHE=0 or when the compiler cache is (CCACHE_DISABLE).
@@ -774,6 +775,31 @@ int rcc(const Settings& settings, const std::vector<std::string>& given) {
     execute(arguments);
 }
 
+// cmake: Qt's QML module functions copy every QML file of a module into the build folder with
+// `cmake -E copy` (and `copy_if_different` when configuring), a cmake process per file. A copy of
+// one file to a path that is not a folder is made here, with the file's permission bits, as
+// cmake makes it; every other command runs cmake itself.
+int cmake(const Settings& settings, const std::vector<std::string>& given) {
+    bool copy = given.size() == 4 && given[0] == "-E" && (given[1] == "copy" || given[1] == "copy_if_different");
+    struct stat from {};
+    struct stat to {};
+    if (copy && ::stat(given[2].c_str(), &from) == 0 && S_ISREG(from.st_mode) &&
+        !(::stat(given[3].c_str(), &to) == 0 && S_ISDIR(to.st_mode))) {
+        auto contents = readFile(given[2]);
+        if (contents) {
+            if (given[1] == "copy_if_different" && readFile(given[3]) == contents) {
+                return 0;
+            }
+            if (writeFileAtomically(given[3], *contents) && ::chmod(given[3].c_str(), from.st_mode & 07777) == 0) {
+                return 0;
+            }
+        }
+    }
+    std::vector<std::string> arguments{settings.value("cmake")};
+    arguments.insert(arguments.end(), given.begin(), given.end());
+    execute(arguments);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -789,5 +815,8 @@ int main(int argc, char** argv) {
     if (name == "rcc") {
         return rcc(settings, arguments);
     }
-    fail("run as moc, rcc or with --predefs <command>");
+    if (name == "cmake") {
+        return cmake(settings, arguments);
+    }
+    fail("run as moc, rcc, cmake or with --predefs <command>");
 }

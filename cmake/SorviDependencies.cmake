@@ -124,7 +124,21 @@ foreach(_tool moc rcc)
     endforeach()
   endif()
 endforeach()
+string(APPEND _sorvi_tool_settings "cmake=${CMAKE_COMMAND}\n")
+if(NOT IS_SYMLINK ${_sorvi_tools}/cmake)
+  file(REMOVE ${_sorvi_tools}/cmake)
+  file(CREATE_LINK qt-tool-cache ${_sorvi_tools}/cmake SYMBOLIC)
+endif()
 file(CONFIGURE OUTPUT ${_sorvi_tools}/qt-tool-cache.conf CONTENT "${_sorvi_tool_settings}")
 if(CMAKE_CXX_COMPILER_PREDEFINES_COMMAND)
   set(CMAKE_CXX_COMPILER_PREDEFINES_COMMAND ${_sorvi_tool} --predefs ${CMAKE_CXX_COMPILER_PREDEFINES_COMMAND})
 endif()
+
+# sorvi_add_qml_module(target ...): qt_add_qml_module, with the copies it makes of the module's
+# files into the build folder (one per QML file, when configuring and again when building) made
+# by qt-tool-cache instead of a cmake process each (see cmake/QtToolCache.cpp). Everything else
+# it asks of cmake runs cmake.
+function(sorvi_add_qml_module)
+  set(CMAKE_COMMAND ${CMAKE_BINARY_DIR}/tools/cmake)
+  qt6_add_qml_module(${ARGV})
+endfunction()

@@ -4,7 +4,8 @@
 # - a result is used again only while every file moc read is unchanged (an edited included header
 #   runs moc again), and what it writes is what moc writes;
 # - a checkout at another path uses the first one's results, with its own paths in them;
-# - a failing moc is not kept; the macro listing is kept by command; rcc's time follows contents.
+# - a failing moc is not kept; the macro listing is kept by command; rcc's time follows contents;
+# - cmake -E copy of one file is made in place, anything else runs cmake.
 set -euo pipefail
 tool=$1
 moc=$2
@@ -123,6 +124,25 @@ echo 'Item { width: 1 }' >"$second/src/a.qml"
 time_edited=$("$second/build/tools/rcc" "$second/build/r.qrc")
 check "rcc's time is the same for the same files at another path" [ -n "$time_first" -a "$time_first" = "$time_second" ]
 check "and another for an edited file" [ -n "$time_edited" -a "$time_edited" != "$time_first" ]
+
+# cmake: a copy of one file is made in place; anything else is cmake's own.
+ln -sf qt-tool-cache "$first/build/tools/cmake"
+echo "cmake=$(command -v cmake)" >>"$first/build/tools/qt-tool-cache.conf"
+printf 'Item {}\n' >"$scratch/a.qml"
+chmod 0640 "$scratch/a.qml"
+mkdir -p "$scratch/into"
+"$first/build/tools/cmake" -E copy "$scratch/a.qml" "$scratch/copied.qml"
+check "cmake -E copy copies the file with its permissions" \
+  [ "$(cat "$scratch/copied.qml")|$(stat -c %a "$scratch/copied.qml")" = "Item {}|640" ]
+touch -d '2001-01-01' "$scratch/copied.qml"
+"$first/build/tools/cmake" -E copy_if_different "$scratch/a.qml" "$scratch/copied.qml"
+check "copy_if_different leaves an equal file alone" [ "$(stat -c %Y "$scratch/copied.qml")" = "$(date -d 2001-01-01 +%s)" ]
+"$first/build/tools/cmake" -E copy "$scratch/a.qml" "$scratch/into"
+"$first/build/tools/cmake" -E make_directory "$scratch/made/below"
+check "a copy into a folder and other commands are cmake's" [ -f "$scratch/into/a.qml" -a -d "$scratch/made/below" ]
+status=0
+"$first/build/tools/cmake" -E copy "$scratch/missing.qml" "$scratch/copied.qml" 2>/dev/null || status=$?
+check "a copy of a missing file fails as cmake's does" [ "$status" != 0 ]
 
 before=$(runs)
 SORVI_QT_TOOL_CACHE=0 moc_in "$first" "$first/build/tools/moc"

@@ -705,10 +705,12 @@ int predefines(const std::vector<std::string>& command) {
         execute(command);
     }
     std::string key = std::string("predefs 1\n") + fileIdentity(resolved.data()) + "\n";
-    for (const auto& argument : command) {
+    for (size_t i = 0; i < command.size(); ++i) {
+        const std::string& argument = command[i];
         key += argument + '\0';
         struct stat status {};
-        if (::stat(argument.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        // The compiler itself is known by its file's identity above.
+        if (i > 0 && ::stat(argument.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             auto contents = readFile(argument);
             key += contents ? hexDigest(*contents) : std::string("unreadable");
             key += '\0';

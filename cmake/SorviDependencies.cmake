@@ -76,9 +76,15 @@ if(NOT EXISTS ${_sorvi_tool} OR ${_sorvi_tool_source} IS_NEWER_THAN ${_sorvi_too
     COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${CMAKE_CXX_COMPILER} -std=c++20 -O2 -Wall -Wextra -Werror
             -I${OPENSSL_INCLUDE_DIR} -c ${_sorvi_tool_source} -o ${_sorvi_tool}.o
     RESULT_VARIABLE _sorvi_tool_result ERROR_VARIABLE _sorvi_tool_errors)
+  # Linked statically where the libraries allow: the build starts it hundreds of times, and a
+  # static program starts in a quarter of the time the dynamic loader takes over libcrypto.
   if(_sorvi_tool_result EQUAL 0)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${_sorvi_tool}.o -o ${_sorvi_tool} ${OPENSSL_CRYPTO_LIBRARY}
-      RESULT_VARIABLE _sorvi_tool_result ERROR_VARIABLE _sorvi_tool_errors)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -static ${_sorvi_tool}.o -o ${_sorvi_tool} -lcrypto
+      RESULT_VARIABLE _sorvi_tool_result OUTPUT_QUIET ERROR_QUIET)
+    if(NOT _sorvi_tool_result EQUAL 0)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${_sorvi_tool}.o -o ${_sorvi_tool} ${OPENSSL_CRYPTO_LIBRARY}
+        RESULT_VARIABLE _sorvi_tool_result ERROR_VARIABLE _sorvi_tool_errors)
+    endif()
   endif()
   if(NOT _sorvi_tool_result EQUAL 0)
     message(FATAL_ERROR "cannot build ${_sorvi_tool}:\n${_sorvi_tool_errors}")
@@ -134,11 +140,32 @@ if(CMAKE_CXX_COMPILER_PREDEFINES_COMMAND)
   set(CMAKE_CXX_COMPILER_PREDEFINES_COMMAND ${_sorvi_tool} --predefs ${CMAKE_CXX_COMPILER_PREDEFINES_COMMAND})
 endif()
 
-# sorvi_add_qml_module(target ...): qt_add_qml_module, with the copies it makes of the module's
-# files into the build folder (one per QML file, when configuring and again when building) made
-# by qt-tool-cache instead of a cmake process each (see cmake/QtToolCache.cpp). Everything else
-# it asks of cmake runs cmake.
-function(sorvi_add_qml_module)
+# sorvi_add_qml_module(target ...): qt_add_qml_module, with two differences that save a build
+# from scratch a few hundred processes:
+# - the copies it makes of the module's files into the build folder (one per QML file, when
+#   configuring and again when building) are made by qt-tool-cache instead of a cmake process
+#   each (see cmake/QtToolCache.cpp); everything else it asks of cmake runs cmake;
+# - the module's library is its own QML plugin (Qt's PLUGIN_TARGET set to the library itself),
+#   instead of a second static library with its own moc run, compilation and archive; the
+#   name of that second library, <target>plugin, stays as another name of the first.
+function(sorvi_add_qml_module target)
   set(CMAKE_COMMAND ${CMAKE_BINARY_DIR}/tools/cmake)
-  qt6_add_qml_module(${ARGV})
+  cmake_parse_arguments(PARSE_ARGV 1 _qml "" "PLUGIN_TARGET;URI;CLASS_NAME" "")
+  if(_qml_PLUGIN_TARGET)
+    qt6_add_qml_module(${ARGV})
+    return()
+  endif()
+  qt6_add_qml_module(${ARGV} PLUGIN_TARGET ${target})
+  add_library(${target}plugin ALIAS ${target})
+  # Qt marks a plugin library it creates itself as a static plugin; the plugin's generated
+  # source in an existing library needs the mark as well, or its registration function is
+  # not defined.
+  if(NOT _qml_CLASS_NAME)
+    _qt_internal_compute_qml_plugin_class_name_from_uri("${_qml_URI}" _qml_CLASS_NAME)
+  endif()
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "STATIC_LIBRARY")
+    set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}_${_qml_CLASS_NAME}.cpp TARGET_DIRECTORY ${target}
+      APPEND PROPERTY COMPILE_DEFINITIONS QT_STATICPLUGIN)
+  endif()
 endfunction()

@@ -40,7 +40,14 @@ if(SORVI_BUILD_TESTS)
   endif()
 endif()
 
-find_package(Qt6 QUIET COMPONENTS Core)
+# Every Qt module the project uses, found once here: imported targets made in this folder are
+# seen by every folder below, so each folder's own find_package(Qt6 ...) finds them made instead
+# of reading Qt's package files (and running pkg-config for their dependencies) once more. That
+# was most of the time of configuring a fresh folder.
+find_package(Qt6 QUIET COMPONENTS Core Gui Qml Quick QuickControls2 DBus Widgets Charts)
+if(SORVI_BUILD_TESTS)
+  find_package(Qt6 QUIET COMPONENTS Test QuickTest)
+endif()
 
 # Qt's moc and rcc are run through a program of ours, qt-tool-cache (cmake/QtToolCache.cpp,
 # compiled here when the folder is configured), put in front of them as build/tools/moc and

@@ -82,6 +82,9 @@ if(NOT EXISTS ${_sorvi_tool} OR ${_sorvi_tool_source} IS_NEWER_THAN ${_sorvi_too
   execute_process(
     COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${CMAKE_CXX_COMPILER} -std=c++20 -O2 -Wall -Wextra -Werror
             -I${OPENSSL_INCLUDE_DIR} -c ${_sorvi_tool_source} -o ${_sorvi_tool}.o
+    # From the build folder, as every compilation of the build: the compiler cache then sees the
+    # same relative paths in every clone.
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     RESULT_VARIABLE _sorvi_tool_result ERROR_VARIABLE _sorvi_tool_errors)
   # Linked statically where the libraries allow: the build starts it hundreds of times, and a
   # static program starts in a quarter of the time the dynamic loader takes over libcrypto.

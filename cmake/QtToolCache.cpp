@@ -780,7 +780,7 @@ int rcc(const Settings& settings, const std::vector<std::string>& given) {
 // cmake: Qt's QML module functions copy every QML file of a module into the build folder with
 // `cmake -E copy` (and `copy_if_different` when configuring), a cmake process per file. A copy of
 // one file to a path that is not a folder is made here, with the file's permission bits, as
-// cmake makes it; every other command runs cmake itself.
+// cmake makes it, and so are `touch` and `make_directory`; every other command runs cmake itself.
 int cmake(const Settings& settings, const std::vector<std::string>& given) {
     bool copy = given.size() == 4 && given[0] == "-E" && (given[1] == "copy" || given[1] == "copy_if_different");
     struct stat from {};
@@ -796,6 +796,32 @@ int cmake(const Settings& settings, const std::vector<std::string>& given) {
                 return 0;
             }
         }
+    }
+    // `touch` and `make_directory`, which the same functions ask for once per module.
+    if (given.size() >= 3 && given[0] == "-E" && given[1] == "touch") {
+        for (size_t i = 2; i < given.size(); ++i) {
+            int fd = ::open(given[i].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+            bool touched = fd >= 0 && ::futimens(fd, nullptr) == 0;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            if (!touched) {
+                std::fprintf(stderr, "cmake -E touch: failed to update \"%s\".\n", given[i].c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (given.size() >= 3 && given[0] == "-E" && given[1] == "make_directory") {
+        for (size_t i = 2; i < given.size(); ++i) {
+            makeFolders(given[i]);
+            struct stat made {};
+            if (::stat(given[i].c_str(), &made) != 0 || !S_ISDIR(made.st_mode)) {
+                std::fprintf(stderr, "Error creating directory \"%s\".\n", given[i].c_str());
+                return 1;
+            }
+        }
+        return 0;
     }
     std::vector<std::string> arguments{settings.value("cmake")};
     arguments.insert(arguments.end(), given.begin(), given.end());

@@ -138,8 +138,16 @@ touch -d '2001-01-01' "$scratch/copied.qml"
 "$first/build/tools/cmake" -E copy_if_different "$scratch/a.qml" "$scratch/copied.qml"
 check "copy_if_different leaves an equal file alone" [ "$(stat -c %Y "$scratch/copied.qml")" = "$(date -d 2001-01-01 +%s)" ]
 "$first/build/tools/cmake" -E copy "$scratch/a.qml" "$scratch/into"
-"$first/build/tools/cmake" -E make_directory "$scratch/made/below"
-check "a copy into a folder and other commands are cmake's" [ -f "$scratch/into/a.qml" -a -d "$scratch/made/below" ]
+"$first/build/tools/cmake" -E make_directory "$scratch/made/below" "$scratch/made/beside"
+"$first/build/tools/cmake" -E touch "$scratch/copied.qml" "$scratch/new-stamp"
+check "make_directory makes folders with their parents" [ -d "$scratch/made/below" -a -d "$scratch/made/beside" ]
+check "touch updates a file's time and makes a missing one" \
+  [ "$(stat -c %Y "$scratch/copied.qml")" -gt "$(date -d 2001-01-01 +%s)" -a -f "$scratch/new-stamp" ]
+status=0
+"$first/build/tools/cmake" -E make_directory "$scratch/copied.qml/below" 2>/dev/null || status=$?
+check "make_directory below a file fails" [ "$status" != 0 ]
+"$first/build/tools/cmake" -E echo_append >/dev/null
+check "a copy into a folder and other commands are cmake's" [ -f "$scratch/into/a.qml" ]
 status=0
 "$first/build/tools/cmake" -E copy "$scratch/missing.qml" "$scratch/copied.qml" 2>/dev/null || status=$?
 check "a copy of a missing file fails as cmake's does" [ "$status" != 0 ]

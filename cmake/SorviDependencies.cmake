@@ -40,11 +40,54 @@ if(SORVI_BUILD_TESTS)
   endif()
 endif()
 
-# sorvi_wrap_qt_tool(tool script): points the imported Qt tool target Qt6::<tool> at a shell
-# script written to the build folder; `script` runs with the real tool's path in $tool. Qt's own
-# CMake functions and AUTOMOC then call the script. Done in the top folder, so the tool target is
-# the one every folder below uses.
-function(sorvi_wrap_qt_tool tool script)
+find_package(Qt6 QUIET COMPONENTS Core)
+
+# Qt's moc and rcc are run through a program of ours, qt-tool-cache (cmake/QtToolCache.cpp,
+# compiled here when the folder is configured), put in front of them as build/tools/moc and
+# build/tools/rcc:
+# - moc: every fresh build folder runs moc on every header again, about half a second of
+#   processor time each, mostly reading Qt's headers. The program keeps moc's results the way the
+#   compiler cache keeps compilations (keyed by moc, its arguments and the contents of every file
+#   it read, with this checkout's paths made portable), so a second clone reuses what the first
+#   one made. It also leaves out the compiler's own include folders that AUTOMOC hands moc (the
+#   C++ standard library's among them): moc would read the whole standard library behind every
+#   Qt header again for each header it processes, and its output is the same without them
+#   (`cmake -DBUILD=<build> -P scripts/tests/moc-output-check.cmake` compares it for every file).
+# - the compiler's list of predefined macros, which AUTOMOC asks for once per target: kept the
+#   same way, by the compiler's file and the command.
+# - rcc writes each file's modification time into the resource data. A fresh clone gives every
+#   file a new time, so every resource unit (the QML modules' files and qmldirs) would differ from
+#   an earlier clone's and miss the compiler cache. The QML engine keeps each compiled QML file of
+#   a resource in its disk cache and uses it again while the resource's time for that file is the
+#   one it was compiled at. So rcc is handed a time taken from the resource's contents (the files'
+#   names and bytes) instead: the same files give the same time, and so the same unit, in every
+#   clone, and an edited file changes the time of its resource, so the engine compiles it again.
+#   (Leaving the times out, rcc's format version 1, would turn the disk cache off for these
+#   files, and a constant time would keep a stale compilation after an edit.)
+# The cache is kept in ~/.cache/sorvi/qt-tools (SORVI_QT_TOOL_CACHE_DIR, or XDG_CACHE_HOME), and
+# is off with SORVI_QT_TOOL_CACHE=0 or when the compiler cache is off (CCACHE_DISABLE).
+set(_sorvi_tools ${CMAKE_BINARY_DIR}/tools)
+set(_sorvi_tool ${_sorvi_tools}/qt-tool-cache)
+set(_sorvi_tool_source ${CMAKE_CURRENT_LIST_DIR}/QtToolCache.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_sorvi_tool_source})
+if(NOT EXISTS ${_sorvi_tool} OR ${_sorvi_tool_source} IS_NEWER_THAN ${_sorvi_tool})
+  file(MAKE_DIRECTORY ${_sorvi_tools})
+  execute_process(
+    COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${CMAKE_CXX_COMPILER} -std=c++20 -O2 -Wall -Wextra -Werror
+            -I${OPENSSL_INCLUDE_DIR} -c ${_sorvi_tool_source} -o ${_sorvi_tool}.o
+    RESULT_VARIABLE _sorvi_tool_result ERROR_VARIABLE _sorvi_tool_errors)
+  if(_sorvi_tool_result EQUAL 0)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${_sorvi_tool}.o -o ${_sorvi_tool} ${OPENSSL_CRYPTO_LIBRARY}
+      RESULT_VARIABLE _sorvi_tool_result ERROR_VARIABLE _sorvi_tool_errors)
+  endif()
+  if(NOT _sorvi_tool_result EQUAL 0)
+    message(FATAL_ERROR "cannot build ${_sorvi_tool}:\n${_sorvi_tool_errors}")
+  endif()
+endif()
+
+# The real location of the imported Qt tool target Qt6::<tool>.
+function(_sorvi_qt_tool_location tool out)
+  set(${out} "" PARENT_SCOPE)
   if(NOT TARGET Qt6::${tool})
     return()
   endif()
@@ -55,68 +98,47 @@ function(sorvi_wrap_qt_tool tool script)
       get_target_property(_real Qt6::${tool} IMPORTED_LOCATION_${_config})
     endif()
   endforeach()
-  if(NOT _real)
-    return()
+  if(_real)
+    set(${out} ${_real} PARENT_SCOPE)
   endif()
-  set(_wrapper ${CMAKE_BINARY_DIR}/tools/${tool})
-  file(CONFIGURE OUTPUT ${_wrapper} @ONLY CONTENT
-    "#!/bin/sh\n# Qt's ${tool}, wrapped by sorvi_wrap_qt_tool (cmake/SorviDependencies.cmake).\ntool=\"${_real}\"\n${script}")
-  file(CHMOD ${_wrapper} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-       WORLD_READ WORLD_EXECUTE)
-  set_target_properties(Qt6::${tool} PROPERTIES IMPORTED_LOCATION ${_wrapper})
-  foreach(_config IN LISTS _configs)
-    set_target_properties(Qt6::${tool} PROPERTIES IMPORTED_LOCATION_${_config} ${_wrapper})
-  endforeach()
 endfunction()
 
-find_package(Qt6 QUIET COMPONENTS Core)
-
-# Qt's resource compiler writes each file's modification time into the resource data. A fresh
-# clone gives every file a new time, so every resource unit (the QML modules' files and qmldirs)
-# would differ from an earlier clone's and miss the compiler cache. The QML engine keeps each
-# compiled QML file of a resource in its disk cache and uses it again while the resource's time
-# for that file is the one it was compiled at. So the wrapper hands rcc a time taken from the
-# resource's contents (the files' names and bytes) instead: the same files give the same time, and
-# so the same unit, in every clone, and an edited file changes the time of its resource, so the
-# engine compiles it again. (Leaving the times out, rcc's format version 1, would turn the disk
-# cache off for these files, and a constant time would keep a stale compilation after an edit.)
-# Qt's QML module functions take no rcc options, hence the wrapper.
-sorvi_wrap_qt_tool(rcc [=[contents=
-for argument do
-  case $argument in
-    *.qrc)
-      [ -f "$argument" ] || continue
-      contents=$contents$({
-        sed -n 's|.*<file alias="\([^"]*\)">.*|\1|p' "$argument"
-        sed -n 's|.*<file[^>]*>\(.*\)</file>.*|\1|p' "$argument" | while IFS= read -r file; do
-          cat "$file"
-        done
-      } | sha256sum | cut -c1-8) ;;
-  esac
-done
-if [ -n "$contents" ]; then
-  seconds=$(printf '%s' "$contents" | sha256sum | cut -c1-8)
-  # A time between 2001 and 2033, in seconds.
-  seconds=$((1000000000 + 0x$seconds % 1000000000))
-  export QT_RCC_SOURCE_DATE_OVERRIDE=$seconds SOURCE_DATE_EPOCH=$seconds
-fi
-exec "$tool" "$@"
-]=])
-
-# AUTOMOC hands moc the compiler's own include folders (the C++ standard library's among them),
-# and moc then reads the whole standard library behind every Qt header again for each header it
-# processes: more than half of its time, in every fresh build folder. moc needs the macros of
-# Qt's headers and of ours only; its output is the same without those folders
-# (`cmake -DBUILD=<build> -P scripts/tests/moc-output-check.cmake` compares it for every file).
-set(_sorvi_moc_skip "")
+_sorvi_qt_tool_location(moc _sorvi_moc)
+_sorvi_qt_tool_location(rcc _sorvi_rcc)
+set(_sorvi_tool_settings "source=${PROJECT_SOURCE_DIR}\nbinary=${CMAKE_BINARY_DIR}\n")
 foreach(_dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
-  string(APPEND _sorvi_moc_skip "    \"-I${_dir}\") continue ;;\n")
+  string(APPEND _sorvi_tool_settings "skip-include=${_dir}\n")
 endforeach()
-sorvi_wrap_qt_tool(moc "for argument do
-  shift
-  case $argument in
-${_sorvi_moc_skip}  esac
-  set -- \"$@\" \"$argument\"
-done
-exec \"$tool\" \"$@\"
-")
+foreach(_tool moc rcc)
+  if(_sorvi_${_tool})
+    string(APPEND _sorvi_tool_settings "${_tool}=${_sorvi_${_tool}}\n")
+    # Qt's CMake functions and AUTOMOC run the imported target's location: point it at the link.
+    if(NOT IS_SYMLINK ${_sorvi_tools}/${_tool})
+      file(REMOVE ${_sorvi_tools}/${_tool})
+      file(CREATE_LINK qt-tool-cache ${_sorvi_tools}/${_tool} SYMBOLIC)
+    endif()
+    get_target_property(_configs Qt6::${_tool} IMPORTED_CONFIGURATIONS)
+    set_target_properties(Qt6::${_tool} PROPERTIES IMPORTED_LOCATION ${_sorvi_tools}/${_tool})
+    foreach(_config IN LISTS _configs)
+      set_target_properties(Qt6::${_tool} PROPERTIES IMPORTED_LOCATION_${_config} ${_sorvi_tools}/${_tool})
+    endforeach()
+  endif()
+endforeach()
+string(APPEND _sorvi_tool_settings "cmake=${CMAKE_COMMAND}\n")
+if(NOT IS_SYMLINK ${_sorvi_tools}/cmake)
+  file(REMOVE ${_sorvi_tools}/cmake)
+  file(CREATE_LINK qt-tool-cache ${_sorvi_tools}/cmake SYMBOLIC)
+endif()
+file(CONFIGURE OUTPUT ${_sorvi_tools}/qt-tool-cache.conf CONTENT "${_sorvi_tool_settings}")
+if(CMAKE_CXX_COMPILER_PREDEFINES_COMMAND)
+  set(CMAKE_CXX_COMPILER_PREDEFINES_COMMAND ${_sorvi_tool} --predefs ${CMAKE_CXX_COMPILER_PREDEFINES_COMMAND})
+endif()
+
+# sorvi_add_qml_module(target ...): qt_add_qml_module, with the copies it makes of the module's
+# files into the build folder (one per QML file, when configuring and again when building) made
+# by qt-tool-cache instead of a cmake process each (see cmake/QtToolCache.cpp). Everything else
+# it asks of cmake runs cmake.
+function(sorvi_add_qml_module)
+  set(CMAKE_COMMAND ${CMAKE_BINARY_DIR}/tools/cmake)
+  qt6_add_qml_module(${ARGV})
+endfunction()

@@ -42,9 +42,12 @@ endif()
 # archive's index: a few tenths of a CPU second per archive, over a hundred archives. mold reads
 # the members' symbols itself and needs no index, so with mold none is written; the default
 # linker needs it.
+# With mold an archive is made by one rule of ours: CMake's own starts `cmake -E rm` before `ar`,
+# and a cmake process costs several times what `rm` does, once per archive.
 if(CMAKE_AR MATCHES "(^|/)(llvm-)?ar(-[0-9.]+)?$")
   foreach(_language C CXX)
     if(SORVI_MOLD)
+      set(CMAKE_${_language}_CREATE_STATIC_LIBRARY "rm -f <TARGET>" "<CMAKE_AR> --thin -qcS <TARGET> <LINK_FLAGS> <OBJECTS>")
       set(CMAKE_${_language}_ARCHIVE_CREATE "<CMAKE_AR> --thin -qcS <TARGET> <LINK_FLAGS> <OBJECTS>")
       set(CMAKE_${_language}_ARCHIVE_APPEND "<CMAKE_AR> --thin -qS <TARGET> <LINK_FLAGS> <OBJECTS>")
       set(CMAKE_${_language}_ARCHIVE_FINISH "")
@@ -202,6 +205,43 @@ function(sorvi_test_flags)
   endforeach()
 endfunction()
 
+# _sorvi_needs_moc(target sources source_dir out): whether AUTOMOC has anything to do for a target:
+# a generated source (not there yet to look at), or a source or the header beside a source (which
+# AUTOMOC scans too) that declares a Qt class or includes moc output. A target without any still
+# costs AUTOMOC's processes on every build from scratch, so its AUTOMOC is turned off.
+function(_sorvi_needs_moc target sources source_dir out)
+  set(${out} OFF PARENT_SCOPE)
+  foreach(_source IN LISTS sources)
+    if(_source MATCHES "^\\$<")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    cmake_path(ABSOLUTE_PATH _source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE _absolute)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${_absolute} NORMALIZE _generated)
+    if(_generated OR NOT EXISTS ${_absolute})
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    set(_files ${_absolute})
+    if(_absolute MATCHES "\\.cpp$")
+      string(REGEX REPLACE "\\.cpp$" "" _base ${_absolute})
+      foreach(_suffix .h .hpp .hh)
+        if(EXISTS ${_base}${_suffix})
+          list(APPEND _files ${_base}${_suffix})
+        endif()
+      endforeach()
+    endif()
+    foreach(_file IN LISTS _files)
+      file(STRINGS ${_file} _marks REGEX
+        "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#[ \t]*include[ \t]+[\"<](.*/)?(moc_[^/]*\\.cpp|[^/]*\\.moc)[\">]")
+      if(_marks)
+        set(${out} ON PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # sorvi_unity_batches(DIRECTORIES dirs... SIZE n): compiles the C++ sources of every library and
 # executable defined below the given folders in batches of `n` files per unit. CMake's own unity
 # build names each file by its absolute path, so no two checkouts share a unit through the
@@ -218,6 +258,12 @@ function(sorvi_unity_batches)
     get_target_property(_automoc ${_target} AUTOMOC)
     get_target_property(_sources ${_target} SOURCES)
     get_target_property(_source_dir ${_target} SOURCE_DIR)
+    if(_automoc)
+      _sorvi_needs_moc(${_target} "${_sources}" ${_source_dir} _automoc)
+      if(NOT _automoc)
+        set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
+      endif()
+    endif()
     set(_batched)
     foreach(_source IN LISTS _sources)
       if(NOT _source MATCHES "\\.cpp$")

@@ -201,7 +201,7 @@ function(sorvi_add_feature)
     string(REPLACE "." "/" _uri_path ${ARG_QML_URI})
     qt_add_library(${_plugin}Qml STATIC)
     set_target_properties(${_plugin}Qml PROPERTIES AUTOMOC ON)
-    qt_add_qml_module(${_plugin}Qml
+    sorvi_add_qml_module(${_plugin}Qml
       URI ${ARG_QML_URI}
       VERSION 1.0
       RESOURCE_PREFIX /qt/qml

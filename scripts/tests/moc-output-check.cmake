@@ -1,14 +1,15 @@
-# Checks that the moc wrapper (sorvi_wrap_qt_tool in cmake/SorviDependencies.cmake) writes the same
-# output as Qt's moc itself for every file AUTOMOC processes in a configured build folder: the
-# wrapper leaves out the compiler's own include folders, which must change nothing.
+# Checks that the build's moc (build/tools/moc, the qt-tool-cache program of cmake/QtToolCache.cpp)
+# writes the same output as Qt's moc itself for every file AUTOMOC processes in a configured build
+# folder: it leaves out the compiler's own include folders, which must change nothing, and may
+# answer from its cache.
 #   cmake -DBUILD=<build folder> -P scripts/tests/moc-output-check.cmake
 # Runs moc twice per file (a few minutes for the whole build), prints each file that differs and
 # the time both took, and fails if one differs.
 if(NOT BUILD OR NOT EXISTS ${BUILD}/tools/moc)
   message(FATAL_ERROR "Pass -DBUILD=<a configured build folder> (it has tools/moc)")
 endif()
-file(STRINGS ${BUILD}/tools/moc _tool_line REGEX "^tool=")
-string(REGEX REPLACE "^tool=\"(.*)\"$" "\\1" _moc "${_tool_line}")
+file(STRINGS ${BUILD}/tools/qt-tool-cache.conf _tool_line REGEX "^moc=")
+string(REGEX REPLACE "^moc=" "" _moc "${_tool_line}")
 set(_wrapper ${BUILD}/tools/moc)
 set(_scratch ${BUILD}/moc-output-check)
 file(REMOVE_RECURSE ${_scratch})

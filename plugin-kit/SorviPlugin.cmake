@@ -266,11 +266,10 @@ struct @ARG_NAME@TaskStatusForeign {
   if(SORVI_BUILD_TESTS AND ARG_QML_TESTS)
     find_package(Qt6 REQUIRED COMPONENTS QuickTest)
     get_filename_component(_qml_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_QML_TESTS} DIRECTORY)
-    qt_add_executable(${_plugin}_qmltests ${ARG_QML_TESTS})
-    set_target_properties(${_plugin}_qmltests PROPERTIES AUTOMOC ON)
-    target_link_libraries(${_plugin}_qmltests PRIVATE ${_plugin} ${_plugin}Qml ${_plugin}Qmlplugin SorviKit SorviKitplugin
-      Qt6::QuickTest Qt6::Quick Qt6::Gui sorvi_warnings)
-    add_test(NAME ${_plugin}_qmltests COMMAND ${_plugin}_qmltests -input ${_qml_tests_dir})
+    # A suite of the one Qt Quick Test executable (cmake/SorviQuickTests.cmake), Sorvi<Name>_qmlsuite.
+    sorvi_quick_test_suite(NAME ${ARG_NAME} SOURCES ${ARG_QML_TESTS} LIBS ${_plugin} ${_plugin}Qml ${_plugin}Qmlplugin
+      SorviKit SorviKitplugin Qt6::QuickTest Qt6::Quick Qt6::Gui sorvi_warnings)
+    add_test(NAME ${_plugin}_qmltests COMMAND SorviQuickTests --suite ${ARG_NAME} -input ${_qml_tests_dir})
     set_tests_properties(${_plugin}_qmltests PROPERTIES TIMEOUT ${SORVI_TEST_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config")
   endif()

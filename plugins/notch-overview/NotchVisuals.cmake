@@ -21,12 +21,10 @@ target_link_libraries(SorviNotchOverviewQml PRIVATE SorviNotchOverviewVisuals)
 # The views over the real coordinator (in-memory services and desktop doubles), offscreen.
 if(SORVI_BUILD_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS QuickTest)
-  qt_add_executable(SorviNotchViews_qmltests ${CMAKE_CURRENT_LIST_DIR}/tests/views/NotchViewsQuickTestMain.cpp)
-  set_target_properties(SorviNotchViews_qmltests PROPERTIES AUTOMOC ON)
-  target_compile_options(SorviNotchViews_qmltests PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
-  target_link_libraries(SorviNotchViews_qmltests PRIVATE SorviNotchOverview SorviNotchOverviewQml
-    SorviNotchOverviewQmlplugin SorviKit SorviKitplugin Qt6::QuickTest Qt6::Quick Qt6::Gui sorvi_warnings)
-  add_test(NAME SorviNotchViews_qmltests COMMAND SorviNotchViews_qmltests -input ${CMAKE_CURRENT_LIST_DIR}/tests/views)
+  sorvi_quick_test_suite(NAME NotchViews SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/views/NotchViewsQuickTestMain.cpp
+    LIBS SorviNotchOverview SorviNotchOverviewQml SorviNotchOverviewQmlplugin SorviKit SorviKitplugin Qt6::QuickTest
+    Qt6::Quick Qt6::Gui sorvi_warnings)
+  add_test(NAME SorviNotchViews_qmltests COMMAND SorviQuickTests --suite NotchViews -input ${CMAKE_CURRENT_LIST_DIR}/tests/views)
   set_tests_properties(SorviNotchViews_qmltests PROPERTIES TIMEOUT ${SORVI_TEST_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config")
 endif()

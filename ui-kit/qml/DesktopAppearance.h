@@ -29,7 +29,7 @@ public:
     // Other settings are ignored.
     void apply(const QString& group, const QString& key, const QVariant& value);
 
-private slots:
+private Q_SLOTS:
     void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:

@@ -12,8 +12,6 @@
 #include <QQmlEngine>
 #include <QRawFont>
 #include <QStringList>
-#include <QtPlugin>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 #include <memory>
 
@@ -23,8 +21,9 @@
 #include "ui-kit/qml/KitServices.h"
 #include "ui-kit/qml/ProtectionListService.h"
 #include "ui-kit/rules/SymbolCatalogue.h"
+#include "ui-kit/testing/QuickTestSuite.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
+namespace {
 
 class KitTestSupport : public QObject {
     Q_OBJECT
@@ -139,7 +138,7 @@ public:
               sorvi::kit::KitServices::Options{m_store, {"en-US"}, sorvi::kit::KitServices::FollowDesktop::No})),
           m_support(m_store, *m_services) {}
 
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine) {
         sorvi::kit::KitServices::prepareEngine(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("kitTestSupport"), &m_support);
@@ -151,6 +150,8 @@ private:
     KitTestSupport m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviKit, KitQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("Kit", SorviKit, KitQuickTestSetup)
 
 #include "KitQuickTestMain.moc"

@@ -5,7 +5,6 @@
 // the application's registered plugins by their metadata.
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 #include <memory>
 
@@ -15,9 +14,9 @@
 #include "platform/testing/FakeSettingsStore.h"
 #include "platform/testing/TempDir.h"
 #include "ui-kit/qml/KitServices.h"
+#include "ui-kit/testing/QuickTestSuite.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_MarketPlugin)
+namespace {
 
 // What a case checks of the real model's surroundings: the stored settings and the plugins'
 // data folder of the temporary home.
@@ -100,6 +99,8 @@ private:
     std::unique_ptr<sorvi::appmodel::AppModel> m_model;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviMarket, MarketQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("Market", SorviMarket, MarketQuickTestSetup)
 
 #include "MarketQuickTestMain.moc"

@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QtPlugin>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <csignal>
@@ -27,9 +25,7 @@
 #include "platform/testing/BuildPath.h"
 #include "ui-kit/qml/KitServices.h"
 #include "ui-kit/qml/Localization.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_OverviewPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
@@ -41,8 +37,6 @@ public:
     }
     QStringList revealed;
 };
-
-}  // namespace
 
 class OverviewTestSupport : public QObject {
     Q_OBJECT
@@ -143,7 +137,7 @@ public:
         m_services->localization().setPreference(QStringLiteral("english"));
     }
 
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine) {
         sorvi::kit::KitServices::prepareEngine(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("overviewSupport"), &m_support);
@@ -154,6 +148,8 @@ private:
     OverviewTestSupport m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviOverview, OverviewQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("OverviewPage", SorviOverview, OverviewQuickTestSetup)
 
 #include "OverviewQuickTestMain.moc"

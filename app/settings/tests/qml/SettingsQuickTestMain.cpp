@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 #include <memory>
 
@@ -16,9 +15,9 @@
 #include "platform/testing/FakeSettingsStore.h"
 #include "platform/testing/TempDir.h"
 #include "ui-kit/qml/KitServices.h"
+#include "ui-kit/testing/QuickTestSuite.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_SettingsPlugin)
+namespace {
 
 // What the tests need beyond QML: the real configuration snippets and the clipboard.
 class SettingsTestSupport : public QObject {
@@ -109,6 +108,8 @@ private:
     std::unique_ptr<sorvi::appmodel::AppModel> m_model;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviSettings, SettingsQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("Settings", SorviSettings, SettingsQuickTestSetup)
 
 #include "SettingsQuickTestMain.moc"

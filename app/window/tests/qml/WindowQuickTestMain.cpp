@@ -1,15 +1,14 @@
 // Runs the window's Qt Quick Test cases with the kit's services on an in-memory settings
 // store, so no test reads or writes the user's settings.
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 #include <memory>
 
 #include "platform/testing/FakeSettingsStore.h"
 #include "ui-kit/qml/KitServices.h"
+#include "ui-kit/testing/QuickTestSuite.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_WindowPlugin)
+namespace {
 
 class WindowQuickTestSetup : public QObject {
     Q_OBJECT
@@ -27,6 +26,8 @@ private:
     std::unique_ptr<sorvi::kit::KitServices> m_services;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviWindow, WindowQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("Window", SorviWindow, WindowQuickTestSetup)
 
 #include "WindowQuickTestMain.moc"

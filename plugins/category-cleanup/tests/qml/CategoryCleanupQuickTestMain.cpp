@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -15,9 +14,7 @@
 #include "plugins/category-cleanup/CategoryCleanupModel.h"
 #include "plugins/category-cleanup/CategoryCleanupPlugin.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_CategoryCleanupPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
@@ -36,8 +33,6 @@ CategoryCleanupSummary sampleSummary(CategoryCleanupKind kind, std::vector<Categ
     const auto count = static_cast<std::int64_t>(entries.size());
     return CategoryCleanupSummary::make(kind, std::move(entries), total, count, 0);
 }
-
-}  // namespace
 
 class CategoryTestSupport : public QObject {
     Q_OBJECT
@@ -94,6 +89,8 @@ private:
     CategoryTestSupport m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviCategoryCleanup, CategoryQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("CategoryCleanup", SorviCategoryCleanup, CategoryQuickTestSetup)
 
 #include "CategoryCleanupQuickTestMain.moc"

@@ -6,7 +6,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <chrono>
@@ -17,9 +16,7 @@
 #include "plugins/coding-agents/CodingAgentsPlugin.h"
 #include "plugins/coding-agents/tests/CodingAgentsFixture.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_CodingAgentsPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
@@ -103,12 +100,14 @@ private:
     ChartsTestSupport m_support;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     ChartsQuickTestSetup setup;
     return quick_test_main_with_setup(argc, argv, "SorviCodingAgents", nullptr, &setup);
 }
+
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE("CodingAgentsCharts", run)
 
 #include "ChartsQuickTestMain.moc"

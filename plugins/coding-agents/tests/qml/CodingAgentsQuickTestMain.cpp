@@ -4,7 +4,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <chrono>
@@ -20,9 +19,9 @@
 #include "plugins/coding-agents/tools/CodingAgentsSamples.h"
 #include "plugins/editor-chats/testing/SampleChats.h"
 #include "ui-kit/qml/KitServices.h"
+#include "ui-kit/testing/QuickTestSuite.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_CodingAgentsPlugin)
+namespace {
 
 // Makes a fresh model per test case over the shared fake context, and stands in for a running
 // task of the plugin.
@@ -121,6 +120,8 @@ private:
     SessionsTestSupport m_sessions;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviCodingAgents, CodingAgentsQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("CodingAgents", SorviCodingAgents, CodingAgentsQuickTestSetup)
 
 #include "CodingAgentsQuickTestMain.moc"

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -15,9 +14,7 @@
 #include "plugins/duplicates/DuplicatesModel.h"
 #include "plugins/duplicates/DuplicatesPlugin.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_DuplicatesPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
@@ -29,8 +26,6 @@ DuplicateFileMember member(const std::string& path, std::uint64_t inode, int sec
     return DuplicateFileMember::make(path, 4096, std::chrono::system_clock::time_point(std::chrono::seconds(seconds)),
                                      sorvi::scan::FileIdentity{1, inode}, std::nullopt);
 }
-
-}  // namespace
 
 class DuplicatesQuickTestSetup : public QObject {
     Q_OBJECT
@@ -71,6 +66,8 @@ private:
     sorvi::duplicates::DuplicatesPlugin m_plugin;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviDuplicates, DuplicatesQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("Duplicates", SorviDuplicates, DuplicatesQuickTestSetup)
 
 #include "DuplicatesQuickTestMain.moc"

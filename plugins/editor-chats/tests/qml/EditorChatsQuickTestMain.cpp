@@ -9,7 +9,6 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -21,9 +20,7 @@
 #include "plugins/editor-chats/CursorChatsModel.h"
 #include "plugins/editor-chats/testing/CursorChatsSamples.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_EditorChatsPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
@@ -32,8 +29,6 @@ sorvi::pluginkit::PluginMetadata metadata() {
     value.id = "codingAgents";
     return value;
 }
-
-}  // namespace
 
 // Makes models over the samples and lets a case hold or fail the measuring, hold a deletion,
 // and make the editor run or the disk fill.
@@ -112,6 +107,8 @@ private:
     EditorChatsTestSupport m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviEditorChats, EditorChatsQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("EditorChats", SorviEditorChats, EditorChatsQuickTestSetup)
 
 #include "EditorChatsQuickTestMain.moc"

@@ -8,7 +8,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <chrono>
@@ -21,9 +20,7 @@
 #include "plugins/editor-chats/CursorChatsModel.h"
 #include "plugins/editor-chats/testing/SampleChats.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_EditorChatsPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
@@ -34,8 +31,6 @@ sorvi::pluginkit::PluginMetadata metadata() {
     value.id = "codingAgents";
     return value;
 }
-
-}  // namespace
 
 class SheetTestSupport : public QObject {
     Q_OBJECT
@@ -119,6 +114,8 @@ private:
     SheetTestSupport m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviEditorChatsSheet, SheetQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("EditorChatsSheet", SorviEditorChatsSheet, SheetQuickTestSetup)
 
 #include "SheetQuickTestMain.moc"

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -15,12 +14,12 @@
 #include "plugins/icloud-cleanup/ICloudCleanupPlugin.h"
 #include "plugins/icloud-cleanup/tests/ICloudTestSupport.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_ICloudCleanupPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 using sorvi::icloudcleanup::testing::sampleEntry;
 using sorvi::icloudcleanup::testing::sampleFolder;
+
+namespace {
 
 class ICloudTestSupport : public QObject {
     Q_OBJECT
@@ -84,6 +83,8 @@ private:
     ICloudTestSupport m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviICloudCleanup, ICloudQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("ICloudCleanup", SorviICloudCleanup, ICloudQuickTestSetup)
 
 #include "ICloudCleanupQuickTestMain.moc"

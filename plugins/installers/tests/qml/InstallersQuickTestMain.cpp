@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -14,9 +13,9 @@
 #include "plugins/installers/InstallersModel.h"
 #include "plugins/installers/InstallersPlugin.h"
 #include "ui-kit/qml/KitServices.h"
+#include "ui-kit/testing/QuickTestSuite.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_InstallersPlugin)
+namespace {
 
 class InstallersQuickTestSetup : public QObject {
     Q_OBJECT
@@ -51,6 +50,8 @@ private:
     sorvi::installers::InstallersPlugin m_plugin;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviInstallers, InstallersQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("Installers", SorviInstallers, InstallersQuickTestSetup)
 
 #include "InstallersQuickTestMain.moc"

@@ -3,7 +3,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -12,9 +11,9 @@
 #include "plugins/notch-overview/NotchOverviewPlugin.h"
 #include "plugins/notch-overview/NotchOverviewSettings.h"
 #include "ui-kit/qml/KitServices.h"
+#include "ui-kit/testing/QuickTestSuite.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_NotchOverviewPlugin)
+namespace {
 
 // A fresh settings object per case, and what its store holds.
 class NotchTestSupport : public QObject {
@@ -62,6 +61,8 @@ private:
     std::unique_ptr<NotchTestSupport> m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviNotchOverview, NotchQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("NotchOverview", SorviNotchOverview, NotchQuickTestSetup)
 
 #include "NotchQuickTestMain.moc"

@@ -3,7 +3,6 @@
 // in-memory services and desktop doubles (a built-in display with a 185 × 37 camera housing).
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -15,9 +14,7 @@
 #include "plugins/notch-overview/NotchOverviewPlugin.h"
 #include "plugins/notch-overview/tests/NotchTestDoubles.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_NotchOverviewPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
@@ -46,8 +43,6 @@ std::shared_ptr<const SystemReport> typicalReport() {
     report->network = std::vector<SystemReport::Network>{wifi};
     return report;
 }
-
-}  // namespace
 
 // One coordinator over a fake context, started on a notched display.
 class NotchViewsFixture : public QObject {
@@ -110,6 +105,8 @@ private:
     NotchViewsSupport m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviNotchViews, NotchViewsQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("NotchViews", SorviNotchViews, NotchViewsQuickTestSetup)
 
 #include "NotchViewsQuickTestMain.moc"

@@ -8,7 +8,6 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQml/qqml.h>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -19,9 +18,9 @@
 #include "plugins/optimize/fakes/FakeMaintenance.h"
 #include "plugins/optimize/host/LiveOptimizeHost.h"
 #include "ui-kit/qml/KitServices.h"
+#include "ui-kit/testing/QuickTestSuite.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_OptimizePlugin)
+namespace {
 
 // Makes a fresh model per test case and reads and writes the safeguard list for the cases.
 class OptimizeTestSupport : public QObject {
@@ -85,6 +84,8 @@ private:
     std::unique_ptr<OptimizeTestSupport> m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviOptimize, OptimizeQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("Optimize", SorviOptimize, OptimizeQuickTestSetup)
 
 #include "OptimizeQuickTestMain.moc"

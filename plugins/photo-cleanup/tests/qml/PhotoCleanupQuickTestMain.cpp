@@ -5,7 +5,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -16,9 +15,7 @@
 #include "plugins/photo-cleanup/testing/PhotoPageSamples.h"
 #include "plugins/photo-cleanup/tests/qml/PhotoContentTestSupport.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_PhotoCleanupPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
@@ -27,8 +24,6 @@ void settle(QFuture<T> future) {
     while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
 }
-
-}  // namespace
 
 class PhotoTestSupport : public QObject {
     Q_OBJECT
@@ -99,10 +94,14 @@ private:
         std::make_unique<sorvi::photocleanup::tests::PhotoContentTestSupport>(m_fake.context());
 };
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     PhotoQuickTestSetup setup;
     return quick_test_main_with_setup(argc, argv, "SorviPhotoCleanup", nullptr, &setup);
 }
+
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE("PhotoCleanup", run)
 
 #include "PhotoCleanupQuickTestMain.moc"

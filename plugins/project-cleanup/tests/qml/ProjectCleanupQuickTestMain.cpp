@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -15,17 +14,13 @@
 #include "plugins/project-cleanup/ProjectCleanupPlugin.h"
 #include "plugins/project-cleanup/tools/ProjectCleanupSamples.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_ProjectCleanupPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
 void settle(QFuture<void> future) {
     while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
-
-}  // namespace
 
 class ProjectTestSupport : public QObject {
     Q_OBJECT
@@ -91,6 +86,8 @@ private:
     ProjectTestSupport m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviProjectCleanup, ProjectQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("ProjectCleanup", SorviProjectCleanup, ProjectQuickTestSetup)
 
 #include "ProjectCleanupQuickTestMain.moc"

@@ -3,7 +3,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -12,9 +11,7 @@
 #include "plugins/smart-clean/SmartCleanModel.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_SmartCleanPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
@@ -33,8 +30,6 @@ CleanPreviewReport testReport(const std::string& home) {
                               CleanPreviewReport::Clock::now(), std::nullopt,
                               sorvi::scan::AggregateReclaimable::upperBound(6'500'000), std::nullopt, false);
 }
-
-}  // namespace
 
 // Makes a fresh model per test case over the shared fake context.
 class SmartCleanTestSupport : public QObject {
@@ -81,6 +76,8 @@ private:
     std::unique_ptr<SmartCleanTestSupport> m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviSmartClean, SmartCleanQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("SmartClean", SorviSmartClean, SmartCleanQuickTestSetup)
 
 #include "SmartCleanQuickTestMain.moc"

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -16,9 +15,9 @@
 #include "plugins/space-history/SpaceHistoryPlugin.h"
 #include "plugins/space-history/tests/SpaceHistorySamples.h"
 #include "ui-kit/qml/KitServices.h"
+#include "ui-kit/testing/QuickTestSuite.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_SpaceHistoryPlugin)
+namespace {
 
 class HistoryTestSupport : public QObject {
     Q_OBJECT
@@ -80,10 +79,14 @@ private:
 };
 
 // The charts draw on a graphics scene: the cases run in a widgets application.
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     QApplication app(argc, argv);
     HistoryQuickTestSetup setup;
     return quick_test_main_with_setup(argc, argv, "SorviSpaceHistory", nullptr, &setup);
 }
+
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE("SpaceHistory", run)
 
 #include "SpaceHistoryQuickTestMain.moc"

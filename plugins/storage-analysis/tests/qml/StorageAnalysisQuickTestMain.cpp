@@ -3,7 +3,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <map>
@@ -13,9 +12,7 @@
 #include "plugins/storage-analysis/StorageAnalysisModel.h"
 #include "plugins/storage-analysis/StorageAnalysisPlugin.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_StorageAnalysisPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
@@ -78,8 +75,6 @@ private:
     std::map<std::string, AnalysisReport> m_reports;
 };
 
-}  // namespace
-
 // Makes a fresh model per test case over the shared fake context.
 class StorageAnalysisTestSupport : public QObject {
     Q_OBJECT
@@ -123,6 +118,8 @@ private:
     std::unique_ptr<StorageAnalysisTestSupport> m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviStorageAnalysis, StorageAnalysisQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("StorageAnalysis", SorviStorageAnalysis, StorageAnalysisQuickTestSetup)
 
 #include "StorageAnalysisQuickTestMain.moc"

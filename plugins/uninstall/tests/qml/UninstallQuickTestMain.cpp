@@ -4,7 +4,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
@@ -14,9 +13,7 @@
 #include "plugins/uninstall/UninstallPlugin.h"
 #include "plugins/uninstall/tests/UninstallFixtures.h"
 #include "ui-kit/qml/KitServices.h"
-
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_UninstallPlugin)
+#include "ui-kit/testing/QuickTestSuite.h"
 
 namespace {
 
@@ -43,8 +40,6 @@ sorvi::apppreviews::UninstallPreviewReport testReport(const std::string& home) {
              uninstallEntry({.name = "org.example.Gone", .path = home + "/.var/app/org.example.Gone",
                              .leftovers = {home + "/.var/app/org.example.Gone"}, .isOrphanLeftover = true})}};
 }
-
-}  // namespace
 
 // Makes a fresh model per test case over the shared fake context.
 class UninstallTestSupport : public QObject {
@@ -93,6 +88,8 @@ private:
     std::unique_ptr<UninstallTestSupport> m_support;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(SorviUninstall, UninstallQuickTestSetup)
+}  // namespace
+
+SORVI_QUICK_TEST_SUITE_WITH_SETUP("Uninstall", SorviUninstall, UninstallQuickTestSetup)
 
 #include "UninstallQuickTestMain.moc"

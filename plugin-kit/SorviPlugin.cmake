@@ -161,7 +161,8 @@ endfunction()
 #   [QML_URI uri QML_DIR folder]           the page's QML module (every .qml file of the folder)
 #   [TESTS files... TEST_LIBS ...]         the feature's tests (plugin, host part and fakes), with
 #                                          their own main (a Qt application for the fakes)
-#   [SNAPSHOT file SNAPSHOT_NAME name]     a tool that renders the page to images
+#   [SNAPSHOT file SNAPSHOT_NAME name]     a tool that renders the page to images (a part of the
+#                                          program sorvi-snapshot: sorvi_add_snapshot_tool)
 #   [QML_TYPES header]                     the page model's QML registration (`QML_FOREIGN`,
 #                                          included by its bare name from QML_DIR), generated
 #                                          from the plugin's meta-types, and the plugin task
@@ -227,10 +228,8 @@ function(sorvi_add_feature)
   endif()
 
   if(ARG_SNAPSHOT)
-    qt_add_executable(${ARG_SNAPSHOT_NAME} ${ARG_SNAPSHOT})
-    target_compile_options(${ARG_SNAPSHOT_NAME} PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
-    target_link_libraries(${ARG_SNAPSHOT_NAME} PRIVATE ${_plugin} ${_plugin}Qml ${_plugin}Qmlplugin SorviKit
-                          SorviKitplugin SorviPageSnapshot Qt6::Quick Qt6::Gui sorvi_warnings)
+    sorvi_add_snapshot_tool(NAME ${ARG_SNAPSHOT_NAME} SOURCES ${ARG_SNAPSHOT}
+      LIBS ${_plugin} ${_plugin}Qml ${_plugin}Qmlplugin SorviKit SorviKitplugin SorviPageSnapshot Qt6::Quick Qt6::Gui)
   endif()
 
   if(ARG_QML_TYPES)
@@ -289,9 +288,7 @@ struct @ARG_NAME@TaskStatusForeign {
   endif()
 
   if(SORVI_BUILD_TESTS AND ARG_END_TO_END)
-    sorvi_add_test(NAME ${_plugin}EndToEnd_tests SOURCES ${ARG_END_TO_END} LIBS Qt6::Core SorviPlatform)
-    sorvi_build_path(TARGET ${_plugin}EndToEnd_tests MACRO SORVI_EXECUTABLE VALUE "$<TARGET_FILE:Sorvi>")
-    add_dependencies(${_plugin}EndToEnd_tests Sorvi sorvi-scanner-worker)
+    sorvi_add_end_to_end(NAME ${_plugin}EndToEnd_tests SOURCES ${ARG_END_TO_END} LIBS Qt6::Core SorviPlatform)
   endif()
 
   set_property(GLOBAL APPEND PROPERTY SORVI_FEATURES_${ARG_REGISTER_INTO} "${ARG_NAME}|${_qml_plugin}")

@@ -29,7 +29,6 @@ if(SORVI_BUILD_TESTS)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config")
 endif()
 
-qt_add_executable(sorvi-notch-views-snapshot ${CMAKE_CURRENT_LIST_DIR}/tools/NotchViewsSnapshot.cpp)
-target_compile_options(sorvi-notch-views-snapshot PRIVATE ${SORVI_TEST_COMPILE_OPTIONS})
-target_link_libraries(sorvi-notch-views-snapshot PRIVATE SorviNotchOverview SorviNotchOverviewQml
-  SorviNotchOverviewQmlplugin SorviKit SorviKitplugin SorviPageSnapshot Qt6::Quick Qt6::Gui sorvi_warnings)
+sorvi_add_snapshot_tool(NAME sorvi-notch-views-snapshot SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools/NotchViewsSnapshot.cpp
+  LIBS SorviNotchOverview SorviNotchOverviewQml SorviNotchOverviewQmlplugin SorviKit SorviKitplugin SorviPageSnapshot
+       Qt6::Quick Qt6::Gui)

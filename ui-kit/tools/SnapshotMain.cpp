@@ -40,7 +40,8 @@ QString applyFixture(QObject& root, const QString& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-kit-snapshot.
+int runKitSnapshot(int argc, char** argv) {
     qputenv("QT_QUICK_BACKEND", "software");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

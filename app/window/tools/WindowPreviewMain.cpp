@@ -15,7 +15,8 @@
 #include "platform/testing/BuildPath.h"
 #include "ui-kit/qml/KitServices.h"
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-window-preview.
+int runWindowPreview(int argc, char** argv) {
     QElapsedTimer startedAt;
     startedAt.start();
     QApplication app(argc, argv);

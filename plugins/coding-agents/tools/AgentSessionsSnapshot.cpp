@@ -15,7 +15,8 @@
 
 Q_IMPORT_QML_PLUGIN(Sorvi_CodingAgentsPlugin)
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-agent-sessions-snapshot.
+int runAgentSessionsSnapshot(int argc, char** argv) {
     using namespace sorvi::codingagentsfeature;
     QGuiApplication app(argc, argv);
     sorvi::kit::PageSnapshot snapshot(app, "sorvi-agent-sessions-snapshot", QStringLiteral("sessions"), {}, QSize(1080, 760));

@@ -18,7 +18,8 @@
 
 Q_IMPORT_QML_PLUGIN(Sorvi_CodingAgentsPlugin)
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-coding-agents-snapshot.
+int runCodingAgentsSnapshot(int argc, char** argv) {
     using namespace sorvi::codingagentsfeature;
     qputenv("HOME", "/home/you");
     QGuiApplication app(argc, argv);

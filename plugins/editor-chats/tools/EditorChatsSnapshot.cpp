@@ -43,7 +43,8 @@ int fail(const QString& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-editor-chats-snapshot.
+int runEditorChatsSnapshot(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file."), QStringLiteral("file"));

@@ -33,7 +33,8 @@ sorvi::apppreviews::ICloudCleanupReport sampleReport() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-icloud-cleanup-snapshot.
+int runIcloudCleanupSnapshot(int argc, char** argv) {
     qputenv("HOME", "/home/you");
     QGuiApplication app(argc, argv);
     sorvi::kit::PageSnapshot snapshot(app, "sorvi-icloud-cleanup-snapshot", QStringLiteral("invite"));

@@ -17,7 +17,8 @@
 
 using namespace sorvi;
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-notch-tray-snapshot.
+int runNotchTraySnapshot(int argc, char** argv) {
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOptions({{"state", "loading, normal or low", "state", "normal"},

@@ -78,7 +78,8 @@ std::shared_ptr<const SystemReport> recordedReport(bool lowSpace) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-notch-views-snapshot.
+int runNotchViewsSnapshot(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QCommandLineOption expanded(QStringLiteral("expanded"), QStringLiteral("yes or no."), QStringLiteral("expanded"),
                                       QStringLiteral("no"));

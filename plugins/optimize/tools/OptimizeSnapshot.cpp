@@ -34,7 +34,8 @@ void writeFile(const std::string& path, const QByteArray& content) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-optimize-snapshot.
+int runOptimizeSnapshot(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     sorvi::kit::PageSnapshot snapshot(app, "sorvi-optimize-snapshot", QStringLiteral("empty"));
     const bool english = snapshot.english();

@@ -20,7 +20,8 @@
 
 Q_IMPORT_QML_PLUGIN(Sorvi_PhotoCleanupPlugin)
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-photo-cleanup-snapshot.
+int runPhotoCleanupSnapshot(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QCommandLineOption categoryOption(QStringLiteral("category"), QStringLiteral("The open category."),
                                             QStringLiteral("category"), QString());

@@ -17,7 +17,8 @@
 
 Q_IMPORT_QML_PLUGIN(Sorvi_ProjectCleanupPlugin)
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-project-cleanup-snapshot.
+int runProjectCleanupSnapshot(int argc, char** argv) {
     qputenv("HOME", "/home/you");
     QGuiApplication app(argc, argv);
     sorvi::kit::PageSnapshot snapshot(app, "sorvi-project-cleanup-snapshot", QStringLiteral("before"));

@@ -58,7 +58,8 @@ CleanPreviewReport sampleReport(bool afterClean) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-smart-clean-snapshot.
+int runSmartCleanSnapshot(int argc, char** argv) {
     qputenv("HOME", "/home/you");
     QGuiApplication app(argc, argv);
     const QCommandLineOption destination(QStringLiteral("destination"), QStringLiteral("trash or permanent."),

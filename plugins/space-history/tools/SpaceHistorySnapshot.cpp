@@ -17,7 +17,8 @@
 
 Q_IMPORT_QML_PLUGIN(Sorvi_SpaceHistoryPlugin)
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-space-history-snapshot.
+int runSpaceHistorySnapshot(int argc, char** argv) {
     qputenv("HOME", "/home/you");
     // The charts draw on a graphics scene: they need the widgets application.
     QApplication app(argc, argv);

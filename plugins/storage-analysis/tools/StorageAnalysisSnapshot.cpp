@@ -123,7 +123,8 @@ AnalysisReport galleryReport() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-storage-analysis-snapshot.
+int runStorageAnalysisSnapshot(int argc, char** argv) {
     qputenv("HOME", "/home/you");
     QGuiApplication app(argc, argv);
     // --theme warm is the default palette in light.

@@ -109,7 +109,8 @@ UninstallPreviewReport sampleReport(bool english) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The tool's main, run by the program sorvi-snapshot when started as sorvi-uninstall-snapshot.
+int runUninstallSnapshot(int argc, char** argv) {
     qputenv("HOME", "/home/you");
     QGuiApplication app(argc, argv);
     sorvi::kit::PageSnapshot snapshot(app, "sorvi-uninstall-snapshot", QStringLiteral("empty"), {}, QSize(1100, 800));

@@ -77,11 +77,15 @@ endif()
 # path with sorvi::testing::buildPath (platform/testing/BuildPath.h). A full path differs between
 # checkouts and would keep the target's units out of the compiler cache of every other clone;
 # the relative one is the same in all of them. VALUE may be a generator expression
-# ($<TARGET_FILE:...>); an empty value stays empty.
+# ($<TARGET_FILE:...>); an empty value stays empty. FROM names the executable the path is relative
+# to when TARGET is not one (an object library linked into it).
 function(sorvi_build_path)
-  cmake_parse_arguments(ARG "" "TARGET;MACRO;VALUE" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;FROM;MACRO;VALUE" "" ${ARGN})
+  if(NOT ARG_FROM)
+    set(ARG_FROM ${ARG_TARGET})
+  endif()
   target_compile_definitions(${ARG_TARGET} PRIVATE
-    "${ARG_MACRO}=\"$<$<BOOL:${ARG_VALUE}>:$<PATH:RELATIVE_PATH,${ARG_VALUE},$<TARGET_FILE_DIR:${ARG_TARGET}>>>\"")
+    "${ARG_MACRO}=\"$<$<BOOL:${ARG_VALUE}>:$<PATH:RELATIVE_PATH,${ARG_VALUE},$<TARGET_FILE_DIR:${ARG_FROM}>>>\"")
 endfunction()
 
 # libFuzzer targets, built only with clang: scripts/fuzz.sh builds them in a folder of their own

@@ -1,9 +1,9 @@
 #pragma once
-// The benchmarks are names of one multi-call executable (two: one for the benchmarks timed as
-// whole processes, see bench/CMakeLists.txt): each executable is a link of its own, the costliest step of a build from
-// the compiler cache. The build folder holds a link under each benchmark's name at its old path;
-// the executable runs the benchmark its name was started under (`bench_duplicates 3 10000`), or
-// the one named first when started under its own name (`sorvi-bench bench_duplicates 3 10000`).
+// The benchmarks are names of a few multi-call executables (see bench/CMakeLists.txt): each
+// executable is a link of its own, the costliest step of a build from the compiler cache. The
+// build folder holds a link under each benchmark's name at its old path; the executable runs the
+// benchmark its name was started under (`bench_duplicates 3 10000`), or the one named first when
+// started under its own name (`sorvi-bench-lean bench_duplicates 3 10000`).
 
 #include <limits.h>
 #include <unistd.h>
@@ -28,35 +28,44 @@ inline std::string& currentBenchmark() {
     return name;
 }
 
-// The command that starts this benchmark again as a process of its own (the executable, then
-// the benchmark's name): /proc/self/exe names the multi-call executable, whose own name runs no
-// benchmark. Arguments follow. Empty when the executable cannot be found.
+// The last component of a path.
+inline std::string_view baseName(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The command that starts this benchmark again as a process of its own: /proc/self/exe names the
+// executable, which runs the benchmark named after it when it holds many. Arguments follow.
+// Empty when the executable cannot be found.
 inline std::vector<std::string> selfCommand() {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return {};
-    return {std::string(self, static_cast<std::size_t>(length)), currentBenchmark()};
+    std::vector<std::string> command{std::string(self, static_cast<std::size_t>(length))};
+    if (baseName(command.front()) != currentBenchmark()) command.push_back(currentBenchmark());
+    return command;
 }
 
 // Runs the benchmark named by argv[0]'s last component, or by argv[1] when argv[0] is the
 // executable's own name; an unknown name prints the benchmarks and returns 2.
 inline int runBenchmark(std::string_view executable, std::span<const Benchmark> benchmarks, int argc, char** argv) {
-    const auto baseName = [](const char* path) {
-        const std::string_view name(path);
-        const std::size_t slash = name.rfind('/');
-        return slash == std::string_view::npos ? name : name.substr(slash + 1);
+    const auto find = [benchmarks](std::string_view name) -> const Benchmark* {
+        for (const Benchmark& benchmark : benchmarks) {
+            if (name == benchmark.name) return &benchmark;
+        }
+        return nullptr;
     };
     std::string_view name = argc > 0 ? baseName(argv[0]) : std::string_view();
-    if (name == executable && argc > 1) {
+    const Benchmark* chosen = find(name);
+    if (chosen == nullptr && name == executable && argc > 1) {
         ++argv;
         --argc;
         name = argv[0];
+        chosen = find(name);
     }
-    for (const Benchmark& benchmark : benchmarks) {
-        if (name == benchmark.name) {
-            currentBenchmark() = benchmark.name;
-            return benchmark.run(argc, argv);
-        }
+    if (chosen != nullptr) {
+        currentBenchmark() = chosen->name;
+        return chosen->run(argc, argv);
     }
     const int length = static_cast<int>(executable.size());
     if (name != executable) {

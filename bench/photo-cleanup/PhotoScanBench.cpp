@@ -150,7 +150,9 @@ int runPhotoScanBench(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (const int threads : {1, 6}) {
             const std::string count = std::to_string(threads);
-            const Run scan = timed(runner, self.front(), {self.back(), "--scan", folder, count}, {});
+            std::vector<std::string> scanArguments(self.begin() + 1, self.end());
+            scanArguments.insert(scanArguments.end(), {"--scan", folder, count});
+            const Run scan = timed(runner, self.front(), scanArguments, {});
             const Run vips = timed(runner, "/usr/bin/vipsthumbnail", vipsArguments, {"VIPS_CONCURRENCY=" + count});
             scanTimes[threads].push_back(scan.seconds);
             vipsTimes[threads].push_back(vips.seconds);

@@ -80,17 +80,20 @@ endif()
 # path with sorvi::testing::buildPath (platform/testing/BuildPath.h). A full path differs between
 # checkouts and would keep the target's units out of the compiler cache of every other clone;
 # the relative one is the same in all of them. VALUE may be a generator expression
-# ($<TARGET_FILE:...>); an empty value stays empty. For a part of a shared program (an OBJECT
-# library with the property SORVI_PROGRAM, cmake/SorviSharedPrograms.cmake) the path is relative
-# to that program's folder.
+# ($<TARGET_FILE:...>); an empty value stays empty. The path is relative to the folder of the
+# executable FROM when given (TARGET is an object library linked into it), else of the shared
+# program TARGET is a part of (an OBJECT library with the property SORVI_PROGRAM,
+# cmake/SorviSharedPrograms.cmake), else of TARGET itself.
 function(sorvi_build_path)
-  cmake_parse_arguments(ARG "" "TARGET;MACRO;VALUE" "" ${ARGN})
-  get_target_property(_program ${ARG_TARGET} SORVI_PROGRAM)
-  if(NOT _program)
-    set(_program ${ARG_TARGET})
+  cmake_parse_arguments(ARG "" "TARGET;FROM;MACRO;VALUE" "" ${ARGN})
+  if(NOT ARG_FROM)
+    get_target_property(ARG_FROM ${ARG_TARGET} SORVI_PROGRAM)
+  endif()
+  if(NOT ARG_FROM)
+    set(ARG_FROM ${ARG_TARGET})
   endif()
   target_compile_definitions(${ARG_TARGET} PRIVATE
-    "${ARG_MACRO}=\"$<$<BOOL:${ARG_VALUE}>:$<PATH:RELATIVE_PATH,${ARG_VALUE},$<TARGET_FILE_DIR:${_program}>>>\"")
+    "${ARG_MACRO}=\"$<$<BOOL:${ARG_VALUE}>:$<PATH:RELATIVE_PATH,${ARG_VALUE},$<TARGET_FILE_DIR:${ARG_FROM}>>>\"")
 endfunction()
 
 # libFuzzer targets, built only with clang: scripts/fuzz.sh builds them in a folder of their own

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GoogleBenchmarkMain.h"
 #include "core/app-previews/LocalInstallerPreview.h"
 #include "platform/CommandRunner.h"
 #include "platform/FileInspector.h"
@@ -95,7 +96,6 @@ void BM_ZipJudgement(benchmark::State& state) {
     const auto& files = sorvi::platform::systemFileInspector();
     for (auto _ : state) benchmark::DoNotOptimize(LocalInstallerPreview::zipIsInstaller(path, files));
 }
-BENCHMARK(BM_ZipJudgement)->Arg(5'000)->Arg(60'000)->Unit(benchmark::kMicrosecond);
 
 // The peer: listing the same archive with zipinfo, one process per archive as a listing tool
 // would be run (output beyond 50 lines read and dropped). Compare its time with the line above.
@@ -115,7 +115,6 @@ void BM_ZipinfoPeer(benchmark::State& state) {
         benchmark::DoNotOptimize(outcome.ok());
     }
 }
-BENCHMARK(BM_ZipinfoPeer)->Arg(5'000)->Arg(60'000)->Unit(benchmark::kMicrosecond);
 
 void BM_InProcessDownloadsScan(benchmark::State& state) {
     const std::string home = benchRoot() + "/home";
@@ -144,8 +143,12 @@ void BM_InProcessDownloadsScan(benchmark::State& state) {
         benchmark::DoNotOptimize(report.entries().size());
     }
 }
-BENCHMARK(BM_InProcessDownloadsScan)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int runAppPreviewsBench(int argc, char** argv) {
+    benchmark::RegisterBenchmark("BM_ZipJudgement", BM_ZipJudgement)->Arg(5'000)->Arg(60'000)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_ZipinfoPeer", BM_ZipinfoPeer)->Arg(5'000)->Arg(60'000)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_InProcessDownloadsScan", BM_InProcessDownloadsScan)->Unit(benchmark::kMillisecond);
+    return sorvi::bench::runRegisteredBenchmarks(argc, argv);
+}

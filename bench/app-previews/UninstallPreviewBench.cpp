@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/GoogleBenchmarkMain.h"
 #include "core/app-previews/LeftoverMatchIndex.h"
 #include "core/app-previews/UninstallPreview.h"
 #include "platform/CommandRunner.h"
@@ -58,7 +59,6 @@ void BM_UninstallScan(benchmark::State& state) {
     auto& home = benchHome();
     for (auto _ : state) benchmark::DoNotOptimize(apppreviews::LocalUninstallPreview::snapshot(home.setup, false, nullptr, {}));
 }
-BENCHMARK(BM_UninstallScan)->Unit(benchmark::kMillisecond);
 
 void BM_UninstallCachedRepeat(benchmark::State& state) {
     auto& home = benchHome();
@@ -66,7 +66,6 @@ void BM_UninstallCachedRepeat(benchmark::State& state) {
     (void)apppreviews::LocalUninstallPreview::snapshot(home.setup, true, nullptr, {});
     for (auto _ : state) benchmark::DoNotOptimize(apppreviews::LocalUninstallPreview::snapshot(home.setup, true, nullptr, {}));
 }
-BENCHMARK(BM_UninstallCachedRepeat)->Unit(benchmark::kMicrosecond);
 
 void BM_LeftoverMatching(benchmark::State& state) {
     auto& home = benchHome();
@@ -74,7 +73,6 @@ void BM_LeftoverMatching(benchmark::State& state) {
         benchmark::DoNotOptimize(apppreviews::LeftoverMatchIndex::build(home.candidates, home.setup.layout));
     }
 }
-BENCHMARK(BM_LeftoverMatching)->Unit(benchmark::kMillisecond);
 
 // Peer: find listing the same Library folders two levels deep.
 void BM_FindListsLibrary(benchmark::State& state) {
@@ -85,8 +83,13 @@ void BM_FindListsLibrary(benchmark::State& state) {
     request.arguments = {home.dir / "home/Library", "-maxdepth", "3"};
     for (auto _ : state) benchmark::DoNotOptimize(runner.run(request));
 }
-BENCHMARK(BM_FindListsLibrary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int runUninstallPreviewBench(int argc, char** argv) {
+    benchmark::RegisterBenchmark("BM_UninstallScan", BM_UninstallScan)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_UninstallCachedRepeat", BM_UninstallCachedRepeat)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_LeftoverMatching", BM_LeftoverMatching)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FindListsLibrary", BM_FindListsLibrary)->Unit(benchmark::kMillisecond);
+    return sorvi::bench::runRegisteredBenchmarks(argc, argv);
+}

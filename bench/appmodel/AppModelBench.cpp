@@ -44,7 +44,7 @@ double topCpuPerRun(int runs) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runAppModelBench(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int loopSeconds = argc > 1 ? std::max(6, std::atoi(argv[1])) : 30;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;

@@ -16,7 +16,7 @@
 #include "app/testing/AutomationSession.h"
 #include "bench/window/BenchHome.h"
 
-int main(int argc, char** argv) {
+int runCategoryCleanupPageBench(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: bench_category_cleanup_page HOME\n");

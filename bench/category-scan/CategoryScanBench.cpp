@@ -94,7 +94,7 @@ int generate(const std::string& home, int count) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runCategoryScanBench(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s generate|scan|dump|report HOME [files]\n", argv[0]);
         return 2;

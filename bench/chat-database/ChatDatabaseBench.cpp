@@ -20,7 +20,7 @@ using sorvi::bench::secondsOf;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runChatDatabaseBench(int argc, char** argv) {
     using namespace sorvi::codingagents;
     const long megabytes = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 256;
     sorvi::testing::TempDir dir("sorvi-bench-chat");

@@ -144,7 +144,7 @@ using sorvi::bench::loadAverage;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runCleanupBench(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     char pattern[] = "/tmp/sorvi-bench-cleanup-XXXXXX";

@@ -30,7 +30,7 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runOpenCheckBench(int argc, char** argv) {
     const int sessions = argc > 1 ? std::atoi(argv[1]) : 300;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     sorvi::testing::TempDir root("sorvi-open-check-bench");

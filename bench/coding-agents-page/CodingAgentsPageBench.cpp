@@ -74,7 +74,7 @@ void report(const char* name, const std::vector<double>& sorted) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runCodingAgentsPageBench(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     const CodingAgentReport scanned = generated(std::chrono::system_clock::now());
     std::printf("report: %zu agents, %zu entries, %d members; %d rounds\n", scanned.agents().size(),

@@ -116,7 +116,7 @@ double runJdupes(const QString& tree, GroupSets* groups) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runDuplicatesPageBench(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_duplicates_page TREE SCRATCH [ROUNDS]\n");

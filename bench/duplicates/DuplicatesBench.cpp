@@ -42,6 +42,7 @@
 #include "core/app-previews/DuplicateDetector.h"
 #include "platform/CommandRunner.h"
 #include "bench/BenchTiming.h"
+#include "bench/MultiCall.h"
 
 namespace {
 
@@ -363,11 +364,16 @@ std::string readFile(const std::string& path) {
 // Per set: one untimed run of each tool (warm cache, groups compared as sets of paths), then
 // `runs` rounds of each tool in turn. Prints per tool the medians, and per pair the median, least
 // and greatest of the round-by-round ratios. Returns false when a run failed or the groups differ.
-bool pairedSet(int files, int runs, const std::string& self, const std::string& before) {
+bool pairedSet(int files, int runs, const std::vector<std::string>& self, const std::string& before) {
     const std::string tree = benchTree(files);
     const std::string set = setName(files);
+    const auto selfWith = [&self](std::initializer_list<std::string> arguments) {
+        std::vector<std::string> command = self;
+        command.insert(command.end(), arguments);
+        return command;
+    };
     std::vector<PairedTool> tools;
-    tools.push_back({"after", {self, "--once", set}, {self, "--groups", set}, {}});
+    tools.push_back({"after", selfWith({"--once", set}), selfWith({"--groups", set}), {}});
     if (!before.empty()) tools.push_back({"before", {before, "--once", set}, {before, "--groups", set}, {}});
     tools.push_back({"jdupes", {"/usr/bin/jdupes", "-r", "-q", tree}, {"/usr/bin/jdupes", "-r", "-q", tree}, {}});
 
@@ -395,7 +401,7 @@ bool pairedSet(int files, int runs, const std::string& self, const std::string& 
     std::vector<double> startCpu;
     std::vector<double> startPeak;
     for (int round = 0; round < runs; ++round) {
-        const ProcessRun start = runProcess({self, "--start-only"}, "");
+        const ProcessRun start = runProcess(selfWith({"--start-only"}), "");
         if (!start.ok) continue;
         startCpu.push_back(start.cpu());
         startPeak.push_back(start.peakMiB);
@@ -445,7 +451,7 @@ bool pairedSet(int files, int runs, const std::string& self, const std::string& 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runDuplicatesBench(int argc, char** argv) {
     // Nothing but the process's start and end: what every `--once` run spends before and after
     // the scan (loading the libraries the program links), to tell it apart from the scan.
     if (argc > 1 && std::string(argv[1]) == "--start-only") return 0;
@@ -491,12 +497,11 @@ int main(int argc, char** argv) {
             }
         }
         if (sets.empty()) sets = {100'000, 10'000, 0};
-        char self[4096] = {};
-        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-        if (length <= 0) return 1;
+        const std::vector<std::string> self = sorvi::bench::selfCommand();
+        if (self.empty()) return 1;
         bool same = true;
         for (int files : sets) {
-            if (!pairedSet(files, runs, std::string(self, static_cast<std::size_t>(length)), before)) same = false;
+            if (!pairedSet(files, runs, self, before)) same = false;
         }
         return same ? 0 : 2;
     }

@@ -90,7 +90,7 @@ int deleteListed(const char* database, const char* idFile) {
 }  // namespace
 
 #ifdef SORVI_BENCH_DELETE_ONCE
-int main(int argc, char** argv) {
+int runEditorChatsDeleteOnce(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: bench_editor_chats_delete_once DATABASE IDS\n");
         return 2;
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     return deleteListed(argv[1], argv[2]);
 }
 #else
-int main(int argc, char** argv) {
+int runEditorChatsDeleteBench(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "generate" && argc >= 3) {
         generate(argv[2], argc > 3 ? std::atoi(argv[3]) : 770);

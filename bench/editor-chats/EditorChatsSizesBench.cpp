@@ -25,7 +25,7 @@ using sorvi::bench::secondsOf;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runEditorChatsSizesBench(int argc, char** argv) {
     using namespace sorvi;
     const long megabytes = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1024;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;

@@ -15,8 +15,10 @@
 # The standard build compiles each library in batches of sources, so the one-shot program takes
 # every library's whole batch and loads every shared library they name (curl and its TLS stack,
 # libarchive, libxml2, GLib, ICU): about 0.08 s of start-up that the application, which deletes
-# in its own process, pays once when it starts. For start-up figures of the deletion alone, build
-# the program in a folder of its own without batches and name it:
+# in its own process, pays once when it starts. For start-up figures without the batches, build
+# the program in a folder of its own without them and name it (it is a name of sorvi-bench-lean,
+# which then links what the whole-process benchmarks' own code needs, and neither Qt nor Google
+# Benchmark):
 #   cmake -S . -B build-lean -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVI_UNITY_BUILD=OFF
 #   cmake --build build-lean -j3 --target bench_editor_chats_delete_once
 #   bench/editor-chats/delete-pairs.sh 9 build/bench/editor-chats/bench_editor_chats_delete_once \

@@ -10,7 +10,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringListModel>
-#include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -21,7 +20,7 @@
 #include "ui-kit/qml/KitServices.h"
 #include "ui-kit/qml/ReviewListModel.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
+// The kit's QML plugin is imported by the benchmarks' executable (QML_PLUGINS in CMakeLists.txt).
 
 namespace {
 
@@ -100,7 +99,7 @@ QQuickItem* benchLoad(QQmlEngine& engine, QQuickWindow& window, const QByteArray
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runReviewListBench(int argc, char** argv) {
     qputenv("QT_QUICK_BACKEND", "software");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -134,7 +134,7 @@ int runWorker(const std::string& root, AnalysisIndexStore& store) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runLocalAnalysisBench(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s local|worker|dump ROOT STORE\n", argv[0]);
         return 2;

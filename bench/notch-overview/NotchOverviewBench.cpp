@@ -99,7 +99,7 @@ int idle(int seconds) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runNotchOverviewBench(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);

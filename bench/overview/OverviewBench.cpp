@@ -107,7 +107,7 @@ SystemReport fullReport(const std::vector<SystemReport::ProcessInfo>& processes)
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runOverviewBench(int argc, char** argv) {
     const int refreshes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     constexpr std::size_t processCount = 3000;
     std::mt19937 random(20261214);

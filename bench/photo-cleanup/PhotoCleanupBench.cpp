@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include "bench/GoogleBenchmarkMain.h"
 #include "plugins/photo-cleanup/FeaturePrint.h"
 #include "plugins/photo-cleanup/GreyImage.h"
 #include "plugins/photo-cleanup/PhotoAnalysis.h"
@@ -29,19 +30,16 @@ void BM_GreyCopy(benchmark::State& state) {
     const PhotoPixels pixels = pixelsOf(thumbnail());
     for (auto _ : state) benchmark::DoNotOptimize(GreyImage::fitting(pixels, PhotoAnalysis::sharpnessMaxPixelSize));
 }
-BENCHMARK(BM_GreyCopy)->Unit(benchmark::kMicrosecond);
 
 void BM_FeaturePrintOfGreyCopy(benchmark::State& state) {
     const auto copy = GreyImage::fitting(pixelsOf(thumbnail()), PhotoAnalysis::sharpnessMaxPixelSize);
     for (auto _ : state) benchmark::DoNotOptimize(FeaturePrint::of(*copy));
 }
-BENCHMARK(BM_FeaturePrintOfGreyCopy)->Unit(benchmark::kMicrosecond);
 
 void BM_SharpnessOfGreyCopy(benchmark::State& state) {
     const auto copy = GreyImage::fitting(pixelsOf(thumbnail()), PhotoAnalysis::sharpnessMaxPixelSize);
     for (auto _ : state) benchmark::DoNotOptimize(PhotoAnalysis::sharpness(*copy));
 }
-BENCHMARK(BM_SharpnessOfGreyCopy)->Unit(benchmark::kMicrosecond);
 
 // The whole measure of one photo in a burst: one grey copy, its print and its score.
 void BM_MeasurePhoto(benchmark::State& state) {
@@ -52,7 +50,6 @@ void BM_MeasurePhoto(benchmark::State& state) {
         benchmark::DoNotOptimize(PhotoAnalysis::sharpness(*copy));
     }
 }
-BENCHMARK(BM_MeasurePhoto)->Unit(benchmark::kMicrosecond);
 
 void BM_QtGreyAndSmoothScale(benchmark::State& state) {
     const QImage& image = thumbnail();
@@ -61,15 +58,21 @@ void BM_QtGreyAndSmoothScale(benchmark::State& state) {
         benchmark::DoNotOptimize(grey.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 }
-BENCHMARK(BM_QtGreyAndSmoothScale)->Unit(benchmark::kMicrosecond);
 
 void BM_GreyCopyOf12Megapixels(benchmark::State& state) {
     const QImage large = fixtures::makeScene(43, 4032, 3024).convertToFormat(QImage::Format_RGBA8888);
     const PhotoPixels pixels = pixelsOf(large);
     for (auto _ : state) benchmark::DoNotOptimize(GreyImage::fitting(pixels, PhotoAnalysis::sharpnessMaxPixelSize));
 }
-BENCHMARK(BM_GreyCopyOf12Megapixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int runPhotoCleanupBench(int argc, char** argv) {
+    benchmark::RegisterBenchmark("BM_GreyCopy", BM_GreyCopy)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_FeaturePrintOfGreyCopy", BM_FeaturePrintOfGreyCopy)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_SharpnessOfGreyCopy", BM_SharpnessOfGreyCopy)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_MeasurePhoto", BM_MeasurePhoto)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_QtGreyAndSmoothScale", BM_QtGreyAndSmoothScale)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_GreyCopyOf12Megapixels", BM_GreyCopyOf12Megapixels)->Unit(benchmark::kMillisecond);
+    return sorvi::bench::runRegisteredBenchmarks(argc, argv);
+}

@@ -10,7 +10,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,8 +24,7 @@
 #include "platform/testing/TempDir.h"
 #include "ui-kit/qml/KitServices.h"
 
-Q_IMPORT_QML_PLUGIN(Sorvi_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvi_PhotoCleanupPlugin)
+// The QML plugins are imported by the benchmarks' executable (QML_PLUGINS in CMakeLists.txt).
 
 namespace {
 
@@ -59,7 +57,7 @@ double since(const QElapsedTimer& timer) { return static_cast<double>(timer.nsec
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runPhotoGridBench(int argc, char** argv) {
     qputenv("QT_QUICK_BACKEND", "software");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

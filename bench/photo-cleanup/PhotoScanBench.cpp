@@ -19,11 +19,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/MultiCall.h"
 #include "platform/CommandRunner.h"
 #include "platform/TreeWalker.h"
 #include "plugin-kit/fakes/FakeTasks.h"
@@ -127,7 +127,7 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runPhotoScanBench(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--scan") return scanOnly(argv[2], std::atoi(argv[3]));
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int photos = argc > 2 ? std::max(kBurst, std::atoi(argv[2])) : 300;
@@ -142,16 +142,17 @@ int main(int argc, char** argv) {
     vipsArguments.insert(vipsArguments.end(), files.begin(), files.end());
 
     platform::LinuxCommandRunner runner;
-    // This program's own path, for the scan runs (a link through /proc would name /usr/bin/time).
-    std::error_code noPath;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", noPath).string();
+    // This benchmark's own command, for the scan runs (a link through /proc would name /usr/bin/time).
+    const std::vector<std::string> self = sorvi::bench::selfCommand();
     if (self.empty()) return 1;
     std::map<int, std::vector<double>> scanTimes, vipsTimes;
     std::map<int, long> scanPeak, vipsPeak;
     for (int round = 0; round < rounds; ++round) {
         for (const int threads : {1, 6}) {
             const std::string count = std::to_string(threads);
-            const Run scan = timed(runner, self, {"--scan", folder, count}, {});
+            std::vector<std::string> scanArguments(self.begin() + 1, self.end());
+            scanArguments.insert(scanArguments.end(), {"--scan", folder, count});
+            const Run scan = timed(runner, self.front(), scanArguments, {});
             const Run vips = timed(runner, "/usr/bin/vipsthumbnail", vipsArguments, {"VIPS_CONCURRENCY=" + count});
             scanTimes[threads].push_back(scan.seconds);
             vipsTimes[threads].push_back(vips.seconds);

@@ -185,13 +185,12 @@ void BM_ProjectPurgeWorker(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(entries);
 }
 
-BENCHMARK(BM_CategoryScanAllKinds)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ProjectPurgeInProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ProjectPurgeWorker)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 }  // namespace
 
-int main(int argc, char** argv) {
+int runPreviewsBench(int argc, char** argv) {
+    benchmark::RegisterBenchmark("BM_CategoryScanAllKinds", BM_CategoryScanAllKinds)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_ProjectPurgeInProcess", BM_ProjectPurgeInProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_ProjectPurgeWorker", BM_ProjectPurgeWorker)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     (void)fixture();

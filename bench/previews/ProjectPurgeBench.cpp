@@ -101,7 +101,7 @@ void dump(const PurgePreviewReport& report) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runProjectPurgeBench(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s generate|inprocess|worker|dump ROOT [files]\n", argv[0]);
         return 2;

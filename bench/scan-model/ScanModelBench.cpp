@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GoogleBenchmarkMain.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/ScanItemAccounting.h"
 #include "core/scan-model/ScanItemJson.h"
@@ -47,7 +48,6 @@ void BM_Aggregate(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Aggregate)->RangeMultiplier(10)->Range(1'000, 1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeDecode(benchmark::State& state) {
     const auto items = makeItems(state.range(0));
@@ -59,8 +59,11 @@ void BM_EncodeDecode(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_EncodeDecode)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int runScanModelBench(int argc, char** argv) {
+    benchmark::RegisterBenchmark("BM_Aggregate", BM_Aggregate)->RangeMultiplier(10)->Range(1'000, 1'000'000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_EncodeDecode", BM_EncodeDecode)->Arg(10'000)->Unit(benchmark::kMillisecond);
+    return sorvi::bench::runRegisteredBenchmarks(argc, argv);
+}

@@ -112,7 +112,7 @@ double medianSeconds(int runs, const std::function<void()>& body) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runSmartCleanBench(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string home = benchHome();
     const std::string marker = home + "/.generated";

@@ -127,7 +127,7 @@ Cost measurePeer(sorvi::platform::CommandRunner& runner, const std::string& prog
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runStatusBench(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool loopOnly = !args.empty() && args.front() == "--loop-only";
     if (loopOnly) args.erase(args.begin());

@@ -38,7 +38,7 @@ Figures figuresOf(std::vector<double> samples) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runStorageAnalysisBrowseBench(int argc, char** argv) {
     const long records = argc > 1 ? std::atol(argv[1]) : 1'000'000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 20;
     const std::string directory = (std::filesystem::temp_directory_path() / "sorvi-bench-analysis-browse").string();

@@ -235,7 +235,7 @@ bool measureWindow(int seconds, const QString& executable) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runWindowIdleBench(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int seconds = 20;
     QString executable = QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE));

@@ -124,7 +124,7 @@ bool measure(Build& build, const char* series, int run, const sorvi::testing::Te
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runWindowStartupBench(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 10;
     QString executable = QString::fromStdString(sorvi::testing::buildPath(SORVI_EXECUTABLE));

@@ -35,7 +35,7 @@ bool makeDir(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runTreeGenerator(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s ROOT\n", argv[0]);
         return 2;

@@ -569,7 +569,7 @@ std::string workingFolder() {
     return buffer.data();
 }
 
-// moc: the arguments AUTOMOC passes (-D, -U, -I joined to their value; --include file;
+// moc: the arguments AUTOMOC passes (-D, -U, -I, -M joined to their value; --include file;
 // --output-json; --output-dep-file; -o file; one header). Anything else runs moc uncached.
 int moc(const Settings& settings, const std::vector<std::string>& given) {
     std::string tool = settings.value("moc");
@@ -602,7 +602,8 @@ int moc(const Settings& settings, const std::vector<std::string>& given) {
             dependencyFile = true;
         } else if (argument == "--output-json") {
             metaTypes = true;
-        } else if (argument.size() > 2 && (argument.starts_with("-D") || argument.starts_with("-U") || argument.starts_with("-I"))) {
+        } else if (argument.size() > 2 && (argument.starts_with("-D") || argument.starts_with("-U") || argument.starts_with("-I") ||
+                                           argument.starts_with("-M"))) {
         } else if (!argument.empty() && argument[0] != '-' && input.empty()) {
             input = argument;
         } else {

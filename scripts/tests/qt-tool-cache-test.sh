@@ -62,7 +62,7 @@ EOF
 runs() { [ -f "$scratch/moc-runs" ] && wc -l <"$scratch/moc-runs" || echo 0; }
 qt_includes=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)
 moc_in() {  # root tool: runs `tool` as AUTOMOC does, writing build/gen/moc_Widget.cpp(.d, .json)
-  (cd "$1/build" && "$2" -I"$qt_includes" -I"$qt_includes/QtCore" -I"$1/src" --output-json --output-dep-file \
+  (cd "$1/build" && "$2" -I"$qt_includes" -I"$qt_includes/QtCore" -I"$1/src" -Muri=Sorvi.Test --output-json --output-dep-file \
      -o "$1/build/gen/moc_Widget.cpp" "$1/src/Widget.h")
 }
 same_as_moc() {  # root: the outputs equal what Qt's moc writes for the same call

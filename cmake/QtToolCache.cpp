@@ -448,12 +448,17 @@ std::optional<Entry> parse(std::string_view text) {
         }
         return number;
     };
+    // A section starts with "<name> <count>".
+    auto section = [&](std::string_view name) -> std::optional<size_t> {
+        auto header = line();
+        if (!header || header->size() <= name.size() || header->substr(0, name.size()) != name ||
+            (*header)[name.size()] != ' ') {
+            return std::nullopt;
+        }
+        return count(header->substr(name.size() + 1));
+    };
     Entry entry;
-    auto inputsLine = line();
-    if (!inputsLine || inputsLine->substr(0, 7) != "inputs ") {
-        return std::nullopt;
-    }
-    auto inputs = count(inputsLine->substr(7));
+    auto inputs = section("inputs");
     if (!inputs) {
         return std::nullopt;
     }
@@ -464,11 +469,7 @@ std::optional<Entry> parse(std::string_view text) {
         }
         entry.inputs.emplace_back(std::string(input->substr(0, 64)), std::string(input->substr(65)));
     }
-    auto blobsLine = line();
-    if (!blobsLine || blobsLine->substr(0, 6) != "blobs ") {
-        return std::nullopt;
-    }
-    auto blobs = count(blobsLine->substr(6));
+    auto blobs = section("blobs");
     if (!blobs) {
         return std::nullopt;
     }

@@ -12,7 +12,7 @@
 namespace sorvi::previews {
 
 class CleanPreviewEntry;
-struct CategoryCleanupEntry;
+class CategoryCleanupEntry;
 
 // The state of one review list: its rows as scan items, which are selected, and the totals
 // of the list and of the selection. A plain value, rebuilt whenever the rows or the selected

@@ -30,9 +30,18 @@ endif()
 # Links are a large part of a build from the compiler cache (many test executables, each with
 # its debug information): mold (scripts/setup.sh installs it) links them several times faster
 # than the default linker. Without it the default one serves.
+# mold links on one thread by default: a build runs several links and compilations beside each
+# other, and a link on every processor costs nearly twice the processor time of one on a single
+# thread (0.9 against 1.8 CPU-s for the window's executable) for half a second less wall time.
+# SORVI_LINK_THREADS=0 lets mold take every processor, which a single relink after an edit may
+# prefer.
 find_program(SORVI_MOLD mold)
+set(SORVI_LINK_THREADS 1 CACHE STRING "Threads mold links with (0: one per processor)")
 if(SORVI_MOLD)
   add_link_options(-fuse-ld=mold)
+  if(SORVI_LINK_THREADS GREATER 0)
+    add_link_options(LINKER:--threads=${SORVI_LINK_THREADS})
+  endif()
 endif()
 
 # The project's static libraries are thin archives: each names its object files (relative to the

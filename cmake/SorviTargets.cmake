@@ -71,18 +71,21 @@ endif()
 # build that relinks a test no longer starts it too.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
-# Test code runs briefly: it is compiled with little optimisation and line tables only, which
-# costs far less to compile. The product keeps the build type's flags. (Later flags win, so
-# these override -O2 -g.)
-set(SORVI_TEST_COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O1>" "$<$<NOT:$<CONFIG:Debug>>:-g1>")
-# Their executables are linked without debug information: it is most of what a link reads and
+# Test code runs briefly: it is compiled with little optimisation, which costs far less to
+# compile. The product keeps the build type's flags. (Later flags win, so these override -O2 -g.)
+# Test executables are linked without debug information: it is most of what a link reads and
 # writes (the product libraries' line tables and function descriptions, linked again into every
-# test), and the tests' own reports name file and line without it. A debugger session on a test
-# asks for SORVI_FULL_DEBUG_INFO=ON or the Debug type; sanitizer builds keep it for their reports.
+# test), and the tests' own reports name file and line without it. Their own units are then
+# compiled without it too, as the link would only drop it. A debugger session on a test asks for
+# SORVI_FULL_DEBUG_INFO=ON or the Debug type; sanitizer builds keep line tables for their reports.
 set(SORVI_TEST_LINK_OPTIONS "")
+set(_sorvi_test_debug_info -g1)
 if(NOT SORVI_FULL_DEBUG_INFO AND NOT SORVI_SANITIZE)
   set(SORVI_TEST_LINK_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:LINKER:--strip-debug>")
+  set(_sorvi_test_debug_info -g0)
 endif()
+set(SORVI_TEST_COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-Og>"
+    "$<$<NOT:$<CONFIG:Debug>>:${_sorvi_test_debug_info}>")
 
 # sorvi_build_path(TARGET target MACRO name VALUE path): defines `name` for the target as `path`
 # relative to the folder of the target's executable; the program turns it back into the full

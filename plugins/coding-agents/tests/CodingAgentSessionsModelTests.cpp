@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 
 #include "core/scan-model/SizeText.h"
@@ -21,25 +23,53 @@ constexpr std::int64_t kMegabyte = 1'000'000;
 bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }
 
 // Readers that count their calls: every session is titled by its path, and has `messageCount`
-// messages.
+// messages. A read may still run when a test ends (a message load started by its last
+// selection), so what the readers touch is shared with them and outlives the test.
+// hold() keeps every read waiting until open(): a read that ends before the model has attached its
+// continuation has it run at once, inside the call that started the read, so a test that looks at
+// the state while reading goes on holds the reads.
 struct CountingReaders {
-    std::atomic<int> summaries{0};
-    std::atomic<int> messageLoads{0};
-    int messageCount = 3;
+    struct Shared {
+        std::atomic<int> summaries{0};
+        std::atomic<int> messageLoads{0};
+        std::atomic<int> messageCount{3};
+        std::shared_future<void> held;
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    std::atomic<int>& summaries = shared->summaries;
+    std::atomic<int>& messageLoads = shared->messageLoads;
+    std::atomic<int>& messageCount = shared->messageCount;
+    std::promise<void> gate;
+
+    CountingReaders() = default;
+    CountingReaders(const CountingReaders&) = delete;
+    CountingReaders& operator=(const CountingReaders&) = delete;
+    ~CountingReaders() { open(); }
+
+    // Before the readers are handed out.
+    void hold() { shared->held = gate.get_future().share(); }
+    void open() {
+        if (shared->held.valid() && shared->held.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            gate.set_value();
+        }
+    }
 
     SessionReaders readers() {
         SessionReaders readers = features::codingAgentsSessionReaders();
-        readers.summary = [this](const std::string& path) {
-            ++summaries;
+        readers.summary = [shared = shared](const std::string& path) {
+            if (shared->held.valid()) shared->held.wait();
+            ++shared->summaries;
             return CodingAgentSessions::Summary{"title of " + path, std::nullopt};
         };
-        readers.messages = [this](const std::string& path, std::int64_t limit) {
-            ++messageLoads;
+        readers.messages = [shared = shared](const std::string& path, std::int64_t limit) {
+            if (shared->held.valid()) shared->held.wait();
+            ++shared->messageLoads;
+            const std::int64_t count = shared->messageCount.load();
             CodingAgentSessions::MessagePage page;
-            for (int i = 0; i < std::min<std::int64_t>(messageCount, limit); ++i) {
+            for (int i = 0; i < std::min<std::int64_t>(count, limit); ++i) {
                 page.messages.push_back({i, i % 2 == 0, path, std::nullopt});
             }
-            page.hasMore = messageCount > limit;
+            page.hasMore = count > limit;
             return page;
         };
         return readers;
@@ -79,6 +109,7 @@ TEST(CodingAgentSessionsModel, StartSelectsTheLargestAndReadsTitlesOnce) {
     for (int i = 0; i < 30; ++i) members.emplace_back("/h/s" + std::to_string(10 + i) + ".jsonl", 5, daysBefore(i));
     members.emplace_back("/h/s99.jsonl", 9, daysBefore(1));
     CountingReaders counting;
+    counting.hold();
     RecordingTrash trash;
     CodingAgentSessionsModel model(history(members), "Claude Code", 30, scanDate(), trash.trash(), counting.readers());
     EXPECT_FALSE(model.summarizing());
@@ -86,6 +117,7 @@ TEST(CodingAgentSessionsModel, StartSelectsTheLargestAndReadsTitlesOnce) {
     EXPECT_EQ(model.selectedID(), "/h/s99");
     EXPECT_EQ(model.summarizing(), 0.0);
     EXPECT_TRUE(model.isLoadingMessages());
+    counting.open();
     ASSERT_TRUE(waitFor([&] { return !model.summarizing() && !model.isLoadingMessages(); }));
     EXPECT_EQ(counting.summaries.load(), 31);
     for (const AgentSession& session : model.sessions()) EXPECT_EQ(session.title(), "title of " + session.primaryPath());
@@ -110,11 +142,16 @@ TEST(CodingAgentSessionsModel, WithoutSessionsNothingIsSelectedAndReadingEndsAtO
 TEST(CodingAgentSessionsModel, AStoppedReadingDropsItsResults) {
     CountingReaders counting;
     counting.messageCount = 250;
+    counting.hold();
     RecordingTrash trash;
     CodingAgentSessionsModel model(fourSessions(), "Claude Code", 30, scanDate(), trash.trash(), counting.readers());
     model.start();
     model.stop();
-    QTest::qWait(100);
+    counting.open();
+    // The held reads end now, and what they read reaches the model, which drops it.
+    ASSERT_TRUE(waitFor([&] { return model.titlesRead().isFinished() && model.messagesLoaded().isFinished(); }));
+    EXPECT_EQ(counting.summaries.load(), 4);
+    EXPECT_EQ(counting.messageLoads.load(), 1);
     EXPECT_EQ(model.summarizing(), 0.0);  // the last fraction stays
     EXPECT_TRUE(model.isLoadingMessages());  // a cancelled load leaves it
     EXPECT_TRUE(model.messages().empty());

@@ -94,6 +94,22 @@ void KeyboardFocus::reveal(QQuickItem* item) const {
     }
 }
 
+QQuickItem* KeyboardFocus::shownControlNamed(QQuickItem* root, const QString& name) const {
+    if (root == nullptr || name.isEmpty() || !root->isVisible()) {
+        return nullptr;
+    }
+    if (root->objectName() == name && root->activeFocusOnTab() && root->isEnabled()) {
+        return root;
+    }
+    const auto children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = shownControlNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 void KeyboardFocus::follow(QQuickWindow* window) const {
     if (window == nullptr || window->findChild<QObject*>(QLatin1String(followerName), Qt::FindDirectChildrenOnly)) {
         return;

@@ -35,6 +35,9 @@ public:
     // Scrolls every Flickable (list, grid, scrolling page) around the item, innermost first, by
     // as little as shows the item with a margin of 12.
     Q_INVOKABLE void reveal(QQuickItem* item) const;
+    // The first item below `root` (in tree order) named `name` that is shown and takes the focus
+    // from Tab, or null: a control that a list or grid made again, found by its name.
+    Q_INVOKABLE [[nodiscard]] QQuickItem* shownControlNamed(QQuickItem* root, const QString& name) const;
     // From now on the window reveals each item that takes its keyboard focus.
     Q_INVOKABLE void follow(QQuickWindow* window) const;
 };

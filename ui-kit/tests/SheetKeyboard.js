@@ -3,9 +3,11 @@
 // The check every sheet of the application passes while it is open: the Qt Quick tests of the
 // kit, the market, the settings page and the features run it on their own sheets over their
 // real pages. `test` is the calling TestCase, `sheet` the open kit ModalSheet, `opener` the item
-// that held the keyboard focus when it opened, `behind()` a text of the page state behind the
-// sheet that no key may change, and `close()` presses what closes the sheet (Escape by default)
-// and `closed()` tells when it is gone.
+// that held the keyboard focus, with its ring, when it opened, `behind()` a text of the page
+// state behind the sheet that no key may change, and the options: `close()` presses what closes
+// the sheet (Escape by default) and `closed()` tells when it is gone; `opensOn` is the control
+// the sheet opens on when that is neither its default nor its Cancel button; `controls: false`
+// for a popup that only shows a text.
 
 // The sheet's Tab stops in tree order: visible, enabled items that take the focus from Tab.
 function tabStops(item) {
@@ -40,6 +42,37 @@ function within(item, stop) {
     return false
 }
 
+// The kit's focus ring drawn for the item, among the children below `at` (the item itself by
+// default), or null.
+function ringOf(item, at) {
+    const below = at || item
+    for (let i = 0; i < below.children.length; ++i) {
+        const child = below.children[i]
+        if (child.objectName === "focusRing" && child.target === item)
+            return child
+        const inner = ringOf(item, child)
+        if (inner)
+            return inner
+    }
+    return null
+}
+
+// Whether the item shows that it has the keyboard: its ring, or, without one, a control's focus
+// from the keyboard or a plain item's focus.
+function ringShown(item) {
+    if (!item)
+        return false
+    const ring = ringOf(item)
+    if (ring)
+        return ring.visible
+    return item.visualFocus !== undefined ? item.visualFocus : item.activeFocus
+}
+
+// A usable button of the sheet (its default or Cancel), or null.
+function usable(button) {
+    return button && button.visible && button.enabled ? button : null
+}
+
 function describe(item) {
     if (!item)
         return "nothing"
@@ -56,18 +89,34 @@ function holdsKeyboard(test, sheet, opener, behind, options) {
     const close = options && options.close ? options.close : () => test.keyClick(Qt.Key_Escape)
     const closed = options && options.closed ? options.closed : () => !sheet || !sheet.visible
     const window = sheet.focusWindow
-    // It took the focus when it opened.
+    // It took the focus when it opened, on the control that Return presses, with its ring.
     test.tryVerify(() => sheet.holds(window.activeFocusItem), 30000,
                    "the sheet has the focus, not " + describe(window.activeFocusItem))
     const stops = tabStops(sheet.contentItem)
-    test.verify(stops.length > 0, "the sheet has controls")
+    const hasControls = !options || options.controls !== false
+    test.verify(hasControls === (stops.length > 0), hasControls ? "the sheet has controls" : "the popup has no control")
+    const openedOn = window.activeFocusItem
+    if (hasControls) {
+        const expected = options && options.opensOn ? options.opensOn : usable(sheet.defaultButton) || usable(sheet.cancelButton)
+        if (expected)
+            test.verify(openedOn === expected, "the sheet opened on " + describe(expected) + ", not " + describe(openedOn))
+        else
+            test.verify(openedOn.activeFocusOnTab, "the sheet opened on a control, not " + describe(openedOn))
+        test.verify(ringShown(openedOn), "the control the sheet opened on shows its ring: " + describe(openedOn))
+    }
     const before = behind()
 
     // Tab from the first control cycles through the sheet's own controls and comes back;
-    // Shift+Tab as well, the other way round.
-    stops[0].forceActiveFocus(Qt.TabFocusReason)
+    // Shift+Tab as well, the other way round. Without controls the popup keeps the keyboard.
+    if (hasControls)
+        stops[0].forceActiveFocus(Qt.TabFocusReason)
     const limit = 2 * stops.length + 10
     for (const back of [false, true]) {
+        if (!hasControls) {
+            test.keyClick(Qt.Key_Tab, back ? Qt.ShiftModifier : Qt.NoModifier)
+            test.verify(sheet.holds(window.activeFocusItem), (back ? "Shift+Tab" : "Tab") + " left the popup for " + describe(window.activeFocusItem))
+            continue
+        }
         const reached = []
         let at = null
         do {
@@ -88,7 +137,7 @@ function holdsKeyboard(test, sheet, opener, behind, options) {
 
     // Keys that the page behind would take reach nothing there, whether a control or the sheet
     // itself holds the focus.
-    for (const holder of [stops[0], sheet.contentItem]) {
+    for (const holder of hasControls ? [stops[0], sheet.contentItem] : [sheet.contentItem]) {
         if (holder === stops[0])
             holder.forceActiveFocus(Qt.TabFocusReason)
         else
@@ -102,10 +151,12 @@ function holdsKeyboard(test, sheet, opener, behind, options) {
         test.compare(behind(), before, "a key reached the page behind the sheet")
     }
 
-    // It closes and gives the focus back to its opener.
-    stops[0].forceActiveFocus(Qt.TabFocusReason)
+    // It closes and gives the focus back to its opener, whose ring shows again.
+    if (hasControls)
+        stops[0].forceActiveFocus(Qt.TabFocusReason)
     close()
     test.tryVerify(closed, 30000, "the sheet closed")
     test.tryVerify(() => window.activeFocusItem === opener, 30000,
                    "the focus went back to " + describe(opener) + ", not " + describe(window.activeFocusItem))
+    test.tryVerify(() => ringShown(opener), 30000, "the opener shows its ring again: " + describe(opener))
 }

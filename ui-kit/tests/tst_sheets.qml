@@ -133,7 +133,9 @@ Item {
             verify(sheet.opener === opener)
             // Escape presses Cancel, whose owner closes the sheet.
             sheet.cancelButton.clicked.connect(() => sheet.close())
-            SheetKeyboard.holdsKeyboard(testCase, sheet, opener, () => root.behindKeys + " keys, " + root.behindClicks + " clicks")
+            // It opened without a default or Cancel button: on its first control, the field.
+            SheetKeyboard.holdsKeyboard(testCase, sheet, opener, () => root.behindKeys + " keys, " + root.behindClicks + " clicks",
+                                        { opensOn: findChild(sheet.contentItem, "field") })
             compare(sheet.pressed, ["cancel"])
             verify(opener.visualFocus, "the opener shows its ring again")
             compare(root.behindKeys, 0)

@@ -146,6 +146,14 @@ ModalSheet {
                         text: detailButton.modelData.title
                         kind: detailButton.modelData.prominent ? "prominent" : "quiet"
                         onClicked: sheet.run(detailButton.modelData.action)
+                        // The buttons of Return and Escape, for the sheet's keyboard (made again
+                        // when an install changes them).
+                        Component.onCompleted: {
+                            if (detailButton.modelData.isDefault)
+                                sheet.defaultButton = detailButton
+                            if (detailButton.modelData.isCancel)
+                                sheet.cancelButton = detailButton
+                        }
                     }
                 }
             }

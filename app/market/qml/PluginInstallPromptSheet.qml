@@ -16,9 +16,9 @@ ModalSheet {
 
     sheetWidth: 440
     hasDefaultButton: false
-    hasCancelButton: true
+    // Escape presses Cancel, and the sheet opens on it: a bare Return cancels too.
+    cancelButton: cancelAction
     onOutsideClicked: cancelRequested()
-    onEscapePressed: cancelRequested()
 
     Column {
         width: parent.width
@@ -54,7 +54,7 @@ ModalSheet {
                 id: promptButtons
                 anchors.right: parent.right
                 spacing: 8
-                ActionButton { objectName: "prompt-cancel"; text: sheet.t.cancel; onClicked: sheet.cancelRequested() }
+                ActionButton { id: cancelAction; objectName: "prompt-cancel"; text: sheet.t.cancel; onClicked: sheet.cancelRequested() }
                 ActionButton { objectName: "prompt-install"; text: sheet.t.installAndOpen; kind: "prominent"; onClicked: sheet.installRequested() }
             }
         }

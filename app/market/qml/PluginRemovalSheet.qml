@@ -16,9 +16,9 @@ ModalSheet {
 
     sheetWidth: 420
     hasDefaultButton: false
-    hasCancelButton: true
+    // Escape presses Cancel, and the sheet opens on it: a bare Return cancels too.
+    cancelButton: cancelAction
     onOutsideClicked: cancelRequested()
-    onEscapePressed: cancelRequested()
 
     Column {
         width: parent.width
@@ -70,7 +70,7 @@ ModalSheet {
         Row {
             anchors.right: parent.right
             spacing: 8
-            ActionButton { objectName: "removal-cancel"; text: sheet.t.cancel; onClicked: sheet.cancelRequested() }
+            ActionButton { id: cancelAction; objectName: "removal-cancel"; text: sheet.t.cancel; onClicked: sheet.cancelRequested() }
             ActionButton {
                 objectName: "removal-remove"
                 text: sheet.t.remove

@@ -26,9 +26,8 @@ ModalSheet {
     function ok() { notice.appModel.navigation.dismissUpgradeNotice() }
 
     sheetWidth: 480
-    hasDefaultButton: true
+    defaultButton: okButton
     hasCancelButton: false
-    onReturnPressed: ok()
 
     Column {
         width: parent.width
@@ -63,7 +62,7 @@ ModalSheet {
             anchors.right: parent.right
             spacing: 8
             ActionButton { objectName: "notice-openMarket"; text: notice.t.openMarket; onClicked: notice.openMarket() }
-            ActionButton { objectName: "notice-ok"; text: notice.t.ok; kind: "prominent"; onClicked: notice.ok() }
+            ActionButton { id: okButton; objectName: "notice-ok"; text: notice.t.ok; kind: "prominent"; onClicked: notice.ok() }
         }
     }
 }

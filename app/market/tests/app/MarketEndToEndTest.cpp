@@ -286,16 +286,20 @@ TEST_P(MarketEndToEndTest, FirstRunPickerMarketInstallDetailAndRemovalWithData) 
     EXPECT_EQ(sorvi.print("window", "model.navigation.selection"), "market");
     EXPECT_EQ(sorvi.print("window", "model.navigation.installedPlugins"), "clean,purge,duplicates,analyze,storageHistory");
 
-    // Remove Duplicates with its data: Return does not remove, the box starts unticked.
+    // Remove Duplicates with its data: the sheet opens on Cancel, so Return cancels and never
+    // removes; asked again, the box starts unticked.
     const std::map<std::string, std::string> before = dataFiles();
     (void)sorvi.command(QStringLiteral("wheel pageArea -20"));
     (void)sorvi.command(QStringLiteral("wait 1500"));
     (void)sorvi.command(QStringLiteral("hover card-duplicates"));
     (void)sorvi.command(QStringLiteral("click card-duplicates/cardButton"));
     EXPECT_EQ(sorvi.print("removalTitle", "text"), run.removalTitle);
-    EXPECT_EQ(sorvi.print("removalSheetLoader", "item.deleteData"), "false");
     (void)sorvi.command(QStringLiteral("key Return"));
-    EXPECT_EQ(sorvi.print("removalSheetLoader", "active"), "true");
+    EXPECT_EQ(sorvi.print("removalSheetLoader", "active"), "false");
+    EXPECT_EQ(sorvi.print("window", "model.navigation.installedPlugins"), "clean,purge,duplicates,analyze,storageHistory");
+    (void)sorvi.command(QStringLiteral("hover card-duplicates"));
+    (void)sorvi.command(QStringLiteral("click card-duplicates/cardButton"));
+    EXPECT_EQ(sorvi.print("removalSheetLoader", "item.deleteData"), "false");
     (void)sorvi.command(QStringLiteral("wait 200"));
     (void)sorvi.command(shot("08-removal"));
     (void)sorvi.command(QStringLiteral("click deleteDataLabel"));

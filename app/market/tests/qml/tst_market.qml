@@ -279,24 +279,25 @@ Item {
 
         function test_returnAndEscapeOnTheOtherSheets() {
             const s = makeMarket(["smartClean"])
-            // Removal: Return does not remove; Escape cancels.
-            s.page.removal = s.page.plugins[0]
-            keyClick(Qt.Key_Return)
-            verify(s.page.removal !== null)
-            compare(s.model.calls, [])
-            keyClick(Qt.Key_Escape)
-            compare(s.page.removal, null)
-            compare(s.model.calls, [])
+            // Removal: it opens on Cancel, so Return cancels and never removes; so does Escape.
+            for (const key of [Qt.Key_Return, Qt.Key_Escape]) {
+                s.page.removal = s.page.plugins[0]
+                tryVerify(() => findChild(sheetOf(s.page, "removalSheetLoader"), "removal-cancel").activeFocus, 30000)
+                keyClick(key)
+                compare(s.page.removal, null)
+                compare(s.model.calls, [])
+            }
 
-            // Install prompt: Return does not install; Escape cancels.
+            // Install prompt: it opens on Cancel, so Return cancels and never installs; so does
+            // Escape.
             const prompt = createTemporaryObject(promptSheet, root, { plugin: s.page.plugins[9] })
             const cancelled = createTemporaryObject(spy, root, { target: prompt, signalName: "cancelRequested" })
             const installed = createTemporaryObject(spy, root, { target: prompt, signalName: "installRequested" })
             compare(findChild(prompt, "promptTitle").text, "Space History is not installed")
             keyClick(Qt.Key_Return)
-            compare(installed.count, 0)
+            compare([installed.count, cancelled.count], [0, 1])
             keyClick(Qt.Key_Escape)
-            compare(cancelled.count, 1)
+            compare([installed.count, cancelled.count], [0, 2])
             prompt.destroy()
             wait(0)
 

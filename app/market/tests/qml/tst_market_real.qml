@@ -110,5 +110,34 @@ Item {
             verify(realModelSupport.hasSetting("plugin.storageHistory.lastScan"))
             compare(findChild(page, "installedCount").text, realModel.navigation.installedPlugins.length + " of 13 installed")
         }
+
+        // A feature installed from its detail sheet by the keyboard: the market makes its cards
+        // again, the sheet's keyboard goes to Open and, after Escape, to the feature's new card
+        // with its ring.
+        function test_theKeyboardStaysOnTheFeatureAfterAnInstallFromItsSheet() {
+            Localization.preference = "english"
+            const page = createTemporaryObject(marketPage, root, { appModel: realModel })
+            waitForRendering(page)
+            const navigation = realModel.navigation
+            const id = navigation.marketPlugins.map(p => p.id).find(id => navigation.installedPlugins.indexOf(id) < 0
+                                                                    && findChild(page, "card-" + id) !== null)
+            verify(id !== undefined, "a feature is not installed")
+            const card = findChild(page, "card-" + id)
+            card.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            const loader = findChild(root.Window.window.contentItem, "detailSheetLoader")
+            tryVerify(() => loader.item !== null && loader.item.opened, 30000)
+            verify(findChild(loader.item, "detail-install").activeFocus, "the sheet opened on Install")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => navigation.installedPlugins.indexOf(id) >= 0, 30000)
+            tryVerify(() => findChild(page, "card-" + id) !== card, 30000, "the market made its cards again")
+            tryVerify(() => findChild(loader.item, "detail-open").activeFocus, 30000,
+                      "the keyboard is on Open, not " + root.Window.activeFocusItem)
+            keyClick(Qt.Key_Escape)
+            tryCompare(navigation, "marketDetail", "", 30000)
+            const again = findChild(page, "card-" + id)
+            tryVerify(() => root.Window.activeFocusItem === again, 30000, "the focus is on " + root.Window.activeFocusItem)
+            verify(findChild(again, "cardFocusRing").visible, "the card shows its ring")
+        }
     }
 }

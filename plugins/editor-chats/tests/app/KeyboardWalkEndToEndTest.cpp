@@ -2,11 +2,12 @@
 // Return, Escape and the window's shortcuts open every sheet once (the market's feature detail and
 // removal, the protection list from Settings and from Smart Clean, Coding Agents' protection list,
 // an agent's sessions, the editor chats, Quick Look of an entry and the clean confirmation). Each
-// sheet must hold the keyboard: it has the focus when it opens, Tab keeps the focus inside it,
-// Escape closes it, and the focus is back on the control that opened it. The home holds an
-// agent's sessions and an editor chat database, laid out as on Linux.
+// sheet must hold the keyboard: it opens with the focus on a control that shows its ring, Tab
+// keeps the focus inside it, Escape closes it, and the focus is back on the control that opened
+// it, with its ring. The home holds an agent's sessions and an editor chat database, laid out as
+// on Linux.
 // With SORVI_WALK_SHOTS naming a folder, the walk runs in English and Chinese, light and dark,
-// and saves a picture of every sheet with the focus ring on a control (for looking at them).
+// and saves two pictures of every sheet: as it opened, and after five Tabs (for looking at them).
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -71,16 +72,29 @@ protected:
                           QStringLiteral(".png"));
     }
 
+    // What opened a sheet: a control, which shows its ring for focus from the keyboard, or a
+    // card, which shows it for any focus.
+    enum class Opener { Control, Card };
+    // Whether the item that has the keyboard shows its ring.
+    bool focusRingShown(Opener kind) {
+        const QString property = kind == Opener::Control ? QStringLiteral("activeFocusItem.visualFocus")
+                                                         : QStringLiteral("activeFocusItem.activeFocus");
+        return m_sorvi->print(QStringLiteral("window"), property) == QStringLiteral("true");
+    }
+
     // The sheet (the automation's `target`, its properties read after `path`, e.g. a loader and
-    // "item.") is open with the keyboard: Tab moves the focus five times and it stays inside; a
-    // picture is kept with the ring on a control; Escape closes it (`closedProperty` of
-    // `closedObject` turns "false") and the focus is back on `opener`.
+    // "item.") is open with the keyboard on a control with its ring: Tab moves the focus five
+    // times and it stays inside; pictures are kept as it opened and with the ring on another
+    // control; Escape closes it (`closedProperty` of `closedObject` turns "false") and the focus
+    // is back on `opener`, with its ring.
     bool holdsKeyboard(const QString& target, const QString& path, const QString& name, const QString& opener,
-                       const QString& closedObject, const QString& closedProperty) {
+                       const QString& closedObject, const QString& closedProperty, Opener kind = Opener::Control) {
         if (!waitFor(target, path + QStringLiteral("opened"), QStringLiteral("true")) ||
             !waitFor(target, path + QStringLiteral("hasKeyboard"), QStringLiteral("true"), 30000)) {
             return false;
         }
+        EXPECT_TRUE(focusRingShown(Opener::Control)) << name.toStdString() << ": it opened without a ring on a control, the focus on " << focus().toStdString();
+        shot(name + QStringLiteral("-opened"));
         for (int i = 0; i < 5; ++i) {
             key(QStringLiteral("Tab"));
             EXPECT_EQ(m_sorvi->print(target, path + QStringLiteral("hasKeyboard")), QStringLiteral("true"))
@@ -90,6 +104,7 @@ protected:
         key(QStringLiteral("Escape"));
         if (!waitFor(closedObject, closedProperty, QStringLiteral("false"), 10000)) return false;
         EXPECT_EQ(focus(), opener) << name.toStdString() << ": the focus did not go back to its opener";
+        EXPECT_TRUE(focusRingShown(kind)) << name.toStdString() << ": its opener " << opener.toStdString() << " shows no ring";
         return focus() == opener;
     }
 
@@ -107,11 +122,11 @@ protected:
         ASSERT_TRUE(tabTo(QStringLiteral("card-duplicates")));
         key(QStringLiteral("Return"));
         ASSERT_TRUE(holdsKeyboard(QStringLiteral("detailSheetLoader"), QStringLiteral("item."), QStringLiteral("market-detail"), QStringLiteral("card-duplicates"),
-                      QStringLiteral("detailSheetLoader"), QStringLiteral("active")));
+                      QStringLiteral("detailSheetLoader"), QStringLiteral("active"), Opener::Card));
         ASSERT_TRUE(tabTo(QStringLiteral("card-clean")));
         key(QStringLiteral("Space"));
         ASSERT_TRUE(holdsKeyboard(QStringLiteral("removalSheetLoader"), QStringLiteral("item."), QStringLiteral("market-removal"), QStringLiteral("card-clean"),
-                      QStringLiteral("removalSheetLoader"), QStringLiteral("active")));
+                      QStringLiteral("removalSheetLoader"), QStringLiteral("active"), Opener::Card));
 
         // The protection list from Settings, then from Smart Clean's header.
         key(QStringLiteral("Ctrl+,"));

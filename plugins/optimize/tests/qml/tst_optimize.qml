@@ -115,7 +115,7 @@ Item {
             tryCompare(dialog, "opened", true, 30000)
             const cancel = findChild(dialog.contentItem, "confirmCancel")
             const confirm = findChild(dialog.contentItem, "confirmRun")
-            keyClick(Qt.Key_Tab)
+            // It opens on Cancel, its default.
             tryVerify(() => cancel.activeFocus, 30000)
             verify(ringShown(cancel))
             keyClick(Qt.Key_Space)

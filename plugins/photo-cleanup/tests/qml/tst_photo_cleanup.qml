@@ -116,7 +116,10 @@ Item {
             keyClick(Qt.Key_Space)
             const removal = findChild(page, "removalSheet")
             tryCompare(removal, "opened", true, 30000)
-            SheetKeyboard.holdsKeyboard(testCase, removal, remove, behind, { closed: () => !page.confirmingRemoval })
+            // The removal opens on its default, the move to the Trash (which can be undone),
+            // with its ring.
+            SheetKeyboard.holdsKeyboard(testCase, removal, remove, behind,
+                                        { closed: () => !page.confirmingRemoval, opensOn: findChild(removal.contentItem, "removalConfirm") })
 
             // The one-by-one review of the category.
             const review = findChild(page, "reviewButton")

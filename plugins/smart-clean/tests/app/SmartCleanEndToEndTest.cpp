@@ -169,7 +169,9 @@ protected:
         if (!sorvi.click(QStringLiteral("commitButton"))) return run;
         if (!sorvi.waitFor(QStringLiteral("confirmationTitle"), QStringLiteral("visible"), QStringLiteral("true"), 10000)) return run;
         run.confirmationTitle = sorvi.print(QStringLiteral("confirmationTitle"), QStringLiteral("text"));
-        for (const char* key : {"key Space", "key Down", "key Space"}) {
+        // Keys that would move or tick rows behind (Space presses the Cancel the confirmation
+        // opens on, so it is not among them).
+        for (const char* key : {"key Down", "key End", "key Up"}) {
             if (sorvi.run(QString::fromLatin1(key)).startsWith(QStringLiteral("error"))) return run;
         }
         run.selectedWhileConfirming = jsonStrings(

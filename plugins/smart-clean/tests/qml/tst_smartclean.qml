@@ -165,15 +165,15 @@ Item {
             keyClick(Qt.Key_Space)
             compare(smartCleanModel.bucket, 0)
 
-            // The commit opens the confirmation; Tab reaches its two buttons with rings, Escape
-            // cancels and Space on the confirming button cleans.
+            // The commit opens the confirmation on Cancel with its ring (a removal is never its
+            // default); Tab reaches the confirming button with its ring, Escape cancels and
+            // Space on the confirming button cleans.
             focusOn(page, "commitButton")
             keyClick(Qt.Key_Space)
             const dialog = findChild(page, "cleanConfirmation")
             tryCompare(dialog, "opened", true, 30000)
             const cancel = findChild(dialog.contentItem, "confirmCancel")
             const clean = findChild(dialog.contentItem, "confirmClean")
-            keyClick(Qt.Key_Tab)
             tryVerify(() => cancel.activeFocus, 30000)
             verify(ringShown(cancel))
             keyClick(Qt.Key_Tab)
@@ -187,7 +187,6 @@ Item {
             focusOn(page, "commitButton")
             keyClick(Qt.Key_Space)
             tryCompare(dialog, "opened", true, 30000)
-            keyClick(Qt.Key_Tab)
             keyClick(Qt.Key_Tab)
             tryVerify(() => clean.activeFocus, 30000)
             keyClick(Qt.Key_Space)

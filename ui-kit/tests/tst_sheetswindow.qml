@@ -141,9 +141,11 @@ Item {
                     hasCancelButton: true
                     onEscapePressed: menu.close()
                     onOutsideClicked: menu.close()
+                    onAboutToShow: menu.defaultButton = choices.itemAt(window.order)
                     Column {
                         spacing: 2
                         Repeater {
+                            id: choices
                             model: ["By Size", "By Date"]
                             delegate: ActionButton {
                                 required property int index
@@ -151,7 +153,6 @@ Item {
                                 objectName: "order" + index
                                 width: 128
                                 text: modelData
-                                focus: window.order === index
                                 onClicked: {
                                     window.order = index
                                     menu.close()

@@ -77,17 +77,26 @@ Panel {
                 systemImage: "arrow.up.arrow.down"
                 text: list.model.order === 0 ? list.texts.bySize : list.texts.byDate
                 onClicked: orderMenu.open()
-                Popup {
+                // The kit's popup below the button: it holds the keyboard while open, opens on
+                // the current order (its default) and gives the ring back to the button; Escape
+                // or a click outside closes it.
+                ModalSheet {
                     id: orderMenu
                     objectName: "sessionOrderMenu"
-                    y: order.height + 4
-                    x: order.width - width
-                    padding: 6
-                    focus: true
-                    background: Surface { role: "panel"; cornerRadius: 10; color: Theme.raisedSurface }
-                    contentItem: Column {
+                    visible: false
+                    anchorItem: order
+                    anchorEdge: Qt.AlignRight
+                    sheetWidth: orderChoices.implicitWidth + 2 * contentPadding
+                    contentPadding: 6
+                    hasCancelButton: true
+                    onEscapePressed: orderMenu.close()
+                    onOutsideClicked: orderMenu.close()
+                    onAboutToShow: orderMenu.defaultButton = orderRepeater.itemAt(list.model.order)
+                    Column {
+                        id: orderChoices
                         spacing: 2
                         Repeater {
+                            id: orderRepeater
                             model: [list.texts.bySize, list.texts.byDate]
                             delegate: ActionButton {
                                 required property int index

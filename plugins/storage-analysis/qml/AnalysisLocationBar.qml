@@ -149,13 +149,20 @@ Panel {
                 background: Item {}
                 onClicked: helpPopup.opened ? helpPopup.close() : helpPopup.open()
                 SorviTooltip { text: bar.texts.explainerTitle; maxWidth: 320 }
-                Popup {
+                // The kit's popup below the button: it holds the keyboard while open and Escape
+                // or a click outside closes it.
+                ModalSheet {
                     id: helpPopup
                     objectName: "numbersHelpPopup"
-                    y: helpButton.height + 4
-                    padding: 0
-                    background: Surface { role: "panel"; cornerRadius: 10; color: Theme.surface }
+                    visible: false
+                    anchorItem: helpButton
+                    sheetWidth: explainer.width
+                    contentPadding: 0
+                    hasCancelButton: true
+                    onEscapePressed: helpPopup.close()
+                    onOutsideClicked: helpPopup.close()
                     AnalysisNumbersExplainer {
+                        id: explainer
                         title: bar.texts.explainerTitle
                         reasons: bar.pageModel.explainerReasons
                     }
@@ -215,14 +222,20 @@ Panel {
                             color: Theme.ink
                         }
                     }
-                    Popup {
+                    // The kit's popup below the chip, as the help's.
+                    ModalSheet {
                         id: noticesPopup
                         objectName: "noticesPopup"
-                        x: chip.width - width
-                        y: chip.height + 4
-                        padding: 0
-                        background: Surface { role: "panel"; cornerRadius: 10; color: Theme.surface }
+                        visible: false
+                        anchorItem: chip
+                        anchorEdge: Qt.AlignRight
+                        sheetWidth: noticesList.width
+                        contentPadding: 0
+                        hasCancelButton: true
+                        onEscapePressed: noticesPopup.close()
+                        onOutsideClicked: noticesPopup.close()
                         HiddenSpaceInsightsList {
+                            id: noticesList
                             title: bar.texts.noticesTitle
                             subtitle: bar.texts.noticesSubtitle
                             notices: bar.pageModel.notices

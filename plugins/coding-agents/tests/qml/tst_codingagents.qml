@@ -276,6 +276,45 @@ Item {
             }
         }
 
+        // Inside an agent's sessions sheet, its order menu and its confirmation, each opened
+        // from the keyboard, hold it in turn and give the ring back to their button in the sheet.
+        function test_theSessionsSheetsMenuAndConfirmationHoldTheKeyboard() {
+            const page = makePage()
+            scanned(page)
+            page.selectBucket(1)
+            let button = null
+            tryVerify(() => (button = lookInsideButton(page, "claude-history")) !== null, 30000, "Look Inside")
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            let sheet = null
+            tryVerify(() => (sheet = findChild(page, "sessionsPopup")) !== null && sheet.opened, 30000, "the sessions")
+            const sessions = page.pageModel.sessions
+            const behind = () => JSON.stringify([sessions.order, sessions.markedCount, page.pageState.bucket])
+
+            const order = findChild(sheet.contentItem, "sessionOrder")
+            order.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const menu = findChild(sheet, "sessionOrderMenu")
+            tryCompare(menu, "opened", true, 30000)
+            SheetKeyboard.holdsKeyboard(testCase, menu, order, behind,
+                                        { opensOn: findChild(menu.contentItem, "sessionOrder" + sessions.order) })
+
+            const checkListed = findChild(sheet.contentItem, "checkListed")
+            checkListed.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const trash = findChild(sheet.contentItem, "trashMarked")
+            tryVerify(() => trash.visible && trash.enabled, 30000, "Move to Trash shown")
+            trash.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const confirmation = findChild(sheet, "sessionsConfirmation")
+            tryCompare(confirmation, "opened", true, 30000)
+            SheetKeyboard.holdsKeyboard(testCase, confirmation, trash, behind)
+            verify(sheet.opened, "the sessions sheet is still open")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => page.pageModel.sessions === null, 30000)
+            tryVerify(() => button.activeFocus && ringShown(button), 30000, "the ring is back on Look Inside")
+        }
+
         function test_tabReachesEveryControlWithItsRing() {
             const page = makePage()
             scanned(page)

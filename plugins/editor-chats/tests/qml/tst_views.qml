@@ -287,6 +287,14 @@ Item {
             keyClick(Qt.Key_Space)
             tryCompare(order, "text", "By date", 30000)
             verify(order.activeFocus)
+            verify(ringShown(order), "the ring is back on the order button")
+            // Opened again it is on the current order; Escape closes it and the ring comes back.
+            keyClick(Qt.Key_Down)
+            tryVerify(() => root.Window.activeFocusItem && root.Window.activeFocusItem.objectName === "chatOrder1", 30000)
+            verify(ringShown(root.Window.activeFocusItem))
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => order.activeFocus && ringShown(order), 30000, "the ring is back on the order button after Escape")
+            compare(order.text, "By date")
 
             // Into the rows: the first row's check box, then its button; Return selects it.
             keyClick(Qt.Key_Tab)

@@ -2,12 +2,13 @@ import QtQuick
 import QtTest
 import Sorvi.Kit
 import Sorvi.StorageAnalysis
+import "../../../../ui-kit/tests/SheetKeyboard.js" as SheetKeyboard
 
 // qmllint disable unqualified
 
 // The Storage Analysis page offscreen over in-memory services: the browser keys through the
-// window's key filter, the highlight rules, the move-to-Trash confirmation, the notices popover,
-// and every control reached by Tab with its focus ring.
+// window's key filter, the highlight rules, the move-to-Trash confirmation, the numbers help and
+// the notices popover, and every control reached by Tab with its focus ring.
 Item {
     id: root
     width: 1000
@@ -22,6 +23,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "StorageAnalysisPage"
         when: windowShown
 
@@ -138,6 +140,37 @@ Item {
             keyClick(Qt.Key_Space)
             tryCompare(popup, "opened", false, 30000)
             tryCompare(analysisModel, "path", "/home/ann/Downloads", 30000)
+        }
+
+        // The numbers help and the notices are the kit's popups below their buttons: opened
+        // from the keyboard each takes it (the notices on the first that leads somewhere), Tab
+        // stays inside, no key reaches the browser behind, Escape closes it and its button has
+        // the focus again, with its ring.
+        function test_theHelpAndTheNoticesHoldTheKeyboard() {
+            const page = makePage()
+            const behind = () => JSON.stringify([page.highlighted, analysisModel.path, page.listMode])
+            const cases = [
+                { button: "numbersHelpButton", popup: "numbersHelpPopup", edge: "left" },
+                { button: "noticesChip", popup: "noticesPopup", edge: "right", opensOn: "notice0" },
+            ]
+            for (const c of cases) {
+                const button = findChild(page, c.button)
+                tryCompare(button, "visible", true, 30000)
+                button.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Space)
+                const popup = findChild(page, c.popup)
+                tryCompare(popup, "opened", true, 30000)
+                // Below its button, lined up with its edge.
+                const at = popup.panel.mapToItem(null, 0, 0)
+                const under = button.mapToItem(null, 0, 0)
+                verify(at.y >= under.y + button.height, c.popup + " below its button")
+                if (c.edge === "left")
+                    compare(Math.round(at.x), Math.round(under.x))
+                else
+                    compare(Math.round(at.x + popup.panel.width), Math.round(under.x + button.width))
+                const options = c.opensOn ? { opensOn: findChild(popup.contentItem, c.opensOn) } : { controls: false }
+                SheetKeyboard.holdsKeyboard(testCase, popup, button, behind, options)
+            }
         }
 
         function test_everyControlIsReachedByTabWithItsRing() {

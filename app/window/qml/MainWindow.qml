@@ -77,31 +77,34 @@ ApplicationWindow {
         canCancelRunningTask: !!window.model.navigation.canCancelRunningTask
     }
 
-    // The one binding of every fixed key.
+    // The one binding of every fixed key. While the first-run picker is up, the keys and menu
+    // items that act on the pages behind it are off (Quit stays).
     Action {
         id: overviewAction
         text: window.tr("概览", "Overview")
         shortcut: "Ctrl+1"
+        enabled: !window.choosingFeatures
         onTriggered: window.select("overview")
     }
     Action {
         id: settingsShortcutAction
         text: window.tr("设置…", "Settings…")
         shortcut: "Ctrl+,"
+        enabled: !window.choosingFeatures
         onTriggered: window.select("settings")
     }
     Action {
         id: pageAction
         text: window.pageActionInfo ? window.pageActionInfo.title : ""
         shortcut: "Ctrl+R"
-        enabled: plan.pageActionEnabled
+        enabled: plan.pageActionEnabled && !window.choosingFeatures
         onTriggered: window.model.navigation.performCurrentPageAction()
     }
     Action {
         id: cancelAction
         text: window.tr("取消扫描", "Cancel Scan")
         shortcut: "Ctrl+."
-        enabled: plan.cancelTaskVisible
+        enabled: plan.cancelTaskVisible && !window.choosingFeatures
         // A model without the request offers no cancelling (its Cancel Scan item never shows).
         onTriggered: {
             if (typeof window.model.navigation.cancelRunningTask === "function")
@@ -121,6 +124,7 @@ ApplicationWindow {
             required property var modelData
             text: modelData.name
             shortcut: modelData.sequence
+            enabled: !window.choosingFeatures
             onTriggered: window.select("plugin:" + modelData.id)
         }
     }

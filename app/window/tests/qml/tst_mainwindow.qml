@@ -210,6 +210,25 @@ Item {
             compare(sidebar.visible, true)
         }
 
+        // While the first-run picker is up, the window's keys reach no page behind it (after
+        // Get Started the first page shown would be Settings); they work again after it.
+        function test_theFirstRunPickerBlocksTheWindowsKeys() {
+            fakeModel.navigation.selection = "plugin:analyze"
+            fakeModel.navigation.runningPluginId = "clean"
+            fakeModel.navigation.canCancelRunningTask = true
+            fakeModel.navigation.onboardingPhase = "choosing"
+            tryVerify(() => findChild(window.contentItem, "onboardingHost").item !== null, 30000)
+            for (const key of [Qt.Key_Comma, Qt.Key_1, Qt.Key_2, Qt.Key_Equal, Qt.Key_R, Qt.Key_Period])
+                keyClick(key, Qt.ControlModifier)
+            compare(fakeModel.navigation.selection, "plugin:analyze")
+            compare([fakeModel.navigation.pageActions, fakeModel.navigation.cancels], [0, 0])
+            fakeModel.navigation.onboardingPhase = "none"
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            compare(fakeModel.navigation.selection, "settings")
+            keyClick(Qt.Key_Period, Qt.ControlModifier)
+            compare(fakeModel.navigation.cancels, 1)
+        }
+
         function test_f10OpensTheMenuBarFromTheKeyboard() {
             const menu = findChild(window.menuBar, "applicationMenu")
             compare(menu.opened, false)

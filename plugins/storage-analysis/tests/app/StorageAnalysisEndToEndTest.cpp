@@ -201,4 +201,42 @@ TEST_F(StorageAnalysisEndToEndTest, AnalysesBrowsesMovesOneFolderAndRefusesAProt
     EXPECT_EQ(m_root.unexpectedChanges(before, after, removed, cache), std::vector<std::string>{});
 }
 
+// The numbers help and the notices, each opened from the keyboard, hold it (Tab stays inside)
+// and Escape gives the focus back to their button with its ring. With SORVI_ANALYSIS_SHOTS naming
+// a folder, it runs in English and Chinese, light and dark, and keeps a picture of each open
+// popup there (for looking at them).
+TEST_F(StorageAnalysisEndToEndTest, TheHelpAndTheNoticesHoldTheKeyboard) {
+    const QString shots = qEnvironmentVariable("SORVI_ANALYSIS_SHOTS");
+    std::vector<std::pair<QString, bool>> variants{{QStringLiteral("en"), false}};
+    if (!shots.isEmpty()) variants = {{QStringLiteral("en"), false}, {QStringLiteral("en"), true}, {QStringLiteral("zh_CN"), false}, {QStringLiteral("zh_CN"), true}};
+    for (const auto& [language, dark] : variants) {
+        SorviSession sorvi;
+        ASSERT_TRUE(sorvi.start(m_root.environment(language))) << sorvi.transcript();
+        if (dark) (void)sorvi.run(QStringLiteral("set Theme dark true"));
+        ASSERT_FALSE(sorvi.run(QStringLiteral("key Ctrl+6")).startsWith(QStringLiteral("error"))) << sorvi.transcript();
+        ASSERT_TRUE(sorvi.waitFor(QStringLiteral("noticesChip"), QStringLiteral("visible"), QStringLiteral("true"), 120000))
+            << sorvi.transcript();
+        for (const auto& [button, popup] : {std::pair{QStringLiteral("numbersHelpButton"), QStringLiteral("numbersHelpPopup")},
+                                            std::pair{QStringLiteral("noticesChip"), QStringLiteral("noticesPopup")}}) {
+            ASSERT_FALSE(sorvi.run(QStringLiteral("tab-to ") + button).startsWith(QStringLiteral("error"))) << sorvi.transcript();
+            ASSERT_FALSE(sorvi.run(QStringLiteral("key Space")).startsWith(QStringLiteral("error")));
+            ASSERT_TRUE(sorvi.waitFor(popup, QStringLiteral("hasKeyboard"), QStringLiteral("true"), 10000)) << sorvi.transcript();
+            if (!shots.isEmpty()) {
+                (void)sorvi.run(QStringLiteral("snapshot ") + shots + QLatin1Char('/') + language + (dark ? QStringLiteral("-dark-") : QStringLiteral("-light-")) +
+                                popup + QStringLiteral(".png"));
+            }
+            for (int i = 0; i < 3; ++i) {
+                (void)sorvi.run(QStringLiteral("key Tab"));
+                EXPECT_EQ(sorvi.print(popup, QStringLiteral("hasKeyboard")), QStringLiteral("true")) << popup.toStdString() << ": Tab left it";
+            }
+            (void)sorvi.run(QStringLiteral("key Escape"));
+            ASSERT_TRUE(sorvi.waitFor(popup, QStringLiteral("visible"), QStringLiteral("false"), 10000)) << sorvi.transcript();
+            EXPECT_EQ(sorvi.print(QStringLiteral("window"), QStringLiteral("activeFocusItem")), button);
+            EXPECT_EQ(sorvi.print(QStringLiteral("window"), QStringLiteral("activeFocusItem.visualFocus")), QStringLiteral("true"))
+                << button.toStdString() << " shows no ring";
+        }
+        (void)sorvi.run(QStringLiteral("quit"));
+    }
+}
+
 }  // namespace

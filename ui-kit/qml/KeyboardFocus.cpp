@@ -51,6 +51,22 @@ void revealItem(QQuickItem& item) {
 
 }  // namespace
 
+QQuickItem* findShownItem(QQuickItem* root, const QString& name, bool (*accepts)(const QQuickItem&)) {
+    if (root == nullptr || !root->isVisible()) {
+        return nullptr;
+    }
+    if (root->objectName() == name && (accepts == nullptr || accepts(*root))) {
+        return root;
+    }
+    const auto children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findShownItem(child, name, accepts)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 KeyboardFocus::KeyboardFocus(QObject* parent) : QObject(parent) {}
 
 bool KeyboardFocus::isButton(QObject* item) const { return item != nullptr && item->inherits("QQuickAbstractButton"); }
@@ -95,19 +111,10 @@ void KeyboardFocus::reveal(QQuickItem* item) const {
 }
 
 QQuickItem* KeyboardFocus::shownControlNamed(QQuickItem* root, const QString& name) const {
-    if (root == nullptr || name.isEmpty() || !root->isVisible()) {
+    if (name.isEmpty()) {
         return nullptr;
     }
-    if (root->objectName() == name && root->activeFocusOnTab() && root->isEnabled()) {
-        return root;
-    }
-    const auto children = root->childItems();
-    for (QQuickItem* child : children) {
-        if (QQuickItem* found = shownControlNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
+    return findShownItem(root, name, [](const QQuickItem& item) { return item.activeFocusOnTab() && item.isEnabled(); });
 }
 
 void KeyboardFocus::follow(QQuickWindow* window) const {

@@ -7,6 +7,12 @@
 
 namespace sorvi::kit {
 
+// The first item below `root` (itself included, in tree order) named `name` that is shown (it
+// and every item between it and root visible) and that `accepts` takes (any, when null), or
+// null. Delegates that repeaters and lists made are found too: they have no object parent.
+// Main thread only.
+[[nodiscard]] QQuickItem* findShownItem(QQuickItem* root, const QString& name, bool (*accepts)(const QQuickItem&) = nullptr);
+
 // The kit's keyboard-focus helpers for QML (main thread only).
 // - A window that `follow`s its focus scrolls every list and page that holds the item taking
 //   the keyboard focus so that the item shows, innermost first: Tab or an arrow key never moves

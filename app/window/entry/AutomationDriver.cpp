@@ -18,30 +18,14 @@
 #include <QWheelEvent>
 #include <cstdio>
 
+#include "ui-kit/qml/KeyboardFocus.h"
+
 namespace sorvi::window {
 
 namespace {
 
-// Searches the visual tree (delegates made by repeaters have no object parent) for a visible
-// item of that object name.
-QQuickItem* findVisibleItem(QQuickItem* item, const QString& name) {
-    if (item == nullptr || !item->isVisible()) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    const auto children = item->childItems();
-    for (QQuickItem* child : children) {
-        if (QQuickItem* found = findVisibleItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 QQuickItem* findAutomationItem(QQuickWindow& window, const QString& name) {
-    if (QQuickItem* found = findVisibleItem(window.contentItem(), name)) {
+    if (QQuickItem* found = kit::findShownItem(window.contentItem(), name)) {
         return found;
     }
     // Popups (menus, dialogs) keep their items outside the content item.
@@ -217,7 +201,7 @@ QObject* AutomationDriver::target(const QString& name) const {
         QQuickItem* inner = nullptr;
         const auto children = item->childItems();
         for (QQuickItem* child : children) {
-            if ((inner = findVisibleItem(child, steps[i])) != nullptr) {
+            if ((inner = kit::findShownItem(child, steps[i])) != nullptr) {
                 break;
             }
         }

@@ -28,8 +28,8 @@ namespace sorvi::pluginhost {
 // value, or the default when there is none or it does not decode; a read never rewrites an
 // entry it did not use. A value that cannot be encoded is not written. An identifier that is
 // not a valid plugin identifier gets no keys at all: its reads give defaults and its writes are
-// dropped, so it can never reach another plugin's keys. Main thread (the store itself is
-// thread-safe).
+// dropped, so it can never reach another plugin's keys. Reads and writes are safe from any
+// thread: the store is, and this object only reads its own members after construction.
 class HostSettings final : public pluginkit::PluginSettings {
     Q_OBJECT
 

@@ -253,9 +253,11 @@ pluginkit::PluginFuture<CleanupExecutionReceipt> HostTrash::remove(const TrashRe
     // A task body removes on its own thread; the main thread hands the removal to a thread of
     // its own. Either way a caller that stops waiting does not stop it, and an application that
     // quits meanwhile waits for it: a removal that ran is always recorded in the history.
+    // The feature's own record is written under the same hold, right after the history's.
     auto hold = std::make_shared<pluginkit::ExitHold>();
     (void)pluginkit::runInBackground([self = *this, request, destination, deliver = std::move(deliver), hold]() mutable {
         CleanupExecutionReceipt receipt = self.removeNow(request, destination);
+        if (request.afterRecord) request.afterRecord(receipt);
         hold.reset();
         deliver(std::move(receipt));
     });

@@ -122,8 +122,11 @@ template <typename T>
     return codec;
 }
 
-// One plugin's settings. Main thread only. Reading never fails (the default stands in for
-// anything missing or of another type); writing never fails.
+// One plugin's settings. Reading never fails (the default stands in for anything missing or of
+// another type); writing never fails. Reads and writes are safe from any thread, as a removal's
+// `afterRecord` writes the feature's figures on the removing thread; `valueChanged` is emitted on
+// the writing thread, so a receiver on the main thread connected with a context object gets it
+// queued. `update` reads and writes in two steps: it is for the main thread.
 class PluginSettings : public QObject {
     Q_OBJECT
 

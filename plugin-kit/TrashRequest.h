@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,14 @@ struct TrashRequest {
     std::vector<std::shared_ptr<const scan::ScanItem>> knownItems;
     std::string route;  // empty: the guarded road
     std::any payload;   // a std::shared_ptr<const T>, set with `carry`
+    // The feature's own record of the removal (its "last cleaned" figures), written where the
+    // host records the removal: the host calls it once with the receipt, right after it wrote
+    // the cleanup-history event and before the receipt is delivered, on the thread that removed.
+    // An application that quits meanwhile waits for it as it waits for the removal, whereas a
+    // continuation on the main thread may never run. It must own what it uses and touch only
+    // what is safe from any thread (PluginSettings is). A request the host refuses outright
+    // (an undeclared change) removes nothing and never calls it.
+    std::function<void(const CleanupExecutionReceipt&)> afterRecord;
 
     template <typename T>
     void carry(T value) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 #include "core/cleanup/CleanupHistory.h"
 #include "core/cleanup/CleanupPlanStore.h"
@@ -21,9 +22,11 @@
 #include "core/scan-model/ScanItemInspector.h"
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/HomeLayout.h"
+#include "platform/Settings.h"
 #include "platform/Trash.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
+#include "platform/testing/WaitUntil.h"
 #include "plugin-host/HostTrash.h"
 #include "plugin-host/tests/HostTestSupport.h"
 #include "plugin-kit/fakes/InMemoryDefaults.h"
@@ -296,11 +299,55 @@ TEST_F(HostTrashTest, ConcurrentRemovalsEachLeaveOneHistoryEvent) {
     EXPECT_EQ(recorded, kRemovals);
 }
 
+// The request's own record (a feature's "last clean" figures) is written by the thread that
+// removed, right after the history event and before anything reaches the main thread: it needs
+// no event loop, as after a quit.
+TEST_F(HostTrashTest, TheRequestsOwnRecordFollowsTheHistoryEventOnTheRemovingThread) {
+    home.writeFile("Downloads/a.bin", "a");
+    home.writeFile("Downloads/b.bin", "b");
+    struct Seen {
+        std::mutex lock;
+        bool called = false;
+        std::thread::id thread;
+        std::int64_t succeeded = -1;
+        std::size_t eventsThen = 0;
+        int deliveredThen = -1;
+    };
+    auto seen = std::make_shared<Seen>();
+    TrashRequest asked = request({home / "Downloads/a.bin", home / "Downloads/b.bin"});
+    asked.afterRecord = [seen, history = history, this](const CleanupExecutionReceipt& receipt) {
+        const std::lock_guard lock(seen->lock);
+        seen->called = true;
+        seen->thread = std::this_thread::get_id();
+        seen->succeeded = receipt.succeededCount;
+        seen->eventsThen = history->load().size();
+        seen->deliveredThen = recorded;
+    };
+    HostTrash trash = trashFor();
+    auto future = trash.moveToTrash(asked);
+    // No event is processed while waiting.
+    ASSERT_TRUE(sorvi::testing::waitUntil([&] {
+        const std::lock_guard lock(seen->lock);
+        return seen->called;
+    }));
+    {
+        const std::lock_guard lock(seen->lock);
+        EXPECT_NE(seen->thread, std::this_thread::get_id());
+        EXPECT_EQ(seen->succeeded, 2);
+        EXPECT_EQ(seen->eventsThen, 1u) << "the history event comes first";
+        EXPECT_EQ(seen->deliveredThen, 0) << "before the main thread hears of it";
+    }
+    const auto result = testing::settle(future);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value().succeededCount, 2);
+    EXPECT_EQ(recorded, 1);
+}
+
 // A removal still running when the application quits: the application object's end waits for
-// it and for its history event, however long it takes, here longer than the few seconds other
-// background work is given. The quit is a child run of this test program: the child's only test
-// starts a removal on a route that takes five seconds and returns at once, so its application
-// object ends while the removal runs.
+// it, its history event and the request's own record, however long it takes, here longer than
+// the few seconds other background work is given. The quit is a child run of this test program:
+// the child's only test starts a removal on a route that takes five seconds and returns at once,
+// so its application object ends while the removal runs.
 constexpr const char* kQuitChildData = "SORVI_HOST_TRASH_QUIT_DATA";
 
 TEST(HostTrashQuitTest, DISABLED_ChildStartsASlowRemovalAndQuits) {
@@ -332,6 +379,10 @@ TEST(HostTrashQuitTest, DISABLED_ChildStartsASlowRemovalAndQuits) {
     TrashRequest request;
     request.paths = {data + "/item"};
     request.route = "slow";
+    auto settings = std::make_shared<platform::FileSettingsStore>(data + "/settings.json");
+    request.afterRecord = [settings](const CleanupExecutionReceipt& receipt) {
+        (void)settings->setValue("lastCleanCount", receipt.succeededCount);
+    };
     (void)trash.remove(request, CleanupDestination::Permanent);
 }
 
@@ -352,6 +403,7 @@ TEST(HostTrashQuitTest, QuittingDuringARemovalWaitsForItsHistoryEvent) {
     ASSERT_EQ(events.size(), 1u) << output;
     EXPECT_EQ(events[0].pluginID, "cleaner");
     EXPECT_EQ(events[0].succeededCount, 1);
+    EXPECT_EQ(platform::FileSettingsStore(data / "settings.json").int64Value("lastCleanCount"), 1);
 }
 
 }  // namespace

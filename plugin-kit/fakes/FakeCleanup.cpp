@@ -47,6 +47,8 @@ CleanupExecutionReceipt FakeCleanup::receipt(const TrashRequest& request, Cleanu
         }
         result.itemReceipts.push_back(std::move(item));
     }
+    // As the host does once the history event is written.
+    if (request.afterRecord) request.afterRecord(result);
     return result;
 }
 

@@ -11,7 +11,8 @@
 namespace sorvi::pluginkit {
 
 // In-memory trash and deletion: records every request and answers with a receipt in which
-// every path succeeded except those primed in failures().
+// every path succeeded except those primed in failures(), after calling the request's
+// `afterRecord` with it on the calling thread, as the host does.
 class FakeCleanup final : public PluginTrash, public PluginDeletion {
 public:
     using PluginTrash::moveToTrash;

@@ -7,22 +7,30 @@ FakeSettings::FakeSettings(const std::vector<std::shared_ptr<const PluginSetting
         if (declaration) m_declared.insert(declaration->name());
 }
 
+std::vector<std::string> FakeSettings::undeclaredKeys() const {
+    const std::lock_guard lock(m_mutex);
+    return m_undeclaredKeys;
+}
+
 void FakeSettings::noteAccess(const std::string& name) {
     if (!m_declared.contains(name)) m_undeclaredKeys.push_back(name);
 }
 
 std::optional<std::any> FakeSettings::readAny(const PluginSettingDeclaration& key, const SettingValueCodec& /*codec*/) {
+    const std::lock_guard lock(m_mutex);
     noteAccess(key.name());
     if (auto it = m_values.find(key.name()); it != m_values.end()) return it->second;
     return std::nullopt;
 }
 
 void FakeSettings::writeAny(const PluginSettingDeclaration& key, std::any value, const SettingValueCodec& /*codec*/) {
+    const std::lock_guard lock(m_mutex);
     noteAccess(key.name());
     m_values[key.name()] = std::move(value);
 }
 
 void FakeSettings::removeValue(const PluginSettingDeclaration& key) {
+    const std::lock_guard lock(m_mutex);
     noteAccess(key.name());
     m_values.erase(key.name());
 }

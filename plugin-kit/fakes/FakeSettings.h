@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,14 +10,15 @@
 
 namespace sorvi::pluginkit {
 
-// Settings in memory, as written (no encoding). Accesses to names the schema does not declare
-// are answered like any other and listed in undeclaredKeys(), once per access.
+// Settings in memory, as written (no encoding), safe from any thread as the host's are.
+// Accesses to names the schema does not declare are answered like any other and listed in
+// undeclaredKeys(), once per access.
 class FakeSettings final : public PluginSettings {
     Q_OBJECT
 
 public:
     explicit FakeSettings(const std::vector<std::shared_ptr<const PluginSettingDeclaration>>& schema);
-    [[nodiscard]] const std::vector<std::string>& undeclaredKeys() const noexcept { return m_undeclaredKeys; }
+    [[nodiscard]] std::vector<std::string> undeclaredKeys() const;
 
 protected:
     std::optional<std::any> readAny(const PluginSettingDeclaration& key, const SettingValueCodec& codec) override;
@@ -27,6 +29,7 @@ private:
     void noteAccess(const std::string& name);
 
     std::set<std::string> m_declared;
+    mutable std::mutex m_mutex;  // guards the values and the undeclared keys
     std::map<std::string, std::any> m_values;
     std::vector<std::string> m_undeclaredKeys;
 };

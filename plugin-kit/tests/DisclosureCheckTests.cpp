@@ -169,10 +169,15 @@ TEST(DisclosureCheck, AcceptedCallsReturnTheServicesReceiptUnchanged) {
     EXPECT_EQ(fake.cleanup().trashRequests()[0].scope, CleanupPlanScope::Analysis);
     EXPECT_EQ(fake.cleanup().trashRequests()[0].rationale, DeletionRationale::UserSelected);
 
-    // Undeclared permanent deletion on the same context: refused, nothing recorded.
-    auto refused = settle(fake.context()->deletion().remove(TrashRequest{{"/h/d"}, {}, {}, {}, {}, {}, {}, {}},
-                                                            CleanupDestination::Permanent));
+    // Undeclared permanent deletion on the same context: refused, nothing recorded, and the
+    // request's own record is never written.
+    TrashRequest undeclared;
+    undeclared.paths = {"/h/d"};
+    bool ownRecord = false;
+    undeclared.afterRecord = [&ownRecord](const CleanupExecutionReceipt&) { ownRecord = true; };
+    auto refused = settle(fake.context()->deletion().remove(undeclared, CleanupDestination::Permanent));
     ASSERT_FALSE(refused.ok());
+    EXPECT_FALSE(ownRecord);
     EXPECT_EQ(refused.error().undeclared->change, PluginChange::DeletesPermanently);
     EXPECT_TRUE(fake.cleanup().deletions().empty());
     EXPECT_EQ(fake.cleanup().requests().size(), 1u);

@@ -4,6 +4,8 @@
 #include <QFuture>
 
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <utility>
 #include <variant>
 
@@ -24,6 +26,30 @@ using pluginkit::TaskSpec;
 
 double secondsNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The last-clean figures of one clean of `entries`, written where the host records each of its
+// removals (TrashRequest::afterRecord): every removal adds its receipt and the figures of what
+// the clean removed so far are written, so a clean the application quits during still leaves
+// them beside its history events, where a continuation on the main thread would never run.
+std::function<void(const CleanupExecutionReceipt&)> lastCleanRecord(std::shared_ptr<pluginkit::PluginSettings> settings,
+                                                                    std::vector<CodingAgentEntry> entries) {
+    struct Recorded {
+        std::mutex lock;
+        std::vector<CleanupExecutionReceipt> receipts;
+    };
+    return [settings = std::move(settings), entries = std::move(entries),
+            recorded = std::make_shared<Recorded>()](const CleanupExecutionReceipt& receipt) {
+        std::optional<CleanResult> result;
+        {
+            const std::lock_guard guard(recorded->lock);
+            recorded->receipts.push_back(receipt);
+            result = cleanResult(entries, recorded->receipts);
+        }
+        if (!result) return;
+        settings->set(CodingAgentsModel::lastCleanDateKey, secondsNow());
+        settings->set(CodingAgentsModel::lastCleanedBytesKey, result->freedBytes);
+    };
 }
 
 }  // namespace
@@ -104,11 +130,16 @@ QFuture<void> CodingAgentsModel::cleanWith(std::vector<CodingAgentEntry> entries
     CleanServices services;
     services.plan = m_checks.plan;
     auto context = m_context;
-    services.remove = [context](const TrashRequest& request, CleanupDestination target) {
-        return pluginkit::awaitResult(context->deletion().remove(request, target));
+    const auto record = lastCleanRecord(m_context->settingsObject(), entries);
+    services.remove = [context, record](const TrashRequest& request, CleanupDestination target) {
+        TrashRequest recorded = request;
+        recorded.afterRecord = record;
+        return pluginkit::awaitResult(context->deletion().remove(recorded, target));
     };
-    services.moveToTrash = [context](const TrashRequest& request) {
-        return pluginkit::awaitResult(context->trash().moveToTrash(request));
+    services.moveToTrash = [context, record](const TrashRequest& request) {
+        TrashRequest recorded = request;
+        recorded.afterRecord = record;
+        return pluginkit::awaitResult(context->trash().moveToTrash(recorded));
     };
     TaskSpec spec{CodingAgentsTexts::cleanTaskTitle(), CodingAgentsTexts::cleanTaskDetail(), false};
     auto task = m_context->tasks().run<CleanRun>(
@@ -135,9 +166,8 @@ void CodingAgentsModel::applyClean(const std::vector<CodingAgentEntry>& entries,
             Q_EMIT reportChanged();
         }
         const CleanFigures previous = m_figures;
-        m_figures = {secondsNow(), result->freedBytes};
-        m_context->settings().set(lastCleanDateKey, m_figures.lastCleanDate);
-        m_context->settings().set(lastCleanedBytesKey, m_figures.lastCleanedBytes);
+        // The removals wrote the figures (lastCleanRecord); the page shows what was written.
+        m_figures = {m_context->settings().get(lastCleanDateKey), m_context->settings().get(lastCleanedBytesKey)};
         // Both figures are set before either is announced: a reader sees a consistent pair.
         if (previous.lastCleanDate != m_figures.lastCleanDate) Q_EMIT lastCleanDateChanged();
         if (previous.lastCleanedBytes != m_figures.lastCleanedBytes) Q_EMIT lastCleanedBytesChanged();

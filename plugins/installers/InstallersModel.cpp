@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <set>
 
 #include "core/cleanup/GuardedTrashCleanup.h"
@@ -50,6 +51,25 @@ std::set<std::string> succeededPaths(const cleanup::CleanupExecutionReceipt& rec
         if (item.result == cleanup::CleanupItemResult::Succeeded) out.insert(item.path);
     }
     return out;
+}
+
+// The last-cleaned figures of a move that took anything, written where the host records the
+// removal (TrashRequest::afterRecord): a move the application quits during still leaves them
+// beside its history event, where a continuation on the main thread would never run.
+std::function<void(const cleanup::CleanupExecutionReceipt&)> lastCleanRecord(
+    std::shared_ptr<pluginkit::PluginSettings> settings, std::vector<apppreviews::InstallerPreviewEntry> chosen) {
+    return [settings = std::move(settings), chosen = std::move(chosen)](const cleanup::CleanupExecutionReceipt& receipt) {
+        const std::set<std::string> succeeded = succeededPaths(receipt);
+        if (succeeded.empty()) return;
+        std::vector<const apppreviews::InstallerPreviewEntry*> removed;
+        for (const auto& entry : chosen) {
+            if (succeeded.contains(entry.path)) removed.push_back(&entry);
+        }
+        const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        settings->set(InstallersModel::lastScanDateKey, now);
+        settings->set(InstallersModel::lastCleanedCountKey, static_cast<std::int64_t>(succeeded.size()));
+        settings->set(InstallersModel::lastCleanedBytesKey, InstallersRules::cleanedBytes(removed));
+    };
 }
 
 std::set<std::string> pathSet(const QStringList& paths) {
@@ -118,8 +138,9 @@ QFuture<void> InstallersModel::runMoveToTrash(std::vector<std::string> paths) {
     auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
         std::move(spec),
         [context, listed = std::move(split.listed), known = std::move(split.knownItems),
-         skipped = std::move(split.skipped), estimate,
-         requested](TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<cleanup::CleanupExecutionReceipt> {
+         skipped = std::move(split.skipped), estimate, requested,
+         record = lastCleanRecord(m_context->settingsObject(), chosen)](
+            TaskHandle<pluginkit::PluginTasks::NoItem>&) -> PluginResult<cleanup::CleanupExecutionReceipt> {
             cleanup::CleanupExecutionReceipt receipt;
             receipt.destination = scan::CleanupDestination::Trash;
             receipt.estimatedBytesBefore = estimate;
@@ -131,30 +152,24 @@ QFuture<void> InstallersModel::runMoveToTrash(std::vector<std::string> paths) {
                 request.source = scan::ScanItemSource::installerCleanup();
                 request.rationale = scan::DeletionRationale::InstallerArtifact;
                 request.knownItems = known;
+                request.afterRecord = record;
                 auto moved = pluginkit::awaitResult(context->trash().moveToTrash(request));
                 if (!moved.ok()) return moved.error();
                 receipt = moved.value();
             }
             return receipt.addingSkipped(skipped, requested);
         });
-    return task.then(this, [this, chosen = std::move(chosen)](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
+    return task.then(this, [this](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
         if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
         m_lastReceipt = *outcome.value;
         const std::set<std::string> succeeded = succeededPaths(*outcome.value);
         if (!succeeded.empty()) {
-            std::vector<const apppreviews::InstallerPreviewEntry*> removed;
-            for (const auto& entry : chosen) {
-                if (succeeded.contains(entry.path)) removed.push_back(&entry);
-            }
             setReport(InstallersRules::afterCleanup(m_report ? &*m_report : nullptr, succeeded,
                                                     std::chrono::system_clock::now()));
-            m_lastScanDate =
-                std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-            m_lastCleanedCount = static_cast<std::int64_t>(succeeded.size());
-            m_lastCleanedBytes = InstallersRules::cleanedBytes(removed);
-            m_context->settings().set(lastScanDateKey, m_lastScanDate);
-            m_context->settings().set(lastCleanedCountKey, m_lastCleanedCount);
-            m_context->settings().set(lastCleanedBytesKey, m_lastCleanedBytes);
+            // The removal wrote the figures; the page shows what was written.
+            m_lastScanDate = m_context->settings().get(lastScanDateKey);
+            m_lastCleanedCount = m_context->settings().get(lastCleanedCountKey);
+            m_lastCleanedBytes = m_context->settings().get(lastCleanedBytesKey);
         }
         Q_EMIT changed();
     });

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 
 #include "core/previews/DeveloperCleanupRules.h"
 #include "core/scan-model/CapacitySummary.h"
@@ -59,6 +60,29 @@ std::optional<PurgePreviewReport> projectReportOf(const EngineScanOutcome& outco
     if (outcome.cancelled || !outcome.result) return std::nullopt;
     if (const auto* report = std::get_if<PurgePreviewReport>(&*outcome.result)) return *report;
     return std::nullopt;
+}
+
+// The last-cleaned figures of a move that took anything, written where the host records the
+// removal (TrashRequest::afterRecord): a move the application quits during still leaves them
+// beside its history event, where a continuation on the main thread would never run.
+std::function<void(const cleanup::CleanupExecutionReceipt&)> lastCleanRecord(
+    std::shared_ptr<pluginkit::PluginSettings> settings, std::vector<previews::PurgePreviewEntry> selected) {
+    return [settings = std::move(settings), selected = std::move(selected)](const cleanup::CleanupExecutionReceipt& receipt) {
+        std::set<std::string> succeeded;
+        for (const auto& item : receipt.itemReceipts) {
+            if (item.result == cleanup::CleanupItemResult::Succeeded) succeeded.insert(item.path);
+        }
+        if (succeeded.empty()) return;
+        std::vector<scan::ScanItem> removed;
+        for (const auto& entry : selected) {
+            if (succeeded.contains(entry.path))
+                removed.insert(removed.end(), entry.accountingItems.begin(), entry.accountingItems.end());
+        }
+        settings->set(ProjectCleanupModel::lastScanDateKey, secondsNow());
+        settings->set(ProjectCleanupModel::lastCleanedCountKey, static_cast<std::int64_t>(succeeded.size()));
+        settings->set(ProjectCleanupModel::lastCleanedBytesKey,
+                      scan::CapacitySummary::aggregate(removed).allocated.bytes().value_or(0));
+    };
 }
 
 kit::ReviewKey reviewKeyOf(int key) {
@@ -199,6 +223,7 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
     for (const auto& item : known) request.knownItems.push_back(std::make_shared<const scan::ScanItem>(item));
     request.route = ProjectCleanupPlugin::removalRoute;
     request.carry(scope);
+    request.afterRecord = lastCleanRecord(m_context->settingsObject(), selected);
 
     auto context = m_context;
     const auto requested = static_cast<std::int64_t>(paths.size());
@@ -218,7 +243,7 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
             }
             return receipt.addingSkipped(rejected, requested);
         });
-    return task.then(this, [this, selected](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
+    return task.then(this, [this](TaskOutcome<cleanup::CleanupExecutionReceipt> outcome) {
         if (outcome.kind != TaskOutcome<cleanup::CleanupExecutionReceipt>::Case::Finished || !outcome.value) return;
         m_lastReceipt = *outcome.value;
         std::set<std::string> succeeded;
@@ -229,18 +254,11 @@ QFuture<void> ProjectCleanupModel::runMoveToTrash(std::vector<std::string> paths
             Q_EMIT changed();
             return;
         }
-        std::vector<scan::ScanItem> removed;
-        for (const auto& entry : selected) {
-            if (succeeded.contains(entry.path))
-                removed.insert(removed.end(), entry.accountingItems.begin(), entry.accountingItems.end());
-        }
         if (m_report) setReport(m_report->removing(succeeded));
-        m_lastScanDate = secondsNow();
-        m_lastCleanedCount = static_cast<std::int64_t>(succeeded.size());
-        m_lastCleanedBytes = scan::CapacitySummary::aggregate(removed).allocated.bytes().value_or(0);
-        m_context->settings().set(lastScanDateKey, m_lastScanDate);
-        m_context->settings().set(lastCleanedCountKey, m_lastCleanedCount);
-        m_context->settings().set(lastCleanedBytesKey, m_lastCleanedBytes);
+        // The removal wrote the figures; the page shows what was written.
+        m_lastScanDate = m_context->settings().get(lastScanDateKey);
+        m_lastCleanedCount = m_context->settings().get(lastCleanedCountKey);
+        m_lastCleanedBytes = m_context->settings().get(lastCleanedBytesKey);
         Q_EMIT changed();
     });
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -73,6 +74,17 @@ previews::ReviewPresentationModel reviewListOf(const std::vector<CleanPreviewEnt
         if (selected.contains(entry.path())) list.selectedIDs.insert(list.items.back().id());
     }
     return list;
+}
+
+// The last-clean figures, written where the host records the removal (TrashRequest::afterRecord):
+// a clean the application quits during still leaves them beside its history event, where a
+// continuation on the main thread would never run.
+std::function<void(const cleanup::CleanupExecutionReceipt&)> lastCleanRecord(std::shared_ptr<pluginkit::PluginSettings> settings) {
+    return [settings = std::move(settings)](const cleanup::CleanupExecutionReceipt& receipt) {
+        const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        settings->set(SmartCleanModel::lastCleanDateKey, now);
+        settings->set(SmartCleanModel::lastCleanCountKey, receipt.succeededCount);
+    };
 }
 
 // What the cleanup task hands back to the main thread.
@@ -149,7 +161,9 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
                 const auto first = pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::smartClean(), handle.control()));
                 if (auto fresh = smartCleanReportOf(first)) report = std::move(*fresh);
             }
-            const auto removal = pluginkit::awaitResult(context->deletion().remove(cleanupRequest(paths, report), destination));
+            pluginkit::TrashRequest request = cleanupRequest(paths, report);
+            request.afterRecord = lastCleanRecord(context->settingsObject());
+            const auto removal = pluginkit::awaitResult(context->deletion().remove(request, destination));
             if (!removal.ok()) return removal.error();
             const auto closing = pluginkit::awaitOutcome(context->engine().scan(engine::ScanKind::smartClean(), handle.control()));
             return SmartCleanRun{removal.value(), smartCleanReportOf(closing)};
@@ -164,10 +178,9 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
         } else if (m_report) {
             showReport(pruned(*m_report, run.receipt));
         }
-        m_lastCleanDate = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        m_lastCleanCount = run.receipt.succeededCount;
-        m_context->settings().set(lastCleanDateKey, m_lastCleanDate);
-        m_context->settings().set(lastCleanCountKey, static_cast<std::int64_t>(m_lastCleanCount));
+        // The removal wrote the figures; the page shows what was written.
+        m_lastCleanDate = m_context->settings().get(lastCleanDateKey);
+        m_lastCleanCount = m_context->settings().get(lastCleanCountKey);
         Q_EMIT receiptChanged();
         Q_EMIT textsChanged();
     });

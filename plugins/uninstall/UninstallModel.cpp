@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/SizeText.h"
@@ -41,6 +42,28 @@ std::set<std::string> succeededPaths(const cleanup::CleanupExecutionReceipt& rec
         if (item.result == cleanup::CleanupItemResult::Succeeded) paths.insert(item.path);
     }
     return paths;
+}
+
+// The last-uninstall figures, written where the host records the removal
+// (TrashRequest::afterRecord): an uninstall the application quits during still leaves them beside
+// its history event, where a continuation on the main thread would never run. Applications only
+// are counted: a leftover group is not an application, and an application whose own path stayed
+// was not uninstalled. A run that removed neither leaves the figures.
+std::function<void(const cleanup::CleanupExecutionReceipt&)> lastUninstallRecord(
+    std::shared_ptr<pluginkit::PluginSettings> settings, std::vector<UninstallPreviewEntry> entries) {
+    return [settings = std::move(settings), entries = std::move(entries)](const cleanup::CleanupExecutionReceipt& receipt) {
+        const std::set<std::string> succeeded = succeededPaths(receipt);
+        const auto uninstalled = std::count_if(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
+            return !entry.isOrphanLeftover && succeeded.contains(entry.path);
+        });
+        const bool groupMoved = std::any_of(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
+            return entry.isOrphanLeftover && succeeded.contains(entry.path);
+        });
+        if (uninstalled == 0 && !groupMoved) return;
+        const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        settings->set(UninstallModel::lastUninstallDateKey, now);
+        settings->set(UninstallModel::lastUninstallCountKey, static_cast<std::int64_t>(uninstalled));
+    };
 }
 
 QVariantMap componentRow(const apppreviews::AppLifecycleComponent& component, scan::AppResolvedLanguage language) {
@@ -153,7 +176,8 @@ QFuture<void> UninstallModel::runUninstall(std::vector<UninstallPreviewEntry> en
         return QtFuture::makeReadyFuture();
     }
     auto context = m_context;
-    const pluginkit::TrashRequest request = uninstallRequest(entries);
+    pluginkit::TrashRequest request = uninstallRequest(entries);
+    request.afterRecord = lastUninstallRecord(m_context->settingsObject(), entries);
     TaskSpec spec{{"正在卸载", "Uninstalling"},
                   scan::LocalizedText{"正在处理选中的应用，请稍等。", "Processing the selected apps, please wait."}, false};
     auto task = m_context->tasks().run<cleanup::CleanupExecutionReceipt>(
@@ -177,19 +201,9 @@ QFuture<void> UninstallModel::runUninstall(std::vector<UninstallPreviewEntry> en
         if (succeeded.empty()) return;
         // The removal route drops the preview's cache; the report here loses what moved.
         if (m_report) showReport(m_report->removingSuccessfullyProcessed(succeeded));
-        // Applications only: a leftover group is not an application, and an application whose
-        // own path stayed was not uninstalled. A run that removed neither leaves the header.
-        const auto uninstalled = std::count_if(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
-            return !entry.isOrphanLeftover && succeeded.contains(entry.path);
-        });
-        const bool groupMoved = std::any_of(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
-            return entry.isOrphanLeftover && succeeded.contains(entry.path);
-        });
-        if (uninstalled == 0 && !groupMoved) return;
-        m_lastUninstallDate = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        m_lastUninstallCount = uninstalled;
-        m_context->settings().set(lastUninstallDateKey, m_lastUninstallDate);
-        m_context->settings().set(lastUninstallCountKey, static_cast<std::int64_t>(m_lastUninstallCount));
+        // The removal wrote the header's figures (lastUninstallRecord); the page shows them.
+        m_lastUninstallDate = m_context->settings().get(lastUninstallDateKey);
+        m_lastUninstallCount = m_context->settings().get(lastUninstallCountKey);
         Q_EMIT receiptChanged();
         Q_EMIT textsChanged();
     });

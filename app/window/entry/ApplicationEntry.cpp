@@ -23,6 +23,7 @@
 #include "app/window/entry/AutomationDriver.h"
 #include "app/window/entry/PageCaches.h"
 #include "app/window/entry/QtTranslations.h"
+#include "app/window/entry/SignalQuit.h"
 #include "app/window/entry/StandaloneShellModel.h"
 #include "app/window/entry/WindowChrome.h"
 #include "app/window/rules/SceneGraphChoice.h"
@@ -173,6 +174,9 @@ int runApplication(int& argc, char** argv) {
     // synchronised display shows it anyway. Read once, before the application starts.
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "16");
     QApplication app(argc, argv);
+    // A logout's SIGTERM (or SIGHUP, SIGINT) quits as the menu does, so a running removal ends
+    // and is recorded before the process does.
+    const SignalQuit signalQuit;
     chooseSceneGraph();
     const bool automation = QApplication::arguments().contains(QStringLiteral("--automation"));
     // Automation only, before any other thread starts: the end-to-end tests' recording stand-ins

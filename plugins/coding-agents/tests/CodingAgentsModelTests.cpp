@@ -2,6 +2,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "platform/testing/WaitUntil.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/coding-agents/CodingAgentsModel.h"
 #include "plugins/coding-agents/CodingAgentsPlugin.h"
@@ -144,6 +145,24 @@ TEST(CodingAgentsModel, SuggestedEntriesAreDeletedWithTheSettingsMethodAndReview
     const auto& left = scanned.model->report()->entries();
     EXPECT_EQ(left[0].members().size(), 1U);
     EXPECT_EQ(left[0].members()[0].path(), "/h/.claude/cache/b");
+}
+
+// The application quits while the clean runs: no event reaches the main thread any more and the
+// model is taken down. Each removal of the clean records the figures of what the clean removed so
+// far with its history event, so the next start shows both removals' bytes.
+TEST(CodingAgentsModel, TheFiguresAreWrittenWithEachRemovalWhenTheApplicationQuitsDuringTheClean) {
+    Scanned scanned;
+    scanned.fake.cleanup().setPreferred(CleanupDestination::Permanent);
+    scanned.fake.cleanup().setFailures({{"/h/.claude/cache/b", "busy"}});
+    (void)scanned.model->runClean({"claude-cache", "claude-history"});
+    EXPECT_TRUE(sorvi::testing::waitUntil(
+        [&] { return scanned.fake.settings().get(CodingAgentsModel::lastCleanedBytesKey) == 140; }));
+    scanned.model.reset();
+
+    const CodingAgentsModel next(scanned.fake.context(), scanned.planning.checks());
+    EXPECT_EQ(next.lastCleanedBytes(), 140);
+    EXPECT_GT(next.lastCleanDate(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !scanned.fake.tasks().status().current(); }, 30000));
 }
 
 TEST(CodingAgentsModel, WithTheAgentRunningEveryPathIsSkippedInOneReceiptAndTheFiguresStay) {

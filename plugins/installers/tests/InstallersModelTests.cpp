@@ -10,6 +10,7 @@
 #include "core/scan-model/SizeText.h"
 #include "platform/testing/BuildPath.h"
 #include "platform/testing/TempDir.h"
+#include "platform/testing/WaitUntil.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/installers/InstallersModel.h"
 #include "plugins/installers/InstallersPlugin.h"
@@ -261,6 +262,22 @@ TEST(InstallersModel, ACleanupSendsOnlyListedPathsAndKeepsTheScansCountAndDate) 
     EXPECT_EQ(again.lastCleanedCount(), 2);
     EXPECT_EQ(again.lastCleanedBytes(), 4096 + 8192);
     EXPECT_DOUBLE_EQ(again.lastScanDate(), rig.model->lastScanDate());
+}
+
+// The application quits while the files move: no event reaches the main thread any more and the
+// model is taken down, yet the header's figures are recorded with the move, as its history event.
+TEST(InstallersModel, LastCleanupFiguresAreWrittenWithTheMoveWhenTheApplicationQuitsDuringIt) {
+    Rig rig;
+    rig.scanned(report({entry("/h/a.dmg", 4096), entry("/h/b.pkg", 8192)}));
+    rig.model->moveToTrash({QStringLiteral("/h/a.dmg"), QStringLiteral("/h/b.pkg")});
+    EXPECT_TRUE(sorvi::testing::waitUntil([&] { return rig.fake.settings().get(InstallersModel::lastCleanedCountKey) == 2; }));
+    rig.model.reset();
+
+    InstallersModel next(rig.fake.context());
+    EXPECT_EQ(next.lastCleanedCount(), 2);
+    EXPECT_EQ(next.lastCleanedBytes(), 4096 + 8192);
+    EXPECT_GT(next.lastScanDate(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.fake.tasks().status().current(); }, 30000));
 }
 
 TEST(InstallersModel, NothingListedOrNothingMovedChangesOnlyTheReceipt) {

@@ -8,6 +8,7 @@
 #include "core/previews/DeveloperCleanupRules.h"
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/SizeText.h"
+#include "platform/testing/WaitUntil.h"
 #include "plugin-host/HostSettings.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugin-kit/fakes/InMemoryDefaults.h"
@@ -371,6 +372,35 @@ TEST_F(ProjectCleanupModelTest, OnlyShownEntriesAreSentAndOthersComeBackSkipped)
     EXPECT_EQ(fake.cleanup().trashRequests().size(), 1u);
     EXPECT_EQ(model.lastReceipt()->skippedCount, 1);
     EXPECT_EQ(model.lastCleanedCount(), 1);  // nothing succeeded: the counters stay
+}
+
+// The application quits while the projects move to the Trash: its event loop stops, so nothing
+// reaches the main thread any more, and the models are taken down. The move still ends and is
+// recorded, and the last-cleaned line's figures are recorded with it, so the next start shows
+// this clean, as the history does.
+TEST_F(ProjectCleanupModelTest, LastCleanedFiguresAreWrittenWithTheMoveWhenTheApplicationQuitsDuringIt) {
+    const auto a = entry("/p/a/node_modules", 4000);
+    const auto b = entry("/p/b/node_modules", 3000);
+    primeScan("/p", report("/p", {a, b}));
+    fake.cleanup().setFailures({{b.path, "changed since scan"}});
+    auto moving = std::make_unique<ProjectCleanupModel>(fake.context(), "/p");
+    settled(moving->runScan());
+    const double before = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+
+    moving->moveToTrash({QString::fromStdString(a.path), QString::fromStdString(b.path)});
+    // No event is processed from here on, as after a quit.
+    EXPECT_TRUE(sorvi::testing::waitUntil([&] { return fake.settings().get(ProjectCleanupModel::lastCleanedCountKey) == 1; }))
+        << "the figures were left to a continuation that never runs after a quit";
+    moving.reset();
+
+    ProjectCleanupModel next(fake.context(), "/p");
+    EXPECT_EQ(next.lastCleanedCount(), 1);
+    EXPECT_EQ(next.lastCleanedBytes(), 4000);
+    EXPECT_GE(next.lastScanDate(), before);
+    const std::string line = next.headline().toStdString();
+    EXPECT_TRUE(line.starts_with("Last cleanup ") && line.ends_with(" · moved 1 item to Trash · disk usage 4 KB")) << line;
+    // The task's end reaches the fake service once events run again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fake.tasks().status().current(); }, 30000));
 }
 
 // Settings written through the host's settings service, recording the order of the writes.

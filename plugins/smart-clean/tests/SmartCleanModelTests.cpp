@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/BuildPath.h"
+#include "platform/testing/WaitUntil.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/smart-clean/SmartCleanModel.h"
 #include "plugins/smart-clean/SmartCleanPlugin.h"
@@ -265,6 +266,32 @@ TEST_F(SmartCleanModelTest, CleanSendsTheConfirmedMethodWithASelectionEstimateAn
     fake.tasks().setBlocked(true);
     settled(model.runPreview());
     EXPECT_FALSE(model.hasReceipt());
+}
+
+// The application quits while the clean runs: its event loop stops, so nothing reaches the main
+// thread any more, and the models are taken down. The removal still ends and is recorded, and
+// the last-clean figures are recorded with it, so the next start shows this clean, as the
+// history does.
+TEST_F(SmartCleanModelTest, LastCleanFiguresAreWrittenWithTheRemovalWhenTheApplicationQuitsDuringTheClean) {
+    auto model = std::make_unique<SmartCleanModel>(fake.context());
+    fake.engine().setOutcome(outcomeWith(mixedReport(1000)), engine::ScanKind::smartClean());
+    settled(model->runPreview());
+    fake.settings().set(SmartCleanModel::lastCleanDateKey, 1.7e9);
+    fake.settings().set(SmartCleanModel::lastCleanCountKey, std::int64_t{12});
+
+    model->clean({QString::fromStdString(kHome + "/.cache/chromium"), QString::fromStdString(kHome + "/.cache/pip")},
+                 QStringLiteral("trash"));
+    // No event is processed from here on, as after a quit.
+    EXPECT_TRUE(sorvi::testing::waitUntil([&] { return fake.settings().get(SmartCleanModel::lastCleanCountKey) == 2; }))
+        << "the figures were left to a continuation that never runs after a quit";
+    model.reset();
+
+    SmartCleanModel next(fake.context());
+    EXPECT_EQ(next.lastCleanCount(), 2);
+    EXPECT_GT(next.lastCleanDate(), 1.7e9);
+    EXPECT_EQ(next.lastCleanText(), "Last cleaned just now · 2 items");
+    // The task's end reaches the fake service once events run again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fake.tasks().status().current(); }, 30000));
 }
 
 TEST_F(SmartCleanModelTest, RemovedRowsLeaveTheReportWhenTheClosingScanYieldsNothing) {

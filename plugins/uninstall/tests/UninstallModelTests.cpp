@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/WaitUntil.h"
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/uninstall/UninstallModel.h"
 #include "plugins/uninstall/UninstallPlugin.h"
@@ -199,6 +200,22 @@ TEST_F(UninstallModelTest, AFailedAgentChangeShowsTheServicesMessageAndKeepsTheR
     settled(model->runRestoreLoginAgent("org.example.Tool", kHome + "/.local/share/sorvi/DisabledLaunchAgents/tool.desktop"));
     EXPECT_TRUE(model->hasAlert());
     EXPECT_EQ(fake.tasks().startedSpecs().back().title.zh, "正在恢复启动项");
+}
+
+// The application quits while the uninstall runs: no event reaches the main thread any more and
+// the model is taken down, yet the header's figures are recorded with the removal, as its history
+// event is, and the next start shows them.
+TEST_F(UninstallModelTest, TheHeadersFiguresAreWrittenWithTheUninstallWhenTheApplicationQuitsDuringIt) {
+    auto model = previewedModel();
+    (void)model->runUninstall({entry(*model, kKrita)});
+    EXPECT_TRUE(sorvi::testing::waitUntil([&] { return fake.settings().get(UninstallModel::lastUninstallCountKey) == 1; }));
+    model.reset();
+
+    const UninstallModel next(fake.context());
+    EXPECT_GT(next.lastUninstallDate(), 0);
+    EXPECT_EQ(next.lastUninstallCount(), 1);
+    EXPECT_TRUE(next.lastUninstallText().endsWith(QStringLiteral(" · 1 app")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fake.tasks().status().current(); }, 30000));
 }
 
 TEST_F(UninstallModelTest, ANewModelReadsTheStoredDateAndCount) {

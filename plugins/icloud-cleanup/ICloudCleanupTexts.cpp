@@ -97,9 +97,9 @@ std::string ICloudCleanupTexts::confirmationMessage(std::size_t count, std::stri
     // talks to iCloud; whatever keeps the folder in sync is outside Sorvi.
     const std::string n = std::to_string(count);
     if (iCloudChinese(language)) {
-        return "会把选中的 " + n + " 项从这个文件夹移到这台电脑的废纸篓。" + std::string(selectionDetail) +
+        return "会把选中的 " + n + " 项从这个文件夹移到这台电脑的回收站。" + std::string(selectionDetail) +
                "。Sorvi 不会从任何 iCloud 账户删除文件；如果有同步工具在同步这个文件夹，它可能会把这次更改同步出去。"
-               "文件在废纸篓里仍可恢复，清空废纸篓后才会释放空间。";
+               "文件在回收站里仍可恢复，清空回收站后才会释放空间。";
     }
     return "The selected " + EnglishCount::text(count, "item", "items") +
            " will move from this folder to the Trash on this computer. " + std::string(selectionDetail) +
@@ -140,7 +140,7 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
           "automatically."}},
         {Fixed::AccessRemovable, {"权限可随时移除", "Access is removable"}},
         {Fixed::CloudOnlyIncluded, {"可查看仅云端文件", "Cloud-only files included"}},
-        {Fixed::ConfirmDeletion, {"移到废纸篓前确认", "Confirm before moving to the Trash"}},
+        {Fixed::ConfirmDeletion, {"移到回收站前确认", "Confirm before moving to the Trash"}},
         {Fixed::ChooseFolder, {"选择 iCloud 文件夹", "Choose iCloud Folder"}},
         {Fixed::ChangeFolder, {"更改文件夹", "Change Folder"}},
         {Fixed::RemoveAccess, {"移除授权", "Remove Access"}},
@@ -158,16 +158,16 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
         {Fixed::FilterEmptyText,
          {"切换到“全部”查看当前授权范围内的其他云端文件。", "Switch to All to see other cloud files in the allowed folder."}},
         {Fixed::ListTitle, {"iCloud 云端文件", "iCloud Cloud Files"}},
-        {Fixed::MoveToTrash, {"移到废纸篓", "Move to Trash"}},
-        {Fixed::ConfirmationTitle, {"把这些文件移到废纸篓？", "Move These Files to the Trash?"}},
+        {Fixed::MoveToTrash, {"移到回收站", "Move to Trash"}},
+        {Fixed::ConfirmationTitle, {"把这些文件移到回收站？", "Move These Files to the Trash?"}},
         {Fixed::Cancel, {"取消", "Cancel"}},
         {Fixed::AlertTitle, {"Sorvi", "Sorvi"}},
         {Fixed::OK, {"好", "OK"}},
         {Fixed::ScanTaskTitle, {"正在读取 iCloud 云端文件", "Reading iCloud Cloud Files"}},
         {Fixed::ScanTaskDetail, {"只读取云端元数据，不会下载文件。", "Reads cloud metadata only; files are not downloaded."}},
-        {Fixed::RemovalTaskTitle, {"正在移到废纸篓", "Moving to the Trash"}},
+        {Fixed::RemovalTaskTitle, {"正在移到回收站", "Moving to the Trash"}},
         {Fixed::RemovalTaskDetail,
-         {"文件会从这个文件夹移到这台电脑的废纸篓，不会从任何 iCloud 账户删除。",
+         {"文件会从这个文件夹移到这台电脑的回收站，不会从任何 iCloud 账户删除。",
           "Files move from this folder to the Trash on this computer; nothing is deleted from any iCloud account."}},
         {Fixed::ChooserMessage,
          {"选择 iCloud 云盘或其中一个文件夹。Sorvi 会管理这个范围内的云端文件，包括仅保存在 iCloud 的内容。",

@@ -169,7 +169,7 @@ std::string UninstallTexts::confirmationMessage(const std::vector<UninstallPrevi
     const std::string t = removalSizeText(entryPointers(entries), capacity, partial, language);
     const std::string a = std::to_string(apps);
     const std::string g = std::to_string(groups);
-    std::string tailZh = "移入废纸篓，不会直接永久删除。" + t + "。移入废纸篓不代表空间已立即释放。";
+    std::string tailZh = "移入回收站，不会直接永久删除。" + t + "。移入回收站不代表空间已立即释放。";
     std::string tailEn = " will move to Trash, not be permanently deleted. " + t +
                          ". Moving to Trash does not mean space was immediately reclaimed.";
     if (!flatpaks.empty()) {
@@ -177,8 +177,8 @@ std::string UninstallTexts::confirmationMessage(const std::vector<UninstallPrevi
         const std::string namesZh = joinedNames(flatpaks, "、");
         const std::string namesEn = joinedNames(flatpaks, ", ");
         const bool one = flatpaks.size() == 1;
-        tailZh = "一并处理。" + namesZh + " 由 Flatpak 直接卸载，无法从废纸篓恢复；" + (one ? "它的" : "它们的") +
-                 "数据和其他项目会移入废纸篓，不会直接永久删除。" + t + "。移入废纸篓不代表空间已立即释放。";
+        tailZh = "一并处理。" + namesZh + " 由 Flatpak 直接卸载，无法从回收站恢复；" + (one ? "它的" : "它们的") +
+                 "数据和其他项目会移入回收站，不会直接永久删除。" + t + "。移入回收站不代表空间已立即释放。";
         tailEn = " will be removed. Flatpak uninstalls " + namesEn + " for good: " + (one ? "it" : "they") +
                  " cannot be restored from the Trash. " + (one ? "Its" : "Their") +
                  " data and the other items will move to Trash, not be permanently deleted. " + t +
@@ -260,7 +260,7 @@ std::string UninstallTexts::lifecycleNote(const UninstallPreviewEntry& entry, Ap
                     "System apps are view-only here and are never uninstalled or disabled by default.");
     }
     if (entry.isOrphanLeftover) {
-        return pick(language, "对应的应用已经不在这台电脑上。这里只列出还能核对的残留，移到废纸篓前请先展开确认。",
+        return pick(language, "对应的应用已经不在这台电脑上。这里只列出还能核对的残留，移到回收站前请先展开确认。",
                     "The app is no longer on this computer. These leftovers are listed for review — expand the row before "
                     "moving them to Trash.");
     }
@@ -350,7 +350,7 @@ std::string UninstallTexts::receiptReason(const std::string& reason, AppResolved
 std::string UninstallTexts::flatpakReceiptLine(const std::vector<std::string>& names, AppResolvedLanguage language) {
     if (names.empty()) return {};
     const bool one = names.size() == 1;
-    return pick(language, "已由 Flatpak 卸载：" + joinedNames(names, "、") + "。Flatpak 卸载的应用无法从废纸篓恢复。",
+    return pick(language, "已由 Flatpak 卸载：" + joinedNames(names, "、") + "。Flatpak 卸载的应用无法从回收站恢复。",
                 "Uninstalled by Flatpak: " + joinedNames(names, ", ") + ". " + (one ? "It" : "They") +
                     " cannot be restored from the Trash.");
 }
@@ -377,9 +377,9 @@ const UninstallTexts::PageTexts& UninstallTexts::page() {
         .lastOpenedColumn = {"未使用优先", "Unused first"},
         .sourceColumn = {"来源", "Source"},
         .sizeColumn = {"磁盘占用", "Disk usage"},
-        .confirmationTitle = {"移到废纸篓？", "Move to Trash?"},
+        .confirmationTitle = {"移到回收站？", "Move to Trash?"},
         .cancel = {"取消", "Cancel"},
-        .moveToTrash = {"移到废纸篓", "Move to Trash"},
+        .moveToTrash = {"移到回收站", "Move to Trash"},
         .ok = {"好", "OK"},
         .permissionsHint = {"桌面环境的设置里可能还留着这个应用的权限，比如 Flatpak 权限或通知。Sorvi 不会改动系统权限，需要的话可以在系统设置里手动移除。",
                             "Your desktop's settings may still list permissions for this app, such as Flatpak "

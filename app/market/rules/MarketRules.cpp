@@ -85,11 +85,11 @@ struct ChangeTextEntry {
 
 // In the declaration order of the kinds of change.
 constexpr std::array kChangeTexts = std::to_array<ChangeTextEntry>({
-    {"movesToTrash", "把项目移到废纸篓", "Moves items to the Trash"},
+    {"movesToTrash", "把项目移到回收站", "Moves items to the Trash"},
     {"deletesPermanently", "按「删除方式」设置直接删除缓存类项目",
      "Deletes cache items permanently when the cleanup method says so"},
     {"writesNewFiles", "写入新文件", "Writes new files"},
-    {"replacesFiles", "替换原文件，原文件先移到废纸篓", "Replaces files; originals go to the Trash first"},
+    {"replacesFiles", "替换原文件，原文件先移到回收站", "Replaces files; originals go to the Trash first"},
     {"modifiesSystemConfiguration", "停用或恢复自启动项", "Disables or restores autostart entries"},
     {"runsSystemCommands", "运行系统维护命令", "Runs system maintenance commands"},
     {"movesPhotosToRecentlyDeleted", "把照片移到「照片」App 的「最近删除」，30 天内可恢复",

@@ -89,12 +89,12 @@ std::string cleanupMethodNote(std::optional<std::string_view> stored, Language l
     // Coding Agents' regenerable data follows the method as well, so the notes name it.
     if (cleanupMethodChoice(stored) == "trash") {
         return settingsPick(language,
-                            "智能清理、分类清理的「开发者」分类和「编程助手清理」的可再生数据会把项目移到废纸篓，之后可在废纸篓恢复。",
+                            "智能清理、分类清理的「开发者」分类和「编程助手清理」的可再生数据会把项目移到回收站，之后可在回收站恢复。",
                             "Smart Clean, the Developer category in Category Cleanup, and the regenerable data of Coding "
                             "Agents will move items to Trash so you can restore them later.");
     }
     return settingsPick(language,
-                        "默认直接删除：智能清理、分类清理的「开发者」分类和「编程助手清理」的可再生数据不会经过废纸篓，删除后通常无法恢复。",
+                        "默认直接删除：智能清理、分类清理的「开发者」分类和「编程助手清理」的可再生数据不会经过回收站，删除后通常无法恢复。",
                         "Default is permanent delete: Smart Clean, the Developer category in Category Cleanup, and the "
                         "regenerable data of Coding Agents skip Trash and usually cannot be undone.");
 }

@@ -36,9 +36,9 @@ constexpr std::array kSettingsTextTable = std::to_array<SettingsTextEntry>({
     // Cleanup method.
     {"deletionModeTitle", "删除方式", "Deletion Mode"},
     {"deletePermanentlyOption", "直接删除", "Delete permanently"},
-    {"moveToTrashOption", "移到废纸篓", "Move to Trash"},
+    {"moveToTrashOption", "移到回收站", "Move to Trash"},
     {"alwaysTrashNote",
-     "文稿、照片等个人文件分类，以及卸载、重复文件、项目瘦身、安装包、iCloud 和空间分析，始终移到废纸篓，不受这里影响。",
+     "文档、照片等个人文件分类，以及卸载、重复文件、项目瘦身、安装包、iCloud 和空间分析，始终移到回收站，不受这里影响。",
      "Personal file categories such as Documents and Photos, plus Uninstall, Duplicates, Project Cleanup, "
      "Installers, iCloud, and Storage Analysis, always move items to Trash regardless of this setting."},
 
@@ -88,10 +88,10 @@ constexpr std::array kSettingsTextTable = std::to_array<SettingsTextEntry>({
      "and never silently changes Terminal or Agent tool configuration such as Codex."},
     {"commandPathTitle", "命令路径", "Command Path"},
     {"terminalCommandTitle", "终端命令", "Terminal Command"},
-    {"allowCleanupSwitch", "复制的配置允许 Agent 把文件移到废纸篓", "Let agents move files to Trash in copied configs"},
+    {"allowCleanupSwitch", "复制的配置允许 Agent 把文件移到回收站", "Let agents move files to Trash in copied configs"},
     {"allowCleanupNote",
-     "打开后，复制的配置会加上 --allow-cleanup：Agent 可以把它准备好的清理计划移到废纸篓，每次都由 Cursor、Claude Code "
-     "等弹窗请你确认。只进废纸篓，不会永久删除。关闭时 Agent 只能扫描和准备计划。",
+     "打开后，复制的配置会加上 --allow-cleanup：Agent 可以把它准备好的清理计划移到回收站，每次都由 Cursor、Claude Code "
+     "等弹窗请你确认。只进回收站，不会永久删除。关闭时 Agent 只能扫描和准备计划。",
      "When on, copied configs include --allow-cleanup: the agent can move a cleanup plan it prepared to Trash, and "
      "Cursor, Claude Code, and similar apps ask you before each call. Items only go to Trash; nothing is deleted "
      "permanently. When off, agents can only scan and prepare plans."},

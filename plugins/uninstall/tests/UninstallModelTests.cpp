@@ -272,7 +272,7 @@ TEST_F(UninstallModelTest, AFlatpakIsToldApartFromTheTrashAndOneThatCannotGoIsNe
     settled(model->runUninstall({entry(*model, maps)}));
     EXPECT_EQ(model->lastUninstallCount(), 1);
     EXPECT_EQ(model->flatpakReceiptText(),
-              QStringLiteral("已由 Flatpak 卸载：Maps。Flatpak 卸载的应用无法从废纸篓恢复。"));
+              QStringLiteral("已由 Flatpak 卸载：Maps。Flatpak 卸载的应用无法从回收站恢复。"));
     const QVariantMap shown = model->receiptMap();
     EXPECT_EQ(shown.value(QStringLiteral("requestedCount")).toLongLong(), 1) << "only the data folder went to the Trash";
     ASSERT_EQ(shown.value(QStringLiteral("itemReceipts")).toList().size(), 1);

@@ -136,12 +136,12 @@ TEST(UninstallTextsTest, ConfirmationNamesApplicationsAndLeftoverGroups) {
               "The selected 2 apps and 1 leftover group will move to Trash, not be permanently deleted. " + t +
                   ". Moving to Trash does not mean space was immediately reclaimed.");
     EXPECT_EQ(UninstallTexts::confirmationMessage({a, b, g}, capacity, false, kChinese),
-              "会把选中的 2 个应用和 1 组无主残留移入废纸篓，不会直接永久删除。" +
-                  UninstallTexts::capacityText(capacity, false, kChinese) + "。移入废纸篓不代表空间已立即释放。");
+              "会把选中的 2 个应用和 1 组无主残留移入回收站，不会直接永久删除。" +
+                  UninstallTexts::capacityText(capacity, false, kChinese) + "。移入回收站不代表空间已立即释放。");
     const auto groups = UninstallPreviewReport{{g, h}}.capacity();
     EXPECT_TRUE(UninstallTexts::confirmationMessage({g, h}, groups, false, kEnglish)
                     .starts_with("The selected 2 leftover groups will move to Trash"));
-    EXPECT_TRUE(UninstallTexts::confirmationMessage({g, h}, groups, false, kChinese).starts_with("会把选中的 2 组无主残留移入废纸篓"));
+    EXPECT_TRUE(UninstallTexts::confirmationMessage({g, h}, groups, false, kChinese).starts_with("会把选中的 2 组无主残留移入回收站"));
     EXPECT_TRUE(UninstallTexts::confirmationMessage({a}, UninstallPreviewReport{{a}}.capacity(), false, kEnglish)
                     .starts_with("The selected 1 app and related leftovers will move to Trash"));
 }
@@ -160,8 +160,8 @@ TEST(UninstallTextsTest, AConfirmationHoldingAFlatpakSaysFlatpakUninstallsItForG
               "be restored from the Trash. Its data and the other items will move to Trash, not be permanently "
               "deleted. " + en + ". Moving to Trash does not mean space was immediately reclaimed.");
     EXPECT_EQ(UninstallTexts::confirmationMessage({maps, krita}, capacity, false, kChinese),
-              "会把选中的 2 个应用及相关残留一并处理。Maps 由 Flatpak 直接卸载，无法从废纸篓恢复；它的数据和其他项目会移入废纸篓，"
-              "不会直接永久删除。" + zh + "。移入废纸篓不代表空间已立即释放。");
+              "会把选中的 2 个应用及相关残留一并处理。Maps 由 Flatpak 直接卸载，无法从回收站恢复；它的数据和其他项目会移入回收站，"
+              "不会直接永久删除。" + zh + "。移入回收站不代表空间已立即释放。");
     EXPECT_EQ(UninstallTexts::confirmationTitle(true).in(kChinese), "卸载所选应用？");
     EXPECT_EQ(UninstallTexts::confirmButtonTitle(true).in(kEnglish), "Uninstall");
     EXPECT_EQ(UninstallTexts::confirmButtonTitle(false).in(kEnglish), "Move to Trash");

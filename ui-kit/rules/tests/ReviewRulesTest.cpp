@@ -295,7 +295,7 @@ TEST(ReceiptBannerTest, CountsEstimateAndTrashInBothLanguages) {
     EXPECT_EQ(zh.title, "清理回执");
     EXPECT_EQ(zh.countsText, "请求 12 项 · 成功 9");
     EXPECT_EQ(zh.estimateText, "清理前预计 " + size(2'000'000));
-    EXPECT_EQ(zh.openTrashTitle, "打开废纸篓");
+    EXPECT_EQ(zh.openTrashTitle, "打开回收站");
 
     // Permanent removal, or a Trash run that removed nothing, offers no Trash.
     EXPECT_FALSE(ReceiptBannerContent::of(receipt(3, 3, 0, 0, scan::CleanupDestination::Permanent), En).trashNote);
@@ -315,7 +315,7 @@ TEST(ReceiptBannerTest, AnEmptiedTrashIsNeverCalledRestorable) {
     const auto en = ReceiptBannerContent::of(onlyTrash, En);
     EXPECT_EQ(en.trashNote, "The Trash was emptied: its contents were permanently deleted and cannot be restored.");
     EXPECT_FALSE(en.openTrashTitle);
-    EXPECT_EQ(ReceiptBannerContent::of(onlyTrash, Zh).trashNote, "废纸篓已清空，其中的内容已被永久删除，无法恢复。");
+    EXPECT_EQ(ReceiptBannerContent::of(onlyTrash, Zh).trashNote, "回收站已清空，其中的内容已被永久删除，无法恢复。");
 
     auto both = receipt(2, 2, 0, 0, scan::CleanupDestination::Trash);
     both.itemReceipts = {moved, emptied};
@@ -324,7 +324,7 @@ TEST(ReceiptBannerTest, AnEmptiedTrashIsNeverCalledRestorable) {
               "Moved to Trash. You can restore from Trash. The Trash was emptied: its contents were permanently "
               "deleted and cannot be restored.");
     EXPECT_EQ(ReceiptBannerContent::of(both, Zh).trashNote,
-              "已移到废纸篓，可从废纸篓恢复。废纸篓已清空，其中的内容已被永久删除，无法恢复。");
+              "已移到回收站，可从回收站恢复。回收站已清空，其中的内容已被永久删除，无法恢复。");
     EXPECT_TRUE(ReceiptBannerContent::of(both, En).openTrashTitle);
 }
 
@@ -353,7 +353,7 @@ TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
     // Skipped count without skipped receipts: the two fallback lines.
     const auto fallback = ReceiptBannerContent::of(receipt(1, 0, 1, 0, scan::CleanupDestination::Trash), Zh);
     EXPECT_TRUE(fallback.skipGroups.empty());
-    EXPECT_EQ(fallback.skipFallbackHeading, "跳过 1 项。Sorvi 没有把它们移到废纸篓。");
+    EXPECT_EQ(fallback.skipFallbackHeading, "跳过 1 项。Sorvi 没有把它们移到回收站。");
     EXPECT_EQ(fallback.skipFallbackDetail, "原因通常是保护规则、权限或文件已经不在原路径。");
     EXPECT_TRUE(fallback.warning);
     // English takes the singular for exactly one skipped item; Chinese stays as it is.
@@ -362,7 +362,7 @@ TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
     EXPECT_EQ(ReceiptBannerContent::of(receipt(2, 0, 2, 0, scan::CleanupDestination::Trash), En).skipFallbackHeading,
               "Skipped 2 items. Sorvi did not move them to Trash.");
     EXPECT_EQ(ReceiptBannerContent::of(receipt(2, 0, 2, 0, scan::CleanupDestination::Trash), Zh).skipFallbackHeading,
-              "跳过 2 项。Sorvi 没有把它们移到废纸篓。");
+              "跳过 2 项。Sorvi 没有把它们移到回收站。");
 }
 
 TEST(ProtectionListEditingTest, LinesChecksAndWarning) {

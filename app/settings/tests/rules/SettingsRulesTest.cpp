@@ -93,7 +93,7 @@ TEST(CleanupMethod, OnlyTheExactTextTrashSelectsTheTrash) {
     ASSERT_EQ(options.size(), 2U);
     EXPECT_EQ(options[0], (ChoiceOption{"permanent", "Delete permanently"}));
     EXPECT_EQ(options[1], (ChoiceOption{"trash", "Move to Trash"}));
-    EXPECT_EQ(cleanupMethodOptions(kZh)[1].label, "移到废纸篓");
+    EXPECT_EQ(cleanupMethodOptions(kZh)[1].label, "移到回收站");
 }
 
 TEST(CleanupMethod, NoteFollowsTheStoredTextAndNamesCodingAgents) {

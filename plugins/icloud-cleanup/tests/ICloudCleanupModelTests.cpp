@@ -138,7 +138,7 @@ TEST(ICloudCleanupTexts, TheConfirmationSaysWhatHappensOnThisComputerInBothLangu
     const scan::CapacitySummary nothing{scan::ByteMeasurement::exact(0), scan::ByteMeasurement::exact(0),
                                         scan::AggregateReclaimable::exact(0)};
     EXPECT_EQ(ICloudCleanupTexts::selectionDetail(nothing, kEnglish),
-              "Cloud file size 0 KB · Disk usage 0 KB, Estimated reclaimable 0 KB");
+              "Cloud file size 0 KB · Disk usage 0 KB, estimated reclaimable 0 KB");
 }
 
 // English takes the singular for exactly one; Chinese stays as it is.

@@ -128,7 +128,7 @@ TEST(ProjectCleanupTexts, ConfirmationsHeaderAndExplanation) {
               "/p/a/node_modules\n磁盘占用 4 KB，预计可释放 4 KB。移入回收站不代表已立即释放空间。");
     const auto capacity = scan::CapacitySummary::aggregate(one.accountingItems);
     EXPECT_EQ(ProjectCleanupTexts::batchConfirmation(1, capacity, kEnglish),
-              "The selected 1 project artifact will move to Trash (Disk usage 4 KB, Estimated reclaimable 4 KB). It "
+              "The selected 1 project artifact will move to Trash (Disk usage 4 KB, estimated reclaimable 4 KB). It "
               "can be regenerated, but the next build or dependency install will take longer.");
     EXPECT_EQ(ProjectCleanupTexts::lastCleanup(0, 3, 10, Clock::now(), kEnglish), "Not cleaned yet");
     const double anHourAgo = std::chrono::duration<double>((Clock::now() - std::chrono::hours(1)).time_since_epoch()).count();

@@ -179,7 +179,7 @@ TEST(CapacityTextsTest, SummarySelectionAndRowInBothLanguages) {
     const scan::CapacitySummary estimated{ByteMeasurement::exact(1), ByteMeasurement::estimated(5'000'000),
                                           AggregateReclaimable::upperBound(3'000'000)};
     EXPECT_EQ(CapacityTexts::selectionDetail(estimated, En),
-              "Disk usage about " + size(5'000'000) + ", At most " + size(3'000'000) + " reclaimable");
+              "Disk usage about " + size(5'000'000) + ", at most " + size(3'000'000) + " reclaimable");
     EXPECT_EQ(CapacityTexts::selectionDetail(estimated, Zh),
               "磁盘占用 约 " + size(5'000'000) + "，预计最多可释放 " + size(3'000'000));
     EXPECT_EQ(CapacityTexts::rowDetail(estimated, En), "File " + size(1) + " · Disk about " + size(5'000'000));

@@ -186,6 +186,43 @@ protected:
     std::string docs;
 };
 
+// Without a cloud file provider every listed file is on this computer: no text promises files
+// kept only in the cloud, and the page offers the storage filter only for a listing that holds one.
+TEST_F(ICloudCleanupModelTest, NoTextPromisesCloudOnlyFilesAndOnlyAListingWithOneOffersTheFilter) {
+    using Fixed = ICloudCleanupTexts::Fixed;
+    for (const Fixed text : ICloudCleanupTexts::allFixed()) {
+        const std::string& english = ICloudCleanupTexts::fixed(text).en;
+        const std::string& chinese = ICloudCleanupTexts::fixed(text).zh;
+        for (const char* promise : {"not been downloaded", "not downloaded", "Cloud-only", "only in iCloud"}) {
+            EXPECT_EQ(english.find(promise), std::string::npos) << english;
+        }
+        for (const char* promise : {"尚未下载", "仅云端", "仅保存在 iCloud"}) EXPECT_EQ(chinese.find(promise), std::string::npos) << chinese;
+    }
+
+    auto model = makeModel();
+    EXPECT_FALSE(model->hasCloudOnlyFiles()) << "no listing";
+    primeListing(docs, {entry(docs + "/a.pages", 4), entry(docs + "/b.pages", 2, std::nullopt)});
+    fake.files().chosenFolder = docs;
+    settle(model->runAuthorize());
+    ASSERT_TRUE(model->report());
+    EXPECT_FALSE(model->hasCloudOnlyFiles());
+    primeListing(docs, {entry(docs + "/a.pages", 4), entry(docs + "/b.pages", 2, false)});
+    settle(model->runScan());
+    EXPECT_TRUE(model->hasCloudOnlyFiles());
+}
+
+// Without iCloud Drive the invitation has its own heading and text, and the refusal says why.
+TEST_F(ICloudCleanupModelTest, WithoutICloudDriveTheTextsSaySoPlainly) {
+    const sorvi::testing::TempDir bare{"sorvi-icloud-bare-home"};
+    const ICloudCleanupModel model(fake.context(), std::make_shared<HostICloudGrants>(defaults, bare.path()));
+    EXPECT_FALSE(model.hasICloudDrive());
+    EXPECT_EQ(model.texts().noICloudDriveTitle.toStdString(), "This Computer Has No iCloud Drive");
+    EXPECT_EQ(model.texts().noICloudDriveText.toStdString(),
+              "iCloud Cleanup works only inside ~/Library/Mobile Documents/com~apple~CloudDocs. This computer has no "
+              "such folder, so there is nothing to check here.");
+    EXPECT_EQ(model.texts().pageSubtitle.toStdString(), "Manage the files in iCloud Drive.");
+}
+
 TEST_F(ICloudCleanupModelTest, TheLocationRuleDecidesWhichFoldersCanBeAllowed) {
     struct Case {
         std::string folder;

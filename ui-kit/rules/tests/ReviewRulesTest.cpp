@@ -394,6 +394,28 @@ TEST(ProtectionListEditingTest, LinesChecksAndWarning) {
               "存，用默认名单替换它。");
 }
 
+// Lines shown for stored patterns go back to the patterns as written; a pattern shown by no
+// line is never lost, a pattern left whole is stored once, a pattern cut short gives way to the
+// lines left of it.
+TEST(ProtectionListEditingTest, ShownLinesGoBackToThePatternsTheyShow) {
+    using Shown = ProtectionListEditing::ShownPattern;
+    const std::vector<Shown> shown{{"$HOME/Library/Caches/A*", {"~/.cache/A*"}},
+                                   {"$HOME/Library/Mobile Documents*", {}},
+                                   {"$HOME/Library/Application Support/B", {"~/.config/B", "~/.local/share/B"}},
+                                   {"$HOME/.cache/A*", {"~/.cache/A*"}},
+                                   {"/opt/x", {"/opt/x"}}};
+    EXPECT_EQ(ProtectionListEditing::shownText(shown), "~/.cache/A*\n~/.config/B\n~/.local/share/B\n/opt/x");
+    const auto stored = [&shown](std::string_view text) {
+        return ProtectionListEditing::storedPatterns(ProtectionListEditing::linesToSave(text), shown);
+    };
+    EXPECT_EQ(stored("~/.cache/A*\n~/.config/B\n~/.local/share/B\n/opt/x"),
+              (std::vector<std::string>{"$HOME/Library/Caches/A*", "$HOME/Library/Mobile Documents*",
+                                        "$HOME/.cache/A*", "$HOME/Library/Application Support/B", "/opt/x"}));
+    EXPECT_EQ(stored("~/.local/share/B\n~/new"),
+              (std::vector<std::string>{"$HOME/Library/Mobile Documents*", "~/.local/share/B", "~/new"}));
+    EXPECT_EQ(stored(""), (std::vector<std::string>{"$HOME/Library/Mobile Documents*"}));
+}
+
 TEST(FeatureNoticesTest, BusyMessageByTitlePresence) {
     EXPECT_EQ(FeatureNotices::busyElsewhereMessage(std::nullopt, "scan", En),
               "Another task is running. You can scan when it finishes.");

@@ -41,7 +41,7 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
         {"扫描说明", "About This Scan"},
         {"只匹配内容完全一致的文件", "Only exact content matches count"},
         {"用户选择文件夹", "User-chosen folder"},
-        {"排除系统与 App", "Excludes system & apps"},
+        {"排除系统与应用", "Excludes system & apps"},
         {"大小 → 指纹 → 哈希", "Size → fingerprint → hash"},
         {"每组至少保留 1 个", "Keep ≥ 1 per group"},
         {"默认保留：优先你选择的扫描根内路径、较新修改时间、较短路径。可在每组中改写选择。",

@@ -16,8 +16,8 @@ const LocalizedText& PhotoCleanupTexts::declinedInPhotos() {
 
 const LocalizedText& PhotoCleanupTexts::libraryAccessNeeded() {
     static const LocalizedText text{
-        "Sorvi 还不能读取「照片」图库。请在系统设置的「隐私与安全性 › 照片」里允许。",
-        "Sorvi cannot read your Photos library yet. Allow it in System Settings › Privacy & Security › Photos."};
+        "Sorvi 还不能读取「照片」图库。请在桌面环境的隐私设置里允许。",
+        "Sorvi cannot read your Photos library yet. Allow it in your desktop's privacy settings."};
     return text;
 }
 

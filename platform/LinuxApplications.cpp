@@ -103,6 +103,14 @@ std::optional<std::string> identifierFromEntryStem(std::string_view stem) {
     return std::string(stem);
 }
 
+// A file name of an image kind that icon themes hold.
+bool isIconFileName(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string extension = asciiLowercased(name.substr(dot));
+    return extension == ".png" || extension == ".svg" || extension == ".svgz" || extension == ".xpm";
+}
+
 void collectIcons(const std::string& folder, std::string_view iconName, int depth, std::vector<std::string>& out) {
     for (const auto& name : visibleNames(folder)) {
         const std::string path = appendComponent(folder, name);
@@ -115,10 +123,7 @@ void collectIcons(const std::string& folder, std::string_view iconName, int dept
         if (!status->isRegularFile() && !status->isSymbolicLink()) continue;
         const auto dot = name.rfind('.');
         if (dot == std::string::npos || std::string_view(name).substr(0, dot) != iconName) continue;
-        const std::string extension = asciiLowercased(std::string_view(name).substr(dot));
-        if (extension == ".png" || extension == ".svg" || extension == ".svgz" || extension == ".xpm") {
-            out.push_back(path);
-        }
+        if (isIconFileName(name)) out.push_back(path);
     }
 }
 
@@ -278,6 +283,25 @@ std::string appImageDisplayName(std::string_view fileName) {
         }
     }
     return std::string(stem.empty() ? fileName : stem);
+}
+
+LinuxApplicationFileKind linuxApplicationFileKind(std::string_view path) {
+    const std::string standard = standardizePath(path);
+    const std::string name = lastComponent(standard);
+    const std::string parent = parentPath(standard);
+    if (isAppImageFileName(name)) return LinuxApplicationFileKind::AppImage;
+    if (lastComponent(parent) == "app" && lastComponent(parentPath(parent)) == "flatpak" && isFlatpakApplicationId(name)) {
+        return LinuxApplicationFileKind::FlatpakApplication;
+    }
+    if (name.size() > kDesktopSuffix.size() && name.ends_with(kDesktopSuffix) && lastComponent(parent) == "applications") {
+        return LinuxApplicationFileKind::DesktopEntry;
+    }
+    if (isIconFileName(name)) {
+        for (std::string folder = parent; !folder.empty() && folder != "/"; folder = parentPath(folder)) {
+            if (lastComponent(folder) == "icons") return LinuxApplicationFileKind::Icon;
+        }
+    }
+    return LinuxApplicationFileKind::Other;
 }
 
 bool isFlatpakApplicationId(std::string_view id) {

@@ -70,6 +70,13 @@ struct LinuxApplication {
 // True for a name ending in ".AppImage" in any case, with something before it.
 [[nodiscard]] bool isAppImageFileName(std::string_view fileName);
 
+// What a file of a Linux desktop application is, read from its path alone (nothing on disk is
+// looked at): an AppImage (its file name), a Flatpak's application folder
+// ("<…>/flatpak/app/<id>"), a desktop entry ("<…>/applications/<name>.desktop"), an icon (an
+// image file of a kind icon themes hold, somewhere below a folder named "icons"), or none of them.
+enum class LinuxApplicationFileKind { AppImage, FlatpakApplication, DesktopEntry, Icon, Other };
+[[nodiscard]] LinuxApplicationFileKind linuxApplicationFileKind(std::string_view path);
+
 // Flatpak's application id grammar: at most 255 bytes; at least three dot-separated elements;
 // each element non-empty, of ASCII letters, digits, '_' and (in the last element only) '-',
 // never beginning with a digit. So no '/', no "..", no leading '-', nothing a command could

@@ -1,8 +1,12 @@
 #include "plugin-host/HostProtectionList.h"
 
 #include "core/cleanup/CleanupProtectionListStore.h"
+#include "platform/HomeLayout.h"
+#include "platform/Paths.h"
 
 namespace sorvi::pluginhost {
+
+HostProtectionList::HostProtectionList(std::shared_ptr<const platform::HomeLayout> layout) : m_layout(std::move(layout)) {}
 
 pluginkit::ProtectionListRead HostProtectionList::load(const std::string& home) const {
     pluginkit::ProtectionListRead read;
@@ -27,6 +31,16 @@ std::optional<std::string> HostProtectionList::save(const std::string& home,
 
 std::vector<std::string> HostProtectionList::defaultPatterns() const {
     return cleanup::CleanWhitelistStore::defaultPatterns();
+}
+
+std::vector<std::vector<std::string>> HostProtectionList::shownPlaces(const std::string& home,
+                                                                      const std::vector<std::string>& patterns) const {
+    const bool runHome = m_layout && m_layout->home() == platform::standardizePath(home);
+    const platform::HomeLayout layout = runHome ? *m_layout : platform::HomeLayout::forHome(home);
+    std::vector<std::vector<std::string>> shown;
+    shown.reserve(patterns.size());
+    for (const auto& pattern : patterns) shown.push_back(cleanup::CleanWhitelistStore::shownPlaces(pattern, layout));
+    return shown;
 }
 
 }  // namespace sorvi::pluginhost

@@ -38,9 +38,8 @@ LocalizedText PhotoLibraryDeletionError::localizedDescription() const {
         case Case::Failed:
             return {"「照片」没能删除这些照片：" + message, "Photos couldn't remove these photos: " + message};
         case Case::NotAuthorized:
-            return {"Sorvi 没有修改「照片」图库的权限。请在系统设置的「隐私与安全性 › 照片」里允许 Sorvi 访问。",
-                    "Sorvi isn't allowed to change your Photos library. Allow it in System Settings › Privacy & "
-                    "Security › Photos."};
+            return {"Sorvi 没有修改「照片」图库的权限。请在桌面环境的隐私设置里允许 Sorvi 访问。",
+                    "Sorvi isn't allowed to change your Photos library. Allow it in your desktop's privacy settings."};
         case Case::Declined:
             return {"你在「照片」里取消了删除。", "You cancelled in Photos."};
     }

@@ -25,6 +25,16 @@ public:
     [[nodiscard]] virtual std::optional<std::string> save(const std::string& home,
                                                           const std::vector<std::string>& patterns) const = 0;
     [[nodiscard]] virtual std::vector<std::string> defaultPatterns() const = 0;
+    // How each pattern reads on this computer, for the editor (the list keeps the patterns as
+    // written): the places it protects in `home`, written "~/…"; none for a pattern that names
+    // nothing here. By default every pattern reads as written.
+    [[nodiscard]] virtual std::vector<std::vector<std::string>> shownPlaces(const std::string& home,
+                                                                            const std::vector<std::string>& patterns) const {
+        (void)home;
+        std::vector<std::vector<std::string>> shown;
+        for (const auto& pattern : patterns) shown.push_back({pattern});
+        return shown;
+    }
 };
 
 }  // namespace sorvi::pluginkit

@@ -17,19 +17,22 @@ struct LifecycleKindRow {
     std::string_view en;
 };
 
+// The titles name what each kind is on this platform's desktop: the containers folder is
+// Flatpak's per-application data (~/.var/app), the application data folders are the XDG
+// configuration and data folders, and launch agents are autostart entries.
 constexpr std::array<LifecycleKindRow, 13> kLifecycleKindRows = {{
-    {"application", "应用本体", "App Bundle"},
-    {"container", "容器", "Container"},
-    {"groupContainer", "组容器", "Group Container"},
+    {"application", "应用本体", "Application"},
+    {"container", "Flatpak 数据", "Flatpak Data"},
+    {"groupContainer", "共享数据", "Shared Data"},
     {"cache", "缓存", "Caches"},
-    {"applicationSupport", "支持文件", "Application Support"},
-    {"preferences", "偏好设置", "Preferences"},
+    {"applicationSupport", "设置和数据", "Settings and Data"},
+    {"preferences", "设置", "Settings"},
     {"logs", "日志", "Logs"},
     {"savedState", "保存的状态", "Saved State"},
     {"webKit", "WebKit 数据", "WebKit Data"},
     {"httpStorage", "HTTP 存储", "HTTP Storage"},
-    {"loginItemBundle", "登录项（应用内）", "Login Item (in app)"},
-    {"launchAgent", "后台 LaunchAgent", "Background LaunchAgent"},
+    {"loginItemBundle", "应用内的自启动助手", "Startup Helper (in App)"},
+    {"launchAgent", "自启动项", "Autostart Entry"},
     {"otherLeftover", "其他残留", "Other Leftover"},
 }};
 

@@ -91,8 +91,8 @@ std::string AppLaunchAgentError::errorDescription() const {
         return scan::AppLocalization::currentText("该自启动项是一个链接，未作任何更改：" + path,
                                                   "This autostart entry is a link, nothing was changed: " + path);
     case Kind::InvalidLabel:
-        return scan::AppLocalization::currentText("LaunchAgent 标签无效，未作任何更改：" + path,
-                                                  "Invalid LaunchAgent label, nothing was changed: " + path);
+        return scan::AppLocalization::currentText("自启动项的名称无效，未作任何更改：" + path,
+                                                  "Invalid autostart entry name, nothing was changed: " + path);
     case Kind::FileSystem:
         break;
     }

@@ -67,7 +67,7 @@ std::vector<InstallerLocationRow> installerLocationRows(const InstallerScanReque
     const std::vector<DesignedRow> table = {
         {"Downloads", {}, {"下载", "Downloads"}},
         {"Desktop", {}, {"桌面", "Desktop"}},
-        {"Documents", {}, {"文稿", "Documents"}},
+        {"Documents", {}, {"文档", "Documents"}},
         {"Public", {}, {"公共", "Public"}},
         {"Library/Downloads", {}, {"资源库", "Library"}},
         {{}, shared, {"共享", "Shared"}},

@@ -421,7 +421,7 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         }
         if (!removable.empty()) appendUninstallPiece(detail, uninstallCountText(removable.size(), " 项残留", "leftover", "leftovers"));
         if (!loginStates.empty()) {
-            appendUninstallPiece(detail, uninstallCountText(loginStates.size(), " 个启动项", "login agent", "login agents"));
+            appendUninstallPiece(detail, uninstallCountText(loginStates.size(), " 个自启动项", "autostart entry", "autostart entries"));
         }
         if (cleanup::WrappedApplication::isIOSWrapper(app->path)) appendUninstallPiece(detail, {"iPhone/iPad 应用", "iPhone/iPad app"});
 

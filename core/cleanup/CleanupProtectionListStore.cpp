@@ -58,6 +58,15 @@ std::vector<std::string> uniqueTrimmed(const std::vector<std::string>& patterns,
 
 bool somethingExists(const std::string& path) { return platform::SafeFs::statPath(path).ok(); }
 
+// The home-relative part of a pattern written below the home ("$HOME/x", "~/x" or the home's
+// own path followed by "/x"); none for any other pattern.
+std::optional<std::string_view> homeRelativePart(std::string_view pattern, const std::string& home) {
+    if (pattern.starts_with("$HOME/")) return pattern.substr(6);
+    if (pattern.starts_with("~/")) return pattern.substr(2);
+    if (home != "/" && pattern.starts_with(home + "/")) return pattern.substr(home.size() + 1);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string CleanWhitelistStore::configURL(std::string_view home) {
@@ -112,16 +121,9 @@ std::vector<std::string> CleanWhitelistStore::withLayoutCounterparts(const std::
     for (const std::string& pattern : patterns) add(pattern);
     if (home.empty()) return result;
     for (const std::string& pattern : patterns) {
-        std::string_view relative;
-        if (pattern.starts_with("$HOME/")) {
-            relative = std::string_view(pattern).substr(6);
-        } else if (pattern.starts_with("~/")) {
-            relative = std::string_view(pattern).substr(2);
-        } else if (home != "/" && pattern.starts_with(home + "/")) {
-            relative = std::string_view(pattern).substr(home.size() + 1);
-        } else {
-            continue;
-        }
+        const auto part = homeRelativePart(pattern, home);
+        if (!part) continue;
+        const std::string_view relative = *part;
         const std::string asWritten = platform::standardizePath(home + "/" + std::string(relative));
         for (const std::string& place : layout.locate(relative)) {
             if (place == asWritten) continue;  // the pattern itself already protects it
@@ -133,6 +135,30 @@ std::vector<std::string> CleanWhitelistStore::withLayoutCounterparts(const std::
         }
     }
     return result;
+}
+
+std::vector<std::string> CleanWhitelistStore::shownPlaces(const std::string& pattern, const platform::HomeLayout& layout) {
+    const std::string& home = layout.home();
+    const auto relative = home.empty() ? std::nullopt : homeRelativePart(pattern, home);
+    if (!relative) return {pattern};
+    const std::vector<std::string> places = layout.locate(*relative);
+    if (places.empty()) {
+        // Something that is no location below the home at all ("$HOME/../x") is shown as written;
+        // a location this platform keeps nothing at names nothing here.
+        if (platform::HomeLayout::macOS(home).locate(*relative).empty()) return {pattern};
+        return {};
+    }
+    std::vector<std::string> shown;
+    for (const std::string& place : places) {
+        if (place == home) {
+            shown.emplace_back("~");
+        } else if (platform::isStrictlyWithin(place, home)) {
+            shown.push_back("~/" + place.substr(home == "/" ? 1 : home.size() + 1));
+        } else {
+            shown.push_back(place);
+        }
+    }
+    return shown;
 }
 
 std::vector<std::string> CleanWhitelistStore::parse(std::string_view text) {

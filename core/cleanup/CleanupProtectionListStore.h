@@ -70,6 +70,14 @@ public:
     // only ever added, so the list protects at least what it did; order is kept, repeats dropped.
     [[nodiscard]] static std::vector<std::string> withLayoutCounterparts(const std::vector<std::string>& patterns,
                                                                          const platform::HomeLayout& layout);
+
+    // How a pattern reads on this computer, for display only (the list keeps the pattern as
+    // written): a home-relative pattern reads as the places the layout keeps that data in,
+    // written "~/…" below the home ("$HOME/Library/Caches/JetBrains*" -> "~/.cache/JetBrains*",
+    // "$HOME/.m2/repository/*" -> "~/.m2/repository/*"), or as nothing when the layout keeps no
+    // such data (it names nothing here); any other pattern reads as written.
+    [[nodiscard]] static std::vector<std::string> shownPlaces(const std::string& pattern,
+                                                              const platform::HomeLayout& layout);
 };
 
 }  // namespace sorvi::cleanup

@@ -36,7 +36,7 @@ KindTexts textsOf(CleanupSkipKind kind) {
                 "These paths are inside a protected system location such as /System or /Library. Sorvi will not move them. Do not delete them in the file manager."};
     case CleanupSkipKind::OutsideAllowedScope:
         return {"超出允许范围", "Outside allowed scope",
-                "这些文件不在 Sorvi 允许移到废纸篓的范围内。如果它们是你自己的文件，可以在文件管理器中打开后自行删除。",
+                "这些文件不在 Sorvi 允许移到回收站的范围内。如果它们是你自己的文件，可以在文件管理器中打开后自行删除。",
                 "These files are outside the locations Sorvi is allowed to move to Trash. If they are your files, you can delete them in the file manager."};
     case CleanupSkipKind::SymbolicLink:
         return {"符号链接", "Symbolic link",
@@ -81,7 +81,7 @@ KindTexts textsOf(CleanupSkipKind kind) {
         break;
     }
     return {"其他原因", "Other reason",
-            "Sorvi 因保护规则或当前状态跳过了这些项目，没有把它们移到废纸篓。",
+            "Sorvi 因保护规则或当前状态跳过了这些项目，没有把它们移到回收站。",
             "Sorvi skipped these items because of a protection rule or their current state, and did not move them to Trash."};
 }
 
@@ -214,7 +214,7 @@ std::optional<std::string> CleanupSkipClassifier::tooltip(std::int64_t skippedCo
     if (skippedCount < 1) return std::nullopt;
     const std::string count = std::to_string(skippedCount);
     std::vector<std::string> lines;
-    lines.push_back(std::string(choose("跳过 " + count + " 项。Sorvi 没有把它们移到废纸篓。",
+    lines.push_back(std::string(choose("跳过 " + count + " 项。Sorvi 没有把它们移到回收站。",
                                        "Skipped " + scan::EnglishCount::text(skippedCount, "item", "items") +
                                            ". Sorvi did not move " + scan::EnglishCount::noun(skippedCount, "it", "them") +
                                            " to Trash.")));

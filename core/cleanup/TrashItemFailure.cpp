@@ -11,17 +11,17 @@ namespace sorvi::cleanup {
 scan::LocalizedText errorDescription(TrashItemFailure failure) {
     switch (failure) {
     case TrashItemFailure::AppInUse:
-        return {"应用仍在运行，无法移到废纸篓。请先退出后再试。",
+        return {"应用仍在运行，无法移到回收站。请先退出后再试。",
                 "The app is still running, so it could not be moved to Trash. Quit it and try again."};
     case TrashItemFailure::PermissionDenied:
-        return {"没有权限移到废纸篓。", "Permission denied when moving to Trash."};
+        return {"没有权限移到回收站。", "Permission denied when moving to Trash."};
     case TrashItemFailure::ContainerProtected:
         return {"没有权限清理应用容器。请确认你的账户可以写入这个位置后重试。",
                 "Permission denied when cleaning this app container. Check that your account can write to it and try again."};
     case TrashItemFailure::CouldNotMove:
         break;
     }
-    return {"无法移到废纸篓。", "The item could not be moved to Trash."};
+    return {"无法移到回收站。", "The item could not be moved to Trash."};
 }
 
 RemovalError RemovalError::from(TrashItemFailure failure) {

@@ -252,7 +252,7 @@ private:
                     reveal = root;
                 }
             }
-            std::string zh = "没有找到 " + m_name.zh + "，这些数据 30 天以上没用过。移到废纸篓后还能找回。";
+            std::string zh = "没有找到 " + m_name.zh + "，这些数据 30 天以上没用过。移到回收站后还能找回。";
             std::string en = m_name.en + " isn't installed and this data hasn't been used for over 30 days. You can restore it from the Trash.";
             if (!personal.empty()) {
                 zh += "设置、登录信息和技能会留着。";

@@ -44,7 +44,7 @@ std::optional<std::string> mainRepository(const std::string& worktree) {
 }
 
 LocalizedText detail(const std::string& repository) {
-    return {"属于 " + repository + "。分支和提交留在主仓库里；被 git 忽略的文件（如 node_modules、.env）随文件夹进废纸篓。",
+    return {"属于 " + repository + "。分支和提交留在主仓库里；被 git 忽略的文件（如 node_modules、.env）随文件夹进回收站。",
             "From " + repository +
                 ". Its branch and commits stay in the main repository; files git ignores, such as node_modules and "
                 ".env, go to the Trash with the folder."};

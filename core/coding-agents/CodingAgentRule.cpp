@@ -8,7 +8,7 @@ LocalizedText title(CodingAgentHistory history) {
         case CodingAgentHistory::ArchivedSessions: return {"已归档的会话", "Archived sessions"};
         case CodingAgentHistory::Checkpoints: return {"检查点备份", "Checkpoint backups"};
         case CodingAgentHistory::FileHistory: return {"本地文件历史", "Local file history"};
-        case CodingAgentHistory::AgentTranscripts: return {"Agent 对话记录", "Agent transcripts"};
+        case CodingAgentHistory::AgentTranscripts: return {"助手对话记录", "Agent transcripts"};
         case CodingAgentHistory::Conversations: return {"对话记录", "Conversations"};
         case CodingAgentHistory::Tasks: return {"任务记录", "Task history"};
         case CodingAgentHistory::Snapshots: return {"撤销用的快照", "Undo snapshots"};
@@ -35,7 +35,7 @@ LocalizedText title(CodingAgentDatabase database) {
     switch (database) {
         case CodingAgentDatabase::ChatHistory: return {"聊天记录数据库", "Chat history database"};
         case CodingAgentDatabase::SessionIndex: return {"会话索引数据库", "Session index database"};
-        case CodingAgentDatabase::AgentData: return {"Agent 数据", "Agent data"};
+        case CodingAgentDatabase::AgentData: return {"助手数据", "Agent data"};
         case CodingAgentDatabase::CodeIndex: return {"代码索引", "Code index"};
     }
     return {};

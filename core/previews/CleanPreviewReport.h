@@ -31,7 +31,7 @@ struct sorvi::scan::RawValueTraits<sorvi::previews::CleanPreviewEntryStatus> {
 namespace sorvi::previews {
 
 // The Trash section's title in Chinese and in English: its rows are emptied item by item.
-inline constexpr std::string_view kTrashSectionChinese = "废纸篓";
+inline constexpr std::string_view kTrashSectionChinese = "回收站";
 inline constexpr std::string_view kTrashSectionEnglish = "Trash";
 
 // True for the Trash section's title in either language.

@@ -137,7 +137,7 @@ const std::vector<PlainLocation>& diagnosticLocations() {
     return locations;
 }
 
-constexpr Text kUserTrashTitle{"用户废纸篓", "User Trash"};
+constexpr Text kUserTrashTitle{"用户回收站", "User Trash"};
 constexpr std::string_view kTrashRelativePath = ".Trash";
 
 std::vector<std::string> excludedFor(const std::string& location, const LocalCleanPreview::Measurement& measurement) {

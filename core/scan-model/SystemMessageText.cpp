@@ -12,7 +12,7 @@ using Phrase = std::pair<std::string_view, std::string_view>;
 
 // The reasons written in English by the system (strerror texts) and by our own layers.
 constexpr Phrase kReasons[] = {
-    {"Trash emptied: removed permanently, not moved to the Trash", "废纸篓已清空：已永久删除，没有移到废纸篓"},
+    {"Trash emptied: removed permanently, not moved to the Trash", "回收站已清空：已永久删除，没有移到回收站"},
     // errno texts (glibc).
     {"No such file or directory", "文件或文件夹不存在"},
     {"Permission denied", "没有权限"},
@@ -89,7 +89,7 @@ constexpr Phrase kOperations[] = {
     {"lstat", "读取信息"},
     {"fstatat", "读取信息"},
     {"spawn", "启动程序"},
-    {"trash", "移到废纸篓"},
+    {"trash", "移到回收站"},
 };
 
 std::optional<std::string_view> lookUp(std::string_view text, const auto& table) {

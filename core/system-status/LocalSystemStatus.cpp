@@ -224,6 +224,8 @@ TrashSize LocalSystemStatus::trashSize() {
         return !status && (status.error().code == ENOENT || status.error().code == ENOTDIR);
     }();
     TrashSize measured;
+    // No Trash folder yet: nothing was ever trashed here, so the Trash is empty.
+    if (folderMissing && !m_sources.trashPath.empty()) measured.bytes = 0;
     std::optional<TrashSize> fromWorker;
     if (!folderMissing && m_sources.trashSummary) fromWorker = m_sources.trashSummary(m_sources.trashPath);
     if (fromWorker) {

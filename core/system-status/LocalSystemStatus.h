@@ -54,8 +54,8 @@ namespace sorvi::status {
                                         const LocalSystemOverview& overview,
                                         const std::optional<std::string>& fallbackChip);
 
-// The Trash size shown in the status record: bytes (absent when the folder cannot be
-// measured) and whether the count stopped at its item limit.
+// The Trash size shown in the status record: bytes (0 while the home has no Trash folder yet;
+// absent when the folder cannot be measured) and whether the count stopped at its item limit.
 struct TrashSize {
     std::optional<std::int64_t> bytes;
     bool approximate = false;

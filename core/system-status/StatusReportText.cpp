@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/scan-model/SizeText.h"
+
 namespace sorvi::status {
 namespace {
 
@@ -51,7 +53,7 @@ std::string describeReport(const status::SystemReport& r) {
     } else {
         line("disk io", "unknown");
     }
-    line("trash", fmt::format("{}{}", r.trashSize ? fmt::format("{} bytes", *r.trashSize) : "unknown",
+    line("trash", fmt::format("{}{}", r.trashSize ? scan::SizeText::bytes(*r.trashSize, "en") : "unknown",
                               r.trashApprox.value_or(false) ? " (at least)" : ""));
     if (r.network) {
         for (const auto& net : *r.network) {

@@ -37,5 +37,26 @@ TEST(LinuxApplicationsTest, AcceptsOnlyFlatpakApplicationIds) {
     EXPECT_TRUE(isFlatpakApplicationId("a.b." + std::string(251, 'c')));
 }
 
+TEST(LinuxApplicationsTest, TellsAnApplicationsFilesByTheirPlace) {
+    using Kind = LinuxApplicationFileKind;
+    const std::pair<std::string_view, Kind> cases[] = {
+        {"/home/you/Applications/Krita-5.2.2-x86_64.AppImage", Kind::AppImage},
+        {"/home/you/.local/bin/tool.appimage", Kind::AppImage},
+        {"/home/you/.local/share/flatpak/app/org.gnome.Maps", Kind::FlatpakApplication},
+        {"/var/lib/flatpak/app/org.gnome.Maps/", Kind::FlatpakApplication},
+        {"/var/lib/flatpak/app/maps", Kind::Other},
+        {"/home/you/.local/share/applications/appimagekit_krita.desktop", Kind::DesktopEntry},
+        {"/home/you/.config/autostart/krita.desktop", Kind::Other},
+        {"/home/you/.local/share/applications/.desktop", Kind::Other},
+        {"/home/you/.local/share/icons/hicolor/256x256/apps/krita.png", Kind::Icon},
+        {"/home/you/.local/share/icons/krita.SVG", Kind::Icon},
+        {"/home/you/.local/share/krita/icons.png", Kind::Other},
+        {"/home/you/.local/share/icons/hicolor/index.theme", Kind::Other},
+        {"/home/you/.config/krita", Kind::Other},
+        {"", Kind::Other},
+    };
+    for (const auto& [path, kind] : cases) EXPECT_EQ(linuxApplicationFileKind(path), kind) << path;
+}
+
 }  // namespace
 }  // namespace sorvi::platform

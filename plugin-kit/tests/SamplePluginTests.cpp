@@ -60,7 +60,7 @@ public:
                     }
                     handle.progress(static_cast<std::int64_t>(i + 1), static_cast<std::int64_t>(files.size()));
                 }
-                handle.detail({"移到废纸篓", "Moving to the Trash"});
+                handle.detail({"移到回收站", "Moving to the Trash"});
                 // Bodies run off the main thread and may wait for a service.
                 auto result = context->trash().moveToTrash(large, AggregateReclaimable::unavailable()).result();
                 if (!result.ok()) return result.error();

@@ -17,7 +17,7 @@ const pluginkit::PluginMetadata& CategoryCleanupPlugin::metadata() {
         pluginkit::PluginMetadata m;
         m.id = "categoryCleanup";
         m.name = {"分类清理", "Category Cleanup"};
-        m.summary = {"按开发者、创作者、文稿、音乐、视频、照片等类别整理文件。",
+        m.summary = {"按开发者、创作者、文档、音乐、视频、照片等类别整理文件。",
                      "Sort files by category, such as developer, creator, documents, music, videos, and photos."};
         m.icon = "square.grid.2x2";
         m.category = pluginkit::PluginCategory::Clean;

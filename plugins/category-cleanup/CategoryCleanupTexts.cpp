@@ -41,10 +41,10 @@ const std::array<CategoryPresentation, 8>& presentations() {
          {"没有发现可列出的创作者缓存或代理媒体目录。", "No creator caches or proxy media folders were found."},
          "video.fill",
          "info"},
-        {{"文稿", "Documents"},
-         {"文稿、桌面和下载中的文件；应用程序包会自动跳过。",
-          "Files in Documents, Desktop, and Downloads. Application bundles are skipped."},
-         {"文稿、桌面和下载中没有可列出的文件。", "No files were found in Documents, Desktop, or Downloads."},
+        {{"文档", "Documents"},
+         {"文档、桌面和下载中的文件；应用程序和 AppImage 会自动跳过。",
+          "Files in Documents, Desktop, and Downloads. Applications and AppImages are skipped."},
+         {"文档、桌面和下载中没有可列出的文件。", "No files were found in Documents, Desktop, or Downloads."},
          "doc.fill",
          "quiet"},
         {{"音乐", "Music"},
@@ -176,13 +176,13 @@ const LocalizedText& CategoryCleanupTexts::primaryActionTitle(bool hasReport) {
 }
 
 const LocalizedText& CategoryCleanupTexts::destructiveTitle(CleanupDestination destination) {
-    static const LocalizedText trash{"移到废纸篓", "Move to Trash"};
+    static const LocalizedText trash{"移到回收站", "Move to Trash"};
     static const LocalizedText permanent{"直接删除", "Delete Permanently"};
     return destination == CleanupDestination::Trash ? trash : permanent;
 }
 
 const LocalizedText& CategoryCleanupTexts::confirmationTitle(CleanupDestination destination) {
-    static const LocalizedText trash{"移到废纸篓？", "Move to Trash?"};
+    static const LocalizedText trash{"移到回收站？", "Move to Trash?"};
     static const LocalizedText permanent{"直接删除？", "Delete Permanently?"};
     return destination == CleanupDestination::Trash ? trash : permanent;
 }
@@ -196,17 +196,17 @@ std::string CategoryCleanupTexts::confirmationMessage(CleanupDestination destina
             return "The selected " + EnglishCount::text(count, "item", "items") + " will move to Trash. " + d +
                    ". Moving to Trash does not immediately increase available space.";
         }
-        return "会把选中的 " + n + " 项移到废纸篓。" + d + "。移入废纸篓不会立即增加可用空间。";
+        return "会把选中的 " + n + " 项移到回收站。" + d + "。移入回收站不会立即增加可用空间。";
     }
     if (isEnglish(language)) {
         return "The selected " + EnglishCount::text(count, "item", "items") +
                " will be permanently deleted and cannot be restored from Trash. " + d + ".";
     }
-    return "会直接删除选中的 " + n + " 项，无法从废纸篓恢复。" + d + "。";
+    return "会直接删除选中的 " + n + " 项，无法从回收站恢复。" + d + "。";
 }
 
 const LocalizedText& CategoryCleanupTexts::removalTaskTitle(CleanupDestination destination) {
-    static const LocalizedText trash{"正在移到废纸篓", "Moving to Trash"};
+    static const LocalizedText trash{"正在移到回收站", "Moving to Trash"};
     static const LocalizedText permanent{"正在删除", "Deleting"};
     return destination == CleanupDestination::Trash ? trash : permanent;
 }

@@ -22,12 +22,12 @@ const LocalizedText& AgentSessionsTexts::fixed(const std::string& key) {
     static const std::map<std::string, LocalizedText> table{
         {"done", {"完成", "Done"}},
         {"notice",
-         {"查看只读取，不改动。移到废纸篓的会话还能找回；扫描之后又用过的会话不会动。",
+         {"查看只读取，不改动。移到回收站的会话还能找回；扫描之后又用过的会话不会动。",
           "Looking only reads. Sessions moved to the Trash can be restored; ones used since the scan stay."}},
         {"all", {"全部", "All"}},
-        {"confirmTitle", {"把这些会话移到废纸篓？", "Move These Sessions to the Trash?"}},
+        {"confirmTitle", {"把这些会话移到回收站？", "Move These Sessions to the Trash?"}},
         {"cancel", {"取消", "Cancel"}},
-        {"moveToTrash", {"移到废纸篓", "Move to Trash"}},
+        {"moveToTrash", {"移到回收站", "Move to Trash"}},
         {"usage", {"会话占用", "Sessions use"}},
         {"sessions", {"会话", "Sessions"}},
         {"selected", {"已选", "Selected"}},
@@ -55,7 +55,7 @@ const LocalizedText& AgentSessionsTexts::fixed(const std::string& key) {
           "Sorvi can't read text from this session's format; you can look at it in the file manager."}},
         {"you", {"你", "You"}},
         {"clear", {"清空", "Clear"}},
-        {"trashButton", {"移到废纸篓…", "Move to Trash…"}},
+        {"trashButton", {"移到回收站…", "Move to Trash…"}},
         {"moving", {"正在移动…", "Moving…"}},
         {"ok", {"好", "OK"}},
     };
@@ -65,7 +65,7 @@ const LocalizedText& AgentSessionsTexts::fixed(const std::string& key) {
 }
 
 const LocalizedText& AgentSessionsTexts::couldNotMove() {
-    static const LocalizedText text{"没能移到废纸篓", "Couldn't be moved to the Trash"};
+    static const LocalizedText text{"没能移到回收站", "Couldn't be moved to the Trash"};
     return text;
 }
 
@@ -125,7 +125,7 @@ std::string AgentSessionsTexts::confirmation(std::int64_t count, std::int64_t by
                                              AppResolvedLanguage language) {
     if (sessionsChinese(language)) {
         return std::to_string(count) + " 个会话，约 " + sessionsSize(bytes) + "。" + agentName +
-               " 里就不能再继续或查看它们了，需要时可以从废纸篓找回。";
+               " 里就不能再继续或查看它们了，需要时可以从回收站找回。";
     }
     return EnglishCount::text(count, "session", "sessions") + ", about " + sessionsSize(bytes) + ". " +
            EnglishCount::noun(count, "It", "They") + " can no longer be resumed or viewed in " + agentName +
@@ -135,11 +135,11 @@ std::string AgentSessionsTexts::confirmation(std::int64_t count, std::int64_t by
 std::string AgentSessionsTexts::resultHeadline(const SessionsResult& result, AppResolvedLanguage language) {
     if (result.moved > 0) {
         return sessionsChinese(language)
-                   ? "移到废纸篓 " + std::to_string(result.moved) + " 个会话，约 " + sessionsSize(result.bytes)
+                   ? "移到回收站 " + std::to_string(result.moved) + " 个会话，约 " + sessionsSize(result.bytes)
                    : "Moved " + EnglishCount::text(result.moved, "session", "sessions") + " to the Trash, about " +
                          sessionsSize(result.bytes);
     }
-    return sessionsChinese(language) ? "没有会话移到废纸篓" : "No sessions were moved to the Trash";
+    return sessionsChinese(language) ? "没有会话移到回收站" : "No sessions were moved to the Trash";
 }
 
 std::string AgentSessionsTexts::stayedLine(const std::string& title, std::int64_t count,

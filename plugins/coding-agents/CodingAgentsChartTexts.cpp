@@ -81,7 +81,7 @@ const std::vector<CodingAgentsChartTexts::Column>& CodingAgentsChartTexts::contr
 const std::vector<CodingAgentsChartTexts::Promise>& CodingAgentsChartTexts::contractPromises() {
     static const std::vector<Promise> promises{
         {{"先扫描再清理", "Scan before cleaning"}, "magnifyingglass"},
-        {{"历史和残留移到废纸篓", "History and leftovers go to the Trash"}, "trash"},
+        {{"历史和残留移到回收站", "History and leftovers go to the Trash"}, "trash"},
         {{"删除方式可在设置中更改", "Deletion mode is configurable in Settings"}, "gearshape"},
     };
     return promises;

@@ -103,7 +103,7 @@ std::string_view CodingAgentsPageTexts::bucketSymbol(CodingAgentBucket bucket) {
 
 const LocalizedText& CodingAgentsPageTexts::bucketDescription(CodingAgentBucket bucket, bool movesToTrash) {
     static const LocalizedText suggestedTrash{
-        "缓存、日志、临时文件和旧版本，用到时助手会重新生成。默认勾选，清理后移到废纸篓。",
+        "缓存、日志、临时文件和旧版本，用到时助手会重新生成。默认勾选，清理后移到回收站。",
         "Caches, logs, temporary files and old versions the agents recreate when needed. Selected by default; they "
         "move to the Trash."};
     static const LocalizedText suggestedPermanent{
@@ -111,7 +111,7 @@ const LocalizedText& CodingAgentsPageTexts::bucketDescription(CodingAgentBucket 
         "Caches, logs, temporary files and old versions the agents recreate when needed. Selected by default; "
         "they're deleted permanently."};
     static const LocalizedText review{
-        "旧的对话记录、已卸载助手的残留和没有改动的 worktree。默认不勾选，清理后移到废纸篓。",
+        "旧的对话记录、已卸载助手的残留和没有改动的 worktree。默认不勾选，清理后移到回收站。",
         "Old conversations, what uninstalled agents left and worktrees without changes. Not selected by default; they "
         "move to the Trash."};
     static const LocalizedText kept{"这些只列出来让你知道在哪，Sorvi 不会清理。",
@@ -278,7 +278,7 @@ std::string CodingAgentsPageTexts::confirmationMessage(const CodingAgentReport* 
         if (movesToTrash) {
             paragraphs.push_back(english ? items + " of caches, logs and the like (about " + s +
                                                ") will move to the Trash."
-                                         : "缓存、日志等 " + n + " 项（约 " + s + "）会移到废纸篓。");
+                                         : "缓存、日志等 " + n + " 项（约 " + s + "）会移到回收站。");
         } else {
             paragraphs.push_back(english ? items + " of caches, logs and the like (about " + s +
                                                ") will be deleted permanently; the agents recreate " +
@@ -293,7 +293,7 @@ std::string CodingAgentsPageTexts::confirmationMessage(const CodingAgentReport* 
                                            " of history, leftovers and worktrees (about " + s +
                                            ") will move to the Trash, where you can restore " +
                                            EnglishCount::noun(reviewCount, "it", "them") + "."
-                                     : "历史记录、残留和 worktree " + n + " 项（约 " + s + "）会移到废纸篓，需要时还能找回。");
+                                     : "历史记录、残留和 worktree " + n + " 项（约 " + s + "）会移到回收站，需要时还能找回。");
     }
     paragraphs.push_back(english ? "Sorvi checks again that the agents aren't running before it cleans."
                                  : "清理前会再确认助手没在运行。");

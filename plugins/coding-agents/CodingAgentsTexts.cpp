@@ -22,7 +22,7 @@ LocalizedText CodingAgentsTexts::primaryActionTitle(bool hasReport) {
 }
 
 LocalizedText CodingAgentsTexts::cleanFailure(const std::string& reason) {
-    return {"部分数据已清理，其余没能移到废纸篓：" + scan::SystemMessageText::in(reason, scan::AppResolvedLanguage::Chinese),
+    return {"部分数据已清理，其余没能移到回收站：" + scan::SystemMessageText::in(reason, scan::AppResolvedLanguage::Chinese),
             "Some data was cleaned; the rest could not be moved to the Trash: " + reason};
 }
 

@@ -1,5 +1,6 @@
 #include "plugins/duplicates/DuplicatesModel.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -381,5 +382,7 @@ QString DuplicatesModel::groupsJson() const {
 }
 
 pluginkit::PluginTaskStatus* DuplicatesModel::statusObject() const { return &m_context->tasks().status(); }
+
+QString DuplicatesModel::homePath() const { return QDir::homePath(); }
 
 }  // namespace sorvi::duplicates

@@ -105,6 +105,8 @@ class DuplicatesModel : public QObject {
     Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY changed)
     Q_PROPERTY(QVariantMap receipt READ receiptMap NOTIFY changed)
     Q_PROPERTY(QString scanPath READ scanPath NOTIFY changed)
+    // The home folder the folder field shows the path from.
+    Q_PROPERTY(QString homePath READ homePath CONSTANT)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(QString scanButtonTitle READ scanButtonTitle NOTIFY changed)
     // The page's fixed texts in the language.
@@ -177,6 +179,7 @@ public:
     [[nodiscard]] bool hasReceipt() const noexcept { return m_lastReceipt.has_value(); }
     [[nodiscard]] QVariantMap receiptMap() const;
     [[nodiscard]] QString scanPath() const { return QString::fromStdString(m_scanPath); }
+    [[nodiscard]] QString homePath() const;
     [[nodiscard]] const std::string& scanPathText() const noexcept { return m_scanPath; }
     [[nodiscard]] bool running() const;
     [[nodiscard]] QString scanButtonTitle() const;

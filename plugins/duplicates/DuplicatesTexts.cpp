@@ -33,7 +33,7 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
         {"找出内容完全相同的文件；同名不算重复。默认每组至少保留一个副本。",
          "Find files with identical content. Same names alone do not count. Each group keeps at least one copy by default."},
         {"精确内容重复", "Exact Content Duplicates"},
-        {"扫描只读取文件，不会改动内容；清理固定移到废纸篓。", "Scanning reads files only. Cleanup always moves items to Trash."},
+        {"扫描只读取文件，不会改动内容；清理固定移到回收站。", "Scanning reads files only. Cleanup always moves items to Trash."},
         {"选择文件夹", "Choose Folder"},
         {"扫描", "scan"},
         {"扫描进度", "Scan Progress"},
@@ -41,7 +41,7 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
         {"扫描说明", "About This Scan"},
         {"只匹配内容完全一致的文件", "Only exact content matches count"},
         {"用户选择文件夹", "User-chosen folder"},
-        {"排除系统与 App", "Excludes system & apps"},
+        {"排除系统与应用", "Excludes system & apps"},
         {"大小 → 指纹 → 哈希", "Size → fingerprint → hash"},
         {"每组至少保留 1 个", "Keep ≥ 1 per group"},
         {"默认保留：优先你选择的扫描根内路径、较新修改时间、较短路径。可在每组中改写选择。",
@@ -56,12 +56,12 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
         {"扫描已取消。可以调整范围后重新扫描。", "The scan was cancelled. Adjust the scope and scan again."},
         {"所选范围内没有内容完全一致的文件组。", "There are no groups of identical file content in this scope."},
         {"重复组", "Duplicate Groups"},
-        {"移到废纸篓", "Move to Trash"},
-        {"移到废纸篓？", "Move to Trash?"},
+        {"移到回收站", "Move to Trash"},
+        {"移到回收站？", "Move to Trash?"},
         {"取消", "Cancel"},
         {"保留", "Keep"},
         {"保留这一份", "Keep This"},
-        {"改为保留这一份，其余副本可移到废纸篓", "Keep this copy instead; the others can move to Trash"},
+        {"改为保留这一份，其余副本可移到回收站", "Keep this copy instead; the others can move to Trash"},
         {"默认保留，不能整组清空", "Kept by default; the group cannot be emptied"},
         {"部分副本是和其他文件共用数据块的克隆（Btrfs、XFS 上的复制会这样），实际能释放的空间可能比显示的少。",
          "Some copies are clones that share disk blocks with other files (as copies on Btrfs and XFS can), so less "
@@ -70,7 +70,7 @@ const LocalizedText& DuplicatesTexts::fixed(Fixed text) {
         {"正在扫描重复文件", "Scanning for Duplicates"},
         {"按大小、指纹和完整内容哈希分阶段确认；可随时取消。",
          "Confirming by size, fingerprint, then full content hash. You can cancel anytime."},
-        {"正在移到废纸篓", "Moving to Trash"},
+        {"正在移到回收站", "Moving to Trash"},
         {"只会处理你确认的重复副本，每组至少保留一个文件。",
          "Only confirmed duplicate copies are moved. At least one file remains in each group."},
         {"选择要扫描重复文件的文件夹。系统目录、应用程序文件夹和照片图库内部不会进入结果。",
@@ -158,7 +158,7 @@ std::string DuplicatesTexts::confirmationMessage(std::size_t selected, AppResolv
                " will move to Trash. Each group keeps at least one file. A copy that is only another name for the "
                "kept file's data (a hard link) frees no space and is not counted.";
     }
-    return "会把选中的 " + n + " 个重复副本移到废纸篓。每组已保留至少一个文件。只是同一份数据另一个名字的副本（硬链接）不会释放空间，也不计入可回收空间。";
+    return "会把选中的 " + n + " 个重复副本移到回收站。每组已保留至少一个文件。只是同一份数据另一个名字的副本（硬链接）不会释放空间，也不计入可回收空间。";
 }
 
 std::string DuplicatesTexts::showMore(std::size_t more, AppResolvedLanguage language) {
@@ -225,7 +225,7 @@ std::string DuplicatesTexts::rowLabel(const apppreviews::DuplicateFileMember& me
 }
 
 const LocalizedText& DuplicatesTexts::markTooltip(bool keptCopy) {
-    static const LocalizedText trash{"移到废纸篓", "Move to Trash"};
+    static const LocalizedText trash{"移到回收站", "Move to Trash"};
     return keptCopy ? fixed(Fixed::KeptTooltip) : trash;
 }
 

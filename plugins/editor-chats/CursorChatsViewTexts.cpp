@@ -67,7 +67,7 @@ const std::map<std::string, LocalizedText>& fixedTexts() {
         {"reading", {"正在读取消息…", "Reading messages…"}},
         {"noMessages", {"没有可显示的消息", "No Messages to Show"}},
         {"noMessagesText",
-         {"这个对话没有文字消息，内容可能在 Agent 内容块里。",
+         {"这个对话没有文字消息，内容可能在助手内容块里。",
           "This conversation has no text messages; its content may be in agent content blocks."}},
         {"you", {"你", "You"}},
         {"cursor", {"Cursor", "Cursor"}},
@@ -83,7 +83,7 @@ const std::map<std::string, LocalizedText>& fixedTexts() {
 const std::array<LocalizedText, 8>& partTitles() {
     static const std::array<LocalizedText, 8> titles{{
         {"消息", "Messages"},
-        {"Agent 内容块", "Agent content"},
+        {"助手内容块", "Agent content"},
         {"检查点", "Checkpoints"},
         {"请求上下文", "Request context"},
         {"代码改动", "Code changes"},
@@ -97,12 +97,12 @@ const std::array<LocalizedText, 8>& partTitles() {
 const std::array<LocalizedText, 8>& partHelps() {
     static const std::array<LocalizedText, 8> helps{{
         {"每条消息，连同附带的上下文和工具结果。", "Each message, with the context and tool results attached to it."},
-        {"Agent 模式的消息和文件快照，按内容存放、几个对话可以共用，所以算不到某一个对话上。",
+        {"助手模式的消息和文件快照，按内容存放、几个对话可以共用，所以算不到某一个对话上。",
          "Agent mode's messages and file snapshots, stored by content and shared between conversations, so they can't be counted toward one."},
         {"用来撤销对话里文件改动的快照。", "Snapshots for undoing a conversation's file changes."},
         {"每次请求带上的上下文。", "Context sent with each request."},
         {"提出的代码改动和它们的结果。", "Proposed code changes and what became of them."},
-        {"Agent 读写过的文件内容。", "File contents the agent read or wrote."},
+        {"助手读写过的文件内容。", "File contents the agent read or wrote."},
         {"每个对话自己的设置、文件列表和界面状态。", "Each conversation's own settings, file lists and interface state."},
         {"Cursor 的其他设置和状态。", "Cursor's other settings and state."},
     }};

@@ -350,7 +350,6 @@ ICloudCleanupPageTexts ICloudCleanupModel::texts() const {
     out.inviteTitle = in(Fixed::InviteTitle);
     out.inviteText = in(Fixed::InviteText);
     out.accessRemovable = in(Fixed::AccessRemovable);
-    out.cloudOnlyIncluded = in(Fixed::CloudOnlyIncluded);
     out.confirmDeletion = in(Fixed::ConfirmDeletion);
     out.chooseFolder = in(Fixed::ChooseFolder);
     out.changeFolder = in(Fixed::ChangeFolder);
@@ -372,10 +371,16 @@ ICloudCleanupPageTexts ICloudCleanupModel::texts() const {
     out.alertTitle = in(Fixed::AlertTitle);
     out.ok = in(Fixed::OK);
     out.noICloudDrive = in(Fixed::NoICloudDrive);
+    out.noICloudDriveTitle = in(Fixed::NoICloudDriveTitle);
+    out.noICloudDriveText = in(Fixed::NoICloudDriveText);
     return out;
 }
 
 bool ICloudCleanupModel::hasICloudDrive() const { return m_grants->driveFolder().has_value(); }
+
+bool ICloudCleanupModel::hasCloudOnlyFiles() const {
+    return !visibleEntries(m_report ? &*m_report : nullptr, ICloudFileFilter::CloudOnly).empty();
+}
 
 pluginkit::PluginTaskStatus* ICloudCleanupModel::statusObject() const { return &m_context->tasks().status(); }
 

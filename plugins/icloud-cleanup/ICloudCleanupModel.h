@@ -31,7 +31,6 @@ struct ICloudCleanupPageTexts {
     Q_PROPERTY(QString inviteTitle MEMBER inviteTitle CONSTANT)
     Q_PROPERTY(QString inviteText MEMBER inviteText CONSTANT)
     Q_PROPERTY(QString accessRemovable MEMBER accessRemovable CONSTANT)
-    Q_PROPERTY(QString cloudOnlyIncluded MEMBER cloudOnlyIncluded CONSTANT)
     Q_PROPERTY(QString confirmDeletion MEMBER confirmDeletion CONSTANT)
     Q_PROPERTY(QString chooseFolder MEMBER chooseFolder CONSTANT)
     Q_PROPERTY(QString changeFolder MEMBER changeFolder CONSTANT)
@@ -53,6 +52,8 @@ struct ICloudCleanupPageTexts {
     Q_PROPERTY(QString alertTitle MEMBER alertTitle CONSTANT)
     Q_PROPERTY(QString ok MEMBER ok CONSTANT)
     Q_PROPERTY(QString noICloudDrive MEMBER noICloudDrive CONSTANT)
+    Q_PROPERTY(QString noICloudDriveTitle MEMBER noICloudDriveTitle CONSTANT)
+    Q_PROPERTY(QString noICloudDriveText MEMBER noICloudDriveText CONSTANT)
 
 public:
     QString pageTitle;
@@ -60,7 +61,6 @@ public:
     QString inviteTitle;
     QString inviteText;
     QString accessRemovable;
-    QString cloudOnlyIncluded;
     QString confirmDeletion;
     QString chooseFolder;
     QString changeFolder;
@@ -82,6 +82,8 @@ public:
     QString alertTitle;
     QString ok;
     QString noICloudDrive;
+    QString noICloudDriveTitle;
+    QString noICloudDriveText;
 };
 
 // The state of the iCloud Cleanup feature: the allowed folder, its last listing, the receipt of
@@ -97,8 +99,12 @@ class ICloudCleanupModel : public QObject {
     Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY changed)
     Q_PROPERTY(bool hasFolder READ hasFolder NOTIFY changed)
     // Whether this computer has iCloud Drive where the home layout keeps it; without it every
-    // folder is refused and the page says so.
+    // folder is refused, and the page says so and offers nothing to allow.
     Q_PROPERTY(bool hasICloudDrive READ hasICloudDrive NOTIFY changed)
+    // Whether the listing holds a file kept only in the cloud. Without a cloud file provider
+    // (this platform has none) every listed file is on this computer, and the page offers no
+    // filter by storage state.
+    Q_PROPERTY(bool hasCloudOnlyFiles READ hasCloudOnlyFiles NOTIFY changed)
     // The folder with the home folder written "~"; "—" without one.
     Q_PROPERTY(QString folderText READ folderText NOTIFY changed)
     Q_PROPERTY(QString folderPath READ folderPath NOTIFY changed)
@@ -184,6 +190,7 @@ public:
     [[nodiscard]] ICloudCleanupPageTexts texts() const;
     [[nodiscard]] QString homePath() const { return m_home; }
     [[nodiscard]] bool hasICloudDrive() const;
+    [[nodiscard]] bool hasCloudOnlyFiles() const;
     [[nodiscard]] pluginkit::PluginTaskStatus* statusObject() const;
 
 Q_SIGNALS:

@@ -19,9 +19,10 @@ const pluginkit::PluginMetadata& ICloudCleanupPlugin::metadata() {
         pluginkit::PluginMetadata m;
         m.id = "iCloudCleanup";
         m.name = {"iCloud 清理", "iCloud Cleanup"};
-        m.summary = {"清理 iCloud 云盘（~/Library/Mobile Documents/com~apple~CloudDocs）里不再需要的文件。没有这个文件夹的电脑就没有 iCloud 云盘，也没有可清理的内容。",
-                     "Clean files you no longer need from iCloud Drive (~/Library/Mobile Documents/com~apple~CloudDocs). A "
-                     "computer without that folder has no iCloud Drive and nothing to clean here."};
+        // Short enough for the market card's two lines to keep the second sentence at the
+        // narrowest card; the folder's path is in the disclosure below.
+        m.summary = {"清理 iCloud 云盘。没有 iCloud 云盘的电脑上没有可清理的内容。",
+                     "Clean iCloud Drive. Without it, there is nothing to clean."};
         m.icon = "icloud";
         m.category = pluginkit::PluginCategory::Clean;
         m.recommended = false;

@@ -97,9 +97,9 @@ std::string ICloudCleanupTexts::confirmationMessage(std::size_t count, std::stri
     // talks to iCloud; whatever keeps the folder in sync is outside Sorvi.
     const std::string n = std::to_string(count);
     if (iCloudChinese(language)) {
-        return "会把选中的 " + n + " 项从这个文件夹移到这台电脑的废纸篓。" + std::string(selectionDetail) +
+        return "会把选中的 " + n + " 项从这个文件夹移到这台电脑的回收站。" + std::string(selectionDetail) +
                "。Sorvi 不会从任何 iCloud 账户删除文件；如果有同步工具在同步这个文件夹，它可能会把这次更改同步出去。"
-               "文件在废纸篓里仍可恢复，清空废纸篓后才会释放空间。";
+               "文件在回收站里仍可恢复，清空回收站后才会释放空间。";
     }
     return "The selected " + EnglishCount::text(count, "item", "items") +
            " will move from this folder to the Trash on this computer. " + std::string(selectionDetail) +
@@ -130,17 +130,14 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
     static const std::map<Fixed, LocalizedText> texts{
         {Fixed::PageTitle, {"iCloud 清理", "iCloud Cleanup"}},
         {Fixed::PageSubtitle,
-         {"管理 iCloud Drive 中的云端文件，包括尚未下载到这台电脑的内容。",
-          "Manage files in iCloud Drive, including items that have not been downloaded to this computer."}},
-        {Fixed::InviteTitle, {"授权管理 iCloud Drive", "Allow iCloud Drive Management"}},
+         {"管理 iCloud 云盘里的文件。", "Manage the files in iCloud Drive."}},
+        {Fixed::InviteTitle, {"授权管理 iCloud 云盘", "Allow iCloud Drive Management"}},
         {Fixed::InviteText,
-         {"Sorvi 会列出你明确授权文件夹中的云端文件，包括仅保存在 iCloud、尚未下载到这台电脑的内容。扫描只读取元数据，不会自动下载或删除。",
-          "Sorvi lists cloud files in the folder you explicitly allow, including items stored only in iCloud and not "
-          "downloaded to this computer. Scanning reads metadata only and never downloads or deletes content "
-          "automatically."}},
+         {"Sorvi 会列出你明确授权的文件夹里的文件。扫描只读取元数据，不会自动改动或删除内容。",
+          "Sorvi lists the files in the folder you explicitly allow. Scanning reads metadata only and never changes "
+          "or deletes content automatically."}},
         {Fixed::AccessRemovable, {"权限可随时移除", "Access is removable"}},
-        {Fixed::CloudOnlyIncluded, {"可查看仅云端文件", "Cloud-only files included"}},
-        {Fixed::ConfirmDeletion, {"移到废纸篓前确认", "Confirm before moving to the Trash"}},
+        {Fixed::ConfirmDeletion, {"移到回收站前确认", "Confirm before moving to the Trash"}},
         {Fixed::ChooseFolder, {"选择 iCloud 文件夹", "Choose iCloud Folder"}},
         {Fixed::ChangeFolder, {"更改文件夹", "Change Folder"}},
         {Fixed::RemoveAccess, {"移除授权", "Remove Access"}},
@@ -148,31 +145,29 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
         {Fixed::AllowedFolder, {"已授权文件夹", "Allowed Folder"}},
         {Fixed::BlockedAction, {"扫描", "scan"}},
         {Fixed::ProgressTitle, {"扫描进度", "Scan Progress"}},
-        {Fixed::ProgressSubtitle, {"只读取云端元数据，不会下载文件。", "Reads cloud metadata only; files are not downloaded."}},
+        {Fixed::ProgressSubtitle, {"只读取文件的元数据，不会改动文件。", "Reads file metadata only; nothing is changed."}},
         {Fixed::SavedTitle, {"云端访问已经授权", "Cloud Access Is Saved"}},
         {Fixed::SavedText,
-         {"开始扫描后会列出云端文件元数据，不会先把文件下载到这台电脑。",
-          "Start a scan to list cloud file metadata without downloading the files to this computer first."}},
+         {"开始扫描后会列出这个文件夹里文件的元数据。", "Start a scan to list the metadata of the files in this folder."}},
         {Fixed::NothingTitle, {"没有可列出的 iCloud 文件", "No iCloud Files to Show"}},
         {Fixed::FilterEmptyTitle, {"这个筛选中没有文件", "No Files in This Filter"}},
         {Fixed::FilterEmptyText,
          {"切换到“全部”查看当前授权范围内的其他云端文件。", "Switch to All to see other cloud files in the allowed folder."}},
         {Fixed::ListTitle, {"iCloud 云端文件", "iCloud Cloud Files"}},
-        {Fixed::MoveToTrash, {"移到废纸篓", "Move to Trash"}},
-        {Fixed::ConfirmationTitle, {"把这些文件移到废纸篓？", "Move These Files to the Trash?"}},
+        {Fixed::MoveToTrash, {"移到回收站", "Move to Trash"}},
+        {Fixed::ConfirmationTitle, {"把这些文件移到回收站？", "Move These Files to the Trash?"}},
         {Fixed::Cancel, {"取消", "Cancel"}},
         {Fixed::AlertTitle, {"Sorvi", "Sorvi"}},
         {Fixed::OK, {"好", "OK"}},
         {Fixed::ScanTaskTitle, {"正在读取 iCloud 云端文件", "Reading iCloud Cloud Files"}},
-        {Fixed::ScanTaskDetail, {"只读取云端元数据，不会下载文件。", "Reads cloud metadata only; files are not downloaded."}},
-        {Fixed::RemovalTaskTitle, {"正在移到废纸篓", "Moving to the Trash"}},
+        {Fixed::ScanTaskDetail, {"只读取文件的元数据，不会改动文件。", "Reads file metadata only; nothing is changed."}},
+        {Fixed::RemovalTaskTitle, {"正在移到回收站", "Moving to the Trash"}},
         {Fixed::RemovalTaskDetail,
-         {"文件会从这个文件夹移到这台电脑的废纸篓，不会从任何 iCloud 账户删除。",
+         {"文件会从这个文件夹移到这台电脑的回收站，不会从任何 iCloud 账户删除。",
           "Files move from this folder to the Trash on this computer; nothing is deleted from any iCloud account."}},
         {Fixed::ChooserMessage,
-         {"选择 iCloud 云盘或其中一个文件夹。Sorvi 会管理这个范围内的云端文件，包括仅保存在 iCloud 的内容。",
-          "Choose iCloud Drive or one of its folders. Sorvi manages cloud files in this location, including items "
-          "stored only in iCloud."}},
+         {"选择 iCloud 云盘或其中一个文件夹。Sorvi 会管理这个范围内的文件。",
+          "Choose iCloud Drive or one of its folders. Sorvi manages the files in this location."}},
         {Fixed::OutsideICloudDrive,
          {"请选择 iCloud 云盘（~/Library/Mobile Documents/com~apple~CloudDocs）或其中的文件夹，其他位置不会被授权。",
           "Choose iCloud Drive (~/Library/Mobile Documents/com~apple~CloudDocs) or a folder inside it. Other "
@@ -182,13 +177,18 @@ const LocalizedText& ICloudCleanupTexts::fixed(Fixed text) {
           "This computer has no iCloud Drive. iCloud Cleanup works only inside ~/Library/Mobile "
           "Documents/com~apple~CloudDocs, which this computer does not have, so there is nothing to check here and "
           "other folders are not accepted."}},
+        {Fixed::NoICloudDriveTitle, {"这台电脑没有 iCloud 云盘", "This Computer Has No iCloud Drive"}},
+        {Fixed::NoICloudDriveText,
+         {"iCloud 清理只在 ~/Library/Mobile Documents/com~apple~CloudDocs 里工作，这台电脑没有这个文件夹，所以这里没有可检查的内容。",
+          "iCloud Cleanup works only inside ~/Library/Mobile Documents/com~apple~CloudDocs. This computer has no such "
+          "folder, so there is nothing to check here."}},
     };
     return texts.at(text);
 }
 
 std::vector<Fixed> ICloudCleanupTexts::allFixed() {
     std::vector<Fixed> out;
-    for (int i = 0; i <= static_cast<int>(Fixed::NoICloudDrive); ++i) out.push_back(static_cast<Fixed>(i));
+    for (int i = 0; i <= static_cast<int>(Fixed::NoICloudDriveText); ++i) out.push_back(static_cast<Fixed>(i));
     return out;
 }
 

@@ -70,13 +70,14 @@ struct ICloudCleanupTexts {
     [[nodiscard]] static std::string notSavedMessage(std::string_view reason, AppResolvedLanguage language);
 
     enum class Fixed {
-        PageTitle, PageSubtitle, InviteTitle, InviteText, AccessRemovable, CloudOnlyIncluded, ConfirmDeletion,
+        PageTitle, PageSubtitle, InviteTitle, InviteText, AccessRemovable, ConfirmDeletion,
         ChooseFolder, ChangeFolder, RemoveAccess, Scanning, AllowedFolder, BlockedAction, ProgressTitle,
         ProgressSubtitle, SavedTitle, SavedText, NothingTitle, FilterEmptyTitle, FilterEmptyText, ListTitle,
         MoveToTrash, ConfirmationTitle, Cancel, AlertTitle, OK, ScanTaskTitle, ScanTaskDetail,
         RemovalTaskTitle, RemovalTaskDetail, ChooserMessage, OutsideICloudDrive,
-        // What the feature does on a computer without iCloud Drive (the page's note and its refusal).
-        NoICloudDrive,
+        // What the feature does on a computer without iCloud Drive: the refusal of a chosen folder,
+        // and the invitation's heading and text in place of the offer to allow a folder.
+        NoICloudDrive, NoICloudDriveTitle, NoICloudDriveText,
     };
     [[nodiscard]] static const LocalizedText& fixed(Fixed text);
     // Every fixed text, for the check that the page writes none of its own.

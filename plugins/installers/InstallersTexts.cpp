@@ -35,8 +35,8 @@ const LocalizedText& InstallersTexts::fixed(Fixed text) {
         {"文件类型", "File types"},
         {"不自动删除", "No auto-delete"},
         {"清理前确认", "Confirm first"},
-        {"移到废纸篓", "To Trash only"},
-        {"选择后可统一移到废纸篓。", "Selected files can be moved to Trash together."},
+        {"移到回收站", "To Trash only"},
+        {"选择后可统一移到回收站。", "Selected files can be moved to Trash together."},
         {"当前没有发现明显可整理的安装包。", "No obvious installer files were found."},
         {"扫描未完整，未读取位置不计入合计。", "The scan is incomplete; unread locations are excluded from totals."},
         {"没有发现明显可整理的安装包", "No obvious installer files found"},
@@ -51,14 +51,14 @@ const LocalizedText& InstallersTexts::fixed(Fixed text) {
         {"按大小排序", "Sort by Size"},
         {"从大到小", "Descending"},
         {"从小到大", "Ascending"},
-        {"移到废纸篓", "Move to Trash"},
-        {"移到废纸篓？", "Move to Trash?"},
+        {"移到回收站", "Move to Trash"},
+        {"移到回收站？", "Move to Trash?"},
         {"取消", "Cancel"},
         {"预览安装包", "Preview Installer Files"},
         {"正在处理，请稍等。", "Working, please wait."},
-        {"正在移到废纸篓", "Moving to Trash"},
+        {"正在移到回收站", "Moving to Trash"},
         {"正在处理选中的项目，请稍等。", "Processing the selected items, please wait."},
-        {"下载、桌面、文稿、公共文件夹和 Telegram 等应用的下载文件夹里的安装包",
+        {"下载、桌面、文档、公共文件夹和 Telegram 等应用的下载文件夹里的安装包",
          "Installers in Downloads, the Desktop, Documents, the Public folder, and download folders of apps such as Telegram"},
     }};
     return table[static_cast<std::size_t>(text)];
@@ -87,7 +87,7 @@ std::optional<std::string> InstallersTexts::lastCleanupLine(double lastScanDate,
         return "Last cleanup " + relative + " · moved " + EnglishCount::text(count, "file", "files") +
                " to Trash · disk usage " + size;
     }
-    return "上次整理 " + relative + " · 移入废纸篓 " + decimal(count) + " 个 · 磁盘占用 " + size;
+    return "上次整理 " + relative + " · 移入回收站 " + decimal(count) + " 个 · 磁盘占用 " + size;
 }
 
 std::string InstallersTexts::headline(double lastScanDate, std::int64_t count, std::int64_t bytes,
@@ -154,8 +154,8 @@ std::string InstallersTexts::confirmationMessage(std::size_t count, std::string_
                " will be moved to Trash, not permanently deleted. " +
                std::string(selectionDetail) + ". Moving to Trash does not mean space was immediately reclaimed.";
     }
-    return "会把选中的 " + n + " 个安装包移到废纸篓，不会直接永久删除。" + std::string(selectionDetail) +
-           "。移入废纸篓不代表已立即释放空间。";
+    return "会把选中的 " + n + " 个安装包移到回收站，不会直接永久删除。" + std::string(selectionDetail) +
+           "。移入回收站不代表已立即释放空间。";
 }
 
 }  // namespace sorvi::installers

@@ -165,14 +165,14 @@ const LocalizedText& PhotoCleanupTexts::removalExplanation(PhotoSourceKind kind)
         "Photos asks you to confirm. Photos go to Recently Deleted and can be recovered there for 30 days. Each "
         "group of similar photos keeps at least one."};
     static const LocalizedText trash{
-        "文件会移到废纸篓，可以放回原处；每组相似照片至少留一张。",
+        "文件会移到回收站，可以放回原处；每组相似照片至少留一张。",
         "Files move to the Trash, where you can put them back. Each group of similar photos keeps at least one."};
     return kind == PhotoSourceKind::Library ? library : trash;
 }
 
 const LocalizedText& PhotoCleanupTexts::removalConfirm(PhotoSourceKind kind) {
     static const LocalizedText library{"移到「最近删除」", "Move to Recently Deleted"};
-    static const LocalizedText trash{"移到废纸篓", "Move to Trash"};
+    static const LocalizedText trash{"移到回收站", "Move to Trash"};
     return kind == PhotoSourceKind::Library ? library : trash;
 }
 
@@ -187,7 +187,7 @@ LocalizedText PhotoCleanupTexts::actionBarBytes(std::int64_t bytes) {
 
 const LocalizedText& PhotoCleanupTexts::actionBarButton(PhotoSourceKind kind) {
     static const LocalizedText library{"移到「最近删除」…", "Move to Recently Deleted…"};
-    static const LocalizedText trash{"移到废纸篓…", "Move to Trash…"};
+    static const LocalizedText trash{"移到回收站…", "Move to Trash…"};
     return kind == PhotoSourceKind::Library ? library : trash;
 }
 
@@ -198,7 +198,7 @@ LocalizedText PhotoCleanupTexts::doneTitle(std::int64_t count, std::int64_t byte
 }
 
 const LocalizedText& PhotoCleanupTexts::doneWhere(PhotoSourceKind kind) {
-    static const LocalizedText folders{"它们在废纸篓里，清倒废纸篓后释放空间。",
+    static const LocalizedText folders{"它们在回收站里，清空回收站后释放空间。",
                                        "They are in the Trash; space frees up once you empty it."};
     static const LocalizedText library{
         "它们在「照片」的「最近删除」里，30 天后才会真正删除；之后清空它才会释放空间。",

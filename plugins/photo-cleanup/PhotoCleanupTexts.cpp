@@ -16,8 +16,8 @@ const LocalizedText& PhotoCleanupTexts::declinedInPhotos() {
 
 const LocalizedText& PhotoCleanupTexts::libraryAccessNeeded() {
     static const LocalizedText text{
-        "Sorvi 还不能读取「照片」图库。请在系统设置的「隐私与安全性 › 照片」里允许。",
-        "Sorvi cannot read your Photos library yet. Allow it in System Settings › Privacy & Security › Photos."};
+        "Sorvi 还不能读取「照片」图库。请在桌面环境的隐私设置里允许。",
+        "Sorvi cannot read your Photos library yet. Allow it in your desktop's privacy settings."};
     return text;
 }
 
@@ -39,14 +39,14 @@ const LocalizedText& PhotoCleanupTexts::scanTaskDetail() {
 
 const LocalizedText& PhotoCleanupTexts::removalTaskTitle(PhotoSourceKind kind) {
     static const LocalizedText library{"正在移到「最近删除」", "Moving to Recently Deleted"};
-    static const LocalizedText folders{"正在移到废纸篓", "Moving to Trash"};
+    static const LocalizedText folders{"正在移到回收站", "Moving to Trash"};
     return kind == PhotoSourceKind::Library ? library : folders;
 }
 
 const LocalizedText& PhotoCleanupTexts::removalTaskDetail(PhotoSourceKind kind) {
     static const LocalizedText library{"「照片」会请你确认；照片会在「最近删除」里保留 30 天。",
                                        "Photos asks you to confirm. Photos stay in Recently Deleted for 30 days."};
-    static const LocalizedText folders{"只移动你勾选的文件，可以从废纸篓放回。",
+    static const LocalizedText folders{"只移动你勾选的文件，可以从回收站放回。",
                                        "Only the files you selected are moved. You can put them back from the Trash."};
     return kind == PhotoSourceKind::Library ? library : folders;
 }

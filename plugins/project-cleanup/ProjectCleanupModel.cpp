@@ -479,4 +479,6 @@ QVariantMap ProjectCleanupModel::explanation() const {
 
 pluginkit::PluginTaskStatus* ProjectCleanupModel::statusObject() const { return &m_context->tasks().status(); }
 
+QString ProjectCleanupModel::homePath() const { return QDir::homePath(); }
+
 }  // namespace sorvi::projectcleanup

@@ -92,6 +92,8 @@ class ProjectCleanupModel : public QObject {
     Q_PROPERTY(bool hasReceipt READ hasReceipt NOTIFY changed)
     Q_PROPERTY(QVariantMap receipt READ receiptMap NOTIFY changed)
     Q_PROPERTY(QString scanPath READ scanPath NOTIFY changed)
+    // The home folder the folder field shows the path from.
+    Q_PROPERTY(QString homePath READ homePath CONSTANT)
     Q_PROPERTY(double lastScanDate READ lastScanDate NOTIFY changed)
     Q_PROPERTY(qint64 lastCleanedCount READ lastCleanedCount NOTIFY changed)
     Q_PROPERTY(qint64 lastCleanedBytes READ lastCleanedBytes NOTIFY changed)
@@ -169,6 +171,7 @@ public:
     [[nodiscard]] bool hasReceipt() const noexcept { return m_lastReceipt.has_value(); }
     [[nodiscard]] QVariantMap receiptMap() const;
     [[nodiscard]] QString scanPath() const { return QString::fromStdString(m_scanPath); }
+    [[nodiscard]] QString homePath() const;
     [[nodiscard]] double lastScanDate() const noexcept { return m_lastScanDate; }
     [[nodiscard]] qint64 lastCleanedCount() const noexcept { return m_lastCleanedCount; }
     [[nodiscard]] qint64 lastCleanedBytes() const noexcept { return m_lastCleanedBytes; }

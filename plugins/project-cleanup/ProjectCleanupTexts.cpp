@@ -42,13 +42,13 @@ const LocalizedText& ProjectCleanupTexts::fixed(Fixed text) {
         {"预览结果", "Preview Results"},
         {"预览项目文件", "Preview Project Files"},
         {"正在扫描项目目录，请稍等。", "Scanning the project folder, please wait."},
-        {"正在移到废纸篓", "Moving to Trash"},
+        {"正在移到回收站", "Moving to Trash"},
         {"正在处理选中的项目，请稍等。", "Processing the selected items, please wait."},
         {"预览项目文件", "Preview Project Files"},
         {"重新预览", "Re-preview"},
-        {"移到废纸篓？", "Move to Trash?"},
+        {"移到回收站？", "Move to Trash?"},
         {"取消", "Cancel"},
-        {"移到废纸篓", "Move to Trash"},
+        {"移到回收站", "Move to Trash"},
         {"当前范围里没有明显可整理的项目产物", "No obvious cleanup targets in this scope"},
         {"换一个项目目录再试试。", "Try another project folder."},
         {"需复核", "Review"},
@@ -61,7 +61,7 @@ const LocalizedText& ProjectCleanupTexts::fixed(Fixed text) {
          ".xcodeproj. Source directories are never default-selected."},
         {"不自动删除", "No auto-delete"},
         {"逐项确认", "Confirm each"},
-        {"移到废纸篓", "To Trash only"},
+        {"移到回收站", "To Trash only"},
         {"可随时重建", "Rebuildable"},
         {"名称", "Name"},
         {"类型", "Type"},
@@ -82,7 +82,7 @@ std::string ProjectCleanupTexts::lastCleanup(double lastScanDate, std::int64_t c
     if (isEnglish(language))
         return "Last cleanup " + when + " · moved " + EnglishCount::text(count, "item", "items") +
                " to Trash · disk usage " + sizeOf(bytes);
-    return "上次瘦身 " + when + " · 移入废纸篓 " + std::to_string(count) + " 项 · 磁盘占用 " + sizeOf(bytes);
+    return "上次瘦身 " + when + " · 移入回收站 " + std::to_string(count) + " 项 · 磁盘占用 " + sizeOf(bytes);
 }
 
 std::string ProjectCleanupTexts::idleText(std::optional<std::int64_t> idleDays, AppResolvedLanguage language) {
@@ -181,7 +181,7 @@ std::string ProjectCleanupTexts::singleConfirmation(const previews::PurgePreview
                          : "扫描未完整；磁盘占用和预计可释放均不可用";
     }
     return entry.path + "\n" + detail +
-           (english ? ". Moving to Trash does not mean space was immediately reclaimed." : "。移入废纸篓不代表已立即释放空间。");
+           (english ? ". Moving to Trash does not mean space was immediately reclaimed." : "。移入回收站不代表已立即释放空间。");
 }
 
 std::string ProjectCleanupTexts::batchConfirmation(std::size_t count, const scan::CapacitySummary& capacity,
@@ -191,7 +191,7 @@ std::string ProjectCleanupTexts::batchConfirmation(std::size_t count, const scan
         return "The selected " + EnglishCount::text(count, "project artifact", "project artifacts") + " will move to Trash (" +
                detail + "). " + EnglishCount::noun(count, "It can", "They can all") +
                " be regenerated, but the next build or dependency install will take longer.";
-    return "会把选中的 " + std::to_string(count) + " 项项目产物移到废纸篓（" + detail +
+    return "会把选中的 " + std::to_string(count) + " 项项目产物移到回收站（" + detail +
            "）。它们都能重新生成，但下次构建或安装依赖会慢一些。";
 }
 

@@ -149,7 +149,7 @@ QFuture<void> SmartCleanModel::runClean(std::vector<std::string> paths, scan::Cl
     auto context = m_context;
     std::optional<CleanPreviewReport> captured = m_report;
     const bool toTrash = destination == scan::CleanupDestination::Trash;
-    TaskSpec spec{toTrash ? scan::LocalizedText{"正在移到废纸篓", "Moving to Trash"}
+    TaskSpec spec{toTrash ? scan::LocalizedText{"正在移到回收站", "Moving to Trash"}
                           : scan::LocalizedText{"正在清理", "Cleaning"},
                   scan::LocalizedText{"正在处理选中的项目，请稍等。", "Processing the selected items, please wait."},
                   false};

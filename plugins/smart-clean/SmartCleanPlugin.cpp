@@ -17,7 +17,7 @@ const pluginkit::PluginMetadata& SmartCleanPlugin::metadata() {
         pluginkit::PluginMetadata m;
         m.id = "clean";
         m.name = {"智能清理", "Smart Clean"};
-        m.summary = {"一次预览缓存、日志、浏览器残留和废纸篓，复核后清理。",
+        m.summary = {"一次预览缓存、日志、浏览器残留和回收站，复核后清理。",
                      "Preview caches, logs, browser leftovers, and the Trash, then clean after review."};
         m.icon = "sparkles";
         m.category = pluginkit::PluginCategory::Clean;
@@ -27,7 +27,7 @@ const pluginkit::PluginMetadata& SmartCleanPlugin::metadata() {
         m.settingsSchema = {
             std::make_shared<pluginkit::PluginSettingKey<double>>(SmartCleanModel::lastCleanDateKey),
             std::make_shared<pluginkit::PluginSettingKey<std::int64_t>>(SmartCleanModel::lastCleanCountKey)};
-        m.disclosure.reads = {{"用户缓存、日志、网页临时数据、崩溃诊断、开发缓存和废纸篓",
+        m.disclosure.reads = {{"用户缓存、日志、网页临时数据、崩溃诊断、开发缓存和回收站",
                                "User caches, logs, web data, crash reports, developer caches, and the Trash"}};
         // Both: the cleanup follows the method chosen in Settings.
         m.disclosure.changes = {pluginkit::PluginChange::MovesToTrash, pluginkit::PluginChange::DeletesPermanently};

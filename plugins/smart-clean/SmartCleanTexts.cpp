@@ -103,13 +103,13 @@ std::string SmartCleanTexts::excludedDetail(const previews::CleanPreviewEntry& e
 }
 
 const LocalizedText& SmartCleanTexts::destructiveTitle(scan::CleanupDestination destination) {
-    static const LocalizedText trash{"移到废纸篓", "Move to Trash"};
+    static const LocalizedText trash{"移到回收站", "Move to Trash"};
     static const LocalizedText permanent{"直接删除", "Delete Permanently"};
     return destination == scan::CleanupDestination::Trash ? trash : permanent;
 }
 
 const LocalizedText& SmartCleanTexts::confirmationTitle(scan::CleanupDestination destination) {
-    static const LocalizedText trash{"移到废纸篓？", "Move to Trash?"};
+    static const LocalizedText trash{"移到回收站？", "Move to Trash?"};
     static const LocalizedText permanent{"直接删除？", "Delete Permanently?"};
     return destination == scan::CleanupDestination::Trash ? trash : permanent;
 }
@@ -120,17 +120,17 @@ std::string SmartCleanTexts::confirmationMessage(scan::CleanupDestination destin
     const bool english = isEnglishLanguage(language);
     if (destination == scan::CleanupDestination::Trash) {
         std::string message = english ? "The selected " + EnglishCount::text(count, "item", "items") + " will move to Trash."
-                                      : "会把选中的 " + n + " 项移到废纸篓。";
+                                      : "会把选中的 " + n + " 项移到回收站。";
         // Moving the Trash into itself frees nothing, so the Trash row is emptied for good.
         if (trashRow == TrashRow::Selected) {
             message += english ? " The Trash will be emptied: its contents are permanently deleted and cannot be restored."
-                               : "废纸篓会被清空，其中的内容将被永久删除，无法恢复。";
+                               : "回收站会被清空，其中的内容将被永久删除，无法恢复。";
         }
         return message;
     }
     return english ? "The selected " + EnglishCount::text(count, "item", "items") +
                          " will be permanently deleted and cannot be restored from Trash."
-                   : "会直接删除选中的 " + n + " 项，无法从废纸篓恢复。";
+                   : "会直接删除选中的 " + n + " 项，无法从回收站恢复。";
 }
 
 const LocalizedText& SmartCleanTexts::taskSubtitle(bool canCancel) {
@@ -155,7 +155,7 @@ const LocalizedText& SmartCleanTexts::primaryActionTitle(bool hasReport) {
 const SmartCleanTexts::PageTexts& SmartCleanTexts::page() {
     static const PageTexts texts{
         .title = {"智能清理", "Smart Clean"},
-        .subtitle = {"一次预览后完成复核、清理与结果确认；缓存、日志、浏览器残留与废纸篓内容都会进入统一流程。",
+        .subtitle = {"一次预览后完成复核、清理与结果确认；缓存、日志、浏览器残留与回收站内容都会进入统一流程。",
                      "Preview once, then review, clean, and confirm results. Caches, logs, browser leftovers, and "
                      "Trash contents share one flow."},
         .previewNote = {"预览不会删除任何内容。", "Preview does not delete anything."},
@@ -177,7 +177,7 @@ const std::vector<SmartCleanTexts::SymbolText>& SmartCleanTexts::checkedCategori
         {{"网页临时数据", "Web Temp Data"}, "globe"},
         {{"崩溃诊断", "Crash Reports"}, "exclamationmark.triangle"},
         {{"开发缓存", "Developer Cache"}, "hammer"},
-        {{"废纸篓", "Trash"}, "trash"},
+        {{"回收站", "Trash"}, "trash"},
     };
     return categories;
 }

@@ -28,7 +28,7 @@ const std::map<std::string_view, LocalizedText>& fixedTable() {
          {"用本机快照回答“最近是谁占满了磁盘”，并用清理历史看效果趋势。数据只留在这台电脑。",
           "Local snapshots answer what filled the disk, and cleanup history shows effect trends. Data stays on this computer."}},
         {"coverage",
-         {"快照覆盖桌面、文稿、下载、影音、缓存、开发与用户应用等常用位置。",
+         {"快照覆盖桌面、文档、下载、影音、缓存、开发与用户应用等常用位置。",
           "Snapshots cover Desktop, Documents, Downloads, media, caches, developer paths, and user apps."}},
         {"recordDaily", {"每天自动记录", "Record daily"}},
         {"recordDailyHelp",
@@ -181,7 +181,7 @@ std::string SpaceHistoryTexts::estimate(const scan::AggregateReclaimable& value)
 
 std::string SpaceHistoryTexts::recoveryLabel(const cleanup::CleanupHistoryEvent& event, Language language) {
     switch (event.recovery) {
-        case cleanup::CleanupHistoryRecovery::Trash: return pick(language, "废纸篓", "Trash");
+        case cleanup::CleanupHistoryRecovery::Trash: return pick(language, "回收站", "Trash");
         case cleanup::CleanupHistoryRecovery::OriginalsKept: return pick(language, "原文件保留", "Originals kept");
         case cleanup::CleanupHistoryRecovery::PhotosRecentlyDeleted:
             return pick(language, "照片「最近删除」", "Photos Recently Deleted");

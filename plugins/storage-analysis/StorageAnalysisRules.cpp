@@ -211,7 +211,7 @@ std::string trashConfirmationMessage(const std::string& path, const scan::Capaci
     if (english(language)) {
         return path + "\n" + detail + ". The item moves to Trash, which does not mean space was immediately reclaimed.";
     }
-    return path + "\n" + detail + "。文件会移入废纸篓，不代表已立即释放空间。";
+    return path + "\n" + detail + "。文件会移入回收站，不代表已立即释放空间。";
 }
 
 AnalysisReport reportWithout(const AnalysisReport& report, const std::set<std::string>& movedPaths,

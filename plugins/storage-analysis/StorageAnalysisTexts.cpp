@@ -11,9 +11,9 @@ const std::vector<std::pair<std::string, LocalizedText>>& StorageAnalysisTexts::
          {"选择一个位置，找出最占空间的文件和文件夹。", "Choose a location and find the files and folders using the most space."}},
         {"alertTitle", {"Sorvi", "Sorvi"}},
         {"ok", {"好", "OK"}},
-        {"trashTitle", {"移到废纸篓？", "Move to Trash?"}},
+        {"trashTitle", {"移到回收站？", "Move to Trash?"}},
         {"cancel", {"取消", "Cancel"}},
-        {"moveToTrash", {"移到废纸篓", "Move to Trash"}},
+        {"moveToTrash", {"移到回收站", "Move to Trash"}},
         {"emptyTitle", {"找出这里最占空间的文件夹和文件", "Find the Folders and Files Using the Most Space Here"}},
         {"emptySubtitle",
          {"分析后可以逐层点进文件夹查看，不用重新扫描。只读取目录信息，不会改动或删除任何文件。",
@@ -94,7 +94,7 @@ const LocalizedText& StorageAnalysisTexts::resultsLoadedDetail() {
 }
 
 const LocalizedText& StorageAnalysisTexts::trashTaskTitle() {
-    static const LocalizedText text{"正在移到废纸篓", "Moving to Trash"};
+    static const LocalizedText text{"正在移到回收站", "Moving to Trash"};
     return text;
 }
 
@@ -105,12 +105,12 @@ const LocalizedText& StorageAnalysisTexts::analyzeTitle(bool hasReport) {
 }
 
 const LocalizedText& StorageAnalysisTexts::trashFailed() {
-    static const LocalizedText text{"移到废纸篓失败。", "Could not move the item to Trash."};
+    static const LocalizedText text{"移到回收站失败。", "Could not move the item to Trash."};
     return text;
 }
 
 LocalizedText StorageAnalysisTexts::skippedAlert(const LocalizedText* reasonTitle, const LocalizedText* reasonDetail) {
-    LocalizedText text{"这个项目没有移到废纸篓。", "This item was not moved to Trash."};
+    LocalizedText text{"这个项目没有移到回收站。", "This item was not moved to Trash."};
     if (reasonTitle != nullptr) {
         text.zh += "原因：" + reasonTitle->zh + "。";
         text.en += " Reason: " + reasonTitle->en + ".";

@@ -15,7 +15,9 @@
 #include "plugins/uninstall/UninstallPlugin.h"
 #include "plugins/uninstall/UninstallSystemCalls.h"
 #include "plugins/uninstall/UninstallTexts.h"
+#include "platform/LinuxApplications.h"
 #include "ui-kit/qml/ReceiptVariant.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::uninstall {
 
@@ -66,11 +68,15 @@ std::function<void(const cleanup::CleanupExecutionReceipt&)> lastUninstallRecord
     };
 }
 
-QVariantMap componentRow(const apppreviews::AppLifecycleComponent& component, scan::AppResolvedLanguage language) {
+// `path` is the component's own (for its reveal button); `pathText` is how it reads, from the
+// home folder on.
+QVariantMap componentRow(const apppreviews::AppLifecycleComponent& component, const std::string& home,
+                         scan::AppResolvedLanguage language) {
     return {{QStringLiteral("id"), textOf(component.id)},
-            {QStringLiteral("symbol"), textOf(UninstallTexts::componentSymbol(component.kind))},
-            {QStringLiteral("title"), textOf(UninstallTexts::componentTitle(component.kind, language))},
+            {QStringLiteral("symbol"), textOf(UninstallTexts::componentSymbol(component))},
+            {QStringLiteral("title"), textOf(UninstallTexts::componentTitle(component, language))},
             {QStringLiteral("path"), textOf(component.path)},
+            {QStringLiteral("pathText"), textOf(kit::ReviewRowRules::abbreviatedPath(component.path, home))},
             {QStringLiteral("size"), textOf(scan::SizeText::bytes(component.byteCount))}};
 }
 
@@ -99,8 +105,7 @@ QVariantMap agentRow(const apppreviews::AppLoginItemState& agent, scan::AppResol
 // The icon the application's own integration installed (an AppImage's icon file), if any.
 QString iconFileOf(const UninstallPreviewEntry& entry) {
     for (const auto& path : entry.leftoverPaths) {
-        const bool image = path.ends_with(".png") || path.ends_with(".svg");
-        if (image && path.find("/icons/") != std::string::npos) return textOf(path);
+        if (platform::linuxApplicationFileKind(path) == platform::LinuxApplicationFileKind::Icon) return textOf(path);
     }
     return {};
 }
@@ -235,7 +240,7 @@ QFuture<void> UninstallModel::runLoginAgentTask(
 
 QFuture<void> UninstallModel::runDisableLoginAgent(std::string label, std::string plistPath) {
     auto context = m_context;
-    return runLoginAgentTask({"正在停用启动项", "Disabling Login Agent"}, [context, label, plistPath] {
+    return runLoginAgentTask({"正在停用自启动项", "Disabling Autostart Entry"}, [context, label, plistPath] {
         return pluginkit::awaitAnswer<AppLoginItemState>(
             context->system().perform(loginItemCall(kDisableLoginItem, label, plistPath)));
     });
@@ -243,7 +248,7 @@ QFuture<void> UninstallModel::runDisableLoginAgent(std::string label, std::strin
 
 QFuture<void> UninstallModel::runRestoreLoginAgent(std::string label, std::string disabledArchivePath) {
     auto context = m_context;
-    return runLoginAgentTask({"正在恢复启动项", "Restoring Login Agent"}, [context, label, disabledArchivePath] {
+    return runLoginAgentTask({"正在恢复自启动项", "Restoring Autostart Entry"}, [context, label, disabledArchivePath] {
         return pluginkit::awaitAnswer<AppLoginItemState>(
             context->system().perform(loginItemCall(kRestoreLoginItem, label, disabledArchivePath)));
     });
@@ -403,11 +408,12 @@ QVariantList UninstallModel::rows() const {
         QVariantList components;
         QVariantList agents;
         if (expanded) {
-            for (const auto& component : entry->components) components.push_back(componentRow(component, lang));
+            for (const auto& component : entry->components) components.push_back(componentRow(component, m_home, lang));
             for (const auto& agent : entry->loginItems) agents.push_back(agentRow(agent, lang));
         }
         out.push_back(QVariantMap{
             {QStringLiteral("path"), textOf(entry->path)},
+            {QStringLiteral("pathText"), textOf(kit::ReviewRowRules::abbreviatedPath(entry->path, m_home))},
             {QStringLiteral("name"), textOf(entry->name)},
             {QStringLiteral("badge"), textOf(badge.text)},
             {QStringLiteral("badgeAmber"), badge.amber},
@@ -425,6 +431,11 @@ QVariantList UninstallModel::rows() const {
              !m_selecting || entry->selectableByDefault()
                  ? QString()
                  : textOf((entry->isSystemApp ? page.systemViewOnly : page.flatpakMissing).in(lang))},
+            // Why an application that is no system app cannot be chosen (its Flatpak cannot be
+            // uninstalled here), shown under its path at all times.
+            {QStringLiteral("blockedNote"), entry->isSystemApp || entry->selectableByDefault()
+                                                ? QString()
+                                                : textOf(page.flatpakMissing.in(lang))},
             {QStringLiteral("expandActionName"), textOf((expanded ? page.hideComponents : page.showComponents).in(lang))},
             {QStringLiteral("components"), components},
             {QStringLiteral("agents"), agents},

@@ -16,8 +16,8 @@ const pluginkit::PluginMetadata& UninstallPlugin::metadata() {
         pluginkit::PluginMetadata m;
         m.id = "uninstall";
         m.name = {"卸载应用", "Uninstall Apps"};
-        m.summary = {"移除应用和它留下的缓存、偏好设置与自启动项。",
-                     "Remove apps with their leftover caches, preferences, and autostart entries."};
+        m.summary = {"移除应用和它留下的缓存、设置与自启动项。",
+                     "Remove apps with their leftover caches, settings, and autostart entries."};
         m.icon = "app.dashed";
         m.category = pluginkit::PluginCategory::Apps;
         m.recommended = true;

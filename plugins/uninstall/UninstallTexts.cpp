@@ -6,6 +6,7 @@
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/scan-model/EnglishCount.h"
 #include "core/scan-model/SizeText.h"
+#include "platform/LinuxApplications.h"
 #include "plugins/uninstall/UninstallSystemCalls.h"
 #include "ui-kit/rules/CapacityTexts.h"
 
@@ -92,6 +93,16 @@ std::string joinedNames(const std::vector<std::string>& names, std::string_view 
     return out;
 }
 
+// What a component's file is when the kind alone does not say it: the desktop's application
+// files, by their place.
+platform::LinuxApplicationFileKind componentFile(const apppreviews::AppLifecycleComponent& component) {
+    const auto file = platform::linuxApplicationFileKind(component.path);
+    const bool application = component.kind == AppLifecycleKind::Application;
+    const bool applicationFile = file == platform::LinuxApplicationFileKind::AppImage ||
+                                 file == platform::LinuxApplicationFileKind::FlatpakApplication;
+    return application == applicationFile ? file : platform::LinuxApplicationFileKind::Other;
+}
+
 std::vector<const UninstallPreviewEntry*> entryPointers(const std::vector<UninstallPreviewEntry>& entries) {
     std::vector<const UninstallPreviewEntry*> out;
     for (const auto& entry : entries) out.push_back(&entry);
@@ -166,10 +177,13 @@ std::string UninstallTexts::confirmationMessage(const std::vector<UninstallPrevi
         if (entry.isFlatpak && !entry.isOrphanLeftover) flatpaks.push_back(entry.name);
     }
     const std::size_t apps = entries.size() - groups;
+    const bool autostart = std::any_of(entries.begin(), entries.end(), [](const UninstallPreviewEntry& entry) {
+        return !entry.loginItems.empty();
+    });
     const std::string t = removalSizeText(entryPointers(entries), capacity, partial, language);
     const std::string a = std::to_string(apps);
     const std::string g = std::to_string(groups);
-    std::string tailZh = "移入废纸篓，不会直接永久删除。" + t + "。移入废纸篓不代表空间已立即释放。";
+    std::string tailZh = "移入回收站，不会直接永久删除。" + t + "。移入回收站不代表空间已立即释放。";
     std::string tailEn = " will move to Trash, not be permanently deleted. " + t +
                          ". Moving to Trash does not mean space was immediately reclaimed.";
     if (!flatpaks.empty()) {
@@ -177,12 +191,16 @@ std::string UninstallTexts::confirmationMessage(const std::vector<UninstallPrevi
         const std::string namesZh = joinedNames(flatpaks, "、");
         const std::string namesEn = joinedNames(flatpaks, ", ");
         const bool one = flatpaks.size() == 1;
-        tailZh = "一并处理。" + namesZh + " 由 Flatpak 直接卸载，无法从废纸篓恢复；" + (one ? "它的" : "它们的") +
-                 "数据和其他项目会移入废纸篓，不会直接永久删除。" + t + "。移入废纸篓不代表空间已立即释放。";
+        tailZh = "一并处理。" + namesZh + " 由 Flatpak 直接卸载，无法从回收站恢复；" + (one ? "它的" : "它们的") +
+                 "数据和其他项目会移入回收站，不会直接永久删除。" + t + "。移入回收站不代表空间已立即释放。";
         tailEn = " will be removed. Flatpak uninstalls " + namesEn + " for good: " + (one ? "it" : "they") +
                  " cannot be restored from the Trash. " + (one ? "Its" : "Their") +
                  " data and the other items will move to Trash, not be permanently deleted. " + t +
                  ". Moving to Trash does not mean space was immediately reclaimed.";
+    }
+    if (autostart) {
+        tailZh += "自启动项会留在原处：Sorvi 只会停用它们，不会移走。";
+        tailEn += " Autostart entries stay where they are: Sorvi only ever disables them, never moves them.";
     }
     if (apps > 0 && groups == 0) {
         return pick(language, "会把选中的 " + a + " 个应用及相关残留" + tailZh,
@@ -260,15 +278,20 @@ std::string UninstallTexts::lifecycleNote(const UninstallPreviewEntry& entry, Ap
                     "System apps are view-only here and are never uninstalled or disabled by default.");
     }
     if (entry.isOrphanLeftover) {
-        return pick(language, "对应的应用已经不在这台电脑上。这里只列出还能核对的残留，移到废纸篓前请先展开确认。",
+        return pick(language, "对应的应用已经不在这台电脑上。这里只列出还能核对的残留，移到回收站前请先展开确认。",
                     "The app is no longer on this computer. These leftovers are listed for review — expand the row before "
                     "moving them to Trash.");
     }
     return {};
 }
 
-std::string UninstallTexts::componentSymbol(AppLifecycleKind kind) {
-    switch (kind) {
+std::string UninstallTexts::componentSymbol(const apppreviews::AppLifecycleComponent& component) {
+    switch (componentFile(component)) {
+        case platform::LinuxApplicationFileKind::DesktopEntry: return "doc.text";
+        case platform::LinuxApplicationFileKind::Icon: return "photo";
+        default: break;
+    }
+    switch (component.kind) {
         case AppLifecycleKind::Application: return "app";
         case AppLifecycleKind::Container:
         case AppLifecycleKind::GroupContainer: return "shippingbox";
@@ -286,7 +309,16 @@ std::string UninstallTexts::componentSymbol(AppLifecycleKind kind) {
     return "doc";
 }
 
-std::string UninstallTexts::componentTitle(AppLifecycleKind kind, AppResolvedLanguage language) {
+std::string UninstallTexts::componentTitle(const apppreviews::AppLifecycleComponent& component,
+                                          AppResolvedLanguage language) {
+    switch (componentFile(component)) {
+        case platform::LinuxApplicationFileKind::AppImage: return pick(language, "AppImage 应用", "AppImage");
+        case platform::LinuxApplicationFileKind::FlatpakApplication: return pick(language, "Flatpak 应用", "Flatpak App");
+        case platform::LinuxApplicationFileKind::DesktopEntry: return pick(language, "桌面入口", "Desktop Entry");
+        case platform::LinuxApplicationFileKind::Icon: return pick(language, "图标", "Icon");
+        case platform::LinuxApplicationFileKind::Other: break;
+    }
+    const AppLifecycleKind kind = component.kind;
     return std::string(isEnglish(language) ? apppreviews::titleEN(kind) : apppreviews::titleZH(kind));
 }
 
@@ -350,7 +382,7 @@ std::string UninstallTexts::receiptReason(const std::string& reason, AppResolved
 std::string UninstallTexts::flatpakReceiptLine(const std::vector<std::string>& names, AppResolvedLanguage language) {
     if (names.empty()) return {};
     const bool one = names.size() == 1;
-    return pick(language, "已由 Flatpak 卸载：" + joinedNames(names, "、") + "。Flatpak 卸载的应用无法从废纸篓恢复。",
+    return pick(language, "已由 Flatpak 卸载：" + joinedNames(names, "、") + "。Flatpak 卸载的应用无法从回收站恢复。",
                 "Uninstalled by Flatpak: " + joinedNames(names, ", ") + ". " + (one ? "It" : "They") +
                     " cannot be restored from the Trash.");
 }
@@ -358,9 +390,10 @@ std::string UninstallTexts::flatpakReceiptLine(const std::vector<std::string>& n
 const UninstallTexts::PageTexts& UninstallTexts::page() {
     static const PageTexts texts{
         .title = {"卸载应用", "Uninstall Apps"},
-        .subtitle = {"查看应用本体、容器、缓存、支持文件、用户启动项，以及应用已卸载后留下的无主残留；可按长期未使用排序。系统服务默认不动。",
-                     "Inspect app bundles, containers, caches, support files, user login agents, and leftovers from "
-                     "apps that are already gone. Sort by long unused. System services stay untouched by default."},
+        .subtitle = {"查看 AppImage、Flatpak 应用和它们的数据、缓存、设置、桌面入口、用户自启动项，以及应用已卸载后留下的无主残留；可按长期未使用排序。系统服务默认不动。",
+                     "Inspect AppImages, Flatpak apps and their data, caches, settings, desktop entries, user "
+                     "autostart entries, and leftovers from apps that are already gone. Sort by long unused. System "
+                     "services stay untouched by default."},
         .noUninstallsYet = {"还没卸载过", "No uninstalls yet"},
         .headerNote = {"先看应用列表，再决定要处理哪个应用。", "Check the app list first, then choose what to remove."},
         .chooseApps = {"选择应用", "Choose Apps"},
@@ -377,15 +410,14 @@ const UninstallTexts::PageTexts& UninstallTexts::page() {
         .lastOpenedColumn = {"未使用优先", "Unused first"},
         .sourceColumn = {"来源", "Source"},
         .sizeColumn = {"磁盘占用", "Disk usage"},
-        .confirmationTitle = {"移到废纸篓？", "Move to Trash?"},
+        .confirmationTitle = {"移到回收站？", "Move to Trash?"},
         .cancel = {"取消", "Cancel"},
-        .moveToTrash = {"移到废纸篓", "Move to Trash"},
+        .moveToTrash = {"移到回收站", "Move to Trash"},
         .ok = {"好", "OK"},
-        .permissionsHint = {"桌面环境的设置里可能还留着这个应用的权限，比如 Flatpak 权限或通知。Sorvi 不会改动系统权限，需要的话可以在系统设置里手动移除。",
+        .permissionsHint = {"桌面环境的设置里可能还留着这个应用的权限，比如 Flatpak 权限或通知。Sorvi 不会改动系统权限，需要的话可以在桌面环境的设置里手动移除。",
                             "Your desktop's settings may still list permissions for this app, such as Flatpak "
                             "permissions or notifications. Sorvi doesn't change system permissions; remove them in your "
                             "desktop's settings if you like."},
-        .openPrivacy = {"打开隐私与安全性", "Open Privacy & Security"},
         .contractTitle = {"扫描说明", "About This Scan"},
         .contractSubtitle = {"检查以下位置的应用及残留", "Checks apps and leftovers in these locations"},
         .contractNote = {"系统应用（包括系统级 Flatpak）与系统服务只供查看，不会被选中或停用；用户自启动项可单独停用并恢复。桌面共用的文件夹（如图标、字体、自启动）不会被当作任何应用的残留。应用已经不在时，仍会列出可核对的无主残留。后台助手不会出现在应用列表里。",

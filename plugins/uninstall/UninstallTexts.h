@@ -36,7 +36,8 @@ struct UninstallTexts {
     [[nodiscard]] static std::string summaryLine(const UninstallPreviewReport& report,
                                                  const std::vector<const UninstallPreviewEntry*>& visible,
                                                  const std::string& query, AppResolvedLanguage language);
-    // The confirmation before moving `entries` to the Trash.
+    // The confirmation before moving `entries` to the Trash; when they have autostart entries,
+    // it says that those stay where they are (they are only ever disabled, never moved).
     [[nodiscard]] static std::string confirmationMessage(const std::vector<UninstallPreviewEntry>& entries,
                                                          const scan::CapacitySummary& capacity, bool partial,
                                                          AppResolvedLanguage language);
@@ -80,9 +81,12 @@ struct UninstallTexts {
     // scanned text when the entry carries only that).
     [[nodiscard]] static std::string sourceLine(const UninstallPreviewEntry& entry, AppResolvedLanguage language);
     [[nodiscard]] static std::string lifecycleNote(const UninstallPreviewEntry& entry, AppResolvedLanguage language);
-    // The symbol of a component kind.
-    [[nodiscard]] static std::string componentSymbol(apppreviews::AppLifecycleKind kind);
-    [[nodiscard]] static std::string componentTitle(apppreviews::AppLifecycleKind kind, AppResolvedLanguage language);
+    // The symbol and title of a component: its kind's, or, for the files a Linux desktop
+    // application is made of, what the file is (an AppImage, a Flatpak's application, a desktop
+    // entry, an icon).
+    [[nodiscard]] static std::string componentSymbol(const apppreviews::AppLifecycleComponent& component);
+    [[nodiscard]] static std::string componentTitle(const apppreviews::AppLifecycleComponent& component,
+                                                    AppResolvedLanguage language);
 
     [[nodiscard]] static const LocalizedText& previewButtonTitle(bool hasReport);
     [[nodiscard]] static const LocalizedText& primaryActionTitle(bool hasReport);
@@ -97,7 +101,7 @@ struct UninstallTexts {
             clearSearch;
         LocalizedText nameColumn, lastOpenedColumn, sourceColumn, sizeColumn;
         LocalizedText confirmationTitle, cancel, moveToTrash, ok;
-        LocalizedText permissionsHint, openPrivacy;
+        LocalizedText permissionsHint;
         LocalizedText contractTitle, contractSubtitle, contractNote;
         LocalizedText lifecycleHeading, agentsHeading, agentDisabled, agentEnabled, disable, restore, reveal;
         LocalizedText showComponents, hideComponents, systemViewOnly, flatpakMissing, lastOpenedPrefix;

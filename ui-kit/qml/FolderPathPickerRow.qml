@@ -1,12 +1,15 @@
 import QtQuick
 import Sorvi.Kit
 
-// The current folder of a folder-based page: an optional back button, the path (shortened in
-// the middle) and a button to choose another folder. Both buttons ignore the running-operation
+// The current folder of a folder-based page: an optional back button, the path (from the home
+// folder on, "~/…", when it lies there; shortened in the middle) and a button to choose another
+// folder. Both buttons ignore the running-operation
 // state; the caller disables them.
 Item {
     id: row
     property string path
+    // The home folder the path is shown from; empty: the path as it is.
+    property string homePath
     property bool hasBack: false
     property bool backDisabled: false
     property var backHelp: null
@@ -42,7 +45,7 @@ Item {
             anchors.leftMargin: 10
             anchors.rightMargin: 10
             verticalAlignment: Text.AlignVCenter
-            text: row.path
+            text: KitRules.shownPath(row.path, row.homePath)
             font.family: "monospace"
             font.pixelSize: 12
             elide: Text.ElideMiddle

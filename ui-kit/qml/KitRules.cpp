@@ -14,6 +14,7 @@
 #include "ui-kit/rules/FeatureNotices.h"
 #include "ui-kit/rules/FocusNavigation.h"
 #include "ui-kit/rules/KitLayout.h"
+#include "ui-kit/rules/ReviewRowRules.h"
 #include "ui-kit/rules/SlidingSegmentBar.h"
 #include "ui-kit/rules/SymbolCatalogue.h"
 
@@ -197,6 +198,10 @@ QString KitRules::folderBackHelp(const QVariant& given, bool english) const {
 
 QString KitRules::currentPathLabel(bool english) const {
     return QString::fromStdString(FeatureNotices::currentPathLabel(kitLanguage(english)));
+}
+
+QString KitRules::shownPath(const QString& path, const QString& home) const {
+    return QString::fromStdString(ReviewRowRules::abbreviatedPath(path.toStdString(), home.toStdString()));
 }
 
 }  // namespace sorvi::kit

@@ -58,6 +58,9 @@ public:
     // The folder row's back-button help: `given` unless it is null or undefined.
     Q_INVOKABLE [[nodiscard]] QString folderBackHelp(const QVariant& given, bool english) const;
     Q_INVOKABLE [[nodiscard]] QString currentPathLabel(bool english) const;
+    // A path as it is shown: from the home folder on ("~/Projects") when it lies in `home`, else
+    // as given (see ReviewRowRules::abbreviatedPath).
+    Q_INVOKABLE [[nodiscard]] QString shownPath(const QString& path, const QString& home) const;
     // A review list's key press (a Qt key code and modifiers) over rows identified by `ids`, top
     // to bottom: {kind: "highlight" | "toggle" | "preview" | "clear" | "ignore", id, consumed}
     // (see reviewKeyAction; a preview handler is present).

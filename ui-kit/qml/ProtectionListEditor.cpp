@@ -1,7 +1,6 @@
 #include "ui-kit/qml/ProtectionListEditor.h"
 
 #include "plugin-kit/ProtectionList.h"
-#include "ui-kit/rules/ProtectionListEditing.h"
 #include "ui-kit/rules/ReviewRowRules.h"
 
 namespace sorvi::kit {
@@ -63,6 +62,21 @@ QString ProtectionListEditor::unreadableWarning() const {
         m_unreadablePath.toStdString(), m_readError.toStdString(), editorLanguage(m_english)));
 }
 
+void ProtectionListEditor::show(const std::vector<std::string>& patterns) {
+    const auto* service = list();
+    const auto places = service != nullptr ? service->shownPlaces(m_home.toStdString(), patterns)
+                                           : std::vector<std::vector<std::string>>{};
+    m_shown.clear();
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        m_shown.push_back({patterns[i], i < places.size() ? places[i] : std::vector<std::string>{patterns[i]}});
+    }
+    setText(QString::fromStdString(ProtectionListEditing::shownText(m_shown)));
+}
+
+std::vector<std::string> ProtectionListEditor::patternsToSave() const {
+    return ProtectionListEditing::storedPatterns(ProtectionListEditing::linesToSave(m_text.toStdString()), m_shown);
+}
+
 bool ProtectionListEditor::saveEnabled() const {
     return ProtectionListEditing::saveEnabled(!m_readError.isEmpty(), m_text.toStdString());
 }
@@ -82,9 +96,10 @@ void ProtectionListEditor::load() {
         read.error = kServiceMissing;
     }
     if (!read.error) {
-        setText(QString::fromStdString(ProtectionListEditing::editorText(read.patterns)));
+        show(read.patterns);
         return;
     }
+    m_shown.clear();
     m_readError = QString::fromStdString(*read.error);
     if (read.unreadableFile) {
         m_unreadablePath = QString::fromStdString(ReviewRowRules::abbreviatedPath(*read.unreadableFile, home));
@@ -93,13 +108,10 @@ void ProtectionListEditor::load() {
     emit textChanged();
 }
 
-void ProtectionListEditor::restoreDefaults() {
-    setText(QString::fromStdString(ProtectionListEditing::editorText(defaultPatterns())));
-}
+void ProtectionListEditor::restoreDefaults() { show(defaultPatterns()); }
 
 bool ProtectionListEditor::save() {
-    const auto lines = ProtectionListEditing::linesToSave(m_text.toStdString());
-    const auto check = ProtectionListEditing::saveCheck(lines, defaultPatterns());
+    const auto check = ProtectionListEditing::saveCheck(patternsToSave(), defaultPatterns());
     if (check != ProtectionListEditing::SaveCheck::Direct) {
         m_pendingCheck = static_cast<int>(check);
         emit stateChanged();
@@ -127,7 +139,7 @@ bool ProtectionListEditor::write() {
     }
     const auto* service = list();
     const std::optional<std::string> failure =
-        service != nullptr ? service->save(m_home.toStdString(), ProtectionListEditing::linesToSave(m_text.toStdString()))
+        service != nullptr ? service->save(m_home.toStdString(), patternsToSave())
                 : std::optional<std::string>(kServiceMissing);
     if (failure) {
         m_errorMessage = QString::fromStdString(*failure);

@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "ui-kit/qml/ProtectionListService.h"
+#include "ui-kit/rules/ProtectionListEditing.h"
 
 namespace sorvi::kit {
 
 // The state of the protection-list sheet over the protection list of the home folder it is
 // given: load when shown, Restore Defaults, and Save, which asks for confirmation before
-// writing an empty list or one that leaves out a default pattern. Load and save read and write
+// writing an empty list or one that leaves out a default pattern. The text shows each pattern
+// as the places it protects on this computer (the service says how it reads); saving stores
+// every pattern still shown whole as it was written, keeps those that name nothing here, and
+// stores other lines as typed. Load and save read and write
 // only through the protection-list service of the plugin context the sheet serves (`service`);
 // the kit links nothing that writes the file. Main thread only (the list is a small file).
 class ProtectionListEditor : public QObject {
@@ -69,12 +73,17 @@ Q_SIGNALS:
 
 private:
     bool write();
+    // Shows `patterns` in the text, as they read on this computer.
+    void show(const std::vector<std::string>& patterns);
+    // The patterns the text stands for now.
+    [[nodiscard]] std::vector<std::string> patternsToSave() const;
     [[nodiscard]] std::vector<std::string> defaultPatterns() const;
     [[nodiscard]] const pluginkit::PluginProtectionList* list() const;
 
     QPointer<ProtectionListService> m_service;
     QString m_home;
     QString m_text;
+    std::vector<ProtectionListEditing::ShownPattern> m_shown;
     QString m_readError;
     QString m_errorMessage;
     QString m_unreadablePath = QStringLiteral("~/.config/sorvi/whitelist");

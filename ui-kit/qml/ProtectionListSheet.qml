@@ -52,7 +52,7 @@ ModalSheet {
                 font.pixelSize: 13
                 text: Localization.english
                       ? "Use one path or rule per line. After saving, every cleanup feature skips these locations, including the command line and Agent Tools."
-                      : "每行一个路径或规则。保存后，所有清理功能都会跳过这些位置，包括命令行与 Agent 工具。"
+                      : "每行一个路径或规则。保存后，所有清理功能都会跳过这些位置，包括命令行与编程助手工具。"
             }
             KitText {
                 objectName: "unreadableWarning"

@@ -54,8 +54,14 @@ std::string CapacityTexts::summaryDetail(const scan::CapacitySummary& summary, A
 
 std::string CapacityTexts::selectionDetail(const scan::CapacitySummary& summary, AppResolvedLanguage language) {
     const bool en = capacityInEnglish(language);
+    std::string reclaimable = reclaimableDetail(summary.reclaimable, language);
+    // After the comma the reclaimable text goes on the sentence: no capital ("…, at most 16 KB
+    // reclaimable"). Its texts all begin with an ASCII letter.
+    if (en && !reclaimable.empty() && reclaimable.front() >= 'A' && reclaimable.front() <= 'Z') {
+        reclaimable.front() = static_cast<char>(reclaimable.front() - 'A' + 'a');
+    }
     return (en ? "Disk usage " : "磁盘占用 ") + measurementDetail(summary.allocated, language) + (en ? ", " : "，") +
-           reclaimableDetail(summary.reclaimable, language);
+           reclaimable;
 }
 
 std::string CapacityTexts::rowDetail(const scan::CapacitySummary& capacity, AppResolvedLanguage language) {

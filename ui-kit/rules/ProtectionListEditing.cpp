@@ -39,6 +39,54 @@ std::string ProtectionListEditing::editorText(std::span<const std::string> patte
     return text;
 }
 
+std::string ProtectionListEditing::shownText(std::span<const ShownPattern> shown) {
+    std::vector<std::string> lines;
+    std::unordered_set<std::string> seen;
+    for (const auto& pattern : shown) {
+        for (const auto& line : pattern.lines) {
+            if (seen.insert(line).second) lines.push_back(line);
+        }
+    }
+    return editorText(lines);
+}
+
+std::vector<std::string> ProtectionListEditing::storedPatterns(std::span<const std::string> lines,
+                                                              std::span<const ShownPattern> shown) {
+    const std::unordered_set<std::string_view> typed(lines.begin(), lines.end());
+    const auto complete = [&typed](const ShownPattern& pattern) {
+        return !pattern.lines.empty() && std::all_of(pattern.lines.begin(), pattern.lines.end(),
+                                                     [&typed](const std::string& line) { return typed.contains(line); });
+    };
+    std::vector<bool> emitted(shown.size(), false);
+    std::vector<std::string> out;
+    // The unseen patterns before `end` that are not stored yet, in their order.
+    const auto keepUnseenBefore = [&](std::size_t end) {
+        for (std::size_t j = 0; j < end; ++j) {
+            if (!emitted[j] && shown[j].lines.empty()) {
+                out.push_back(shown[j].stored);
+                emitted[j] = true;
+            }
+        }
+    };
+    for (const auto& line : lines) {
+        bool covered = false;
+        for (std::size_t j = 0; j < shown.size(); ++j) {
+            const auto& pattern = shown[j];
+            if (std::find(pattern.lines.begin(), pattern.lines.end(), line) == pattern.lines.end()) continue;
+            // A shown line keeps the unseen patterns before its own in their places.
+            keepUnseenBefore(j);
+            if (!complete(pattern)) continue;
+            covered = true;
+            if (emitted[j]) continue;
+            out.push_back(pattern.stored);
+            emitted[j] = true;
+        }
+        if (!covered) out.push_back(line);
+    }
+    keepUnseenBefore(shown.size());
+    return out;
+}
+
 std::vector<std::string> ProtectionListEditing::linesToSave(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -15,6 +15,23 @@ struct ProtectionListEditing {
 
     // The editor's text of a list: the patterns joined by line feeds, none after the last.
     [[nodiscard]] static std::string editorText(std::span<const std::string> patterns);
+
+    // A stored pattern and the lines that show it in the editor: the places it protects on this
+    // computer, none when it names nothing here (it stays in the list, unseen).
+    struct ShownPattern {
+        std::string stored;
+        std::vector<std::string> lines;
+
+        friend bool operator==(const ShownPattern&, const ShownPattern&) = default;
+    };
+    // The editor's text of shown patterns: each line once, in order.
+    [[nodiscard]] static std::string shownText(std::span<const ShownPattern> shown);
+    // The patterns to store for the edited lines (linesToSave) of a text that showed `shown`: a
+    // pattern whose lines are all still there is stored as it was, in the place of its first
+    // line; one shown by no line is kept in its place among them; every other line is stored as
+    // typed. An unedited text stores the very patterns it showed.
+    [[nodiscard]] static std::vector<std::string> storedPatterns(std::span<const std::string> lines,
+                                                                 std::span<const ShownPattern> shown);
     // The lines to save: split at every line break (LF, CR, VT, FF, NEL, LS, PS), each trimmed of
     // Unicode white space (scan::trimUnicode), empty ones dropped; order, repeats and "#" lines kept as typed.
     [[nodiscard]] static std::vector<std::string> linesToSave(std::string_view text);

@@ -49,11 +49,11 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
     }
     // A Trash emptied by the run is gone for good, whatever else went to the Trash with it.
     const std::string emptied = en ? "The Trash was emptied: its contents were permanently deleted and cannot be restored."
-                                   : "废纸篓已清空，其中的内容已被永久删除，无法恢复。";
+                                   : "回收站已清空，其中的内容已被永久删除，无法恢复。";
     if (receipt.canRecoverFromTrash()) {
-        c.trashNote = en ? "Moved to Trash. You can restore from Trash." : "已移到废纸篓，可从废纸篓恢复。";
+        c.trashNote = en ? "Moved to Trash. You can restore from Trash." : "已移到回收站，可从回收站恢复。";
         if (receipt.emptiedTrashCount() > 0) *c.trashNote += (en ? " " : "") + emptied;
-        c.openTrashTitle = en ? "Open Trash" : "打开废纸篓";
+        c.openTrashTitle = en ? "Open Trash" : "打开回收站";
     } else if (receipt.emptiedTrashCount() > 0) {
         c.trashNote = emptied;
     }
@@ -80,7 +80,7 @@ ReceiptBannerContent ReceiptBannerContent::of(const cleanup::CleanupExecutionRec
         c.skipFallbackHeading = en ? "Skipped " + scan::EnglishCount::text(receipt.skippedCount, "item", "items") +
                                          ". Sorvi did not move " + scan::EnglishCount::noun(receipt.skippedCount, "it", "them") +
                                          " to Trash."
-                                   : "跳过 " + skipped + " 项。Sorvi 没有把它们移到废纸篓。";
+                                   : "跳过 " + skipped + " 项。Sorvi 没有把它们移到回收站。";
         c.skipFallbackDetail = en ? "This is usually a protection rule, a permissions limit, or a file that is no "
                                     "longer at that path."
                                   : "原因通常是保护规则、权限或文件已经不在原路径。";

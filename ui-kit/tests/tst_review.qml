@@ -393,6 +393,25 @@ Item {
         }
     }
 
+    Component { id: folderRowComponent; FolderPathPickerRow { width: 600; chooseTitle: "Choose" } }
+
+    TestCase {
+        name: "FolderPathPickerRow"
+        when: windowShown
+
+        // The folder reads from the home folder on when it lies there; elsewhere as it is.
+        function test_theFolderIsShownFromTheHomeOn() {
+            const cases = [["/home/u/Downloads/sub", "/home/u", "~/Downloads/sub"],
+                           ["/home/u", "/home/u/", "~"],
+                           ["/home/user2/Downloads", "/home/u", "/home/user2/Downloads"],
+                           ["/srv/data", "", "/srv/data"]]
+            for (const [path, home, shown] of cases) {
+                const row = createTemporaryObject(folderRowComponent, root, { path: path, homePath: home })
+                compare(findChild(row, "pathText").text, shown, path)
+            }
+        }
+    }
+
     TestCase {
         name: "ProtectionListSheet"
         when: windowShown
@@ -403,7 +422,12 @@ Item {
             const home = kitTestSupport.makeTempHome()
             const sheet = createTemporaryObject(sheetComponent, root, { homePath: home })
             sheet.editor.load()
-            verify(sheet.editor.text.indexOf("$HOME/.cache/huggingface*") >= 0)
+            // The defaults read as the places they protect on this computer, from the home on;
+            // none as a Mac location.
+            verify(sheet.editor.text.indexOf("~/.cache/huggingface*") >= 0, sheet.editor.text)
+            verify(sheet.editor.text.indexOf("~/.cache/JetBrains*") >= 0, sheet.editor.text)
+            verify(sheet.editor.text.indexOf("Library/") < 0, sheet.editor.text)
+            verify(sheet.editor.text.indexOf("$HOME") < 0, sheet.editor.text)
             compare(findChild(sheet, "unreadableWarning").visible, false)
             const dismissed = createTemporaryObject(spyComponent, root, { target: sheet, signalName: "dismissRequested" })
             // Keep every default, add one pattern with surrounding blanks and an empty line.
@@ -413,6 +437,8 @@ Item {
             const written = kitTestSupport.readFile(listPath(home))
             verify(written.startsWith("# Sorvi Whitelist - Protected paths won't be deleted\n# Add one path or pattern per line to keep it safe.\n\n"))
             verify(written.endsWith("\n~/Keep Me\n#note\n"), written)
+            // The list keeps its patterns as written.
+            verify(written.indexOf("\n$HOME/.cache/huggingface*\n") > 0, written)
         }
 
         function test_restoreDefaultsThenCancelWritesNothing() {
@@ -420,7 +446,7 @@ Item {
             const sheet = createTemporaryObject(sheetComponent, root, { homePath: home })
             sheet.editor.text = "only/this"
             mouseClick(findChild(sheet, "restoreDefaultsButton"))
-            verify(sheet.editor.text.indexOf("$HOME/.m2/repository/*") >= 0)
+            verify(sheet.editor.text.indexOf("~/.m2/repository/*") >= 0)
             mouseClick(findChild(sheet, "cancelButton"))
             compare(kitTestSupport.readFile(listPath(home)), undefined)
         }
@@ -443,7 +469,9 @@ Item {
             waitForRendering(sheet.contentItem)
             mouseClick(findChild(sheet, "confirmSaveButton"))
             compare(sheet.editor.errorMessage, "")
-            verify(kitTestSupport.readFile(listPath(home)).endsWith("\n\n/only/mine\n"))
+            const saved = kitTestSupport.readFile(listPath(home))
+            verify(saved.indexOf("\n/only/mine\n") > 0, saved)
+            verify(saved.indexOf("$HOME/.m2/repository/*") < 0, saved)
         }
 
         function test_unreadableLegacyFileIsNamedAndBlocksEmptySave() {

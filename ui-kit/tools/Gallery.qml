@@ -61,7 +61,7 @@ Rectangle {
                         ActionButton { text: gallery.tr("停用", "Disabled"); enabled: false }
                         ActionButton { kind: "prominent"; text: gallery.tr("继续", "Continue") }
                         ActionButton { kind: "prominent"; text: gallery.tr("停用", "Disabled"); enabled: false }
-                        ActionButton { kind: "destructive"; text: gallery.tr("移到废纸篓", "Move to Trash"); systemImage: "trash" }
+                        ActionButton { kind: "destructive"; text: gallery.tr("移到回收站", "Move to Trash"); systemImage: "trash" }
                     }
                     KitTextField { width: 320; placeholderText: gallery.tr("搜索文件名", "Search file names") }
                     BatchSelectionBar {
@@ -69,7 +69,7 @@ Rectangle {
                         selectedCount: 3
                         totalCount: 10
                         detail: gallery.tr("可释放 1.2 GB", "1.2 GB to free")
-                        destructiveTitle: gallery.tr("移到废纸篓", "Move to Trash")
+                        destructiveTitle: gallery.tr("移到回收站", "Move to Trash")
                     }
                     BatchSelectionBar {
                         width: 330
@@ -118,7 +118,7 @@ Rectangle {
                     SettingsChoiceRow {
                         width: parent.width
                         title: gallery.tr("清理方式", "Cleanup")
-                        options: [{ value: "trash", title: gallery.tr("废纸篓", "Trash") }, { value: "permanent", title: gallery.tr("永久删除", "Delete") }]
+                        options: [{ value: "trash", title: gallery.tr("回收站", "Trash") }, { value: "permanent", title: gallery.tr("永久删除", "Delete") }]
                         selection: "trash"
                     }
                     SettingsChoiceRow {

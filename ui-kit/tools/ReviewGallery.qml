@@ -43,10 +43,10 @@ Rectangle {
                 width: parent.width
                 listHeight: 400
                 title: gallery.tr("下载文件夹", "Downloads")
-                subtitle: gallery.tr("勾选要移到废纸篓的文件。受保护的项目不能选择。", "Tick the files to move to the Trash. Protected items cannot be selected.")
+                subtitle: gallery.tr("勾选要移到回收站的文件。受保护的项目不能选择。", "Tick the files to move to the Trash. Protected items cannot be selected.")
                 reviewModel: reviewModel
-                selectionDetail: gallery.tr("磁盘占用 787 MB，预计可释放 787 MB", "Disk usage 787 MB, Estimated reclaimable 787 MB")
-                destructiveTitle: gallery.tr("移到废纸篓", "Move to Trash")
+                selectionDetail: gallery.tr("磁盘占用 787 MB，预计可释放 787 MB", "Disk usage 787 MB, estimated reclaimable 787 MB")
+                destructiveTitle: gallery.tr("移到回收站", "Move to Trash")
                 receipt: ({ requestedCount: 12, succeededCount: 9, skippedCount: 2, failedCount: 1,
                             estimatedBytesBefore: { kind: "upperBound", bytes: 1288490188 }, destination: "trash",
                             itemReceipts: [

@@ -22,7 +22,7 @@ struct MarketTextEntry {
 constexpr std::array kMarketTextTable = std::to_array<MarketTextEntry>({
     // Page.
     {"pageTitle", "功能市场", "Feature Market"},
-    {"pageSubtitle", "按需安装你用得上的功能，侧边栏只显示已安装的。所有功能都由 Sorvi 提供，随 App 一起更新。",
+    {"pageSubtitle", "按需安装你用得上的功能，侧边栏只显示已安装的。所有功能都由 Sorvi 提供，随 Sorvi 一起更新。",
      "Install the features you use; the sidebar shows only installed ones. Every feature comes with Sorvi and "
      "updates with the app."},
     {"searchPlaceholder", "搜索功能", "Search features"},
@@ -85,14 +85,14 @@ struct ChangeTextEntry {
 
 // In the declaration order of the kinds of change.
 constexpr std::array kChangeTexts = std::to_array<ChangeTextEntry>({
-    {"movesToTrash", "把项目移到废纸篓", "Moves items to the Trash"},
+    {"movesToTrash", "把项目移到回收站", "Moves items to the Trash"},
     {"deletesPermanently", "按「删除方式」设置直接删除缓存类项目",
      "Deletes cache items permanently when the cleanup method says so"},
     {"writesNewFiles", "写入新文件", "Writes new files"},
-    {"replacesFiles", "替换原文件，原文件先移到废纸篓", "Replaces files; originals go to the Trash first"},
+    {"replacesFiles", "替换原文件，原文件先移到回收站", "Replaces files; originals go to the Trash first"},
     {"modifiesSystemConfiguration", "停用或恢复自启动项", "Disables or restores autostart entries"},
     {"runsSystemCommands", "运行系统维护命令", "Runs system maintenance commands"},
-    {"movesPhotosToRecentlyDeleted", "把照片移到「照片」App 的「最近删除」，30 天内可恢复",
+    {"movesPhotosToRecentlyDeleted", "把照片移到「照片」应用的「最近删除」，30 天内可恢复",
      "Moves photos to Recently Deleted in Photos, recoverable for 30 days"},
 });
 

@@ -10,9 +10,13 @@ namespace sorvi::appmodel {
 
 namespace {
 
-// The services with the host's protection list when the caller gave none.
+// The services with the host's protection list when the caller gave none; its patterns read as
+// the places of the run's home layout, where the removals look for them.
 AppModelServices withProtectionList(AppModelServices services) {
-    if (!services.protectionList) services.protectionList = std::make_shared<const pluginhost::HostProtectionList>();
+    if (!services.protectionList) {
+        services.protectionList = std::make_shared<const pluginhost::HostProtectionList>(
+            services.trashEnvironment ? services.trashEnvironment->layout : nullptr);
+    }
     return services;
 }
 

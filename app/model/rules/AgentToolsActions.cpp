@@ -28,7 +28,7 @@ void AgentToolsActions::refresh() {
             m_state.statusDetail = {"安装已损坏，请重新安装。", "The installation is damaged. Reinstall Agent Tools."};
             break;
         case AgentToolsInstallationState::Case::notInstalled:
-            m_state.statusDetail = {"尚未安装；不会占用默认 App 的体积。", "Not installed; it does not add to the default App size."};
+            m_state.statusDetail = {"尚未安装；不会增加 Sorvi 默认安装的体积。", "Not installed; it does not add to the default App size."};
             break;
     }
 }
@@ -54,7 +54,7 @@ AgentToolsActions::Begin AgentToolsActions::beginFeedInstall() {
     if (m_state.stage) return {};
     std::optional<std::string> feed = m_backend.feedURL();
     if (!feed) {
-        return {std::nullopt, scan::LocalizedText{"Agent Tools 下载地址尚未配置。", "The Agent Tools release feed is not configured."}};
+        return {std::nullopt, scan::LocalizedText{"编程助手工具的下载地址尚未配置。", "The Agent Tools release feed is not configured."}};
     }
     m_state.stage = AgentToolsInstallStage::downloading;
     return {std::move(feed), std::nullopt};
@@ -118,7 +118,7 @@ scan::LocalizedText AgentToolsActions::installFailed(const platform::Error& erro
     refresh();
     m_state.stage.reset();
     const std::string text = updates::errorText(error);
-    return {"Agent Tools 安装失败：" + scan::SystemMessageText::in(text, scan::AppResolvedLanguage::Chinese), "Agent Tools installation failed: " + text};
+    return {"编程助手工具安装失败：" + scan::SystemMessageText::in(text, scan::AppResolvedLanguage::Chinese), "Agent Tools installation failed: " + text};
 }
 
 std::optional<std::string> AgentToolsActions::remove() {

@@ -112,7 +112,7 @@ NativePage {
 
     FileDialog {
         id: packageDialog
-        title: page.english ? "Choose the Sorvi Agent Tools Disk Image" : "选择 Sorvi Agent Tools 磁盘映像"
+        title: page.english ? "Choose the Sorvi Agent Tools Disk Image" : "选择 Sorvi 编程助手工具的磁盘映像"
         fileMode: FileDialog.OpenFile
         currentFolder: page.appModel.settings.downloadsFolder
         onAccepted: page.appModel.updates.installAgentToolsFromDiskImage(selectedFile)

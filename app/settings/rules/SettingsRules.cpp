@@ -39,12 +39,16 @@ std::string_view rawValue(PermissionRowState state) {
 }
 
 std::vector<PermissionRow> permissionRows(NotificationPermission notifications, Language language) {
-    const std::string notNeeded = settingsPick(language, "不需要：Sorvi 以你的用户身份读取文件，这里没有单独的授权。",
-                                               "Not needed: Sorvi reads files as your user; there is no separate grant here.");
+    // What Sorvi may touch here follows from the account it runs as: no grant to ask for.
     std::vector<PermissionRow> rows;
-    rows.push_back({"fullDiskAccess", settingsFixed("fullDiskAccessTitle", language), notNeeded,
-                    PermissionRowState::notNeeded});
-    rows.push_back({"appDataAccess", settingsFixed("appDataAccessTitle", language), notNeeded,
+    rows.push_back({"files", settingsFixed("filesAccessTitle", language),
+                    settingsPick(language, "你的账户能访问的文件：Sorvi 以你的用户身份读取和整理，只改动你的账户能改动的文件。",
+                                 "What your account can reach: Sorvi reads and tidies files as your own user and changes "
+                                 "only what your account may change."),
+                    PermissionRowState::allowed});
+    rows.push_back({"administrator", settingsFixed("administratorAccessTitle", language),
+                    settingsPick(language, "不使用：需要管理员权限的位置会跳过。",
+                                 "Not used: places that need administrator rights are skipped."),
                     PermissionRowState::notNeeded});
     PermissionRow notificationRow{"notifications", settingsFixed("notificationsTitle", language), {},
                                   PermissionRowState::unknown};
@@ -89,12 +93,12 @@ std::string cleanupMethodNote(std::optional<std::string_view> stored, Language l
     // Coding Agents' regenerable data follows the method as well, so the notes name it.
     if (cleanupMethodChoice(stored) == "trash") {
         return settingsPick(language,
-                            "智能清理、分类清理的「开发者」分类和「编程助手清理」的可再生数据会把项目移到废纸篓，之后可在废纸篓恢复。",
+                            "智能清理、分类清理的「开发者」分类和「编程助手清理」的可再生数据会把项目移到回收站，之后可在回收站恢复。",
                             "Smart Clean, the Developer category in Category Cleanup, and the regenerable data of Coding "
                             "Agents will move items to Trash so you can restore them later.");
     }
     return settingsPick(language,
-                        "默认直接删除：智能清理、分类清理的「开发者」分类和「编程助手清理」的可再生数据不会经过废纸篓，删除后通常无法恢复。",
+                        "默认直接删除：智能清理、分类清理的「开发者」分类和「编程助手清理」的可再生数据不会经过回收站，删除后通常无法恢复。",
                         "Default is permanent delete: Smart Clean, the Developer category in Category Cleanup, and the "
                         "regenerable data of Coding Agents skip Trash and usually cannot be undone.");
 }
@@ -274,7 +278,7 @@ AgentToolsSectionState agentToolsSectionState(const AgentToolsSectionInput& inpu
             state.actions.push_back(
                 {"installAgentTools",
                  damaged ? settingsPick(language, "修复安装", "Repair Installation")
-                         : settingsPick(language, "安装 Agent Tools", "Install Agent Tools"),
+                         : settingsPick(language, "安装编程助手工具", "Install Agent Tools"),
                  damaged ? "wrench.and.screwdriver" : "terminal", true, false});
             state.actions.push_back({"installAgentToolsFromDiskImage",
                                      settingsPick(language, "从磁盘映像安装", "Install from Disk Image"), "externaldrive",

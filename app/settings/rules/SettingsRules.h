@@ -39,8 +39,9 @@ struct PermissionRow {
     PermissionRowState state = PermissionRowState::notNeeded;
 };
 
-// Full Disk Access, App Data Access (no counterpart here: not needed) and System Notifications
-// (from the notification service's answer), in that order.
+// The access Sorvi has here, in this order: files (those of the account it runs as: allowed),
+// administrator rights (never used: not needed) and system notifications (from the
+// notification service's answer).
 [[nodiscard]] std::vector<PermissionRow> permissionRows(NotificationPermission notifications, Language language);
 
 // ---- Cleanup method ---------------------------------------------------------------------------

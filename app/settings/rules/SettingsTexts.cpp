@@ -18,27 +18,27 @@ constexpr std::array kSettingsTextTable = std::to_array<SettingsTextEntry>({
     {"appearanceTitle", "外观", "Appearance"},
     {"languageTitle", "语言", "Language"},
     {"updatesTitle", "更新", "Updates"},
-    {"agentToolsTitle", "命令行与 Agent 工具（Beta）", "Command Line & Agent Tools (Beta)"},
+    {"agentToolsTitle", "命令行与编程助手工具（Beta）", "Command Line & Agent Tools (Beta)"},
     {"aboutTitle", "关于", "About"},
 
     // Permissions: this platform's rows.
-    {"fullDiskAccessTitle", "完整磁盘访问", "Full Disk Access"},
-    {"appDataAccessTitle", "App 数据访问", "App Data Access"},
+    {"filesAccessTitle", "文件", "Files"},
+    {"administratorAccessTitle", "管理员权限", "Administrator Rights"},
     {"notificationsTitle", "系统通知", "System Notifications"},
     {"permissionsNote", "Sorvi 以你自己的用户身份读取和整理文件，只需要为系统通知授权。",
      "Sorvi reads and tidies files as your own user; only system notifications need a grant."},
 
     // Protection settings.
     {"protectionListButton", "清理保护名单", "Cleanup Protection List"},
-    {"protectionNote", "清理保护名单对所有清理功能生效，包括命令行与 Agent 工具。",
+    {"protectionNote", "清理保护名单对所有清理功能生效，包括命令行与编程助手工具。",
      "The cleanup protection list applies to every cleanup feature, including the command line and Agent Tools."},
 
     // Cleanup method.
     {"deletionModeTitle", "删除方式", "Deletion Mode"},
     {"deletePermanentlyOption", "直接删除", "Delete permanently"},
-    {"moveToTrashOption", "移到废纸篓", "Move to Trash"},
+    {"moveToTrashOption", "移到回收站", "Move to Trash"},
     {"alwaysTrashNote",
-     "文稿、照片等个人文件分类，以及卸载、重复文件、项目瘦身、安装包、iCloud 和空间分析，始终移到废纸篓，不受这里影响。",
+     "文档、照片等个人文件分类，以及卸载、重复文件、项目瘦身、安装包、iCloud 和空间分析，始终移到回收站，不受这里影响。",
      "Personal file categories such as Documents and Photos, plus Uninstall, Duplicates, Project Cleanup, "
      "Installers, iCloud, and Storage Analysis, always move items to Trash regardless of this setting."},
 
@@ -83,15 +83,15 @@ constexpr std::array kSettingsTextTable = std::to_array<SettingsTextEntry>({
     // Command line and agent tools.
     {"installationTitle", "安装状态", "Installation"},
     {"agentToolsDescription",
-     "按需安装一个独立的 sorvi 命令，同时提供 CLI 与 MCP。默认 App 不包含这部分，不会静默修改终端、Codex 等 Agent 工具配置。",
+     "按需安装一个独立的 sorvi 命令，同时提供 CLI 与 MCP。默认安装的 Sorvi 不包含这部分，不会静默修改终端、Codex 等编程助手的配置。",
      "Optionally install one standalone sorvi command for both CLI and MCP. It is not bundled in the default App "
      "and never silently changes Terminal or Agent tool configuration such as Codex."},
     {"commandPathTitle", "命令路径", "Command Path"},
     {"terminalCommandTitle", "终端命令", "Terminal Command"},
-    {"allowCleanupSwitch", "复制的配置允许 Agent 把文件移到废纸篓", "Let agents move files to Trash in copied configs"},
+    {"allowCleanupSwitch", "复制的配置允许编程助手把文件移到回收站", "Let agents move files to Trash in copied configs"},
     {"allowCleanupNote",
-     "打开后，复制的配置会加上 --allow-cleanup：Agent 可以把它准备好的清理计划移到废纸篓，每次都由 Cursor、Claude Code "
-     "等弹窗请你确认。只进废纸篓，不会永久删除。关闭时 Agent 只能扫描和准备计划。",
+     "打开后，复制的配置会加上 --allow-cleanup：编程助手可以把它准备好的清理计划移到回收站，每次都由 Cursor、Claude Code "
+     "等弹窗请你确认。只进回收站，不会永久删除。关闭时编程助手只能扫描和准备计划。",
      "When on, copied configs include --allow-cleanup: the agent can move a cleanup plan it prepared to Trash, and "
      "Cursor, Claude Code, and similar apps ask you before each call. Items only go to Trash; nothing is deleted "
      "permanently. When off, agents can only scan and prepare plans."},

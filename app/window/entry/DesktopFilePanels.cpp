@@ -2,10 +2,14 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QPromise>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTreeView>
 
 #include <map>
 #include <memory>
@@ -29,6 +33,42 @@ const std::map<std::string_view, const char*>& panelMimeTypes() {
         {"com.adobe.pdf", "application/pdf"},
     };
     return table;
+}
+
+// The column of Qt's file model that holds the modification date.
+constexpr int kDateColumn = 3;
+
+// The dates of a panel's list as the interface language writes them (the default locale): Qt's
+// file model writes them in the system's language, which mixes languages in a panel whose other
+// texts follow the interface.
+class PanelDates final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == kDateColumn) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// A new panel. One drawn by Qt itself (no desktop portal or native dialog) shows its list's
+// dates in the interface language, and its size, kind and date columns as wide as what a folder
+// shows in them once it is read (their default widths cut a date in two).
+QFileDialog* newPanel() {
+    auto* dialog = new QFileDialog();
+    dialog->setProxyModel(new PanelDates(dialog));
+    if (auto* files = dialog->findChild<QFileSystemModel*>()) {
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog, [dialog] {
+            for (auto* list : dialog->findChildren<QTreeView*>()) {
+                for (int column = 1; column <= kDateColumn; ++column) list->resizeColumnToContents(column);
+            }
+        });
+    }
+    return dialog;
 }
 
 // Opens `dialog` application-modal and calls `answer` with it once when it closes; the dialog
@@ -66,7 +106,7 @@ QFuture<std::vector<std::string>> DesktopFilePanels::chooseFiles(OpenFiles reque
     auto promise = std::make_shared<QPromise<std::vector<std::string>>>();
     promise->start();
     QFuture<std::vector<std::string>> future = promise->future();
-    auto* dialog = new QFileDialog();
+    auto* dialog = newPanel();
     dialog->setFileMode(request.allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setDirectory(startingFolder(QStandardPaths::HomeLocation));
     if (const QStringList filters = mimeFilters(request.types); !filters.isEmpty()) dialog->setMimeTypeFilters(filters);
@@ -83,7 +123,7 @@ QFuture<std::optional<std::string>> DesktopFilePanels::chooseFolder(OpenFolder r
     auto promise = std::make_shared<QPromise<std::optional<std::string>>>();
     promise->start();
     QFuture<std::optional<std::string>> future = promise->future();
-    auto* dialog = new QFileDialog();
+    auto* dialog = newPanel();
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.buttonTitle));
@@ -101,7 +141,7 @@ QFuture<std::optional<std::string>> DesktopFilePanels::chooseSaveLocation(Save r
     auto promise = std::make_shared<QPromise<std::optional<std::string>>>();
     promise->start();
     QFuture<std::optional<std::string>> future = promise->future();
-    auto* dialog = new QFileDialog();
+    auto* dialog = newPanel();
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(startingFolder(QStandardPaths::DocumentsLocation));

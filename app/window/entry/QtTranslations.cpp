@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <map>
+#include <string_view>
+
 namespace sorvi::window {
 
 namespace {
@@ -13,6 +16,25 @@ const QLocale& chineseLocale() {
     static const QLocale locale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
     return locale;
 }
+
+// The kinds Qt's file icon provider names (the file panels' kind column): Qt's Simplified
+// Chinese catalogue leaves them in English. Files are named by their content type, whose
+// descriptions come in the interface language already.
+class FileKindTranslator final : public QTranslator {
+public:
+    [[nodiscard]] bool isEmpty() const override { return false; }
+
+    [[nodiscard]] QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                                    int /*n*/) const override {
+        static const std::map<std::string_view, const char*> kinds{
+            {"Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "链接"}, {"Unknown", "未知"}};
+        if (context == nullptr || sourceText == nullptr || std::string_view(context) != "QAbstractFileIconProvider") {
+            return {};
+        }
+        const auto found = kinds.find(sourceText);
+        return found == kinds.end() ? QString() : QString::fromUtf8(found->second);
+    }
+};
 
 // The system's locale when it is an English one (its date order and clock stay), else US English.
 QLocale englishLocale() {
@@ -29,7 +51,7 @@ QtTranslations::~QtTranslations() { clear(); }
 QString QtTranslations::defaultFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
 
 void QtTranslations::clear() {
-    for (auto* slot : {&m_base, &m_declarative}) {
+    for (auto* slot : {&m_base, &m_declarative, &m_fileKinds}) {
         if (*slot) QCoreApplication::removeTranslator(slot->get());
         slot->reset();
     }
@@ -47,6 +69,8 @@ void QtTranslations::follow(bool english) {
     };
     load(m_base, QStringLiteral("qtbase"));
     load(m_declarative, QStringLiteral("qtdeclarative"));
+    m_fileKinds = std::make_unique<FileKindTranslator>();
+    QCoreApplication::installTranslator(m_fileKinds.get());
 }
 
 QStringList QtTranslations::installed() const {

@@ -11,7 +11,8 @@ namespace sorvi::window {
 
 // Qt's own texts (the buttons, labels and dates of its file dialogs and message boxes) in the
 // interface language: Chinese installs Qt's Simplified Chinese catalogues ("qtbase",
-// "qtdeclarative") from `folder` and makes Chinese the default locale; English removes them and
+// "qtdeclarative") from `folder`, with Chinese for the few file kinds Qt's catalogue leaves in
+// English, and makes Chinese the default locale; English removes them and
 // restores an English locale. A missing catalogue is left out (Qt's texts stay English). The
 // application must exist; main thread only.
 class QtTranslations {
@@ -34,6 +35,7 @@ private:
     QString m_folder;
     std::unique_ptr<QTranslator> m_base;
     std::unique_ptr<QTranslator> m_declarative;
+    std::unique_ptr<QTranslator> m_fileKinds;
 };
 
 }  // namespace sorvi::window

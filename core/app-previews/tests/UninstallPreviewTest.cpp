@@ -88,7 +88,7 @@ TEST_F(UninstallPreviewTest, ListsEachApplicationWithItsLeftoversSizesAndAgentsT
     const auto* e = find(report, "Editor");
     ASSERT_NE(e, nullptr);
     const std::string lib = fx.home + "/Library";
-    EXPECT_EQ(e->source, "App · 3 leftovers · 1 login agent");
+    EXPECT_EQ(e->source, "App · 3 leftovers · 1 autostart entry");
     EXPECT_EQ(e->uninstallName, "com.example.editor");
     EXPECT_EQ(e->leftoverPaths, (std::vector<std::string>{lib + "/Caches/com.example.editor",
                                                           lib + "/Containers/com.example.editor",
@@ -133,8 +133,8 @@ TEST_F(UninstallPreviewTest, ListsEachApplicationWithItsLeftoversSizesAndAgentsT
     // The viewer's support folder is named after the application, its agent after its identifier.
     const auto* v = find(report, "Viewer");
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->source, "App · 2 leftovers · 1 login agent");
-    EXPECT_EQ(v->sourceText.zh, "应用 · 2 项残留 · 1 个启动项");
+    EXPECT_EQ(v->source, "App · 2 leftovers · 1 autostart entry");
+    EXPECT_EQ(v->sourceText.zh, "应用 · 2 项残留 · 1 个自启动项");
     EXPECT_EQ(v->leftoverPaths, (std::vector<std::string>{lib + "/Application Support/Viewer",
                                                           lib + "/Caches/org.sample.viewer"}));
 
@@ -364,7 +364,7 @@ TEST_F(UninstallPreviewTest, DisablingAndRestoringAnAgentMovesExactlyThatFileAnd
     EXPECT_TRUE(v->loginItems[0].isDisabled);
     EXPECT_EQ(v->loginItems[0].plistPath, agent);
     EXPECT_EQ(v->components.back().path, archived);
-    EXPECT_EQ(v->source, "App · 2 leftovers · 1 login agent");
+    EXPECT_EQ(v->source, "App · 2 leftovers · 1 autostart entry");
 
     // A file that appeared in its old place meanwhile is never overwritten.
     fx.dir.writeFile("home/Library/LaunchAgents/org.sample.viewer.agent.plist", "newer");

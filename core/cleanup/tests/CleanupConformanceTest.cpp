@@ -170,16 +170,16 @@ TEST(CleanupConformanceTest, TrashFailureTextsInBothLanguages) {
     const Row rows[] = {
         {TrashItemFailure::AppInUse,
          "The app is still running, so it could not be moved to Trash. Quit it and try again.",
-         "应用仍在运行，无法移到废纸篓。请先退出后再试。"},
+         "应用仍在运行，无法移到回收站。请先退出后再试。"},
         {TrashItemFailure::PermissionDenied,
          "Permission denied when moving to Trash.",
-         "没有权限移到废纸篓。"},
+         "没有权限移到回收站。"},
         {TrashItemFailure::ContainerProtected,
          "Permission denied when cleaning this app container. Check that your account can write to it and try again.",
          "没有权限清理应用容器。请确认你的账户可以写入这个位置后重试。"},
         {TrashItemFailure::CouldNotMove,
          "The item could not be moved to Trash.",
-         "无法移到废纸篓。"},
+         "无法移到回收站。"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(errorDescription(row.failure).en, row.en);
@@ -236,7 +236,7 @@ TEST(CleanupConformanceTest, ExecutorTellsRemovalErrorsAsTrimmedReasons) {
         {"padded message", platform::Error{EIO, "remove", "", "  disk on fire\n"}, scan::AppLanguagePreference::English,
          "disk on fire"},
         {"blank message, Chinese", platform::Error{0, "remove", "", " \t\n"}, scan::AppLanguagePreference::Chinese,
-         "无法移到废纸篓。"},
+         "无法移到回收站。"},
         {"blank message, English", platform::Error{0, "remove", "", ""}, scan::AppLanguagePreference::English,
          "The item could not be moved to Trash."},
     };

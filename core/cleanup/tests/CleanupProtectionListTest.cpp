@@ -369,13 +369,19 @@ TEST(CleanupProtectionListTest, EntryWrittenThroughALinkProtectsThePlaceItNames)
                      .blocksRemoval(home + "/code/proj/node_modules"));
 }
 
-TEST(CleanWhitelistStoreLayoutTest, PatternsForMacLocationsAlsoProtectTheirLinuxCounterparts) {
+// The Linux layout of "/home/u" with its data folder outside the home.
+platform::HomeLayout layoutWithDataOutsideHome() {
     platform::UserFolders folders;
     folders.home = "/home/u";
     folders.cacheHome = "/home/u/.cache";
     folders.configHome = "/home/u/.config";
-    folders.dataHome = "/srv/u-data";  // outside the home: written as an absolute pattern
-    const auto layout = platform::HomeLayout::linuxDesktop(folders, "");
+    folders.dataHome = "/srv/u-data";
+    return platform::HomeLayout::linuxDesktop(folders, "");
+}
+
+TEST(CleanWhitelistStoreLayoutTest, PatternsForMacLocationsAlsoProtectTheirLinuxCounterparts) {
+    // The data folder lies outside the home: its places are written as absolute patterns.
+    const auto layout = layoutWithDataOutsideHome();
     const std::vector<std::string> patterns{
         "$HOME/Library/Caches/JetBrains*",
         "~/Library/Application Support/JetBrains*",
@@ -408,6 +414,32 @@ TEST(CleanWhitelistStoreLayoutTest, PatternsForMacLocationsAlsoProtectTheirLinux
     EXPECT_TRUE(list.blocksRemoval("/home/u/.cache/JetBrains/IntelliJIdea2024.1/index"));
     EXPECT_TRUE(list.blocksRemoval("/home/u/.cache/ms-playwright/chromium-1100"));
     EXPECT_FALSE(list.blocksRemoval("/home/u/.cache/pip/http"));
+}
+
+// The editor shows a pattern as the places it protects here, from the home on; a location this
+// platform keeps nothing at is shown as nothing, and anything that is not below the home as
+// written.
+TEST(CleanWhitelistStoreLayoutTest, PatternsReadAsThePlacesTheyProtectHere) {
+    const auto layout = layoutWithDataOutsideHome();
+    const struct {
+        std::string pattern;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"$HOME/Library/Caches/JetBrains*", {"~/.cache/JetBrains*"}},
+        {"~/Library/Application Support/JetBrains*", {"~/.config/JetBrains*", "/srv/u-data/JetBrains*"}},
+        {"/home/u/Movies/Keep", {"~/Videos/Keep"}},
+        {"$HOME/.m2/repository/*", {"~/.m2/repository/*"}},
+        {"$HOME/Library/Mobile Documents*", {}},
+        {"$HOME/Library/Caches/com.apple.Safari/x", {}},
+        {"$HOME/../elsewhere", {"$HOME/../elsewhere"}},
+        {"/opt/other/*", {"/opt/other/*"}},
+        {"FINDER_METADATA", {"FINDER_METADATA"}},
+        {"*.log", {"*.log"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CleanWhitelistStore::shownPlaces(c.pattern, layout), c.shown) << c.pattern;
+    // The Mac layout reads every home-relative pattern as written below the home.
+    EXPECT_EQ(CleanWhitelistStore::shownPlaces("$HOME/Library/Mobile Documents*", platform::HomeLayout::macOS("/home/u")),
+              std::vector<std::string>{"~/Library/Mobile Documents*"});
 }
 
 }  // namespace

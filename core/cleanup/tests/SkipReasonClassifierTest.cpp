@@ -96,7 +96,7 @@ TEST(SkipReasonClassifierTest, TooltipInBothLanguages) {
               "Change the list in Settings if you want to clean them later.\n"
               "Example: a, b");
     EXPECT_EQ(CleanupSkipClassifier::tooltip(2, whitelisted, chinese),
-              "跳过 2 项。Sorvi 没有把它们移到废纸篓。\n"
+              "跳过 2 项。Sorvi 没有把它们移到回收站。\n"
               "\n"
               "清理保护名单 (2)\n"
               "这些路径在你的清理保护名单里，或者里面有名单保护的内容，因此被跳过。可在设置中修改保护名单后再清理。\n"

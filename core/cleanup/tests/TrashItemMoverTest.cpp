@@ -286,9 +286,9 @@ TEST(TrashItemFailureTest, ReasonsScriptsAndEscalation) {
 
     EXPECT_EQ(userFacingReason(RemovalError{"x", 3, " \n\t ", {}}, moverEnglish),
               "The item could not be moved to Trash.");
-    EXPECT_EQ(userFacingReason(RemovalError{"x", 3, " \n\t ", {}}, moverChinese), "无法移到废纸篓。");
+    EXPECT_EQ(userFacingReason(RemovalError{"x", 3, " \n\t ", {}}, moverChinese), "无法移到回收站。");
     EXPECT_EQ(userFacingReason(RemovalError::from(TrashItemFailure::AppInUse), moverChinese),
-              "应用仍在运行，无法移到废纸篓。请先退出后再试。");
+              "应用仍在运行，无法移到回收站。请先退出后再试。");
     EXPECT_EQ(userFacingReason(RemovalError::from(TrashItemFailure::ContainerProtected), moverEnglish),
               "Permission denied when cleaning this app container. Check that your account can write to it and try again.");
     EXPECT_EQ(userFacingReason(posixError(EACCES), moverEnglish), "posix failure");

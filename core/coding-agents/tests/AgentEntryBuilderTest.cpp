@@ -158,7 +158,7 @@ TEST_F(AgentEntryBuilderTest, LeftoverAgentShowsLeftoverPersonalAndWorktrees) {
     EXPECT_TRUE(leftover.requiresAgentStopped());
     EXPECT_EQ(leftover.handling(), Handling::review());
     EXPECT_EQ(leftover.detail(),
-              (LocalizedText{"没有找到 代理，这些数据 30 天以上没用过。移到废纸篓后还能找回。设置、登录信息和技能会留着。",
+              (LocalizedText{"没有找到 代理，这些数据 30 天以上没用过。移到回收站后还能找回。设置、登录信息和技能会留着。",
                              "Agent isn't installed and this data hasn't been used for over 30 days. You can restore it "
                              "from the Trash. Settings, sign-ins and skills stay."}));
     // Worktrees outside the roots get an entry but no share of the total.

@@ -85,7 +85,7 @@ TEST(CodingAgentCatalogTest, HistoryAndDatabaseTexts) {
     EXPECT_FALSE(scan::fromRawValue<CodingAgentHistory>("Sessions"));
     EXPECT_EQ(scan::RawValueTraits<CodingAgentHistory>::names.size(), 8u);
     EXPECT_EQ(scan::RawValueTraits<CodingAgentDatabase>::names.back(), "codeIndex");
-    EXPECT_EQ(title(CodingAgentHistory::AgentTranscripts).zh, "Agent 对话记录");
+    EXPECT_EQ(title(CodingAgentHistory::AgentTranscripts).zh, "助手对话记录");
     EXPECT_EQ(title(CodingAgentDatabase::ChatHistory).en, "Chat history database");
     for (std::size_t i = 0; i < 8; ++i) {
         const auto sort = static_cast<CodingAgentHistory>(i);

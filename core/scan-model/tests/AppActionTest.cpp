@@ -45,11 +45,11 @@ std::vector<CatalogueRow> catalogue() {
      "Only check cleanable items. Nothing will be deleted."}},
     // clean, real, destination trash
         {[] { return AppActionFactory::clean(false, true, CleanupDestination::Trash); }, AppActionKind::clean(CleanupDestination::Trash), true,
-         {"开始清理", "Start Cleaning", "确认后将把缓存、日志、残留文件等内容移到废纸篓；需要管理员权限的系统缓存会跳过。",
+         {"开始清理", "Start Cleaning", "确认后将把缓存、日志、残留文件等内容移到回收站；需要管理员权限的系统缓存会跳过。",
      "After confirmation, caches, logs, leftovers, and related items will move to Trash. System caches requiring admin access will be skipped."}},
     // clean, real, destination permanent
         {[] { return AppActionFactory::clean(false, false, CleanupDestination::Permanent); }, AppActionKind::clean(CleanupDestination::Permanent), true,
-         {"开始清理", "Start Cleaning", "确认后将直接删除缓存、日志、残留文件和废纸篓内容，无法从废纸篓恢复；需要管理员权限的系统缓存会跳过。",
+         {"开始清理", "Start Cleaning", "确认后将直接删除缓存、日志、残留文件和回收站内容，无法从回收站恢复；需要管理员权限的系统缓存会跳过。",
      "After confirmation, caches, logs, leftovers, and Trash contents will be permanently deleted and cannot be restored from Trash. System caches requiring admin access will be skipped."}},
     // cleanWhitelist
         {[] { return AppActionFactory::cleanWhitelist(); }, AppActionKind::plain(C::CleanWhitelist), false,

@@ -23,7 +23,7 @@ TEST(SystemMessageTextTest, ChineseReadsTheOperationAndReasonAndKeepsPathsAndUnk
         // A reason alone, and a fixed reason of the removal layer that itself holds ": ".
         {"Device or resource busy", "设备或资源正忙"},
         {"changed since scan", "扫描后有变化"},
-        {"Trash emptied: removed permanently, not moved to the Trash", "废纸篓已清空：已永久删除，没有移到废纸篓"},
+        {"Trash emptied: removed permanently, not moved to the Trash", "回收站已清空：已永久删除，没有移到回收站"},
         // An unknown head with a known reason; nothing known at all.
         {"sqlite step: Permission denied", "sqlite step：没有权限"},
         {"database is locked", "系统信息：database is locked"},

@@ -234,8 +234,8 @@ TEST(LocalSystemStatusTest, TrashIsTheHomeTrashSizedByTheWorkerFirst) {
     EXPECT_EQ(asked.size(), 2u);
 }
 
-// A home without a Trash folder starts no worker at the 3-second refreshes, and that answer is
-// kept for 30 seconds like a found size.
+// A home without a Trash folder has an empty Trash (0, not unknown): no worker starts at the
+// 3-second refreshes, and that answer is kept for 30 seconds like a found size.
 TEST(LocalSystemStatusTest, MissingTrashFolderStartsNoWorkerAndIsCached) {
     sorvi::testing::TempDir root;
     int workerStarts = 0;
@@ -250,13 +250,13 @@ TEST(LocalSystemStatusTest, MissingTrashFolderStartsNoWorkerAndIsCached) {
     LocalSystemStatus status(std::move(sources));
 
     for (int refresh = 0; refresh < 7; ++refresh) {
-        EXPECT_FALSE(status.trashSize().bytes.has_value()) << refresh;
+        EXPECT_EQ(status.trashSize().bytes, 0) << refresh;
         now += std::chrono::seconds(3);
     }
     EXPECT_EQ(workerStarts, 0);
 
     root.writeFile("Trash/files/kept.bin", std::string(10, 'x'));
-    EXPECT_FALSE(status.trashSize().bytes.has_value());  // 21 s after the answer
+    EXPECT_EQ(status.trashSize().bytes, 0);  // 21 s after the answer
     now += std::chrono::seconds(9);
     EXPECT_EQ(status.trashSize().bytes, 4096);  // 30 s after: the folder now exists
     EXPECT_EQ(workerStarts, 1);
@@ -347,7 +347,7 @@ TEST(LocalSystemStatusTest, ThisMachineGivesRealFigures) {
     EXPECT_GT(report.disks->front().total.value_or(0), 0);
     EXPECT_EQ(report.procs, static_cast<std::int64_t>(listing.rows.size()));
     EXPECT_FALSE(report.proxy.has_value());  // not knowable here: unknown, not "off"
-    EXPECT_FALSE(report.trashSize.has_value());  // this home has no Trash
+    EXPECT_EQ(report.trashSize, 0);  // this home has no Trash yet: it is empty
     EXPECT_EQ(report.platform->rfind("linux ", 0), 0u);
 }
 

@@ -123,7 +123,7 @@ TEST(CategoryCleanupTexts, CategoriesInTabOrderWithTheirSymbolsAndTints) {
     const std::vector<std::tuple<std::string, std::string, std::string, std::string>> expected{
         {"开发者", "Developer", "hammer.fill", "accent"},
         {"创作者缓存", "Creator Caches", "video.fill", "info"},
-        {"文稿", "Documents", "doc.fill", "quiet"},
+        {"文档", "Documents", "doc.fill", "quiet"},
         {"音乐", "Music", "music.note", "danger"},
         {"视频", "Videos", "film.fill", "danger"},
         {"照片", "Photos", "photo.on.rectangle.angled", "amber"},
@@ -163,11 +163,11 @@ TEST(CategoryCleanupTexts, HeaderAndConfirmationTexts) {
               "The selected 2 items will move to Trash. Disk usage 8 KB. Moving to Trash does not immediately "
               "increase available space.");
     EXPECT_EQ(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Trash, 2, "磁盘占用 8 KB", kChinese),
-              "会把选中的 2 项移到废纸篓。磁盘占用 8 KB。移入废纸篓不会立即增加可用空间。");
+              "会把选中的 2 项移到回收站。磁盘占用 8 KB。移入回收站不会立即增加可用空间。");
     EXPECT_EQ(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Permanent, 1, "d", kEnglish),
               "The selected 1 item will be permanently deleted and cannot be restored from Trash. d.");
     EXPECT_EQ(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Permanent, 1, "d", kChinese),
-              "会直接删除选中的 1 项，无法从废纸篓恢复。d。");
+              "会直接删除选中的 1 项，无法从回收站恢复。d。");
 }
 
 // Every text built from a count: English takes the singular for exactly one, Chinese stays as it is.
@@ -191,7 +191,7 @@ TEST(CategoryCleanupTexts, EnglishCountsOfOneTakeTheSingular) {
         EXPECT_TRUE(CategoryCleanupTexts::detailLine(true, progress, kChinese).starts_with("已扫 " + k + " 类 · 发现 " + k + " 项 · "));
         EXPECT_TRUE(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Trash, size, "d", kEnglish).starts_with(c.trash));
         EXPECT_TRUE(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Trash, size, "d", kChinese)
-                        .starts_with("会把选中的 " + k + " 项移到废纸篓。"));
+                        .starts_with("会把选中的 " + k + " 项移到回收站。"));
         EXPECT_TRUE(CategoryCleanupTexts::confirmationMessage(CleanupDestination::Permanent, size, "d", kEnglish)
                         .starts_with(c.permanent));
     }
@@ -392,7 +392,7 @@ TEST_F(CategoryCleanupModelTest, DocumentsGoToTheTrashWhileDeveloperDataFollowsS
     EXPECT_EQ(model.confirmationTitle(0).toStdString(), "Delete Permanently?");
     EXPECT_EQ(model.destructiveTitle(0).toStdString(), "Delete Permanently");
     model.setEnglish(false);
-    EXPECT_EQ(model.confirmationTitle(2).toStdString(), "移到废纸篓？");
+    EXPECT_EQ(model.confirmationTitle(2).toStdString(), "移到回收站？");
 
     settled(model.runRemoval({home() + "/Documents/a.txt"}, Kind::Documents));
     ASSERT_EQ(fake.cleanup().deletions().size(), 1u);

@@ -157,7 +157,7 @@ TEST_F(AgentSessionsTrash, AllMovedLeaveTheListWithTheirCountAndBytes) {
     EXPECT_EQ(AgentSessionsTexts::resultHeadline(applied.result, kEnglish),
               "Moved 2 sessions to the Trash, about " + scan::SizeText::bytes(7 * MB));
     EXPECT_EQ(AgentSessionsTexts::resultHeadline(applied.result, kChinese),
-              "移到废纸篓 2 个会话，约 " + scan::SizeText::bytes(7 * MB));
+              "移到回收站 2 个会话，约 " + scan::SizeText::bytes(7 * MB));
 }
 
 TEST_F(AgentSessionsTrash, APartlyMovedSessionKeepsOnlyWhatStayed) {
@@ -173,7 +173,7 @@ TEST_F(AgentSessionsTrash, APartlyMovedSessionKeepsOnlyWhatStayed) {
         ASSERT_EQ(applied.result.stayed.size(), 1u);
         const StayedReason& reason = applied.result.stayed.front();
         EXPECT_EQ(AgentSessionsTexts::resultHeadline(applied.result, language),
-                  language == kEnglish ? "No sessions were moved to the Trash" : "没有会话移到废纸篓");
+                  language == kEnglish ? "No sessions were moved to the Trash" : "没有会话移到回收站");
         EXPECT_EQ(AgentSessionsTexts::stayedLine(reason.title, reason.count, language),
                   language == kEnglish ? "1 stayed: Changed since scan" : "1 个没有动：扫描后有变化");
         ASSERT_EQ(applied.sessions.size(), 3u);
@@ -240,7 +240,7 @@ TEST(AgentSessionsTexts, FiguresCountsSizesAndFactsInBothLanguages) {
          "2 sessions, about " + mb + ". They can no longer be resumed or viewed in Claude Code; you can restore them "
                                      "from the Trash."},
         {AgentSessionsTexts::confirmation(2, 3 * MB, "Claude Code", kChinese),
-         "2 个会话，约 " + mb + "。Claude Code 里就不能再继续或查看它们了，需要时可以从废纸篓找回。"},
+         "2 个会话，约 " + mb + "。Claude Code 里就不能再继续或查看它们了，需要时可以从回收站找回。"},
         {AgentSessionsTexts::pageTitle("Codex", {"会话记录", "Sessions"}, kEnglish), "Codex · Sessions"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
@@ -278,7 +278,7 @@ TEST(AgentSessionsTexts, EnglishCountsOfOneTakeTheSingular) {
         {AgentSessionsTexts::confirmation(1, 3 * MB, "Codex", kEnglish),
          "1 session, about " + mb + ". It can no longer be resumed or viewed in Codex; you can restore it from the Trash."},
         {AgentSessionsTexts::confirmation(1, 3 * MB, "Codex", kChinese),
-         "1 个会话，约 " + mb + "。Codex 里就不能再继续或查看它们了，需要时可以从废纸篓找回。"},
+         "1 个会话，约 " + mb + "。Codex 里就不能再继续或查看它们了，需要时可以从回收站找回。"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }

@@ -236,7 +236,7 @@ TEST(CodingAgentSessionsModel, NothingMarkedOrATrashRunningChangesNothing) {
         EXPECT_FALSE(result.value("isSuccess").toBool());
         EXPECT_EQ(result.value("headline").toString(), preference == scan::AppLanguagePreference::English
                                                            ? "No sessions were moved to the Trash"
-                                                           : "没有会话移到废纸篓");
+                                                           : "没有会话移到回收站");
     }
     // The reason's title stays in the language it was built in.
     EXPECT_EQ(model.lastResult()->stayed, (std::vector<StayedReason>{{"The cleanup didn't finish", 1}}));

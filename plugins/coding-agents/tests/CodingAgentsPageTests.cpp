@@ -102,7 +102,7 @@ TEST(CodingAgentsPageTexts, TheConfirmationNamesEachBucketsCountAndSizeByTheClea
                   "Sorvi checks again that the agents aren't running before it cleans.");
     EXPECT_EQ(CodingAgentsPageTexts::confirmationMessage(&scanned, all, figures, false, Chinese),
               "缓存、日志等 3 项（约 " + s + "）会直接删除，用到时助手会重新生成。\n\n"
-              "历史记录、残留和 worktree 2 项（约 " + r + "）会移到废纸篓，需要时还能找回。\n\n"
+              "历史记录、残留和 worktree 2 项（约 " + r + "）会移到回收站，需要时还能找回。\n\n"
               "清理前会再确认助手没在运行。");
     EXPECT_EQ(CodingAgentsPageTexts::confirmationMessage(&scanned, {"s0"}, figures, true, English),
               "1 item of caches, logs and the like (about " + scan::SizeText::bytes(500'000) +

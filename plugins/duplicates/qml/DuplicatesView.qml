@@ -131,6 +131,7 @@ NativePage {
                     objectName: "folderRow"
                     width: parent.width
                     path: page.pageModel.scanPath
+                    homePath: page.pageModel.homePath
                     chooseTitle: page.pageModel.texts.chooseFolder
                     chooseDisabled: page.taskRunning
                     onChooseRequested: page.pageModel.chooseFolder()

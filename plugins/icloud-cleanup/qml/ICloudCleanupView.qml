@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import Sorvi.Kit
 import Sorvi.ICloudCleanup
 
-// The iCloud Cleanup page. Without an allowed folder it invites the user to allow one; with a
-// folder it shows the folder bar, the notice of a task that runs elsewhere, and, by state, the
+// The iCloud Cleanup page. Without an allowed folder it invites the user to allow one (on a
+// computer without iCloud Drive it says so and offers nothing to allow); with a folder it shows the folder bar, the notice of a task that runs elsewhere, and, by state, the
 // scan's progress, the saved-access note, or the listing's tiles, receipt, filter and file list.
 // The page owns the selected paths, the filter and the two alerts' flags; the model does the rest.
 NativePage {
@@ -86,27 +86,29 @@ NativePage {
                     objectName: "inviteTitle"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: page.pageModel.texts.inviteTitle
+                    text: page.pageModel.hasICloudDrive ? page.pageModel.texts.inviteTitle : page.pageModel.texts.noICloudDriveTitle
                     font: Typography.sectionTitle
                     color: Theme.ink
                     wrapMode: Text.Wrap
                 }
                 KitText {
+                    objectName: "inviteText"
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(parent.width, 560)
                     horizontalAlignment: Text.AlignHCenter
-                    text: page.pageModel.texts.inviteText
+                    text: page.pageModel.hasICloudDrive ? page.pageModel.texts.inviteText : page.pageModel.texts.noICloudDriveText
                     font: Typography.body
                     color: Theme.muted
                     wrapMode: Text.Wrap
                 }
             }
             Row {
+                objectName: "badges"
                 anchors.horizontalCenter: parent.horizontalCenter
+                visible: page.pageModel.hasICloudDrive
                 spacing: 18
                 Repeater {
                     model: [{ symbol: "lock.shield", text: page.pageModel.texts.accessRemovable },
-                            { symbol: "icloud", text: page.pageModel.texts.cloudOnlyIncluded },
                             { symbol: "checkmark.circle", text: page.pageModel.texts.confirmDeletion }]
                     Row {
                         id: badge
@@ -119,24 +121,10 @@ NativePage {
                     }
                 }
             }
-            Row {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(parent.width, 560)
-                spacing: 6
-                visible: !page.pageModel.hasICloudDrive
-                SymbolIcon { symbol: "info.circle.fill"; size: 12; color: Theme.muted; anchors.verticalCenter: parent.verticalCenter }
-                KitText {
-                    objectName: "noICloudDrive"
-                    width: parent.width - 18
-                    text: page.pageModel.texts.noICloudDrive
-                    font: Typography.caption
-                    color: Theme.muted
-                    wrapMode: Text.Wrap
-                }
-            }
             ToolbarActionButton {
                 objectName: "chooseFolderButton"
                 anchors.horizontalCenter: parent.horizontalCenter
+                visible: page.pageModel.hasICloudDrive
                 title: page.pageModel.texts.chooseFolder
                 systemImage: "folder.badge.plus"
                 isPrimary: true
@@ -293,9 +281,12 @@ NativePage {
             }
         }
 
+        // Only a listing with files kept in the cloud alone has anything to filter; a filter
+        // chosen before those files left stays until it is set back to all.
         GlassSegmentedControl {
             objectName: "fileFilter"
-            visible: page.pageState === "filterEmpty" || page.pageState === "list"
+            visible: (page.pageState === "filterEmpty" || page.pageState === "list")
+                     && (page.pageModel.hasCloudOnlyFiles || page.filter !== 0)
             width: Math.min(parent.width, Math.max(implicitWidth, 420))
             options: page.pageModel.filterOptions
             selection: page.filter

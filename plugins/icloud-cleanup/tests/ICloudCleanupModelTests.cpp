@@ -114,17 +114,17 @@ TEST(ICloudCleanupTexts, TheConfirmationSaysWhatHappensOnThisComputerInBothLangu
               "nothing from any iCloud account; a sync tool that keeps this folder may pass the change on. The files "
               "stay restorable in the Trash, and their space is freed only when the Trash is emptied.");
     EXPECT_EQ(ICloudCleanupTexts::confirmationMessage(1, "DETAIL", kChinese),
-              "会把选中的 1 项从这个文件夹移到这台电脑的废纸篓。DETAIL。Sorvi 不会从任何 iCloud 账户删除文件；"
-              "如果有同步工具在同步这个文件夹，它可能会把这次更改同步出去。文件在废纸篓里仍可恢复，清空废纸篓后才会释放空间。");
+              "会把选中的 1 项从这个文件夹移到这台电脑的回收站。DETAIL。Sorvi 不会从任何 iCloud 账户删除文件；"
+              "如果有同步工具在同步这个文件夹，它可能会把这次更改同步出去。文件在回收站里仍可恢复，清空回收站后才会释放空间。");
     using Fixed = ICloudCleanupTexts::Fixed;
     const std::vector<std::tuple<Fixed, std::string, std::string>> said{
-        {Fixed::MoveToTrash, "Move to Trash", "移到废纸篓"},
-        {Fixed::ConfirmationTitle, "Move These Files to the Trash?", "把这些文件移到废纸篓？"},
-        {Fixed::ConfirmDeletion, "Confirm before moving to the Trash", "移到废纸篓前确认"},
-        {Fixed::RemovalTaskTitle, "Moving to the Trash", "正在移到废纸篓"},
+        {Fixed::MoveToTrash, "Move to Trash", "移到回收站"},
+        {Fixed::ConfirmationTitle, "Move These Files to the Trash?", "把这些文件移到回收站？"},
+        {Fixed::ConfirmDeletion, "Confirm before moving to the Trash", "移到回收站前确认"},
+        {Fixed::RemovalTaskTitle, "Moving to the Trash", "正在移到回收站"},
         {Fixed::RemovalTaskDetail,
          "Files move from this folder to the Trash on this computer; nothing is deleted from any iCloud account.",
-         "文件会从这个文件夹移到这台电脑的废纸篓，不会从任何 iCloud 账户删除。"},
+         "文件会从这个文件夹移到这台电脑的回收站，不会从任何 iCloud 账户删除。"},
     };
     for (const auto& [text, english, chinese] : said) {
         EXPECT_EQ(ICloudCleanupTexts::fixed(text).en, english);
@@ -138,7 +138,7 @@ TEST(ICloudCleanupTexts, TheConfirmationSaysWhatHappensOnThisComputerInBothLangu
     const scan::CapacitySummary nothing{scan::ByteMeasurement::exact(0), scan::ByteMeasurement::exact(0),
                                         scan::AggregateReclaimable::exact(0)};
     EXPECT_EQ(ICloudCleanupTexts::selectionDetail(nothing, kEnglish),
-              "Cloud file size 0 KB · Disk usage 0 KB, Estimated reclaimable 0 KB");
+              "Cloud file size 0 KB · Disk usage 0 KB, estimated reclaimable 0 KB");
 }
 
 // English takes the singular for exactly one; Chinese stays as it is.
@@ -152,7 +152,7 @@ TEST(ICloudCleanupTexts, EnglishCountsOfOneTakeTheSingular) {
         EXPECT_TRUE(ICloudCleanupTexts::listSubtitle(listed, n, kEnglish).starts_with(showing)) << n;
         EXPECT_TRUE(ICloudCleanupTexts::listSubtitle(listed, n, kChinese).starts_with("当前显示 " + k + " 项 · ")) << n;
         EXPECT_TRUE(ICloudCleanupTexts::confirmationMessage(n, "DETAIL", kEnglish).starts_with(selected)) << n;
-        EXPECT_TRUE(ICloudCleanupTexts::confirmationMessage(n, "DETAIL", kChinese).starts_with("会把选中的 " + k + " 项从这个文件夹移到这台电脑的废纸篓")) << n;
+        EXPECT_TRUE(ICloudCleanupTexts::confirmationMessage(n, "DETAIL", kChinese).starts_with("会把选中的 " + k + " 项从这个文件夹移到这台电脑的回收站")) << n;
     }
 }
 
@@ -185,6 +185,43 @@ protected:
     FakePluginContext fake{ICloudCleanupPlugin::metadata()};
     std::string docs;
 };
+
+// Without a cloud file provider every listed file is on this computer: no text promises files
+// kept only in the cloud, and the page offers the storage filter only for a listing that holds one.
+TEST_F(ICloudCleanupModelTest, NoTextPromisesCloudOnlyFilesAndOnlyAListingWithOneOffersTheFilter) {
+    using Fixed = ICloudCleanupTexts::Fixed;
+    for (const Fixed text : ICloudCleanupTexts::allFixed()) {
+        const std::string& english = ICloudCleanupTexts::fixed(text).en;
+        const std::string& chinese = ICloudCleanupTexts::fixed(text).zh;
+        for (const char* promise : {"not been downloaded", "not downloaded", "Cloud-only", "only in iCloud"}) {
+            EXPECT_EQ(english.find(promise), std::string::npos) << english;
+        }
+        for (const char* promise : {"尚未下载", "仅云端", "仅保存在 iCloud"}) EXPECT_EQ(chinese.find(promise), std::string::npos) << chinese;
+    }
+
+    auto model = makeModel();
+    EXPECT_FALSE(model->hasCloudOnlyFiles()) << "no listing";
+    primeListing(docs, {entry(docs + "/a.pages", 4), entry(docs + "/b.pages", 2, std::nullopt)});
+    fake.files().chosenFolder = docs;
+    settle(model->runAuthorize());
+    ASSERT_TRUE(model->report());
+    EXPECT_FALSE(model->hasCloudOnlyFiles());
+    primeListing(docs, {entry(docs + "/a.pages", 4), entry(docs + "/b.pages", 2, false)});
+    settle(model->runScan());
+    EXPECT_TRUE(model->hasCloudOnlyFiles());
+}
+
+// Without iCloud Drive the invitation has its own heading and text, and the refusal says why.
+TEST_F(ICloudCleanupModelTest, WithoutICloudDriveTheTextsSaySoPlainly) {
+    const sorvi::testing::TempDir bare{"sorvi-icloud-bare-home"};
+    const ICloudCleanupModel model(fake.context(), std::make_shared<HostICloudGrants>(defaults, bare.path()));
+    EXPECT_FALSE(model.hasICloudDrive());
+    EXPECT_EQ(model.texts().noICloudDriveTitle.toStdString(), "This Computer Has No iCloud Drive");
+    EXPECT_EQ(model.texts().noICloudDriveText.toStdString(),
+              "iCloud Cleanup works only inside ~/Library/Mobile Documents/com~apple~CloudDocs. This computer has no "
+              "such folder, so there is nothing to check here.");
+    EXPECT_EQ(model.texts().pageSubtitle.toStdString(), "Manage the files in iCloud Drive.");
+}
 
 TEST_F(ICloudCleanupModelTest, TheLocationRuleDecidesWhichFoldersCanBeAllowed) {
     struct Case {

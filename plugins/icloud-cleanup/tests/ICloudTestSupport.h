@@ -29,18 +29,23 @@ inline previews::CategoryCleanupEntry sampleEntry(const std::string& name, std::
     return entry;
 }
 
+// iCloud Drive's folder below the sample home.
+inline constexpr const char* sampleDrive = "/home/you/Library/Mobile Documents/com~apple~CloudDocs";
+
 // A grant keeper in memory for pages and snapshots that never read the disk: a folder is
 // accepted when its path names iCloud Drive's folder (or one below it) and kept as written.
+// The computer has iCloud Drive when `drive` is set.
 class InMemoryICloudGrants final : public ICloudFolderGrants {
 public:
     std::optional<std::string> granted;
+    std::optional<std::string> drive;
 
-    [[nodiscard]] std::optional<std::string> driveFolder() const override { return std::nullopt; }
+    [[nodiscard]] std::optional<std::string> driveFolder() const override { return drive; }
     [[nodiscard]] std::optional<std::string> resolve() const override { return granted; }
     [[nodiscard]] ICloudGrantResult authorize(const std::string& folder) override {
-        static const std::string drive = "/Library/Mobile Documents/com~apple~CloudDocs";
-        const auto at = folder.find(drive);
-        const auto end = at == std::string::npos ? at : at + drive.size();
+        static const std::string driveName = "/Library/Mobile Documents/com~apple~CloudDocs";
+        const auto at = folder.find(driveName);
+        const auto end = at == std::string::npos ? at : at + driveName.size();
         if (at == std::string::npos || (end != folder.size() && folder[end] != '/'))
             return ICloudGrantRefusal{ICloudGrantRefusal::Case::OutsideICloudDrive, {}};
         granted = folder;

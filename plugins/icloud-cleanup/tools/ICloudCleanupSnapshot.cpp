@@ -1,7 +1,11 @@
 // sorvi-icloud-cleanup-snapshot: renders the iCloud Cleanup page over in-memory services in one state.
-//   sorvi-icloud-cleanup-snapshot --out FILE.png --state invite|refused|saved|scanning|listing|filter|alert|receipt
+//   sorvi-icloud-cleanup-snapshot --out FILE.png
+//                                 --state invite|drive|refused|saved|scanning|listing|filter|alert|receipt
 //                                 [--language chinese|english] [--theme light|dark] [--width N] [--height N]
-// Rows are sample paths under /home/you; nothing on disk is read or changed.
+// "invite" is a computer without iCloud Drive, as this platform always is unless the folder is
+// there; every other state has it. The listing's files are all on this computer, as they always
+// are here; "filter" shows one kept only in the cloud. Rows are sample paths under /home/you;
+// nothing on disk is read or changed.
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -22,10 +26,10 @@ namespace {
 using sorvi::icloudcleanup::testing::sampleEntry;
 using sorvi::icloudcleanup::testing::sampleFolder;
 
-sorvi::apppreviews::ICloudCleanupReport sampleReport() {
+sorvi::apppreviews::ICloudCleanupReport sampleReport(bool cloudOnly) {
     return sorvi::apppreviews::ICloudCleanupReport::fromAllEntries(
         sampleFolder,
-        {sampleEntry("Photos Archive 2023.zip", 1'240'000'000, false), sampleEntry("Screen Recording.mov", 734'000'000, true),
+        {sampleEntry("Photos Archive 2023.zip", 1'240'000'000, !cloudOnly), sampleEntry("Screen Recording.mov", 734'000'000, true),
          sampleEntry("Keynote Presentation.key", 486'000'000, true), sampleEntry("Thesis Draft.pages", 18'600'000, true),
          sampleEntry("Budget.numbers", 2'400'000, true)},
         1);
@@ -43,16 +47,17 @@ int runIcloudCleanupSnapshot(int argc, char** argv) {
     sorvi::pluginkit::FakePluginContext fake(sorvi::icloudcleanup::ICloudCleanupPlugin::metadata(),
                                              QDir::tempPath().toStdString());
     auto grants = std::make_shared<sorvi::icloudcleanup::testing::InMemoryICloudGrants>();
+    if (!snapshot.isState("invite")) grants->drive = sorvi::icloudcleanup::testing::sampleDrive;
     sorvi::icloudcleanup::ICloudCleanupPlugin plugin(fake.context(), grants);
     auto& model = plugin.model();
     model.setEnglish(english);
     const bool listed = snapshot.isState("listing") || snapshot.isState("filter") || snapshot.isState("alert") ||
                         snapshot.isState("receipt");
-    if (!snapshot.isState("invite") && !snapshot.isState("refused")) {
+    if (!snapshot.isState("invite") && !snapshot.isState("drive") && !snapshot.isState("refused")) {
         grants->granted = sampleFolder;
         if (listed) {
             sorvi::pluginkit::EngineScanOutcome outcome;
-            outcome.result = sorvi::engine::AppScanResult(sampleReport());
+            outcome.result = sorvi::engine::AppScanResult(sampleReport(snapshot.isState("filter")));
             fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::iCloud(sampleFolder));
             snapshot.settle(model.runScan());
         } else {
@@ -71,8 +76,8 @@ int runIcloudCleanupSnapshot(int argc, char** argv) {
     }
     if (snapshot.isState("scanning")) {
         fake.tasks().status().setCurrent(sorvi::scan::TaskState{english ? "Reading iCloud Cloud Files" : "正在读取 iCloud 云端文件",
-                                                                english ? "Reads cloud metadata only; files are not downloaded."
-                                                                        : "只读取云端元数据，不会下载文件。",
+                                                                english ? "Reads file metadata only; nothing is changed."
+                                                                        : "只读取文件的元数据，不会改动文件。",
                                                                 0.35, true});
     }
 

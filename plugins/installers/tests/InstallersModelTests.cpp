@@ -112,7 +112,7 @@ TEST(InstallersTexts, HeaderLineBeforeAndAfterACleanup) {
     EXPECT_NE(english.find(" · moved 3 files to Trash · disk usage " + scan::SizeText::bytes(1'200'000'000)),
               std::string::npos) << english;
     const std::string chinese = InstallersTexts::headline(at, 3, 1'200'000'000, now, kChinese);
-    EXPECT_NE(chinese.find(" · 移入废纸篓 3 个 · 磁盘占用 "), std::string::npos) << chinese;
+    EXPECT_NE(chinese.find(" · 移入回收站 3 个 · 磁盘占用 "), std::string::npos) << chinese;
     EXPECT_EQ(InstallersTexts::headerSymbol(at), "clock.arrow.circlepath");
     EXPECT_EQ(InstallersTexts::contractSubtitle(1, kEnglish), "Checks 1 location");
     EXPECT_EQ(InstallersTexts::contractSubtitle(0, kChinese), "共检查 0 处位置");
@@ -134,13 +134,13 @@ TEST(InstallersTexts, EnglishCountsOfOneTakeTheSingular) {
     };
     const Case cases[] = {
         {0, " · moved 0 files to Trash · ", "Checks 0 locations", "", "", "The selected 0 installer files will be moved",
-         " · 移入废纸篓 0 个 · ", "共检查 0 处位置", "", "", "会把选中的 0 个安装包"},
+         " · 移入回收站 0 个 · ", "共检查 0 处位置", "", "", "会把选中的 0 个安装包"},
         {1, " · moved 1 file to Trash · ", "Checks 1 location", "1 file · ", " · 1 location was not fully read; totals may be low",
-         "The selected 1 installer file will be moved", " · 移入废纸篓 1 个 · ", "共检查 1 处位置", "1 个 · ",
+         "The selected 1 installer file will be moved", " · 移入回收站 1 个 · ", "共检查 1 处位置", "1 个 · ",
          " · 1 个位置未能完整读取，合计可能偏低", "会把选中的 1 个安装包"},
         {2, " · moved 2 files to Trash · ", "Checks 2 locations", "2 files · ",
          " · 2 locations were not fully read; totals may be low", "The selected 2 installer files will be moved",
-         " · 移入废纸篓 2 个 · ", "共检查 2 处位置", "2 个 · ", " · 2 个位置未能完整读取，合计可能偏低", "会把选中的 2 个安装包"},
+         " · 移入回收站 2 个 · ", "共检查 2 处位置", "2 个 · ", " · 2 个位置未能完整读取，合计可能偏低", "会把选中的 2 个安装包"},
     };
     for (const auto& c : cases) {
         const auto size = static_cast<std::size_t>(c.n);

@@ -104,6 +104,7 @@ NativePage {
                     objectName: "folderRow"
                     width: parent.width
                     path: page.pageModel.scanPath
+                    homePath: page.pageModel.homePath
                     chooseTitle: page.pageModel.texts.chooseFolder
                     onChooseRequested: page.pageModel.chooseFolder()
                 }

@@ -126,10 +126,10 @@ TEST(ProjectCleanupTexts, SummaryLinesOfCompleteAndIncompleteReports) {
 TEST(ProjectCleanupTexts, ConfirmationsHeaderAndExplanation) {
     const auto one = entry("/p/a/node_modules", 4000);
     EXPECT_EQ(ProjectCleanupTexts::singleConfirmation(one, kChinese),
-              "/p/a/node_modules\n磁盘占用 4 KB，预计可释放 4 KB。移入废纸篓不代表已立即释放空间。");
+              "/p/a/node_modules\n磁盘占用 4 KB，预计可释放 4 KB。移入回收站不代表已立即释放空间。");
     const auto capacity = scan::CapacitySummary::aggregate(one.accountingItems);
     EXPECT_EQ(ProjectCleanupTexts::batchConfirmation(1, capacity, kEnglish),
-              "The selected 1 project artifact will move to Trash (Disk usage 4 KB, Estimated reclaimable 4 KB). It "
+              "The selected 1 project artifact will move to Trash (Disk usage 4 KB, estimated reclaimable 4 KB). It "
               "can be regenerated, but the next build or dependency install will take longer.");
     EXPECT_EQ(ProjectCleanupTexts::lastCleanup(0, 3, 10, Clock::now(), kEnglish), "Not cleaned yet");
     const double anHourAgo = std::chrono::duration<double>((Clock::now() - std::chrono::hours(1)).time_since_epoch()).count();
@@ -169,15 +169,15 @@ TEST(ProjectCleanupTexts, EnglishCountsOfOneTakeTheSingular) {
     const Case cases[] = {
         {0, " · moved 0 items to Trash · disk usage 0 KB", "Changed today", "0 items · 0 KB", "0 projects · 0 items · ",
          "0 files / 0 folders", "The selected 0 project artifacts will move to Trash (", "0 rules · ",
-         " · 移入废纸篓 0 项 · 磁盘占用 0 KB", "今天有变动", "0 项 · 0 KB", "0 个项目 · 0 项 · ", "0 文件 / 0 文件夹",
+         " · 移入回收站 0 项 · 磁盘占用 0 KB", "今天有变动", "0 项 · 0 KB", "0 个项目 · 0 项 · ", "0 文件 / 0 文件夹",
          "会把选中的 0 项项目产物", "共 0 条规则"},
         {1, " · moved 1 item to Trash · disk usage 0 KB", "Unchanged for 1 day", "1 item · 0 KB", "1 project · 1 item · ",
          "1 file / 1 folder", "The selected 1 project artifact will move to Trash (", "1 rule · ",
-         " · 移入废纸篓 1 项 · 磁盘占用 0 KB", "1 天没有变动", "1 项 · 0 KB", "1 个项目 · 1 项 · ", "1 文件 / 1 文件夹",
+         " · 移入回收站 1 项 · 磁盘占用 0 KB", "1 天没有变动", "1 项 · 0 KB", "1 个项目 · 1 项 · ", "1 文件 / 1 文件夹",
          "会把选中的 1 项项目产物", "共 1 条规则"},
         {2, " · moved 2 items to Trash · disk usage 0 KB", "Unchanged for 2 days", "2 items · 0 KB", "2 projects · 2 items · ",
          "2 files / 2 folders", "The selected 2 project artifacts will move to Trash (", "2 rules · ",
-         " · 移入废纸篓 2 项 · 磁盘占用 0 KB", "2 天没有变动", "2 项 · 0 KB", "2 个项目 · 2 项 · ", "2 文件 / 2 文件夹",
+         " · 移入回收站 2 项 · 磁盘占用 0 KB", "2 天没有变动", "2 项 · 0 KB", "2 个项目 · 2 项 · ", "2 文件 / 2 文件夹",
          "会把选中的 2 项项目产物", "共 2 条规则"},
     };
     for (const auto& c : cases) {
@@ -357,7 +357,7 @@ TEST_F(ProjectCleanupModelTest, OnlyShownEntriesAreSentAndOthersComeBackSkipped)
     ASSERT_NE(sent.payloadAs<ProjectCleanupPreviewScope>(), nullptr);
     EXPECT_EQ(sent.payloadAs<ProjectCleanupPreviewScope>()->entryPaths, std::set<std::string>{a.path});
     EXPECT_FALSE(fake.tasks().startedSpecs().back().canCancel);
-    EXPECT_EQ(fake.tasks().startedSpecs().back().title.zh, "正在移到废纸篓");
+    EXPECT_EQ(fake.tasks().startedSpecs().back().title.zh, "正在移到回收站");
 
     const auto& receipt = *model.lastReceipt();
     EXPECT_EQ(receipt.requestedCount, 2);

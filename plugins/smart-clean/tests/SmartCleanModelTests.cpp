@@ -143,10 +143,10 @@ TEST(SmartCleanTextsTest, EnglishCountsOfOneTakeTheSingular) {
         EXPECT_EQ(SmartCleanTexts::lastCleanLine(tenSecondsAgo, c.n, now, english), c.last);
         EXPECT_EQ(SmartCleanTexts::lastCleanLine(tenSecondsAgo, c.n, now, chinese), "上次清理 刚刚 · 处理 " + k + " 项");
         EXPECT_EQ(SmartCleanTexts::confirmationMessage(Destination::Trash, size, none, english), c.trash);
-        EXPECT_EQ(SmartCleanTexts::confirmationMessage(Destination::Trash, size, none, chinese), "会把选中的 " + k + " 项移到废纸篓。");
+        EXPECT_EQ(SmartCleanTexts::confirmationMessage(Destination::Trash, size, none, chinese), "会把选中的 " + k + " 项移到回收站。");
         EXPECT_EQ(SmartCleanTexts::confirmationMessage(Destination::Permanent, size, none, english), c.permanent);
         EXPECT_EQ(SmartCleanTexts::confirmationMessage(Destination::Permanent, size, none, chinese),
-                  "会直接删除选中的 " + k + " 项，无法从废纸篓恢复。");
+                  "会直接删除选中的 " + k + " 项，无法从回收站恢复。");
     }
 }
 
@@ -253,7 +253,7 @@ TEST_F(SmartCleanModelTest, CleanSendsTheConfirmedMethodWithASelectionEstimateAn
     EXPECT_EQ(fake.engine().scans().size(), 2u);
     const auto& spec = fake.tasks().startedSpecs().back();
     EXPECT_EQ(spec.title.en, "Moving to Trash");
-    EXPECT_EQ(spec.title.zh, "正在移到废纸篓");
+    EXPECT_EQ(spec.title.zh, "正在移到回收站");
     EXPECT_FALSE(spec.canCancel);
     EXPECT_EQ(model.receiptMap().value("destination").toString(), "trash");
 
@@ -428,10 +428,10 @@ TEST_F(SmartCleanModelTest, BucketsSelectionAndTextsInBothLanguages) {
          {"建议清理 2", "需要复核 1", "不会自动清理 2"},
          "建议 2 · 复核 1 · 排除 2 · ",
          "没有排除项",
-         "移到废纸篓？",
-         "会把选中的 3 项移到废纸篓。",
+         "移到回收站？",
+         "会把选中的 3 项移到回收站。",
          "直接删除？",
-         "会直接删除选中的 3 项，无法从废纸篓恢复。",
+         "会直接删除选中的 3 项，无法从回收站恢复。",
          "直接删除",
          "可随时取消；取消后保留上一次预览的结果。",
          "正在处理选中的清理项。"},
@@ -655,12 +655,12 @@ TEST_F(SmartCleanModelTest, TheConfirmationSaysTheTrashIsEmptiedForGoodWhenItsRo
     model.setEnglish(false);
     model.setSelectedPaths({pip, trashRow});
     EXPECT_EQ(model.confirmationMessage(),
-              QString::fromUtf8("会把选中的 2 项移到废纸篓。废纸篓会被清空，其中的内容将被永久删除，无法恢复。"));
+              QString::fromUtf8("会把选中的 2 项移到回收站。回收站会被清空，其中的内容将被永久删除，无法恢复。"));
     // Deleting permanently already says nothing can be restored.
     fake.cleanup().setPreferred(CleanupDestination::Permanent);
     model.refreshDestination();
     model.setSelectedPaths({trashRow});
-    EXPECT_EQ(model.confirmationMessage(), QString::fromUtf8("会直接删除选中的 1 项，无法从废纸篓恢复。"));
+    EXPECT_EQ(model.confirmationMessage(), QString::fromUtf8("会直接删除选中的 1 项，无法从回收站恢复。"));
 }
 
 TEST(SmartCleanTexts, SummaryPartialPieceAndHomeShortening) {

@@ -50,7 +50,7 @@ CleanPreviewReport sampleReport(bool afterClean) {
                            std::nullopt}));
     rows.push_back(sampleEntry("Trash", "/home/you/.local/share/Trash", Status::Info, std::nullopt, "Empty")
                        .withTexts(sorvi::previews::CleanPreviewEntryTexts{
-                           {"废纸篓", "Trash"}, sorvi::scan::LocalizedText{"空", "Empty"}, std::nullopt}));
+                           {"回收站", "Trash"}, sorvi::scan::LocalizedText{"空", "Empty"}, std::nullopt}));
     return CleanPreviewReport(std::move(rows), CleanPreviewReport::Clock::now(), std::nullopt,
                               sorvi::scan::AggregateReclaimable::upperBound(afterClean ? 41'943'040 : 1'284'505'600),
                               std::nullopt, false);

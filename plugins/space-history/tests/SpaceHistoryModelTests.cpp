@@ -342,7 +342,7 @@ TEST(SpaceHistoryTexts, EventDetailLinesInBothLanguages) {
     const auto en = scan::AppResolvedLanguage::English;
     const auto zh = scan::AppResolvedLanguage::Chinese;
     EXPECT_EQ(SpaceHistoryTexts::eventDetail(event, en), "Succeeded 3 · Failed 1 · Skipped 2 · Est. ≤ 5 MB · Trash");
-    EXPECT_EQ(SpaceHistoryTexts::eventDetail(event, zh), "成功 3 · 失败 1 · 跳过 2 · 预计 ≤ 5 MB · 废纸篓");
+    EXPECT_EQ(SpaceHistoryTexts::eventDetail(event, zh), "成功 3 · 失败 1 · 跳过 2 · 预计 ≤ 5 MB · 回收站");
     event.successfulEstimate = scan::AggregateReclaimable::unavailable();
     event.recovery = CleanupHistoryRecovery::None;
     EXPECT_EQ(SpaceHistoryTexts::eventDetail(event, en), "Succeeded 3 · Failed 1 · Skipped 2 · Est. — · Permanent");

@@ -315,7 +315,7 @@ TEST_F(StorageAnalysisModelTest, AFailedMoveShowsItsReasonAndKeepsTheLists) {
     model.clearAlert();
     model.setEnglish(false);
     settled(model.runMoveToTrash(Entry{"aXb", "/h/aXb", 200, true}));
-    EXPECT_EQ(model.alert(), "移到废纸篓失败。");
+    EXPECT_EQ(model.alert(), "移到回收站失败。");
     EXPECT_EQ(services->store.snapshot("/h")->entries.size(), 4u);
 }
 

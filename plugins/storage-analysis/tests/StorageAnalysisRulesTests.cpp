@@ -227,7 +227,7 @@ TEST(StorageAnalysisRules, ConfirmationNamesThePathAndTheTrash) {
     EXPECT_TRUE(en.ends_with(". The item moves to Trash, which does not mean space was immediately reclaimed.")) << en;
     const std::string zh = trashConfirmationMessage("/home/ann/a b", estimate, kChinese);
     EXPECT_TRUE(zh.starts_with("/home/ann/a b\n磁盘占用 ")) << zh;
-    EXPECT_TRUE(zh.ends_with("。文件会移入废纸篓，不代表已立即释放空间。")) << zh;
+    EXPECT_TRUE(zh.ends_with("。文件会移入回收站，不代表已立即释放空间。")) << zh;
 }
 
 TEST(StorageAnalysisRules, KeyboardDecisions) {
@@ -314,7 +314,7 @@ TEST(StorageAnalysisTexts, ListModeTitlesAndNoticeSymbols) {
     const scan::LocalizedText title{"清理保护名单", "Cleanup protection list"};
     const auto alert = StorageAnalysisTexts::skippedAlert(&title, nullptr);
     EXPECT_EQ(alert.en, "This item was not moved to Trash. Reason: Cleanup protection list.");
-    EXPECT_EQ(alert.zh, "这个项目没有移到废纸篓。原因：清理保护名单。");
+    EXPECT_EQ(alert.zh, "这个项目没有移到回收站。原因：清理保护名单。");
 }
 
 }  // namespace

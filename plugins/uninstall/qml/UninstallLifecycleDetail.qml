@@ -49,13 +49,15 @@ Rectangle {
                     width: parent.width - 22 - sizeText.implicitWidth - 40
                     spacing: 2
                     KitText {
+                        objectName: "componentTitle"
                         text: component.modelData.title
                         font: Typography.system(11, "semibold", "default")
                         color: Theme.ink
                     }
                     KitText {
+                        objectName: "componentPath"
                         width: parent.width
-                        text: component.modelData.path
+                        text: component.modelData.pathText
                         font: Typography.system(10.5, "regular", "monospaced")
                         color: Theme.muted
                         elide: Text.ElideMiddle

@@ -136,11 +136,21 @@ Column {
                         }
                     }
                     KitText {
+                        objectName: "rowPath"
                         width: parent.width
-                        text: rowView.row.path
+                        text: rowView.row.pathText
                         font: Typography.system(11, "regular", "default")
                         color: Theme.muted
                         elide: Text.ElideMiddle
+                    }
+                    KitText {
+                        objectName: "rowBlockedNote"
+                        width: parent.width
+                        visible: text.length > 0
+                        text: rowView.row.blockedNote
+                        font: Typography.captionFont(10)
+                        color: Theme.amber
+                        wrapMode: Text.Wrap
                     }
                 }
             }

@@ -190,7 +190,7 @@ TEST_F(UninstallModelTest, AFailedAgentChangeShowsTheServicesMessageAndKeepsTheR
     EXPECT_EQ(model->alertMessage().toStdString(), pluginkit::featureUnsupportedError().message);
     EXPECT_EQ(*model->report(), before);
     EXPECT_EQ(fake.engine().scans().size(), scansBefore) << "no rescan after a failed change";
-    EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Disabling Login Agent");
+    EXPECT_EQ(fake.tasks().startedSpecs().back().title.en, "Disabling Autostart Entry");
     ASSERT_FALSE(fake.system().calls().empty());
     EXPECT_EQ(fake.system().calls().back().operation, kDisableLoginItem);
     ASSERT_NE(fake.system().calls().back().input.as<LoginItemCall>(), nullptr);
@@ -199,7 +199,7 @@ TEST_F(UninstallModelTest, AFailedAgentChangeShowsTheServicesMessageAndKeepsTheR
     model->clearAlert();
     settled(model->runRestoreLoginAgent("org.example.Tool", kHome + "/.local/share/sorvi/DisabledLaunchAgents/tool.desktop"));
     EXPECT_TRUE(model->hasAlert());
-    EXPECT_EQ(fake.tasks().startedSpecs().back().title.zh, "正在恢复启动项");
+    EXPECT_EQ(fake.tasks().startedSpecs().back().title.zh, "正在恢复自启动项");
 }
 
 // The application quits while the uninstall runs: no event reaches the main thread any more and
@@ -247,7 +247,23 @@ TEST_F(UninstallModelTest, AFlatpakIsToldApartFromTheTrashAndOneThatCannotGoIsNe
     auto model = std::make_unique<UninstallModel>(fake.context());
     settled(model->runPreview());
 
+    // Why the Flatpak cannot be chosen is shown with its row, in and out of selection mode; a
+    // system app has its badge instead.
+    const auto blockedNote = [&model](const std::string& path) {
+        for (const QVariant& row : model->rows()) {
+            const QVariantMap map = row.toMap();
+            if (map.value(QStringLiteral("path")).toString().toStdString() == path)
+                return map.value(QStringLiteral("blockedNote")).toString().toStdString();
+        }
+        return std::string("no row");
+    };
+    const std::string notInstalled = "Flatpak is not installed, so it cannot be uninstalled here";
+    EXPECT_EQ(blockedNote(stuck), notInstalled);
+    EXPECT_EQ(blockedNote(maps), "");
+    EXPECT_EQ(blockedNote(kViewer), "");
+
     model->toggleSelecting();
+    EXPECT_EQ(blockedNote(stuck), notInstalled);
     model->selectAll();
     EXPECT_FALSE(model->selectedPaths().contains(QString::fromStdString(stuck)));
     EXPECT_EQ(model->selectedCount(), 4) << "neither the system app nor the Flatpak without Flatpak";
@@ -289,7 +305,7 @@ TEST_F(UninstallModelTest, AFlatpakIsToldApartFromTheTrashAndOneThatCannotGoIsNe
     settled(model->runUninstall({entry(*model, maps)}));
     EXPECT_EQ(model->lastUninstallCount(), 1);
     EXPECT_EQ(model->flatpakReceiptText(),
-              QStringLiteral("已由 Flatpak 卸载：Maps。Flatpak 卸载的应用无法从废纸篓恢复。"));
+              QStringLiteral("已由 Flatpak 卸载：Maps。Flatpak 卸载的应用无法从回收站恢复。"));
     const QVariantMap shown = model->receiptMap();
     EXPECT_EQ(shown.value(QStringLiteral("requestedCount")).toLongLong(), 1) << "only the data folder went to the Trash";
     ASSERT_EQ(shown.value(QStringLiteral("itemReceipts")).toList().size(), 1);

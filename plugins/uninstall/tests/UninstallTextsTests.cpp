@@ -136,14 +136,26 @@ TEST(UninstallTextsTest, ConfirmationNamesApplicationsAndLeftoverGroups) {
               "The selected 2 apps and 1 leftover group will move to Trash, not be permanently deleted. " + t +
                   ". Moving to Trash does not mean space was immediately reclaimed.");
     EXPECT_EQ(UninstallTexts::confirmationMessage({a, b, g}, capacity, false, kChinese),
-              "会把选中的 2 个应用和 1 组无主残留移入废纸篓，不会直接永久删除。" +
-                  UninstallTexts::capacityText(capacity, false, kChinese) + "。移入废纸篓不代表空间已立即释放。");
+              "会把选中的 2 个应用和 1 组无主残留移入回收站，不会直接永久删除。" +
+                  UninstallTexts::capacityText(capacity, false, kChinese) + "。移入回收站不代表空间已立即释放。");
     const auto groups = UninstallPreviewReport{{g, h}}.capacity();
     EXPECT_TRUE(UninstallTexts::confirmationMessage({g, h}, groups, false, kEnglish)
                     .starts_with("The selected 2 leftover groups will move to Trash"));
-    EXPECT_TRUE(UninstallTexts::confirmationMessage({g, h}, groups, false, kChinese).starts_with("会把选中的 2 组无主残留移入废纸篓"));
+    EXPECT_TRUE(UninstallTexts::confirmationMessage({g, h}, groups, false, kChinese).starts_with("会把选中的 2 组无主残留移入回收站"));
     EXPECT_TRUE(UninstallTexts::confirmationMessage({a}, UninstallPreviewReport{{a}}.capacity(), false, kEnglish)
                     .starts_with("The selected 1 app and related leftovers will move to Trash"));
+
+    // Autostart entries are only ever disabled: a selection that has any says they stay.
+    auto started = a;
+    started.loginItems = {apppreviews::AppLoginItemState::make("a-tray", "/home/t/.config/autostart/a-tray.desktop", false)};
+    const auto startedCapacity = UninstallPreviewReport{{started, g}}.capacity();
+    const std::string english = UninstallTexts::confirmationMessage({started, g}, startedCapacity, false, kEnglish);
+    EXPECT_TRUE(english.ends_with("reclaimed. Autostart entries stay where they are: Sorvi only ever disables them, "
+                                  "never moves them."))
+        << english;
+    EXPECT_TRUE(UninstallTexts::confirmationMessage({started, g}, startedCapacity, false, kChinese)
+                    .ends_with("释放。自启动项会留在原处：Sorvi 只会停用它们，不会移走。"));
+    EXPECT_EQ(UninstallTexts::confirmationMessage({a, b, g}, capacity, false, kEnglish).find("Autostart"), std::string::npos);
 }
 
 // Flatpak's uninstall is for good: a selection holding a Flatpak says so in both languages, and
@@ -160,8 +172,8 @@ TEST(UninstallTextsTest, AConfirmationHoldingAFlatpakSaysFlatpakUninstallsItForG
               "be restored from the Trash. Its data and the other items will move to Trash, not be permanently "
               "deleted. " + en + ". Moving to Trash does not mean space was immediately reclaimed.");
     EXPECT_EQ(UninstallTexts::confirmationMessage({maps, krita}, capacity, false, kChinese),
-              "会把选中的 2 个应用及相关残留一并处理。Maps 由 Flatpak 直接卸载，无法从废纸篓恢复；它的数据和其他项目会移入废纸篓，"
-              "不会直接永久删除。" + zh + "。移入废纸篓不代表空间已立即释放。");
+              "会把选中的 2 个应用及相关残留一并处理。Maps 由 Flatpak 直接卸载，无法从回收站恢复；它的数据和其他项目会移入回收站，"
+              "不会直接永久删除。" + zh + "。移入回收站不代表空间已立即释放。");
     EXPECT_EQ(UninstallTexts::confirmationTitle(true).in(kChinese), "卸载所选应用？");
     EXPECT_EQ(UninstallTexts::confirmButtonTitle(true).in(kEnglish), "Uninstall");
     EXPECT_EQ(UninstallTexts::confirmButtonTitle(false).in(kEnglish), "Move to Trash");
@@ -354,14 +366,44 @@ TEST(UninstallTextsTest, RowsNameTheirKindDateAndComponents) {
     EXPECT_EQ(UninstallTexts::lifecycleNote(app, kEnglish), "");
 
     using apppreviews::AppLifecycleKind;
+    const auto component = [](AppLifecycleKind kind, std::string_view path) {
+        return apppreviews::AppLifecycleComponent::make(kind, path, 0, true, false,
+                                                        apppreviews::AppLifecycleManagement::TrashWithApp);
+    };
     const std::vector<std::string> symbols{"app",  "shippingbox", "shippingbox", "internaldrive", "folder",
                                            "gearshape", "text.alignleft", "arrow.counterclockwise", "globe", "globe",
                                            "person.crop.circle", "bolt.horizontal.circle", "doc"};
     for (std::size_t i = 0; i < apppreviews::kAllAppLifecycleKinds.size(); ++i) {
-        EXPECT_EQ(UninstallTexts::componentSymbol(apppreviews::kAllAppLifecycleKinds[i]), symbols[i]) << i;
+        EXPECT_EQ(UninstallTexts::componentSymbol(component(apppreviews::kAllAppLifecycleKinds[i], "/home/t/x")), symbols[i])
+            << i;
     }
-    EXPECT_EQ(UninstallTexts::componentTitle(AppLifecycleKind::Cache, kChinese), "缓存");
-    EXPECT_EQ(UninstallTexts::componentTitle(AppLifecycleKind::LaunchAgent, kEnglish), "Background LaunchAgent");
+    // Each part named as a Linux desktop names it, in both languages.
+    const struct {
+        AppLifecycleKind kind;
+        std::string_view path;
+        std::string_view en;
+        std::string_view zh;
+        std::string_view symbol;
+    } parts[] = {
+        {AppLifecycleKind::Application, "/home/t/Applications/Krita-5.2.2-x86_64.AppImage", "AppImage", "AppImage 应用", "app"},
+        {AppLifecycleKind::Application, "/home/t/.local/share/flatpak/app/org.gnome.Maps", "Flatpak App", "Flatpak 应用", "app"},
+        {AppLifecycleKind::Application, "/home/t/bin/tool", "Application", "应用本体", "app"},
+        {AppLifecycleKind::ApplicationSupport, "/home/t/.local/share/applications/appimagekit_krita.desktop",
+         "Desktop Entry", "桌面入口", "doc.text"},
+        {AppLifecycleKind::ApplicationSupport, "/home/t/.local/share/icons/hicolor/256x256/apps/krita.png", "Icon", "图标",
+         "photo"},
+        {AppLifecycleKind::ApplicationSupport, "/home/t/.config/krita", "Settings and Data", "设置和数据", "folder"},
+        {AppLifecycleKind::Container, "/home/t/.var/app/org.gnome.Maps", "Flatpak Data", "Flatpak 数据", "shippingbox"},
+        {AppLifecycleKind::Cache, "/home/t/.cache/krita", "Caches", "缓存", "internaldrive"},
+        {AppLifecycleKind::LaunchAgent, "/home/t/.config/autostart/krita.desktop", "Autostart Entry", "自启动项",
+         "bolt.horizontal.circle"},
+    };
+    for (const auto& part : parts) {
+        const auto parsed = component(part.kind, part.path);
+        EXPECT_EQ(UninstallTexts::componentTitle(parsed, kEnglish), part.en) << part.path;
+        EXPECT_EQ(UninstallTexts::componentTitle(parsed, kChinese), part.zh) << part.path;
+        EXPECT_EQ(UninstallTexts::componentSymbol(parsed), part.symbol) << part.path;
+    }
 
     const double minuteAgo =
         std::chrono::duration<double>((now - std::chrono::minutes(5)).time_since_epoch()).count();

@@ -78,10 +78,15 @@ UninstallPreviewEntry sampleEntry(std::string name, std::string path, std::strin
 UninstallPreviewReport sampleReport(bool english) {
     const std::string user = english ? "User Apps" : "用户应用";
     auto krita = sampleEntry("Krita", "/home/you/Applications/krita-5.2.2-x86_64.AppImage",
-                             user + (english ? " · 3 leftovers · 1 login agent" : " · 3 项残留 · 1 个启动项"), 289'406'976,
-                             {{AppLifecycleKind::Preferences, "/home/you/.config/kritarc", 12'288},
+                             user + (english ? " · 5 leftovers · 1 autostart entry" : " · 5 项残留 · 1 个自启动项"),
+                             289'406'976,
+                             {{AppLifecycleKind::ApplicationSupport, "/home/you/.config/kritarc", 12'288},
                               {AppLifecycleKind::Cache, "/home/you/.cache/krita", 48'234'496},
-                              {AppLifecycleKind::ApplicationSupport, "/home/you/.local/share/krita", 5'242'880}},
+                              {AppLifecycleKind::ApplicationSupport, "/home/you/.local/share/krita", 5'242'880},
+                              {AppLifecycleKind::ApplicationSupport,
+                               "/home/you/.local/share/applications/appimagekit_krita.desktop", 4096},
+                              {AppLifecycleKind::ApplicationSupport,
+                               "/home/you/.local/share/icons/hicolor/256x256/apps/krita.png", 20'480}},
                              120);
     krita.loginItems = {AppLoginItemState::make("krita-tray", "/home/you/.config/autostart/krita-tray.desktop", false),
                         AppLoginItemState::make("krita-sync", "/home/you/.config/autostart/krita-sync.desktop", true,
@@ -94,11 +99,17 @@ UninstallPreviewReport sampleReport(bool english) {
                             {{AppLifecycleKind::Container, "/home/you/.var/app/org.gnome.Maps", 2'097'152}}, std::nullopt,
                             false, false, true);
     maps.isFlatpak = true;
+    // A Flatpak on a computer without the `flatpak` program: shown, never offered.
+    auto builder = sampleEntry("Builder", "/home/you/.local/share/flatpak/app/org.gnome.Builder",
+                               user + (english ? " · 1 leftover" : " · 1 项残留"), 412'090'368,
+                               {{AppLifecycleKind::Container, "/home/you/.var/app/org.gnome.Builder", 6'291'456}}, 40);
+    builder.isFlatpak = true;
+    builder.canUninstall = false;
     return {{krita,
              sampleEntry("Obsidian", "/home/you/Applications/Obsidian-1.5.3.AppImage",
                          user + (english ? " · 1 leftover" : " · 1 项残留"), 118'489'088,
-                         {{AppLifecycleKind::Preferences, "/home/you/.config/obsidian", 73'400'320}}, 3),
-             maps,
+                         {{AppLifecycleKind::ApplicationSupport, "/home/you/.config/obsidian", 73'400'320}}, 3),
+             maps, builder,
              sampleEntry("Viewer", "/var/lib/flatpak/app/org.system.Viewer", english ? "System App" : "系统应用",
                          52'428'800, {}, 10, true),
              sampleEntry("com.example.Removed", "/home/you/.var/app/com.example.Removed",
@@ -136,7 +147,7 @@ int runUninstallSnapshot(int argc, char** argv) {
         }
         fake.cleanup().setFailures(failures);
         std::vector<UninstallPreviewEntry> chosen{model.report()->entries[1], model.report()->entries[2],
-                                                  model.report()->entries[4]};
+                                                  model.report()->entries[5]};
         snapshot.settle(model.runUninstall(std::move(chosen)));
     }
     if (snapshot.isState("scanning")) {
@@ -156,10 +167,13 @@ int runUninstallSnapshot(int argc, char** argv) {
             model.setSelected(QStringLiteral("/home/you/.local/share/flatpak/app/org.gnome.Maps"), true);
         }
         if (snapshot.isState("confirming")) page->setProperty("showingUninstallConfirmation", true);
-        if (snapshot.isState("expanded")) model.toggleExpanded(krita);
+        if (snapshot.isState("expanded")) {
+            model.toggleExpanded(krita);
+            model.toggleExpanded(QStringLiteral("/home/you/.local/share/flatpak/app/org.gnome.Maps"));
+        }
         if (snapshot.isState("alert")) {
             model.toggleSelecting();
-            snapshot.settle(model.runUninstall({model.report()->entries[3]}));
+            snapshot.settle(model.runUninstall({model.report()->entries[4]}));
         }
     });
     return snapshot.render(800);

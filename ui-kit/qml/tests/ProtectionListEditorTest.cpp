@@ -63,6 +63,48 @@ TEST_F(ProtectionListEditorTest, ReadsAndWritesOnlyThroughTheHostsService) {
     EXPECT_GE(changed.count(), 1);
 }
 
+// The text shows what each pattern protects on this computer and leaves out what names nothing
+// here; saving keeps the list as it was written, with the edits made to the places.
+TEST_F(ProtectionListEditorTest, ShowsThePlacesThePatternsProtectHereAndStoresThemAsWritten) {
+    const std::vector<std::string> written{"$HOME/Library/Caches/JetBrains*", "$HOME/Library/Mobile Documents*",
+                                           "$HOME/Library/Application Support/Tool/*", "$HOME/.m2/repository/*", "~/Keep"};
+    service = std::make_shared<pluginkit::FakeProtectionList>(written);
+    service->readPatternsAs([](const std::string& pattern) -> std::vector<std::string> {
+        if (pattern == "$HOME/Library/Caches/JetBrains*") return {"~/.cache/JetBrains*"};
+        if (pattern == "$HOME/Library/Mobile Documents*") return {};
+        if (pattern == "$HOME/Library/Application Support/Tool/*") return {"~/.config/Tool/*", "~/.local/share/Tool/*"};
+        if (pattern == "$HOME/.m2/repository/*") return {"~/.m2/repository/*"};
+        return {pattern};
+    });
+    ProtectionListService shownHandle{service};
+    editor.setService(&shownHandle);
+    editor.load();
+    EXPECT_EQ(editor.text().toStdString(),
+              "~/.cache/JetBrains*\n~/.config/Tool/*\n~/.local/share/Tool/*\n~/.m2/repository/*\n~/Keep");
+
+    // Unedited: the list as written, the unseen pattern in its place, and no question.
+    EXPECT_TRUE(editor.save());
+    EXPECT_EQ(*service->saved("/home/u"), written);
+
+    // A line added, one of a pattern's two places dropped: the pattern gives way to the place
+    // kept, and leaving out a default asks first.
+    editor.setText(QStringLiteral("~/.cache/JetBrains*\n~/.local/share/Tool/*\n~/.m2/repository/*\n~/Keep\n/data/mine"));
+    EXPECT_FALSE(editor.save());
+    EXPECT_TRUE(editor.confirmSave());
+    EXPECT_EQ(*service->saved("/home/u"),
+              (std::vector<std::string>{"$HOME/Library/Caches/JetBrains*", "$HOME/Library/Mobile Documents*",
+                                        "~/.local/share/Tool/*", "$HOME/.m2/repository/*", "~/Keep", "/data/mine"}));
+
+    // Restore Defaults shows the defaults the same way.
+    editor.setText(QString());
+    editor.restoreDefaults();
+    EXPECT_EQ(editor.text().toStdString(),
+              "~/.cache/JetBrains*\n~/.config/Tool/*\n~/.local/share/Tool/*\n~/.m2/repository/*\n~/Keep");
+    EXPECT_TRUE(editor.save());
+    EXPECT_EQ(*service->saved("/home/u"), written);
+    editor.setService(&handle);
+}
+
 TEST_F(ProtectionListEditorTest, AnUnreadableListNamesItsFileAndWithoutAServiceNothingIsSaved) {
     service->failReading("not valid UTF-8");
     editor.load();

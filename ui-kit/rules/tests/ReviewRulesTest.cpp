@@ -179,7 +179,7 @@ TEST(CapacityTextsTest, SummarySelectionAndRowInBothLanguages) {
     const scan::CapacitySummary estimated{ByteMeasurement::exact(1), ByteMeasurement::estimated(5'000'000),
                                           AggregateReclaimable::upperBound(3'000'000)};
     EXPECT_EQ(CapacityTexts::selectionDetail(estimated, En),
-              "Disk usage about " + size(5'000'000) + ", At most " + size(3'000'000) + " reclaimable");
+              "Disk usage about " + size(5'000'000) + ", at most " + size(3'000'000) + " reclaimable");
     EXPECT_EQ(CapacityTexts::selectionDetail(estimated, Zh),
               "磁盘占用 约 " + size(5'000'000) + "，预计最多可释放 " + size(3'000'000));
     EXPECT_EQ(CapacityTexts::rowDetail(estimated, En), "File " + size(1) + " · Disk about " + size(5'000'000));
@@ -295,7 +295,7 @@ TEST(ReceiptBannerTest, CountsEstimateAndTrashInBothLanguages) {
     EXPECT_EQ(zh.title, "清理回执");
     EXPECT_EQ(zh.countsText, "请求 12 项 · 成功 9");
     EXPECT_EQ(zh.estimateText, "清理前预计 " + size(2'000'000));
-    EXPECT_EQ(zh.openTrashTitle, "打开废纸篓");
+    EXPECT_EQ(zh.openTrashTitle, "打开回收站");
 
     // Permanent removal, or a Trash run that removed nothing, offers no Trash.
     EXPECT_FALSE(ReceiptBannerContent::of(receipt(3, 3, 0, 0, scan::CleanupDestination::Permanent), En).trashNote);
@@ -315,7 +315,7 @@ TEST(ReceiptBannerTest, AnEmptiedTrashIsNeverCalledRestorable) {
     const auto en = ReceiptBannerContent::of(onlyTrash, En);
     EXPECT_EQ(en.trashNote, "The Trash was emptied: its contents were permanently deleted and cannot be restored.");
     EXPECT_FALSE(en.openTrashTitle);
-    EXPECT_EQ(ReceiptBannerContent::of(onlyTrash, Zh).trashNote, "废纸篓已清空，其中的内容已被永久删除，无法恢复。");
+    EXPECT_EQ(ReceiptBannerContent::of(onlyTrash, Zh).trashNote, "回收站已清空，其中的内容已被永久删除，无法恢复。");
 
     auto both = receipt(2, 2, 0, 0, scan::CleanupDestination::Trash);
     both.itemReceipts = {moved, emptied};
@@ -324,7 +324,7 @@ TEST(ReceiptBannerTest, AnEmptiedTrashIsNeverCalledRestorable) {
               "Moved to Trash. You can restore from Trash. The Trash was emptied: its contents were permanently "
               "deleted and cannot be restored.");
     EXPECT_EQ(ReceiptBannerContent::of(both, Zh).trashNote,
-              "已移到废纸篓，可从废纸篓恢复。废纸篓已清空，其中的内容已被永久删除，无法恢复。");
+              "已移到回收站，可从回收站恢复。回收站已清空，其中的内容已被永久删除，无法恢复。");
     EXPECT_TRUE(ReceiptBannerContent::of(both, En).openTrashTitle);
 }
 
@@ -353,7 +353,7 @@ TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
     // Skipped count without skipped receipts: the two fallback lines.
     const auto fallback = ReceiptBannerContent::of(receipt(1, 0, 1, 0, scan::CleanupDestination::Trash), Zh);
     EXPECT_TRUE(fallback.skipGroups.empty());
-    EXPECT_EQ(fallback.skipFallbackHeading, "跳过 1 项。Sorvi 没有把它们移到废纸篓。");
+    EXPECT_EQ(fallback.skipFallbackHeading, "跳过 1 项。Sorvi 没有把它们移到回收站。");
     EXPECT_EQ(fallback.skipFallbackDetail, "原因通常是保护规则、权限或文件已经不在原路径。");
     EXPECT_TRUE(fallback.warning);
     // English takes the singular for exactly one skipped item; Chinese stays as it is.
@@ -362,7 +362,7 @@ TEST(ReceiptBannerTest, FirstFailureAndSkipGroups) {
     EXPECT_EQ(ReceiptBannerContent::of(receipt(2, 0, 2, 0, scan::CleanupDestination::Trash), En).skipFallbackHeading,
               "Skipped 2 items. Sorvi did not move them to Trash.");
     EXPECT_EQ(ReceiptBannerContent::of(receipt(2, 0, 2, 0, scan::CleanupDestination::Trash), Zh).skipFallbackHeading,
-              "跳过 2 项。Sorvi 没有把它们移到废纸篓。");
+              "跳过 2 项。Sorvi 没有把它们移到回收站。");
 }
 
 TEST(ProtectionListEditingTest, LinesChecksAndWarning) {
@@ -392,6 +392,28 @@ TEST(ProtectionListEditingTest, LinesChecksAndWarning) {
     EXPECT_EQ(ProtectionListEditing::unreadableWarning("~/x", "坏", Zh),
               "读不出保护名单文件（~/x）：坏 修好之前，所有清理都不会删除任何东西。可以修复这个文件，或者点「恢复默认」再保"
               "存，用默认名单替换它。");
+}
+
+// Lines shown for stored patterns go back to the patterns as written; a pattern shown by no
+// line is never lost, a pattern left whole is stored once, a pattern cut short gives way to the
+// lines left of it.
+TEST(ProtectionListEditingTest, ShownLinesGoBackToThePatternsTheyShow) {
+    using Shown = ProtectionListEditing::ShownPattern;
+    const std::vector<Shown> shown{{"$HOME/Library/Caches/A*", {"~/.cache/A*"}},
+                                   {"$HOME/Library/Mobile Documents*", {}},
+                                   {"$HOME/Library/Application Support/B", {"~/.config/B", "~/.local/share/B"}},
+                                   {"$HOME/.cache/A*", {"~/.cache/A*"}},
+                                   {"/opt/x", {"/opt/x"}}};
+    EXPECT_EQ(ProtectionListEditing::shownText(shown), "~/.cache/A*\n~/.config/B\n~/.local/share/B\n/opt/x");
+    const auto stored = [&shown](std::string_view text) {
+        return ProtectionListEditing::storedPatterns(ProtectionListEditing::linesToSave(text), shown);
+    };
+    EXPECT_EQ(stored("~/.cache/A*\n~/.config/B\n~/.local/share/B\n/opt/x"),
+              (std::vector<std::string>{"$HOME/Library/Caches/A*", "$HOME/Library/Mobile Documents*",
+                                        "$HOME/.cache/A*", "$HOME/Library/Application Support/B", "/opt/x"}));
+    EXPECT_EQ(stored("~/.local/share/B\n~/new"),
+              (std::vector<std::string>{"$HOME/Library/Mobile Documents*", "~/.local/share/B", "~/new"}));
+    EXPECT_EQ(stored(""), (std::vector<std::string>{"$HOME/Library/Mobile Documents*"}));
 }
 
 TEST(FeatureNoticesTest, BusyMessageByTitlePresence) {

@@ -15,6 +15,8 @@ Item {
 
     Component { id: picker; PluginOnboardingView { width: root.width; height: root.height } }
     Component { id: marketPage; MarketPage { width: root.width; height: root.height } }
+    // A card as narrow as the market lays one out.
+    Component { id: narrowCard; PluginCard { width: 280 } }
 
     TestCase {
         name: "MarketWithTheApplicationModel"
@@ -39,6 +41,25 @@ Item {
         }
 
         function pause() { wait(Qt.styleHints.mouseDoubleClickInterval + 50) }
+
+        // On a computer without iCloud Drive, iCloud Cleanup's card says so in full: its summary
+        // fits the card's two lines, in both languages, on the narrowest card.
+        function test_theICloudCardShowsItsWholeSummary() {
+            for (const language of ["english", "chinese"]) {
+                Localization.preference = language
+                // The model's list in the language now set.
+                const plugin = realModel.navigation.marketPlugins.find(p => p.id === "iCloudCleanup")
+                verify(plugin)
+                const card = createTemporaryObject(narrowCard, root, { plugin: plugin })
+                waitForRendering(card)
+                const summary = findChild(card, "cardSummary")
+                const plain = language === "english" ? "Without it, there is nothing to clean."
+                                                     : "没有 iCloud 云盘的电脑上没有可清理的内容。"
+                tryVerify(() => summary.text.indexOf(plain) > 0, 30000, summary.text)
+                verify(!summary.truncated, language + ": " + summary.text)
+            }
+            Localization.preference = "english"
+        }
 
         function test_firstRunMarketAndRemovalWithData() {
             Localization.preference = "english"

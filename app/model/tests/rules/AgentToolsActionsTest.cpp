@@ -116,7 +116,7 @@ TEST(AgentToolsActionsTest, FailuresRefreshClearTheStageAndCarryThePrefix) {
     auto failedInstall = actions.feedInstallFinished(downloaded.value(), AgentToolsActions::installDownloaded(backend, downloaded.value()));
     ASSERT_TRUE(failedInstall);
     // The installer's own English reason is marked as the system's in Chinese.
-    EXPECT_EQ(failedInstall->zh, "Agent Tools 安装失败：系统信息：bad signature");
+    EXPECT_EQ(failedInstall->zh, "编程助手工具安装失败：系统信息：bad signature");
     EXPECT_EQ(backend.calls.back(), "discard /tmp/t.tar") << "the download is removed after a failed install too";
     EXPECT_FALSE(actions.state().stage);
 }

@@ -6,9 +6,14 @@
 // C++ literals joined as the compiler joins them. A new feature or table is covered the moment
 // its file exists; nothing here lists tables by hand.
 //
-// Two rules:
-// - no text names a thing only macOS has (Mac, macOS, Finder, Apple Account, ⌘, the Dock, in
-//   either language) unless the allow-list below says why that literal is never shown;
+// Three rules:
+// - no text names a thing only macOS has (Mac, macOS, Finder, Apple Account, ⌘, the Dock, its
+//   kinds of things: app bundles, Application Support, launch agents, login items, group
+//   containers, its settings panes and grants; its Chinese names for the Trash, Documents and
+//   System Settings) unless the allow-list below says why that literal is never shown; a Mac
+//   location as the catalogues write it ("Library/Application Support/…") is no text;
+// - no Chinese text leaves an English word in it that Chinese has a word for (App, Agent,
+//   LaunchAgent, iCloud Drive: "iCloud 云盘");
 // - no pair of two literals side by side (a table entry {"中文", "English"}, a call
 //   text("中文", "English"), a choice english ? "English" : "中文") has the same text in both
 //   languages, unless the text is a name or a path that reads the same in Chinese.
@@ -153,6 +158,34 @@ const std::regex& macOnlyName() {
     return pattern;
 }
 
+// The kinds of things only macOS has, and the Chinese names macOS gives what a Linux desktop
+// calls otherwise: 废纸篓 (回收站), 文稿 (文档), 系统设置 and its panes (the desktop's settings),
+// 偏好设置 and 登录项.
+const std::regex& macOnlyKind() {
+    static const std::regex pattern(
+        R"(App Bundles?|Application Support|\bLaunch ?Agents?\b|Login Items?\b|[Ll]ogin [Aa]gents?|Group Containers?|)"
+        R"(Full Disk Access|App Data Access|System Settings|System Preferences|Privacy & Security|废纸篓|文稿|系统设置|)"
+        R"(偏好设置|登录项|隐私与安全性|完整磁盘访问)");
+    return pattern;
+}
+
+// English words left in a Chinese text where Chinese has its own.
+const std::regex& englishInChinese() {
+    static const std::regex pattern(R"(\bApps?\b|\bAgents?\b|LaunchAgent|iCloud Drive)");
+    return pattern;
+}
+
+bool hasHan(std::string_view text) {
+    // The CJK Unified Ideographs (U+4E00..U+9FFF) are E4..E9 lead bytes in UTF-8.
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0xE4 && byte <= 0xE9;
+    });
+}
+
+// A Mac location as the catalogues write it: mapped by the home layout, never shown as written.
+bool isDesignedLocation(std::string_view text) { return text.find("Library/") != std::string_view::npos; }
+
 // A literal that names a macOS-only thing yet is never shown as it is, and why.
 struct MacNameAllowance {
     std::string_view file;
@@ -171,6 +204,10 @@ constexpr std::array macNameAllowances{
     MacNameAllowance{"core/cleanup/SkipReasonClassifier.cpp", "macOS Software Update",
                      "the reason given only for files in /Library/Updates, a folder Linux does not have"},
     MacNameAllowance{"core/cleanup/SkipReasonClassifier.cpp", "macOS 软件更新", "the same reason in Chinese"},
+    MacNameAllowance{"core/previews/CleanupCacheCatalog.cpp", "Application Support",
+                     "a component of a Mac location, compared with a catalogue path's components, never shown"},
+    MacNameAllowance{"core/cleanup/SandboxContainer.cpp", "Group Containers",
+                     "a component of a Mac location, compared with a path's components, never shown"},
 };
 
 // Texts that read the same in Chinese: names of products, tools and folders.
@@ -206,11 +243,17 @@ std::vector<std::string> problemsOf(const std::string& file, std::string_view so
     const SourceTexts texts = readSource(source, cpp);
     std::vector<std::string> out;
     for (const Literal& literal : texts.literals) {
-        if (!std::regex_search(literal.text, macOnlyName())) continue;
+        const bool macOnly = std::regex_search(literal.text, macOnlyName()) ||
+                             (!isDesignedLocation(literal.text) && std::regex_search(literal.text, macOnlyKind()));
         const bool allowed = std::any_of(macNameAllowances.begin(), macNameAllowances.end(), [&](const auto& allowance) {
             return allowance.file == file && literal.text.find(allowance.literalPart) != std::string::npos;
         });
-        if (!allowed) out.push_back(file + ":" + std::to_string(literal.line) + " names a macOS-only thing: " + literal.text);
+        if (macOnly && !allowed) {
+            out.push_back(file + ":" + std::to_string(literal.line) + " names a macOS-only thing: " + literal.text);
+        }
+        if (hasHan(literal.text) && std::regex_search(literal.text, englishInChinese())) {
+            out.push_back(file + ":" + std::to_string(literal.line) + " leaves English in Chinese: " + literal.text);
+        }
     }
     if (std::find(filesWithoutTextPairs.begin(), filesWithoutTextPairs.end(), file) != filesWithoutTextPairs.end()) {
         return out;
@@ -271,6 +314,22 @@ TEST(UserTextSweepTest, ReadsLiteralsAsTheCompilerAndTheQmlEngineSeeThem) {
               (std::vector<std::string>{"plugins/x/X.qml:2 names a macOS-only thing: Open Finder",
                                         "plugins/x/X.qml:2 names a macOS-only thing: 打开访达",
                                         "plugins/x/X.qml:3 has the same text in both languages: Scan"}));
+
+    // A macOS kind or a Chinese macOS term is named; a Mac location as the catalogues write it is
+    // no text; a Chinese text keeps no English word that Chinese has its own for.
+    const std::string kinds = R"cpp(
+        {"后台 LaunchAgent", "Background LaunchAgent"},
+        {"移到废纸篓", "Move to Trash"},
+        const char* place = "Library/Application Support/Zed";
+        {"随 App 一起更新", "updates with the app"},
+        {"授权管理 iCloud 云盘", "Allow iCloud Drive Management"},
+    )cpp";
+    EXPECT_EQ(problemsOf("plugins/x/Y.cpp", kinds),
+              (std::vector<std::string>{"plugins/x/Y.cpp:2 names a macOS-only thing: 后台 LaunchAgent",
+                                        "plugins/x/Y.cpp:2 leaves English in Chinese: 后台 LaunchAgent",
+                                        "plugins/x/Y.cpp:2 names a macOS-only thing: Background LaunchAgent",
+                                        "plugins/x/Y.cpp:3 names a macOS-only thing: 移到废纸篓",
+                                        "plugins/x/Y.cpp:5 leaves English in Chinese: 随 App 一起更新"}));
 }
 
 TEST(UserTextSweepTest, NoTextOfTheApplicationOrAnyFeatureNamesMacOnlyThingsOrLeavesEnglishInChinese) {

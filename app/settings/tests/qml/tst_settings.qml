@@ -159,7 +159,7 @@ Item {
             compare(s.page.title, "设置")
             compare(feature.title, "智能清理")
             compare(findChild(s.page, "permissionsSection").title, "权限")
-            compare(findChild(s.page, "agentToolsSection").title, "命令行与 Agent 工具（Beta）")
+            compare(findChild(s.page, "agentToolsSection").title, "命令行与编程助手工具（Beta）")
             compare(findChild(s.page, "languageSection").title, "语言")
             compare(findChild(s.page, "cleanupMethodNote").text.indexOf("默认直接删除"), 0)
 

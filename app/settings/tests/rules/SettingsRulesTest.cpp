@@ -37,7 +37,7 @@ TEST(SettingsTexts, SectionTitlesInBothLanguages) {
         {"appearanceTitle", "外观", "Appearance"},
         {"languageTitle", "语言", "Language"},
         {"updatesTitle", "更新", "Updates"},
-        {"agentToolsTitle", "命令行与 Agent 工具（Beta）", "Command Line & Agent Tools (Beta)"},
+        {"agentToolsTitle", "命令行与编程助手工具（Beta）", "Command Line & Agent Tools (Beta)"},
         {"aboutTitle", "关于", "About"},
         {"productDescription", "Linux 清理与优化", "Linux Cleanup & Optimization"},
     };
@@ -47,7 +47,7 @@ TEST(SettingsTexts, SectionTitlesInBothLanguages) {
     }
 }
 
-TEST(PermissionRows, PlatformGrantsAreNotNeededAndNotificationsFollowTheService) {
+TEST(PermissionRows, RowsSayTheAccessSorviHasHereAndNotificationsFollowTheService) {
     struct Case {
         NotificationPermission permission;
         PermissionRowState state;
@@ -62,8 +62,10 @@ TEST(PermissionRows, PlatformGrantsAreNotNeededAndNotificationsFollowTheService)
         for (const auto language : {kZh, kEn}) {
             const auto rows = permissionRows(c.permission, language);
             ASSERT_EQ(rows.size(), 3U);
-            // Grants this platform does not have are never shown as granted.
-            EXPECT_EQ(rows[0].state, PermissionRowState::notNeeded);
+            // The access Sorvi has here: the account's files, never administrator rights.
+            EXPECT_EQ(rows[0].key, "files");
+            EXPECT_EQ(rows[0].state, PermissionRowState::allowed);
+            EXPECT_EQ(rows[1].key, "administrator");
             EXPECT_EQ(rows[1].state, PermissionRowState::notNeeded);
             EXPECT_EQ(rows[2].key, "notifications");
             EXPECT_EQ(rows[2].state, c.state);
@@ -93,7 +95,7 @@ TEST(CleanupMethod, OnlyTheExactTextTrashSelectsTheTrash) {
     ASSERT_EQ(options.size(), 2U);
     EXPECT_EQ(options[0], (ChoiceOption{"permanent", "Delete permanently"}));
     EXPECT_EQ(options[1], (ChoiceOption{"trash", "Move to Trash"}));
-    EXPECT_EQ(cleanupMethodOptions(kZh)[1].label, "移到废纸篓");
+    EXPECT_EQ(cleanupMethodOptions(kZh)[1].label, "移到回收站");
 }
 
 TEST(CleanupMethod, NoteFollowsTheStoredTextAndNamesCodingAgents) {

@@ -6,6 +6,9 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -167,6 +170,37 @@ TEST_F(DesktopFilePanelsTest, QtsOwnTextsFollowTheInterfaceLanguage) {
     EXPECT_TRUE(translations.installed().isEmpty());
     EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
     EXPECT_EQ(QLocale().language(), QLocale::English);
+}
+
+// In Chinese a panel's list names a folder's kind in Chinese and writes its date as the
+// interface does, in a date column wide enough for it.
+TEST_F(DesktopFilePanelsTest, PanelListsKindsAndDatesInTheInterfaceLanguageAndFitTheDates) {
+    QtTranslations translations;
+    translations.follow(false);
+    m_dir.makeDir("dates/projects");
+    auto chosen = m_panels.chooseFolder({"选择", "", m_dir / "dates"});
+    QFileDialog* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setViewMode(QFileDialog::Detail);
+    auto* list = panel->findChild<QTreeView*>();
+    ASSERT_NE(list, nullptr);
+    QModelIndex row;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            row = list->model()->index(0, 0, list->rootIndex());
+            return row.isValid() && row.data().toString() == QStringLiteral("projects");
+        },
+        30000));
+    EXPECT_EQ(row.siblingAtColumn(2).data().toString(), QStringLiteral("文件夹"));
+    const QString date = row.siblingAtColumn(3).data().toString();
+    EXPECT_EQ(date, QLocale().toString(QFileInfo(QString::fromStdString(m_dir / "dates/projects")).lastModified(),
+                                       QLocale::ShortFormat));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return list->header()->sectionSize(3) > list->fontMetrics().horizontalAdvance(date); }, 30000))
+        << list->header()->sectionSize(3) << " for " << date.toStdString();
+    panel->reject();
+    (void)answer(chosen);
+    translations.follow(true);
 }
 
 TEST(DesktopFilePanelsFilters, KnownContentTypesBecomeMimeFiltersAndAnUnknownOneAllowsAnyFile) {

@@ -1,6 +1,7 @@
 // Runs the iCloud Cleanup page's Qt Quick Test cases over the real plugin and model on in-memory
-// services. `iCloudModel` is the model; `iCloudTestSupport` puts it in a state: no folder, an
-// allowed folder with its listing, and what the folder chooser answers next.
+// services. `iCloudModel` is the model; `iCloudTestSupport` puts it in a state: with or without
+// iCloud Drive, no folder, an allowed folder with its listing, and what the folder chooser
+// answers next.
 #include <QCoreApplication>
 #include <QDir>
 #include <QQmlContext>
@@ -16,6 +17,7 @@
 #include "ui-kit/qml/KitServices.h"
 #include "ui-kit/testing/QuickTestSuite.h"
 
+using sorvi::icloudcleanup::testing::sampleDrive;
 using sorvi::icloudcleanup::testing::sampleEntry;
 using sorvi::icloudcleanup::testing::sampleFolder;
 
@@ -34,12 +36,19 @@ public:
         m_fake.files().chosenFolder = folder.isEmpty() ? std::nullopt : std::optional<std::string>(folder.toStdString());
     }
     Q_INVOKABLE [[nodiscard]] QString docsFolder() const { return QString::fromUtf8(sampleFolder); }
-    // An allowed folder listed with two downloaded files and one only in iCloud.
-    Q_INVOKABLE void listFolder() const {
+    // Whether this computer has iCloud Drive; the page reads it again.
+    Q_INVOKABLE void haveDrive(bool has) const {
+        m_grants.drive = has ? std::optional<std::string>(sampleDrive) : std::nullopt;
+        Q_EMIT m_model.changed();
+    }
+    // An allowed folder listed with two files on this computer and, unless `localOnly`, one only
+    // in iCloud.
+    Q_INVOKABLE void listFolder(bool localOnly = false) const {
         sorvi::pluginkit::EngineScanOutcome outcome;
         outcome.result = sorvi::engine::AppScanResult(sorvi::apppreviews::ICloudCleanupReport::fromAllEntries(
-            sampleFolder, {sampleEntry("Keynote.key", 48'000'000, true), sampleEntry("Archive.zip", 12'000'000, false),
+            sampleFolder, {sampleEntry("Keynote.key", 48'000'000, true), sampleEntry("Archive.zip", 12'000'000, localOnly),
                     sampleEntry("Notes.txt", 4'000, true)}, 0));
+        m_grants.drive = sampleDrive;
         m_fake.engine().setOutcome(outcome, sorvi::engine::ScanKind::iCloud(sampleFolder));
         answerChooser(docsFolder());
         settle(m_model.runAuthorize());

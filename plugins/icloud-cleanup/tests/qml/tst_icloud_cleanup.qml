@@ -25,6 +25,7 @@ Item {
 
         function init() {
             Localization.preference = "english"
+            iCloudTestSupport.haveDrive(false)
             iCloudTestSupport.forget()
             iCloudTestSupport.answerChooser("")
             page = createTemporaryObject(pageComponent, root)
@@ -56,17 +57,31 @@ Item {
             keyClick(Qt.Key_Space)
         }
 
+        // This computer has no iCloud Drive: the page says so plainly and offers nothing to allow,
+        // no promise of cloud files and no grant.
+        function test_withoutICloudDriveThePageSaysSoAndOffersNothing() {
+            compare(page.pageState, "invite")
+            verify(findChild(page, "invitation").visible)
+            compare(page.subtitle, "Manage the files in iCloud Drive.")
+            compare(findChild(page, "inviteTitle").text, "This Computer Has No iCloud Drive")
+            compare(findChild(page, "inviteText").text, "iCloud Cleanup works only inside ~/Library/Mobile "
+                    + "Documents/com~apple~CloudDocs. This computer has no such folder, so there is nothing to check here.")
+            verify(!findChild(page, "badges").visible)
+            verify(!findChild(page, "chooseFolderButton").visible)
+            compare(tabStops(page, []).length, 0)
+        }
+
         function test_theInvitationsButtonOpensTheChooser() {
+            iCloudTestSupport.haveDrive(true)
             compare(page.pageState, "invite")
             verify(findChild(page, "invitation").visible)
             const stops = tabStops(page, [])
             compare(stops.map(c => c.objectName), ["chooseFolderButton"])
-
-            // This computer has no iCloud Drive: the invitation says so and where the feature looks.
-            const note = findChild(page, "noICloudDrive")
-            verify(note.visible)
-            verify(note.text.startsWith("This computer has no iCloud Drive. iCloud Cleanup works only inside "
-                                        + "~/Library/Mobile Documents/com~apple~CloudDocs"), note.text)
+            compare(findChild(page, "inviteTitle").text, "Allow iCloud Drive Management")
+            compare(findChild(page, "inviteText").text, "Sorvi lists the files in the folder you explicitly allow. "
+                    + "Scanning reads metadata only and never changes or deletes content automatically.")
+            compare([findChild(page, "badge0").visible, findChild(page, "badge1").visible], [true, true])
+            compare(findChild(page, "badge2"), null)
 
             // A folder outside iCloud Drive: the alert says why, and the page stays on the invitation.
             iCloudTestSupport.answerChooser("/home/you/Desktop")
@@ -74,7 +89,9 @@ Item {
             const alert = findChild(page, "authorizationAlert")
             tryCompare(alert, "opened", true, 30000)
             compare(findChild(alert.contentItem, "alertTitle").text, "Sorvi")
-            compare(findChild(alert.contentItem, "alertMessage").text, note.text)
+            compare(findChild(alert.contentItem, "alertMessage").text,
+                    "Choose iCloud Drive (~/Library/Mobile Documents/com~apple~CloudDocs) or a folder inside it. "
+                    + "Other locations are not accepted.")
             const ok = findChild(alert.contentItem, "alertOK")
             ok.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
@@ -144,6 +161,16 @@ Item {
             verify(findChild(page, "fileFilter").visible)
             press("segment0")
             tryCompare(page, "pageState", "list", 30000)
+            // No file is kept only in the cloud any more: nothing left to filter.
+            verify(!findChild(page, "fileFilter").visible)
+        }
+
+        // Every file on this computer, as on this platform always: no "Cloud Only 0" filter.
+        function test_aListingOfLocalFilesOffersNoStorageFilter() {
+            iCloudTestSupport.listFolder(true)
+            tryCompare(page, "pageState", "list", 30000)
+            compare(JSON.parse(page.visiblePathsJson).length, 3)
+            verify(!findChild(page, "fileFilter").visible)
         }
 
         function test_removeAccessReturnsToTheInvitation() {

@@ -96,7 +96,7 @@ Item {
             tryCompare(findChild(page, "singleConfirmation"), "opened", true, 30000)
             compare(findChild(page, "singleTitle").text, "Move to Trash?")
             const message = findChild(page, "singleMessage").text
-            verify(message.startsWith(web + "/node_modules\nDisk usage 812 MB, Estimated reclaimable 812 MB"), message)
+            verify(message.startsWith(web + "/node_modules\nDisk usage 812 MB, estimated reclaimable 812 MB"), message)
             verify(message.endsWith(". Moving to Trash does not mean space was immediately reclaimed."), message)
             const before = projectTestSupport.trashRequestCount()
             mouseClick(findChild(page, "confirmSingle"))

@@ -105,15 +105,24 @@ Item {
             tryVerify(() => detail.visible, 30000)
             const row = expanded.row
             compare(row.components.map(c => c.symbol), ["app", "internaldrive", "gearshape"])
+            // Each part under its Linux name, its path written from the home folder on.
+            const titles = []
+            const paths = []
             let lines = 0
             for (let i = 0; i < detail.children[0].children.length; ++i) {
                 const child = detail.children[0].children[i]
                 if (child.objectName === "componentLine") {
                     compare(findChild(child, "componentSymbol").symbol, row.components[lines].symbol)
+                    titles.push(findChild(child, "componentTitle").text)
+                    paths.push(findChild(child, "componentPath").text)
                     ++lines
                 }
             }
             compare(lines, 3)
+            compare(titles, ["AppImage", "Caches", "Settings"])
+            compare(paths, ["~/Applications/Krita.AppImage", "~/.cache/krita", "~/.config/krita"])
+            compare(findChild(expanded, "rowPath").text, "~/Applications/Krita.AppImage")
+            verify(!findChild(expanded, "rowBlockedNote").visible)
             // Disable while active, Restore when disabled with an archive, nothing without one.
             compare(row.agents.map(a => a.actionTitle), ["Disable", "Restore", ""])
             const buttons = []

@@ -21,6 +21,8 @@ jobs=$(nproc)
 if [ "${CI:-}" = true ]; then
   BUILD_TYPE=Release BUILD_DIR="$build_dir-release" SORVI_PRODUCT_ONLY=1 \
     SORVI_TARGETS="SorviCorePreviews SorviKitModels" SORVI_SANITIZE= "$root/scripts/build.sh"
+  # The project as a part of another one (add_subdirectory), linked with the default linker.
+  "$root/scripts/tests/subproject-test.sh" "$root"
 fi
 cd "$build_dir"
 ctest --output-on-failure --timeout 600 -j"$jobs" "$@"

@@ -154,6 +154,15 @@ if(CMAKE_CXX_COMPILER_PREDEFINES_COMMAND)
   set(CMAKE_CXX_COMPILER_PREDEFINES_COMMAND ${_sorvi_tool} --predefs ${CMAKE_CXX_COMPILER_PREDEFINES_COMMAND})
 endif()
 
+# The second difference below names the module's class as Qt's own functions name it, through a
+# function of Qt's CMake files that is not a part of Qt's public interface. A Qt without it builds
+# each module as qt_add_qml_module does (a plugin library of its own), and says so here.
+if(TARGET Qt6::Qml AND NOT COMMAND _qt_internal_compute_qml_plugin_class_name_from_uri)
+  message(WARNING "Qt ${Qt6_VERSION} has no _qt_internal_compute_qml_plugin_class_name_from_uri: "
+    "each QML module is built with a plugin library of its own (plain qt_add_qml_module), which "
+    "costs a build a compilation, a moc run and an archive more per module (cmake/SorviDependencies.cmake).")
+endif()
+
 # sorvi_add_qml_module(target ...): qt_add_qml_module, with two differences that save a build
 # from scratch a few hundred processes:
 # - the copies it makes of the module's files into the build folder (one per QML file, when
@@ -165,7 +174,7 @@ endif()
 function(sorvi_add_qml_module target)
   set(CMAKE_COMMAND ${PROJECT_BINARY_DIR}/tools/cmake)
   cmake_parse_arguments(PARSE_ARGV 1 _qml "" "PLUGIN_TARGET;URI;CLASS_NAME" "")
-  if(_qml_PLUGIN_TARGET)
+  if(_qml_PLUGIN_TARGET OR NOT COMMAND _qt_internal_compute_qml_plugin_class_name_from_uri)
     qt6_add_qml_module(${ARGV})
     return()
   endif()

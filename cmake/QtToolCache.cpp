@@ -59,7 +59,25 @@ struct Settings {
     }
 };
 
+// The real tool's command for this call, once it is known: from then on a failure of this
+// program's own (its cache, its digests, its pipes) runs the real tool in its place, so the cache
+// never fails a build that the tool itself would not.
+std::vector<std::string> g_fallBack;
+
 [[noreturn]] void fail(const std::string& message) {
+    if (!g_fallBack.empty() && !g_fallBack.front().empty()) {
+        std::vector<std::string> command = std::move(g_fallBack);
+        g_fallBack.clear();
+        std::fprintf(stderr, "qt-tool-cache: %s; running %s itself\n", message.c_str(), command.front().c_str());
+        std::vector<char*> argv;
+        for (auto& argument : command) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        std::fprintf(stderr, "qt-tool-cache: cannot run %s: %s\n", argv[0], std::strerror(errno));
+        std::exit(127);
+    }
     std::fprintf(stderr, "qt-tool-cache: %s\n", message.c_str());
     std::exit(2);
 }
@@ -351,6 +369,7 @@ int finish(const Outcome& outcome) {
 }
 
 [[noreturn]] void execute(const std::vector<std::string>& arguments) {
+    g_fallBack.clear();
     std::vector<char*> argv;
     for (const auto& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -571,9 +590,13 @@ std::string workingFolder() {
 }
 
 // moc: the arguments AUTOMOC passes (-D, -U, -I, -M joined to their value; --include file;
-// --output-json; --output-dep-file; -o file; one header). Anything else runs moc uncached.
+// --output-json; --output-dep-file; -o file; one header). Anything else runs moc uncached, with
+// the arguments as given.
 int moc(const Settings& settings, const std::vector<std::string>& given) {
     std::string tool = settings.value("moc");
+    std::vector<std::string> asGiven{tool};
+    asGiven.insert(asGiven.end(), given.begin(), given.end());
+    g_fallBack = asGiven;
     std::vector<std::string> arguments{tool};
     for (const auto& argument : given) {
         bool skipped = false;
@@ -605,14 +628,17 @@ int moc(const Settings& settings, const std::vector<std::string>& given) {
             metaTypes = true;
         } else if (argument.size() > 2 && (argument.starts_with("-D") || argument.starts_with("-U") || argument.starts_with("-I") ||
                                            argument.starts_with("-M"))) {
-        } else if (!argument.empty() && argument[0] != '-' && input.empty()) {
+        } else if (!argument.empty() && argument[0] != '-' && argument[0] != '@' && input.empty()) {
             input = argument;
         } else {
             cacheable = false;
         }
     }
     std::string folder = cacheFolder();
-    if (!cacheable || !dependencyFile || output.empty() || input.empty() || folder.empty()) {
+    if (!cacheable || !dependencyFile || output.empty() || input.empty()) {
+        execute(asGiven);
+    }
+    if (folder.empty()) {
         execute(arguments);
     }
 
@@ -701,6 +727,7 @@ int predefines(const std::vector<std::string>& command) {
     if (command.empty()) {
         fail("--predefs needs a command");
     }
+    g_fallBack = command;
     std::string folder = cacheFolder();
     std::array<char, PATH_MAX> resolved{};
     if (folder.empty() || command[0].empty() || command[0][0] != '/' || ::realpath(command[0].c_str(), resolved.data()) == nullptr) {
@@ -737,18 +764,21 @@ int predefines(const std::vector<std::string>& command) {
 
 // rcc: the time written into the resource data comes from the resources' contents (each .qrc
 // argument's aliases, relative file names and file bytes), so the same files give the same output in
-// every clone, and an edited file gives another time.
-int rcc(const Settings& settings, const std::vector<std::string>& given) {
-    std::vector<std::string> arguments{settings.value("rcc")};
-    arguments.insert(arguments.end(), given.begin(), given.end());
+// every clone, and an edited file gives another time. Nothing when a .qrc cannot be read or holds
+// what this reading does not expect, or an argument names a list file or the standard input: rcc
+// then writes the files' own times.
+std::optional<std::string> rccTime(const std::vector<std::string>& given) {
     std::string contents;
     for (const auto& argument : given) {
+        if (argument == "-" || argument.starts_with("@")) {
+            return std::nullopt;
+        }
         if (!argument.ends_with(".qrc")) {
             continue;
         }
         auto text = readFile(argument);
         if (!text) {
-            continue;
+            return std::nullopt;
         }
         contents += "qrc\n";
         size_t position = 0;
@@ -756,7 +786,7 @@ int rcc(const Settings& settings, const std::vector<std::string>& given) {
             size_t close = text->find('>', position);
             size_t end = close == std::string::npos ? std::string::npos : text->find("</file>", close);
             if (end == std::string::npos) {
-                break;
+                return std::nullopt;
             }
             std::string tag = text->substr(position, close - position);
             std::string name = text->substr(close + 1, end - close - 1);
@@ -768,13 +798,22 @@ int rcc(const Settings& settings, const std::vector<std::string>& given) {
                         (data ? hexDigest(*data) : std::string("missing")) + "\n";
         }
     }
-    if (!contents.empty()) {
-        std::string digest = hexDigest(contents);
-        unsigned long long value = std::strtoull(digest.substr(0, 15).c_str(), nullptr, 16);
-        // A time between 2001 and 2033, in seconds.
-        std::string seconds = std::to_string(1000000000ULL + value % 1000000000ULL);
-        ::setenv("QT_RCC_SOURCE_DATE_OVERRIDE", seconds.c_str(), 1);
-        ::setenv("SOURCE_DATE_EPOCH", seconds.c_str(), 1);
+    if (contents.empty()) {
+        return std::nullopt;
+    }
+    std::string digest = hexDigest(contents);
+    unsigned long long value = std::strtoull(digest.substr(0, 15).c_str(), nullptr, 16);
+    // A time between 2001 and 2033, in seconds.
+    return std::to_string(1000000000ULL + value % 1000000000ULL);
+}
+
+int rcc(const Settings& settings, const std::vector<std::string>& given) {
+    std::vector<std::string> arguments{settings.value("rcc")};
+    arguments.insert(arguments.end(), given.begin(), given.end());
+    g_fallBack = arguments;
+    if (auto seconds = rccTime(given)) {
+        ::setenv("QT_RCC_SOURCE_DATE_OVERRIDE", seconds->c_str(), 1);
+        ::setenv("SOURCE_DATE_EPOCH", seconds->c_str(), 1);
     }
     execute(arguments);
 }
@@ -784,6 +823,11 @@ int rcc(const Settings& settings, const std::vector<std::string>& given) {
 // one file to a path that is not a folder is made here, with the file's permission bits, as
 // cmake makes it, and so are `touch` and `make_directory`; every other command runs cmake itself.
 int cmake(const Settings& settings, const std::vector<std::string>& given) {
+    std::vector<std::string> arguments{settings.value("cmake")};
+    arguments.insert(arguments.end(), given.begin(), given.end());
+    g_fallBack = arguments;
+    // Whatever is not made here, or fails here, is cmake's own (with its own messages).
+    auto runCmake = [&arguments]() -> int { execute(arguments); };
     bool copy = given.size() == 4 && given[0] == "-E" && (given[1] == "copy" || given[1] == "copy_if_different");
     struct stat from {};
     struct stat to {};
@@ -808,8 +852,7 @@ int cmake(const Settings& settings, const std::vector<std::string>& given) {
                 ::close(fd);
             }
             if (!touched) {
-                std::fprintf(stderr, "cmake -E touch: failed to update \"%s\".\n", given[i].c_str());
-                return 1;
+                return runCmake();
             }
         }
         return 0;
@@ -819,15 +862,12 @@ int cmake(const Settings& settings, const std::vector<std::string>& given) {
             makeFolders(given[i]);
             struct stat made {};
             if (::stat(given[i].c_str(), &made) != 0 || !S_ISDIR(made.st_mode)) {
-                std::fprintf(stderr, "Error creating directory \"%s\".\n", given[i].c_str());
-                return 1;
+                return runCmake();
             }
         }
         return 0;
     }
-    std::vector<std::string> arguments{settings.value("cmake")};
-    arguments.insert(arguments.end(), given.begin(), given.end());
-    execute(arguments);
+    return runCmake();
 }
 
 }  // namespace
@@ -837,6 +877,13 @@ int main(int argc, char** argv) {
     std::string name = baseName(argc > 0 ? argv[0] : "");
     if (!arguments.empty() && arguments[0] == "--predefs") {
         return predefines(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    }
+    // The time rcc is handed for these arguments (scripts/tests/qt-tool-output-check.sh compares
+    // rcc's output with it to rcc's own, run with the same time); nothing when it is handed none.
+    if (!arguments.empty() && arguments[0] == "--rcc-time") {
+        auto seconds = rccTime(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+        std::printf("%s\n", seconds ? seconds->c_str() : "");
+        return 0;
     }
     Settings settings = readSettings();
     if (name == "moc") {

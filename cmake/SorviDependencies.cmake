@@ -1,4 +1,8 @@
 # Every dependency comes from a Debian package (scripts/setup.sh installs them).
+# Their imported targets are global: the libraries name them in their interfaces, which a parent
+# project that takes this one with add_subdirectory evaluates in its own folders, and the deferred
+# calls at the end of the project's folder see them too.
+set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(SQLite3 REQUIRED)
@@ -7,9 +11,9 @@ find_package(CURL REQUIRED)
 find_package(fmt REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
-pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
-pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
-pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET GLOBAL libarchive)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET GLOBAL glib-2.0)
 
 find_path(SORVI_DATE_INCLUDE_DIR date/date.h)
 if(NOT SORVI_DATE_INCLUDE_DIR)
@@ -73,7 +77,7 @@ endif()
 #   files, and a constant time would keep a stale compilation after an edit.)
 # The cache is kept in ~/.cache/sorvi/qt-tools (SORVI_QT_TOOL_CACHE_DIR, or XDG_CACHE_HOME), and
 # is off with SORVI_QT_TOOL_CACHE=0 or when the compiler cache is off (CCACHE_DISABLE).
-set(_sorvi_tools ${CMAKE_BINARY_DIR}/tools)
+set(_sorvi_tools ${PROJECT_BINARY_DIR}/tools)
 set(_sorvi_tool ${_sorvi_tools}/qt-tool-cache)
 set(_sorvi_tool_source ${CMAKE_CURRENT_LIST_DIR}/QtToolCache.cpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_sorvi_tool_source})
@@ -84,7 +88,7 @@ if(NOT EXISTS ${_sorvi_tool} OR ${_sorvi_tool_source} IS_NEWER_THAN ${_sorvi_too
             -I${OPENSSL_INCLUDE_DIR} -c ${_sorvi_tool_source} -o ${_sorvi_tool}.o
     # From the build folder, as every compilation of the build: the compiler cache then sees the
     # same relative paths in every clone.
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     RESULT_VARIABLE _sorvi_tool_result ERROR_VARIABLE _sorvi_tool_errors)
   # Linked statically where the libraries allow: the build starts it hundreds of times, and a
   # static program starts in a quarter of the time the dynamic loader takes over libcrypto.
@@ -121,7 +125,7 @@ endfunction()
 
 _sorvi_qt_tool_location(moc _sorvi_moc)
 _sorvi_qt_tool_location(rcc _sorvi_rcc)
-set(_sorvi_tool_settings "source=${PROJECT_SOURCE_DIR}\nbinary=${CMAKE_BINARY_DIR}\n")
+set(_sorvi_tool_settings "source=${PROJECT_SOURCE_DIR}\nbinary=${PROJECT_BINARY_DIR}\n")
 foreach(_dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
   string(APPEND _sorvi_tool_settings "skip-include=${_dir}\n")
 endforeach()
@@ -150,6 +154,15 @@ if(CMAKE_CXX_COMPILER_PREDEFINES_COMMAND)
   set(CMAKE_CXX_COMPILER_PREDEFINES_COMMAND ${_sorvi_tool} --predefs ${CMAKE_CXX_COMPILER_PREDEFINES_COMMAND})
 endif()
 
+# The second difference below names the module's class as Qt's own functions name it, through a
+# function of Qt's CMake files that is not a part of Qt's public interface. A Qt without it builds
+# each module as qt_add_qml_module does (a plugin library of its own), and says so here.
+if(TARGET Qt6::Qml AND NOT COMMAND _qt_internal_compute_qml_plugin_class_name_from_uri)
+  message(WARNING "Qt ${Qt6_VERSION} has no _qt_internal_compute_qml_plugin_class_name_from_uri: "
+    "each QML module is built with a plugin library of its own (plain qt_add_qml_module), which "
+    "costs a build a compilation, a moc run and an archive more per module (cmake/SorviDependencies.cmake).")
+endif()
+
 # sorvi_add_qml_module(target ...): qt_add_qml_module, with two differences that save a build
 # from scratch a few hundred processes:
 # - the copies it makes of the module's files into the build folder (one per QML file, when
@@ -159,9 +172,9 @@ endif()
 #   instead of a second static library with its own moc run, compilation and archive; the
 #   name of that second library, <target>plugin, stays as another name of the first.
 function(sorvi_add_qml_module target)
-  set(CMAKE_COMMAND ${CMAKE_BINARY_DIR}/tools/cmake)
+  set(CMAKE_COMMAND ${PROJECT_BINARY_DIR}/tools/cmake)
   cmake_parse_arguments(PARSE_ARGV 1 _qml "" "PLUGIN_TARGET;URI;CLASS_NAME" "")
-  if(_qml_PLUGIN_TARGET)
+  if(_qml_PLUGIN_TARGET OR NOT COMMAND _qt_internal_compute_qml_plugin_class_name_from_uri)
     qt6_add_qml_module(${ARGV})
     return()
   endif()

@@ -19,7 +19,7 @@ function(sorvi_add_end_to_end)
   set(_program SorviEndToEnd_tests)
   if(NOT TARGET ${_program})
     add_executable(${_program})
-    set_target_properties(${_program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins
+    set_target_properties(${_program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins
                                                  LINKER_LANGUAGE CXX)
     target_link_options(${_program} PRIVATE ${SORVI_TEST_LINK_OPTIONS})
     target_link_libraries(${_program} PRIVATE GTest::gtest_main sorvi_warnings)
@@ -54,7 +54,7 @@ function(sorvi_add_end_to_end)
   string(JOIN ":" _filter ${_patterns})
   gtest_discover_tests(${_program} TEST_FILTER "${_filter}" DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${SORVI_TEST_TIMEOUT}
-    ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config" ${SORVI_TEST_LOCK_PROPERTIES})
+    ENVIRONMENT "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-no-config" ${SORVI_TEST_LOCK_PROPERTIES})
 endfunction()
 
 # sorvi_add_snapshot_tool(NAME tool SOURCES ... LIBS ...): a snapshot or preview tool (`tool`,
@@ -63,7 +63,7 @@ endfunction()
 # runUninstallSnapshot). The tool keeps its path: a link named `tool` in the calling folder's
 # build folder, made when the build is configured, starts the program, which runs the tool its
 # name names.
-set(SORVI_SNAPSHOT_PROGRAM_DIR ${CMAKE_BINARY_DIR}/ui-kit/tools)
+set(SORVI_SNAPSHOT_PROGRAM_DIR ${PROJECT_BINARY_DIR}/ui-kit/tools)
 
 function(sorvi_add_snapshot_tool)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -83,7 +83,7 @@ function(sorvi_add_snapshot_tool)
   endforeach()
   get_property(_tools GLOBAL PROPERTY SORVI_SNAPSHOT_TOOLS)
   if(NOT _tools)
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _sorvi_add_snapshot_program)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _sorvi_add_snapshot_program)
   endif()
   set_property(GLOBAL APPEND PROPERTY SORVI_SNAPSHOT_TOOLS "${ARG_NAME}|${_entry}")
 

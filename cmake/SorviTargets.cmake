@@ -49,13 +49,15 @@ endif()
 # only ever linked inside this build folder (nothing installs them). binutils' ar and ranlib also
 # load every linker plugin they find (LLVM's among them) to read the objects' symbols for the
 # archive's index: a few tenths of a CPU second per archive, over a hundred archives. mold reads
-# the members' symbols itself and needs no index, so with mold none is written; the default
-# linker needs it.
-# With mold an archive is made by one rule of ours: CMake's own starts `cmake -E rm` before `ar`,
-# and a cmake process costs several times what `rm` does, once per archive.
+# the members' symbols itself and needs no index, so when this project is the top one and every
+# link is mold's, none is written. The default linker needs it: without mold, and when the project
+# is a part of another (add_subdirectory), whose own links may take the libraries with any linker,
+# ranlib writes it.
+# Without the index an archive is made by one rule of ours: CMake's own starts `cmake -E rm`
+# before `ar`, and a cmake process costs several times what `rm` does, once per archive.
 if(CMAKE_AR MATCHES "(^|/)(llvm-)?ar(-[0-9.]+)?$")
   foreach(_language C CXX)
-    if(SORVI_MOLD)
+    if(SORVI_MOLD AND PROJECT_IS_TOP_LEVEL)
       set(CMAKE_${_language}_CREATE_STATIC_LIBRARY "rm -f <TARGET>" "<CMAKE_AR> --thin -qcS <TARGET> <LINK_FLAGS> <OBJECTS>")
       set(CMAKE_${_language}_ARCHIVE_CREATE "<CMAKE_AR> --thin -qcS <TARGET> <LINK_FLAGS> <OBJECTS>")
       set(CMAKE_${_language}_ARCHIVE_APPEND "<CMAKE_AR> --thin -qS <TARGET> <LINK_FLAGS> <OBJECTS>")
@@ -142,7 +144,7 @@ function(sorvi_add_test)
   # Tests never read the developer's own settings (a saved language would change their texts):
   # the configuration folder they see holds nothing.
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${SORVI_TEST_TIMEOUT}
-    ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config" ${SORVI_TEST_LOCK_PROPERTIES})
+    ENVIRONMENT "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-no-config" ${SORVI_TEST_LOCK_PROPERTIES})
 endfunction()
 
 # Tests of a folder that takes a lock (sorvi_test_resource_lock) before adding its tests run one
@@ -343,7 +345,7 @@ function(sorvi_unity_batches)
       continue()
     endif()
     foreach(_generated IN LISTS _generated_units)
-      cmake_path(RELATIVE_PATH _generated BASE_DIRECTORY ${CMAKE_BINARY_DIR}/unity OUTPUT_VARIABLE _relative)
+      cmake_path(RELATIVE_PATH _generated BASE_DIRECTORY ${PROJECT_BINARY_DIR}/unity OUTPUT_VARIABLE _relative)
       list(APPEND _lines "#include \"${_relative}\"")
     endforeach()
     foreach(_absolute IN LISTS _batched _generated_units)
@@ -357,7 +359,7 @@ function(sorvi_unity_batches)
       string(APPEND _content "${_line}\n")
       math(EXPR _in_batch "${_in_batch} + 1")
       if(_in_batch EQUAL ARG_SIZE)
-        set(_unit ${CMAKE_BINARY_DIR}/unity/${_target}_${_index}.cpp)
+        set(_unit ${PROJECT_BINARY_DIR}/unity/${_target}_${_index}.cpp)
         file(CONFIGURE OUTPUT ${_unit} CONTENT "${_content}")
         list(APPEND _units ${_unit})
         math(EXPR _index "${_index} + 1")
@@ -366,7 +368,7 @@ function(sorvi_unity_batches)
       endif()
     endforeach()
     if(_in_batch GREATER 0)
-      set(_unit ${CMAKE_BINARY_DIR}/unity/${_target}_${_index}.cpp)
+      set(_unit ${PROJECT_BINARY_DIR}/unity/${_target}_${_index}.cpp)
       file(CONFIGURE OUTPUT ${_unit} CONTENT "${_content}")
       list(APPEND _units ${_unit})
     endif()

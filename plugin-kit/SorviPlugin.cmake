@@ -207,7 +207,7 @@ function(sorvi_add_feature)
       VERSION 1.0
       RESOURCE_PREFIX /qt/qml
       NO_CACHEGEN
-      OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${_uri_path}
+      OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${_uri_path}
       QML_FILES ${_qml}
       IMPORTS QtQuick Sorvi.Kit)
     target_link_libraries(${_plugin}Qml PRIVATE Qt6::Quick)
@@ -224,7 +224,7 @@ function(sorvi_add_feature)
                           sorvi_test_support GTest::gtest GTest::gmock sorvi_warnings)
     # The lock goes before ENVIRONMENT: the discovery flattens the properties into one list.
     gtest_discover_tests(${_plugin}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${SORVI_TEST_TIMEOUT} ${SORVI_TEST_LOCK_PROPERTIES}
-      ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config;QT_QPA_PLATFORM=offscreen")
+      ENVIRONMENT "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-no-config;QT_QPA_PLATFORM=offscreen")
   endif()
 
   if(ARG_SNAPSHOT)
@@ -270,7 +270,7 @@ struct @ARG_NAME@TaskStatusForeign {
       SorviKit SorviKitplugin Qt6::QuickTest Qt6::Quick Qt6::Gui sorvi_warnings)
     add_test(NAME ${_plugin}_qmltests COMMAND SorviQuickTests --suite ${ARG_NAME} -input ${_qml_tests_dir})
     set_tests_properties(${_plugin}_qmltests PROPERTIES TIMEOUT ${SORVI_TEST_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-no-config")
   endif()
 
   if(SORVI_BUILD_TESTS AND ARG_QML_TYPES)
@@ -283,7 +283,7 @@ struct @ARG_NAME@TaskStatusForeign {
       file(GLOB _lint_tests RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${_qml_tests_dir}/tst_*.qml)
       list(APPEND _lint ${_lint_tests})
     endif()
-    add_test(NAME ${_plugin}_qmllint COMMAND ${_qmllint} -I ${CMAKE_BINARY_DIR}/qml ${_lint}
+    add_test(NAME ${_plugin}_qmllint COMMAND ${_qmllint} -I ${PROJECT_BINARY_DIR}/qml ${_lint}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
 

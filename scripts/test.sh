@@ -21,6 +21,10 @@ jobs=$(nproc)
 if [ "${CI:-}" = true ]; then
   BUILD_TYPE=Release BUILD_DIR="$build_dir-release" SORVI_PRODUCT_ONLY=1 \
     SORVI_TARGETS="SorviCorePreviews SorviKitModels" SORVI_SANITIZE= "$root/scripts/build.sh"
+  # The project as a part of another one (add_subdirectory), linked with the default linker, and
+  # the build's moc and rcc (qt-tool-cache) against Qt's own, byte for byte, on this tree.
+  "$root/scripts/tests/subproject-test.sh" "$root"
+  "$root/scripts/tests/qt-tool-output-check.sh" "$build_dir"
 fi
 cd "$build_dir"
 ctest --output-on-failure --timeout 600 -j"$jobs" "$@"

@@ -26,7 +26,7 @@ if(SORVI_BUILD_TESTS)
     Qt6::Quick Qt6::Gui sorvi_warnings)
   add_test(NAME SorviNotchViews_qmltests COMMAND SorviQuickTests --suite NotchViews -input ${CMAKE_CURRENT_LIST_DIR}/tests/views)
   set_tests_properties(SorviNotchViews_qmltests PROPERTIES TIMEOUT ${SORVI_TEST_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-no-config")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-no-config")
 endif()
 
 sorvi_add_snapshot_tool(NAME sorvi-notch-views-snapshot SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools/NotchViewsSnapshot.cpp

@@ -1,19 +1,14 @@
-# Checks that the build's moc (build/tools/moc, the qt-tool-cache program of cmake/QtToolCache.cpp)
-# writes the same output as Qt's moc itself for every file AUTOMOC processes in a configured build
-# folder: it leaves out the compiler's own include folders, which must change nothing, and may
-# answer from its cache.
-#   cmake -DBUILD=<build folder> -P scripts/tests/moc-output-check.cmake
-# Runs moc twice per file (a few minutes for the whole build), prints each file that differs and
-# the time both took, and fails if one differs.
-if(NOT BUILD OR NOT EXISTS ${BUILD}/tools/moc)
-  message(FATAL_ERROR "Pass -DBUILD=<a configured build folder> (it has tools/moc)")
+# Lists every moc call AUTOMOC makes in a configured build folder, for
+# scripts/tests/qt-tool-output-check.sh, which runs each with Qt's moc and with the build's moc
+# (build/tools/moc, the qt-tool-cache program of cmake/QtToolCache.cpp) and compares the outputs:
+#   cmake -DBUILD=<build folder> -DLIST=<file> -P scripts/tests/moc-output-check.cmake
+# writes one line per header or source moc processes: "moc", the file, then moc's arguments (the
+# target's include folders, definitions, options and the compiler's macro listing), separated by
+# tabs.
+if(NOT BUILD OR NOT EXISTS ${BUILD}/tools/moc OR NOT LIST)
+  message(FATAL_ERROR "Pass -DBUILD=<a configured build folder> (it has tools/moc) and -DLIST=<file>")
 endif()
-file(STRINGS ${BUILD}/tools/qt-tool-cache.conf _tool_line REGEX "^moc=")
-string(REGEX REPLACE "^moc=" "" _moc "${_tool_line}")
-set(_wrapper ${BUILD}/tools/moc)
-set(_scratch ${BUILD}/moc-output-check)
-file(REMOVE_RECURSE ${_scratch})
-file(MAKE_DIRECTORY ${_scratch})
+set(_jobs "")
 
 # The indices of the array `key` of `json` (empty for an empty array).
 function(_json_indices json key out)
@@ -29,10 +24,6 @@ function(_json_indices json key out)
 endfunction()
 
 file(GLOB_RECURSE _infos ${BUILD}/AutogenInfo.json)
-set(_checked 0)
-set(_qt_time 0)
-set(_wrapped_time 0)
-set(_different 0)
 foreach(_info IN LISTS _infos)
   file(READ ${_info} _json)
   string(JSON _enabled ERROR_VARIABLE _no_moc GET "${_json}" QT_MOC_EXECUTABLE)
@@ -69,41 +60,9 @@ foreach(_info IN LISTS _infos)
       if(NOT _marks)
         continue()
       endif()
-      string(TIMESTAMP _t0 "%s%f")
-      execute_process(COMMAND ${_moc} ${_arguments} -o ${_scratch}/qt.cpp ${_file} RESULT_VARIABLE _qt_result
-                      OUTPUT_QUIET ERROR_QUIET)
-      string(TIMESTAMP _t1 "%s%f")
-      execute_process(COMMAND ${_wrapper} ${_arguments} -o ${_scratch}/wrapped.cpp ${_file}
-                      RESULT_VARIABLE _wrapped_result OUTPUT_QUIET ERROR_QUIET)
-      string(TIMESTAMP _t2 "%s%f")
-      math(EXPR _qt_time "${_qt_time} + (${_t1} - ${_t0}) / 1000")
-      math(EXPR _wrapped_time "${_wrapped_time} + (${_t2} - ${_t1}) / 1000")
-      set(_same TRUE)
-      if(NOT _qt_result EQUAL _wrapped_result)
-        set(_same FALSE)
-      else()
-        foreach(_suffix cpp cpp.json)
-          if(EXISTS ${_scratch}/qt.${_suffix} OR EXISTS ${_scratch}/wrapped.${_suffix})
-            file(SHA256 ${_scratch}/qt.${_suffix} _a)
-            file(SHA256 ${_scratch}/wrapped.${_suffix} _b)
-            if(NOT _a STREQUAL _b)
-              set(_same FALSE)
-            endif()
-          endif()
-        endforeach()
-      endif()
-      file(REMOVE ${_scratch}/qt.cpp ${_scratch}/wrapped.cpp ${_scratch}/qt.cpp.json ${_scratch}/wrapped.cpp.json)
-      math(EXPR _checked "${_checked} + 1")
-      if(NOT _same)
-        math(EXPR _different "${_different} + 1")
-        message("differs: ${_file} (${_info})")
-      endif()
+      string(JOIN "\t" _line moc ${_file} ${_arguments})
+      string(APPEND _jobs "${_line}\n")
     endforeach()
   endforeach()
 endforeach()
-file(REMOVE_RECURSE ${_scratch})
-message("moc output compared for ${_checked} files: ${_different} differ; wall time ${_qt_time} ms "
-        "with the compiler's folders, ${_wrapped_time} ms without")
-if(_different GREATER 0 OR _checked EQUAL 0)
-  message(FATAL_ERROR "The moc wrapper changes moc's output")
-endif()
+file(WRITE ${LIST} "${_jobs}")

@@ -5,7 +5,9 @@
 #   runs moc again), and what it writes is what moc writes;
 # - a checkout at another path uses the first one's results, with its own paths in them;
 # - a failing moc is not kept; the macro listing is kept by command; rcc's time follows contents;
-# - cmake -E copy of one file is made in place, anything else runs cmake.
+# - cmake -E copy of one file is made in place, anything else runs cmake;
+# - anything it does not expect (an unknown option, a cache it cannot read or write, a working
+#   folder it cannot name) runs moc itself, with the arguments as given, and never fails the call.
 set -euo pipefail
 tool=$1
 moc=$2
@@ -25,6 +27,7 @@ mkdir -p "$scratch/bin"
 cat >"$scratch/bin/moc" <<EOF
 #!/bin/sh
 echo run >>"$scratch/moc-runs"
+echo "\$*" >>"$scratch/moc-arguments"
 exec "$moc" "\$@"
 EOF
 cat >"$scratch/bin/rcc" <<EOF
@@ -44,8 +47,8 @@ checkout() {  # root: a checkout with its build folder and its own copy of the t
   cp "$tool" "$root/build/tools/qt-tool-cache"
   ln -sf qt-tool-cache "$root/build/tools/moc"
   ln -sf qt-tool-cache "$root/build/tools/rcc"
-  printf 'source=%s\nbinary=%s\nmoc=%s\nrcc=%s\n' "$root" "$root/build" "$scratch/bin/moc" "$scratch/bin/rcc" \
-    >"$root/build/tools/qt-tool-cache.conf"
+  printf 'source=%s\nbinary=%s\nmoc=%s\nrcc=%s\nskip-include=%s\n' "$root" "$root/build" "$scratch/bin/moc" \
+    "$scratch/bin/rcc" "$scratch/skipped" >"$root/build/tools/qt-tool-cache.conf"
   cat >"$root/src/extra.h" <<'EOF'
 #define EXTRA_SIGNAL void first();
 EOF
@@ -151,6 +154,38 @@ check "a copy into a folder and other commands are cmake's" [ -f "$scratch/into/
 status=0
 "$first/build/tools/cmake" -E copy "$scratch/missing.qml" "$scratch/copied.qml" 2>/dev/null || status=$?
 check "a copy of a missing file fails as cmake's does" [ "$status" != 0 ]
+
+# What it does not expect is moc's: the call runs moc (as given) and writes what moc writes.
+moc_in "$first" "$first/build/tools/moc" >/dev/null
+unknown_option() {  # an option it does not know: moc, with the skipped include folder still there
+  local before
+  before=$(runs)
+  (cd "$first/build" && "$first/build/tools/moc" -I"$qt_includes" -I"$qt_includes/QtCore" -I"$scratch/skipped" \
+     --no-notes -o "$first/build/gen/moc_Widget.cpp" "$first/src/Widget.h") || return 1
+  [ "$(runs)" = $((before + 1)) ] && tail -n 1 "$scratch/moc-arguments" | grep -q -- "-I$scratch/skipped --no-notes"
+}
+check "an option it does not know runs moc with the arguments as given" unknown_option
+corrupt_cache() {  # every stored entry garbled: moc runs and the call succeeds
+  local before entry
+  before=$(runs)
+  for entry in $(find "$SORVI_QT_TOOL_CACHE_DIR/moc" -type f); do echo garbage >"$entry"; done
+  moc_in "$first" "$first/build/tools/moc" >/dev/null && [ "$(runs)" = $((before + 1)) ] && same_as_moc "$first"
+}
+check "a garbled cache runs moc and writes what moc writes" corrupt_cache
+unusable_cache() {  # a cache folder below a file: moc runs and the call succeeds
+  touch "$scratch/a-file"
+  SORVI_QT_TOOL_CACHE_DIR=$scratch/a-file/cache moc_in "$first" "$first/build/tools/moc" >/dev/null &&
+    same_as_moc "$first"
+}
+check "a cache it cannot write runs moc and writes what moc writes" unusable_cache
+removed_working_folder() {  # a working folder it cannot name (removed): moc runs and the call succeeds
+  mkdir "$scratch/gone"
+  (cd "$scratch/gone" && rmdir "$scratch/gone" &&
+   "$first/build/tools/moc" -I"$qt_includes" -I"$qt_includes/QtCore" -I"$first/src" --output-dep-file \
+     -o "$first/build/gen/moc_Widget.cpp" "$first/src/Widget.h" >/dev/null 2>&1) &&
+    grep -q "Widget" "$first/build/gen/moc_Widget.cpp"
+}
+check "a working folder it cannot name runs moc" removed_working_folder
 
 before=$(runs)
 SORVI_QT_TOOL_CACHE=0 moc_in "$first" "$first/build/tools/moc"

@@ -158,6 +158,41 @@ TEST(FolderAnalysisTest, TotalsMatchAnIndependentOracle) {
     EXPECT_EQ(fileRows, 3u) << "large.bin once, new\\nline and the invalid name";
 }
 
+// Names reach the output line byte for byte as the escaper writes them: control characters as
+// \b \t \n \f \r or \u00xx, '"' and '\' behind a backslash, U+007F and valid UTF-8 as they are,
+// and each maximal ill-formed sequence as one U+FFFD.
+TEST(FolderAnalysisTest, NamesAreWrittenIntoTheOutputLineEscapedExactly) {
+    TempDir dir;
+    struct Case {
+        std::string name;
+        std::string written;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::vector<Case> cases{
+        {"ctl\x01\x1f", R"(ctl\u0001\u001f)"},
+        {"ws\b\t\n\f\r.", R"(ws\b\t\n\f\r.)"},
+        {"q\"b\\s", R"(q\"b\\s)"},
+        {"del\x7f", "del\x7f"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"bad\xff\xfe", "bad" + replacement + replacement},
+        {"cut\xE2\x82", "cut" + replacement},
+        {"surrogate\xED\xA0\x80", "surrogate" + replacement + replacement + replacement},
+        {"overlong\xC0\xAF", "overlong" + replacement + replacement},
+        {"mix\xC3\xA9\x01\xff\"z", "mix\xC3\xA9\\u0001" + replacement + "\\\"z"},
+    };
+    for (const Case& c : cases) dir.writeFile(c.name, "x");
+    WorkerProcess process;
+    ASSERT_EQ(runRequestLine(process, analysisLine(dir.path())), 0) << process.describe();
+    std::string items;
+    for (const auto& line : process.lines()) {
+        if (parseEnvelope(line).type() == "items") items = line;
+    }
+    ASSERT_FALSE(items.empty()) << process.describe();
+    for (const Case& c : cases) {
+        EXPECT_NE(items.find("\"name\":\"" + c.written + "\""), std::string::npos) << c.written << "\n" << items;
+    }
+}
+
 TEST(FolderAnalysisTest, PathThatIsNotAFolderIsAPartialEmptyResult) {
     TempDir dir;
     dir.writeFile("file", "x");

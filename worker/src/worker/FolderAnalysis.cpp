@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <limits>
 #include <map>
 #include <unordered_set>
@@ -405,7 +406,8 @@ private:
     std::unordered_set<std::string> m_protected;
     std::string m_rootPrefix;
     std::map<std::string, ScanEntry> m_topLevel;
-    std::vector<DirectoryNode> m_nodes;
+    // A deque: a tree of a hundred thousand folders grows it without moving the nodes again and again.
+    std::deque<DirectoryNode> m_nodes;
     std::vector<std::uint32_t> m_nodeOfTask;
     std::unordered_set<DeviceInode, DeviceInodeHash> m_hardLinks;
     std::vector<ScanEntry> m_largeFiles;

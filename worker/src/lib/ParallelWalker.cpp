@@ -105,8 +105,8 @@ private:
 
 class Walk {
 public:
-    static constexpr std::size_t kBatchListings = 64;
-    static constexpr std::size_t kBatchEntries = 4096;
+    static constexpr std::size_t kBatchListings = 256;
+    static constexpr std::size_t kBatchEntries = 16384;
 
     Walk(const std::vector<std::string>& roots, const WalkFilter& filter, unsigned threads)
         : m_filter(filter), m_channel(threads), m_nextId(roots.size()) {

@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,56 +63,10 @@ struct TreeEntryStat {
 // Up to `maxBytes` from the start of the regular file `name` in the open folder `dirFd`, opened
 // the same way (no final link followed, never blocking on a FIFO or device). When `expected`
 // is given, the opened file must be that object (device and inode, as a walk saw it): a file
-// swapped in since is not read. One read when the file is no longer than `maxBytes`.
+// swapped in since is not read. One read when the file is no longer than `maxBytes`. (To examine
+// such a file's status and bytes together, or many at once: RegularFileExaminer.h.)
 [[nodiscard]] std::optional<std::string> readRegularFileHeadAt(int dirFd, std::string_view name, std::size_t maxBytes,
                                                                const TreeEntryStat* expected = nullptr);
-
-// A regular file of an open folder as examined through its own handle: its status and how many
-// of its first bytes were read into the caller's buffer (nothing when it could not be opened).
-struct RegularFileHead {
-    TreeEntryStat status;
-    std::optional<std::size_t> headBytes;
-};
-
-// The regular file `name` in the open folder `dirFd`, opened the way readRegularFileHeadAt
-// opens it (no final link followed, never blocking on a FIFO or device), examined with fstat on
-// that handle, its first bytes read into `buffer` (one read when the file is no longer than the
-// buffer) and closed: the status and the bytes belong to one object. A file that exists but
-// cannot be opened (no permission) is examined by name without following a link and has no
-// head. Fails when `name` is gone (ENOENT …) or is not a regular file (EINVAL).
-[[nodiscard]] Result<RegularFileHead> examineRegularFileAt(int dirFd, std::string_view name, std::span<char> buffer);
-
-// Examines regular files of open folders, each exactly as examineRegularFileAt does, a batch
-// at a time. Where the kernel offers a submission ring (io_uring), the batch's opens, reads and
-// closes go through it, three kernel entries a batch instead of three a file; each file's status
-// still comes from fstat on its own handle, so status and bytes belong to one object. Without a
-// ring, and for a file the ring could not open for any reason but its being gone, a link or not
-// in a folder, each file is examined on its own. One object per thread.
-class RegularFileExaminer {
-public:
-    static constexpr std::size_t batchLimit = 32;
-
-    struct Request {
-        int dirFd = -1;
-        std::string_view name;
-        std::span<char> buffer;
-    };
-
-    explicit RegularFileExaminer(bool allowRing = true);
-    ~RegularFileExaminer();
-    RegularFileExaminer(const RegularFileExaminer&) = delete;
-    RegularFileExaminer& operator=(const RegularFileExaminer&) = delete;
-
-    [[nodiscard]] bool usesRing() const noexcept;
-
-    // One result per request, in order, replacing what `results` held; at most batchLimit
-    // requests at a time.
-    void examine(std::span<const Request> requests, std::vector<Result<RegularFileHead>>& results);
-
-private:
-    struct Ring;
-    std::unique_ptr<Ring> m_ring;
-};
 
 // A new descriptor (close-on-exec) for the object `fd` refers to; for keeping a folder a walk
 // holds open usable after the walk has moved on.
@@ -154,7 +106,8 @@ public:
         std::optional<std::pair<std::uint64_t, std::uint64_t>> expectedRoot{};
         // Regular files that the folder listing names as such are reported without fstatat, with
         // Entry::statusDeferred set: for a visitor that opens each file relative to parentFd and
-        // examines the open handle itself (examineRegularFileAt), so the file is examined once.
+        // examines the open handle itself (examineRegularFileAt in RegularFileExaminer.h), so the
+        // file is examined once.
         // Entries whose type the listing does not give are examined as usual.
         bool deferFileStatus = false;
     };

@@ -1,6 +1,6 @@
-// The category scan of a home's personal files (the personal file index: Music, Movies,
-// Pictures, Documents, Desktop and Downloads, each file classified by name and first bytes)
-// as one process, so a whole-process timer can pair it with `find -printf` and
+// The category scan of a home's personal files (the personal file index: Music, Videos,
+// Pictures, Documents, Desktop and Downloads, where this platform's home layout keeps them, each
+// file classified by name and first bytes) as one process, so a whole-process timer can pair it with `find -printf` and
 // `find | xargs head -c256` over the same folders.
 //
 //   bench_category_scan generate HOME [files]   builds the tree (default 200,000 files)
@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -76,14 +77,28 @@ constexpr Sample kSamples[] = {
     {".md", "# heading\n"},       {".jpg", "not really a photo\n"}, {".csv", "a,b,c\n1,2,3\n"},
 };
 
-int generate(const std::string& home, int count) {
-    static const char* const kFolders[] = {"Music", "Movies", "Pictures", "Documents", "Desktop", "Downloads"};
+// The folders the index reads, as the home layout places them (here "Movies" is ~/Videos).
+std::vector<std::string> personalFolders(const platform::HomeLayout& layout) {
+    std::vector<std::string> folders;
+    for (const char* designed : {"Music", "Movies", "Pictures", "Documents", "Desktop", "Downloads"}) {
+        const std::vector<std::string> places = layout.locate(designed);
+        if (places.empty()) {
+            std::fprintf(stderr, "the home layout has no place for %s\n", designed);
+            std::exit(1);
+        }
+        folders.push_back(places.front());
+    }
+    return folders;
+}
+
+int generate(const platform::HomeLayout& layout, int count) {
+    const std::vector<std::string> folders = personalFolders(layout);
     constexpr int kPerFolder = 200;
     constexpr int kSampleCount = sizeof(kSamples) / sizeof(kSamples[0]);
     for (int i = 0; i < count; ++i) {
         const int group = i / kPerFolder;
-        const std::string folder = home + "/" + kFolders[group % 6] + "/g" + std::to_string(group / 60) + "/d" +
-                                   std::to_string(group);
+        const std::string folder =
+            folders[static_cast<std::size_t>(group % 6)] + "/g" + std::to_string(group / 60) + "/d" + std::to_string(group);
         if (i % kPerFolder == 0) makeDirs(folder);
         const Sample& sample = kSamples[i % kSampleCount];
         writeFile(folder + "/f" + std::to_string(i) + sample.extension, sample.head,
@@ -101,12 +116,13 @@ int runCategoryScanBench(int argc, char** argv) {
     }
     const std::string mode = argv[1];
     const std::string home = argv[2];
+    // The layout of this platform for a home given alone: its user folders at their defaults.
+    const platform::HomeLayout layout = platform::HomeLayout::forHome(home);
     if (mode == "generate") {
         const int count = argc > 3 ? std::atoi(argv[3]) : 200000;
-        std::printf("%d files under %s\n", generate(home, count), home.c_str());
+        std::printf("%d files under %s\n", generate(layout, count), home.c_str());
         return 0;
     }
-    const platform::HomeLayout layout = platform::HomeLayout::macOS(home);
     const previews::ClassifiedFileIndex index = previews::PersonalFileIndex::index(layout, nullptr, nullptr);
     if (mode == "report") {
         const auto report = previews::CategoryCleanupReport::deduplicating(index.summaries);

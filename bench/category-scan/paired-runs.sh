@@ -5,7 +5,7 @@
 # CPU (user + system) and wall time. Ratios taken from one such run share the machine's load.
 #
 #   paired-runs.sh 5 A build/bench/category-scan/bench_category_scan scan HOME -- \
-#                    F find HOME/Music HOME/Movies ... -type f -printf '%s\t%T@\t%p\n'
+#                    F find HOME/Music HOME/Videos ... -type f -printf '%s\t%T@\t%p\n'
 set -euo pipefail
 n=$1; shift
 labelA=$1; shift

@@ -4,11 +4,14 @@
 // pseudo-random sequence: a fifth are empty, most hold a few hundred bytes, one in fifty
 // holds 16 to 64 KiB. Running it twice gives the same tree.
 //
-// Usage: sorvi-bench-tree-generator ROOT   (ROOT must not exist yet)
+// Usage: sorvi-bench-tree-generator ROOT [PROJECTS]   (ROOT must not exist yet)
+//   PROJECTS: top folders of 3,000 leaf folders each, 1 to 40 (default 40: 1,000,000 files;
+//   12 gives a tree of 300,000 files in 36,612 folders, the same shape)
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -36,8 +39,9 @@ bool makeDir(const std::string& path) {
 }  // namespace
 
 int runTreeGenerator(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s ROOT\n", argv[0]);
+    const int projects = argc == 3 ? std::atoi(argv[2]) : 40;
+    if ((argc != 2 && argc != 3) || projects < 1 || projects > 40) {
+        std::fprintf(stderr, "usage: %s ROOT [PROJECTS 1-40]\n", argv[0]);
         return 2;
     }
     const std::string root = argv[1];
@@ -49,7 +53,7 @@ int runTreeGenerator(int argc, char** argv) {
     for (std::size_t i = 0; i < sizeof buffer; ++i) buffer[i] = static_cast<char>('a' + i % 26);
     std::uint64_t files = 0;
     std::string lastFile;
-    for (int top = 0; top < 40; ++top) {
+    for (int top = 0; top < projects; ++top) {
         const std::string a = root + "/project-" + std::to_string(top);
         if (!makeDir(a)) return 1;
         for (int mid = 0; mid < 50; ++mid) {

@@ -21,6 +21,7 @@
 #include "core/scan-model/ScanProgress.h"
 #include "platform/MemoryPrefault.h"
 #include "platform/Paths.h"
+#include "platform/RegularFileExaminer.h"
 #include "platform/Saturating.h"
 
 namespace sorvi::previews {

@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <array>
-#include <optional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileSystemKinds.h"
+#include "platform/RegularFileExaminer.h"
 #include "platform/UniqueFd.h"
 #include "platform/testing/TempDir.h"
 
@@ -191,162 +190,6 @@ TEST(TreeWalkerTest, DeferredFileStatusReportsRegularFilesUnexaminedAndTheSameNa
         EXPECT_NE(seen[examined].inode, 0u) << examined;
     }
     EXPECT_EQ(seen["link"].type, static_cast<std::uint32_t>(S_IFLNK));
-}
-
-// examineRegularFileAt gives the status and first bytes of one object, and refuses what is not
-// a regular file without following or blocking on it.
-TEST(TreeWalkerTest, ExaminingAFileAtItsFolderGivesItsStatusAndFirstBytesOrAClearRefusal) {
-    sorvi::testing::TempDir dir;
-    dir.writeFile("f/short.txt", "hello");
-    dir.writeFile("f/long.bin", std::string(300, 'L'));
-    dir.writeFile("f/empty", "");
-    dir.makeDir("f/folder");
-    dir.makeSymlink(dir / "f/short.txt", "f/link");
-    ASSERT_EQ(::mkfifo((dir / "f/pipe").c_str(), 0600), 0);
-    const UniqueFd folder(::open((dir / "f").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_TRUE(folder.valid());
-
-    struct Case {
-        std::string name;
-        std::optional<std::string> head;  // nothing: refused
-        int error = 0;
-    };
-    for (const Case& c : {Case{"short.txt", "hello"}, Case{"long.bin", std::string(256, 'L')}, Case{"empty", ""},
-                          Case{"link", std::nullopt, ELOOP}, Case{"pipe", std::nullopt, EINVAL},
-                          Case{"folder", std::nullopt, EINVAL}, Case{"missing", std::nullopt, ENOENT},
-                          Case{"../f/short.txt", std::nullopt, EINVAL}, Case{"", std::nullopt, EINVAL}}) {
-        std::array<char, 256> buffer{};
-        auto examined = examineRegularFileAt(folder.get(), c.name, buffer);
-        if (!c.head) {
-            ASSERT_FALSE(examined.ok()) << c.name;
-            EXPECT_EQ(examined.error().code, c.error) << c.name;
-            continue;
-        }
-        ASSERT_TRUE(examined.ok()) << c.name;
-        const auto byName = lstatPath(dir / ("f/" + c.name));
-        ASSERT_TRUE(byName.ok());
-        EXPECT_EQ(examined.value().status.inode, byName.value().inode) << c.name;
-        EXPECT_EQ(examined.value().status.logicalBytes, byName.value().logicalBytes) << c.name;
-        EXPECT_EQ(examined.value().status.allocatedBytes, byName.value().allocatedBytes) << c.name;
-        ASSERT_TRUE(examined.value().headBytes.has_value()) << c.name;
-        EXPECT_EQ(std::string(buffer.data(), *examined.value().headBytes), *c.head) << c.name;
-    }
-}
-
-// A file this process may not open is still examined, by name, and has no head.
-TEST(TreeWalkerTest, AFileThatCannotBeOpenedIsExaminedWithoutItsBytes) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser opens any file";
-    sorvi::testing::TempDir dir;
-    dir.writeFile("f/locked.txt", "secret");
-    ASSERT_EQ(::chmod((dir / "f/locked.txt").c_str(), 0), 0);
-    const UniqueFd folder(::open((dir / "f").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    std::array<char, 16> buffer{};
-    auto examined = examineRegularFileAt(folder.get(), "locked.txt", buffer);
-    ASSERT_TRUE(examined.ok());
-    EXPECT_EQ(examined.value().status.logicalBytes, 6);
-    EXPECT_FALSE(examined.value().headBytes.has_value());
-}
-
-std::size_t openDescriptorCount() {
-    const auto names = listDirectoryNames("/proc/self/fd");
-    return names.ok() ? names.value().size() : 0;
-}
-
-// A batch, through the kernel's submission ring where there is one and without it, examines each
-// file exactly as examining it on its own does (status, first bytes, refusals and their errors),
-// for files of two folders, the same file twice, a full batch, and leaves no descriptor open.
-TEST(TreeWalkerTest, ExaminingFilesInABatchGivesWhatExaminingEachOnItsOwnGives) {
-    sorvi::testing::TempDir dir;
-    dir.writeFile("f/short.txt", "hello");
-    dir.writeFile("f/long.bin", std::string(300, 'L'));
-    dir.writeFile("f/head.bin", std::string(256, 'H'));
-    dir.writeFile("f/empty", "");
-    dir.writeFile("g/other.txt", "other folder");
-    dir.makeDir("f/folder");
-    dir.makeSymlink(dir / "f/short.txt", "f/link");
-    ASSERT_EQ(::mkfifo((dir / "f/pipe").c_str(), 0600), 0);
-    const bool superuser = ::geteuid() == 0;
-    if (!superuser) {
-        dir.writeFile("f/locked.txt", "secret");
-        ASSERT_EQ(::chmod((dir / "f/locked.txt").c_str(), 0), 0);
-    }
-    const UniqueFd f(::open((dir / "f").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const UniqueFd g(::open((dir / "g").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_TRUE(f.valid() && g.valid());
-
-    std::vector<std::pair<int, std::string>> files{
-        {f.get(), "short.txt"}, {f.get(), "long.bin"}, {f.get(), "head.bin"},  {f.get(), "empty"},
-        {g.get(), "other.txt"}, {f.get(), "link"},     {f.get(), "pipe"},      {f.get(), "folder"},
-        {f.get(), "missing"},   {f.get(), "../f/short.txt"}, {f.get(), ""},   {f.get(), "short.txt"},
-        {-1, "short.txt"}};
-    if (!superuser) files.emplace_back(f.get(), "locked.txt");
-    while (files.size() < RegularFileExaminer::batchLimit) files.emplace_back(f.get(), "long.bin");
-
-    for (const bool ring : {true, false}) {
-        SCOPED_TRACE(ring ? "ring allowed" : "one by one");
-        RegularFileExaminer examiner(ring);
-        if (!ring) {
-            EXPECT_FALSE(examiner.usesRing());
-        }
-        std::vector<std::array<char, 256>> buffers(files.size());
-        std::vector<RegularFileExaminer::Request> requests;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            requests.push_back(RegularFileExaminer::Request{files[i].first, files[i].second, buffers[i]});
-        }
-        const std::size_t descriptors = openDescriptorCount();
-        std::vector<Result<RegularFileHead>> results;
-        for (int round = 0; round < 2; ++round) {  // the ring is used again after a batch
-            examiner.examine(requests, results);
-            ASSERT_EQ(results.size(), files.size());
-            for (std::size_t i = 0; i < files.size(); ++i) {
-                const std::string& name = files[i].second;
-                std::array<char, 256> alone{};
-                const auto expected = examineRegularFileAt(files[i].first, name, alone);
-                ASSERT_EQ(results[i].ok(), expected.ok()) << name;
-                if (!expected.ok()) {
-                    EXPECT_EQ(results[i].error().code, expected.error().code) << name;
-                    continue;
-                }
-                const RegularFileHead& got = results[i].value();
-                EXPECT_EQ(got.status.inode, expected.value().status.inode) << name;
-                EXPECT_EQ(got.status.logicalBytes, expected.value().status.logicalBytes) << name;
-                EXPECT_EQ(got.status.allocatedBytes, expected.value().status.allocatedBytes) << name;
-                EXPECT_EQ(got.status.modified.tv_nsec, expected.value().status.modified.tv_nsec) << name;
-                ASSERT_EQ(got.headBytes.has_value(), expected.value().headBytes.has_value()) << name;
-                if (got.headBytes) {
-                    EXPECT_EQ(std::string_view(buffers[i].data(), *got.headBytes),
-                              std::string_view(alone.data(), *expected.value().headBytes))
-                        << name;
-                }
-            }
-        }
-        EXPECT_EQ(openDescriptorCount(), descriptors);
-    }
-}
-
-// Reading a file's first bytes, alone or in a batch, leaves its access time as it was, even where
-// the file system would otherwise record the read (an access time older than the last change).
-TEST(TreeWalkerTest, ExaminingAFileLeavesItsAccessTimeAlone) {
-    sorvi::testing::TempDir dir;
-    dir.writeFile("f/a.txt", "first");
-    dir.writeFile("f/b.txt", "second");
-    const struct timespec times[2] = {{1000000, 0}, {0, UTIME_NOW}};  // accessed long before its change
-    for (const char* name : {"f/a.txt", "f/b.txt"}) ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
-    const UniqueFd folder(::open((dir / "f").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    std::array<char, 16> buffer{};
-    ASSERT_TRUE(examineRegularFileAt(folder.get(), "a.txt", buffer).ok());
-    RegularFileExaminer examiner;
-    std::vector<Result<RegularFileHead>> results;
-    const std::array requests{RegularFileExaminer::Request{folder.get(), "b.txt", buffer}};
-    examiner.examine(requests, results);
-    ASSERT_EQ(results.size(), 1u);
-    ASSERT_TRUE(results[0].ok());
-    EXPECT_EQ(results[0].value().headBytes, std::optional<std::size_t>(6));
-    for (const char* name : {"f/a.txt", "f/b.txt"}) {
-        struct stat status {};
-        ASSERT_EQ(::stat((dir / name).c_str(), &status), 0);
-        EXPECT_EQ(status.st_atim.tv_sec, 1000000) << name;
-    }
 }
 
 }  // namespace

@@ -158,6 +158,76 @@ TEST(FolderAnalysisTest, TotalsMatchAnIndependentOracle) {
     EXPECT_EQ(fileRows, 3u) << "large.bin once, new\\nline and the invalid name";
 }
 
+// Names reach the output line byte for byte as the escaper writes them: control characters as
+// \b \t \n \f \r or \u00xx, '"' and '\' behind a backslash, U+007F and valid UTF-8 as they are,
+// and each maximal ill-formed sequence as one U+FFFD.
+TEST(FolderAnalysisTest, NamesAreWrittenIntoTheOutputLineEscapedExactly) {
+    TempDir dir;
+    struct Case {
+        std::string name;
+        std::string written;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::vector<Case> cases{
+        {"ctl\x01\x1f", R"(ctl\u0001\u001f)"},
+        {"ws\b\t\n\f\r.", R"(ws\b\t\n\f\r.)"},
+        {"q\"b\\s", R"(q\"b\\s)"},
+        {"del\x7f", "del\x7f"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"bad\xff\xfe", "bad" + replacement + replacement},
+        {"cut\xE2\x82", "cut" + replacement},
+        {"surrogate\xED\xA0\x80", "surrogate" + replacement + replacement + replacement},
+        {"overlong\xC0\xAF", "overlong" + replacement + replacement},
+        {"mix\xC3\xA9\x01\xff\"z", "mix\xC3\xA9\\u0001" + replacement + "\\\"z"},
+    };
+    for (const Case& c : cases) dir.writeFile(c.name, "x");
+    WorkerProcess process;
+    ASSERT_EQ(runRequestLine(process, analysisLine(dir.path())), 0) << process.describe();
+    std::string items;
+    for (const auto& line : process.lines()) {
+        if (parseEnvelope(line).type() == "items") items = line;
+    }
+    ASSERT_FALSE(items.empty()) << process.describe();
+    for (const Case& c : cases) {
+        EXPECT_NE(items.find("\"name\":\"" + c.written + "\""), std::string::npos) << c.written << "\n" << items;
+    }
+}
+
+// A file with links in several folders counts its bytes once, in the link with the smallest
+// path, whatever order the walker threads deliver the folders in: folder sizes and rows are the
+// same on every run.
+TEST(FolderAnalysisTest, AFileLinkedFromSeveralFoldersCountsInItsSmallestPathOnEveryRun) {
+    TempDir dir;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "d" + std::to_string(i) + "/f";
+        dir.writeFile("tree/b/" + name, std::string(40 * 1024, 'x'));
+        dir.makeDir("tree/a/d" + std::to_string(i));
+        dir.makeDir("tree/c/d" + std::to_string(i));
+        ASSERT_EQ(::link((dir / ("tree/b/" + name)).c_str(), (dir / ("tree/a/" + name)).c_str()), 0);
+        ASSERT_EQ(::link((dir / ("tree/b/" + name)).c_str(), (dir / ("tree/c/" + name)).c_str()), 0);
+    }
+    const std::int64_t bytes = sorvi::testing::allocatedBytes(dir / "tree/b/d0/f");
+    for (int run = 0; run < 3; ++run) {
+        const WorkerRun result = runAnalysis(dir / "tree");
+        ASSERT_EQ(result.status, 0) << result.describe;
+        std::map<std::string, std::int64_t> sizes;
+        for (const auto& entry : testing::member(result.analysis(), "entries")->items) {
+            sizes[testing::text(testing::member(&entry, "name"))] = testing::integer(testing::member(&entry, "size"));
+        }
+        EXPECT_EQ(sizes, (std::map<std::string, std::int64_t>{{"a", 40 * bytes}, {"b", 0}, {"c", 0}})) << "run " << run;
+        EXPECT_EQ(testing::integer(testing::member(result.analysis(), "total_files")), 120);
+        for (const auto* event : result.ofType("analysis_index")) {
+            for (const auto& row : testing::member(event->event(), "records")->items) {
+                const std::string path = testing::text(testing::member(&row, "path"));
+                if (path.find("/d") == std::string::npos) continue;  // the leaf folders' rows
+                const bool counting = path.find("/tree/a/") != std::string::npos;
+                EXPECT_EQ(testing::integer(testing::member(&row, "size")), counting ? bytes : 0) << path;
+                EXPECT_EQ(testing::integer(testing::member(&row, "fileCount")), 1) << path;
+            }
+        }
+    }
+}
+
 TEST(FolderAnalysisTest, PathThatIsNotAFolderIsAPartialEmptyResult) {
     TempDir dir;
     dir.writeFile("file", "x");

@@ -1,6 +1,8 @@
 #include "worker/src/lib/JsonText.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace sorvi::worker {
 
@@ -39,6 +41,8 @@ std::size_t validSequence(std::string_view s, std::size_t i, std::size_t& bad) n
     return need + 1;
 }
 
+// Escapes one character below U+0080 that cannot stand as it is: '"', '\\' or a control
+// character.
 void appendEscapedAscii(std::string& out, unsigned char c) {
     static constexpr char hex[] = "0123456789abcdef";
     switch (c) {
@@ -51,40 +55,53 @@ void appendEscapedAscii(std::string& out, unsigned char c) {
         case 0x0D: out += "\\r"; return;
         default: break;
     }
-    if (c < 0x20) {
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 0xF];
-    } else {
-        out += static_cast<char>(c);
-    }
+    out += "\\u00";
+    out += hex[c >> 4];
+    out += hex[c & 0xF];
 }
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// The bytes below 0x80 written as they are: printable ASCII but '"' and '\\'.
+constexpr auto kPlainAscii = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
 
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view s) {
     out.reserve(out.size() + s.size() + 2);
     out += '"';
+    // Runs of bytes that stay as they are (printable ASCII but '"' and '\\', valid UTF-8
+    // sequences) are copied at once; only what must be escaped or replaced is written alone.
+    const char* const data = s.data();
+    std::size_t run = 0;
     std::size_t i = 0;
     while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            appendEscapedAscii(out, c);
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (kPlainAscii[c]) {
             ++i;
             continue;
         }
         std::size_t bad = 1;
-        const std::size_t n = validSequence(s, i, bad);
-        if (n == 0) {
+        const std::size_t n = c < 0x80 ? 0 : validSequence(s, i, bad);
+        if (n != 0) {
+            i += n;
+            continue;
+        }
+        out.append(data + run, i - run);
+        if (c < 0x80) {
+            appendEscapedAscii(out, c);
+            ++i;
+        } else {
             out += kReplacement;
             i += bad;
-        } else {
-            out.append(s.substr(i, n));
-            i += n;
         }
+        run = i;
     }
+    out.append(data + run, s.size() - run);
     out += '"';
 }
 
@@ -116,6 +133,12 @@ std::string lossyUtf8(std::string_view s) {
 bool isValidUtf8(std::string_view s) noexcept {
     std::size_t i = 0;
     while (i < s.size()) {
+        // Eight ASCII bytes at a time: paths are mostly ASCII.
+        for (std::uint64_t word = 0; i + sizeof word <= s.size(); i += sizeof word) {
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+        }
+        if (i >= s.size()) break;
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;

@@ -105,8 +105,8 @@ private:
 
 class Walk {
 public:
-    static constexpr std::size_t kBatchListings = 64;
-    static constexpr std::size_t kBatchEntries = 4096;
+    static constexpr std::size_t kBatchListings = 256;
+    static constexpr std::size_t kBatchEntries = 16384;
 
     Walk(const std::vector<std::string>& roots, const WalkFilter& filter, unsigned threads)
         : m_filter(filter), m_channel(threads), m_nextId(roots.size()) {
@@ -119,28 +119,35 @@ public:
         }
     }
 
+    // Each thread walks the subtree it took depth first on a stack of its own, taking the shared
+    // lock only to hand work to threads that ran out of it or to take some when it ran out
+    // itself: the threads stay busy without a lock acquisition and a wake-up per directory.
     void threadMain() {
-        WalkTask task;
-        bool holding = false;
+        std::vector<WalkTask> local;
+        bool active = false;  // counted in m_active: this thread holds work
         std::vector<DirectoryListing> batch;
         std::size_t batchEntries = 0;
         std::vector<WalkTask> children;
         try {
-            while (true) {
-                // The children of the directory just listed are queued and the next task is
-                // taken under one acquisition of the lock.
-                if (!takeOrFlush(task, holding, children, batch, batchEntries)) break;
-                holding = true;
+            while (!m_stop.load(std::memory_order_relaxed)) {
+                WalkTask task;
+                if (!local.empty()) {
+                    task = std::move(local.back());
+                    local.pop_back();
+                } else if (!takeShared(task, active, batch, batchEntries)) {
+                    break;
+                }
                 DirectoryListing listing;
                 children.clear();
                 enumerate(task, listing, children);
+                for (auto& child : children) local.push_back(std::move(child));
+                if (local.size() > 1 && m_idle.load(std::memory_order_relaxed) > 0) share(local);
                 batchEntries += listing.entries.size() + 1;
                 batch.push_back(std::move(listing));
                 if (batch.size() >= kBatchListings || batchEntries >= kBatchEntries) {
-                    // Sending may block: the children are queued first, so the other threads
-                    // can go on meanwhile.
-                    finish(children);
-                    holding = false;
+                    // Sending may block while the consumer is behind: idle threads get their part
+                    // of this thread's work first.
+                    if (local.size() > 1 && m_idle.load(std::memory_order_relaxed) > 0) share(local);
                     if (!m_channel.send(std::move(batch))) break;
                     batch.clear();
                     batchEntries = 0;
@@ -148,9 +155,9 @@ public:
             }
             (void)m_channel.send(std::move(batch));
         } catch (const std::exception& error) {
-            fail(holding, error.what());
+            fail(active, error.what());
         } catch (...) {
-            fail(holding, "unknown exception");
+            fail(active, "unknown exception");
         }
         m_channel.senderDone();
     }
@@ -190,18 +197,14 @@ public:
     }
 
 private:
-    // When `holding`, first queues the children of the directory this thread listed and ends
-    // its turn (as finish() does). Then takes the next task. Before waiting for work the thread
-    // hands over what it has listed, so no listing is held back while the thread idles.
-    bool takeOrFlush(WalkTask& task, bool& holding, std::vector<WalkTask>& children,
-                     std::vector<DirectoryListing>& batch, std::size_t& batchEntries) {
+    // Takes a task from the shared pool, for a thread whose own stack ran out (which then no
+    // longer holds work). Before waiting for work the thread hands over what it has listed, so
+    // no listing is held back while the thread idles. False when the walk is over.
+    bool takeShared(WalkTask& task, bool& active, std::vector<DirectoryListing>& batch, std::size_t& batchEntries) {
         std::unique_lock lock(m_mutex);
-        std::size_t queued = 0;
-        if (holding) {
-            for (auto& child : children) m_pending.push_back(std::move(child));
-            queued = children.size();
+        if (active) {
             --m_active;
-            holding = false;
+            active = false;
         }
         while (true) {
             if (m_done || m_stop.load(std::memory_order_relaxed)) return false;
@@ -209,11 +212,7 @@ private:
                 task = std::move(m_pending.back());
                 m_pending.pop_back();
                 ++m_active;
-                // This thread takes one of the children it queued; wake idle threads only for
-                // the rest.
-                const std::size_t wake = std::min(queued == 0 ? 0 : queued - 1, m_idle);
-                lock.unlock();
-                for (std::size_t i = 0; i < wake; ++i) m_wake.notify_one();
+                active = true;
                 return true;
             }
             if (m_active == 0) {
@@ -230,31 +229,23 @@ private:
                 lock.lock();
                 continue;
             }
-            ++m_idle;
+            m_idle.fetch_add(1, std::memory_order_relaxed);
             m_wake.wait(lock);
-            --m_idle;
+            m_idle.fetch_sub(1, std::memory_order_relaxed);
         }
     }
 
-    void finish(std::vector<WalkTask>& children) {
-        bool wakeAll = false;
+    // Hands the older half of this thread's stack (the folders nearest the top of its subtree,
+    // the most work each) to the shared pool and wakes as many idle threads as it can keep busy.
+    void share(std::vector<WalkTask>& local) {
+        const std::size_t given = local.size() / 2;
         std::size_t wake = 0;
         {
             std::lock_guard lock(m_mutex);
-            for (auto& child : children) m_pending.push_back(std::move(child));
-            --m_active;
-            if (m_pending.empty() && m_active == 0) {
-                m_done = true;
-                wakeAll = true;
-            }
-            // Wake only as many idle threads as there is new work for.
-            wake = std::min(children.size(), m_idle);
+            for (std::size_t i = 0; i < given; ++i) m_pending.push_back(std::move(local[i]));
+            wake = std::min(given, m_idle.load(std::memory_order_relaxed));
         }
-        children.clear();
-        if (wakeAll) {
-            m_wake.notify_all();
-            return;
-        }
+        local.erase(local.begin(), local.begin() + static_cast<std::ptrdiff_t>(given));
         for (std::size_t i = 0; i < wake; ++i) m_wake.notify_one();
     }
 
@@ -267,10 +258,10 @@ private:
         m_wake.notify_all();
     }
 
-    void fail(bool holding, const char* what) {
+    void fail(bool active, const char* what) {
         {
             std::lock_guard lock(m_mutex);
-            if (holding) --m_active;
+            if (active) --m_active;
             if (!m_failed.load()) m_failure = std::string("a walker thread failed: ") + what;
             m_failed.store(true);
             m_done = true;
@@ -375,7 +366,7 @@ private:
     std::condition_variable m_wake;
     std::vector<WalkTask> m_pending;
     std::size_t m_active = 0;
-    std::size_t m_idle = 0;
+    std::atomic<std::size_t> m_idle{0};  // threads waiting for work; written under m_mutex
     bool m_done = false;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_failed{false};

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <fcntl.h>
 
@@ -40,6 +43,7 @@ struct DirectoryNode {
     std::uint32_t completedChildren = 0;  // of those, complete and added in
     bool listed = false;
     bool complete = false;
+    bool holdsLinks = false;  // lists a file of several links: completes only after the walk
 };
 
 struct DeviceInode {
@@ -52,6 +56,15 @@ struct DeviceInodeHash {
     std::size_t operator()(const DeviceInode& key) const noexcept {
         return std::hash<std::uint64_t>()(key.inode * 0x9E3779B97F4A7C15ULL ^ key.device);
     }
+};
+
+// A file of several links. Its bytes count once, in the link with the smallest path: the walker
+// threads deliver folders in any order, and counting the first link met would make folder sizes
+// and index rows differ from run to run.
+struct LinkedFile {
+    std::string path;        // the counting link so far
+    std::uint32_t node = 0;  // its folder
+    std::int64_t bytes = 0;
 };
 
 bool ranksBefore(const ScanEntry& a, const ScanEntry& b) {
@@ -126,6 +139,7 @@ public:
             m_snapshot.largeFiles.clear();
             return std::move(m_snapshot);
         }
+        countLinks();
         flushBatch();
         if (m_earlyRows) {
             flushDirectoryBatch();
@@ -210,28 +224,15 @@ private:
                 continue;
             }
             if (entry.kind != EntryKind::File) continue;
-            std::int64_t counted = entry.allocatedBytes;
-            if (entry.linkCount >= 2 && !m_hardLinks.insert(DeviceInode{entry.device, entry.inode}).second) counted = 0;
-            m_snapshot.totalSize = platform::saturatingAdd(m_snapshot.totalSize, counted);
-            ownBytes = platform::saturatingAdd(ownBytes, counted);
             if (m_snapshot.totalFiles < std::numeric_limits<std::int64_t>::max()) ++m_snapshot.totalFiles;
             if (ownFiles < std::numeric_limits<std::uint32_t>::max()) ++ownFiles;
             const std::string_view name = listing->name(entry);
-            if (isRoot) addToTopLevel(name, counted);
-            if (!isRoot && m_largeFiles.size() >= kListLimit && counted <= kIndexedFileSize && counted < m_largeMinimum) {
+            if (entry.linkCount >= 2) {
+                noteLink(entry, joinPath(listing->path, name), node);
+                if (isRoot) addToTopLevel(name, 0);
                 continue;
             }
-            std::string filePath;
-            if (m_largeFiles.size() < kListLimit || counted >= m_largeMinimum) {
-                filePath = joinPath(listing->path, name);
-                offerLargeFile(ScanEntry{std::string(displayName(filePath)), filePath, counted, false});
-            }
-            if (counted > kIndexedFileSize) {
-                if (filePath.empty()) filePath = joinPath(listing->path, name);
-                m_batch.push_back(AnalysisIndexRecord{lossyUtf8(filePath), lossyUtf8(listing->path), lossyUtf8(name),
-                                                      counted, false, 0});
-                if (m_batch.size() >= kBatchSize) flushBatch();
-            }
+            countFile(listing->path, name, entry.allocatedBytes, isRoot, ownBytes);
         }
         DirectoryNode& own = m_nodes[node];
         own.size = platform::saturatingAdd(own.size, ownBytes);
@@ -243,9 +244,72 @@ private:
         return true;
     }
 
+    // A regular file's counted bytes: the folder's own bytes, the totals, the top-level entry,
+    // the largest files and, above 1 MiB, its index row.
+    void countFile(std::string_view folder, std::string_view name, std::int64_t counted, bool isRoot,
+                   std::int64_t& ownBytes) {
+        m_snapshot.totalSize = platform::saturatingAdd(m_snapshot.totalSize, counted);
+        ownBytes = platform::saturatingAdd(ownBytes, counted);
+        if (isRoot) addToTopLevel(name, counted);
+        if (!isRoot && m_largeFiles.size() >= kListLimit && counted <= kIndexedFileSize && counted < m_largeMinimum) {
+            return;
+        }
+        std::string filePath;
+        if (m_largeFiles.size() < kListLimit || counted >= m_largeMinimum) {
+            filePath = joinPath(folder, name);
+            offerLargeFile(ScanEntry{std::string(displayName(filePath)), filePath, counted, false});
+        }
+        if (counted > kIndexedFileSize) {
+            if (filePath.empty()) filePath = joinPath(folder, name);
+            m_batch.push_back(
+                AnalysisIndexRecord{lossyUtf8(filePath), lossyUtf8(folder), lossyUtf8(name), counted, false, 0});
+            if (m_batch.size() >= kBatchSize) flushBatch();
+        }
+    }
+
+    // A link of a file with several. Which link counts the file's bytes is settled after the walk
+    // (countLinks), so its folder completes only then. Until then every link stands among the
+    // largest files with 0 bytes, as a link that does not count does.
+    void noteLink(const ListedEntry& entry, std::string path, std::uint32_t node) {
+        m_nodes[node].holdsLinks = true;
+        if (m_largeFiles.size() < kListLimit || 0 >= m_largeMinimum) {
+            offerLargeFile(ScanEntry{std::string(displayName(path)), path, 0, false});
+        }
+        auto [it, added] = m_links.try_emplace(DeviceInode{entry.device, entry.inode});
+        LinkedFile& file = it->second;
+        if (added || path < file.path) file = LinkedFile{std::move(path), node, entry.allocatedBytes};
+    }
+
+    // After the walk: each file of several links counts its bytes in its link with the smallest
+    // path, and the folders holding links complete.
+    void countLinks() {
+        std::vector<LinkedFile*> files;
+        files.reserve(m_links.size());
+        for (auto& [key, file] : m_links) files.push_back(&file);
+        std::sort(files.begin(), files.end(), [](const LinkedFile* a, const LinkedFile* b) { return a->path < b->path; });
+        for (const LinkedFile* file : files) {
+            // Its entry of 0 bytes among the largest files gives way to the counted one.
+            const auto zero = std::find_if(m_largeFiles.begin(), m_largeFiles.end(),
+                                           [&](const ScanEntry& entry) { return entry.path == file->path; });
+            if (zero != m_largeFiles.end()) {
+                m_largeFiles.erase(zero);
+                if (m_largeFiles.size() + 1 == kListLimit) m_largeMinimum = std::numeric_limits<std::int64_t>::min();
+            }
+            const bool inRoot = file->node == 0;
+            countFile(inRoot ? std::string_view(m_root) : parentPathOf(file->path), displayName(file->path), file->bytes,
+                      inRoot, m_nodes[file->node].size);
+        }
+        m_links.clear();
+        for (std::uint32_t i = 0; i < m_nodes.size(); ++i) {
+            if (!m_nodes[i].holdsLinks) continue;
+            m_nodes[i].holdsLinks = false;
+            tryComplete(i);
+        }
+    }
+
     void tryComplete(std::uint32_t index) {
         DirectoryNode& node = m_nodes[index];
-        if (node.complete || !node.listed || node.completedChildren < node.childCount) return;
+        if (node.complete || !node.listed || node.holdsLinks || node.completedChildren < node.childCount) return;
         node.complete = true;
         if (index != 0 && node.parent != kNoParent) finishChild(index);
     }
@@ -266,7 +330,9 @@ private:
             }
             node.path = std::string();
             ++parent.completedChildren;
-            if (parent.complete || !parent.listed || parent.completedChildren < parent.childCount) return;
+            if (parent.complete || !parent.listed || parent.holdsLinks || parent.completedChildren < parent.childCount) {
+                return;
+            }
             parent.complete = true;
             if (parentIndex == 0 || parent.parent == kNoParent) return;
             index = parentIndex;
@@ -405,9 +471,10 @@ private:
     std::unordered_set<std::string> m_protected;
     std::string m_rootPrefix;
     std::map<std::string, ScanEntry> m_topLevel;
-    std::vector<DirectoryNode> m_nodes;
+    // A deque: a tree of a hundred thousand folders grows it without moving the nodes again and again.
+    std::deque<DirectoryNode> m_nodes;
     std::vector<std::uint32_t> m_nodeOfTask;
-    std::unordered_set<DeviceInode, DeviceInodeHash> m_hardLinks;
+    std::unordered_map<DeviceInode, LinkedFile, DeviceInodeHash> m_links;
     std::vector<ScanEntry> m_largeFiles;
     std::int64_t m_largeMinimum = std::numeric_limits<std::int64_t>::min();
     std::atomic<std::int64_t> m_largeThreshold{std::numeric_limits<std::int64_t>::min()};

@@ -41,16 +41,17 @@ class AnalysisSink {
 public:
     virtual ~AnalysisSink() = default;
     virtual void progress(std::uint64_t objects, std::int64_t bytes) = 0;
-    // Batches of at most 256 rows: file rows during the walk; after the walk, the directory
-    // rows that storeEarly did not take.
+    // Batches of at most 256 rows: file rows during the walk (those of files of several links
+    // once it has ended); after the walk, the directory rows that storeEarly did not take.
     virtual void rows(std::vector<AnalysisIndexRecord>&& batch) = 0;
     // Whether directory rows may be offered while the walk runs (an index file is open). When
     // not, they are made after the walk and handed to rows().
     [[nodiscard]] virtual bool acceptsEarlyRows() const = 0;
-    // Directory rows offered while the walk runs. True when the sink took the batch for good
-    // (moved out of `batch`; stored inside the index transaction, which a cancelled analysis
-    // abandons); false, `batch` untouched, when the analysis must hold it and hand it to
-    // rows() after the walk. Once it returned false, nothing more is offered.
+    // Directory rows offered while the walk runs (and, for folders that hold a file of several
+    // links and so complete only once the walk has ended, before walkEnded). True when the sink
+    // took the batch for good (moved out of `batch`; stored inside the index transaction, which
+    // a cancelled analysis abandons); false, `batch` untouched, when the analysis must hold it
+    // and hand it to rows() after the walk. Once it returned false, nothing more is offered.
     virtual bool storeEarly(std::vector<AnalysisIndexRecord>& batch) = 0;
     // The walk ended without cancellation; called before the held directory rows.
     virtual void walkEnded() = 0;
@@ -65,7 +66,8 @@ struct AnalysisOptions {
 
 // Walks `path` in parallel and returns its top-level entries, largest files and totals,
 // handing index rows (directories below the folder, files above 1,048,575 bytes) and
-// progress to `sink`. Sizes are allocated bytes; a file with several hard links counts once.
+// progress to `sink`. Sizes are allocated bytes; a file with several hard links counts once,
+// in its link with the smallest path (the same on every run, whatever order the walk takes).
 // Cancellation (either flag) is checked on every consumer call and every 256 objects; a
 // cancelled analysis returns no entries and hands over no directory rows.
 [[nodiscard]] AnalysisSnapshot analyzeFolder(std::string_view path, const WorkerFlags& flags, AnalysisSink& sink,

@@ -43,12 +43,15 @@ std::set<std::string> succeededPaths(const cleanup::CleanupExecutionReceipt& rec
     return paths;
 }
 
+// A part that stays when its application goes shows why instead of a size.
 QVariantMap componentRow(const apppreviews::AppLifecycleComponent& component, scan::AppResolvedLanguage language) {
+    const auto& kept = component.keptReason;
     return {{QStringLiteral("id"), textOf(component.id)},
             {QStringLiteral("symbol"), textOf(UninstallTexts::componentSymbol(component.kind))},
             {QStringLiteral("title"), textOf(UninstallTexts::componentTitle(component.kind, language))},
             {QStringLiteral("path"), textOf(component.path)},
-            {QStringLiteral("size"), textOf(scan::SizeText::bytes(component.byteCount))}};
+            {QStringLiteral("size"), kept ? QString() : textOf(scan::SizeText::bytes(component.byteCount))},
+            {QStringLiteral("keptNote"), kept ? textOf(UninstallTexts::keptPartReason(*kept).in(language)) : QString()}};
 }
 
 QVariantMap agentRow(const apppreviews::AppLoginItemState& agent, scan::AppResolvedLanguage language) {
@@ -73,11 +76,17 @@ QVariantMap agentRow(const apppreviews::AppLoginItemState& agent, scan::AppResol
             {QStringLiteral("argument"), argument}};
 }
 
-// The icon the application's own integration installed (an AppImage's icon file), if any.
+// The icon the application's own integration installed (an AppImage's icon file), if any. An
+// icon that is a link is never shown: what it leads to may be anything, anywhere.
 QString iconFileOf(const UninstallPreviewEntry& entry) {
+    const auto isLink = [&entry](const std::string& path) {
+        return std::any_of(entry.scanItems.begin(), entry.scanItems.end(), [&path](const scan::ScanItem& item) {
+            return item.path() == path && item.kind() == scan::ScanItemKind::SymbolicLink;
+        });
+    };
     for (const auto& path : entry.leftoverPaths) {
         const bool image = path.ends_with(".png") || path.ends_with(".svg");
-        if (image && path.find("/icons/") != std::string::npos) return textOf(path);
+        if (image && path.find("/icons/") != std::string::npos && !isLink(path)) return textOf(path);
     }
     return {};
 }
@@ -86,11 +95,14 @@ QString iconFileOf(const UninstallPreviewEntry& entry) {
 
 const pluginkit::PluginSettingKey<double> UninstallModel::lastUninstallDateKey{"lastUninstallDate", 0.0, {}};
 const pluginkit::PluginSettingKey<std::int64_t> UninstallModel::lastUninstallCountKey{"lastUninstallCount", 0, {}};
+const pluginkit::PluginSettingKey<std::int64_t> UninstallModel::lastUninstallGroupCountKey{"lastUninstallGroupCount", 0,
+                                                                                             {}};
 
 UninstallModel::UninstallModel(std::shared_ptr<pluginkit::PluginContext> context, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_home(QDir::homePath().toStdString()) {
     m_lastUninstallDate = m_context->settings().get(lastUninstallDateKey);
     m_lastUninstallCount = m_context->settings().get(lastUninstallCountKey);
+    m_lastUninstallGroupCount = m_context->settings().get(lastUninstallGroupCountKey);
 }
 
 UninstallModel::~UninstallModel() = default;
@@ -177,19 +189,23 @@ QFuture<void> UninstallModel::runUninstall(std::vector<UninstallPreviewEntry> en
         if (succeeded.empty()) return;
         // The removal route drops the preview's cache; the report here loses what moved.
         if (m_report) showReport(m_report->removingSuccessfullyProcessed(succeeded));
-        // Applications only: a leftover group is not an application, and an application whose
-        // own path stayed was not uninstalled. A run that removed neither leaves the header.
-        const auto uninstalled = std::count_if(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
-            return !entry.isOrphanLeftover && succeeded.contains(entry.path);
-        });
-        const bool groupMoved = std::any_of(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
-            return entry.isOrphanLeftover && succeeded.contains(entry.path);
-        });
-        if (uninstalled == 0 && !groupMoved) return;
+        // Applications and orphan leftover groups, each counted apart (a group is not an
+        // application); an entry whose own path stayed was not removed. A run that removed
+        // neither leaves the header.
+        const auto removed = [&](bool orphans) {
+            return std::count_if(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
+                return entry.isOrphanLeftover == orphans && succeeded.contains(entry.path);
+            });
+        };
+        const auto uninstalled = removed(false);
+        const auto groups = removed(true);
+        if (uninstalled == 0 && groups == 0) return;
         m_lastUninstallDate = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         m_lastUninstallCount = uninstalled;
+        m_lastUninstallGroupCount = groups;
         m_context->settings().set(lastUninstallDateKey, m_lastUninstallDate);
         m_context->settings().set(lastUninstallCountKey, static_cast<std::int64_t>(m_lastUninstallCount));
+        m_context->settings().set(lastUninstallGroupCountKey, static_cast<std::int64_t>(m_lastUninstallGroupCount));
         Q_EMIT receiptChanged();
         Q_EMIT textsChanged();
     });
@@ -557,7 +573,8 @@ QVariantList UninstallModel::safeguards() const {
 
 QString UninstallModel::lastUninstallText() const {
     const auto line = UninstallTexts::lastUninstallLine(m_lastUninstallDate, m_lastUninstallCount,
-                                                        std::chrono::system_clock::now(), language());
+                                                        std::chrono::system_clock::now(), language(),
+                                                        m_lastUninstallGroupCount);
     return textOf(line ? *line : UninstallTexts::page().noUninstallsYet.in(language()));
 }
 

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/ProtectedLocations.h"
+
 namespace sorvi::platform {
 
 namespace {
@@ -240,7 +242,6 @@ HomeLayout HomeLayout::macOS(std::string_view home) {
     for (const char* base : {"Library/Caches", "Library/Application Support"}) {
         appendUnique(layout.m_bases, homeLayoutJoin(layout.m_home, base));
     }
-    layout.m_shared = layout.sharedFoldersOf({});
     return layout;
 }
 
@@ -286,9 +287,8 @@ HomeLayout HomeLayout::linuxDesktop(const UserFolders& folders, std::string_view
                                         std::string_view(folders.cacheHome), std::string_view(state)}) {
         appendUnique(layout.m_bases, standardizePath(base));
     }
-    std::vector<std::string> sharedBases = layout.m_bases;
-    sharedBases.push_back(homeLayoutJoin(layout.m_home, ".local/bin"));
-    layout.m_shared = layout.sharedFoldersOf(std::move(sharedBases));
+    layout.m_sharedBases = layout.m_bases;
+    layout.m_sharedBases.push_back(homeLayoutJoin(layout.m_home, ".local/bin"));
 
     for (const ProcessAliasRow& row : linuxProcessAliasRows()) {
         ProcessAlias alias{std::string(row.application), {}};
@@ -351,10 +351,18 @@ std::vector<std::string> HomeLayout::locate(std::string_view designed) const {
     return result;
 }
 
-SharedDesktopFolders HomeLayout::sharedFoldersOf(std::vector<std::string> bases) const {
-    std::vector<std::string> kept{m_home};
-    for (std::string& folder : userFolders()) kept.push_back(std::move(folder));
-    return SharedDesktopFolders(std::move(bases), std::move(kept));
+bool HomeLayout::isSharedDesktopPlace(std::string_view path) const {
+    const std::string standard = standardizePath(path);
+    if (standard.empty() || m_home.empty()) return false;
+    // A folder that is or holds a kept folder: taking it would take that folder too.
+    const auto holds = [&standard](const std::string& kept) { return !kept.empty() && isWithin(kept, standard); };
+    if (holds(m_home) || std::any_of(m_sharedBases.begin(), m_sharedBases.end(), holds)) return true;
+    for (const auto& folder : m_userFolders) {
+        if (folder && holds(*folder)) return true;
+    }
+    const std::string parent = parentPath(standard);
+    return std::find(m_sharedBases.begin(), m_sharedBases.end(), parent) != m_sharedBases.end() &&
+           ProtectedLocations::isDesktopOwnedName(lastComponent(standard));
 }
 
 std::vector<std::string> HomeLayout::userFolders() const {

@@ -7,7 +7,6 @@
 
 #include "platform/Paths.h"
 #include "platform/Result.h"
-#include "platform/SharedDesktopFolders.h"
 
 namespace sorvi::platform {
 
@@ -94,9 +93,12 @@ public:
     // Support". Never an application's own data, never a project.
     [[nodiscard]] const std::vector<std::string>& baseFolders() const noexcept { return m_bases; }
 
-    // True for a place of the home that the desktop shares between applications (see
-    // SharedDesktopFolders): never any one application's data, whatever its name.
-    [[nodiscard]] bool isSharedDesktopPlace(std::string_view path) const { return m_shared.contains(path); }
+    // True for a place of the home that the desktop shares between applications, never any one
+    // application's data whatever its name: an entry directly inside a base folder (on Linux
+    // also ~/.local/bin) that the desktop, its services or a common tool own
+    // (ProtectedLocations::isDesktopOwnedName), and a path that is, or holds, the home, a base
+    // folder or a user folder.
+    [[nodiscard]] bool isSharedDesktopPlace(std::string_view path) const;
 
     // The process names an application the catalogues name by its Mac name ("Google Chrome",
     // "Firefox", "Slack") runs under here ("chrome", "firefox", "firefox-esr", "slack"), for
@@ -122,9 +124,8 @@ private:
     std::vector<ProcessAlias> m_processAliases;
     std::vector<std::optional<std::string>> m_userFolders;  // indexed by UserFolder
     std::vector<std::string> m_bases;
-    SharedDesktopFolders m_shared{{}, {}};
-
-    [[nodiscard]] SharedDesktopFolders sharedFoldersOf(std::vector<std::string> bases) const;
+    // The folders whose entries isSharedDesktopPlace tests by name (none in the macOS layout).
+    std::vector<std::string> m_sharedBases;
 };
 
 // The user folders named in a user-dirs file ("XDG_MUSIC_DIR=\"$HOME/Musik\""), standardised

@@ -36,10 +36,14 @@ bool isVersionToken(std::string_view token) {
 
 bool isNameSeparator(char c) { return c == '-' || c == '_' || c == ' ' || c == '.'; }
 
-// Visible names of a folder in byte order; nothing when it cannot be listed (links not followed).
-std::vector<std::string> visibleNames(const std::string& folder) {
+// Whether a listing follows a folder that is a link: where the user's own entries and icons are
+// looked for, it does (only to find them; what is reached so stays, see keptPartReason).
+enum class FolderLink { NotFollowed, Followed };
+
+// Visible names of a folder in byte order; nothing when it cannot be listed.
+std::vector<std::string> visibleNames(const std::string& folder, FolderLink link = FolderLink::NotFollowed) {
     if (folder.empty()) return {};
-    auto names = listDirectoryNames(folder);
+    auto names = listDirectoryNames(folder, link == FolderLink::Followed);
     if (!names) return {};
     std::vector<std::string> visible;
     for (auto& name : *names) {
@@ -47,6 +51,13 @@ std::vector<std::string> visibleNames(const std::string& folder) {
     }
     std::sort(visible.begin(), visible.end());
     return visible;
+}
+
+// A link that leads to a folder (`status` is the path's own status).
+bool isLinkToFolder(const std::string& path, const TreeEntryStat& status) {
+    if (!status.isSymbolicLink()) return false;
+    const auto target = statFollowingLinks(path);
+    return target && target->isDirectory();
 }
 
 bool isRealFolder(const std::string& path) {
@@ -71,10 +82,11 @@ struct UserDesktopEntry {
 
 std::vector<UserDesktopEntry> readUserDesktopEntries(const std::string& folder) {
     std::vector<UserDesktopEntry> entries;
-    for (const auto& name : visibleNames(folder)) {
+    for (const auto& name : visibleNames(folder, FolderLink::Followed)) {
         if (!name.ends_with(kDesktopSuffix) || name.size() == kDesktopSuffix.size()) continue;
         const std::string path = appendComponent(folder, name);
-        auto entry = DesktopEntry::readFile(path);
+        // An entry that is a link is read through it: the link is the user's own entry.
+        auto entry = DesktopEntry::readFile(path, FinalLink::Follow);
         if (!entry) continue;
         entries.push_back({path, name.substr(0, name.size() - kDesktopSuffix.size()), std::move(entry).value()});
     }
@@ -111,12 +123,13 @@ bool isIconFileName(std::string_view name) {
     return extension == ".png" || extension == ".svg" || extension == ".svgz" || extension == ".xpm";
 }
 
+// Icon files of the name below `folder`, linked folders included (the depth bounds a loop of links).
 void collectIcons(const std::string& folder, std::string_view iconName, int depth, std::vector<std::string>& out) {
-    for (const auto& name : visibleNames(folder)) {
+    for (const auto& name : visibleNames(folder, FolderLink::Followed)) {
         const std::string path = appendComponent(folder, name);
         const auto status = lstatPath(path);
         if (!status) continue;
-        if (status->isDirectory()) {
+        if (status->isDirectory() || isLinkToFolder(path, *status)) {
             if (depth > 0) collectIcons(path, iconName, depth - 1, out);
             continue;
         }
@@ -136,12 +149,38 @@ std::vector<std::string> entryIcons(const DesktopEntry& entry, const std::string
     if (icon->front() == '/') {
         const std::string path = standardizePath(*icon);
         const auto status = lstatPath(path);
-        if (isStrictlyWithin(path, iconsFolder) && status && !status->isDirectory()) found.push_back(path);
+        if (isStrictlyWithin(path, iconsFolder) && status && !status->isDirectory() && !isLinkToFolder(path, *status)) {
+            found.push_back(path);
+        }
         return found;
     }
     if (icon->find('/') != std::string::npos || *icon == "." || *icon == "..") return {};
     collectIcons(iconsFolder, *icon, kIconSearchDepth, found);
     return found;
+}
+
+// Why a file of an application stays when it goes; nothing when it goes with it. It goes when it
+// lies inside the home and every folder on its way down from the home is a real folder: the
+// file itself may be a link, which goes as the link, never what it leads to. A file named through
+// a linked folder may be anyone's file anywhere.
+std::optional<KeptPartReason> keptPartReason(const std::string& home, const std::string& file) {
+    if (!isStrictlyWithin(file, home)) return KeptPartReason::OutsideHome;
+    const std::string folder = parentPath(file);
+    if (folder != home && !isReachedWithoutLinks(home, folder)) return KeptPartReason::ReachedThroughLink;
+    return std::nullopt;
+}
+
+// Adds a part to what goes with `app` or to what stays, once.
+void addPart(const std::string& home, std::string path, LinuxApplication& app) {
+    const bool known = std::find(app.components.begin(), app.components.end(), path) != app.components.end() ||
+                       std::any_of(app.keptParts.begin(), app.keptParts.end(),
+                                   [&path](const LinuxKeptPart& kept) { return kept.path == path; });
+    if (known) return;
+    if (const auto reason = keptPartReason(home, path)) {
+        app.keptParts.push_back({std::move(path), *reason});
+    } else {
+        app.components.push_back(std::move(path));
+    }
 }
 
 void addAppImages(const LinuxApplicationFolders& folders, std::vector<LinuxApplication>& out) {
@@ -165,21 +204,17 @@ void addAppImages(const LinuxApplicationFolders& folders, std::vector<LinuxAppli
             app.root = folder;
             app.name = appImageDisplayName(name);
             app.lastOpened = accessTime(path);
-            // What goes with the application must lie inside the home and be reached without
-            // a link at any level below it: an entry or icon named through a link may be
-            // anyone's file anywhere.
-            const auto ownFile = [&folders](const std::string& file) {
-                return isReachedWithoutLinks(folders.home, file);
-            };
+            // The entries written for this file and the icons they name: each goes with the
+            // application or stays with its reason (keptPartReason).
+            const std::string home = standardizePath(folders.home);
             for (const auto& entry : entries) {
-                if (!entryNamesAppImage(entry.entry, path) || !ownFile(entry.path)) continue;
-                if (!app.identifier) app.identifier = identifierFromEntryStem(entry.fileStem);
-                app.components.push_back(entry.path);
+                if (!entryNamesAppImage(entry.entry, path)) continue;
+                addPart(home, entry.path, app);
+                if (!app.identifier && !keptPartReason(home, entry.path)) {
+                    app.identifier = identifierFromEntryStem(entry.fileStem);
+                }
                 for (auto& icon : entryIcons(entry.entry, standardizePath(folders.userIcons))) {
-                    if (ownFile(icon) &&
-                        std::find(app.components.begin(), app.components.end(), icon) == app.components.end()) {
-                        app.components.push_back(std::move(icon));
-                    }
+                    addPart(home, std::move(icon), app);
                 }
             }
             out.push_back(std::move(app));

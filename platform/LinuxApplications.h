@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/KeptPartReason.h"
 #include "platform/Paths.h"
 
 namespace sorvi::platform {
@@ -37,6 +38,14 @@ enum class LinuxApplicationKind {
     SystemDesktopEntry,  // owner only
 };
 
+// A file that belongs to an application but stays when it goes, with the reason.
+struct LinuxKeptPart {
+    std::string path;
+    KeptPartReason reason = KeptPartReason::ReachedThroughLink;
+
+    friend bool operator==(const LinuxKeptPart&, const LinuxKeptPart&) = default;
+};
+
 // One application found on the desktop.
 struct LinuxApplication {
     LinuxApplicationKind kind = LinuxApplicationKind::AppImage;
@@ -47,8 +56,12 @@ struct LinuxApplication {
     std::string name;
     std::optional<std::string> identifier;
     // Files that belong to the application and go with it: an AppImage's integration desktop
-    // entry and the icons that entry names below the user's icon folder.
+    // entry and the icons that entry names below the user's icon folder, each inside the home and
+    // reached from it without a link (one that is itself a link goes as the link).
     std::vector<std::string> components;
+    // The files of the same kinds that stay, each with its reason: outside the home, or behind a
+    // linked folder (an applications or icon folder that is a link to another place).
+    std::vector<LinuxKeptPart> keptParts;
     std::optional<std::chrono::system_clock::time_point> lastOpened;
 
     [[nodiscard]] bool isListed() const noexcept {

@@ -184,7 +184,9 @@ std::optional<scan::AggregateReclaimable> hostTrashMeasuredEstimate(const std::m
         removed.push_back(found->second);
     }
     if (removed.empty()) return std::nullopt;
-    return scan::CapacitySummary::aggregate(removed).reclaimable;
+    // A link that a road removed went as the link itself (no road removes what a link leads to):
+    // it freed its own bytes.
+    return scan::CapacitySummary::aggregate(removed, scan::LinkCounting::AsTheLinkItself).reclaimable;
 }
 
 }  // namespace

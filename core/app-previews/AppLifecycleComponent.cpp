@@ -111,6 +111,7 @@ nlohmann::json toJson(const AppLifecycleComponent& component) {
     json["isSystemProtected"] = component.isSystemProtected;
     json["management"] = std::string(rawValue(component.management));
     platform::json::setOptional(json, "launchAgentLabel", component.launchAgentLabel);
+    if (component.keptReason) json["keptReason"] = std::string(scan::rawValue(*component.keptReason));
     return json;
 }
 
@@ -125,6 +126,7 @@ platform::Result<AppLifecycleComponent> appLifecycleComponentFromJson(const nloh
     auto isSystemProtected = pj::readBool(json, "isSystemProtected");
     auto managementText = pj::readString(json, "management");
     auto label = pj::readOptionalString(json, "launchAgentLabel");
+    auto keptText = pj::readOptionalString(json, "keptReason");
     if (!id) return id.error();
     if (!kindText) return kindText.error();
     if (!path) return path.error();
@@ -133,6 +135,12 @@ platform::Result<AppLifecycleComponent> appLifecycleComponentFromJson(const nloh
     if (!isSystemProtected) return isSystemProtected.error();
     if (!managementText) return managementText.error();
     if (!label) return label.error();
+    if (!keptText) return keptText.error();
+    std::optional<platform::KeptPartReason> kept;
+    if (*keptText) {
+        kept = scan::fromRawValue<platform::KeptPartReason>(**keptText);
+        if (!kept) return lifecycleJsonError("unknown kept reason \"" + **keptText + "\"");
+    }
     const auto kind = appLifecycleKindFromRawValue(*kindText);
     if (!kind) return lifecycleJsonError("unknown kind \"" + *kindText + "\"");
     const auto management = appLifecycleManagementFromRawValue(*managementText);
@@ -146,6 +154,7 @@ platform::Result<AppLifecycleComponent> appLifecycleComponentFromJson(const nloh
     component.isSystemProtected = *isSystemProtected;
     component.management = *management;
     component.launchAgentLabel = std::move(label).value();
+    component.keptReason = kept;
     return component;
 }
 

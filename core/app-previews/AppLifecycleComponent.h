@@ -8,7 +8,19 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/scan-model/RawValue.h"
+#include "platform/KeptPartReason.h"
 #include "platform/Result.h"
+
+namespace sorvi::scan {
+
+template <>
+struct RawValueTraits<platform::KeptPartReason> {
+    static constexpr std::string_view typeName = "KeptPartReason";
+    static constexpr std::array<std::string_view, 2> names{"outsideHome", "reachedThroughLink"};
+};
+
+}  // namespace sorvi::scan
 
 namespace sorvi::apppreviews {
 
@@ -66,6 +78,8 @@ struct AppLifecycleComponent {
     bool isSystemProtected = false;
     AppLifecycleManagement management = AppLifecycleManagement::TrashWithApp;
     std::optional<std::string> launchAgentLabel;
+    // Set for a file of the application that stays when it goes (management informational).
+    std::optional<platform::KeptPartReason> keptReason;
 
     [[nodiscard]] static AppLifecycleComponent make(AppLifecycleKind kind, std::string_view path,
                                                     std::int64_t byteCount, bool isComplete, bool isSystemProtected,
@@ -90,7 +104,7 @@ struct AppLoginItemState {
 };
 
 // JSON objects with the keys "id", "kind", "path", "byteCount", "isComplete",
-// "isSystemProtected", "management", "launchAgentLabel" and "label", "plistPath", "isDisabled",
+// "isSystemProtected", "management", "launchAgentLabel", "keptReason" and "label", "plistPath", "isDisabled",
 // "disabledArchivePath"; absent optionals are left out. Decoding fails on a missing or
 // mistyped member or an unknown raw value.
 [[nodiscard]] nlohmann::json toJson(const AppLifecycleComponent& component);

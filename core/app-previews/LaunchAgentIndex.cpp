@@ -15,6 +15,16 @@ namespace {
 
 std::string agentSearchForm(std::string_view text) { return platform::unicodeLowercased(scan::trimUnicode(text)); }
 
+// The form a search value or key takes in the loose test: a path by its file name alone (the
+// program an agent runs, the application's own file), anything else as it is. The folders above
+// a file are shared by every program kept there ("~/Applications", "/usr/bin"), so they tie
+// nothing to anything.
+std::string looseSearchForm(const std::string& folded) {
+    std::string_view path = folded;
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return std::string(path.substr(path.find_last_of('/') + 1));
+}
+
 }  // namespace
 
 LaunchAgentIndex::LaunchAgentIndex(std::vector<LaunchAgentIndexRecord> records) : m_records(std::move(records)) {
@@ -62,9 +72,12 @@ std::set<std::string> LaunchAgentIndex::searchKeys(const LaunchAgentIndexRecord&
 
 std::vector<AppLoginItemState> LaunchAgentIndex::states(const std::set<std::string>& keys) const {
     std::set<std::string> wanted;
+    std::set<std::string> looseWanted;
     for (const auto& key : keys) {
         std::string folded = agentSearchForm(key);
-        if (!folded.empty()) wanted.insert(std::move(folded));
+        if (folded.empty()) continue;
+        if (std::string loose = looseSearchForm(folded); !loose.empty()) looseWanted.insert(std::move(loose));
+        wanted.insert(std::move(folded));
     }
     if (wanted.empty()) return {};
 
@@ -79,9 +92,9 @@ std::vector<AppLoginItemState> LaunchAgentIndex::states(const std::set<std::stri
     } else {
         for (const auto& record : m_records) {
             const bool matches = std::any_of(record.searchValues.begin(), record.searchValues.end(), [&](const auto& value) {
-                const std::string folded = agentSearchForm(value);
+                const std::string folded = looseSearchForm(agentSearchForm(value));
                 if (folded.empty()) return false;
-                return std::any_of(wanted.begin(), wanted.end(), [&](const std::string& key) {
+                return std::any_of(looseWanted.begin(), looseWanted.end(), [&](const std::string& key) {
                     return folded == key || folded.find(key) != std::string::npos ||
                            key.find(folded) != std::string::npos;
                 });

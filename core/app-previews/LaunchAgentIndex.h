@@ -30,7 +30,9 @@ public:
 
     // The agents whose keys hold one of `keys` (trimmed and lower-cased; empty ones dropped);
     // only when none matches exactly, the agents with a search value that equals, contains or
-    // is contained in one of them. Sorted by label, localized and case-insensitive.
+    // is contained in one of them, a path (an agent's program, an application's file) compared
+    // by its file name alone: the folders above it are shared by every program kept there.
+    // Sorted by label, localized and case-insensitive.
     [[nodiscard]] std::vector<AppLoginItemState> states(const std::set<std::string>& keys) const;
 
     [[nodiscard]] const std::vector<LaunchAgentIndexRecord>& records() const noexcept { return m_records; }

@@ -91,6 +91,7 @@ void addLinuxApplications(const UninstallHomeLayout& layout, std::vector<Uninsta
         entry.bundleID = std::move(app.identifier);
         entry.lastOpened = app.lastOpened;
         entry.ownComponents = std::move(app.components);
+        entry.keptParts = std::move(app.keptParts);
         entry.isFlatpak = isFlatpak;
         entry.isSystem = isSystemFlatpak;
         prepared.push_back(std::move(entry));
@@ -320,6 +321,11 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
         targets, preferNativeScanner, cancellation, onProgress,
         setup.batchSizer ? setup.batchSizer : UninstallTargetSizing::workerBatchSizer());
     const auto measured = [&batch](const std::string& path) {
+        // A link goes as the link itself (an AppImage link, an entry that is a link): its own
+        // size, never its target's.
+        if (const auto link = linkStatus(path)) {
+            return AllocatedSummary{std::max<std::int64_t>(link->allocatedBytes, 0), true};
+        }
         const auto found = batch.find(path);
         return found != batch.end() ? found->second : UninstallTargetSizing::allocatedSummary(path);
     };
@@ -347,10 +353,8 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
             loginStates = agentIndex.states(keys);
         }
         const auto bundles = loginItemBundles(app->path);
-        // A link to an AppImage goes as the link itself: its own size, never its target's.
         const auto appStatus = app->isFlatpak || isSystem ? std::nullopt : linkStatus(app->path);
-        const AllocatedSummary appSize =
-            appStatus ? AllocatedSummary{std::max<std::int64_t>(appStatus->allocatedBytes, 0), true} : measured(app->path);
+        const AllocatedSummary appSize = measured(app->path);
 
         std::vector<AllocatedSummary> leftoverSizes;
         std::int64_t leftoverTotal = 0;
@@ -369,6 +373,15 @@ UninstallPreviewReport LocalUninstallPreview::snapshot(const UninstallScanSetup&
             components.push_back(AppLifecycleComponent::make(kind, matched[i], leftoverSizes[i].bytes,
                                                              leftoverSizes[i].isComplete, false,
                                                              AppLifecycleManagement::TrashWithApp));
+        }
+        // What stays although it is the application's (behind a linked folder, outside the
+        // home): shown with its reason, never removed.
+        for (const auto& kept : app->keptParts) {
+            AppLifecycleComponent component = AppLifecycleComponent::make(
+                AppLifecycleClassifier::kind(kept.path, setup.layout), kept.path, 0, false, false,
+                AppLifecycleManagement::Informational);
+            component.keptReason = kept.reason;
+            components.push_back(std::move(component));
         }
         for (const auto& state : loginStates) {
             const std::string agentPath =

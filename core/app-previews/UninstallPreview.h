@@ -52,6 +52,8 @@ struct UninstallPreparedApp {
     bool isBackgroundOnly = false;
     // Files that belong to the application and go with it (an AppImage's desktop entry and icons).
     std::vector<std::string> ownComponents{};
+    // Files of the same kinds that stay, each with its reason: shown with the application, never removed.
+    std::vector<platform::LinuxKeptPart> keptParts{};
     bool isFlatpak = false;
     // Installed for every user (a system-wide Flatpak): listed, never offered for removal.
     bool isSystem = false;

@@ -44,7 +44,7 @@ scan::CapacitySummary aggregateReportItemsWhere(const std::vector<scan::ScanItem
     for (const auto& item : items) {
         if (keep(standardizedAppPath(item.path()))) chosen.push_back(item);
     }
-    return scan::CapacitySummary::aggregate(chosen);
+    return UninstallPreviewReport::removalCapacity(chosen);
 }
 
 std::optional<std::int64_t> reportKnownAllocated(const scan::CapacitySummary& summary) {
@@ -120,7 +120,9 @@ std::vector<std::string> UninstallPreviewEntry::targetPaths() const {
     return {unique.begin(), unique.end()};
 }
 
-scan::CapacitySummary UninstallPreviewEntry::capacity() const { return scan::CapacitySummary::aggregate(scanItems); }
+scan::CapacitySummary UninstallPreviewEntry::capacity() const {
+    return UninstallPreviewReport::removalCapacity(scanItems);
+}
 
 scan::CapacitySummary UninstallPreviewEntry::capacity(const std::set<std::string>& targetPaths) const {
     const auto wanted = standardizedReportSet(targetPaths);
@@ -189,10 +191,14 @@ std::optional<UninstallPreviewEntry> UninstallPreviewEntry::remaining(const std:
     return trimmed;
 }
 
+scan::CapacitySummary UninstallPreviewReport::removalCapacity(std::span<const scan::ScanItem> items) {
+    return scan::CapacitySummary::aggregate(items, scan::LinkCounting::AsTheLinkItself);
+}
+
 scan::CapacitySummary UninstallPreviewReport::capacity() const {
     std::vector<scan::ScanItem> items;
     for (const auto& entry : entries) items.insert(items.end(), entry.scanItems.begin(), entry.scanItems.end());
-    return scan::CapacitySummary::aggregate(items);
+    return removalCapacity(items);
 }
 
 std::vector<UninstallPreviewEntry> UninstallPreviewReport::entriesMatching(std::string_view query) const {
@@ -217,7 +223,7 @@ scan::CapacitySummary UninstallPreviewReport::capacity(const std::set<std::strin
             items.insert(items.end(), entry.scanItems.begin(), entry.scanItems.end());
         }
     }
-    return scan::CapacitySummary::aggregate(items);
+    return removalCapacity(items);
 }
 
 bool UninstallPreviewReport::hasPartialCapacityEvidence(const std::set<std::string>& selectedEntryPaths) const {
@@ -235,7 +241,7 @@ scan::CapacitySummary UninstallPreviewReport::capacityForTargetPaths(const std::
             if (wanted.contains(standardizedAppPath(item.path()))) items.push_back(item);
         }
     }
-    return scan::CapacitySummary::aggregate(items);
+    return removalCapacity(items);
 }
 
 UninstallPreviewReport UninstallPreviewReport::removingSuccessfullyProcessed(const std::set<std::string>& targetPaths) const {

@@ -99,6 +99,11 @@ struct UninstallPreviewEntry {
 struct UninstallPreviewReport {
     std::vector<UninstallPreviewEntry> entries;
 
+    // The summary of uninstall items, each object counted once. The uninstall road removes a link
+    // (an AppImage link, an application's own desktop entry) as the link itself, so a link counts
+    // the bytes it occupies itself. Every capacity of the report is this one.
+    [[nodiscard]] static scan::CapacitySummary removalCapacity(std::span<const scan::ScanItem> items);
+
     // Every item of every entry, each object counted once.
     [[nodiscard]] scan::CapacitySummary capacity() const;
     // The entries whose name, bundle identifier, path, detail line or a leftover path contains

@@ -28,6 +28,18 @@ struct CapacitySnapshot {
     friend bool operator==(const CapacitySnapshot&, const CapacitySnapshot&) = default;
 };
 
+// How a summary counts the items that are symbolic links.
+enum class LinkCounting {
+    // As their items say: a link's item is blocked (no removal follows a link), so a link among
+    // the items leaves the reclaimable figure unavailable.
+    AsBlocked,
+    // The removal takes each link as the link itself, never what it leads to (as the uninstall
+    // road does with an AppImage link and an application's own desktop entry): a link counts
+    // exactly the bytes it occupies itself; one whose own size is unknown leaves the figure
+    // unavailable.
+    AsTheLinkItself,
+};
+
 // The three measurements summed over a set of items, each object counted once.
 struct CapacitySummary {
     ByteMeasurement logical;
@@ -37,6 +49,8 @@ struct CapacitySummary {
     // ScanItemAccounting::aggregate, with its reclaimable summary folded by
     // AggregateReclaimable::fromSummary. Pure; never fails.
     [[nodiscard]] static CapacitySummary aggregate(std::span<const ScanItem> items);
+    // The same, with the links counted as `links` says.
+    [[nodiscard]] static CapacitySummary aggregate(std::span<const ScanItem> items, LinkCounting links);
 
     friend bool operator==(const CapacitySummary&, const CapacitySummary&) = default;
 };

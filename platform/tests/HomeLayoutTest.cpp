@@ -129,6 +129,53 @@ TEST(HomeLayoutTest, SharedDesktopPlacesAreTheDesktopsNotAnApplications) {
     for (const auto& [path, shared] : cases) EXPECT_EQ(layout.isSharedDesktopPlace(path), shared) << path;
 }
 
+// What the desktops, their services and the tools every program shares keep in the base
+// folders is theirs, by rule (their prefixes and names) rather than one folder at a time; an
+// application's own folder that only starts like one of them stays the application's.
+TEST(HomeLayoutTest, DesktopServiceAndToolFoldersAreNoApplicationsData) {
+    const HomeLayout layout = HomeLayout::linuxDesktop(linuxFolders(), "");
+    const std::string config = "/home/ana/.config/";
+    const std::string data = "/home/ana/.local/share/";
+    const std::string cache = "/var/tmp/ana-cache/";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {config + "gnome-session", true},
+        {data + "gnome-shell", true},
+        {config + "gnome-settings-daemon", true},
+        {config + "plasma-org.kde.plasma.desktop-appletsrc", true},
+        {config + "plasmashellrc", true},
+        {config + "kdeglobals", true},
+        {config + "kwinrc", true},
+        {config + "monitors.xml", true},
+        {config + "goa-1.0", true},
+        {cache + "mesa_shader_cache", true},
+        {cache + "gstreamer-1.0", true},
+        {data + "python_keyring", true},
+        {config + "git", true},
+        {data + "containers", true},
+        {cache + "tracker3", true},
+        {data + "baloo", true},
+        {data + "akonadi", true},
+        {config + "ibus", true},
+        {config + "enchant", true},
+        {cache + "vulkan", true},
+        {config + "xfce4", true},
+        {config + "xdg-desktop-portal", true},
+        {data + "evolution", true},
+        {"/home/ana/.local/state/wireplumber", true},
+        // Applications whose names only begin like a desktop's or a tool's.
+        {data + "kdenlive", false},
+        {config + "Session", false},
+        {data + "material-maker", false},
+        {config + "pythonista", false},
+        {config + "gitkraken", false},
+        {config + "gnomeo", false},
+        {config + "obsidian", false},
+        // Inside an application's folder, a desktop's name is that application's.
+        {config + "obsidian/gnome-shell", false},
+    };
+    for (const auto& [path, owned] : cases) EXPECT_EQ(layout.isSharedDesktopPlace(path), owned) << path;
+}
+
 TEST(HomeLayoutTest, MacLayoutAnswersEveryLocationAsWritten) {
     const HomeLayout layout = HomeLayout::macOS("/Users/ana/");
     EXPECT_EQ(layout.home(), "/Users/ana");

@@ -48,9 +48,9 @@ std::set<std::string> succeededPaths(const cleanup::CleanupExecutionReceipt& rec
 
 // The last-uninstall figures, written where the host records the removal
 // (TrashRequest::afterRecord): an uninstall the application quits during still leaves them beside
-// its history event, where a continuation on the main thread would never run. Applications only
-// are counted: a leftover group is not an application, and an application whose own path stayed
-// was not uninstalled. A run that removed neither leaves the figures.
+// its history event, where a continuation on the main thread would never run. Applications and
+// orphan leftover groups are counted apart (a group is not an application); an entry whose own
+// path stayed was not removed. A run that removed neither leaves the figures.
 std::function<void(const cleanup::CleanupExecutionReceipt&)> lastUninstallRecord(
     std::shared_ptr<pluginkit::PluginSettings> settings, std::vector<UninstallPreviewEntry> entries) {
     return [settings = std::move(settings), entries = std::move(entries)](const cleanup::CleanupExecutionReceipt& receipt) {
@@ -58,26 +58,29 @@ std::function<void(const cleanup::CleanupExecutionReceipt&)> lastUninstallRecord
         const auto uninstalled = std::count_if(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
             return !entry.isOrphanLeftover && succeeded.contains(entry.path);
         });
-        const bool groupMoved = std::any_of(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
+        const auto groups = std::count_if(entries.begin(), entries.end(), [&](const UninstallPreviewEntry& entry) {
             return entry.isOrphanLeftover && succeeded.contains(entry.path);
         });
-        if (uninstalled == 0 && !groupMoved) return;
+        if (uninstalled == 0 && groups == 0) return;
         const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         settings->set(UninstallModel::lastUninstallDateKey, now);
         settings->set(UninstallModel::lastUninstallCountKey, static_cast<std::int64_t>(uninstalled));
+        settings->set(UninstallModel::lastUninstallGroupCountKey, static_cast<std::int64_t>(groups));
     };
 }
 
 // `path` is the component's own (for its reveal button); `pathText` is how it reads, from the
-// home folder on.
+// home folder on. A part that stays when its application goes shows why instead of a size.
 QVariantMap componentRow(const apppreviews::AppLifecycleComponent& component, const std::string& home,
                          scan::AppResolvedLanguage language) {
+    const auto& kept = component.keptReason;
     return {{QStringLiteral("id"), textOf(component.id)},
             {QStringLiteral("symbol"), textOf(UninstallTexts::componentSymbol(component))},
             {QStringLiteral("title"), textOf(UninstallTexts::componentTitle(component, language))},
             {QStringLiteral("path"), textOf(component.path)},
             {QStringLiteral("pathText"), textOf(kit::ReviewRowRules::abbreviatedPath(component.path, home))},
-            {QStringLiteral("size"), textOf(scan::SizeText::bytes(component.byteCount))}};
+            {QStringLiteral("size"), kept ? QString() : textOf(scan::SizeText::bytes(component.byteCount))},
+            {QStringLiteral("keptNote"), kept ? textOf(UninstallTexts::keptPartReason(*kept).in(language)) : QString()}};
 }
 
 QVariantMap agentRow(const apppreviews::AppLoginItemState& agent, scan::AppResolvedLanguage language) {
@@ -102,10 +105,18 @@ QVariantMap agentRow(const apppreviews::AppLoginItemState& agent, scan::AppResol
             {QStringLiteral("argument"), argument}};
 }
 
-// The icon the application's own integration installed (an AppImage's icon file), if any.
+// The icon the application's own integration installed (an AppImage's icon file), if any. An
+// icon that is a link is never shown: what it leads to may be anything, anywhere.
 QString iconFileOf(const UninstallPreviewEntry& entry) {
+    const auto isLink = [&entry](const std::string& path) {
+        return std::any_of(entry.scanItems.begin(), entry.scanItems.end(), [&path](const scan::ScanItem& item) {
+            return item.path() == path && item.kind() == scan::ScanItemKind::SymbolicLink;
+        });
+    };
     for (const auto& path : entry.leftoverPaths) {
-        if (platform::linuxApplicationFileKind(path) == platform::LinuxApplicationFileKind::Icon) return textOf(path);
+        if (platform::linuxApplicationFileKind(path) == platform::LinuxApplicationFileKind::Icon && !isLink(path)) {
+            return textOf(path);
+        }
     }
     return {};
 }
@@ -114,11 +125,14 @@ QString iconFileOf(const UninstallPreviewEntry& entry) {
 
 const pluginkit::PluginSettingKey<double> UninstallModel::lastUninstallDateKey{"lastUninstallDate", 0.0, {}};
 const pluginkit::PluginSettingKey<std::int64_t> UninstallModel::lastUninstallCountKey{"lastUninstallCount", 0, {}};
+const pluginkit::PluginSettingKey<std::int64_t> UninstallModel::lastUninstallGroupCountKey{"lastUninstallGroupCount", 0,
+                                                                                             {}};
 
 UninstallModel::UninstallModel(std::shared_ptr<pluginkit::PluginContext> context, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_home(QDir::homePath().toStdString()) {
     m_lastUninstallDate = m_context->settings().get(lastUninstallDateKey);
     m_lastUninstallCount = m_context->settings().get(lastUninstallCountKey);
+    m_lastUninstallGroupCount = m_context->settings().get(lastUninstallGroupCountKey);
 }
 
 UninstallModel::~UninstallModel() = default;
@@ -209,6 +223,7 @@ QFuture<void> UninstallModel::runUninstall(std::vector<UninstallPreviewEntry> en
         // The removal wrote the header's figures (lastUninstallRecord); the page shows them.
         m_lastUninstallDate = m_context->settings().get(lastUninstallDateKey);
         m_lastUninstallCount = m_context->settings().get(lastUninstallCountKey);
+        m_lastUninstallGroupCount = m_context->settings().get(lastUninstallGroupCountKey);
         Q_EMIT receiptChanged();
         Q_EMIT textsChanged();
     });
@@ -582,7 +597,8 @@ QVariantList UninstallModel::safeguards() const {
 
 QString UninstallModel::lastUninstallText() const {
     const auto line = UninstallTexts::lastUninstallLine(m_lastUninstallDate, m_lastUninstallCount,
-                                                        std::chrono::system_clock::now(), language());
+                                                        std::chrono::system_clock::now(), language(),
+                                                        m_lastUninstallGroupCount);
     return textOf(line ? *line : UninstallTexts::page().noUninstallsYet.in(language()));
 }
 

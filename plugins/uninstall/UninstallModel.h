@@ -95,6 +95,8 @@ class UninstallModel : public QObject {
     Q_PROPERTY(bool showsPermissionsHint READ showsPermissionsHint NOTIFY receiptChanged)
     Q_PROPERTY(double lastUninstallDate READ lastUninstallDate NOTIFY receiptChanged)
     Q_PROPERTY(qint64 lastUninstallCount READ lastUninstallCount NOTIFY receiptChanged)
+    // The orphan leftover groups that uninstall removed (not counted among the apps).
+    Q_PROPERTY(qint64 lastUninstallGroupCount READ lastUninstallGroupCount NOTIFY receiptChanged)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertChanged)
     Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertChanged)
     Q_PROPERTY(sorvi::pluginkit::PluginTaskStatus* status READ statusObject CONSTANT)
@@ -119,6 +121,7 @@ class UninstallModel : public QObject {
 public:
     static const pluginkit::PluginSettingKey<double> lastUninstallDateKey;
     static const pluginkit::PluginSettingKey<std::int64_t> lastUninstallCountKey;
+    static const pluginkit::PluginSettingKey<std::int64_t> lastUninstallGroupCountKey;
 
     explicit UninstallModel(std::shared_ptr<pluginkit::PluginContext> context, QObject* parent = nullptr);
     ~UninstallModel() override;
@@ -129,6 +132,7 @@ public:
     }
     [[nodiscard]] double lastUninstallDate() const noexcept { return m_lastUninstallDate; }
     [[nodiscard]] qint64 lastUninstallCount() const noexcept { return m_lastUninstallCount; }
+    [[nodiscard]] qint64 lastUninstallGroupCount() const noexcept { return m_lastUninstallGroupCount; }
 
     // Each future finishes after the model took the task's result.
     QFuture<void> runPreview();
@@ -234,6 +238,7 @@ private:
     std::vector<std::string> m_flatpakUninstalledNames;
     double m_lastUninstallDate = 0;
     qint64 m_lastUninstallCount = 0;
+    qint64 m_lastUninstallGroupCount = 0;
     std::optional<QString> m_alertMessage;
     bool m_selecting = false;
     std::set<std::string> m_selected;

@@ -71,7 +71,7 @@ std::string removalSizeText(const std::vector<const UninstallPreviewEntry*>& ent
             ++unknown;
         }
     }
-    const scan::CapacitySummary knownCapacity = scan::CapacitySummary::aggregate(known);
+    const scan::CapacitySummary knownCapacity = UninstallPreviewReport::removalCapacity(known);
     const std::string size = scan::SizeText::bytes(knownCapacity.allocated.bytes().value_or(0));
     std::string text = pick(language, "磁盘占用 " + size, "Disk usage " + size);
     if (knownCapacity.reclaimable.bytes()) {
@@ -113,14 +113,31 @@ std::vector<const UninstallPreviewEntry*> entryPointers(const std::vector<Uninst
 
 std::optional<std::string> UninstallTexts::lastUninstallLine(double lastUninstallDate, std::int64_t count,
                                                              std::chrono::system_clock::time_point now,
-                                                             AppResolvedLanguage language) {
+                                                             AppResolvedLanguage language, std::int64_t orphanGroups) {
     if (!(lastUninstallDate > 0)) return std::nullopt;
     const auto date = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(lastUninstallDate)));
     const std::string when = relative(date, now, language);
     const std::string n = std::to_string(count);
-    return pick(language, "上次卸载 " + when + " · 处理 " + n + " 个应用",
-                "Last uninstall " + when + " · " + EnglishCount::text(count, "app", "apps"));
+    if (orphanGroups <= 0) {
+        return pick(language, "上次卸载 " + when + " · 处理 " + n + " 个应用",
+                    "Last uninstall " + when + " · " + EnglishCount::text(count, "app", "apps"));
+    }
+    const std::string groupsZh = std::to_string(orphanGroups) + " 组无主残留";
+    const std::string groupsEn = EnglishCount::text(orphanGroups, "leftover group", "leftover groups");
+    if (count <= 0) {
+        return pick(language, "上次卸载 " + when + " · 处理 " + groupsZh, "Last uninstall " + when + " · " + groupsEn);
+    }
+    return pick(language, "上次卸载 " + when + " · 处理 " + n + " 个应用和 " + groupsZh,
+                "Last uninstall " + when + " · " + EnglishCount::text(count, "app", "apps") + " and " + groupsEn);
+}
+
+const LocalizedText& UninstallTexts::keptPartReason(platform::KeptPartReason reason) {
+    static const LocalizedText outside{"保留原处：它不在你的主文件夹内", "Stays in place: it lies outside your home folder"};
+    static const LocalizedText throughLink{"保留原处：它位于一个链接到别处的文件夹中，可能不属于这个应用",
+                                           "Stays in place: it lies in a folder that links elsewhere, so it may not be "
+                                           "this app's"};
+    return reason == platform::KeptPartReason::OutsideHome ? outside : throughLink;
 }
 
 std::string UninstallTexts::partialDiskUsageText(std::int64_t bytes, AppResolvedLanguage language) {

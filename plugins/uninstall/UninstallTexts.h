@@ -22,10 +22,15 @@ using scan::LocalizedText;
 struct UninstallTexts {
     UninstallTexts() = delete;
 
-    // "Last uninstall <relative time> · <n> apps"; nothing for a date of 0 or below.
+    // "Last uninstall <relative time> · <n> apps"; nothing for a date of 0 or below. With orphan
+    // leftover groups among what was removed, they are counted after the apps ("· 2 apps and 1
+    // leftover group"), or alone when no app was removed ("· 1 leftover group").
     [[nodiscard]] static std::optional<std::string> lastUninstallLine(double lastUninstallDate, std::int64_t count,
                                                                       std::chrono::system_clock::time_point now,
-                                                                      AppResolvedLanguage language);
+                                                                      AppResolvedLanguage language,
+                                                                      std::int64_t orphanGroups = 0);
+    // Why a part of an application stays when the application goes, for its component row.
+    [[nodiscard]] static const LocalizedText& keptPartReason(platform::KeptPartReason reason);
     // "At least <size> disk usage observed · Estimated reclaimable unavailable".
     [[nodiscard]] static std::string partialDiskUsageText(std::int64_t bytes, AppResolvedLanguage language);
     // The partial text of the allocated value when `partial` holds and that value is known and

@@ -67,6 +67,17 @@ TEST(AppLifecycleComponentTest, MakeNormalisesWhileJsonKeepsWhatWasStored) {
     EXPECT_FALSE(appLifecycleKindFromRawValue("Cache").has_value());
     EXPECT_EQ(appLifecycleKindFromRawValue("httpStorage"), AppLifecycleKind::HttpStorage);
 
+    // A part that stays keeps its reason through JSON; an unknown reason is refused.
+    EXPECT_FALSE(toJson(component).contains("keptReason"));
+    auto kept = AppLifecycleComponent::make(AppLifecycleKind::ApplicationSupport, "/h/.local/share/icons/l/a.png", 0,
+                                            false, false, AppLifecycleManagement::Informational);
+    kept.keptReason = platform::KeptPartReason::ReachedThroughLink;
+    auto keptJson = toJson(kept);
+    EXPECT_EQ(keptJson["keptReason"], "reachedThroughLink");
+    EXPECT_EQ(appLifecycleComponentFromJson(keptJson).value(), kept);
+    keptJson["keptReason"] = "ReachedThroughLink";
+    EXPECT_FALSE(appLifecycleComponentFromJson(keptJson).ok());
+
     const auto state = AppLoginItemState::make("l", "/a/./b.plist", false);
     const auto stateJson = toJson(state);
     EXPECT_FALSE(stateJson.contains("disabledArchivePath"));

@@ -44,5 +44,22 @@ TEST(LaunchAgentIndexTest, ExactKeysWinOverSubstringsAndResultsAreOrderedByLabel
     EXPECT_TRUE(index.states({" ", "\n"}).empty());
 }
 
+// Autostart entries of AppImages run programs that all lie in ~/Applications: an AppImage named
+// after a folder of that path ties none of them; the loose test looks at the program's file name.
+TEST(LaunchAgentIndexTest, AProgramsFoldersTieNoEntryToAnApplication) {
+    const std::string apps = "/home/u/Applications/";
+    const LaunchAgentIndex index({launchAgentTestRecord("appimagekit_1-Foo", apps + "Foo-1.2-x86_64.AppImage"),
+                                  launchAgentTestRecord("bar", apps + "Bar.AppImage"),
+                                  launchAgentTestRecord("tray", "/usr/bin/tray-helper")});
+    for (const std::string name : {"Applications", "home", "u", "usr", "bin"}) {
+        EXPECT_TRUE(index.states({name, apps + name + ".AppImage"}).empty()) << name;
+    }
+    // The program's file name still ties an entry loosely: a newer Foo finds the entry that runs
+    // the older file.
+    EXPECT_EQ(launchAgentLabels(index.states({"Foo", apps + "Foo-2.0-x86_64.AppImage"})),
+              (std::vector<std::string>{"appimagekit_1-Foo"}));
+    EXPECT_EQ(launchAgentLabels(index.states({"Tray", apps + "Tray.AppImage"})), (std::vector<std::string>{"tray"}));
+}
+
 }  // namespace
 }  // namespace sorvi::apppreviews

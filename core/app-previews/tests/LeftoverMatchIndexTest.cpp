@@ -4,6 +4,8 @@
 
 #include "core/app-previews/UninstallHomeLayout.h"
 #include "core/app-previews/tests/UninstallFixture.h"
+#include "platform/Paths.h"
+#include "platform/testing/TempDir.h"
 
 namespace sorvi::apppreviews {
 namespace {
@@ -67,6 +69,54 @@ TEST(LeftoverMatchIndexTest, TiesItemsToOneApplicationByIdentifierThenName) {
     EXPECT_EQ(index.unmatchedPaths(),
               (std::vector<std::string>{lib + "/Caches/Twin", lib + "/Caches/com.example", lib + "/Caches/examplestudio",
                                         lib + "/Caches/my-ab-data"}));
+}
+
+// On a Linux desktop the base folders hold what the desktop, its services and the shared tools
+// keep: an AppImage named like one of them takes none of it, by its exact name or loosely, while
+// an application of a name alike still takes its own folder.
+TEST(LeftoverMatchIndexTest, DesktopServiceAndToolFoldersAreNoAppImagesLeftovers) {
+    sorvi::testing::TempDir dir("sorvi-leftover-desktop");
+    const std::string home = dir / "home";
+    const std::vector<std::pair<std::string, std::string>> namedAfter{
+        {"Session", ".config/gnome-session"},
+        {"Shell", ".local/share/gnome-shell"},
+        {"Settings", ".config/gnome-settings-daemon"},
+        {"Plasma", ".config/plasma-org.kde.plasma.desktop-appletsrc"},
+        {"Monitors", ".config/monitors.xml"},
+        {"Goa", ".config/goa-1.0"},
+        {"Mesa", ".cache/mesa_shader_cache"},
+        {"GStreamer", ".cache/gstreamer-1.0"},
+        {"Python", ".local/share/python_keyring"},
+        {"Git", ".config/git"},
+        {"Containers", ".local/share/containers"},
+        {"Tracker", ".cache/tracker"},
+        {"Baloo", ".local/share/baloo"},
+        {"Akonadi", ".local/share/akonadi"},
+        {"IBus", ".config/ibus"},
+        {"Enchant", ".config/enchant"},
+        {"Vulkan", ".local/share/vulkan"},
+        {"Kde", ".config/kdeglobals"},
+        {"Portal", ".local/share/xdg-desktop-portal"},
+    };
+    std::vector<UninstallApplicationCandidate> apps;
+    for (const auto& [name, place] : namedAfter) {
+        const bool file = place.ends_with(".xml") || place.ends_with("rc") || place.ends_with("globals");
+        dir.writeFile("home/" + place + (file ? "" : "/data"), "x");
+        apps.push_back(
+            {home + "/Applications/" + name + ".AppImage", home + "/Applications", name, std::nullopt, std::nullopt});
+    }
+    dir.writeFile("home/.local/share/kdenlive/data", "x");
+    const std::string kdenlive = home + "/Applications/Kdenlive.AppImage";
+    apps.push_back({kdenlive, home + "/Applications", "Kdenlive", std::nullopt, std::nullopt});
+
+    const platform::UserFolders folders{home, home + "/.local/share", home + "/.cache", home + "/.config"};
+    const auto index = LeftoverMatchIndex::build(apps, UninstallHomeLayout::linuxDesktop(folders));
+    for (const auto& app : apps) {
+        if (app.path == kdenlive) continue;
+        const auto& taken = index.matches(app.path);
+        EXPECT_TRUE(taken.empty()) << app.name << " takes " << (taken.empty() ? "" : taken.front());
+    }
+    EXPECT_EQ(index.matches(kdenlive), (std::vector<std::string>{home + "/.local/share/kdenlive"}));
 }
 
 }  // namespace

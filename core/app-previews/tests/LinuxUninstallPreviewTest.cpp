@@ -85,6 +85,12 @@ TEST_F(LinuxUninstallPreviewTest, ListsTheUsersAppImagesAndFlatpaksWithTheirLeft
     EXPECT_EQ(link->scanItems.front().kind(), scan::ScanItemKind::SymbolicLink);
     EXPECT_FALSE(link->scanItems.front().deletionDisposition().allowedReason().has_value());
     EXPECT_LT(link->appSizeBytes.value_or(-1), allocatedBytes(fx.outside));
+    // What removing the link frees is its own size: the figure of a selection holding it stays
+    // known, for the link alone and together with another application.
+    EXPECT_EQ(link->capacity().reclaimable, scan::AggregateReclaimable::exact(allocatedBytes(fx.link)));
+    const auto both = report.capacity({fx.link, fx.krita}).reclaimable;
+    ASSERT_TRUE(both.bytes().has_value());
+    EXPECT_EQ(*both.bytes(), allocatedBytes(fx.link) + allocatedBytes(fx.krita));
 
     const auto* maps = byName.at("Maps");
     EXPECT_EQ(maps->path, fx.maps);
@@ -168,10 +174,13 @@ TEST_F(LinuxUninstallPreviewTest, FindsOnlyValidFlatpaksAndTheIntegrationEntries
     EXPECT_EQ(viewers, 1);
 }
 
-// An entry, an icon or a leftover reached through a link below the home may be anyone's file
-// anywhere: none of them goes with an application.
-TEST_F(LinuxUninstallPreviewTest, NothingReachedThroughALinkBelowTheHomeGoesWithAnApplication) {
+// An entry, an icon or a leftover reached through a linked folder below the home may be anyone's
+// file anywhere: it never goes with an application. An entry or an icon that is itself a link in
+// the application's own folders is the application's: it goes as the link. What stays is shown
+// with its reason.
+TEST_F(LinuxUninstallPreviewTest, WhatALinkedFolderHoldsStaysWithItsReasonAndALinkedPartGoesAsTheLink) {
     fx.dir.writeFile("outside/icons/apps/tool.png", "someone else's icon");
+    fx.dir.writeFile("outside/icons/apps/krita.png", "someone else's krita icon");
     fx.dir.writeFile("outside/obsidian.svg", "someone else's svg");
     fx.dir.writeFile("outside/cache/krita/tiles.db", std::string(4000, 'c'));
     fx.dir.makeSymlink(fx.dir / "outside/icons", "home/.local/share/icons/linked");
@@ -180,19 +189,40 @@ TEST_F(LinuxUninstallPreviewTest, NothingReachedThroughALinkBelowTheHomeGoesWith
     fx.dir.writeFile("home/.local/share/applications/tool.desktop",
                      "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + fx.tool + "\nIcon=" + fx.data +
                          "/icons/linked/apps/tool.png\n");
-    fx.dir.writeFile("outside/entries/krita.desktop", "[Desktop Entry]\nType=Application\nName=Krita\nExec=" + fx.krita + "\n");
+    fx.dir.writeFile("outside/entries/krita.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Krita\nExec=" + fx.krita + "\nIcon=krita\n");
     fx.dir.makeSymlink(fx.dir / "outside/entries/krita.desktop", "home/.local/share/applications/krita.desktop");
 
     const UninstallPreviewReport report = LocalUninstallPreview::snapshot(fx.setup(), false, nullptr, {});
     const auto byName = entriesByName(report);
+    const auto keptParts = [](const UninstallPreviewEntry& entry) {
+        std::vector<std::pair<std::string, platform::KeptPartReason>> out;
+        for (const auto& component : entry.components) {
+            if (!component.keptReason) continue;
+            EXPECT_EQ(component.management, AppLifecycleManagement::Informational) << component.path;
+            out.emplace_back(component.path, *component.keptReason);
+        }
+        return out;
+    };
+    using KeptParts = std::vector<std::pair<std::string, platform::KeptPartReason>>;
+    const auto throughLink = platform::KeptPartReason::ReachedThroughLink;
     EXPECT_EQ(byName.at("Tool")->leftoverPaths, (std::vector<std::string>{fx.data + "/applications/tool.desktop"}));
+    EXPECT_EQ(keptParts(*byName.at("Tool")),
+              (KeptParts{{fx.data + "/icons/linked/apps/tool.png", throughLink}}));
     EXPECT_EQ(sorted(byName.at("Obsidian")->leftoverPaths),
-              sorted({fx.dir / "home/.config/obsidian", fx.obsidianEntry, fx.obsidianIcon}));
-    EXPECT_TRUE(byName.at("Krita")->leftoverPaths.empty());
+              sorted({fx.dir / "home/.config/obsidian", fx.obsidianEntry, fx.obsidianIcon,
+                      fx.data + "/icons/hicolor/256x256/apps/obsidian.svg"}));
+    const auto* krita = byName.at("Krita");
+    EXPECT_EQ(krita->leftoverPaths, (std::vector<std::string>{fx.data + "/applications/krita.desktop"}));
+    EXPECT_EQ(keptParts(*krita),
+              (KeptParts{{fx.data + "/icons/linked/apps/krita.png", throughLink}}));
+    // The linked entry counts its own size: the entry's figure stays known.
+    EXPECT_TRUE(krita->capacity().reclaimable.bytes().has_value());
     for (const auto& entry : report.entries) {
         for (const auto& item : entry.scanItems) {
             EXPECT_EQ(item.path().find("/.cache/"), std::string::npos) << entry.name;
             EXPECT_EQ(item.path().find("/linked/"), std::string::npos) << entry.name;
+            EXPECT_EQ(item.path().find("/outside/"), std::string::npos) << entry.name;
         }
     }
 }

@@ -193,6 +193,14 @@ TEST(CleanupPlanPolicyTest, TheEnvironmentsXdgHomesAreKeptWholeWhereverTheyLie) 
         {&relocated, "/data/me/cache/pip", false},
         {&relocated, "/data/me/config", true},
         {&relocated, "/data/me/config/Sorvi/settings.json", true},
+        // Private folders of the base folders (mail, keyrings, GnuPG moved there), wherever the
+        // variables put the base folders and at their defaults; never in the cache folder.
+        {&relocated, "/data/me/config/evolution/sources", true},
+        {&relocated, "/data/me/share/evolution/mail", true},
+        {&relocated, "/data/me/share/gnupg/pubring.kbx", true},
+        {&relocated, "/home/me/.config/evolution", true},
+        {&defaults, "/home/me/.local/share/evolution/mail", true},
+        {&relocated, "/data/me/cache/evolution", false},
         {&relocated, "/data/me", false},
     };
     for (const auto& [policy, path, isProtected] : cases) {

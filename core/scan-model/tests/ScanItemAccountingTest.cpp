@@ -216,6 +216,33 @@ TEST(AggregateReclaimableTest, FoldsTheSummary) {
     EXPECT_TRUE(AggregateReclaimable::exact(5).isExact());
 }
 
+// A link's item is blocked, so it leaves a plain summary without a figure; a removal that takes
+// links as the links themselves counts each by its own size, and only an unknown one still leaves
+// the figure unavailable.
+TEST(CapacitySummaryTest, LinksCountTheirOwnSizeWhenRemovedAsTheLinks) {
+    const auto link = [](std::string path, FileIdentity identity, B allocated) {
+        return ScanItem({.id = ScanItemID(path),
+                         .path = path,
+                         .fileIdentity = identity,
+                         .logicalBytes = B::exact(20),
+                         .allocatedBytes = allocated,
+                         .reclaimableBytes = R::exact(allocated.bytes().value_or(0)),
+                         .source = ScanItemSource::uninstall(),
+                         .kind = ScanItemKind::SymbolicLink});
+    };
+    const std::vector<ScanItem> items{item("/h/a", FileIdentity{1, 1}, R::exact(100)),
+                                      link("/h/l", FileIdentity{1, 2}, B::exact(4096))};
+    EXPECT_EQ(CapacitySummary::aggregate(items).reclaimable, AggregateReclaimable::unavailable());
+    EXPECT_EQ(CapacitySummary::aggregate(items, LinkCounting::AsBlocked).reclaimable,
+              AggregateReclaimable::unavailable());
+    EXPECT_EQ(CapacitySummary::aggregate(items, LinkCounting::AsTheLinkItself).reclaimable,
+              AggregateReclaimable::exact(100 + 4096));
+    const std::vector<ScanItem> unknown{item("/h/a", FileIdentity{1, 1}, R::exact(100)),
+                                        link("/h/l", FileIdentity{1, 2}, B::unavailable())};
+    EXPECT_EQ(CapacitySummary::aggregate(unknown, LinkCounting::AsTheLinkItself).reclaimable,
+              AggregateReclaimable::unavailable());
+}
+
 TEST(CapacitySnapshotTest, PlaceholdersAndItems) {
     EXPECT_EQ(CapacitySnapshot::iCloudPlaceholder(-1, std::nullopt),
               (CapacitySnapshot{B::unavailable(), B::unavailable(), R::unavailable()}));

@@ -118,20 +118,29 @@ RemovalRouteResult uninstallRoutes(const TrashRequest& request, CleanupDestinati
     }
 
     // Then the parts of each application that is gone; an application that stayed keeps all of
-    // its parts.
+    // its parts. A part that is a link (a desktop entry the user linked in) goes as the link.
     std::set<std::string> kept;
+    std::set<std::string> parts;
     for (const auto& app : removal->apps) {
-        if (!applications.contains(app.path) || gone.contains(app.path)) continue;
-        kept.insert(app.parts.begin(), app.parts.end());
+        if (!applications.contains(app.path)) continue;
+        (gone.contains(app.path) ? parts : kept).insert(app.parts.begin(), app.parts.end());
     }
+    std::vector<std::string> linkedParts;
     std::vector<std::string> rest;
     for (const auto& path : request.paths) {
         if (applications.contains(path)) continue;
         if (kept.contains(path)) {
             answer(receipt, path, cleanup::CleanupItemResult::Skipped, uninstall::kReasonAppStayed);
+        } else if (const auto status = platform::lstatPath(path);
+                   parts.contains(path) && status && status->isSymbolicLink()) {
+            linkedParts.push_back(path);
         } else {
             rest.push_back(path);
         }
+    }
+    if (!linkedParts.empty()) {
+        joinReceipt(receipt,
+                    pluginhost::guardedRemoval(withPaths(request, linkedParts), destination, context, true).receipt);
     }
     if (!rest.empty()) joinReceipt(receipt, pluginhost::unroutedRemoval(withPaths(request, rest), destination, context).receipt);
     return routed;

@@ -2,9 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Sorvi.Kit
 
-// The expanded part of an uninstall row: every lifecycle component with its symbol, size and a
-// reveal button, then the user's login agents with Disable or Restore, or a short note. It only
-// asks: disabling and restoring run in the model.
+// The expanded part of an uninstall row: every lifecycle component with its symbol, size (or,
+// for a part that stays, the reason) and a reveal button, then the user's login agents with
+// Disable or Restore, or a short note. It only asks: disabling and restoring run in the model.
 Rectangle {
     id: detail
     required property var row
@@ -61,6 +61,16 @@ Rectangle {
                         font: Typography.system(10.5, "regular", "monospaced")
                         color: Theme.muted
                         elide: Text.ElideMiddle
+                    }
+                    // A part that stays where it is says why, in place of its size.
+                    KitText {
+                        objectName: "componentKeptNote"
+                        visible: text.length > 0
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: component.modelData.keptNote || ""
+                        font: Typography.captionFont(10)
+                        color: Theme.amber
                     }
                 }
                 KitText {

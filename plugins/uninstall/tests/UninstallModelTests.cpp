@@ -70,9 +70,10 @@ TEST_F(UninstallModelTest, PluginDeclaresTrashAndSystemChangesOnlyAndMakesOneMod
     EXPECT_EQ(metadata.id.rawValue, "uninstall");
     EXPECT_EQ(metadata.name.en, "Uninstall Apps");
     EXPECT_EQ(metadata.shortcut->key, "4");
-    ASSERT_EQ(metadata.settingsSchema.size(), 2u);
+    ASSERT_EQ(metadata.settingsSchema.size(), 3u);
     EXPECT_EQ(metadata.settingsSchema[0]->name(), "lastUninstallDate");
     EXPECT_EQ(metadata.settingsSchema[1]->name(), "lastUninstallCount");
+    EXPECT_EQ(metadata.settingsSchema[2]->name(), "lastUninstallGroupCount");
     EXPECT_EQ(metadata.disclosure.changes,
               (std::set{pluginkit::PluginChange::MovesToTrash, pluginkit::PluginChange::ModifiesSystemConfiguration}));
     ASSERT_TRUE(metadata.disclosure.storedData.has_value());
@@ -230,6 +231,32 @@ TEST_F(UninstallModelTest, ANewModelReadsTheStoredDateAndCount) {
     EXPECT_FALSE(fresh.hasReport());
     EXPECT_TRUE(fresh.lastUninstallText().startsWith(QStringLiteral("Last uninstall ")));
     EXPECT_TRUE(fresh.lastUninstallText().endsWith(QStringLiteral(" · 1 app")));
+}
+
+// Removing only an orphan leftover group counts that group, never "0 apps"; a new model reads the
+// group count back, and a later run that removed an application counts it alone again.
+TEST_F(UninstallModelTest, AnOrphanGroupRemovedAloneIsCountedAsALeftoverGroup) {
+    {
+        auto model = previewedModel();
+        settled(model->runUninstall({entry(*model, kOrphan)}));
+        EXPECT_EQ(model->lastUninstallCount(), 0);
+        EXPECT_EQ(model->lastUninstallGroupCount(), 1);
+        EXPECT_GT(model->lastUninstallDate(), 0);
+        EXPECT_TRUE(model->lastUninstallText().endsWith(QStringLiteral(" · 1 leftover group")))
+            << model->lastUninstallText().toStdString();
+        model->setEnglish(false);
+        EXPECT_TRUE(model->lastUninstallText().endsWith(QStringLiteral(" · 处理 1 组无主残留")))
+            << model->lastUninstallText().toStdString();
+    }
+    EXPECT_EQ(fake.settings().get(UninstallModel::lastUninstallGroupCountKey), 1);
+    UninstallModel fresh(fake.context());
+    EXPECT_EQ(fresh.lastUninstallGroupCount(), 1);
+    EXPECT_TRUE(fresh.lastUninstallText().endsWith(QStringLiteral(" · 1 leftover group")));
+
+    auto model = previewedModel();
+    settled(model->runUninstall({entry(*model, kKrita)}));
+    EXPECT_EQ(model->lastUninstallGroupCount(), 0);
+    EXPECT_TRUE(model->lastUninstallText().endsWith(QStringLiteral(" · 1 app")));
 }
 
 // A Flatpak is chosen only when Flatpak can uninstall it; the confirmation and the receipt tell

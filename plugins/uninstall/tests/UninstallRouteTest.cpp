@@ -155,6 +155,22 @@ protected:
         return r;
     }
 
+    // The uninstall preview of the home on the Linux layout (no system applications).
+    apppreviews::UninstallPreviewReport linuxPreview() const {
+        const platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
+        platform::LinuxApplicationFolders applications = platform::LinuxApplicationFolders::forUser(folders);
+        applications.systemFlatpakApplications = {};
+        applications.systemDesktopEntries = {};
+        apppreviews::UninstallScanSetup setup{
+            apppreviews::UninstallHomeLayout::linuxDesktop(folders).withLinuxApplications(applications)};
+        setup.currentUserHome = home.path();
+        setup.applicationsFolder = data / "no-system-applications";
+        setup.systemApplicationFolders = {};
+        setup.canUninstallFlatpaks = true;
+        apppreviews::LocalUninstallPreview::invalidateCache();
+        return apppreviews::LocalUninstallPreview::snapshot(setup, false, nullptr, {});
+    }
+
     std::string calls = data / "flatpak-calls";
 };
 
@@ -243,6 +259,76 @@ TEST_F(UninstallRouteTest, AnAppImageLinkGoesToTheTrashAsTheLinkItself) {
     EXPECT_EQ(sorvi::testing::readFileText(data / "outside/Tool.AppImage"), "the real program");
 }
 
+// A selection holding an AppImage link keeps its figure (the link frees its own size), so the
+// request, the receipt and the history record carry an estimate.
+TEST_F(UninstallRouteTest, AnAppImageLinkKeepsTheEstimateOfTheSelectionAndOfTheReceipt) {
+    data.writeFile("outside/Tool.AppImage", std::string(50000, 't'));
+    home.makeDir("Applications");
+    home.makeSymlink(data / "outside/Tool.AppImage", "Applications/Tool.AppImage");
+    home.writeFile("Applications/Krita.AppImage", std::string(9000, 'k'));
+    home.writeFile(".config/krita/settings", std::string(3000, 's'));
+    const std::string link = home / "Applications/Tool.AppImage";
+
+    const auto report = linuxPreview();
+    ASSERT_EQ(report.entries.size(), 2u);
+    const auto request = UninstallModel::uninstallRequest(report.entries);
+    ASSERT_TRUE(request.estimatedBytes.bytes().has_value()) << "the link leaves the selection without a figure";
+    EXPECT_EQ(*request.estimatedBytes.bytes(), sorvi::testing::allocatedBytes(link) +
+                                                   sorvi::testing::allocatedBytes(home / "Applications/Krita.AppImage") +
+                                                   sorvi::testing::allocatedBytes(home / ".config/krita/settings"));
+
+    const auto result = pluginhost::testing::settle(trash("uninstall").moveToTrash(request));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value().succeededCount, 3);
+    EXPECT_EQ(result.value().estimatedBytesBefore, request.estimatedBytes);
+    const auto events = history->load();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events.back().estimatedBytesBefore, request.estimatedBytes);
+    ASSERT_TRUE(events.back().successfulEstimate.has_value());
+    EXPECT_TRUE(events.back().successfulEstimate->bytes().has_value())
+        << "the removed link leaves the record without a figure";
+    EXPECT_EQ(sorvi::testing::readFileText(data / "outside/Tool.AppImage"), std::string(50000, 't'));
+}
+
+// A desktop entry the user linked into the applications folder goes as the link (what it leads
+// to stays); an icon behind a linked icon folder stays, and the preview says why.
+TEST_F(UninstallRouteTest, ALinkedEntryGoesAsTheLinkAndAnIconBehindALinkedFolderStays) {
+    const std::string tool = home / "Applications/Tool.AppImage";
+    home.writeFile("Applications/Tool.AppImage", "program");
+    data.writeFile("outside/entries/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + tool +
+                                                       "\nIcon=" + home / ".local/share/icons/linked/apps/tool.png\n");
+    data.writeFile("outside/icons/apps/tool.png", "someone else's icon");
+    home.makeDir(".local/share/applications");
+    home.makeDir(".local/share/icons");
+    home.makeSymlink(data / "outside/entries/tool.desktop", ".local/share/applications/tool.desktop");
+    home.makeSymlink(data / "outside/icons", ".local/share/icons/linked");
+    const std::string entry = home / ".local/share/applications/tool.desktop";
+    const std::string icon = home / ".local/share/icons/linked/apps/tool.png";
+
+    const auto report = linuxPreview();
+    ASSERT_EQ(report.entries.size(), 1u);
+    const auto& app = report.entries.front();
+    EXPECT_EQ(app.leftoverPaths, (std::vector<std::string>{entry}));
+    const auto kept = std::find_if(app.components.begin(), app.components.end(),
+                                   [&](const apppreviews::AppLifecycleComponent& c) { return c.path == icon; });
+    ASSERT_NE(kept, app.components.end());
+    EXPECT_EQ(kept->keptReason, platform::KeptPartReason::ReachedThroughLink);
+    EXPECT_EQ(kept->management, apppreviews::AppLifecycleManagement::Informational);
+    EXPECT_EQ(app.targetPaths(), (std::vector<std::string>{entry, tool}));
+
+    const auto result =
+        pluginhost::testing::settle(trash("uninstall").moveToTrash(UninstallModel::uninstallRequest(report.entries)));
+    ASSERT_TRUE(result.ok());
+    const auto byPath = results(result.value());
+    EXPECT_EQ(byPath.at(entry).first, cleanup::CleanupItemResult::Succeeded) << byPath.at(entry).second;
+    EXPECT_EQ(byPath.at(tool).first, cleanup::CleanupItemResult::Succeeded) << byPath.at(tool).second;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(entry)));
+    EXPECT_TRUE(fs::is_symlink(trashedFile("tool.desktop")));
+    EXPECT_TRUE(fs::exists(data / "outside/entries/tool.desktop"));
+    EXPECT_EQ(sorvi::testing::readFileText(data / "outside/icons/apps/tool.png"), "someone else's icon");
+    EXPECT_EQ(trashed(), (std::set<std::string>{entry, tool}));
+}
+
 // An icon named through a link that leads out of the home is refused on the uninstall road and
 // on the road of a request without a route alike; the file outside stays, the own file goes.
 TEST_F(UninstallRouteTest, APathThatLeavesTheHomeThroughALinkIsRefusedOnEveryRoad) {
@@ -307,18 +393,7 @@ TEST_F(UninstallRouteTest, AppImagesNamedAfterSharedFoldersTakeOnlyTheirOwnFiles
     own.insert(home / ".local/share/applications/appimagekit_1-Fonts.desktop");
     own.insert(home / ".local/share/icons/hicolor/48x48/apps/fonts-app.png");
 
-    const platform::UserFolders folders{home.path(), home / ".local/share", home / ".cache", home / ".config"};
-    platform::LinuxApplicationFolders applications = platform::LinuxApplicationFolders::forUser(folders);
-    applications.systemFlatpakApplications = {};
-    applications.systemDesktopEntries = {};
-    apppreviews::UninstallScanSetup setup{
-        apppreviews::UninstallHomeLayout::linuxDesktop(folders).withLinuxApplications(applications)};
-    setup.currentUserHome = home.path();
-    setup.applicationsFolder = data / "no-system-applications";
-    setup.systemApplicationFolders = {};
-    setup.canUninstallFlatpaks = true;
-    apppreviews::LocalUninstallPreview::invalidateCache();
-    const auto report = apppreviews::LocalUninstallPreview::snapshot(setup, false, nullptr, {});
+    const auto report = linuxPreview();
     ASSERT_EQ(report.entries.size(), namedAfter.size());
     for (const auto& entry : report.entries) {
         for (const auto& [name, folder] : namedAfter) {

@@ -413,5 +413,33 @@ TEST(UninstallTextsTest, RowsNameTheirKindDateAndComponents) {
     EXPECT_TRUE(line->starts_with("上次卸载 ") && line->ends_with(" · 处理 2 个应用")) << *line;
 }
 
+// What the last uninstall removed is counted as it was: applications, orphan leftover groups
+// (never called apps), or both; and a part that stays says why in both languages.
+TEST(UninstallTextsTest, LastUninstallCountsLeftoverGroupsApartAndKeptPartsSayWhy) {
+    const auto now = std::chrono::system_clock::now();
+    const double minuteAgo = std::chrono::duration<double>((now - std::chrono::minutes(1)).time_since_epoch()).count();
+    struct Case {
+        std::int64_t apps, groups;
+        std::string en, zh;
+    };
+    for (const Case& c : {Case{0, 1, " · 1 leftover group", " · 处理 1 组无主残留"},
+                          Case{0, 2, " · 2 leftover groups", " · 处理 2 组无主残留"},
+                          Case{2, 1, " · 2 apps and 1 leftover group", " · 处理 2 个应用和 1 组无主残留"},
+                          Case{1, 0, " · 1 app", " · 处理 1 个应用"}}) {
+        const auto en = UninstallTexts::lastUninstallLine(minuteAgo, c.apps, now, kEnglish, c.groups);
+        const auto zh = UninstallTexts::lastUninstallLine(minuteAgo, c.apps, now, kChinese, c.groups);
+        ASSERT_TRUE(en && zh);
+        EXPECT_TRUE(en->starts_with("Last uninstall ") && en->ends_with(c.en)) << *en;
+        EXPECT_TRUE(zh->starts_with("上次卸载 ") && zh->ends_with(c.zh)) << *zh;
+    }
+    for (const auto reason : {platform::KeptPartReason::OutsideHome, platform::KeptPartReason::ReachedThroughLink}) {
+        const auto& text = UninstallTexts::keptPartReason(reason);
+        EXPECT_TRUE(text.en.starts_with("Stays in place: ")) << text.en;
+        EXPECT_TRUE(text.zh.starts_with("保留原处：")) << text.zh;
+    }
+    EXPECT_NE(UninstallTexts::keptPartReason(platform::KeptPartReason::OutsideHome).en,
+              UninstallTexts::keptPartReason(platform::KeptPartReason::ReachedThroughLink).en);
+}
+
 }  // namespace
 }  // namespace sorvi::uninstall

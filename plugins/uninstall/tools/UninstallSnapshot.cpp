@@ -91,6 +91,12 @@ UninstallPreviewReport sampleReport(bool english) {
     krita.loginItems = {AppLoginItemState::make("krita-tray", "/home/you/.config/autostart/krita-tray.desktop", false),
                         AppLoginItemState::make("krita-sync", "/home/you/.config/autostart/krita-sync.desktop", true,
                                                 "/home/you/.local/share/sorvi/DisabledLaunchAgents/krita-sync.desktop")};
+    // An icon behind a linked icon folder: it stays, and the row says why.
+    AppLifecycleComponent keptIcon = AppLifecycleComponent::make(
+        AppLifecycleKind::ApplicationSupport, "/home/you/.local/share/icons/linked/hicolor/256x256/apps/krita.png", 0, false,
+        false, AppLifecycleManagement::Informational);
+    keptIcon.keptReason = sorvi::platform::KeptPartReason::ReachedThroughLink;
+    krita.components.push_back(std::move(keptIcon));
     krita.components.push_back(AppLifecycleComponent::make(AppLifecycleKind::LaunchAgent,
                                                            "/home/you/.config/autostart/krita-tray.desktop", 4096, true,
                                                            false, AppLifecycleManagement::DisableOnly, "krita-tray"));

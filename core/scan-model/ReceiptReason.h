@@ -27,7 +27,7 @@ enum class SkipGroup : std::uint8_t {
     Unknown,
 };
 
-// The fixed reasons an item receipt gives, one code per reason. The place that decides a
+// The fixed reasons an item receipt gives, one code per reason, in the order of their names. The place that decides a
 // reason names its code; the receipt stores the code's English text (the form stored history
 // and receipts have always held, so readers of stored records keep working), and whatever
 // shows or groups a receipt maps that text back to the code with `ReceiptReasons::fromStored`
@@ -35,30 +35,30 @@ enum class SkipGroup : std::uint8_t {
 // or the group: keep the old text in the former wordings of ReceiptReason.cpp so records
 // already stored are still read.
 enum class ReceiptReason : std::uint8_t {
-    SystemUpdateCache,
-    ProtectedSystemPath,
-    OutsideAllowedScope,
-    SymbolicLink,
-    ProtectedByWhitelist,
-    ProtectionListUnreadable,
-    Missing,
-    NotEligible,
-    NoCleanupTargets,
-    ChangedSinceScan,
-    LastVerifiedCopy,
     AgentRunning,
-    InUse,
-    InUseByProject,
-    UncommittedChanges,
-    NotInListing,
-    ListedTwice,
+    ChangedSinceScan,
     DuplicatePath,
     IdentityUnavailable,
-    RemovalFailed,
+    InUse,
+    InUseByProject,
+    LastVerifiedCopy,
+    ListedTwice,
+    Missing,
+    NoCleanupTargets,
+    NotEligible,
+    NotInListing,
     NotValidUtf8,
+    OutsideAllowedScope,
+    ProtectedByWhitelist,
+    ProtectedSystemPath,
+    ProtectionListUnreadable,
+    RemovalFailed,
     RemovedWithFolder,
-    Undated,
+    SymbolicLink,
+    SystemUpdateCache,
     TrashEmptied,
+    UncommittedChanges,
+    Undated,
 };
 
 // One reason: its code, the English text receipts store, its Chinese text and its group.
@@ -69,34 +69,34 @@ struct ReceiptReasonEntry {
     SkipGroup group;
 };
 
-// The one table of reasons, in the order of the codes.
+// The one table of reasons, in the order of the codes (by name).
 inline constexpr std::array<ReceiptReasonEntry, 24> kReceiptReasons = {{
-    {ReceiptReason::SystemUpdateCache, "system update cache", "系统更新缓存", SkipGroup::SystemUpdateCache},
-    {ReceiptReason::ProtectedSystemPath, "protected system path", "受保护的系统路径", SkipGroup::ProtectedSystemPath},
-    {ReceiptReason::OutsideAllowedScope, "outside allowed scope", "超出允许范围", SkipGroup::OutsideAllowedScope},
-    {ReceiptReason::SymbolicLink, "symbolic link", "符号链接", SkipGroup::SymbolicLink},
-    {ReceiptReason::ProtectedByWhitelist, "protected by whitelist", "在清理保护名单里", SkipGroup::Whitelist},
-    {ReceiptReason::ProtectionListUnreadable, "protection list unreadable", "保护名单读不出来",
-     SkipGroup::ProtectionListUnreadable},
-    {ReceiptReason::Missing, "missing", "文件已不在", SkipGroup::Missing},
-    {ReceiptReason::NotEligible, "not eligible", "不符合清理条件", SkipGroup::NotEligible},
-    {ReceiptReason::NoCleanupTargets, "no cleanup targets", "没有可清理内容", SkipGroup::NoCleanupTargets},
-    {ReceiptReason::ChangedSinceScan, "changed since scan", "扫描后有变化", SkipGroup::ChangedSinceScan},
-    {ReceiptReason::LastVerifiedCopy, "last verified copy", "唯一剩下的副本", SkipGroup::LastVerifiedCopy},
     {ReceiptReason::AgentRunning, "agent running", "编程助手还在运行", SkipGroup::AgentRunning},
-    {ReceiptReason::InUse, "in use", "还在使用", SkipGroup::AgentRunning},
-    {ReceiptReason::InUseByProject, "in use by a project", "项目还在使用", SkipGroup::AgentRunning},
-    {ReceiptReason::UncommittedChanges, "uncommitted changes", "有没提交的改动", SkipGroup::UncommittedChanges},
-    {ReceiptReason::NotInListing, "not in the listing", "不在列表里", SkipGroup::Unknown},
-    {ReceiptReason::ListedTwice, "listed twice", "重复列出", SkipGroup::Unknown},
+    {ReceiptReason::ChangedSinceScan, "changed since scan", "扫描后有变化", SkipGroup::ChangedSinceScan},
     {ReceiptReason::DuplicatePath, "duplicate path", "路径重复", SkipGroup::Unknown},
     {ReceiptReason::IdentityUnavailable, "identity unavailable", "无法确认文件身份", SkipGroup::Unknown},
-    {ReceiptReason::RemovalFailed, "removal failed", "删除失败", SkipGroup::Unknown},
+    {ReceiptReason::InUse, "in use", "还在使用", SkipGroup::AgentRunning},
+    {ReceiptReason::InUseByProject, "in use by a project", "项目还在使用", SkipGroup::AgentRunning},
+    {ReceiptReason::LastVerifiedCopy, "last verified copy", "唯一剩下的副本", SkipGroup::LastVerifiedCopy},
+    {ReceiptReason::ListedTwice, "listed twice", "重复列出", SkipGroup::Unknown},
+    {ReceiptReason::Missing, "missing", "文件已不在", SkipGroup::Missing},
+    {ReceiptReason::NoCleanupTargets, "no cleanup targets", "没有可清理内容", SkipGroup::NoCleanupTargets},
+    {ReceiptReason::NotEligible, "not eligible", "不符合清理条件", SkipGroup::NotEligible},
+    {ReceiptReason::NotInListing, "not in the listing", "不在列表里", SkipGroup::Unknown},
     {ReceiptReason::NotValidUtf8, "path is not valid UTF-8", "路径不是有效的 UTF-8 文本", SkipGroup::Unknown},
+    {ReceiptReason::OutsideAllowedScope, "outside allowed scope", "超出允许范围", SkipGroup::OutsideAllowedScope},
+    {ReceiptReason::ProtectedByWhitelist, "protected by whitelist", "在清理保护名单里", SkipGroup::Whitelist},
+    {ReceiptReason::ProtectedSystemPath, "protected system path", "受保护的系统路径", SkipGroup::ProtectedSystemPath},
+    {ReceiptReason::ProtectionListUnreadable, "protection list unreadable", "保护名单读不出来",
+     SkipGroup::ProtectionListUnreadable},
+    {ReceiptReason::RemovalFailed, "removal failed", "删除失败", SkipGroup::Unknown},
     {ReceiptReason::RemovedWithFolder, "removed with its enclosing folder", "已随所在文件夹一同移除", SkipGroup::Unknown},
-    {ReceiptReason::Undated, "undated", "没有日期", SkipGroup::Unknown},
+    {ReceiptReason::SymbolicLink, "symbolic link", "符号链接", SkipGroup::SymbolicLink},
+    {ReceiptReason::SystemUpdateCache, "system update cache", "系统更新缓存", SkipGroup::SystemUpdateCache},
     {ReceiptReason::TrashEmptied, "Trash emptied: removed permanently, not moved to the Trash",
      "回收站已清空：已永久删除，没有移到回收站", SkipGroup::Unknown},
+    {ReceiptReason::UncommittedChanges, "uncommitted changes", "有没提交的改动", SkipGroup::UncommittedChanges},
+    {ReceiptReason::Undated, "undated", "没有日期", SkipGroup::Unknown},
 }};
 
 // Reads and writes reason codes. Pure; thread-safe.

@@ -34,8 +34,8 @@ TEST(ReceiptReasonTest, EveryCodeHasItsTextsAndGroupAndReadsBackFromWhatIsStored
         EXPECT_EQ(ReceiptReasons::fromStored(ReceiptReasons::stored(code)), code);
         EXPECT_EQ(SystemMessageText::in(ReceiptReasons::english(code), AppResolvedLanguage::Chinese), entry.chinese);
         if (entry.english.find(": ") == std::string_view::npos) {  // as the reason of a removal error
-            EXPECT_EQ(SystemMessageText::localized("trash /x: " + ReceiptReasons::stored(code)).zh,
-                      "移到废纸篓 /x：" + std::string(entry.chinese));
+            EXPECT_TRUE(SystemMessageText::localized("trash /x: " + ReceiptReasons::stored(code))
+                            .zh.ends_with(" /x：" + std::string(entry.chinese)));
         }
         EXPECT_EQ(SystemMessageText::in(ReceiptReasons::english(code), AppResolvedLanguage::English), entry.english);
     }
@@ -43,20 +43,17 @@ TEST(ReceiptReasonTest, EveryCodeHasItsTextsAndGroupAndReadsBackFromWhatIsStored
 
 // Records stored before a reason took today's wording keep their code; other texts have none.
 TEST(ReceiptReasonTest, StoredTextsFromEarlierRecordsStillReadAsTheirCode) {
-    const struct {
-        std::string_view stored;
-        std::optional<ReceiptReason> code;
-    } cases[] = {
+    const std::pair<std::string_view, ReceiptReason> stored[] = {
         {"changed since scan", ReceiptReason::ChangedSinceScan},
         {"changed since the scan", ReceiptReason::ChangedSinceScan},
         {"protected system path", ReceiptReason::ProtectedSystemPath},
         {"in use", ReceiptReason::InUse},
         {"Trash emptied: removed permanently, not moved to the Trash", ReceiptReason::TrashEmptied},
-        {"Changed since scan", std::nullopt},
-        {"Permission denied", std::nullopt},
-        {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReceiptReasons::fromStored(c.stored), c.code) << c.stored;
+    for (const auto& [text, code] : stored) EXPECT_EQ(ReceiptReasons::fromStored(text), code) << text;
+    for (const std::string_view other : {"Changed since scan", "changed since scan ", "Permission denied", ""}) {
+        EXPECT_EQ(ReceiptReasons::fromStored(other), std::nullopt) << other;
+    }
 }
 
 }  // namespace

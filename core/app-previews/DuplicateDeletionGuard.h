@@ -5,6 +5,7 @@
 
 #include "core/app-previews/DuplicateGroup.h"
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/scan-model/ReceiptReason.h"
 
 namespace sorvi::apppreviews {
 
@@ -27,9 +28,9 @@ struct DuplicateDeletionGuard {
     };
 
     // Receipt reasons (English only).
-    static constexpr const char* kChangedSinceScan = "changed since scan";
-    static constexpr const char* kLastVerifiedCopy = "last verified copy";
-    static constexpr const char* kNotEligible = "not eligible";
+    static constexpr const char* kChangedSinceScan = scan::ReceiptReasons::english(scan::ReceiptReason::ChangedSinceScan).data();
+    static constexpr const char* kLastVerifiedCopy = scan::ReceiptReasons::english(scan::ReceiptReason::LastVerifiedCopy).data();
+    static constexpr const char* kNotEligible = scan::ReceiptReasons::english(scan::ReceiptReason::NotEligible).data();
 
     // Paths in no group are refused as not eligible after every group's receipts, once per time
     // they were selected.

@@ -10,6 +10,7 @@
 #include "core/cleanup/CleanupPlanReceipt.h"
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/scan-model/AggregateReclaimable.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItem.h"
 
 namespace sorvi::platform {
@@ -69,7 +70,7 @@ public:
     static constexpr std::string_view caller = "sorvi-app-ui";
     static constexpr double planLifetimeSeconds = 900;
     static constexpr double approvalLifetimeSeconds = 300;
-    static constexpr std::string_view listedTwiceReason = "listed twice";
+    static constexpr std::string_view listedTwiceReason = scan::ReceiptReasons::english(scan::ReceiptReason::ListedTwice);
 
     [[nodiscard]] static cleanup::CleanupExecutionReceipt execute(const ICloudTrashRequest& request,
                                                                   const ICloudTrashServices& services);

@@ -10,6 +10,7 @@
 
 #include "core/app-previews/ICloudCleanupReport.h"
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/scan-model/ReceiptReason.h"
 
 namespace sorvi::platform {
 class FileInspector;
@@ -52,7 +53,7 @@ public:
     LocalICloudCleanup() = delete;
 
     static constexpr std::size_t maximumVisibleEntries = ICloudCleanupReport::maximumVisibleEntries;
-    static constexpr std::string_view outsideScopeReason = "outside allowed scope";
+    static constexpr std::string_view outsideScopeReason = scan::ReceiptReasons::english(scan::ReceiptReason::OutsideAllowedScope);
 
     // Where the home layout keeps "Library/Mobile Documents/com~apple~CloudDocs"; nothing on a
     // platform without iCloud Drive.

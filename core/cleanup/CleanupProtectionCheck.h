@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/cleanup/CleanupPlan.h"
+#include "core/scan-model/ReceiptReason.h"
 
 namespace sorvi::cleanup {
 
@@ -14,8 +15,9 @@ namespace sorvi::cleanup {
 // immutable values, safe to call from any thread.
 class CleanupProtectionCheck {
 public:
-    static constexpr std::string_view protectedReason = "protected by whitelist";
-    static constexpr std::string_view unreadableReason = "protection list unreadable";
+    static constexpr std::string_view protectedReason = scan::ReceiptReasons::english(scan::ReceiptReason::ProtectedByWhitelist);
+    static constexpr std::string_view unreadableReason =
+        scan::ReceiptReasons::english(scan::ReceiptReason::ProtectionListUnreadable);
 
     virtual ~CleanupProtectionCheck() = default;
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/scan-model/ReceiptReason.h"
+
 namespace sorvi::platform {
 class HomeLayout;
 }
@@ -28,8 +30,9 @@ enum class CleanupPlanScope;
 // list, never the bare patterns.
 class CleanupProtectionList {
 public:
-    static constexpr std::string_view protectedReason = "protected by whitelist";
-    static constexpr std::string_view unreadableReason = "protection list unreadable";
+    static constexpr std::string_view protectedReason = scan::ReceiptReasons::english(scan::ReceiptReason::ProtectedByWhitelist);
+    static constexpr std::string_view unreadableReason =
+        scan::ReceiptReasons::english(scan::ReceiptReason::ProtectionListUnreadable);
 
     // Turns an absolute standardised path into the same path with the links of its existing
     // parent folders followed. The default uses the file system; tests may inject one.

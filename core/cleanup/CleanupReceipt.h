@@ -13,6 +13,7 @@
 #include "core/scan-model/CleanupDestination.h"
 #include "core/scan-model/DeletionDisposition.h"
 #include "core/scan-model/RawValue.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "platform/Result.h"
 
 namespace sorvi::cleanup {
@@ -43,7 +44,7 @@ using scan::deletionMethod;
 
 // The reason a succeeded item receipt carries when the item was a Trash that a run to the Trash
 // emptied: its contents were deleted for good, not moved anywhere they can be restored from.
-inline constexpr std::string_view kTrashEmptiedReason = "Trash emptied: removed permanently, not moved to the Trash";
+inline constexpr std::string_view kTrashEmptiedReason = scan::ReceiptReasons::english(scan::ReceiptReason::TrashEmptied);
 
 struct CleanupItemReceipt {
     std::string path;

@@ -11,7 +11,7 @@
 #include "core/cleanup/CleanupProtectionListCheck.h"
 #include "core/cleanup/CleanupProtectionListMatcher.h"
 #include "core/cleanup/SkipReasonClassifier.h"
-#include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItemInspector.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
@@ -21,9 +21,9 @@ namespace sorvi::cleanup {
 
 namespace {
 
-constexpr std::string_view kIdentityUnavailable = "identity unavailable";
-constexpr std::string_view kSymbolicLink = "symbolic link";
-constexpr std::string_view kChangedSinceScan = "changed since scan";
+constexpr std::string_view kIdentityUnavailable = scan::ReceiptReasons::english(scan::ReceiptReason::IdentityUnavailable);
+constexpr std::string_view kSymbolicLink = scan::ReceiptReasons::english(scan::ReceiptReason::SymbolicLink);
+constexpr std::string_view kChangedSinceScan = scan::ReceiptReasons::english(scan::ReceiptReason::ChangedSinceScan);
 
 // Whether the object found at a path is not the one the caller's scan saw there (by device and
 // inode; the kind is not compared, as callers record folders in more than one way).
@@ -31,11 +31,10 @@ bool changedSinceScan(const scan::ScanItem& known, const scan::ScanItem& found) 
     return known.fileIdentity() && known.fileIdentity() != found.fileIdentity();
 }
 
-std::string notUtf8Reason() { return scan::AppLocalization::currentText("路径不是有效的 UTF-8 文本", "path is not valid UTF-8"); }
-std::string duplicateReason() { return scan::AppLocalization::currentText("重复的路径", "duplicate path"); }
-std::string removedWithFolderReason() {
-    return scan::AppLocalization::currentText("已随所在文件夹一同移除", "removed with its enclosing folder");
-}
+// Receipts store a reason's English text whatever the language in force; it is translated when shown.
+std::string notUtf8Reason() { return scan::ReceiptReasons::stored(scan::ReceiptReason::NotValidUtf8); }
+std::string duplicateReason() { return scan::ReceiptReasons::stored(scan::ReceiptReason::DuplicatePath); }
+std::string removedWithFolderReason() { return scan::ReceiptReasons::stored(scan::ReceiptReason::RemovedWithFolder); }
 
 // A requested path that goes into the plan, and the caller's spellings that it stands for.
 struct GuardedPlannedPath {
@@ -53,7 +52,7 @@ struct GuardedFollowerPath {
 // The skip reason of a path the plan policy keeps out, in the words the skip classifier groups.
 std::string policySkipReason(const CleanupPlanError& error, std::string_view path) {
     switch (error.kind()) {
-    case CleanupPlanError::Kind::ProtectedPath: return "protected system path";
+    case CleanupPlanError::Kind::ProtectedPath: return scan::ReceiptReasons::stored(scan::ReceiptReason::ProtectedSystemPath);
     case CleanupPlanError::Kind::SymbolicLink: return std::string(kSymbolicLink);
     case CleanupPlanError::Kind::OutsideAllowedScope: return CleanupSkipClassifier::storedReason(path);
     default: return error.errorDescription();

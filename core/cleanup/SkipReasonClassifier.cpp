@@ -85,29 +85,6 @@ KindTexts textsOf(CleanupSkipKind kind) {
             "Sorvi skipped these items because of a protection rule or their current state, and did not move them to Trash."};
 }
 
-struct ReasonEntry {
-    std::string_view text;
-    CleanupSkipKind kind;
-};
-
-// Exact, case-sensitive texts, in the order they are compared.
-constexpr std::array<ReasonEntry, 13> kReasons = {{
-    {"system update cache", CleanupSkipKind::SystemUpdateCache},
-    {"protected system path", CleanupSkipKind::ProtectedSystemPath},
-    {"symbolic link", CleanupSkipKind::SymbolicLink},
-    {"protected by whitelist", CleanupSkipKind::Whitelist},
-    {"protection list unreadable", CleanupSkipKind::ProtectionListUnreadable},
-    {"missing", CleanupSkipKind::Missing},
-    {"not eligible", CleanupSkipKind::NotEligible},
-    {"no cleanup targets", CleanupSkipKind::NoCleanupTargets},
-    {"changed since scan", CleanupSkipKind::ChangedSinceScan},
-    {"last verified copy", CleanupSkipKind::LastVerifiedCopy},
-    {"agent running", CleanupSkipKind::AgentRunning},
-    {"in use", CleanupSkipKind::AgentRunning},
-    {"uncommitted changes", CleanupSkipKind::UncommittedChanges},
-}};
-
-constexpr std::string_view kOutsideAllowedScope = "outside allowed scope";
 
 bool isUpdateCache(std::string_view path) {
     constexpr std::string_view updates = "/Library/Updates";
@@ -163,25 +140,29 @@ CleanupSkipKind CleanupSkipClassifier::kind(const std::optional<std::string>& re
     if (isUpdateCache(standard)) return CleanupSkipKind::SystemUpdateCache;
     const CleanupSkipKind fallback =
         isProtectedSystemPath(standard) ? CleanupSkipKind::ProtectedSystemPath : CleanupSkipKind::Unknown;
-    if (!reason) return fallback;
-    for (const ReasonEntry& entry : kReasons) {
-        if (*reason == entry.text) return entry.kind;
-    }
-    if (*reason == kOutsideAllowedScope) {
+    const std::optional<scan::ReceiptReason> code = reason ? scan::ReceiptReasons::fromStored(*reason) : std::nullopt;
+    if (!code) return fallback;
+    const CleanupSkipKind group = scan::ReceiptReasons::group(*code);
+    if (group == CleanupSkipKind::Unknown) return fallback;
+    if (group == CleanupSkipKind::OutsideAllowedScope) {
         return fallback == CleanupSkipKind::ProtectedSystemPath ? fallback : CleanupSkipKind::OutsideAllowedScope;
     }
-    return fallback;
+    return group;
+}
+
+scan::ReceiptReason CleanupSkipClassifier::deniedReason(std::string_view deniedPath) {
+    switch (kind(scan::ReceiptReasons::stored(scan::ReceiptReason::OutsideAllowedScope), deniedPath)) {
+    case CleanupSkipKind::SystemUpdateCache:
+        return scan::ReceiptReason::SystemUpdateCache;
+    case CleanupSkipKind::ProtectedSystemPath:
+        return scan::ReceiptReason::ProtectedSystemPath;
+    default:
+        return scan::ReceiptReason::OutsideAllowedScope;
+    }
 }
 
 std::string CleanupSkipClassifier::storedReason(std::string_view deniedPath) {
-    switch (kind(std::string(kOutsideAllowedScope), deniedPath)) {
-    case CleanupSkipKind::SystemUpdateCache:
-        return "system update cache";
-    case CleanupSkipKind::ProtectedSystemPath:
-        return "protected system path";
-    default:
-        return std::string(kOutsideAllowedScope);
-    }
+    return scan::ReceiptReasons::stored(deniedReason(deniedPath));
 }
 
 std::vector<std::string> CleanupSkipClassifier::exampleNames(const std::vector<std::string>& paths) {

@@ -10,26 +10,12 @@
 
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/scan-model/AppLocalization.h"
+#include "core/scan-model/ReceiptReason.h"
 
 namespace sorvi::cleanup {
 
-// Why an item was left in place, as shown to the user.
-enum class CleanupSkipKind : std::uint8_t {
-    SystemUpdateCache,
-    ProtectedSystemPath,
-    OutsideAllowedScope,
-    SymbolicLink,
-    Whitelist,
-    ProtectionListUnreadable,
-    Missing,
-    NotEligible,
-    NoCleanupTargets,
-    ChangedSinceScan,
-    LastVerifiedCopy,
-    AgentRunning,
-    UncommittedChanges,
-    Unknown,
-};
+// Why an item was left in place, as shown to the user: the group of a receipt reason.
+using CleanupSkipKind = scan::SkipGroup;
 
 // The skipped items of one kind: how many, and up to three distinct example names.
 struct CleanupSkipGroup {
@@ -50,7 +36,7 @@ struct SkippedItem {
     std::optional<std::string> reason;
 };
 
-// Turns the free-text reasons of skipped items into kinds, groups them for display and builds
+// Turns the stored reasons of skipped items into kinds (through their codes), groups them for display and builds
 // the bilingual tooltip. Pure functions; thread-safe.
 class CleanupSkipClassifier {
 public:
@@ -74,8 +60,10 @@ public:
 
     [[nodiscard]] static CleanupSkipKind kind(const std::optional<std::string>& reason, std::string_view path);
 
-    // The reason to store for a path refused as outside the allowed locations:
-    // "system update cache", "protected system path" or "outside allowed scope".
+    // The reason of a path refused as outside the allowed locations: a system update cache, a
+    // protected system path, or outside the allowed scope.
+    [[nodiscard]] static scan::ReceiptReason deniedReason(std::string_view deniedPath);
+    // The stored text of deniedReason.
     [[nodiscard]] static std::string storedReason(std::string_view deniedPath);
 
     // Groups in display order; kinds with no item give no group.

@@ -11,6 +11,7 @@
 
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/coding-agents/CodingAgentEntry.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "platform/HomeLayout.h"
 #include "platform/ProcReader.h"
 
@@ -36,10 +37,10 @@ struct Plan {
 };
 
 // The English skip reasons.
-inline constexpr const char* kAgentRunning = "agent running";
-inline constexpr const char* kChangedSinceScan = "changed since scan";
-inline constexpr const char* kUncommittedChanges = "uncommitted changes";
-inline constexpr const char* kInUse = "in use";
+inline constexpr const char* kAgentRunning = scan::ReceiptReasons::english(scan::ReceiptReason::AgentRunning).data();
+inline constexpr const char* kChangedSinceScan = scan::ReceiptReasons::english(scan::ReceiptReason::ChangedSinceScan).data();
+inline constexpr const char* kUncommittedChanges = scan::ReceiptReasons::english(scan::ReceiptReason::UncommittedChanges).data();
+inline constexpr const char* kInUse = scan::ReceiptReasons::english(scan::ReceiptReason::InUse).data();
 
 // The live checks `make` calls during the call only.
 struct Checks {

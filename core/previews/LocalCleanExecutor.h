@@ -11,6 +11,7 @@
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/previews/CleanPreviewReport.h"
 #include "core/scan-model/AggregateReclaimable.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "platform/HomeLayout.h"
 
 namespace sorvi::cleanup {
@@ -62,13 +63,13 @@ struct LocalCleanExecutor {
     static constexpr double kPlanLifetimeSeconds = 900;
     static constexpr double kApprovalValiditySeconds = 300;
 
-    static constexpr std::string_view kNotEligible = "not eligible";
-    static constexpr std::string_view kOutsideScope = "outside allowed scope";
-    static constexpr std::string_view kProtectionUnreadable = "protection list unreadable";
-    static constexpr std::string_view kProtected = "protected by whitelist";
-    static constexpr std::string_view kMissing = "missing";
-    static constexpr std::string_view kNoTargets = "no cleanup targets";
-    static constexpr std::string_view kRemovalFailed = "removal failed";
+    static constexpr std::string_view kNotEligible = scan::ReceiptReasons::english(scan::ReceiptReason::NotEligible);
+    static constexpr std::string_view kOutsideScope = scan::ReceiptReasons::english(scan::ReceiptReason::OutsideAllowedScope);
+    static constexpr std::string_view kProtectionUnreadable = scan::ReceiptReasons::english(scan::ReceiptReason::ProtectionListUnreadable);
+    static constexpr std::string_view kProtected = scan::ReceiptReasons::english(scan::ReceiptReason::ProtectedByWhitelist);
+    static constexpr std::string_view kMissing = scan::ReceiptReasons::english(scan::ReceiptReason::Missing);
+    static constexpr std::string_view kNoTargets = scan::ReceiptReasons::english(scan::ReceiptReason::NoCleanupTargets);
+    static constexpr std::string_view kRemovalFailed = scan::ReceiptReasons::english(scan::ReceiptReason::RemovalFailed);
     static constexpr std::string_view kTrashEmptied = cleanup::kTrashEmptiedReason;
 
     // What the running system would otherwise supply; tests give folders of their own.

@@ -1,5 +1,7 @@
 #include "core/scan-model/SystemMessageText.h"
 
+#include "core/scan-model/ReceiptReason.h"
+
 #include <cctype>
 #include <optional>
 #include <utility>
@@ -10,9 +12,9 @@ namespace {
 
 using Phrase = std::pair<std::string_view, std::string_view>;
 
-// The reasons written in English by the system (strerror texts) and by our own layers.
+// The reasons written in English by the system (strerror texts) and by our own layers; the fixed
+// reasons of receipts are translated from their codes (ReceiptReason.h).
 constexpr Phrase kReasons[] = {
-    {"Trash emptied: removed permanently, not moved to the Trash", "回收站已清空：已永久删除，没有移到回收站"},
     // errno texts (glibc).
     {"No such file or directory", "文件或文件夹不存在"},
     {"Permission denied", "没有权限"},
@@ -44,26 +46,6 @@ constexpr Phrase kReasons[] = {
     {"a relative program path is never run", "不会运行相对路径的程序"},
     {"flatpak is not installed", "这台电脑没有安装 flatpak 命令"},
     {"timed out", "超时"},
-    // Fixed reasons of receipts.
-    {"changed since scan", "扫描后有变化"},
-    {"changed since the scan", "扫描后有变化"},
-    {"in use", "还在使用"},
-    {"in use by a project", "项目还在使用"},
-    {"agent running", "编程助手还在运行"},
-    {"uncommitted changes", "有没提交的改动"},
-    {"protected system path", "受保护的系统路径"},
-    {"protected by whitelist", "在清理保护名单里"},
-    {"protection list unreadable", "保护名单读不出来"},
-    {"outside allowed scope", "超出允许范围"},
-    {"not in the listing", "不在列表里"},
-    {"listed twice", "重复列出"},
-    {"duplicate path", "路径重复"},
-    {"symbolic link", "符号链接"},
-    {"missing", "文件已不在"},
-    {"not eligible", "不符合清理条件"},
-    {"identity unavailable", "无法确认文件身份"},
-    {"removal failed", "删除失败"},
-    {"path is not valid UTF-8", "路径不是有效的 UTF-8"},
 };
 
 // Operations named by platform::Error (the first words of its description).
@@ -99,6 +81,12 @@ std::optional<std::string_view> lookUp(std::string_view text, const auto& table)
     return std::nullopt;
 }
 
+// The Chinese of a reason: a receipt's fixed reason through its code, else a system reason.
+std::optional<std::string_view> reasonInChinese(std::string_view text) {
+    if (const auto code = ReceiptReasons::fromStored(text)) return ReceiptReasons::chinese(*code);
+    return lookUp(text, kReasons);
+}
+
 // A message already written in Chinese (one of our own texts passed along) or with no words.
 bool needsNoTranslation(std::string_view message) {
     bool letters = false;
@@ -112,13 +100,13 @@ bool needsNoTranslation(std::string_view message) {
 
 std::string chinese(std::string_view message) {
     if (needsNoTranslation(message)) return std::string(message);
-    if (const auto reason = lookUp(message, kReasons)) return std::string(*reason);
+    if (const auto reason = reasonInChinese(message)) return std::string(*reason);
     // "operation[ subject]: reason", the form of platform::Error::describe.
     const std::size_t colon = message.rfind(": ");
     if (colon != std::string_view::npos) {
         const std::string_view head = message.substr(0, colon);
         const std::string_view tail = message.substr(colon + 2);
-        const auto reason = lookUp(tail, kReasons);
+        const auto reason = reasonInChinese(tail);
         for (const auto& [en, zh] : kOperations) {
             if (!head.starts_with(en) || (head.size() > en.size() && head[en.size()] != ' ')) continue;
             const std::string_view subject = head.size() > en.size() ? head.substr(en.size() + 1) : std::string_view();

@@ -10,6 +10,7 @@
 
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/previews/CategoryCleanupReport.h"
+#include "core/scan-model/ReceiptReason.h"
 
 namespace sorvi::scan {
 class ScanItem;
@@ -21,7 +22,7 @@ using previews::CategoryCleanupKind;
 using previews::CategoryCleanupReport;
 
 // The reason of a chosen path that lies outside its category's allowed locations.
-inline constexpr const char* kOutsideAllowedScope = "outside allowed scope";
+inline constexpr const char* kOutsideAllowedScope = scan::ReceiptReasons::english(scan::ReceiptReason::OutsideAllowedScope).data();
 
 // The chosen paths split by the category's scope, each list in the given order.
 struct CategoryScopeSplit {

@@ -12,6 +12,7 @@
 #include "core/cleanup/CleanupReceipt.h"
 #include "core/coding-agents/CodingAgentEntry.h"
 #include "core/coding-agents/CodingAgentReport.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/ScanItem.h"
 #include "plugin-kit/PluginResult.h"
 #include "plugin-kit/TrashRequest.h"
@@ -63,8 +64,8 @@ struct CleanPlan {
 
 // A skipped receipt for each chosen member the plan neither removes nor skips, so that it does
 // not vanish from what the clean reports: "undated" without a date, else "changed since scan".
-inline constexpr const char* kUndated = "undated";
-inline constexpr const char* kChangedSinceScan = "changed since scan";
+inline constexpr const char* kUndated = scan::ReceiptReasons::english(scan::ReceiptReason::Undated).data();
+inline constexpr const char* kChangedSinceScan = scan::ReceiptReasons::english(scan::ReceiptReason::ChangedSinceScan).data();
 [[nodiscard]] std::vector<CleanupItemReceipt> untakenMembers(const std::vector<CodingAgentEntry::Member>& chosen,
                                                             const CleanPlan& plan);
 

@@ -14,6 +14,7 @@
 
 #include "core/app-previews/ICloudCleanupReport.h"
 #include "core/cleanup/CleanupReceipt.h"
+#include "core/scan-model/ReceiptReason.h"
 #include "plugin-kit/PluginContext.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
@@ -131,7 +132,7 @@ class ICloudCleanupModel : public QObject {
 public:
     static const pluginkit::PluginSettingKey<double> lastScanDateKey;
     // The reason of a requested path that the listing does not hold: it is never sent on.
-    static constexpr std::string_view notListedReason = "not in the listing";
+    static constexpr std::string_view notListedReason = scan::ReceiptReasons::english(scan::ReceiptReason::NotInListing);
 
     ICloudCleanupModel(std::shared_ptr<pluginkit::PluginContext> context, std::shared_ptr<ICloudFolderGrants> grants,
                        QObject* parent = nullptr);

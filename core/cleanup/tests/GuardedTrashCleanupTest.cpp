@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 #include "core/cleanup/CleanupProtectionListStore.h"
 #include "core/cleanup/SkipReasonClassifier.h"
 #include "core/cleanup/TrashItemMoverDestination.h"
+#include "core/scan-model/ReceiptReason.h"
+#include "core/scan-model/SystemMessageText.h"
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
 #include "platform/TreeWalker.h"
@@ -135,6 +138,47 @@ TEST_F(GuardedTrashCleanupTest, ChecksEveryPathThenPlansAndTrashesTheRest) {
     EXPECT_TRUE(platform::pathExists(home / "Downloads/link"));
     EXPECT_TRUE(platform::pathExists(home / "target.txt"));
     EXPECT_EQ(fileCountIn(plans.path()), 1u) << "one stored plan";
+}
+
+// Whatever the language in force, every reason the guarded road decides is stored as the
+// English text of a reason code: it reads back as that code, shows the code's Chinese and falls
+// in the code's group, so rewording a reason cannot lose its translation or its group.
+TEST_F(GuardedTrashCleanupTest, EveryReasonItDecidesIsAStoredReasonCodeInEitherLanguage) {
+    for (const auto language : {scan::AppLanguagePreference::English, scan::AppLanguagePreference::Chinese}) {
+        const testsupport::ScopedLanguage inForce(language);
+        TempDir folder("sorvi-guarded-reasons");
+        folder.writeFile("a/x", "x");
+        folder.writeFile("target.txt", "t");
+        folder.writeFile("bad\xff.txt", "b");
+        folder.makeSymlink(folder / "target.txt", "link");
+        const std::vector<std::string> paths = {
+            "/Library/Updates/061-1234/pkg", "/private/var/db/x", "/outside/b.log",
+            folder / "Library/Caches/JetBrains/index.bin", folder / "missing.dmg", folder / "link", folder / "a",
+            folder / "a/x", folder / "a/", folder / "bad\xff.txt"};
+        folder.writeFile("Library/Caches/JetBrains/index.bin", "keep");
+        const CleanupProtectionList protection(CleanWhitelistStore::defaultPatterns(), folder.path(), false);
+        const CleanupExecutionReceipt receipt =
+            run(paths, protection, [&](std::string_view p) { return platform::isWithin(p, folder.path()); });
+        ASSERT_EQ(receipt.itemReceipts.size(), paths.size());
+        std::set<scan::ReceiptReason> seen;
+        for (const CleanupItemReceipt& item : receipt.itemReceipts) {
+            if (!item.reason) continue;
+            const auto code = scan::ReceiptReasons::fromStored(*item.reason);
+            ASSERT_TRUE(code.has_value()) << item.path << ": " << *item.reason;
+            seen.insert(*code);
+            EXPECT_EQ(scan::SystemMessageText::in(*item.reason, scan::AppResolvedLanguage::Chinese),
+                      scan::ReceiptReasons::chinese(*code));
+            if (item.result == CleanupItemResult::Skipped && scan::ReceiptReasons::group(*code) != scan::SkipGroup::Unknown) {
+                EXPECT_EQ(CleanupSkipClassifier::kind(item.reason, "/x"), scan::ReceiptReasons::group(*code)) << *item.reason;
+            }
+        }
+        using scan::ReceiptReason;
+        EXPECT_EQ(seen, (std::set<ReceiptReason>{ReceiptReason::SystemUpdateCache, ReceiptReason::ProtectedSystemPath,
+                                                 ReceiptReason::OutsideAllowedScope, ReceiptReason::ProtectedByWhitelist,
+                                                 ReceiptReason::IdentityUnavailable,
+                                                 ReceiptReason::SymbolicLink, ReceiptReason::RemovedWithFolder,
+                                                 ReceiptReason::DuplicatePath, ReceiptReason::NotValidUtf8}));
+    }
 }
 
 TEST_F(GuardedTrashCleanupTest, NoPlanWhenNothingPassesTheChecks) {
@@ -278,7 +322,10 @@ TEST_F(GuardedTrashCleanupTest, ANameThatIsNotUtf8IsRefusedInChinese) {
     const testsupport::ScopedLanguage chinese{scan::AppLanguagePreference::Chinese, {"zh-Hans"}};
     const CleanupExecutionReceipt receipt = run({home / "bad\xfe"}, defaults());
     ASSERT_EQ(receipt.itemReceipts.size(), 1u);
-    EXPECT_EQ(receipt.itemReceipts[0].reason, "路径不是有效的 UTF-8 文本");
+    // Stored in English like every reason, shown in the language in force.
+    ASSERT_EQ(receipt.itemReceipts[0].reason, "path is not valid UTF-8");
+    EXPECT_EQ(scan::SystemMessageText::in(*receipt.itemReceipts[0].reason, scan::AppResolvedLanguage::Chinese),
+              "路径不是有效的 UTF-8 文本");
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ TEST(SkipReasonClassifierTest, ClassifiesReasonsAndPaths) {
         {"uncommitted changes", "/x", Kind::UncommittedChanges},
         {"last verified copy", "/x", Kind::LastVerifiedCopy},
         {"changed since scan", "/x", Kind::ChangedSinceScan},
+        // Texts stored by earlier versions and by other cleanups, grouped through their codes.
+        {"changed since the scan", "/x", Kind::ChangedSinceScan},
+        {"in use by a project", "/x", Kind::AgentRunning},
         {"symbolic link", "/x", Kind::SymbolicLink},
         {"missing", "/x", Kind::Missing},
         {"not eligible", "/x", Kind::NotEligible},

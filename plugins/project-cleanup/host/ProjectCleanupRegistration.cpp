@@ -1,3 +1,4 @@
+#include "core/scan-model/ReceiptReason.h"
 #include "plugins/project-cleanup/host/ProjectCleanupRegistration.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ using pluginkit::TrashRequest;
 using projectcleanup::ProjectCleanupPreviewScope;
 
 constexpr int kProjectScanDepth = 6;
-constexpr const char* kChangedSinceScan = "changed since scan";
+constexpr const char* kChangedSinceScan = scan::ReceiptReasons::english(scan::ReceiptReason::ChangedSinceScan).data();
 
 // The project scan of one folder: the scanning worker's fast pass first (shown while the full
 // pass runs), then the full pass; nothing is published once the run is cancelled. The home and

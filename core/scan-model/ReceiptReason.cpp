@@ -1,0 +1,37 @@
+#include "core/scan-model/ReceiptReason.h"
+
+#include <utility>
+
+namespace sorvi::scan {
+
+namespace {
+
+constexpr bool tableInCodeOrder() {
+    for (std::size_t i = 0; i < kReceiptReasons.size(); ++i) {
+        if (static_cast<std::size_t>(kReceiptReasons[i].code) != i) return false;
+    }
+    return true;
+}
+static_assert(tableInCodeOrder(), "kReceiptReasons lists every code once, in the order of the enum");
+static_assert(kReceiptReasons.back().code == ReceiptReason::Undated, "the table ends with the last code");
+
+// Texts receipts and history records were stored with before a code's English took its present
+// wording. A reworded reason adds its old text here, so records already stored keep their
+// code, their Chinese and their group.
+constexpr std::pair<std::string_view, ReceiptReason> kFormerWordings[] = {
+    {"changed since the scan", ReceiptReason::ChangedSinceScan},
+};
+
+}  // namespace
+
+std::optional<ReceiptReason> ReceiptReasons::fromStored(std::string_view text) {
+    for (const ReceiptReasonEntry& reason : kReceiptReasons) {
+        if (reason.english == text) return reason.code;
+    }
+    for (const auto& [former, code] : kFormerWordings) {
+        if (former == text) return code;
+    }
+    return std::nullopt;
+}
+
+}  // namespace sorvi::scan

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvi::scan {
+
+// Why an item was left in place, as a skipped item's receipt groups it for display.
+enum class SkipGroup : std::uint8_t {
+    SystemUpdateCache,
+    ProtectedSystemPath,
+    OutsideAllowedScope,
+    SymbolicLink,
+    Whitelist,
+    ProtectionListUnreadable,
+    Missing,
+    NotEligible,
+    NoCleanupTargets,
+    ChangedSinceScan,
+    LastVerifiedCopy,
+    AgentRunning,
+    UncommittedChanges,
+    Unknown,
+};
+
+// The fixed reasons an item receipt gives, one code per reason, in the order of their names. The place that decides a
+// reason names its code; the receipt stores the code's English text (the form stored history
+// and receipts have always held, so readers of stored records keep working), and whatever
+// shows or groups a receipt maps that text back to the code with `ReceiptReasons::fromStored`
+// and translates from there. Changing an English text below therefore never loses the Chinese
+// or the group: keep the old text in the former wordings of ReceiptReason.cpp so records
+// already stored are still read.
+enum class ReceiptReason : std::uint8_t {
+    AgentRunning,
+    ChangedSinceScan,
+    DuplicatePath,
+    IdentityUnavailable,
+    InUse,
+    InUseByProject,
+    LastVerifiedCopy,
+    ListedTwice,
+    Missing,
+    NoCleanupTargets,
+    NotEligible,
+    NotInListing,
+    NotValidUtf8,
+    OutsideAllowedScope,
+    ProtectedByWhitelist,
+    ProtectedSystemPath,
+    ProtectionListUnreadable,
+    RemovalFailed,
+    RemovedWithFolder,
+    SymbolicLink,
+    SystemUpdateCache,
+    TrashEmptied,
+    UncommittedChanges,
+    Undated,
+};
+
+// One reason: its code, the English text receipts store, its Chinese text and its group.
+struct ReceiptReasonEntry {
+    ReceiptReason code;
+    std::string_view english;
+    std::string_view chinese;
+    SkipGroup group;
+};
+
+// The one table of reasons, in the order of the codes (by name).
+inline constexpr std::array<ReceiptReasonEntry, 24> kReceiptReasons = {{
+    {ReceiptReason::AgentRunning, "agent running", "编程助手还在运行", SkipGroup::AgentRunning},
+    {ReceiptReason::ChangedSinceScan, "changed since scan", "扫描后有变化", SkipGroup::ChangedSinceScan},
+    {ReceiptReason::DuplicatePath, "duplicate path", "路径重复", SkipGroup::Unknown},
+    {ReceiptReason::IdentityUnavailable, "identity unavailable", "无法确认文件身份", SkipGroup::Unknown},
+    {ReceiptReason::InUse, "in use", "还在使用", SkipGroup::AgentRunning},
+    {ReceiptReason::InUseByProject, "in use by a project", "项目还在使用", SkipGroup::AgentRunning},
+    {ReceiptReason::LastVerifiedCopy, "last verified copy", "唯一剩下的副本", SkipGroup::LastVerifiedCopy},
+    {ReceiptReason::ListedTwice, "listed twice", "重复列出", SkipGroup::Unknown},
+    {ReceiptReason::Missing, "missing", "文件已不在", SkipGroup::Missing},
+    {ReceiptReason::NoCleanupTargets, "no cleanup targets", "没有可清理内容", SkipGroup::NoCleanupTargets},
+    {ReceiptReason::NotEligible, "not eligible", "不符合清理条件", SkipGroup::NotEligible},
+    {ReceiptReason::NotInListing, "not in the listing", "不在列表里", SkipGroup::Unknown},
+    {ReceiptReason::NotValidUtf8, "path is not valid UTF-8", "路径不是有效的 UTF-8 文本", SkipGroup::Unknown},
+    {ReceiptReason::OutsideAllowedScope, "outside allowed scope", "超出允许范围", SkipGroup::OutsideAllowedScope},
+    {ReceiptReason::ProtectedByWhitelist, "protected by whitelist", "在清理保护名单里", SkipGroup::Whitelist},
+    {ReceiptReason::ProtectedSystemPath, "protected system path", "受保护的系统路径", SkipGroup::ProtectedSystemPath},
+    {ReceiptReason::ProtectionListUnreadable, "protection list unreadable", "保护名单读不出来",
+     SkipGroup::ProtectionListUnreadable},
+    {ReceiptReason::RemovalFailed, "removal failed", "删除失败", SkipGroup::Unknown},
+    {ReceiptReason::RemovedWithFolder, "removed with its enclosing folder", "已随所在文件夹一同移除", SkipGroup::Unknown},
+    {ReceiptReason::SymbolicLink, "symbolic link", "符号链接", SkipGroup::SymbolicLink},
+    {ReceiptReason::SystemUpdateCache, "system update cache", "系统更新缓存", SkipGroup::SystemUpdateCache},
+    {ReceiptReason::TrashEmptied, "Trash emptied: removed permanently, not moved to the Trash",
+     "回收站已清空：已永久删除，没有移到回收站", SkipGroup::Unknown},
+    {ReceiptReason::UncommittedChanges, "uncommitted changes", "有没提交的改动", SkipGroup::UncommittedChanges},
+    {ReceiptReason::Undated, "undated", "没有日期", SkipGroup::Unknown},
+}};
+
+// Reads and writes reason codes. Pure; thread-safe.
+struct ReceiptReasons {
+    ReceiptReasons() = delete;
+
+    [[nodiscard]] static constexpr const ReceiptReasonEntry& entry(ReceiptReason code) {
+        return kReceiptReasons[static_cast<std::size_t>(code)];
+    }
+    // The text a receipt stores for the reason.
+    [[nodiscard]] static constexpr std::string_view english(ReceiptReason code) { return entry(code).english; }
+    [[nodiscard]] static std::string stored(ReceiptReason code) { return std::string(english(code)); }
+    [[nodiscard]] static constexpr std::string_view chinese(ReceiptReason code) { return entry(code).chinese; }
+    [[nodiscard]] static constexpr SkipGroup group(ReceiptReason code) { return entry(code).group; }
+
+    // The code of a stored reason text: today's English text of a code or one of its former
+    // wordings (exact, case-sensitive). Nothing for any other text (an errno text, a free
+    // message). The one place where stored English is turned back into a code.
+    [[nodiscard]] static std::optional<ReceiptReason> fromStored(std::string_view text);
+};
+
+}  // namespace sorvi::scan

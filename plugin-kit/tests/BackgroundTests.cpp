@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ThreadPriority.h"
 #include "plugin-kit/Background.h"
@@ -109,6 +111,87 @@ TEST(Background, HandsTheResultToALiveReceiverOnTheMainThreadAndDropsItForADestr
     QCoreApplication::processEvents();
     EXPECT_TRUE(workEnded);
     EXPECT_FALSE(delivered);
+}
+
+TEST(Background, WorkStartedOnTheMainThreadFinishesItsFutureThereAndOtherWorkWhereItRan) {
+    // From the main thread: the future finishes on the main thread, for both priorities, so Qt
+    // checks a continuation's context object where that object is destroyed.
+    for (const BackgroundPriority priority : {BackgroundPriority::Normal, BackgroundPriority::Low}) {
+        std::optional<std::thread::id> ranOn;
+        std::optional<std::thread::id> finishedOn;
+        QFuture<void> finished = runInBackground([&] { ranOn = std::this_thread::get_id(); }, priority)
+                                     .then(QtFuture::Launch::Sync, [&] { finishedOn = std::this_thread::get_id(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finished.isFinished(); }, 30000));
+        EXPECT_NE(ranOn, std::this_thread::get_id());
+        EXPECT_EQ(finishedOn, std::this_thread::get_id());
+    }
+
+    // From another thread: where the work ran, without the main thread's event loop, so a task
+    // body can wait for it.
+    std::optional<std::thread::id> ranOn;
+    std::optional<std::thread::id> finishedOn;
+    std::thread([&] {
+        QFuture<void> low = runInBackground([&] { ranOn = std::this_thread::get_id(); }, BackgroundPriority::Low)
+                                .then(QtFuture::Launch::Sync, [&] { finishedOn = std::this_thread::get_id(); });
+        low.waitForFinished();
+    }).join();
+    ASSERT_TRUE(ranOn);
+    EXPECT_EQ(finishedOn, ranOn);
+}
+
+// Qt checks the context object of `.then(context, ...)` on the thread that finishes the future
+// and posts the call to it there: a receiver destroyed on the main thread between the check and
+// the post would be sent an event after it is gone. The work ends as the receiver goes, many
+// times over; under AddressSanitizer a single post to a freed receiver fails the run.
+TEST(Background, AContinuationsReceiverDestroyedAsTheWorkEndsIsNeverReached) {
+    constexpr int rounds = 3000;
+    int delivered = 0;
+    std::vector<QFuture<void>> continuations;
+    for (int round = 0; round < rounds; ++round) {
+        auto receiver = std::make_unique<QObject>();
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        auto open = std::make_shared<std::atomic<bool>>(false);
+        QFuture<void> after = runInBackground([reached, open, round] {
+                                  reached->store(true);
+                                  while (!open->load()) std::this_thread::yield();
+                                  return round;
+                              }).then(receiver.get(), [&](int) { ++delivered; });
+        while (!reached->load()) std::this_thread::yield();
+        open->store(true);
+        receiver.reset();
+        continuations.push_back(after);
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(continuations.begin(), continuations.end(), [](const auto& f) { return f.isFinished(); }); },
+        30000));
+    EXPECT_EQ(delivered, 0);
+}
+
+TEST(Background, AWorkGroupIsWaitedForOnTheMainThreadWithoutItsResultsDelivery) {
+    BackgroundWorkGroup group;
+    Gate gate;
+    std::atomic<bool> reached = false;
+    std::atomic<bool> workEnded = false;
+    QFuture<int> future = runInBackground(group.counted([open = gate.open, &reached, &workEnded] {
+        reached = true;
+        open.wait();
+        workEnded = true;
+        return 5;
+    }));
+    std::thread opener([&] {
+        while (!reached) std::this_thread::yield();
+        gate.opened.set_value();
+    });
+    group.waitForEnd();  // the main thread's event loop does not run here
+    opener.join();
+    EXPECT_TRUE(workEnded);
+    EXPECT_FALSE(future.isFinished());  // its delivery waits for the event loop
+    EXPECT_EQ(settle(future), 5);
+
+    // Work dropped without having run counts no longer; a group with nothing counted never blocks.
+    { auto dropped = group.counted([] { return 1; }); }
+    group.waitForEnd();
+    BackgroundWorkGroup().waitForEnd();
 }
 
 TEST(Background, RunsLowPriorityWorkLoweredWithoutLeavingAnyOtherThreadLowered) {

@@ -114,29 +114,41 @@ TEST(Background, HandsTheResultToALiveReceiverOnTheMainThreadAndDropsItForADestr
 }
 
 TEST(Background, WorkStartedOnTheMainThreadFinishesItsFutureThereAndOtherWorkWhereItRan) {
-    // From the main thread: the future finishes on the main thread, for both priorities, so Qt
-    // checks a continuation's context object where that object is destroyed.
-    for (const BackgroundPriority priority : {BackgroundPriority::Normal, BackgroundPriority::Low}) {
+    // Where a future's continuation without a context runs: the thread that finished it, once it
+    // is attached before the work ends (the gate holds the work until then).
+    struct Threads {
         std::optional<std::thread::id> ranOn;
         std::optional<std::thread::id> finishedOn;
-        QFuture<void> finished = runInBackground([&] { ranOn = std::this_thread::get_id(); }, priority)
-                                     .then(QtFuture::Launch::Sync, [&] { finishedOn = std::this_thread::get_id(); });
+    };
+    const auto observe = [](BackgroundPriority priority, Threads& seen) {
+        Gate gate;
+        QFuture<void> finished = runInBackground(
+                                     [&seen, open = gate.open] {
+                                         open.wait();
+                                         seen.ranOn = std::this_thread::get_id();
+                                     },
+                                     priority)
+                                     .then(QtFuture::Launch::Sync, [&seen] { seen.finishedOn = std::this_thread::get_id(); });
+        gate.opened.set_value();
+        return finished;
+    };
+
+    // From the main thread: the main thread, for both priorities, so Qt checks a continuation's
+    // context object where that object is destroyed.
+    for (const BackgroundPriority priority : {BackgroundPriority::Normal, BackgroundPriority::Low}) {
+        Threads seen;
+        QFuture<void> finished = observe(priority, seen);
         EXPECT_TRUE(QTest::qWaitFor([&] { return finished.isFinished(); }, 30000));
-        EXPECT_NE(ranOn, std::this_thread::get_id());
-        EXPECT_EQ(finishedOn, std::this_thread::get_id());
+        EXPECT_NE(seen.ranOn, std::this_thread::get_id());
+        EXPECT_EQ(seen.finishedOn, std::this_thread::get_id());
     }
 
     // From another thread: where the work ran, without the main thread's event loop, so a task
     // body can wait for it.
-    std::optional<std::thread::id> ranOn;
-    std::optional<std::thread::id> finishedOn;
-    std::thread([&] {
-        QFuture<void> low = runInBackground([&] { ranOn = std::this_thread::get_id(); }, BackgroundPriority::Low)
-                                .then(QtFuture::Launch::Sync, [&] { finishedOn = std::this_thread::get_id(); });
-        low.waitForFinished();
-    }).join();
-    ASSERT_TRUE(ranOn);
-    EXPECT_EQ(finishedOn, ranOn);
+    Threads seen;
+    std::thread([&] { observe(BackgroundPriority::Low, seen).waitForFinished(); }).join();
+    ASSERT_TRUE(seen.ranOn);
+    EXPECT_EQ(seen.finishedOn, seen.ranOn);
 }
 
 // Qt checks the context object of `.then(context, ...)` on the thread that finishes the future
@@ -144,22 +156,27 @@ TEST(Background, WorkStartedOnTheMainThreadFinishesItsFutureThereAndOtherWorkWhe
 // the post would be sent an event after it is gone. The work ends as the receiver goes, many
 // times over; under AddressSanitizer a single post to a freed receiver fails the run.
 TEST(Background, AContinuationsReceiverDestroyedAsTheWorkEndsIsNeverReached) {
+    // Several works end together while their receivers go one after another, which widens the
+    // moment in which a post can meet a destruction.
     constexpr int rounds = 3000;
+    constexpr int receiversPerRound = 4;
     int delivered = 0;
     std::vector<QFuture<void>> continuations;
     for (int round = 0; round < rounds; ++round) {
-        auto receiver = std::make_unique<QObject>();
-        auto reached = std::make_shared<std::atomic<bool>>(false);
+        auto reached = std::make_shared<std::atomic<int>>(0);
         auto open = std::make_shared<std::atomic<bool>>(false);
-        QFuture<void> after = runInBackground([reached, open, round] {
-                                  reached->store(true);
-                                  while (!open->load()) std::this_thread::yield();
-                                  return round;
-                              }).then(receiver.get(), [&](int) { ++delivered; });
-        while (!reached->load()) std::this_thread::yield();
+        std::vector<std::unique_ptr<QObject>> receivers;
+        for (int i = 0; i < receiversPerRound; ++i) {
+            receivers.push_back(std::make_unique<QObject>());
+            continuations.push_back(runInBackground([reached, open, round] {
+                                        ++*reached;
+                                        while (!open->load()) std::this_thread::yield();
+                                        return round;
+                                    }).then(receivers.back().get(), [&](int) { ++delivered; }));
+        }
+        while (reached->load() < receiversPerRound) std::this_thread::yield();
         open->store(true);
-        receiver.reset();
-        continuations.push_back(after);
+        receivers.clear();
     }
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return std::all_of(continuations.begin(), continuations.end(), [](const auto& f) { return f.isFinished(); }); },

@@ -121,6 +121,30 @@ bool waitForBackgroundWork(int msecs) {
     return idle;
 }
 
+struct BackgroundWorkGroup::State {
+    std::mutex lock;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+BackgroundWorkGroup::BackgroundWorkGroup() : m_state(std::make_shared<State>()) {}
+
+std::shared_ptr<void> BackgroundWorkGroup::enter() const {
+    {
+        const std::lock_guard lock(m_state->lock);
+        ++m_state->running;
+    }
+    return {nullptr, [state = m_state](void*) {
+                const std::lock_guard lock(state->lock);
+                if (--state->running == 0) state->ended.notify_all();
+            }};
+}
+
+void BackgroundWorkGroup::waitForEnd() const {
+    std::unique_lock lock(m_state->lock);
+    m_state->ended.wait(lock, [&] { return m_state->running == 0; });
+}
+
 ExitHold::ExitHold() {
     // The pools register the wait at exit when first made.
     (void)backgroundPool(BackgroundPriority::Normal);

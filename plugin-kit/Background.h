@@ -53,8 +53,14 @@ std::function<void()> shared(Work work) {
 
 }  // namespace background_detail
 
-// Runs `work` and returns a future of its result. Attach continuations on the main thread with
-// a context object (`.then(this, ...)`); never wait on it there.
+// Runs `work` and returns a future of its result. Work started on the main thread finishes its
+// future on the main thread (through the application object, as a task's future does): Qt reads
+// the context object of a continuation (`.then(this, ...)`) on the thread that finishes the
+// future and posts the call to it from there, which is safe only on the thread where that object
+// is destroyed. Attach continuations on the main thread with a context object, and never wait on
+// the future there: it finishes only while the main thread's event loop runs (an owner that must
+// see its work end waits for a BackgroundWorkGroup). Work started off the main thread finishes its
+// future on the thread that ran it, so a task body can wait for it.
 template <typename Work>
 [[nodiscard]] QFuture<background_detail::ResultOf<Work>> runInBackground(
     Work work, BackgroundPriority priority = BackgroundPriority::Normal) {
@@ -70,13 +76,21 @@ template <typename Work>
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
     QFuture<T> future = promise->future();
-    background_detail::start(priority, background_detail::shared([promise, work = std::move(work)]() mutable {
+    const bool startedOnMainThread = background_detail::onMainThread();
+    background_detail::start(priority, background_detail::shared([promise, work = std::move(work),
+                                                                  startedOnMainThread]() mutable {
         if constexpr (std::is_void_v<T>) {
             work();
         } else {
             promise->addResult(work());
         }
-        promise->finish();
+        if (startedOnMainThread) {
+            // The posted call then holds the promise alone: dropped with the application
+            // object, it ends the future cancelled.
+            background_detail::post([promise = std::move(promise)] { promise->finish(); });
+        } else {
+            promise->finish();
+        }
     }));
     return future;
 }
@@ -108,6 +122,35 @@ void runInBackground(QObject* receiver, Work work, Done done,
         background_detail::start(priority, background_detail::shared(std::move(job)));
     }
 }
+
+// Background work that lends from its owner (a clock, a service a test owns) and that the owner
+// waits for when it goes. The wait covers the work alone, never the delivery of its result,
+// which needs the main thread's event loop: the main thread may wait here, and a destructor
+// should. Copies share the count. Thread-safe.
+class BackgroundWorkGroup {
+public:
+    BackgroundWorkGroup();
+
+    // `work`, counted in this group from now until it has returned, or until it is dropped
+    // without having run.
+    template <typename Work>
+    [[nodiscard]] auto counted(Work work) {
+        return [entry = enter(), work = std::move(work)]() mutable {
+            const std::shared_ptr<void> leaving = std::move(entry);
+            return work();
+        };
+    }
+
+    // Blocks until no counted work runs or waits to run.
+    void waitForEnd() const;
+
+private:
+    struct State;
+    // A token that counts as one piece of work while it lives.
+    [[nodiscard]] std::shared_ptr<void> enter() const;
+
+    std::shared_ptr<State> m_state;
+};
 
 // Waits up to `msecs` milliseconds (no limit when negative) until no background work runs or
 // waits to run; true when none does. For tools that must see work in flight end before they

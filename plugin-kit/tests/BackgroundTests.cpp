@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ThreadPriority.h"
 #include "plugin-kit/Background.h"
@@ -109,6 +111,104 @@ TEST(Background, HandsTheResultToALiveReceiverOnTheMainThreadAndDropsItForADestr
     QCoreApplication::processEvents();
     EXPECT_TRUE(workEnded);
     EXPECT_FALSE(delivered);
+}
+
+TEST(Background, WorkStartedOnTheMainThreadFinishesItsFutureThereAndOtherWorkWhereItRan) {
+    // Where a future's continuation without a context runs: the thread that finished it, once it
+    // is attached before the work ends (the gate holds the work until then).
+    struct Threads {
+        std::optional<std::thread::id> ranOn;
+        std::optional<std::thread::id> finishedOn;
+    };
+    const auto observe = [](BackgroundPriority priority, Threads& seen) {
+        Gate gate;
+        QFuture<void> finished = runInBackground(
+                                     [&seen, open = gate.open] {
+                                         open.wait();
+                                         seen.ranOn = std::this_thread::get_id();
+                                     },
+                                     priority)
+                                     .then(QtFuture::Launch::Sync, [&seen] { seen.finishedOn = std::this_thread::get_id(); });
+        gate.opened.set_value();
+        return finished;
+    };
+
+    // From the main thread: the main thread, for both priorities, so Qt checks a continuation's
+    // context object where that object is destroyed.
+    for (const BackgroundPriority priority : {BackgroundPriority::Normal, BackgroundPriority::Low}) {
+        Threads seen;
+        QFuture<void> finished = observe(priority, seen);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finished.isFinished(); }, 30000));
+        EXPECT_NE(seen.ranOn, std::this_thread::get_id());
+        EXPECT_EQ(seen.finishedOn, std::this_thread::get_id());
+    }
+
+    // From another thread: where the work ran, without the main thread's event loop, so a task
+    // body can wait for it.
+    Threads seen;
+    std::thread([&] { observe(BackgroundPriority::Low, seen).waitForFinished(); }).join();
+    ASSERT_TRUE(seen.ranOn);
+    EXPECT_EQ(seen.finishedOn, seen.ranOn);
+}
+
+// Qt checks the context object of `.then(context, ...)` on the thread that finishes the future
+// and posts the call to it there: a receiver destroyed on the main thread between the check and
+// the post would be sent an event after it is gone. The work ends as the receiver goes, many
+// times over; under AddressSanitizer a single post to a freed receiver fails the run.
+TEST(Background, AContinuationsReceiverDestroyedAsTheWorkEndsIsNeverReached) {
+    // Several works end together while their receivers go one after another, which widens the
+    // moment in which a post can meet a destruction.
+    constexpr int rounds = 3000;
+    constexpr int receiversPerRound = 4;
+    int delivered = 0;
+    std::vector<QFuture<void>> continuations;
+    for (int round = 0; round < rounds; ++round) {
+        auto reached = std::make_shared<std::atomic<int>>(0);
+        auto open = std::make_shared<std::atomic<bool>>(false);
+        std::vector<std::unique_ptr<QObject>> receivers;
+        for (int i = 0; i < receiversPerRound; ++i) {
+            receivers.push_back(std::make_unique<QObject>());
+            continuations.push_back(runInBackground([reached, open, round] {
+                                        ++*reached;
+                                        while (!open->load()) std::this_thread::yield();
+                                        return round;
+                                    }).then(receivers.back().get(), [&](int) { ++delivered; }));
+        }
+        while (reached->load() < receiversPerRound) std::this_thread::yield();
+        open->store(true);
+        receivers.clear();
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(continuations.begin(), continuations.end(), [](const auto& f) { return f.isFinished(); }); },
+        30000));
+    EXPECT_EQ(delivered, 0);
+}
+
+TEST(Background, AWorkGroupIsWaitedForOnTheMainThreadWithoutItsResultsDelivery) {
+    BackgroundWorkGroup group;
+    Gate gate;
+    std::atomic<bool> reached = false;
+    std::atomic<bool> workEnded = false;
+    QFuture<int> future = runInBackground(group.counted([open = gate.open, &reached, &workEnded] {
+        reached = true;
+        open.wait();
+        workEnded = true;
+        return 5;
+    }));
+    std::thread opener([&] {
+        while (!reached) std::this_thread::yield();
+        gate.opened.set_value();
+    });
+    group.waitForEnd();  // the main thread's event loop does not run here
+    opener.join();
+    EXPECT_TRUE(workEnded);
+    EXPECT_FALSE(future.isFinished());  // its delivery waits for the event loop
+    EXPECT_EQ(settle(future), 5);
+
+    // Work dropped without having run counts no longer; a group with nothing counted never blocks.
+    { auto dropped = group.counted([] { return 1; }); }
+    group.waitForEnd();
+    BackgroundWorkGroup().waitForEnd();
 }
 
 TEST(Background, RunsLowPriorityWorkLoweredWithoutLeavingAnyOtherThreadLowered) {

@@ -33,7 +33,7 @@ SpaceHistoryModel::SpaceHistoryModel(std::shared_ptr<pluginkit::PluginContext> c
       m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })),
       m_english(scan::AppLocalization::currentLanguage() == scan::AppResolvedLanguage::English) {}
 
-SpaceHistoryModel::~SpaceHistoryModel() { m_autoRecordingWork.waitForFinished(); }
+SpaceHistoryModel::~SpaceHistoryModel() { m_autoRecordingWork.waitForEnd(); }
 
 scan::AppResolvedLanguage SpaceHistoryModel::language() const noexcept {
     return m_english ? scan::AppResolvedLanguage::English : scan::AppResolvedLanguage::Chinese;
@@ -120,7 +120,7 @@ QFuture<void> SpaceHistoryModel::recordDailySnapshotIfDue(std::chrono::system_cl
     auto context = m_context;
     auto clock = m_clock;
     QFuture<AutomaticRecording> recording = pluginkit::runInBackground(
-        [context, clock, generation, now] {
+        m_autoRecordingWork.counted([context, clock, generation, now] {
             const auto stored = context->storageHistory().load();
             std::optional<StorageHistorySnapshot::TimePoint> newest;
             if (!stored.empty()) newest = stored.back().recordedAt;
@@ -132,9 +132,8 @@ QFuture<void> SpaceHistoryModel::recordDailySnapshotIfDue(std::chrono::system_cl
             auto appended = context->storageHistory().append(captured.value(), generation);
             // A failed append is dropped: the next sample tries again.
             return appended.ok() && appended.value() ? AutomaticRecording::Recorded : AutomaticRecording::Dropped;
-        },
+        }),
         pluginkit::BackgroundPriority::Low);
-    m_autoRecordingWork = recording;
     return recording.then(this, [this](AutomaticRecording result) {
         m_autoRecording = false;
         if (result == AutomaticRecording::Recorded) setSnapshots(m_context->storageHistory().load());

@@ -14,6 +14,7 @@
 
 #include "core/cleanup/CleanupHistory.h"
 #include "core/system-status/StorageHistory.h"
+#include "plugin-kit/Background.h"
 #include "plugin-kit/PluginContext.h"
 #include "plugin-kit/PluginTasks.h"
 #include "plugin-kit/PluginSettings.h"
@@ -147,7 +148,7 @@ private:
     int m_revision = 0;
     // The automatic recording's file reads and captures (utility work, one at a time): the
     // model waits for it when it goes, since the clock it reads is the caller's.
-    QFuture<void> m_autoRecordingWork;
+    pluginkit::BackgroundWorkGroup m_autoRecordingWork;
 };
 
 }  // namespace sorvi::spacehistory

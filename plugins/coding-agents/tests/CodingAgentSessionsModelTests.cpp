@@ -2,10 +2,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/scan-model/SizeText.h"
 #include "plugins/coding-agents/CodingAgentSessionsModel.h"
@@ -156,6 +159,45 @@ TEST(CodingAgentSessionsModel, AStoppedReadingDropsItsResults) {
     EXPECT_TRUE(model.isLoadingMessages());  // a cancelled load leaves it
     EXPECT_TRUE(model.messages().empty());
     for (const AgentSession& session : model.sessions()) EXPECT_FALSE(session.summary);
+}
+
+// Closing the sheet while titles and messages load: the model goes on the main thread as its
+// reads end on their threads, many times over. Its continuations must neither run nor be posted
+// to it once it is gone (under AddressSanitizer a single post to the freed model fails the run).
+TEST(CodingAgentSessionsModel, ASheetClosedAsItsReadsEndIsNeverReachedByThem) {
+    struct Reads {
+        std::atomic<int> entered{0};
+        std::atomic<bool> open{false};
+        void hold() {
+            ++entered;
+            while (!open) std::this_thread::yield();
+        }
+    };
+    RecordingTrash trash;
+    std::vector<QFuture<void>> reads;
+    for (int round = 0; round < 1000; ++round) {
+        auto held = std::make_shared<Reads>();
+        SessionReaders readers = features::codingAgentsSessionReaders();
+        readers.summary = [held](const std::string& path) {
+            held->hold();
+            return CodingAgentSessions::Summary{path, std::nullopt};
+        };
+        readers.messages = [held](const std::string&, std::int64_t) {
+            held->hold();
+            return CodingAgentSessions::MessagePage{};
+        };
+        auto model = std::make_unique<CodingAgentSessionsModel>(fourSessions(), "Claude Code", 30, scanDate(),
+                                                                trash.trash(), readers);
+        model->start();
+        reads.push_back(model->titlesRead());
+        reads.push_back(model->messagesLoaded());
+        while (held->entered < 2) std::this_thread::yield();  // the first title read and the message load
+        held->open = true;
+        model.reset();
+    }
+    ASSERT_TRUE(waitFor([&] { return std::all_of(reads.begin(), reads.end(), [](const auto& f) { return f.isFinished(); }); }));
+    // Their continuations never ran.
+    EXPECT_TRUE(std::all_of(reads.begin(), reads.end(), [](const auto& f) { return f.isCanceled(); }));
 }
 
 TEST(CodingAgentSessionsModel, MoreThan200MessagesLoad200) {

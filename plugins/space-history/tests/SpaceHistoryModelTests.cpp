@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "plugin-kit/fakes/FakePluginContext.h"
 #include "plugins/space-history/SpaceHistoryModel.h"
@@ -111,6 +113,32 @@ TEST(SpaceHistoryModel, OneAutomaticRecordingAtATime) {
     EXPECT_EQ(f.store().captureCount(), 1);
     EXPECT_EQ(f.store().load().size(), 1u);
     EXPECT_FALSE(f.model.isRecordingAutomatically());
+}
+
+// The model waits for its automatic recording when it goes (the recording reads the model's
+// clock), for the work alone: its result reaches the main thread only through the event loop,
+// which does not run in the destructor.
+TEST(SpaceHistoryModel, AModelDestroyedDuringAnAutomaticRecordingWaitsForItsCaptureOnly) {
+    FakePluginContext fake{SpaceHistoryPlugin::metadata()};
+    auto now = std::make_unique<std::chrono::system_clock::time_point>(baseTime());
+    auto model = std::make_unique<SpaceHistoryModel>(fake.context(), [&now] { return *now; });
+    Gate gate;
+    fake.storageHistory().setBeforeCapture([&] { gate.wait(); });
+    const QFuture<void> recording = model->recordDailySnapshotIfDue(*now);
+    ASSERT_TRUE(gate.waitReached());
+    std::atomic<bool> destroying = false;
+    std::thread opener([&] {
+        while (!destroying) std::this_thread::yield();
+        gate.open = true;
+    });
+    destroying = true;
+    model.reset();
+    opener.join();
+    now.reset();  // what the capture read is gone, and the capture with it
+    EXPECT_EQ(fake.storageHistory().captureCount(), 1);
+    EXPECT_EQ(fake.storageHistory().load().size(), 1u);
+    EXPECT_FALSE(recording.isFinished());  // its delivery waits for the event loop
+    settled(recording);
 }
 
 TEST(SpaceHistoryModel, AFailedManualRecordingShowsTheSaveAlertWithTheMessage) {

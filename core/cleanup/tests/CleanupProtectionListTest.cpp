@@ -410,5 +410,28 @@ TEST(CleanWhitelistStoreLayoutTest, PatternsForMacLocationsAlsoProtectTheirLinux
     EXPECT_FALSE(list.blocksRemoval("/home/u/.cache/pip/http"));
 }
 
+// Entries written for the XDG folders at their default places protect where this run keeps that
+// data, defaults and the user's own entries alike.
+TEST(CleanWhitelistStoreLayoutTest, EntriesForTheXdgDefaultsAlsoProtectTheRunsOwnFolders) {
+    platform::UserFolders folders;
+    folders.home = "/home/u";
+    folders.cacheHome = "/home/u/.xdg-cache";
+    folders.configHome = "/home/u/.config";  // at its default: nothing new
+    folders.dataHome = "/srv/u-data";
+    folders.stateHome = "/home/u/state";
+    const auto layout = platform::HomeLayout::linuxDesktop(folders, "");
+    const std::vector<std::string> patterns{"$HOME/.cache/huggingface*", "~/.config/tool", "/home/u/.local/share/models/*",
+                                            "$HOME/.local/state/app", "$HOME/.cached/x"};
+    std::vector<std::string> expected = patterns;
+    for (const char* added : {"$HOME/.xdg-cache/huggingface*", "/srv/u-data/models/*", "$HOME/state/app"}) expected.push_back(added);
+    EXPECT_EQ(CleanWhitelistStore::withLayoutCounterparts(patterns, layout), expected);
+
+    const CleanupProtectionList list(CleanWhitelistStore::withLayoutCounterparts(CleanWhitelistStore::defaultPatterns(), layout),
+                                     "/home/u", false);
+    EXPECT_TRUE(list.blocksRemoval("/home/u/.xdg-cache/huggingface/hub/model.bin"));
+    EXPECT_TRUE(list.blocksRemoval("/home/u/.cache/huggingface/hub/model.bin"));
+    EXPECT_FALSE(list.blocksRemoval("/home/u/.xdg-cache/pip/http"));
+}
+
 }  // namespace
 }  // namespace sorvi::cleanup

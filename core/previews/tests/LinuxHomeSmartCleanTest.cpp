@@ -91,6 +91,39 @@ protected:
         return LocalCleanPreview::snapshot(o);
     }
 
+    // The layout of this home with its cache folder moved by $XDG_CACHE_HOME to ~/.xdg-cache.
+    [[nodiscard]] platform::HomeLayout movedCacheLayout() const {
+        const std::string homePath = home;
+        auto moved = platform::HomeLayout::forThisMachine([homePath](std::string_view name) -> std::optional<std::string> {
+            if (name == "HOME") return homePath;
+            if (name == "XDG_CACHE_HOME") return homePath + "/.xdg-cache";
+            return std::nullopt;
+        });
+        if (!moved) std::abort();
+        return std::move(moved).value();
+    }
+
+    [[nodiscard]] CleanPreviewReport preview(const platform::HomeLayout& layout) const {
+        LocalCleanPreview::Options options;
+        options.layout = layout;
+        options.preferNativeScanner = false;
+        options.runningApps = RunningProcessNames{};
+        return LocalCleanPreview::snapshot(options);
+    }
+
+    // The permanent clean of the one row at `row`, as the page sends it.
+    [[nodiscard]] LocalCleanResult cleanRow(const CleanPreviewReport& report, const std::string& row,
+                                            const platform::HomeLayout& layout) const {
+        LocalCleanExecutor::Environment environment;
+        environment.home = home;
+        environment.temporaryFolder = dir / "tmp";
+        environment.layout = layout;
+        const cleanup::CleanupPlanStore plans(dir / "plans");
+        const cleanup::CleanupPlanExecutor executor(cleanup::CleanupPlanPolicy(home), {});
+        return LocalCleanExecutor::clean(report, {home}, cleanup::CleanupDestination::Permanent, std::set<std::string>{row},
+                                         plans, executor, environment);
+    }
+
     testing::TempDir dir{"sorvi-linux-home"};
     std::string home = dir / "home";
 };
@@ -293,6 +326,28 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewCountsWhatTheCleanRemovesUnderTheProtecti
                               ".xdg-cache/Keep-Me/data", ".xdg-cache/.DS_Store"}) {
         EXPECT_TRUE(platform::pathExists(at(stays))) << stays;
     }
+}
+
+// The default entries written for the XDG folders at their default places protect the folders
+// this run keeps that data in: with $XDG_CACHE_HOME moved, the default Hugging Face entry keeps
+// the moved cache's models out of the row and out of its clean.
+TEST_F(LinuxHomeSmartCleanTest, DefaultEntriesForTheXdgFoldersProtectTheRunsOwnFolders) {
+    dir.writeFile("home/.xdg-cache/huggingface/hub/model.safetensors", std::string(9'000, 'm'));
+    dir.writeFile("home/.xdg-cache/tmp-app/blob", std::string(5'000, 'c'));
+    const platform::HomeLayout moved = movedCacheLayout();
+    const CleanPreviewReport report = preview(moved);
+    const std::string cache = at(".xdg-cache");
+    const auto row = std::find_if(report.entries().begin(), report.entries().end(),
+                                  [&](const CleanPreviewEntry& entry) { return entry.path() == cache; });
+    ASSERT_NE(row, report.entries().end());
+    EXPECT_EQ(row->allocatedBytes(), allocatedBelow(at(".xdg-cache/tmp-app")));
+
+    const LocalCleanResult result = cleanRow(report, cache, moved);
+    ASSERT_EQ(result.itemReceipts.size(), 1u);
+    EXPECT_EQ(result.itemReceipts[0].result, cleanup::CleanupItemResult::Succeeded);
+    EXPECT_EQ(result.removedBytes, row->allocatedBytes());
+    EXPECT_FALSE(platform::pathExists(at(".xdg-cache/tmp-app")));
+    EXPECT_TRUE(platform::pathExists(at(".xdg-cache/huggingface/hub/model.safetensors")));
 }
 
 // A protection list that cannot be read protects everything, and the preview says so on every

@@ -137,7 +137,8 @@ CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCl
                                                                  const PermanentRemoval& permanent,
                                                                  TrashDestination::Run* trashRun) const {
     if (m_services.protection != nullptr &&
-        m_services.protection->blocksRemoval(item.path, plan.scope, plan.allowedRoots)) {
+        m_services.protection->blocksRemoval(item.path, plan.scope, plan.allowedRoots,
+                                             removedObjectOf(item.identity.kind))) {
         return {CleanupItemResult::Skipped, m_services.protection->skipReason(), std::nullopt};
     }
     auto located = locateAndCheck(item, plan, roots);

@@ -100,14 +100,15 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
             answer(CleanupItemResult::Skipped, CleanupProtectionList::unreadableReason);
             continue;
         }
-        if (services.protection.blocksRemoval(path)) {
-            answer(CleanupItemResult::Skipped, CleanupProtectionList::protectedReason);
-            continue;
-        }
         const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
         const auto item = scan::ScanItemInspector::inspect(
             standard, std::nullopt, request.source, std::nullopt,
             scan::DeletionDisposition::allowed(method, request.rationale), scan::DeletionRisk::Review);
+        // Only an object that may hold entries is kept for what the list may protect inside it.
+        if (services.protection.blocksRemoval(path, item ? removedObjectOf(item->kind()) : RemovedObject::MayHoldEntries)) {
+            answer(CleanupItemResult::Skipped, CleanupProtectionList::protectedReason);
+            continue;
+        }
         if (!item) {
             answer(CleanupItemResult::Failed, kIdentityUnavailable);
             continue;

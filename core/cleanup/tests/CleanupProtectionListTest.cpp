@@ -357,6 +357,8 @@ TEST(CleanupProtectionListTest, EntryWrittenThroughALinkProtectsThePlaceItNames)
         EXPECT_EQ(list.isProtected(candidate), c.isProtected);
         EXPECT_EQ(list.mayProtectDescendant(candidate), c.mayProtectDescendant);
         EXPECT_EQ(list.blocksRemoval(candidate), c.isProtected || c.mayProtectDescendant);
+        // An object that holds no entries (a file, a link) is blocked only for its own path.
+        EXPECT_EQ(list.blocksRemoval(candidate, RemovedObject::HoldsNoEntries), c.isProtected);
     }
 
     // The resolved spelling is found once, when the list is made, and narrows like the rest.

@@ -187,6 +187,26 @@ TEST_F(GuardedTrashCleanupTest, AProtectedPathIsSkippedOnItsOwnAndTheRestProceed
     EXPECT_TRUE(platform::pathExists(home / "Documents/report.txt"));
 }
 
+// An entry whose "*" is not its last character may name something inside any folder, but a file
+// holds nothing: the files it does not name go, what it names and the folders that may hold
+// such a name stay.
+TEST_F(GuardedTrashCleanupTest, AnInnerWildcardKeepsWhatItNamesAndLetsOtherFilesGo) {
+    home.writeFile("Downloads/setup.bin", "s");
+    home.writeFile("Downloads/notes.keep", "k");
+    home.writeFile("Downloads/bundle/inner.bin", "i");
+    const std::vector<std::string> paths = {home / "Downloads/setup.bin", home / "Downloads/notes.keep",
+                                            home / "Downloads/bundle"};
+    const CleanupExecutionReceipt receipt = run(paths, CleanupProtectionList({"*.keep"}, home.path(), false));
+    std::map<std::string, CleanupItemResult> results;
+    for (const auto& item : receipt.itemReceipts) results[item.path] = item.result;
+    EXPECT_EQ(results.at(paths[0]), CleanupItemResult::Succeeded);
+    EXPECT_EQ(results.at(paths[1]), CleanupItemResult::Skipped);
+    EXPECT_EQ(results.at(paths[2]), CleanupItemResult::Skipped);
+    EXPECT_FALSE(platform::pathExists(paths[0]));
+    EXPECT_TRUE(platform::pathExists(paths[1]));
+    EXPECT_TRUE(platform::pathExists(home / "Downloads/bundle/inner.bin"));
+}
+
 TEST_F(GuardedTrashCleanupTest, ProtectedFolderBehindLinkedParentSurvives) {
     home.writeFile(".m2/repository/org/lib.jar", "jar");
     home.writeFile("Library/Caches/JetBrains/idx/data", "d");

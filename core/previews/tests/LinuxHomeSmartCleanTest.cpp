@@ -328,6 +328,44 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewCountsWhatTheCleanRemovesUnderTheProtecti
     }
 }
 
+// A list entry whose "*" is not its last character keeps only what it names: a name anywhere
+// ("*.keep") and a file inside every cache folder ("…/Caches/*/keep.dat") stay, the rest of their
+// folders goes. A file whose name is not UTF-8 directly in the cleaned folder stays too. The
+// preview counts for the row exactly what its clean then removes.
+TEST_F(LinuxHomeSmartCleanTest, PreviewCountsWhatTheCleanRemovesUnderInnerWildcardsAndNamesThatAreNotUtf8) {
+    const auto file = [&](const std::string& relative, std::size_t bytes) {
+        dir.writeFile("home/" + relative, std::string(bytes, 'c'));
+    };
+    file(".xdg-cache/tmp-app/blob", 5'000);
+    file(".xdg-cache/tmp-app/notes.keep", 3'000);
+    file(".xdg-cache/tool/keep.dat", 4'000);
+    file(".xdg-cache/tool/nested/other", 6'000);
+    file(".xdg-cache/loose.bin", 2'000);
+    file(".xdg-cache/stray-\xff.bin", 7'000);
+    dir.writeFile("home/.config/sorvi/whitelist", "*.keep\n$HOME/Library/Caches/*/keep.dat\n");
+    const platform::HomeLayout moved = movedCacheLayout();
+    const CleanPreviewReport report = preview(moved);
+    const std::string cache = at(".xdg-cache");
+    const auto row = std::find_if(report.entries().begin(), report.entries().end(),
+                                  [&](const CleanPreviewEntry& entry) { return entry.path() == cache; });
+    ASSERT_NE(row, report.entries().end());
+    ASSERT_EQ(row->status(), Status::Cleanable);
+    const std::vector<std::string> goes{at(".xdg-cache/tmp-app/blob"), at(".xdg-cache/tool/nested/other"),
+                                        at(".xdg-cache/loose.bin")};
+    std::int64_t expected = 0;
+    for (const std::string& path : goes) expected += allocatedBelow(path);
+    EXPECT_EQ(row->allocatedBytes(), expected);
+
+    const LocalCleanResult result = cleanRow(report, cache, moved);
+    ASSERT_EQ(result.itemReceipts.size(), 1u);
+    EXPECT_EQ(result.itemReceipts[0].result, cleanup::CleanupItemResult::Succeeded) << result.itemReceipts[0].reason.value_or("");
+    EXPECT_EQ(result.removedBytes, row->allocatedBytes());
+    for (const std::string& path : goes) EXPECT_FALSE(platform::pathExists(path)) << path;
+    for (const char* stays : {".xdg-cache/tmp-app/notes.keep", ".xdg-cache/tool/keep.dat", ".xdg-cache/stray-\xff.bin"}) {
+        EXPECT_TRUE(platform::pathExists(at(stays))) << stays;
+    }
+}
+
 // The default entries written for the XDG folders at their default places protect the folders
 // this run keeps that data in: with $XDG_CACHE_HOME moved, the default Hugging Face entry keeps
 // the moved cache's models out of the row and out of its clean.

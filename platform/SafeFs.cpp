@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/DirStream.h"
@@ -29,6 +30,8 @@ std::atomic<int> s_openat2State{0};
 
 constexpr std::uint64_t kBeneath = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
 
+std::string str(std::string_view text) { return std::string(text); }
+
 FileKind kindOf(mode_t mode) {
     if (S_ISREG(mode)) return FileKind::Regular;
     if (S_ISDIR(mode)) return FileKind::Directory;
@@ -36,18 +39,31 @@ FileKind kindOf(mode_t mode) {
     return FileKind::Other;
 }
 
-FileStamp stampOf(const struct stat& st) {
+FileStamp stampOf(const struct statx& sx) {
     FileStamp stamp;
-    stamp.device = static_cast<std::uint64_t>(st.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-    stamp.kind = kindOf(st.st_mode);
-    stamp.size = static_cast<std::int64_t>(st.st_size);
-    stamp.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    stamp.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    stamp.inode = static_cast<std::uint64_t>(sx.stx_ino);
+    stamp.kind = kindOf(sx.stx_mode);
+    stamp.size = static_cast<std::int64_t>(sx.stx_size);
+    stamp.modifiedSeconds = static_cast<std::int64_t>(sx.stx_mtime.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::int64_t>(sx.stx_mtime.tv_nsec);
+    if ((sx.stx_mask & STATX_BTIME) != 0) {
+        stamp.bornSeconds = static_cast<std::int64_t>(sx.stx_btime.tv_sec);
+        stamp.bornNanoseconds = static_cast<std::int64_t>(sx.stx_btime.tv_nsec);
+    }
     return stamp;
 }
 
-std::string str(std::string_view text) { return std::string(text); }
+// The stamp of `name` relative to `dirFd` (with AT_EMPTY_PATH: of the handle itself), never
+// following a final link. Every stamp is read here, so that two stamps of one object always
+// agree (the birth time included).
+Result<FileStamp> stampAt(int dirFd, const char* name, int flags, const char* operation, std::string_view path) {
+    struct statx sx {};
+    if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        return Error::fromErrno(errno, operation, str(path));
+    }
+    return stampOf(sx);
+}
 
 bool isSingleComponent(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -528,18 +544,12 @@ Result<LocatedEntry> SafeFs::locateUnder(std::string_view rootPath, std::string_
     return located;
 }
 
-Result<FileStamp> SafeFs::statHandle(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return Error::fromErrno(errno, "fstat");
-    return stampOf(st);
-}
+Result<FileStamp> SafeFs::statHandle(int fd) { return stampAt(fd, "", AT_EMPTY_PATH, "fstat", {}); }
 
 Result<FileStamp> SafeFs::statEntry(int dirFd, std::string_view name) {
     if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "fstatat", str(name));
     const std::string entry(name);
-    struct stat st {};
-    if (::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Error::fromErrno(errno, "fstatat", entry);
-    return stampOf(st);
+    return stampAt(dirFd, entry.c_str(), 0, "fstatat", entry);
 }
 
 Result<FileStamp> SafeFs::statPath(std::string_view absolutePath) {
@@ -547,9 +557,7 @@ Result<FileStamp> SafeFs::statPath(std::string_view absolutePath) {
         return Error::fromErrno(EINVAL, "lstat", str(absolutePath));
     }
     const std::string path(absolutePath);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return Error::fromErrno(errno, "lstat", path);
-    return stampOf(st);
+    return stampAt(AT_FDCWD, path.c_str(), 0, "lstat", path);
 }
 
 std::optional<std::string> SafeFs::heldPath(int fd) {

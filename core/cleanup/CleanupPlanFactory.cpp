@@ -112,8 +112,8 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
         if (request.protection != nullptr && request.protection->isUnreadable()) {
             return CleanupPlanError::protectionListUnreadable();
         }
-        auto identity = located ? platform::Result<CleanupPlanIdentity, CleanupPlanError>(
-                                      planIdentityFromStamp(located->entry.stamp, path))
+        auto identity = located ? platform::Result<CleanupPlanIdentity, CleanupPlanError>(planIdentityOfEntry(
+                                      located->parentFd, located->entry.name, located->entry.stamp, path))
                                 : readPlanIdentity(path);
         if (!identity) return identity.error();
         // Asked once the object is known: only one that may hold entries is kept for what the
@@ -125,9 +125,8 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
         if (identity->kind == scan::ScanItemKind::SymbolicLink && !request.linksAsLinks) {
             return CleanupPlanError::symbolicLink(path);
         }
-        if (item->fileIdentity() && *item->fileIdentity() != identity->fileIdentity) {
-            return CleanupPlanError::identityConflict(path);
-        }
+        // The object must still be the one the item describes (by what its scan recorded).
+        if (!scan::isStillScannedObject(*item, identity.value())) return CleanupPlanError::identityConflict(path);
 
         PlannedCleanupItem plannedItem;
         plannedItem.id = item->id();

@@ -25,10 +25,12 @@ constexpr std::string_view kIdentityUnavailable = "identity unavailable";
 constexpr std::string_view kSymbolicLink = "symbolic link";
 constexpr std::string_view kChangedSinceScan = "changed since scan";
 
-// Whether the object found at a path is not the one the caller's scan saw there (by device and
-// inode; the kind is not compared, as callers record folders in more than one way).
+// Whether the object found at a path is not the one the caller's scan saw there
+// (scan::isStillScannedObject). An object whose identity could not be read now is taken as
+// changed when the scan recorded one.
 bool changedSinceScan(const scan::ScanItem& known, const scan::ScanItem& found) {
-    return known.fileIdentity() && known.fileIdentity() != found.fileIdentity();
+    if (!found.objectIdentity()) return known.fileIdentity().has_value();
+    return !scan::isStillScannedObject(known, *found.objectIdentity());
 }
 
 std::string notUtf8Reason() { return scan::AppLocalization::currentText("路径不是有效的 UTF-8 文本", "path is not valid UTF-8"); }

@@ -13,10 +13,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/DirStream.h"
+#include "platform/FileTimes.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 
@@ -39,30 +39,25 @@ FileKind kindOf(mode_t mode) {
     return FileKind::Other;
 }
 
-FileStamp stampOf(const struct statx& sx) {
+// The stamp of `name` relative to `dirFd` (with AT_EMPTY_PATH: of the handle itself), never
+// following a final link.
+Result<FileStamp> stampAt(int dirFd, const char* name, int flags, const char* operation, std::string_view path) {
+    auto status = statusWithBirthAt(dirFd, name, flags, operation, path);
+    if (!status) return status.error();
+    const TreeEntryStat& st = status->stat;
     FileStamp stamp;
-    stamp.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-    stamp.inode = static_cast<std::uint64_t>(sx.stx_ino);
-    stamp.kind = kindOf(sx.stx_mode);
-    stamp.size = static_cast<std::int64_t>(sx.stx_size);
-    stamp.modifiedSeconds = static_cast<std::int64_t>(sx.stx_mtime.tv_sec);
-    stamp.modifiedNanoseconds = static_cast<std::int64_t>(sx.stx_mtime.tv_nsec);
-    if ((sx.stx_mask & STATX_BTIME) != 0) {
-        stamp.bornSeconds = static_cast<std::int64_t>(sx.stx_btime.tv_sec);
-        stamp.bornNanoseconds = static_cast<std::int64_t>(sx.stx_btime.tv_nsec);
+    stamp.device = st.device;
+    stamp.inode = st.inode;
+    stamp.kind = kindOf(static_cast<mode_t>(st.mode));
+    stamp.size = st.logicalBytes;
+    stamp.modifiedSeconds = static_cast<std::int64_t>(st.modified.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.modified.tv_nsec);
+    if (status->birth) {
+        const std::timespec born = timespecOf(*status->birth);
+        stamp.bornSeconds = static_cast<std::int64_t>(born.tv_sec);
+        stamp.bornNanoseconds = static_cast<std::int64_t>(born.tv_nsec);
     }
     return stamp;
-}
-
-// The stamp of `name` relative to `dirFd` (with AT_EMPTY_PATH: of the handle itself), never
-// following a final link. Every stamp is read here, so that two stamps of one object always
-// agree (the birth time included).
-Result<FileStamp> stampAt(int dirFd, const char* name, int flags, const char* operation, std::string_view path) {
-    struct statx sx {};
-    if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-        return Error::fromErrno(errno, operation, str(path));
-    }
-    return stampOf(sx);
 }
 
 bool isSingleComponent(std::string_view name) {
@@ -692,18 +687,7 @@ Status SafeFs::removeMovedAside(int parentFd, std::string_view name, const FileS
 
 Result<std::string> SafeFs::readLink(int dirFd, std::string_view name) {
     if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "readlinkat", str(name));
-    const std::string entry(name);
-    std::string buffer(256, '\0');
-    for (;;) {
-        const ssize_t got = ::readlinkat(dirFd, entry.c_str(), buffer.data(), buffer.size());
-        if (got < 0) return Error::fromErrno(errno, "readlinkat", entry);
-        if (static_cast<std::size_t>(got) < buffer.size()) {
-            buffer.resize(static_cast<std::size_t>(got));
-            return buffer;
-        }
-        if (buffer.size() >= (std::size_t{1} << 16)) return Error::fromErrno(ENAMETOOLONG, "readlinkat", entry);
-        buffer.resize(buffer.size() * 2);
-    }
+    return readLinkAt(dirFd, name);
 }
 
 Status SafeFs::setDirectoryMode(std::string_view absolutePath, unsigned mode) {

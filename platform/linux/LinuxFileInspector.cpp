@@ -4,10 +4,12 @@
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <vector>
+
+#include "platform/FileTimes.h"
+#include "platform/TreeWalker.h"
 
 namespace sorvi::platform {
 namespace {
@@ -27,40 +29,27 @@ Result<FileStatus> LinuxFileInspector::statNoFollow(const std::string& path) con
     if (path.find('\0') != std::string::npos) {
         return Error::fromErrno(EINVAL, "lstat", path);
     }
-    struct statx sx {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-        return Error::fromErrno(errno, "lstat", path);
-    }
+    auto read = statusWithBirthAt(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, "lstat", path);
+    if (!read) return read.error();
+    const TreeEntryStat& st = read->stat;
     FileStatus status;
-    status.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-    status.inode = static_cast<std::uint64_t>(sx.stx_ino);
-    status.type = typeOf(sx.stx_mode);
-    status.linkCount = static_cast<std::uint64_t>(sx.stx_nlink);
-    status.size = static_cast<std::int64_t>(sx.stx_size);
-    status.blocks512 = static_cast<std::uint64_t>(sx.stx_blocks);
-    status.modifiedSeconds = static_cast<std::int64_t>(sx.stx_mtime.tv_sec);
-    status.modifiedNanoseconds = static_cast<std::int64_t>(sx.stx_mtime.tv_nsec);
-    if ((sx.stx_mask & STATX_BTIME) != 0) {
-        status.bornSeconds = static_cast<std::int64_t>(sx.stx_btime.tv_sec);
-        status.bornNanoseconds = static_cast<std::int64_t>(sx.stx_btime.tv_nsec);
+    status.device = st.device;
+    status.inode = st.inode;
+    status.type = typeOf(static_cast<mode_t>(st.mode));
+    status.linkCount = st.linkCount;
+    status.size = st.logicalBytes;
+    status.blocks512 = static_cast<std::uint64_t>(st.allocatedBytes) / 512;
+    status.modifiedSeconds = static_cast<std::int64_t>(st.modified.tv_sec);
+    status.modifiedNanoseconds = static_cast<std::int64_t>(st.modified.tv_nsec);
+    if (read->birth) {
+        const std::timespec born = timespecOf(*read->birth);
+        status.bornSeconds = static_cast<std::int64_t>(born.tv_sec);
+        status.bornNanoseconds = static_cast<std::int64_t>(born.tv_nsec);
     }
     return status;
 }
 
-Result<std::string> LinuxFileInspector::linkTarget(const std::string& path) const {
-    if (path.find('\0') != std::string::npos) return Error::fromErrno(EINVAL, "readlink", path);
-    std::string buffer(256, '\0');
-    while (true) {
-        const ssize_t got = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (got < 0) return Error::fromErrno(errno, "readlink", path);
-        if (static_cast<std::size_t>(got) < buffer.size()) {
-            buffer.resize(static_cast<std::size_t>(got));
-            return buffer;
-        }
-        if (buffer.size() >= (std::size_t{1} << 16)) return Error::fromErrno(ENAMETOOLONG, "readlink", path);
-        buffer.resize(buffer.size() * 2);
-    }
-}
+Result<std::string> LinuxFileInspector::linkTarget(const std::string& path) const { return readLinkAt(AT_FDCWD, path); }
 
 std::optional<CloneEvidence> LinuxFileInspector::cloneEvidence(const std::string& /*path*/) const {
     return std::nullopt;

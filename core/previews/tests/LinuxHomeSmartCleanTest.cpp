@@ -333,15 +333,12 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewCountsWhatTheCleanRemovesUnderTheProtecti
 // folders goes. A file whose name is not UTF-8 directly in the cleaned folder stays too. The
 // preview counts for the row exactly what its clean then removes.
 TEST_F(LinuxHomeSmartCleanTest, PreviewCountsWhatTheCleanRemovesUnderInnerWildcardsAndNamesThatAreNotUtf8) {
-    const auto file = [&](const std::string& relative, std::size_t bytes) {
-        dir.writeFile("home/" + relative, std::string(bytes, 'c'));
+    const std::pair<const char*, std::size_t> files[] = {
+        {".xdg-cache/tmp-app/blob", 5'000},      {".xdg-cache/tmp-app/notes.keep", 3'000},
+        {".xdg-cache/tool/keep.dat", 4'000},     {".xdg-cache/tool/nested/other", 6'000},
+        {".xdg-cache/loose.bin", 2'000},         {".xdg-cache/stray-\xff.bin", 7'000},
     };
-    file(".xdg-cache/tmp-app/blob", 5'000);
-    file(".xdg-cache/tmp-app/notes.keep", 3'000);
-    file(".xdg-cache/tool/keep.dat", 4'000);
-    file(".xdg-cache/tool/nested/other", 6'000);
-    file(".xdg-cache/loose.bin", 2'000);
-    file(".xdg-cache/stray-\xff.bin", 7'000);
+    for (const auto& [relative, bytes] : files) dir.writeFile("home/" + std::string(relative), std::string(bytes, 'c'));
     dir.writeFile("home/.config/sorvi/whitelist", "*.keep\n$HOME/Library/Caches/*/keep.dat\n");
     const platform::HomeLayout moved = movedCacheLayout();
     const CleanPreviewReport report = preview(moved);

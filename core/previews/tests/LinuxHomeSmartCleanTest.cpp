@@ -111,6 +111,14 @@ protected:
         return LocalCleanPreview::snapshot(options);
     }
 
+    // The row of `report` at `path`; null when there is none.
+    [[nodiscard]] static const CleanPreviewEntry* rowAt(const CleanPreviewReport& report, const std::string& path) {
+        for (const CleanPreviewEntry& entry : report.entries()) {
+            if (entry.path() == path) return &entry;
+        }
+        return nullptr;
+    }
+
     // The permanent clean of the one row at `row`, as the page sends it.
     [[nodiscard]] LocalCleanResult cleanRow(const CleanPreviewReport& report, const std::string& row,
                                             const platform::HomeLayout& layout) const {
@@ -343,9 +351,8 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewCountsWhatTheCleanRemovesUnderInnerWildca
     const platform::HomeLayout moved = movedCacheLayout();
     const CleanPreviewReport report = preview(moved);
     const std::string cache = at(".xdg-cache");
-    const auto row = std::find_if(report.entries().begin(), report.entries().end(),
-                                  [&](const CleanPreviewEntry& entry) { return entry.path() == cache; });
-    ASSERT_NE(row, report.entries().end());
+    const CleanPreviewEntry* row = rowAt(report, cache);
+    ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->status(), Status::Cleanable);
     const std::vector<std::string> goes{at(".xdg-cache/tmp-app/blob"), at(".xdg-cache/tool/nested/other"),
                                         at(".xdg-cache/loose.bin")};
@@ -372,9 +379,8 @@ TEST_F(LinuxHomeSmartCleanTest, DefaultEntriesForTheXdgFoldersProtectTheRunsOwnF
     const platform::HomeLayout moved = movedCacheLayout();
     const CleanPreviewReport report = preview(moved);
     const std::string cache = at(".xdg-cache");
-    const auto row = std::find_if(report.entries().begin(), report.entries().end(),
-                                  [&](const CleanPreviewEntry& entry) { return entry.path() == cache; });
-    ASSERT_NE(row, report.entries().end());
+    const CleanPreviewEntry* row = rowAt(report, cache);
+    ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->allocatedBytes(), allocatedBelow(at(".xdg-cache/tmp-app")));
 
     const LocalCleanResult result = cleanRow(report, cache, moved);

@@ -131,7 +131,12 @@ OperationResult<cleanup::CleanupPlan> livePrepare(const LiveContext& context, co
     for (const auto& path : request.paths) {
         std::string standardized = cleanup::standardizedPlanPath(path);
         if (standardized.empty()) return cleanup::CleanupPlanError::outsideAllowedScope(path);
-        if (protection.blocksRemoval(standardized, request.scope, roots)) {
+        // What lies at the path decides whether the list's entries inside it count: a file
+        // holds none. An object that cannot be read is asked about as one that may.
+        const auto status = platform::lstatPath(standardized);
+        const auto object = status && !status->isDirectory() ? cleanup::RemovedObject::HoldsNoEntries
+                                                              : cleanup::RemovedObject::MayHoldEntries;
+        if (protection.blocksRemoval(standardized, request.scope, roots, object)) {
             return cleanup::CleanupPlanError::onProtectionList(path);
         }
         paths.push_back(std::move(standardized));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,13 @@ struct FileStatus {
     std::uint64_t linkCount = 0;
     std::int64_t size = 0;
     std::uint64_t blocks512 = 0;  // allocated blocks in 512-byte units
+    // The time of the last change of the contents, when the status call read it (the Linux
+    // inspector always does; a status put together from other figures may not).
+    std::optional<std::int64_t> modifiedSeconds{};
+    std::int64_t modifiedNanoseconds = 0;
+    // The birth time, where the file system keeps one.
+    std::optional<std::int64_t> bornSeconds{};
+    std::int64_t bornNanoseconds = 0;
     // The contents are evicted to cloud storage (a dataless file). Linux has no such state:
     // the Linux inspector always answers false.
     bool dataless = false;
@@ -48,6 +56,12 @@ public:
     // spare the status call it would otherwise make for each one to ask. Linux has no such
     // state: the Linux inspector answers false.
     [[nodiscard]] virtual bool mayHoldDatalessFiles() const { return true; }
+
+    // The target of the symbolic link at `path` (the link itself is read, never followed): its
+    // bytes as they are. EINVAL when `path` is no link. The default knows no links (ENOSYS).
+    [[nodiscard]] virtual Result<std::string> linkTarget(const std::string& path) const {
+        return Error::fromErrno(ENOSYS, "readlink", path);
+    }
 
     // The process's current folder, against which relative paths are taken.
     [[nodiscard]] virtual Result<std::string> currentDirectory() const = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,14 @@ struct FileStatusWithBirth {
     std::optional<std::chrono::system_clock::time_point> birth;
 };
 [[nodiscard]] Result<FileStatusWithBirth> statusWithBirth(std::string_view path);
+// The same for `name` relative to the folder open at `dirFd` (AT_FDCWD: the current folder;
+// with AT_EMPTY_PATH in `flags` and an empty name: the object open at `dirFd` itself), with
+// the statx `flags` given (AT_SYMLINK_NOFOLLOW always added). A failure is told as `operation`
+// on `path`. The one statx read of an object's figures: two reads of one object always agree.
+[[nodiscard]] Result<FileStatusWithBirth> statusWithBirthAt(int dirFd, const char* name, int flags,
+                                                            std::string_view operation, std::string_view path);
+// Seconds and nanoseconds since the epoch of an instant (nanoseconds always 0 to 999,999,999).
+[[nodiscard]] std::timespec timespecOf(std::chrono::system_clock::time_point instant);
 
 // The last access time (statx STATX_ATIME, links followed) of a path; nothing when the file
 // system does not keep one or the path cannot be looked at.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "platform/ProtectedLocations.h"
 
@@ -287,6 +288,15 @@ HomeLayout HomeLayout::linuxDesktop(const UserFolders& folders, std::string_view
                                         std::string_view(folders.cacheHome), std::string_view(state)}) {
         appendUnique(layout.m_bases, standardizePath(base));
     }
+    const std::pair<std::string_view, std::string_view> baseDefaults[] = {{".config", folders.configHome},
+                                                                         {".local/share", folders.dataHome},
+                                                                         {".cache", folders.cacheHome},
+                                                                         {".local/state", state}};
+    for (const auto& [relative, folder] : baseDefaults) {
+        Mapping mapping{std::string(relative), {}};
+        appendUnique(mapping.places, standardizePath(folder));
+        if (!mapping.places.empty()) layout.m_baseDefaults.push_back(std::move(mapping));
+    }
     layout.m_sharedBases = layout.m_bases;
     layout.m_sharedBases.push_back(homeLayoutJoin(layout.m_home, ".local/bin"));
 
@@ -322,12 +332,23 @@ HomeLayout HomeLayout::forHome(std::string_view home) {
 }
 
 std::vector<std::string> HomeLayout::locate(std::string_view designed) const {
+    return placesThrough(m_mappings, designed, Unmapped::AsWritten);
+}
+
+std::optional<std::string> HomeLayout::baseFolderPlace(std::string_view homeRelative) const {
+    std::vector<std::string> places = placesThrough(m_baseDefaults, homeRelative, Unmapped::Nothing);
+    if (places.empty()) return std::nullopt;
+    return std::move(places.front());
+}
+
+std::vector<std::string> HomeLayout::placesThrough(const std::vector<Mapping>& table, std::string_view designed,
+                                                   Unmapped unmapped) const {
     std::vector<std::string_view> components;
     if (m_home.empty() || !homeLayoutComponents(designed, components)) return {};
 
     const Mapping* best = nullptr;
     std::size_t bestLength = 0;
-    for (const Mapping& mapping : m_mappings) {
+    for (const Mapping& mapping : table) {
         std::vector<std::string_view> prefix;
         if (!homeLayoutComponents(mapping.designed, prefix) || prefix.size() > components.size()) continue;
         if (prefix.size() <= bestLength && best != nullptr) continue;
@@ -344,7 +365,7 @@ std::vector<std::string> HomeLayout::locate(std::string_view designed) const {
     }
     std::vector<std::string> result;
     if (best == nullptr) {
-        appendUnique(result, homeLayoutJoin(m_home, rest));
+        if (unmapped == Unmapped::AsWritten) appendUnique(result, homeLayoutJoin(m_home, rest));
         return result;
     }
     for (const std::string& place : best->places) appendUnique(result, homeLayoutJoin(place, rest));

@@ -82,6 +82,14 @@ public:
     // The absolute locations holding the kind of data `designed` names; see the contract above.
     [[nodiscard]] std::vector<std::string> locate(std::string_view designed) const;
 
+    // Where this run keeps what a home-relative path names below an XDG base folder at its
+    // default place (".cache/…", ".config/…", ".local/share/…", ".local/state/…"): the same path
+    // below the run's own folder of that kind ($XDG_CACHE_HOME and so on), which is the path as
+    // written when the folder is at its default. Nothing for a path below none of them, and on a
+    // layout without XDG folders (the Mac one). Lexical, glob characters carried over byte for
+    // byte, bad input answered with nothing, as for locate().
+    [[nodiscard]] std::optional<std::string> baseFolderPlace(std::string_view homeRelative) const;
+
     // The user's own folder of this kind, standardised; std::nullopt when the platform has
     // none (switched off in the user-dirs file; a Mac has no templates folder).
     [[nodiscard]] std::optional<std::string> userFolder(UserFolder folder) const;
@@ -121,11 +129,17 @@ private:
     };
     std::string m_home;
     std::vector<Mapping> m_mappings;
+    std::vector<Mapping> m_baseDefaults;  // a base folder's default home-relative place -> the run's folder
     std::vector<ProcessAlias> m_processAliases;
     std::vector<std::optional<std::string>> m_userFolders;  // indexed by UserFolder
     std::vector<std::string> m_bases;
     // The folders whose entries isSharedDesktopPlace tests by name (none in the macOS layout).
     std::vector<std::string> m_sharedBases;
+    // The places of `designed` through the row of `table` with the longest prefix of whole
+    // components, the rest appended; `unmapped` when no row's prefix matches. Empty for bad input.
+    enum class Unmapped { AsWritten, Nothing };
+    [[nodiscard]] std::vector<std::string> placesThrough(const std::vector<Mapping>& table, std::string_view designed,
+                                                         Unmapped unmapped) const;
 };
 
 // The user folders named in a user-dirs file ("XDG_MUSIC_DIR=\"$HOME/Musik\""), standardised

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/DirStream.h"
+#include "platform/FileTimes.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 
@@ -29,6 +30,8 @@ std::atomic<int> s_openat2State{0};
 
 constexpr std::uint64_t kBeneath = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
 
+std::string str(std::string_view text) { return std::string(text); }
+
 FileKind kindOf(mode_t mode) {
     if (S_ISREG(mode)) return FileKind::Regular;
     if (S_ISDIR(mode)) return FileKind::Directory;
@@ -36,18 +39,26 @@ FileKind kindOf(mode_t mode) {
     return FileKind::Other;
 }
 
-FileStamp stampOf(const struct stat& st) {
+// The stamp of `name` relative to `dirFd` (with AT_EMPTY_PATH: of the handle itself), never
+// following a final link.
+Result<FileStamp> stampAt(int dirFd, const char* name, int flags, const char* operation, std::string_view path) {
+    auto status = statusWithBirthAt(dirFd, name, flags, operation, path);
+    if (!status) return status.error();
+    const TreeEntryStat& st = status->stat;
     FileStamp stamp;
-    stamp.device = static_cast<std::uint64_t>(st.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-    stamp.kind = kindOf(st.st_mode);
-    stamp.size = static_cast<std::int64_t>(st.st_size);
-    stamp.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    stamp.device = st.device;
+    stamp.inode = st.inode;
+    stamp.kind = kindOf(static_cast<mode_t>(st.mode));
+    stamp.size = st.logicalBytes;
+    stamp.modifiedSeconds = static_cast<std::int64_t>(st.modified.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.modified.tv_nsec);
+    if (status->birth) {
+        const std::timespec born = timespecOf(*status->birth);
+        stamp.bornSeconds = static_cast<std::int64_t>(born.tv_sec);
+        stamp.bornNanoseconds = static_cast<std::int64_t>(born.tv_nsec);
+    }
     return stamp;
 }
-
-std::string str(std::string_view text) { return std::string(text); }
 
 bool isSingleComponent(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -528,18 +539,12 @@ Result<LocatedEntry> SafeFs::locateUnder(std::string_view rootPath, std::string_
     return located;
 }
 
-Result<FileStamp> SafeFs::statHandle(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return Error::fromErrno(errno, "fstat");
-    return stampOf(st);
-}
+Result<FileStamp> SafeFs::statHandle(int fd) { return stampAt(fd, "", AT_EMPTY_PATH, "fstat", {}); }
 
 Result<FileStamp> SafeFs::statEntry(int dirFd, std::string_view name) {
     if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "fstatat", str(name));
     const std::string entry(name);
-    struct stat st {};
-    if (::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Error::fromErrno(errno, "fstatat", entry);
-    return stampOf(st);
+    return stampAt(dirFd, entry.c_str(), 0, "fstatat", entry);
 }
 
 Result<FileStamp> SafeFs::statPath(std::string_view absolutePath) {
@@ -547,9 +552,7 @@ Result<FileStamp> SafeFs::statPath(std::string_view absolutePath) {
         return Error::fromErrno(EINVAL, "lstat", str(absolutePath));
     }
     const std::string path(absolutePath);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return Error::fromErrno(errno, "lstat", path);
-    return stampOf(st);
+    return stampAt(AT_FDCWD, path.c_str(), 0, "lstat", path);
 }
 
 std::optional<std::string> SafeFs::heldPath(int fd) {
@@ -684,18 +687,7 @@ Status SafeFs::removeMovedAside(int parentFd, std::string_view name, const FileS
 
 Result<std::string> SafeFs::readLink(int dirFd, std::string_view name) {
     if (!isSingleComponent(name)) return Error::fromErrno(EINVAL, "readlinkat", str(name));
-    const std::string entry(name);
-    std::string buffer(256, '\0');
-    for (;;) {
-        const ssize_t got = ::readlinkat(dirFd, entry.c_str(), buffer.data(), buffer.size());
-        if (got < 0) return Error::fromErrno(errno, "readlinkat", entry);
-        if (static_cast<std::size_t>(got) < buffer.size()) {
-            buffer.resize(static_cast<std::size_t>(got));
-            return buffer;
-        }
-        if (buffer.size() >= (std::size_t{1} << 16)) return Error::fromErrno(ENAMETOOLONG, "readlinkat", entry);
-        buffer.resize(buffer.size() * 2);
-    }
+    return readLinkAt(dirFd, name);
 }
 
 Status SafeFs::setDirectoryMode(std::string_view absolutePath, unsigned mode) {

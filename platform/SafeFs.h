@@ -45,6 +45,10 @@ struct FileStamp {
     std::int64_t size = 0;     // st_size as the kernel reports it
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
+    // The birth time, where the file system keeps one (statx); nothing where it does not. The
+    // same object always reads the same, while another one given the freed inode number does not.
+    std::optional<std::int64_t> bornSeconds{};
+    std::int64_t bornNanoseconds = 0;
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };

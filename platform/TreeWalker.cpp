@@ -88,6 +88,22 @@ Result<TreeEntryStat> lstatAt(int folderFd, std::string_view name) {
     return TreeEntryStat::fromStat(s);
 }
 
+Result<std::string> readLinkAt(int folderFd, std::string_view name) {
+    const TerminatedPath text(name);
+    if (text.holdsNul() || name.empty()) return Error::fromErrno(EINVAL, "readlinkat", text.text());
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t got = ::readlinkat(folderFd, text.c_str(), buffer.data(), buffer.size());
+        if (got < 0) return Error::fromErrno(errno, "readlinkat", text.text());
+        if (static_cast<std::size_t>(got) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(got));
+            return buffer;
+        }
+        if (buffer.size() >= (std::size_t{1} << 16)) return Error::fromErrno(ENAMETOOLONG, "readlinkat", text.text());
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 bool pathExists(std::string_view path) {
     const std::string text(path);
     struct stat s {};

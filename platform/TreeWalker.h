@@ -37,6 +37,9 @@ struct TreeEntryStat {
 [[nodiscard]] Result<TreeEntryStat> lstatPath(std::string_view path);
 // The same for the entry `name` (one component, no "/") of the folder open at `folderFd`.
 [[nodiscard]] Result<TreeEntryStat> lstatAt(int folderFd, std::string_view name);
+// The target of the symbolic link `name` relative to the folder open at `folderFd` (AT_FDCWD: a
+// path), as its bytes (readlinkat): EINVAL when it is no link, ENAMETOOLONG past 64 KiB.
+[[nodiscard]] Result<std::string> readLinkAt(int folderFd, std::string_view name);
 // True when `path` lies strictly below the folder `boundary` (both absolute) and every
 // component below the boundary, the last one included, exists and is no symbolic link: what
 // the path names lies inside the boundary and is not reached through a link. A look only; the

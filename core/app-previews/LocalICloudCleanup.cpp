@@ -55,9 +55,11 @@ previews::CategoryCleanupEntry iCloudEntry(const std::string& path, const std::s
     const auto inspected = scan::ScanItemInspector::inspect(files, path, std::nullopt, scan::ScanItemSource::iCloudCleanup(),
                                                             std::nullopt, disposition, scan::DeletionRisk::Review);
     std::optional<scan::FileIdentity> identity;
+    std::optional<scan::ObjectIdentity> recorded;
     std::optional<std::uint64_t> links;
     if (inspected) {
         identity = inspected->fileIdentity();
+        recorded = inspected->objectIdentity();
         links = inspected->hardLinkCount();
     }
     scan::ReclaimableBytes reclaimable = scan::ReclaimableBytes::unavailable();
@@ -78,6 +80,7 @@ previews::CategoryCleanupEntry iCloudEntry(const std::string& path, const std::s
         .risk = scan::DeletionRisk::Review,
         .source = scan::ScanItemSource::iCloudCleanup(),
         .kind = downloaded ? scan::ScanItemKind::File : scan::ScanItemKind::ICloudPlaceholder,
+        .objectIdentity = recorded,
     });
     std::vector<previews::CategoryAccountingObject> objects{previews::CategoryAccountingObject::fromScanItem(item)};
     return previews::CategoryCleanupEntry::make(platform::lastComponent(path), path, iCloudEntrySource(path, root), logical,

@@ -103,7 +103,10 @@ scan::ScanItem UninstallTargetSizing::scanItem(std::string_view path, std::int64
     scan::ScanItemFields fields;
     fields.id = scan::ScanItemID::deterministic("uninstall", standardized);
     fields.path = standardized;
-    if (inspected.ok()) fields.fileIdentity = inspected->fileIdentity();
+    if (inspected.ok()) {
+        fields.fileIdentity = inspected->fileIdentity();
+        fields.objectIdentity = inspected->objectIdentity();
+    }
     if (bytes >= 0) fields.allocatedBytes = scan::ByteMeasurement::estimated(bytes);
     if (isComplete && bytes >= 0) fields.reclaimableBytes = scan::ReclaimableBytes::upperBound(bytes);
     fields.kind = inspected.ok() ? inspected->kind() : kind.value_or(scan::ScanItemKind::Other);

@@ -128,6 +128,8 @@ json toJson(const CleanupPlanIdentity& identity) {
     out["kind"] = std::string(scan::rawValue(identity.kind));
     out["logicalSize"] = identity.logicalSize;
     out["modifiedAtNanoseconds"] = identity.modifiedAtNanoseconds;
+    if (identity.bornAtNanoseconds) out["bornAtNanoseconds"] = *identity.bornAtNanoseconds;
+    if (identity.linkTargetDigest) out["linkTargetDigest"] = *identity.linkTargetDigest;
     return out;
 }
 
@@ -181,6 +183,13 @@ platform::Result<CleanupPlanIdentity> cleanupPlanIdentityFromJson(const json& va
     auto modified = platform::json::readInt64(value, "modifiedAtNanoseconds");
     if (!modified) return modified.error();
     identity.modifiedAtNanoseconds = modified.value();
+    // Absent from plans stored before they were recorded.
+    auto born = platform::json::readOptionalInt64(value, "bornAtNanoseconds");
+    if (!born) return born.error();
+    identity.bornAtNanoseconds = born.value();
+    auto target = platform::json::readOptionalString(value, "linkTargetDigest");
+    if (!target) return target.error();
+    identity.linkTargetDigest = std::move(target).value();
     return identity;
 }
 

@@ -17,6 +17,7 @@
 #include "core/scan-model/CapacitySummary.h"
 #include "core/scan-model/DeletionDisposition.h"
 #include "core/scan-model/FileIdentity.h"
+#include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/RawValue.h"
 #include "core/scan-model/ReclaimableBytes.h"
 #include "core/scan-model/ScanItem.h"
@@ -49,15 +50,11 @@ struct sorvi::scan::RawValueTraits<sorvi::cleanup::CleanupPlanState> {
 
 namespace sorvi::cleanup {
 
-// What a planned object looked like on disk when the plan was made.
-struct CleanupPlanIdentity {
-    scan::FileIdentity fileIdentity;
-    scan::ScanItemKind kind = scan::ScanItemKind::Other;
-    std::int64_t logicalSize = 0;
-    std::int64_t modifiedAtNanoseconds = 0;
-
-    friend bool operator==(const CleanupPlanIdentity&, const CleanupPlanIdentity&) = default;
-};
+// What a planned object looked like on disk when the plan was made; the executor removes it
+// only while scan::isSameObject says it still is that object. A plan stored before the birth
+// time and a link's target were recorded reads without them: the birth time is then not
+// compared, and a link is never confirmed (it stays).
+using CleanupPlanIdentity = scan::ObjectIdentity;
 
 struct PlannedCleanupItem {
     scan::ScanItemID id;
@@ -93,7 +90,7 @@ class CleanupPlanFactory;
 // A sealed plan. Nothing changes after the factory sealed it; the digest covers every other
 // field. Equality compares the thirteen fields.
 struct CleanupPlan {
-    static constexpr std::string_view currentSchemaVersion = "1.1";
+    static constexpr std::string_view currentSchemaVersion = "1.2";
 
     std::string schemaVersion{currentSchemaVersion};
     CleanupPlanID id;

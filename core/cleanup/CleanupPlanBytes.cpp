@@ -132,13 +132,24 @@ void writeItem(PlanBytesWriter& w, const PlannedCleanupItem& item) {
     writeMeasurement(w, item.allocatedBytes);
     w.raw(",\"id\":");
     w.text(item.id.rawValue());
-    w.raw(",\"identity\":{\"fileIdentity\":{\"device\":");
+    w.raw(",\"identity\":{");
+    if (item.identity.bornAtNanoseconds) {
+        w.raw("\"bornAtNanoseconds\":");
+        w.integer(*item.identity.bornAtNanoseconds);
+        w.raw(',');
+    }
+    w.raw("\"fileIdentity\":{\"device\":");
     w.integer(item.identity.fileIdentity.device);
     w.raw(",\"inode\":");
     w.integer(item.identity.fileIdentity.inode);
     w.raw("},\"kind\":\"");
     w.raw(scan::rawValue(item.identity.kind));
-    w.raw("\",\"logicalSize\":");
+    w.raw('"');
+    if (item.identity.linkTargetDigest) {
+        w.raw(",\"linkTargetDigest\":");
+        w.text(*item.identity.linkTargetDigest);
+    }
+    w.raw(",\"logicalSize\":");
     w.integer(item.identity.logicalSize);
     w.raw(",\"modifiedAtNanoseconds\":");
     w.integer(item.identity.modifiedAtNanoseconds);

@@ -137,7 +137,8 @@ CleanupPlanExecutor::ItemOutcome CleanupPlanExecutor::removeItem(const PlannedCl
                                                                  const PermanentRemoval& permanent,
                                                                  TrashDestination::Run* trashRun) const {
     if (m_services.protection != nullptr &&
-        m_services.protection->blocksRemoval(item.path, plan.scope, plan.allowedRoots)) {
+        m_services.protection->blocksRemoval(item.path, plan.scope, plan.allowedRoots,
+                                             removedObjectOf(item.identity.kind))) {
         return {CleanupItemResult::Skipped, m_services.protection->skipReason(), std::nullopt};
     }
     auto located = locateAndCheck(item, plan, roots);
@@ -220,7 +221,8 @@ platform::Result<platform::LocatedEntry, CleanupPlanError> CleanupPlanExecutor::
     if (located->stamp.kind == platform::FileKind::Symlink && item.identity.kind != scan::ScanItemKind::SymbolicLink) {
         return CleanupPlanError::symbolicLink(item.path);
     }
-    if (planIdentityFromStamp(located->stamp, item.path) != item.identity) {
+    if (!scan::isSameObject(item.identity,
+                            planIdentityOfEntry(located->parent.get(), located->name, located->stamp, item.path))) {
         return CleanupPlanError::identityConflict(item.path);
     }
     return std::move(located).value();
@@ -229,7 +231,8 @@ platform::Result<platform::LocatedEntry, CleanupPlanError> CleanupPlanExecutor::
 platform::Result<CheckedLocation, CleanupPlanError> CleanupPlanExecutor::locateAndCheck(
     const PlannedCleanupItem& item, const CleanupPlan& plan, CleanupRootChecks& roots) const {
     if (auto located = roots.locate(item.path, item.source)) {
-        if (planIdentityFromStamp(located->entry.stamp, item.path) != item.identity) {
+        if (!scan::isSameObject(item.identity, planIdentityOfEntry(located->parentFd, located->entry.name,
+                                                                   located->entry.stamp, item.path))) {
             return CleanupPlanError::identityConflict(item.path);
         }
         return std::move(located).value();

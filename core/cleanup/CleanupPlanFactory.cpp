@@ -109,22 +109,24 @@ platform::Result<CleanupPlan, CleanupPlanError> CleanupPlanFactory::prepare(cons
                 linkItself ? CleanupPlanPolicy::FinalLink::IsTheItem : CleanupPlanPolicy::FinalLink::Followed;
             if (auto valid = policy.validate(path, item->source(), roots, finalLink); !valid) return valid.error();
         }
-        if (request.protection != nullptr) {
-            if (request.protection->isUnreadable()) return CleanupPlanError::protectionListUnreadable();
-            if (request.protection->blocksRemoval(path, request.scope, roots)) {
-                return CleanupPlanError::onProtectionList(path);
-            }
+        if (request.protection != nullptr && request.protection->isUnreadable()) {
+            return CleanupPlanError::protectionListUnreadable();
         }
-        auto identity = located ? platform::Result<CleanupPlanIdentity, CleanupPlanError>(
-                                      planIdentityFromStamp(located->entry.stamp, path))
+        auto identity = located ? platform::Result<CleanupPlanIdentity, CleanupPlanError>(planIdentityOfEntry(
+                                      located->parentFd, located->entry.name, located->entry.stamp, path))
                                 : readPlanIdentity(path);
         if (!identity) return identity.error();
+        // Asked once the object is known: only one that may hold entries is kept for what the
+        // list may protect inside it.
+        if (request.protection != nullptr &&
+            request.protection->blocksRemoval(path, request.scope, roots, removedObjectOf(identity->kind))) {
+            return CleanupPlanError::onProtectionList(path);
+        }
         if (identity->kind == scan::ScanItemKind::SymbolicLink && !request.linksAsLinks) {
             return CleanupPlanError::symbolicLink(path);
         }
-        if (item->fileIdentity() && *item->fileIdentity() != identity->fileIdentity) {
-            return CleanupPlanError::identityConflict(path);
-        }
+        // The object must still be the one the item describes (by what its scan recorded).
+        if (!scan::isStillScannedObject(*item, identity.value())) return CleanupPlanError::identityConflict(path);
 
         PlannedCleanupItem plannedItem;
         plannedItem.id = item->id();

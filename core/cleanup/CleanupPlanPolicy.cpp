@@ -45,31 +45,25 @@ std::array<std::string, N> lowered(const std::array<std::string_view, N>& table)
 std::string standardizedPlanPath(std::string_view path) { return CleanWhitelistMatcher::standardizedPath(path); }
 
 CleanupPlanIdentity planIdentityFromStamp(const platform::FileStamp& stamp, std::string_view path) {
-    CleanupPlanIdentity identity;
-    identity.fileIdentity = scan::FileIdentity{stamp.device, stamp.inode};
-    switch (stamp.kind) {
-        case platform::FileKind::Regular: identity.kind = scan::ScanItemKind::File; break;
-        case platform::FileKind::Directory:
-            identity.kind = path.size() >= 4 && path.substr(path.size() - 4) == ".app" ? scan::ScanItemKind::ApplicationPackage
-                                                                                      : scan::ScanItemKind::Directory;
-            break;
-        case platform::FileKind::Symlink: identity.kind = scan::ScanItemKind::SymbolicLink; break;
-        case platform::FileKind::Other: identity.kind = scan::ScanItemKind::Other; break;
-    }
-    identity.logicalSize = stamp.size < 0 ? 0 : stamp.size;
-    std::int64_t nanoseconds = 0;
-    if (__builtin_mul_overflow(stamp.modifiedSeconds, std::int64_t{1'000'000'000}, &nanoseconds) ||
-        __builtin_add_overflow(nanoseconds, stamp.modifiedNanoseconds, &nanoseconds)) {
-        nanoseconds = 0;
-    }
-    identity.modifiedAtNanoseconds = nanoseconds;
-    return identity;
+    return scan::objectIdentityOf(stamp, path, std::nullopt);
+}
+
+CleanupPlanIdentity planIdentityOfEntry(int parentFd, std::string_view name, const platform::FileStamp& stamp,
+                                        std::string_view path) {
+    if (stamp.kind != platform::FileKind::Symlink) return planIdentityFromStamp(stamp, path);
+    const auto target = platform::SafeFs::readLink(parentFd, name);
+    return scan::objectIdentityOf(stamp, path, target ? std::optional<std::string_view>(*target) : std::nullopt);
 }
 
 platform::Result<CleanupPlanIdentity, CleanupPlanError> readPlanIdentity(std::string_view path) {
     auto stamp = platform::SafeFs::statPath(path);
     if (!stamp) return CleanupPlanError::missingIdentity(std::string(path));
-    return planIdentityFromStamp(stamp.value(), path);
+    if (stamp->kind != platform::FileKind::Symlink) return planIdentityFromStamp(stamp.value(), path);
+    // The link's target is read in its folder, reached as the path reached it.
+    const std::string folder = platform::parentPath(path);
+    auto parent = platform::SafeFs::openRootBelow(folder, folder);
+    if (!parent) return planIdentityFromStamp(stamp.value(), path);
+    return planIdentityOfEntry(parent->get(), platform::lastComponent(path), stamp.value(), path);
 }
 
 CleanupPlanPolicy::CleanupPlanPolicy(std::string_view homeDirectory)

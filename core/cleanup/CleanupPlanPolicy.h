@@ -23,13 +23,20 @@ namespace sorvi::cleanup {
 // own name (a final link is not followed: a removal acts on the link, never its target).
 [[nodiscard]] std::string resolvedEntryPath(std::string_view standardizedPath);
 
-// The identity of the object at `path`, read without following a final link; fails with
-// missingIdentity carrying the path.
+// The identity of the object at `path`, read without following a final link (a link with its
+// target); fails with missingIdentity carrying the path.
 [[nodiscard]] platform::Result<CleanupPlanIdentity, CleanupPlanError> readPlanIdentity(std::string_view path);
 
-// The plan identity of an object stamped by the safe file-system layer; `path` decides the
-// application-package kind of a folder (a name ending in ".app", case-sensitive).
+// The plan identity of an object stamped by the safe file-system layer, without a link's
+// target; `path` decides the application-package kind of a folder (a name ending in ".app",
+// case-sensitive).
 [[nodiscard]] CleanupPlanIdentity planIdentityFromStamp(const platform::FileStamp& stamp, std::string_view path);
+
+// The plan identity of the entry `name` of the folder open at `parentFd`, stamped as `stamp`,
+// at `path`: planIdentityFromStamp with, for a link, its target read from that folder (none
+// when it cannot be read, and such a link is never confirmed).
+[[nodiscard]] CleanupPlanIdentity planIdentityOfEntry(int parentFd, std::string_view name,
+                                                      const platform::FileStamp& stamp, std::string_view path);
 
 // Decides whether one path may be planned at all: keeps out protected system, volume, home and
 // personal-data locations, and anything outside the allowed roots, also through links.

@@ -6,6 +6,7 @@
 
 #include "core/cleanup/CleanupPlan.h"
 #include "core/scan-model/ReceiptReason.h"
+#include "core/cleanup/CleanupProtectionList.h"
 
 namespace sorvi::cleanup {
 
@@ -24,11 +25,13 @@ public:
     // The list file exists but could not be read: every removal is then refused.
     [[nodiscard]] virtual bool isUnreadable() const = 0;
 
-    // True when the list blocks the removal of `standardizedPath` for a plan of `scope`
-    // confined to `allowedRoots` (the path itself is protected, or something inside it may
-    // be). An unreadable list blocks everything.
+    // True when the list blocks the removal of `standardizedPath`, an object as `object` says,
+    // for a plan of `scope` confined to `allowedRoots` (the path itself is protected, or, for an
+    // object that may hold entries, something inside it may be). An unreadable list blocks
+    // everything.
     [[nodiscard]] virtual bool blocksRemoval(std::string_view standardizedPath, CleanupPlanScope scope,
-                                             const std::vector<std::string>& allowedRoots) const = 0;
+                                             const std::vector<std::string>& allowedRoots,
+                                             RemovedObject object) const = 0;
 
     // The reason written into the receipt of an item the list blocks.
     [[nodiscard]] std::string skipReason() const {

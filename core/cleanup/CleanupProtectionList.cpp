@@ -105,21 +105,19 @@ bool CleanupProtectionList::mayProtectDescendant(std::string_view path) const {
     });
 }
 
-bool CleanupProtectionList::blocksRemoval(std::string_view path) const {
+bool CleanupProtectionList::blocksRemoval(std::string_view path, RemovedObject object) const {
     if (m_isUnreadable) return true;
-    const std::vector<std::string> paths = spellings(path);
-    return std::any_of(paths.begin(), paths.end(), [&](const std::string& candidate) {
-        return CleanWhitelistMatcher::blocksRemoval(candidate, m_matched, m_home);
-    });
+    return isProtected(path) || (object == RemovedObject::MayHoldEntries && mayProtectDescendant(path));
 }
 
 bool CleanupProtectionList::blocksRemovalWithinAllowedRoots(std::string_view path,
-                                                            const std::vector<std::string>& allowedRoots) const {
+                                                            const std::vector<std::string>& allowedRoots,
+                                                            RemovedObject object) const {
     const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
     for (const std::string& root : allowedRoots) {
-        if (platform::isWithin(standard, root)) return within(root).blocksRemoval(path);
+        if (platform::isWithin(standard, root)) return within(root).blocksRemoval(path, object);
     }
-    return blocksRemoval(path);
+    return blocksRemoval(path, object);
 }
 
 CleanupProtectionList CleanupProtectionList::within(std::string_view root) const {

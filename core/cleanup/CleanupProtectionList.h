@@ -11,9 +11,21 @@ namespace sorvi::platform {
 class HomeLayout;
 }
 
+namespace sorvi::scan {
+enum class ScanItemKind;
+}
+
 namespace sorvi::cleanup {
 
 enum class CleanupPlanScope;
+
+// What the object removed under a path can hold, as far as the protection list cares: a folder
+// (or an object of a kind not known) may hold entries the list protects; a file, a link or any
+// other object holds none, so only its own path counts.
+enum class RemovedObject { MayHoldEntries, HoldsNoEntries };
+
+// The RemovedObject of an item of this kind; an item of kind Other may be a folder.
+[[nodiscard]] RemovedObject removedObjectOf(scan::ScanItemKind kind);
 
 // The user's protection list as handed to removal code: the patterns as read, the home folder
 // they were read for, and whether reading the file failed (then every removal is refused).
@@ -57,9 +69,9 @@ public:
     [[nodiscard]] const std::string& home() const noexcept { return m_home; }
     [[nodiscard]] bool isUnreadable() const noexcept { return m_isUnreadable; }
 
-    // True when the list is unreadable, or a pattern protects the path or may protect something
-    // inside it (by its standardised or its resolved form).
-    [[nodiscard]] bool blocksRemoval(std::string_view path) const;
+    // True when the list is unreadable, or a pattern protects the path or, for an object that
+    // may hold entries, may protect something inside it (by its standardised or its resolved form).
+    [[nodiscard]] bool blocksRemoval(std::string_view path, RemovedObject object = RemovedObject::MayHoldEntries) const;
     // The two halves of blocksRemoval, for callers that open a folder down to what the list
     // keeps: the path itself is protected; something strictly inside it may be. Both are true
     // for an unreadable list.
@@ -69,13 +81,13 @@ public:
     // For a cleanup confined to allowed roots (the iCloud scope): the list narrowed to the first
     // root that holds the path (within()), then blocksRemoval(path). Without such a root, the
     // plain blocksRemoval(path). The unreadable flag always carries over.
-    [[nodiscard]] bool blocksRemovalWithinAllowedRoots(std::string_view path,
-                                                       const std::vector<std::string>& allowedRoots) const;
+    [[nodiscard]] bool blocksRemovalWithinAllowedRoots(std::string_view path, const std::vector<std::string>& allowedRoots,
+                                                       RemovedObject object = RemovedObject::MayHoldEntries) const;
 
     // The plan road's form: for the iCloud scope, blocksRemovalWithinAllowedRoots; for every
     // other scope, blocksRemoval(path). (Defined with the plan's protection check.)
     [[nodiscard]] bool blocksRemoval(std::string_view path, CleanupPlanScope scope,
-                                     const std::vector<std::string>& allowedRoots) const;
+                                     const std::vector<std::string>& allowedRoots, RemovedObject object) const;
 
     // The list for a cleanup confined to `root`: patterns that protect the root only through one
     // of its ancestors are dropped. Same home, same unreadable flag, same resolver.

@@ -26,8 +26,8 @@ public:
 
     [[nodiscard]] bool isUnreadable() const override { return m_list.isUnreadable(); }
     [[nodiscard]] bool blocksRemoval(std::string_view standardizedPath, CleanupPlanScope scope,
-                                     const std::vector<std::string>& allowedRoots) const override {
-        return m_list.blocksRemoval(standardizedPath, scope, allowedRoots);
+                                     const std::vector<std::string>& allowedRoots, RemovedObject object) const override {
+        return m_list.blocksRemoval(standardizedPath, scope, allowedRoots, object);
     }
 
     [[nodiscard]] const CleanupProtectionList& list() const noexcept { return m_list; }

@@ -143,7 +143,9 @@ std::vector<std::string> CleanWhitelistStore::withLayoutCounterparts(const std::
         if (!part) continue;
         const std::string_view relative = *part;
         const std::string asWritten = platform::standardizePath(home + "/" + std::string(relative));
-        for (const std::string& place : layout.locate(relative)) {
+        std::vector<std::string> places = layout.locate(relative);
+        if (std::optional<std::string> place = layout.baseFolderPlace(relative)) places.push_back(std::move(*place));
+        for (const std::string& place : places) {
             if (place == asWritten) continue;  // the pattern itself already protects it
             if (platform::isStrictlyWithin(place, home)) {
                 add("$HOME/" + place.substr(home == "/" ? 1 : home.size() + 1));

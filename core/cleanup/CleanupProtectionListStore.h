@@ -66,8 +66,11 @@ public:
     // The patterns followed by their counterparts in the home layout: a pattern for a
     // home-relative location ("$HOME/Library/Caches/JetBrains*", "~/Movies", or an absolute path
     // below the layout's home) also protects the places where the layout keeps that data
-    // ("$HOME/.cache/JetBrains*"), written with "$HOME/" when they lie in the home. Patterns are
-    // only ever added, so the list protects at least what it did; order is kept, repeats dropped.
+    // ("$HOME/.cache/JetBrains*"), written with "$HOME/" when they lie in the home; a pattern
+    // written for an XDG base folder at its default place ("$HOME/.cache/huggingface*") also
+    // protects the same place below the layout's own folder of that kind ($XDG_CACHE_HOME).
+    // Patterns are only ever added, so the list protects at least what it did; order is kept,
+    // repeats dropped.
     [[nodiscard]] static std::vector<std::string> withLayoutCounterparts(const std::vector<std::string>& patterns,
                                                                          const platform::HomeLayout& layout);
 

@@ -25,10 +25,12 @@ constexpr std::string_view kIdentityUnavailable = scan::ReceiptReasons::english(
 constexpr std::string_view kSymbolicLink = scan::ReceiptReasons::english(scan::ReceiptReason::SymbolicLink);
 constexpr std::string_view kChangedSinceScan = scan::ReceiptReasons::english(scan::ReceiptReason::ChangedSinceScan);
 
-// Whether the object found at a path is not the one the caller's scan saw there (by device and
-// inode; the kind is not compared, as callers record folders in more than one way).
+// Whether the object found at a path is not the one the caller's scan saw there
+// (scan::isStillScannedObject). An object whose identity could not be read now is taken as
+// changed when the scan recorded one.
 bool changedSinceScan(const scan::ScanItem& known, const scan::ScanItem& found) {
-    return known.fileIdentity() && known.fileIdentity() != found.fileIdentity();
+    if (!found.objectIdentity()) return known.fileIdentity().has_value();
+    return !scan::isStillScannedObject(known, *found.objectIdentity());
 }
 
 // Receipts store a reason's English text whatever the language in force; it is translated when shown.
@@ -99,14 +101,15 @@ CleanupExecutionReceipt GuardedTrashCleanup::execute(const GuardedTrashRequest& 
             answer(CleanupItemResult::Skipped, CleanupProtectionList::unreadableReason);
             continue;
         }
-        if (services.protection.blocksRemoval(path)) {
-            answer(CleanupItemResult::Skipped, CleanupProtectionList::protectedReason);
-            continue;
-        }
         const std::string standard = CleanWhitelistMatcher::standardizedPath(path);
         const auto item = scan::ScanItemInspector::inspect(
             standard, std::nullopt, request.source, std::nullopt,
             scan::DeletionDisposition::allowed(method, request.rationale), scan::DeletionRisk::Review);
+        // Only an object that may hold entries is kept for what the list may protect inside it.
+        if (services.protection.blocksRemoval(path, item ? removedObjectOf(item->kind()) : RemovedObject::MayHoldEntries)) {
+            answer(CleanupItemResult::Skipped, CleanupProtectionList::protectedReason);
+            continue;
+        }
         if (!item) {
             answer(CleanupItemResult::Failed, kIdentityUnavailable);
             continue;

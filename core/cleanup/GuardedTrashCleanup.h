@@ -30,9 +30,11 @@ struct GuardedTrashRequest {
     scan::ScanItemSource source;                       // of every inspected item
     scan::DeletionRationale rationale = scan::DeletionRationale::Other;
     CleanupDestination destination = CleanupDestination::Trash;
-    // What the caller's scan saw, by the caller's spelling of the path: a path whose object now
-    // has another identity (device and inode) than the one recorded is skipped as changed since
-    // the scan. Paths without a known item, or whose item records no identity, are not compared.
+    // What the caller's scan saw, by the caller's spelling of the path: a path whose object is
+    // no longer the one the scan recorded (scan::isStillScannedObject: kind, a link's target, a
+    // regular file's size and time, the birth time, beyond device and inode) is skipped as
+    // changed since the scan. Paths without a known item, or whose item records no identity,
+    // are not compared.
     std::map<std::string, scan::ScanItem> knownItems;
     // A requested path that is a symbolic link goes as the link itself (never what it leads
     // to); otherwise it is skipped as a symbolic link.

@@ -271,6 +271,34 @@ std::vector<std::string> keptBelowLocations(const std::vector<std::string>& loca
     return kept;
 }
 
+// Takes what lies at each of `paths` off the figures of the measured location that holds it
+// (the innermost one): entries kept below a row whose names cannot be handed to a measurement
+// as a location of their own (they are not UTF-8), so that the row counts what its clean
+// removes and nothing the clean keeps.
+void takeOffHeldLocations(SmartCleanTraversalPlan::Result& result, const std::vector<std::string>& paths,
+                          std::int64_t itemLimit, const scan::ScanCancellationToken* cancellation) {
+    if (paths.empty()) return;
+    const SmartCleanTraversalPlan apart(paths, itemLimit);
+    const SmartCleanTraversalPlan::Result measured = apart.scan(cancellation, {});
+    for (const auto& [path, summary] : measured.summariesByPath) {
+        SmartCleanTraversalPlan::Summary* owner = nullptr;
+        std::size_t ownerLength = 0;
+        for (auto& [location, figures] : result.summariesByPath) {
+            if (location.size() >= ownerLength && locationStrictlyContains(location, path)) {
+                owner = &figures;
+                ownerLength = location.size();
+            }
+        }
+        if (owner == nullptr) continue;
+        // A folder measured as a location does not count itself; the row counted it.
+        const auto own = platform::lstatPath(path);
+        const std::int64_t items = summary.itemCount + (own && own->isDirectory() ? 1 : 0);
+        owner->allocatedBytes = std::max<std::int64_t>(owner->allocatedBytes - summary.allocatedBytes, 0);
+        owner->itemCount = std::max<std::int64_t>(owner->itemCount - items, 0);
+        if (!summary.isComplete()) owner->inaccessibleItemCount = platform::saturatingAdd<std::int64_t>(owner->inaccessibleItemCount, 1);
+    }
+}
+
 bool isAnyRunning(const std::vector<std::string_view>& applications, const RunningProcessNames& running,
                   const platform::HomeLayout& layout) {
     return std::any_of(applications.begin(), applications.end(), [&](std::string_view application) {
@@ -552,8 +580,9 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
     const std::size_t measuredCount = locations.size();
     std::vector<std::string> keptTrees = neverPlanned.trees;
     for (std::string& kept : protectedTrees(protection.matchedPatterns(), layout.home())) keptTrees.push_back(std::move(kept));
+    std::vector<std::string> unnamed;  // kept entries whose names are not UTF-8: taken off below
     for (std::string& kept : keptBelowLocations(locations, neverPlanned.trees, protection)) {
-        keptTrees.push_back(std::move(kept));
+        (platform::isValidUtf8(kept) ? keptTrees : unnamed).push_back(std::move(kept));
     }
     for (const std::string& kept : keptTrees) {
         const bool inside = std::any_of(locations.begin(), locations.begin() + static_cast<std::ptrdiff_t>(measuredCount),
@@ -598,11 +627,14 @@ SmartCleanTraversalPlan::Result LocalCleanPreview::measureLocations(const Option
                 }
                 report(scan::ScanProgress(result.scannedItems, result.scannedItems, byteTotal, byteTotal, false, false));
                 result.isCancelled = false;
+                takeOffHeldLocations(result, unnamed, kItemLimit, options.cancellation);
                 return result;
             }
         }
     }
-    return plan.scan(options.cancellation, report);
+    SmartCleanTraversalPlan::Result result = plan.scan(options.cancellation, report);
+    takeOffHeldLocations(result, unnamed, kItemLimit, options.cancellation);
+    return result;
 }
 
 CleanPreviewReport LocalCleanPreview::snapshot(const Options& options) {

@@ -29,22 +29,31 @@ bool SmartCleanHeldBack::holdsBackBelow(const std::string& path) const {
     return protection.mayProtectDescendant(path);
 }
 
+SmartCleanHeldBack::Fate SmartCleanHeldBack::fate(const std::string& path, const platform::TreeEntryStat& stat) const {
+    if (isExcluded(excluded, path) || stat.isSymbolicLink()) return Fate::Apart;
+    if (!platform::isValidUtf8(path) || protection.isProtected(path)) return Fate::Kept;
+    // Only a folder can hold something back below it: anything else goes unless it is kept itself.
+    if (stat.isDirectory() && holdsBackBelow(path)) return Fate::Opened;
+    return Fate::Removed;
+}
+
 void SmartCleanHeldBack::sortPath(const std::string& path, std::vector<std::string>* removable,
                                   std::vector<std::string>* kept) const {
-    if (!platform::isValidUtf8(path)) return;
     const auto stat = platform::lstatPath(path);
-    if (!stat || stat->isSymbolicLink() || isExcluded(excluded, path)) return;
-    if (protection.isProtected(path)) {
+    if (!stat) return;
+    const auto keep = [&] {
         if (kept != nullptr) kept->push_back(path);
-        return;
+    };
+    switch (fate(path, *stat)) {
+        case Fate::Apart: return;
+        case Fate::Kept: return keep();
+        case Fate::Removed:
+            if (removable != nullptr) removable->push_back(path);
+            return;
+        case Fate::Opened: break;
     }
-    if (!holdsBackBelow(path)) {
-        if (removable != nullptr) removable->push_back(path);
-        return;
-    }
-    if (!stat->isDirectory()) return;
     const auto names = platform::listDirectoryNames(path);
-    if (!names) return;
+    if (!names) return keep();  // what it holds cannot be told apart: it stays whole
     for (const std::string& name : *names) {
         const std::string child = platform::appendComponent(path, name);
         if (!child.empty()) sortPath(child, removable, kept);

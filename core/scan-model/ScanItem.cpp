@@ -36,6 +36,8 @@ void normalise(ScanItemFields& f) {
             ReclaimableBytes::shared(*value, SharedAllocationReason::hardLinks(*f.hardLinkCount));
     }
 
+    if (f.objectIdentity) f.fileIdentity = f.objectIdentity->fileIdentity;
+
     if (f.kind == ScanItemKind::SymbolicLink) {
         f.deletionDisposition = DeletionDisposition::blocked(NonDeletableRationale::SymbolicLink);
         f.risk = DeletionRisk::Protected;
@@ -56,7 +58,7 @@ ScanItem::ScanItem(ScanItemID id, std::string path, std::optional<FileIdentity> 
                    ScanItemKind kind)
     : ScanItem(ScanItemFields{std::move(id), std::move(path), fileIdentity, hardLinkCount, logicalBytes,
                               allocatedBytes, reclaimableBytes, deletionDisposition, risk, std::move(source),
-                              kind}) {}
+                              kind, std::nullopt}) {}
 
 ScanItem ScanItem::withSource(ScanItemSource source) const {
     ScanItemFields copy = m_f;
@@ -72,6 +74,13 @@ bool operator==(const ScanItem& a, const ScanItem& b) {
            x.allocatedBytes == y.allocatedBytes && x.reclaimableBytes == y.reclaimableBytes &&
            x.deletionDisposition == y.deletionDisposition && x.risk == y.risk && x.source == y.source &&
            x.kind == y.kind;
+}
+
+bool isStillScannedObject(const ScanItem& scanned, const ObjectIdentity& found) {
+    if (const auto& recorded = scanned.objectIdentity()) return isSameObject(*recorded, found);
+    if (!scanned.fileIdentity()) return true;
+    return *scanned.fileIdentity() == found.fileIdentity &&
+           (scanned.kind() == ScanItemKind::Other || isSameObjectKind(scanned.kind(), found.kind));
 }
 
 }  // namespace sorvi::scan

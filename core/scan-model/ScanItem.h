@@ -9,21 +9,14 @@
 #include "core/scan-model/ByteMeasurement.h"
 #include "core/scan-model/DeletionDisposition.h"
 #include "core/scan-model/FileIdentity.h"
+#include "core/scan-model/ObjectIdentity.h"
 #include "core/scan-model/RawValue.h"
 #include "core/scan-model/ReclaimableBytes.h"
 #include "core/scan-model/ScanItemID.h"
+#include "core/scan-model/ScanItemKind.h"
 #include "core/scan-model/ScanItemSource.h"
 
 namespace sorvi::scan {
-
-enum class ScanItemKind { File, Directory, SymbolicLink, ApplicationPackage, PhotoLibrary, ICloudPlaceholder, Other };
-
-template <>
-struct RawValueTraits<ScanItemKind> {
-    static constexpr std::string_view typeName = "ScanItemKind";
-    static constexpr std::array<std::string_view, 7> names{
-        "file", "directory", "symbolicLink", "applicationPackage", "photoLibrary", "iCloudPlaceholder", "other"};
-};
 
 // The fields of a scan item as a producer hands them in, before normalisation. Meant for
 // designated initialisers: ScanItem({.id = …, .path = …, .kind = ScanItemKind::File}).
@@ -39,6 +32,10 @@ struct ScanItemFields {
     DeletionRisk risk = DeletionRisk::Review;
     ScanItemSource source{};
     ScanItemKind kind = ScanItemKind::Other;
+    // What identified the object when it was seen, for the check right before its removal that
+    // it is still that object (see isStillScannedObject). Its device and inode are the item's
+    // fileIdentity. Nothing when the producer read no times.
+    std::optional<ObjectIdentity> objectIdentity{};
 };
 
 // One file-system object found by a scan. Immutable; every instance satisfies these
@@ -51,7 +48,10 @@ struct ScanItemFields {
 //  6. a symbolic link is blocked (symbolicLink) with risk protected;
 //  7. an item whose path is not valid UTF-8 is never allowed for removal: an allowed
 //     disposition becomes blocked(other). Such a path cannot be written into a plan without
-//     loss, so it is counted but never offered.
+//     loss, so it is counted but never offered;
+//  8. with an objectIdentity, fileIdentity is that identity's device and inode.
+// The objectIdentity is a witness of the object, not part of what the item says: equality and
+// the JSON form leave it out (an item read from JSON has none).
 // `path` is kept byte for byte and is not standardised here.
 class ScanItem {
 public:
@@ -72,8 +72,9 @@ public:
     [[nodiscard]] DeletionRisk risk() const noexcept { return m_f.risk; }
     [[nodiscard]] const ScanItemSource& source() const noexcept { return m_f.source; }
     [[nodiscard]] ScanItemKind kind() const noexcept { return m_f.kind; }
+    [[nodiscard]] const std::optional<ObjectIdentity>& objectIdentity() const noexcept { return m_f.objectIdentity; }
 
-    // All eleven fields, normalised: a starting point for a changed copy
+    // All the fields, normalised: a starting point for a changed copy
     // (`auto f = item.fields(); f.risk = …; ScanItem(f)`).
     [[nodiscard]] const ScanItemFields& fields() const noexcept { return m_f; }
 
@@ -85,5 +86,12 @@ public:
 private:
     ScanItemFields m_f;
 };
+
+// Whether `found`, the identity of what lies at the item's path now, is still the object the
+// scan saw there. With the scan's objectIdentity: isSameObject. With only a fileIdentity (a
+// producer that read no times, or an item read from JSON): the same device and inode, and the
+// same kind of object unless the item's kind is Other. Without either, nothing was recorded to
+// compare: true.
+[[nodiscard]] bool isStillScannedObject(const ScanItem& scanned, const ObjectIdentity& found);
 
 }  // namespace sorvi::scan

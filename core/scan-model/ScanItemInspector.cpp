@@ -83,7 +83,14 @@ platform::Result<ScanItem, ScanItemInspectionError> ScanItemInspector::inspect(c
     if (!status) {
         return ScanItemInspectionError{p, status.error().code};
     }
-    return fromStatus(p, *status, std::move(id), std::move(source), kind, deletionDisposition, risk);
+    ScanItem item = fromStatus(p, *status, std::move(id), std::move(source), kind, deletionDisposition, risk);
+    if (status->type != platform::FileType::SymbolicLink) return item;
+    // A link is known by its target too; one whose target cannot be read records no identity.
+    const auto target = files.linkTarget(p);
+    if (!target) return item;
+    ScanItemFields fields = item.fields();
+    fields.objectIdentity = objectIdentityOf(*status, p, std::string_view(*target));
+    return ScanItem(std::move(fields));
 }
 
 ScanItem ScanItemInspector::fromStatus(std::string p, const platform::FileStatus& st, std::optional<ScanItemID> id,
@@ -121,6 +128,7 @@ ScanItem ScanItemInspector::fromStatus(std::string p, const platform::FileStatus
     f.risk = risk;
     f.source = std::move(source);
     f.kind = finalKind;
+    f.objectIdentity = objectIdentityOf(st, f.path, std::nullopt);
     return ScanItem(std::move(f));  // forces blocked/protected for a symbolic link
 }
 

@@ -37,13 +37,16 @@ struct ScanItemInspector {
     // logical = size, allocated = blocks x 512 (unavailable past the signed 64-bit range),
     // reclaimable: unavailable for a folder; an upper bound for a regular file; exact for
     // anything else; shared(hardLinks) with two or more links. A symbolic link is always
-    // blocked and protected. Fails only when the status call fails.
+    // blocked and protected. The item records the object's identity (objectIdentity), a link's
+    // with its target. Fails only when the status call fails.
     [[nodiscard]] static platform::Result<ScanItem, ScanItemInspectionError> inspect(const platform::FileInspector& files, std::string_view path,
                                                   std::optional<ScanItemID> id, ScanItemSource source,
                                                   std::optional<ScanItemKind> kind,
                                                   DeletionDisposition deletionDisposition, DeletionRisk risk);
     // inspect() for an object whose lstat the caller already holds (a walk's entry), without
     // asking the file system again. `standardizedPath` must already be absolute and standard.
+    // The identity is recorded only from a status with its times, and never for a link (whose
+    // target a status does not hold).
     [[nodiscard]] static ScanItem fromStatus(std::string standardizedPath, const platform::FileStatus& status,
                                              std::optional<ScanItemID> id, ScanItemSource source,
                                              std::optional<ScanItemKind> kind,

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+#include "platform/FileTimes.h"
+#include "platform/TreeWalker.h"
+
 namespace sorvi::platform {
 namespace {
 
@@ -26,19 +29,27 @@ Result<FileStatus> LinuxFileInspector::statNoFollow(const std::string& path) con
     if (path.find('\0') != std::string::npos) {
         return Error::fromErrno(EINVAL, "lstat", path);
     }
-    struct stat st {};
-    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-        return Error::fromErrno(errno, "lstat", path);
-    }
+    auto read = statusWithBirthAt(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, "lstat", path);
+    if (!read) return read.error();
+    const TreeEntryStat& st = read->stat;
     FileStatus status;
-    status.device = static_cast<std::uint64_t>(st.st_dev);
-    status.inode = static_cast<std::uint64_t>(st.st_ino);
-    status.type = typeOf(st.st_mode);
-    status.linkCount = static_cast<std::uint64_t>(st.st_nlink);
-    status.size = static_cast<std::int64_t>(st.st_size);
-    status.blocks512 = static_cast<std::uint64_t>(st.st_blocks);
+    status.device = st.device;
+    status.inode = st.inode;
+    status.type = typeOf(static_cast<mode_t>(st.mode));
+    status.linkCount = st.linkCount;
+    status.size = st.logicalBytes;
+    status.blocks512 = static_cast<std::uint64_t>(st.allocatedBytes) / 512;
+    status.modifiedSeconds = static_cast<std::int64_t>(st.modified.tv_sec);
+    status.modifiedNanoseconds = static_cast<std::int64_t>(st.modified.tv_nsec);
+    if (read->birth) {
+        const std::timespec born = timespecOf(*read->birth);
+        status.bornSeconds = static_cast<std::int64_t>(born.tv_sec);
+        status.bornNanoseconds = static_cast<std::int64_t>(born.tv_nsec);
+    }
     return status;
 }
+
+Result<std::string> LinuxFileInspector::linkTarget(const std::string& path) const { return readLinkAt(AT_FDCWD, path); }
 
 std::optional<CloneEvidence> LinuxFileInspector::cloneEvidence(const std::string& /*path*/) const {
     return std::nullopt;

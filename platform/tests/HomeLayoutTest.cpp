@@ -176,6 +176,29 @@ TEST(HomeLayoutTest, DesktopServiceAndToolFoldersAreNoApplicationsData) {
     for (const auto& [path, owned] : cases) EXPECT_EQ(layout.isSharedDesktopPlace(path), owned) << path;
 }
 
+// A path written for an XDG base folder at its default place lands below the run's own folder
+// of that kind; anything else, and any bad input, has no such place.
+TEST(HomeLayoutTest, PathsBelowTheXdgDefaultsMoveWithTheRunsBaseFolders) {
+    UserFolders folders = linuxFolders();
+    folders.stateHome = "/home/ana/state";
+    const HomeLayout layout = HomeLayout::linuxDesktop(folders, "");
+    const std::vector<std::pair<std::string_view, std::optional<std::string>>> cases = {
+        {".cache/huggingface*", "/var/tmp/ana-cache/huggingface*"},
+        {".cache", "/var/tmp/ana-cache"},
+        {".config/JetBrains/*", "/home/ana/.config/JetBrains/*"},  // at its default: as written
+        {".local/share/Trash", "/home/ana/.local/share/Trash"},
+        {".local/state/wireplumber", "/home/ana/state/wireplumber"},
+        {".local/bin/tool", std::nullopt},
+        {".cache-old/x", std::nullopt},  // whole components only
+        {"Library/Caches/pip", std::nullopt},
+        {".cache/../../etc", std::nullopt},
+        {"/home/ana/.cache/x", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [relative, place] : cases) EXPECT_EQ(layout.baseFolderPlace(relative), place) << relative;
+    EXPECT_EQ(HomeLayout::macOS("/Users/ana").baseFolderPlace(".cache/huggingface"), std::nullopt);
+}
+
 TEST(HomeLayoutTest, MacLayoutAnswersEveryLocationAsWritten) {
     const HomeLayout layout = HomeLayout::macOS("/Users/ana/");
     EXPECT_EQ(layout.home(), "/Users/ana");

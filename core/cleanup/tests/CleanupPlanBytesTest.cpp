@@ -100,6 +100,14 @@ std::vector<PlanCase> planCases() {
              p.items[1].allocatedBytes = scan::ByteMeasurement::estimated(-5);
              p.requestedCapacity.reclaimable = scan::AggregateReclaimable::exact(std::numeric_limits<std::int64_t>::min());
          }},
+        {"birth times and link targets",
+         [](CleanupPlan& p) {
+             p.items[0].identity.bornAtNanoseconds = std::numeric_limits<std::int64_t>::min();
+             p.items[1].identity.kind = scan::ScanItemKind::SymbolicLink;
+             p.items[1].identity.linkTargetDigest = awkwardText();
+             p.items[2].identity.bornAtNanoseconds = 0;
+             p.items[2].identity.linkTargetDigest = "";
+         }},
         {"unavailable figures",
          [](CleanupPlan& p) {
              p.items[0].allocatedBytes = scan::ByteMeasurement::unavailable();

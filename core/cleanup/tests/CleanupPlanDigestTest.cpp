@@ -12,9 +12,11 @@ namespace {
 
 using nlohmann::json;
 
-// A plan with every field set to a fixed value, sealed by its own digest.
+// A plan with every field set to a fixed value, sealed by its own digest: a plan of schema 1.1,
+// stored before birth times and link targets were recorded.
 CleanupPlan goldenPlan() {
     CleanupPlan plan;
+    plan.schemaVersion = "1.1";
     plan.id = CleanupPlanID("0b7e5a52-3f1c-4d7e-9a60-2f1d9c4b8e11");
     plan.createdAt = PlanTime{1765650000123.0};
     plan.expiresAt = PlanTime{1765650900123.0};
@@ -58,6 +60,29 @@ TEST(CleanupPlanDigestTest, CanonicalPayloadAndDigestAreByteExact) {
               R"("reclaimable":{"exact":{"_0":8192}}},"schemaVersion":"1.1","scope":"smart","sessionID":"session-1"})");
     // sha256sum of the bytes above.
     EXPECT_EQ(plan.digest, "f12295260931895abf1ed09f3dc0d4960b015fce8218cb5b182fe1c9607bef16");
+}
+
+// The members of schema 1.2 sit in the identity in byte order, and a plan read back from its
+// stored form keeps them and its digest; one stored without them (above) keeps its bytes.
+TEST(CleanupPlanDigestTest, BirthTimeAndLinkTargetAreSealedInByteOrder) {
+    CleanupPlan plan = goldenPlan();
+    plan.schemaVersion = std::string(CleanupPlan::currentSchemaVersion);
+    plan.items[0].identity.kind = scan::ScanItemKind::SymbolicLink;
+    plan.items[0].identity.bornAtNanoseconds = 1765648000000000002;
+    plan.items[0].identity.linkTargetDigest = "5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8";
+    plan.digest = CleanupPlanDigest::compute(plan).value();
+    auto payload = CleanupPlanDigest::canonicalPayload(plan);
+    ASSERT_TRUE(payload.ok());
+    EXPECT_NE(payload->find(R"("identity":{"bornAtNanoseconds":1765648000000000002,"fileIdentity":{"device":66306,)"
+                            R"("inode":1234567},"kind":"symbolicLink","linkTargetDigest":"5e884898da28047151d0e56f8dc6)"
+                            R"(292773603d0d6aabbdd62a11ef721d1542d8","logicalSize":4096,)"),
+              std::string::npos)
+        << payload.value();
+    EXPECT_NE(payload->find(R"("schemaVersion":"1.2")"), std::string::npos);
+    auto read = cleanupPlanFromJson(platform::json::parseStrict(platform::json::writeCanonical(toJson(plan)).value()).value());
+    ASSERT_TRUE(read.ok()) << read.error().describe();
+    EXPECT_EQ(read.value(), plan);
+    EXPECT_TRUE(read->validateDigest().ok());
 }
 
 TEST(CleanupPlanDigestTest, SchemaVersionTable) {

@@ -18,6 +18,7 @@
 #include "core/scan-model/VolumeCapacity.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/Random.h"
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
 #include "platform/TreeWalker.h"
@@ -101,6 +102,22 @@ protected:
         auto plan = CleanupPlanFactory::prepare(request, m_policy);
         EXPECT_TRUE(plan.ok()) << (plan.ok() ? "" : plan.error().errorDescription());
         EXPECT_TRUE(m_store.insert(plan.value()).ok());
+        return plan.value();
+    }
+
+    // A plan of the link at `link` itself (links as links), not stored.
+    CleanupPlan planOfLink(const std::string& link) {
+        CleanupPlanRequest request;
+        request.items = {allowedItem(link, DeletionMethod::Permanent, ScanItemKind::SymbolicLink)};
+        request.caller = "test";
+        request.sessionID = "s";
+        request.allowedRoots = {m_dir / "root"};
+        request.destination = CleanupDestination::Permanent;
+        request.expiresAfter = 900;
+        request.now = m_now;
+        request.linksAsLinks = true;
+        auto plan = CleanupPlanFactory::prepare(request, m_policy);
+        EXPECT_TRUE(plan.ok()) << (plan.ok() ? "" : plan.error().errorDescription());
         return plan.value();
     }
 
@@ -287,7 +304,7 @@ public:
     SwappingProtection(std::string trigger, std::string folder, std::string aside)
         : m_trigger(std::move(trigger)), m_folder(std::move(folder)), m_aside(std::move(aside)) {}
     bool isUnreadable() const override { return false; }
-    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&) const override {
+    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&, RemovedObject) const override {
         if (path == m_trigger && !m_swapped.exchange(true)) {
             EXPECT_EQ(::rename(m_folder.c_str(), m_aside.c_str()), 0);
             EXPECT_EQ(::symlink(m_aside.c_str(), m_folder.c_str()), 0);
@@ -363,6 +380,98 @@ TEST_F(CleanupPlanExecutorTest, AnItemThatChangesAfterThePreflightFailsAloneAndO
     EXPECT_EQ(items[2].result, CleanupItemResult::Succeeded);
     EXPECT_TRUE(platform::pathExists(m_dir / "root/b.log"));
     EXPECT_EQ(applied->receipt.successfulEstimate, scan::AggregateReclaimable::exact(20));
+}
+
+// `plan` changed by `change`, filed as a plan of its own under a new identifier and sealed again,
+// as a plan recorded for other objects would have been.
+CleanupPlan resealedAs(CleanupPlan plan, const std::function<void(CleanupPlan&)>& change, const CleanupPlanStore& store) {
+    change(plan);
+    plan.id = CleanupPlanID(platform::makeUuid(platform::UuidLetters::Lower));
+    plan.digest = CleanupPlanDigest::compute(plan).value();
+    EXPECT_TRUE(store.insert(plan).ok());
+    return plan;
+}
+
+// The device and inode of what lies at `path` now.
+scan::FileIdentity identityAt(const std::string& path) {
+    const auto stamp = platform::SafeFs::statPath(path).value();
+    return {stamp.device, stamp.inode};
+}
+
+// Right before its removal each planned object must still be the one the plan recorded, also
+// when another object got its inode number (as a file system hands a freed one out again at
+// once) and was given the old one's time: a link leading elsewhere through a target just as
+// long, a folder born anew. A planned folder whose contents changed since is still that folder.
+TEST_F(CleanupPlanExecutorTest, AnObjectReplacedUnderItsInodeNumberIsRefusedAndAChangedFolderStillGoes) {
+    const std::string link = m_dir / "root/Tool.AppImage";
+    const std::string folder = m_dir / "root/cache";
+    m_dir.makeSymlink("/opt/a/Tool.AppImage", "root/Tool.AppImage");
+    const CleanupPlan linkPlan = planOfLink(link);
+    ASSERT_TRUE(linkPlan.items[0].identity.linkTargetDigest.has_value());
+    const auto folderPlan = prepare({allowedItem(folder, DeletionMethod::Permanent, ScanItemKind::Directory)});
+
+    // The link gives way to one that leads elsewhere, the folder to a folder of the user's files.
+    const struct timespec linkTimes[2] = {{0, UTIME_OMIT},
+                                          {linkPlan.items[0].identity.modifiedAtNanoseconds / 1'000'000'000,
+                                           linkPlan.items[0].identity.modifiedAtNanoseconds % 1'000'000'000}};
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    m_dir.makeSymlink("/opt/b/Tool.AppImage", "root/Tool.AppImage");
+    ASSERT_EQ(::utimensat(AT_FDCWD, link.c_str(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+    const auto reusedLink = resealedAs(
+        linkPlan, [&](CleanupPlan& p) { p.items[0].identity.fileIdentity = identityAt(link); }, m_store);
+    const auto linkRefused = apply(reusedLink, executor());
+    ASSERT_FALSE(linkRefused.ok());
+    EXPECT_EQ(linkRefused.error(), CleanupPlanError::identityConflict(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), "/opt/b/Tool.AppImage");
+
+    ASSERT_TRUE(std::filesystem::remove_all(folder) > 0);
+    m_dir.writeFile("root/cache/thesis.odt", "mine");
+    const struct timespec folderTimes[2] = {{0, UTIME_OMIT},
+                                            {folderPlan.items[0].identity.modifiedAtNanoseconds / 1'000'000'000,
+                                             folderPlan.items[0].identity.modifiedAtNanoseconds % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), folderTimes, 0), 0);
+    const auto reusedFolder = resealedAs(
+        folderPlan, [&](CleanupPlan& p) { p.items[0].identity.fileIdentity = identityAt(folder); }, m_store);
+    if (folderPlan.items[0].identity.bornAtNanoseconds) {  // only a birth time tells two folders apart
+        const auto folderRefused = apply(reusedFolder, executor());
+        ASSERT_FALSE(folderRefused.ok());
+        EXPECT_EQ(folderRefused.error(), CleanupPlanError::identityConflict(folder));
+        EXPECT_TRUE(platform::pathExists(m_dir / "root/cache/thesis.odt"));
+    }
+
+    // The same folder, grown since its plan, goes.
+    const auto grown = prepare({allowedItem(folder, DeletionMethod::Permanent, ScanItemKind::Directory)});
+    m_dir.writeFile("root/cache/more/cache.bin", "regenerable");
+    auto applied = apply(grown, executor());
+    ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
+    EXPECT_EQ(applied->receipt.succeededCount(), 1);
+    EXPECT_FALSE(platform::pathExists(folder));
+}
+
+// A plan stored before birth times and link targets were recorded still loads and applies: its
+// items are compared by what it holds, and a link in it, whose target it never recorded, is
+// never confirmed and stays.
+TEST_F(CleanupPlanExecutorTest, APlanStoredWithoutBirthTimesAndLinkTargetsIsReadConservatively) {
+    const auto asStoredBefore = [](CleanupPlan& p) {
+        p.schemaVersion = "1.1";
+        for (auto& item : p.items) {
+            item.identity.bornAtNanoseconds.reset();
+            item.identity.linkTargetDigest.reset();
+        }
+    };
+    const auto files = prepare({allowedItem(m_dir / "root/a.log")});
+    const auto old = resealedAs(files, asStoredBefore, m_store);
+    auto applied = apply(old, executor());
+    ASSERT_TRUE(applied.ok()) << applied.error().errorDescription();
+    EXPECT_EQ(applied->receipt.succeededCount(), 1);
+    EXPECT_FALSE(platform::pathExists(m_dir / "root/a.log"));
+
+    m_dir.makeSymlink("/opt/a/Tool.AppImage", "root/Tool.AppImage");
+    const auto oldLinks = resealedAs(planOfLink(m_dir / "root/Tool.AppImage"), asStoredBefore, m_store);
+    const auto linkRefused = apply(oldLinks, executor());
+    ASSERT_FALSE(linkRefused.ok());
+    EXPECT_EQ(linkRefused.error(), CleanupPlanError::identityConflict(m_dir / "root/Tool.AppImage"));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "root/Tool.AppImage"));
 }
 
 TEST_F(CleanupPlanExecutorTest, TheProtectionListSkipsItems) {

@@ -310,7 +310,7 @@ TEST_F(CleanupPlanFactoryTest, SealsASortedPlanWithIdentitiesAndCapacity) {
     ASSERT_TRUE(plan.ok()) << plan.error().errorDescription();
     EXPECT_TRUE(plan->validateDigest().ok());
     EXPECT_TRUE(plan->isFromFactory());
-    EXPECT_EQ(plan->schemaVersion, "1.1");
+    EXPECT_EQ(plan->schemaVersion, CleanupPlan::currentSchemaVersion);
     EXPECT_EQ(plan->id.rawValue().size(), 36U);
     for (char c : plan->id.rawValue()) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-');
     EXPECT_EQ(plan->pluginID, std::optional<std::string>("plugin.smart"));

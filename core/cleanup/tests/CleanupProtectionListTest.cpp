@@ -357,6 +357,8 @@ TEST(CleanupProtectionListTest, EntryWrittenThroughALinkProtectsThePlaceItNames)
         EXPECT_EQ(list.isProtected(candidate), c.isProtected);
         EXPECT_EQ(list.mayProtectDescendant(candidate), c.mayProtectDescendant);
         EXPECT_EQ(list.blocksRemoval(candidate), c.isProtected || c.mayProtectDescendant);
+        // An object that holds no entries (a file, a link) is blocked only for its own path.
+        EXPECT_EQ(list.blocksRemoval(candidate, RemovedObject::HoldsNoEntries), c.isProtected);
     }
 
     // The resolved spelling is found once, when the list is made, and narrows like the rest.
@@ -450,6 +452,29 @@ TEST(CleanWhitelistStoreLayoutTest, PatternsReadAsThePlacesTheyProtectHere) {
               std::vector<std::string>{"~/Library/Caches/com.apple.finder"});
     EXPECT_EQ(CleanWhitelistStore::shownPlaces("FINDER_METADATA", platform::HomeLayout::macOS("/home/u")),
               std::vector<std::string>{"FINDER_METADATA"});
+}
+
+// Entries written for the XDG folders at their default places protect where this run keeps that
+// data, defaults and the user's own entries alike.
+TEST(CleanWhitelistStoreLayoutTest, EntriesForTheXdgDefaultsAlsoProtectTheRunsOwnFolders) {
+    platform::UserFolders folders;
+    folders.home = "/home/u";
+    folders.cacheHome = "/home/u/.xdg-cache";
+    folders.configHome = "/home/u/.config";  // at its default: nothing new
+    folders.dataHome = "/srv/u-data";
+    folders.stateHome = "/home/u/state";
+    const auto layout = platform::HomeLayout::linuxDesktop(folders, "");
+    const std::vector<std::string> patterns{"$HOME/.cache/huggingface*", "~/.config/tool", "/home/u/.local/share/models/*",
+                                            "$HOME/.local/state/app", "$HOME/.cached/x"};
+    std::vector<std::string> expected = patterns;
+    for (const char* added : {"$HOME/.xdg-cache/huggingface*", "/srv/u-data/models/*", "$HOME/state/app"}) expected.push_back(added);
+    EXPECT_EQ(CleanWhitelistStore::withLayoutCounterparts(patterns, layout), expected);
+
+    const CleanupProtectionList list(CleanWhitelistStore::withLayoutCounterparts(CleanWhitelistStore::defaultPatterns(), layout),
+                                     "/home/u", false);
+    EXPECT_TRUE(list.blocksRemoval("/home/u/.xdg-cache/huggingface/hub/model.bin"));
+    EXPECT_TRUE(list.blocksRemoval("/home/u/.cache/huggingface/hub/model.bin"));
+    EXPECT_FALSE(list.blocksRemoval("/home/u/.xdg-cache/pip/http"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/cleanup/TrashItemMoverDestination.h"
 #include "core/scan-model/ReceiptReason.h"
 #include "core/scan-model/SystemMessageText.h"
+#include "core/scan-model/ScanItemInspector.h"
 #include "platform/SafeFs.h"
 #include "platform/Trash.h"
 #include "platform/TreeWalker.h"
@@ -61,7 +62,8 @@ protected:
     }
 
     CleanupExecutionReceipt run(const std::vector<std::string>& paths, const CleanupProtectionList& protection,
-                                std::function<bool(std::string_view)> isAllowed = nullptr) {
+                                std::function<bool(std::string_view)> isAllowed = nullptr,
+                                std::map<std::string, scan::ScanItem> knownItems = {}) {
         if (!isAllowed) isAllowed = [this](std::string_view p) { return platform::isWithin(p, home.path()); };
         const CleanupProtectionListCheck check(protection);
         CleanupPlanExecutorServices executorServices;
@@ -76,6 +78,7 @@ protected:
         request.source = scan::ScanItemSource::installerCleanup();
         request.rationale = scan::DeletionRationale::Other;
         request.destination = CleanupDestination::Trash;
+        request.knownItems = std::move(knownItems);
         const GuardedTrashServices services{store, executor, protection, isAllowed, home.path(), nullptr};
         return GuardedTrashCleanup::execute(request, services);
     }
@@ -229,6 +232,67 @@ TEST_F(GuardedTrashCleanupTest, AProtectedPathIsSkippedOnItsOwnAndTheRestProceed
     EXPECT_TRUE(platform::pathExists(home / ".ssh/id_ed25519"));
     EXPECT_TRUE(platform::pathExists(home / ".bashrc"));
     EXPECT_TRUE(platform::pathExists(home / "Documents/report.txt"));
+}
+
+// An entry whose "*" is not its last character may name something inside any folder, but a file
+// holds nothing: the files it does not name go, what it names and the folders that may hold
+// such a name stay.
+TEST_F(GuardedTrashCleanupTest, AnInnerWildcardKeepsWhatItNamesAndLetsOtherFilesGo) {
+    home.writeFile("Downloads/setup.bin", "s");
+    home.writeFile("Downloads/notes.keep", "k");
+    home.writeFile("Downloads/bundle/inner.bin", "i");
+    const std::vector<std::string> paths = {home / "Downloads/setup.bin", home / "Downloads/notes.keep",
+                                            home / "Downloads/bundle"};
+    const CleanupExecutionReceipt receipt = run(paths, CleanupProtectionList({"*.keep"}, home.path(), false));
+    std::map<std::string, CleanupItemResult> results;
+    for (const auto& item : receipt.itemReceipts) results[item.path] = item.result;
+    EXPECT_EQ(results.at(paths[0]), CleanupItemResult::Succeeded);
+    EXPECT_EQ(results.at(paths[1]), CleanupItemResult::Skipped);
+    EXPECT_EQ(results.at(paths[2]), CleanupItemResult::Skipped);
+    EXPECT_FALSE(platform::pathExists(paths[0]));
+    EXPECT_TRUE(platform::pathExists(paths[1]));
+    EXPECT_TRUE(platform::pathExists(home / "Downloads/bundle/inner.bin"));
+}
+
+// An object replaced since the scan by another that got its inode number is skipped as changed
+// since the scan, whatever took its place; a folder whose contents changed since the scan is
+// still that folder and goes.
+TEST_F(GuardedTrashCleanupTest, AnObjectReplacedUnderItsInodeNumberIsSkippedAndAChangedFolderStillGoes) {
+    home.writeFile("Downloads/setup.run", "installer");
+    home.writeFile("Downloads/old.iso", "image");
+    home.writeFile("Downloads/cache/a", "a");
+    const auto scanned = [&](const std::string& path) {
+        return scan::ScanItemInspector::inspect(path, std::nullopt, scan::ScanItemSource::installerCleanup(), std::nullopt,
+                                                scan::DeletionDisposition::notEvaluated(), scan::DeletionRisk::Review)
+            .value();
+    };
+    const std::string setup = home / "Downloads/setup.run";
+    const std::string image = home / "Downloads/old.iso";
+    const std::string cache = home / "Downloads/cache";
+    const scan::ScanItem setupSeen = scanned(setup);
+    const scan::ScanItem imageSeen = scanned(image);
+    const scan::ScanItem cacheSeen = scanned(cache);
+    // After the scan: the installer gives way to a folder of the user's files, the image to
+    // another file, and the cache folder gets one more entry.
+    ASSERT_EQ(::unlink(setup.c_str()), 0);
+    home.writeFile("Downloads/setup.run/thesis.odt", "mine");
+    ASSERT_EQ(::unlink(image.c_str()), 0);
+    home.writeFile("Downloads/old.iso", "someone else's file");
+    home.writeFile("Downloads/cache/b", "b");
+
+    const std::map<std::string, scan::ScanItem> known{{setup, testsupport::withInodeOfObjectAt(setupSeen, setup)},
+                                                      {image, testsupport::withInodeOfObjectAt(imageSeen, image)},
+                                                      {cache, cacheSeen}};
+    const CleanupExecutionReceipt receipt = run({setup, image, cache}, defaults(), nullptr, known);
+    std::map<std::string, std::pair<CleanupItemResult, std::string>> results;
+    for (const auto& item : receipt.itemReceipts) results[item.path] = {item.result, item.reason.value_or("")};
+    EXPECT_EQ(results.at(setup), std::pair(CleanupItemResult::Skipped, std::string("changed since scan")));
+    EXPECT_EQ(results.at(image), std::pair(CleanupItemResult::Skipped, std::string("changed since scan")));
+    EXPECT_EQ(results.at(cache).first, CleanupItemResult::Succeeded) << results.at(cache).second;
+    EXPECT_EQ(CleanupSkipClassifier::kind(results.at(setup).second, setup), CleanupSkipKind::ChangedSinceScan);
+    EXPECT_TRUE(platform::pathExists(home / "Downloads/setup.run/thesis.odt"));
+    EXPECT_TRUE(platform::pathExists(image));
+    EXPECT_FALSE(platform::pathExists(cache));
 }
 
 TEST_F(GuardedTrashCleanupTest, ProtectedFolderBehindLinkedParentSurvives) {

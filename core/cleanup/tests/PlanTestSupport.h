@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/cleanup/CleanupPlan.h"
 #include "core/cleanup/CleanupProtectionCheck.h"
 #include "core/scan-model/AppLocalization.h"
@@ -27,6 +29,19 @@ inline scan::ScanItem allowedItem(const std::string& path,
     });
 }
 
+// `scanned` as if the object now at `path` had been given its inode number (a file system hands
+// a freed number out again at once, ext4 among them, but a test cannot count on it): the device
+// and inode of what lies there now, everything else as the scan recorded it.
+inline scan::ScanItem withInodeOfObjectAt(const scan::ScanItem& scanned, const std::string& path) {
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0) return scanned;
+    scan::ScanItemFields fields = scanned.fields();
+    const scan::FileIdentity reused{static_cast<std::uint64_t>(now.st_dev), static_cast<std::uint64_t>(now.st_ino)};
+    fields.fileIdentity = reused;
+    if (fields.objectIdentity) fields.objectIdentity->fileIdentity = reused;
+    return scan::ScanItem(std::move(fields));
+}
+
 // Sets the process-wide language preference for the life of the object.
 class ScopedLanguage {
 public:
@@ -48,7 +63,7 @@ class FakeProtection final : public CleanupProtectionCheck {
 public:
     FakeProtection(bool unreadable, std::string blocked) : m_unreadable(unreadable), m_blocked(std::move(blocked)) {}
     bool isUnreadable() const override { return m_unreadable; }
-    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&) const override {
+    bool blocksRemoval(std::string_view path, CleanupPlanScope, const std::vector<std::string>&, RemovedObject) const override {
         return m_unreadable || path == m_blocked;
     }
 

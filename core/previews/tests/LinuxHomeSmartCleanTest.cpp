@@ -91,6 +91,47 @@ protected:
         return LocalCleanPreview::snapshot(o);
     }
 
+    // The layout of this home with its cache folder moved by $XDG_CACHE_HOME to ~/.xdg-cache.
+    [[nodiscard]] platform::HomeLayout movedCacheLayout() const {
+        const std::string homePath = home;
+        auto moved = platform::HomeLayout::forThisMachine([homePath](std::string_view name) -> std::optional<std::string> {
+            if (name == "HOME") return homePath;
+            if (name == "XDG_CACHE_HOME") return homePath + "/.xdg-cache";
+            return std::nullopt;
+        });
+        if (!moved) std::abort();
+        return std::move(moved).value();
+    }
+
+    [[nodiscard]] CleanPreviewReport preview(const platform::HomeLayout& layout) const {
+        LocalCleanPreview::Options options;
+        options.layout = layout;
+        options.preferNativeScanner = false;
+        options.runningApps = RunningProcessNames{};
+        return LocalCleanPreview::snapshot(options);
+    }
+
+    // The row of `report` at `path`; null when there is none.
+    [[nodiscard]] static const CleanPreviewEntry* rowAt(const CleanPreviewReport& report, const std::string& path) {
+        for (const CleanPreviewEntry& entry : report.entries()) {
+            if (entry.path() == path) return &entry;
+        }
+        return nullptr;
+    }
+
+    // The permanent clean of the one row at `row`, as the page sends it.
+    [[nodiscard]] LocalCleanResult cleanRow(const CleanPreviewReport& report, const std::string& row,
+                                            const platform::HomeLayout& layout) const {
+        LocalCleanExecutor::Environment environment;
+        environment.home = home;
+        environment.temporaryFolder = dir / "tmp";
+        environment.layout = layout;
+        const cleanup::CleanupPlanStore plans(dir / "plans");
+        const cleanup::CleanupPlanExecutor executor(cleanup::CleanupPlanPolicy(home), {});
+        return LocalCleanExecutor::clean(report, {home}, cleanup::CleanupDestination::Permanent, std::set<std::string>{row},
+                                         plans, executor, environment);
+    }
+
     testing::TempDir dir{"sorvi-linux-home"};
     std::string home = dir / "home";
 };
@@ -293,6 +334,61 @@ TEST_F(LinuxHomeSmartCleanTest, PreviewCountsWhatTheCleanRemovesUnderTheProtecti
                               ".xdg-cache/Keep-Me/data", ".xdg-cache/.DS_Store"}) {
         EXPECT_TRUE(platform::pathExists(at(stays))) << stays;
     }
+}
+
+// A list entry whose "*" is not its last character keeps only what it names: a name anywhere
+// ("*.keep") and a file inside every cache folder ("…/Caches/*/keep.dat") stay, the rest of their
+// folders goes. A file whose name is not UTF-8 directly in the cleaned folder stays too. The
+// preview counts for the row exactly what its clean then removes.
+TEST_F(LinuxHomeSmartCleanTest, PreviewCountsWhatTheCleanRemovesUnderInnerWildcardsAndNamesThatAreNotUtf8) {
+    const std::pair<const char*, std::size_t> files[] = {
+        {".xdg-cache/tmp-app/blob", 5'000},      {".xdg-cache/tmp-app/notes.keep", 3'000},
+        {".xdg-cache/tool/keep.dat", 4'000},     {".xdg-cache/tool/nested/other", 6'000},
+        {".xdg-cache/loose.bin", 2'000},         {".xdg-cache/stray-\xff.bin", 7'000},
+    };
+    for (const auto& [relative, bytes] : files) dir.writeFile("home/" + std::string(relative), std::string(bytes, 'c'));
+    dir.writeFile("home/.config/sorvi/whitelist", "*.keep\n$HOME/Library/Caches/*/keep.dat\n");
+    const platform::HomeLayout moved = movedCacheLayout();
+    const CleanPreviewReport report = preview(moved);
+    const std::string cache = at(".xdg-cache");
+    const CleanPreviewEntry* row = rowAt(report, cache);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->status(), Status::Cleanable);
+    const std::vector<std::string> goes{at(".xdg-cache/tmp-app/blob"), at(".xdg-cache/tool/nested/other"),
+                                        at(".xdg-cache/loose.bin")};
+    std::int64_t expected = 0;
+    for (const std::string& path : goes) expected += allocatedBelow(path);
+    EXPECT_EQ(row->allocatedBytes(), expected);
+
+    const LocalCleanResult result = cleanRow(report, cache, moved);
+    ASSERT_EQ(result.itemReceipts.size(), 1u);
+    EXPECT_EQ(result.itemReceipts[0].result, cleanup::CleanupItemResult::Succeeded) << result.itemReceipts[0].reason.value_or("");
+    EXPECT_EQ(result.removedBytes, row->allocatedBytes());
+    for (const std::string& path : goes) EXPECT_FALSE(platform::pathExists(path)) << path;
+    for (const char* stays : {".xdg-cache/tmp-app/notes.keep", ".xdg-cache/tool/keep.dat", ".xdg-cache/stray-\xff.bin"}) {
+        EXPECT_TRUE(platform::pathExists(at(stays))) << stays;
+    }
+}
+
+// The default entries written for the XDG folders at their default places protect the folders
+// this run keeps that data in: with $XDG_CACHE_HOME moved, the default Hugging Face entry keeps
+// the moved cache's models out of the row and out of its clean.
+TEST_F(LinuxHomeSmartCleanTest, DefaultEntriesForTheXdgFoldersProtectTheRunsOwnFolders) {
+    dir.writeFile("home/.xdg-cache/huggingface/hub/model.safetensors", std::string(9'000, 'm'));
+    dir.writeFile("home/.xdg-cache/tmp-app/blob", std::string(5'000, 'c'));
+    const platform::HomeLayout moved = movedCacheLayout();
+    const CleanPreviewReport report = preview(moved);
+    const std::string cache = at(".xdg-cache");
+    const CleanPreviewEntry* row = rowAt(report, cache);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->allocatedBytes(), allocatedBelow(at(".xdg-cache/tmp-app")));
+
+    const LocalCleanResult result = cleanRow(report, cache, moved);
+    ASSERT_EQ(result.itemReceipts.size(), 1u);
+    EXPECT_EQ(result.itemReceipts[0].result, cleanup::CleanupItemResult::Succeeded);
+    EXPECT_EQ(result.removedBytes, row->allocatedBytes());
+    EXPECT_FALSE(platform::pathExists(at(".xdg-cache/tmp-app")));
+    EXPECT_TRUE(platform::pathExists(at(".xdg-cache/huggingface/hub/model.safetensors")));
 }
 
 // A protection list that cannot be read protects everything, and the preview says so on every

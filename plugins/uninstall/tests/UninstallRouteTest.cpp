@@ -2,11 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "core/app-previews/FlatpakUninstaller.h"
 #include "core/app-previews/LaunchAgentManager.h"
 #include "core/app-previews/UninstallPreview.h"
+#include "core/app-previews/UninstallTargetSizing.h"
+#include "core/cleanup/tests/PlanTestSupport.h"
 #include "platform/TreeWalker.h"
 #include "platform/testing/TempDir.h"
 #include "platform/CommandRunner.h"
@@ -327,6 +330,41 @@ TEST_F(UninstallRouteTest, ALinkedEntryGoesAsTheLinkAndAnIconBehindALinkedFolder
     EXPECT_TRUE(fs::exists(data / "outside/entries/tool.desktop"));
     EXPECT_EQ(sorvi::testing::readFileText(data / "outside/icons/apps/tool.png"), "someone else's icon");
     EXPECT_EQ(trashed(), (std::set<std::string>{entry, tool}));
+}
+
+// An AppImage link the scan saw, deleted since and replaced by a folder of the user's files, a
+// file, or a link that leads elsewhere, stays where it is with the reason "changed since scan",
+// also when the replacement got the link's inode number. ext4 hands a freed number out again at
+// once (it did so here when tried by hand); where the file system does not, the scan's record
+// is given the new number, which comes to the same.
+TEST_F(UninstallRouteTest, AnAppImageLinkReplacedSinceTheScanStaysWhateverTookItsInodeNumber) {
+    data.writeFile("outside/Tool.AppImage", "the real program");
+    home.makeDir("Applications");
+    home.makeDir("Documents");
+    const std::string link = home / "Applications/Tool.AppImage";
+    const std::vector<std::pair<std::string, std::function<void()>>> replacements{
+        {"a folder of the user's files", [&] { home.writeFile("Applications/Tool.AppImage/thesis.odt", "mine"); }},
+        {"a file", [&] { home.writeFile("Applications/Tool.AppImage", "someone else's file"); }},
+        {"a link that leads elsewhere", [&] { home.makeSymlink(home / "Documents", "Applications/Tool.AppImage"); }},
+    };
+    for (const auto& [name, replace] : replacements) {
+        SCOPED_TRACE(name);
+        home.makeSymlink(data / "outside/Tool.AppImage", "Applications/Tool.AppImage");
+        const scan::ScanItem scanned = apppreviews::UninstallTargetSizing::scanItem(
+            link, 0, true, std::nullopt, scan::DeletionRationale::UserSelected);
+        ASSERT_TRUE(scanned.objectIdentity().has_value());
+        ASSERT_EQ(::unlink(link.c_str()), 0);
+        replace();
+        pluginkit::TrashRequest request = appsRequest({{link, {}}});
+        request.knownItems = {std::make_shared<const scan::ScanItem>(cleanup::testsupport::withInodeOfObjectAt(scanned, link))};
+        const auto result = pluginhost::testing::settle(trash("uninstall").moveToTrash(request));
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(results(result.value()).at(link), std::pair(cleanup::CleanupItemResult::Skipped, std::string("changed since scan")));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(link)));
+        EXPECT_TRUE(trashed().empty());
+        fs::remove_all(link);
+    }
+    EXPECT_EQ(sorvi::testing::readFileText(data / "outside/Tool.AppImage"), "the real program");
 }
 
 // An icon named through a link that leads out of the home is refused on the uninstall road and

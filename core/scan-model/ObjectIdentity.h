@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/scan-model/FileIdentity.h"
+#include "core/scan-model/ScanItemKind.h"
+
+namespace sorvi::platform {
+struct FileStamp;
+struct FileStatus;
+}  // namespace sorvi::platform
+
+namespace sorvi::scan {
+
+// What tells one file-system object from another that later took its place under the same name
+// (and, as a file system reuses inode numbers at once, often its device and inode too): what
+// kind of object it is, its birth time where the file system keeps one, and by kind a link's
+// target or a regular file's size and time of last change. Recorded when a scan or a plan sees
+// the object; compared by isSameObject right before the object is removed.
+struct ObjectIdentity {
+    FileIdentity fileIdentity;
+    // As the file type tells it: file, directory (applicationPackage for a folder named
+    // "….app"), symbolicLink or other.
+    ScanItemKind kind = ScanItemKind::Other;
+    std::int64_t logicalSize = 0;
+    std::int64_t modifiedAtNanoseconds = 0;  // 0 when out of range
+    // Nothing where the file system keeps no birth time (or a record made before it was kept).
+    std::optional<std::int64_t> bornAtNanoseconds{};
+    // A link's target as the SHA-256 (lower-case hexadecimal) of its bytes, so that a target
+    // that is not UTF-8 can be recorded too; nothing for anything but a link, or when the
+    // target could not be read.
+    std::optional<std::string> linkTargetDigest{};
+
+    friend bool operator==(const ObjectIdentity&, const ObjectIdentity&) = default;
+};
+
+// Whether `found`, read from the file system now, is still the object `recorded` describes:
+// the same device and inode, the same kind of object (a folder and an application package are
+// both folders), the same birth time when one was recorded, and then by kind: a link the same
+// target (a link recorded without its target is never confirmed); a regular file or any other
+// object that is no folder the same size and time of last change. A folder is the same folder
+// whatever happened inside it since (caches change while they are cleaned).
+[[nodiscard]] bool isSameObject(const ObjectIdentity& recorded, const ObjectIdentity& found);
+
+// Whether two kinds are the same kind of file-system object (both folders, both regular files,
+// both links, or both other objects).
+[[nodiscard]] bool isSameObjectKind(ScanItemKind a, ScanItemKind b);
+
+// The identity of the object at `path` from its stamp, with the target of a link as read from
+// the file system (none: not read). `path` only tells a folder from an application package.
+[[nodiscard]] ObjectIdentity objectIdentityOf(const platform::FileStamp& stamp, std::string_view path,
+                                              std::optional<std::string_view> linkTarget);
+// The same from a status; nothing when the status was read without its times, or for a link
+// whose target is not given (an identity that could never confirm anything).
+[[nodiscard]] std::optional<ObjectIdentity> objectIdentityOf(const platform::FileStatus& status, std::string_view path,
+                                                             std::optional<std::string_view> linkTarget);
+
+}  // namespace sorvi::scan

@@ -57,7 +57,10 @@ TEST(UninstallLoginItemsTest, DisablesAndRestoresALoginItemThroughTheHostsSystem
     folders.home = home.path();
     pluginhost::HostSystem system(operations, folders, nullptr);
     const auto settleAnswer = [&system](const char* operation, const std::string& label, const std::string& path) {
-        return pluginkit::awaitAnswer<AppLoginItemState>(system.perform(loginItemCall(operation, label, path)));
+        // The answer reaches the main thread through its event loop, so the test runs it.
+        auto answer = system.perform(loginItemCall(operation, label, path));
+        (void)pluginhost::testing::settle(answer);
+        return pluginkit::awaitAnswer<AppLoginItemState>(std::move(answer));
     };
     const auto disabled = settleAnswer(kDisableLoginItem, "com.example.agent", home / "Library/LaunchAgents/com.example.agent.plist");
     ASSERT_TRUE(disabled.ok()) << disabled.error().message;

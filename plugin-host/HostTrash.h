@@ -61,7 +61,10 @@ struct HostTrashEnvironment {
 // (the store's lock serialises appends of concurrent removals). The successful estimate is
 // what the host measured of the removed paths before removing them, never the plugin's own
 // figures. Per-path refusals are item receipts; the call never fails. `onRecorded` runs on the
-// main thread after every call, just before the receipt is delivered.
+// main thread after every call, just before the receipt is delivered. The request's progress is
+// told after each planned item. A request that stops between items at a quit
+// (RemovalAtQuit::StopBetweenItems) has its items not begun skipped once the application quits,
+// and what was done recorded as usual, so the quit waits for one item, not the whole removal.
 class HostTrash final : public pluginkit::PluginTrash, public pluginkit::PluginDeletion {
 public:
     using PreferredDestination = std::function<scan::CleanupDestination()>;

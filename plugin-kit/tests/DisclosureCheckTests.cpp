@@ -170,8 +170,9 @@ TEST(DisclosureCheck, AcceptedCallsReturnTheServicesReceiptUnchanged) {
     EXPECT_EQ(fake.cleanup().trashRequests()[0].rationale, DeletionRationale::UserSelected);
 
     // Undeclared permanent deletion on the same context: refused, nothing recorded.
-    auto refused = settle(fake.context()->deletion().remove(TrashRequest{{"/h/d"}, {}, {}, {}, {}, {}, {}, {}},
-                                                            CleanupDestination::Permanent));
+    TrashRequest permanent;
+    permanent.paths = {"/h/d"};
+    auto refused = settle(fake.context()->deletion().remove(permanent, CleanupDestination::Permanent));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().undeclared->change, PluginChange::DeletesPermanently);
     EXPECT_TRUE(fake.cleanup().deletions().empty());
